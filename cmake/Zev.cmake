@@ -1,0 +1,54 @@
+# Build helpers shared by every folder.
+#
+# zev_module(NAME [SHARED] [DIR dir] [DEPS libs...] [PUBLIC_DEPS libs...])
+#   A library of all sources under DIR (default: the current folder). Static
+#   unless SHARED. Headers are included as "folder/header.h" from the root.
+function(zev_module name)
+  cmake_parse_arguments(M "SHARED" "DIR" "DEPS;PUBLIC_DEPS" ${ARGN})
+  if(NOT M_DIR)
+    set(M_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${M_DIR}/*.cpp ${M_DIR}/*.c)
+  if(M_SHARED)
+    add_library(${name} SHARED ${srcs})
+  else()
+    add_library(${name} STATIC ${srcs})
+  endif()
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${M_DEPS} PUBLIC ${M_PUBLIC_DEPS})
+endfunction()
+
+# zev_test(NAME [OWN_MAIN] [DIR dir] [LIBS libs...] [LABELS labels...])
+#   One GoogleTest executable of every *.cpp under DIR (default: current
+#   folder); each TEST becomes a CTest test. Label GUI tests "gui". OWN_MAIN
+#   when a source defines main() (GUI tests that need an application object).
+function(zev_test name)
+  cmake_parse_arguments(T "OWN_MAIN" "DIR" "LIBS;LABELS" ${ARGN})
+  if(NOT T_DIR)
+    set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${T_DIR}/*.cpp)
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} zev_test_support GTest::gtest GTest::gmock Threads::Threads)
+  if(NOT T_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  set(props)
+  if(T_LABELS)
+    set(props LABELS "${T_LABELS}")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ${props} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZEV_TEST_ARTIFACTS=${PROJECT_BINARY_DIR}/artifacts"
+    DISCOVERY_TIMEOUT 30)
+endfunction()
+
+# Subsystem folders are added once they hold a CMakeLists.txt.
+macro(zev_add_subsystems)
+  foreach(dir calendar rt secdb app chart analysis studies systest secmaint filters
+              Client Net newsctl realtime ticker taskbar portfolio download update)
+    if(EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endmacro()

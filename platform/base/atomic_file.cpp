@@ -1,0 +1,93 @@
+#include "platform/base/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace platform {
+
+static std::string folderOf(const std::string& p) {
+  auto slash = p.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : p.substr(0, slash);
+}
+
+AtomicFile::AtomicFile(std::string target, std::string tempName) : target_(std::move(target)) {
+  std::string dir = folderOf(target_);
+  if (!tempName.empty()) {
+    temp_ = dir + "/" + tempName;
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  } else {
+    std::string name = target_.substr(target_.rfind('/') == std::string::npos ? 0 : target_.rfind('/') + 1);
+    std::string pattern = dir + "/." + name + ".XXXXXX";
+    std::string buf = pattern;
+    fd_ = ::mkostemp(buf.data(), O_CLOEXEC);
+    temp_ = buf;
+    if (fd_ >= 0) {
+      // Keep the mode of the file we replace, else the usual 0644.
+      struct stat st;
+      ::fchmod(fd_, ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+    }
+  }
+  if (fd_ < 0) fail("cannot create the temporary file");
+}
+
+AtomicFile::~AtomicFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+void AtomicFile::fail(const char* what) {
+  if (error_.empty()) error_ = std::string(what) + " " + (temp_.empty() ? target_ : temp_) + ": " + std::strerror(errno);
+}
+
+bool AtomicFile::write(const void* data, size_t n) {
+  if (!ok()) return false;
+  auto* p = static_cast<const char*>(data);
+  while (n > 0) {
+    ssize_t w = ::write(fd_, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      fail("cannot write");
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+bool AtomicFile::commit() {
+  if (!ok()) return false;
+  if (::fsync(fd_) != 0) { fail("cannot flush"); return false; }
+  int rc = ::close(fd_);
+  fd_ = -1;
+  if (rc != 0) { fail("cannot close"); return false; }
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) { fail("cannot replace the file with"); return false; }
+  temp_.clear();
+  return true;
+}
+
+bool writeFileAtomically(const std::string& target, std::string_view content, std::string* err) {
+  AtomicFile f(target);
+  bool done = f.write(content) && f.commit();
+  if (!done && err) *err = f.error();
+  return done;
+}
+
+bool readFile(const std::string& path, std::string* content) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  *content = ss.str();
+  return true;
+}
+
+}  // namespace platform

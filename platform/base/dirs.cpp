@@ -1,0 +1,52 @@
+#include "platform/base/dirs.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace platform::dirs {
+
+static std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::string(v) : std::string();
+}
+
+std::string executablePath() {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  return std::string(buf, static_cast<size_t>(n));
+}
+
+std::string programDirectory() {
+  if (auto v = env("ZEV_PROGRAM_DIR"); !v.empty()) return v;
+  auto exe = executablePath();
+  auto slash = exe.rfind('/');
+  return slash == std::string::npos ? std::string(".") : exe.substr(0, slash ? slash : 1);
+}
+
+std::string windowsDirectory() {
+  if (auto v = env("ZEV_WINDOWS_DIR"); !v.empty()) return v;
+  if (auto v = env("XDG_CONFIG_HOME"); !v.empty()) return v + "/zev";
+  if (auto v = env("HOME"); !v.empty()) return v + "/.config/zev";
+  return "/tmp/zev";
+}
+
+std::string registryFile() {
+  if (auto v = env("ZEV_REGISTRY_FILE"); !v.empty()) return v;
+  return windowsDirectory() + "/registry.ini";
+}
+
+bool makeDirectories(const std::string& p) {
+  if (p.empty()) return false;
+  struct stat st;
+  if (::stat(p.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  auto slash = p.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) makeDirectories(p.substr(0, slash));
+  return ::mkdir(p.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+}  // namespace platform::dirs

@@ -1,0 +1,19 @@
+#pragma once
+// Where the suite keeps its files. Environment variables override each
+// folder so that tests run in a temporary folder and never touch the user's.
+//   program directory  ZEV_PROGRAM_DIR, else the folder of the executable
+//   Windows directory  ZEV_WINDOWS_DIR, else $XDG_CONFIG_HOME/zev (~/.config/zev)
+//   registry file      ZEV_REGISTRY_FILE, else <Windows directory>/registry.ini
+#include <string>
+
+namespace platform::dirs {
+
+std::string programDirectory();
+std::string executablePath();
+std::string windowsDirectory();
+std::string registryFile();
+
+// Creates a folder and its parents; true when it exists afterwards.
+bool makeDirectories(const std::string& nativePath);
+
+}  // namespace platform::dirs
