@@ -1,0 +1,6 @@
+#include "platform/win32/types.h"
+
+static thread_local DWORD lastError = 0;
+
+DWORD GetLastError() { return lastError; }
+void SetLastError(DWORD code) { lastError = code; }
