@@ -1,0 +1,54 @@
+#include "platform/vcl/vclass.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Built on first use, so records of any translation unit may register during
+// static initialisation in any order.
+std::vector<VClass*>& table() {
+  static std::vector<VClass*> records;
+  return records;
+}
+
+// Longer chains than this can only be a cycle of base slots.
+constexpr int kMaxDepth = 1024;
+
+}  // namespace
+
+VClass::VClass(VClass** slot, const char* name) : slot_(slot), name_(name ? name : "") {
+  if (slot_ && !*slot_) *slot_ = this;
+  table().push_back(this);
+}
+
+VClass::VClass(VClass** slot, const char* name, Factory factory, size_t instanceSize, VClass** baseSlot)
+    : slot_(slot), name_(name ? name : ""), factory_(factory), size_(instanceSize), baseSlot_(baseSlot) {
+  if (slot_ && !*slot_) *slot_ = this;
+  table().push_back(this);
+}
+
+VClass::~VClass() {
+  auto& t = table();
+  t.erase(std::remove(t.begin(), t.end(), this), t.end());
+  if (slot_ && *slot_ == this) *slot_ = nullptr;
+}
+
+bool VClass::isa(const VClass* cls) const {
+  if (!cls) return false;
+  const VClass* c = this;
+  for (int depth = 0; c && depth < kMaxDepth; ++depth, c = c->base()) {
+    if (c == cls) return true;
+  }
+  return false;
+}
+
+const VClass* VClass::byName(std::string_view name) {
+  const VClass* found = nullptr;
+  for (const VClass* c : table()) {
+    if (name != c->name_) continue;
+    if (c->factory_) return c;
+    if (!found) found = c;
+  }
+  return found;
+}

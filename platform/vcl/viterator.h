@@ -1,0 +1,3 @@
+#pragma once
+// The collection classes live together.
+#include "platform/vcl/vcollection.h"
