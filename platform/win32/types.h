@@ -20,6 +20,12 @@ using LPSTR = char*;
 using LPCSTR = const char*;
 using LPVOID = void*;
 using LPCVOID = const void*;
+using PVOID = void*;
+using LPBYTE = BYTE*;
+using LPDWORD = DWORD*;
+using LONGLONG = int64_t;
+using ULONGLONG = uint64_t;
+using SIZE_T = size_t;
 
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
@@ -35,6 +41,14 @@ struct HINSTANCE__;
 using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE;
 using HANDLE = void*;
+
+// Accepted and ignored: there are no access-control lists here.
+struct SECURITY_ATTRIBUTES {
+  DWORD nLength;
+  LPVOID lpSecurityDescriptor;
+  BOOL bInheritHandle;
+};
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
 #ifndef TRUE
 #define TRUE 1
