@@ -123,7 +123,10 @@ void VCollection::getFrom(VArchiver& a) {
   }
   for (int32_t i = 0; i < n; ++i) {
     VObject* e = a.getObject(nullptr);
-    if (a.failed()) return;
+    if (a.failed()) {
+      freeContents();  // a failed read hands nothing over
+      return;
+    }
     add(e);
   }
 }

@@ -12,7 +12,8 @@
 // Archive record: long element count, then every element as an object
 // (putObject with its registered class name). Reading replaces the contents
 // (the previous elements are dropped, not freed) with objects made through
-// the class registry; the reader owns them.
+// the class registry; the reader owns them. A read that fails frees the
+// objects it made and leaves the collection empty.
 #include <cstdint>
 
 #include "platform/vcl/vcontainer.h"
