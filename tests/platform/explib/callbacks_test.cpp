@@ -17,12 +17,12 @@ std::string joined(const std::vector<std::string>& log) {
   return s;
 }
 
-class Callbacks : public ::testing::Test {
+class ExplibCallbacks : public ::testing::Test {
  protected:
   fake::PoolGuard pool;
 };
 
-TEST_F(Callbacks, OperationsOnSeriesGoToTheProcessors) {
+TEST_F(ExplibCallbacks, OperationsOnSeriesGoToTheProcessors) {
   struct Case { const char* line; const char* log; const char* result; };
   const Case cases[] = {
       {"c - 10", "var c|arith(7 '-' 1)", "(c-10)"},
@@ -64,7 +64,7 @@ TEST_F(Callbacks, OperationsOnSeriesGoToTheProcessors) {
   }
 }
 
-TEST_F(Callbacks, OtherOperandKindsAreRefusedWithoutACallback) {
+TEST_F(ExplibCallbacks, OtherOperandKindsAreRefusedWithoutACallback) {
   struct Case { const char* line; const char* log; const char* op; };
   const Case cases[] = {
       {"c + \"a\"", "var c", "+"},
@@ -87,7 +87,7 @@ TEST_F(Callbacks, OtherOperandKindsAreRefusedWithoutACallback) {
   }
 }
 
-TEST_F(Callbacks, ErrorsFromCallbacks) {
+TEST_F(ExplibCallbacks, ErrorsFromCallbacks) {
   struct Case { const char* line; int failAt; const char* error; };
   const Case cases[] = {
       {"c + 1", 1, "Name 'c' has no value"},
@@ -107,7 +107,7 @@ TEST_F(Callbacks, ErrorsFromCallbacks) {
   }
 }
 
-TEST_F(Callbacks, MissingCallbacksFailCleanly) {
+TEST_F(ExplibCallbacks, MissingCallbacksFailCleanly) {
   EXPECT_EQ(ExpParseExpression("c", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), nullptr);
   EXPECT_EQ(Program::errorText(), "Unknown name 'c'");
 
@@ -140,7 +140,7 @@ TEST_F(Callbacks, MissingCallbacksFailCleanly) {
   ExpFreeExpression(e);
 }
 
-TEST_F(Callbacks, ParseContextReachesValidationsAndRunContextTheProcessors) {
+TEST_F(ExplibCallbacks, ParseContextReachesValidationsAndRunContextTheProcessors) {
   Program parser, runner;
   ExpExpression* e = ExpParseExpression("c + f(1)", &Program::varValidation, &Program::funcValidation,
                                         &Program::varProcessor, &Program::funcProcessor,
@@ -158,7 +158,7 @@ TEST_F(Callbacks, ParseContextReachesValidationsAndRunContextTheProcessors) {
   ExpFreeExpression(e);
 }
 
-TEST_F(Callbacks, ResultKindsAndSizes) {
+TEST_F(ExplibCallbacks, ResultKindsAndSizes) {
   struct Case { const char* line; int16_t kind; int32_t size; };
   const Case cases[] = {
       {"1 + 2", ExpKind::Number, 8}, {"c", ExpKind::Series, 4}, {"e", ExpKind::Letter, 1},
@@ -178,7 +178,7 @@ TEST_F(Callbacks, ResultKindsAndSizes) {
   }
 }
 
-TEST_F(Callbacks, ALineWithoutAResultBufferHasItsSeriesFreed) {
+TEST_F(ExplibCallbacks, ALineWithoutAResultBufferHasItsSeriesFreed) {
   Program p;
   ExpExpression* e = p.parse("c + 1");
   EXPECT_EQ(ExpExecuteExpression(e, nullptr, 4, nullptr, &p), ExpKind::Series);
@@ -189,7 +189,7 @@ TEST_F(Callbacks, ALineWithoutAResultBufferHasItsSeriesFreed) {
 // Every processor call of each line fails once in turn: whatever is in
 // flight is freed exactly once, by the library or by the callback that got
 // it, never by both. "sum" turns its number argument into a series first.
-TEST_F(Callbacks, FailureAtEveryCallbackFreesEverySeriesOnce) {
+TEST_F(ExplibCallbacks, FailureAtEveryCallbackFreesEverySeriesOnce) {
   const char* lines[] = {
       "c - 10",
       "mov(c, 10, e) > c",

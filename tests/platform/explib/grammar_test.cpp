@@ -10,13 +10,13 @@ namespace {
 
 using fake::Program;
 
-class Grammar : public ::testing::Test {
+class ExplibGrammar : public ::testing::Test {
  protected:
   fake::PoolGuard pool;
   Program program;
 };
 
-TEST_F(Grammar, NumbersAreComputedByTheLibraryAlone) {
+TEST_F(ExplibGrammar, NumbersAreComputedByTheLibraryAlone) {
   struct Case { const char* line; double value; };
   const Case cases[] = {
       {"10-4-3", 3}, {"2^3^2", 512}, {"-2^2", -4}, {"1 or 0 and 0", 1},
@@ -46,7 +46,7 @@ TEST_F(Grammar, NumbersAreComputedByTheLibraryAlone) {
     EXPECT_EQ(entry.rfind("var ", 0), 0u) << "no processor but VarProcessor may be asked: " << entry;
 }
 
-TEST_F(Grammar, NamesAndCallsAsWritten) {
+TEST_F(ExplibGrammar, NamesAndCallsAsWritten) {
   struct Case { const char* line; const char* log; const char* result; };
   const Case cases[] = {
       {"SEC10:rsi(14)", "call SEC10:rsi(14)", "SEC10:rsi(14)"},
@@ -75,7 +75,7 @@ TEST_F(Grammar, NamesAndCallsAsWritten) {
   }
 }
 
-TEST_F(Grammar, TheNameGoesToVarValidationAsWritten) {
+TEST_F(ExplibGrammar, TheNameGoesToVarValidationAsWritten) {
   const char* names[] = {"SEC2:", "sec2:c", "SEC10:HIGH", "%", "$", "SECOND", "x_1", "Sec2:$"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
@@ -86,7 +86,7 @@ TEST_F(Grammar, TheNameGoesToVarValidationAsWritten) {
   }
 }
 
-TEST_F(Grammar, LinesThatDoNotParse) {
+TEST_F(ExplibGrammar, LinesThatDoNotParse) {
   const std::string longName(300, 'q');
   const std::string longNameLine = "c " + longName;
   const std::string shortened = std::string(61, 'q') + "...";
@@ -137,11 +137,11 @@ TEST_F(Grammar, LinesThatDoNotParse) {
   EXPECT_EQ(Program::errorText(), "Empty formula");
 }
 
-TEST_F(Grammar, TinyNumbersAreZero) {
+TEST_F(ExplibGrammar, TinyNumbersAreZero) {
   EXPECT_EQ(program.eval(("0." + std::string(400, '0') + "1").c_str()), "0");
 }
 
-TEST_F(Grammar, ParseCallbacksAndTheirAnswers) {
+TEST_F(ExplibGrammar, ParseCallbacksAndTheirAnswers) {
   // FuncValidation is told each call's argument count once; its answer changes nothing.
   for (int32_t answer : {0, 1}) {
     SCOPED_TRACE(answer);

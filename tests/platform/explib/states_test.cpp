@@ -16,7 +16,7 @@ namespace {
 
 using fake::Program;
 
-class States : public ::testing::Test {
+class ExplibStates : public ::testing::Test {
  protected:
   fake::PoolGuard pool;
   Program program;
@@ -25,7 +25,7 @@ class States : public ::testing::Test {
   void failWith(const char* name) { EXPECT_EQ(program.parse(name), nullptr); }
 };
 
-TEST_F(States, ANestedRunInsideACallbackHasItsOwnState) {
+TEST_F(ExplibStates, ANestedRunInsideACallbackHasItsOwnState) {
   std::vector<std::string> inner;
   program.onCall = [&](ExpCall* call, ExpValue* out) -> int16_t {
     if (std::strcmp(call->name, "fml") != 0) return -100;
@@ -52,7 +52,7 @@ TEST_F(States, ANestedRunInsideACallbackHasItsOwnState) {
   EXPECT_EQ(inner.size(), 2u);
 }
 
-TEST_F(States, StatesPopInEitherOrder) {
+TEST_F(ExplibStates, StatesPopInEitherOrder) {
   failWith("first");
   ExpState* a = ExpPushState();
   EXPECT_EQ(Program::errorText(), "");
@@ -77,7 +77,7 @@ TEST_F(States, StatesPopInEitherOrder) {
   EXPECT_EQ(Program::errorText(), "Unknown name 'first'");
 }
 
-TEST_F(States, EachThreadHasItsOwnStack) {
+TEST_F(ExplibStates, EachThreadHasItsOwnStack) {
   failWith("main_thread");
   ExpState* mine = ExpPushState();
   failWith("pushed");
@@ -95,7 +95,7 @@ TEST_F(States, EachThreadHasItsOwnStack) {
   EXPECT_EQ(Program::errorText(), "Unknown name 'main_thread'");
 }
 
-TEST_F(States, ParseAndRunClearTheTextWhenTheyStart) {
+TEST_F(ExplibStates, ParseAndRunClearTheTextWhenTheyStart) {
   failWith("zz");
   ExpExpression* e = program.parse("c + 1");
   ASSERT_NE(e, nullptr);
@@ -115,7 +115,7 @@ TEST_F(States, ParseAndRunClearTheTextWhenTheyStart) {
   ExpFreeExpression(nullptr);
 }
 
-TEST_F(States, ErrorTextCopies) {
+TEST_F(ExplibStates, ErrorTextCopies) {
   failWith("zz");  // "Unknown name 'zz'"
   char buf[8];
   std::memset(buf, 'x', sizeof buf);
@@ -133,7 +133,7 @@ TEST_F(States, ErrorTextCopies) {
   EXPECT_STREQ(buf, "");
 }
 
-TEST_F(States, DepthLimits) {
+TEST_F(ExplibStates, DepthLimits) {
   const std::string open(10000, '('), close(10000, ')');
   std::string powers;
   for (int i = 0; i < 10000; ++i) powers += "2^";
@@ -171,7 +171,7 @@ TEST_F(States, DepthLimits) {
   EXPECT_EQ(program.eval(args(256).c_str()), "error: Formula too complex");
 }
 
-TEST_F(States, RunsInsideRunsAreCapped) {
+TEST_F(ExplibStates, RunsInsideRunsAreCapped) {
   // A line that calls itself without end, as a formula referring to itself might.
   ExpExpression* self = program.parse("c + again()");
   int depth = 0, deepest = 0;
@@ -192,7 +192,7 @@ TEST_F(States, RunsInsideRunsAreCapped) {
   ExpFreeExpression(self);
 }
 
-TEST_F(States, AnExpressionFreedDuringItsOwnRunGoesWhenTheRunEnds) {
+TEST_F(ExplibStates, AnExpressionFreedDuringItsOwnRunGoesWhenTheRunEnds) {
   ExpExpression* e = program.parse("c + drop() + o");
   program.onCall = [&](ExpCall*, ExpValue* out) -> int16_t {
     ExpFreeExpression(e);
@@ -208,7 +208,7 @@ TEST_F(States, AnExpressionFreedDuringItsOwnRunGoesWhenTheRunEnds) {
 
 // Random and cut-off lines: each parses or says why; each run gives a kind
 // or says why; with failures injected too, every series is freed once.
-TEST_F(States, RandomLinesNeverCrashAndAlwaysExplain) {
+TEST_F(ExplibStates, RandomLinesNeverCrashAndAlwaysExplain) {
   const char* pieces[] = {
       "c", "o", "e", "%", "$", "below", "n", "zz", "1", ".5", "10", "\"t\"", "\"", "(", ")", ",",
       "+", "-", "*", "/", "^", "<", ">", "=", "<>", "<=", ">=", "and", "or", "mov(", "sum(",
