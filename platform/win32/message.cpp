@@ -171,6 +171,18 @@ bool onAppThread() {
 
 void qtWake(const std::weak_ptr<Queue>& w);
 
+// A quit request that the Qt loop acted on was taken by it once its loop
+// ended; it must not end the next loop too.
+void quitTakenLocked() {
+  for (auto& [id, q] : st().queues)
+    if (q->quit && q->exitAsked) q->quit = q->exitAsked = false;
+}
+
+void quitTaken() {
+  std::lock_guard lk(st().m);
+  quitTakenLocked();
+}
+
 // Runs from ~QCoreApplication: the Qt objects of the queues go with it.
 void appGone() {
   std::lock_guard lk(st().m);
@@ -179,11 +191,14 @@ void appGone() {
     q->qtimer = nullptr;
     q->wakePosted = false;
   }
+  quitTakenLocked();
   st().postRoutineFor = nullptr;
 }
 
 void ensurePostRoutine(QCoreApplication* app) {
-  if (st().postRoutineFor.exchange(app) != app) qAddPostRoutine(appGone);
+  if (st().postRoutineFor.exchange(app) == app) return;
+  qAddPostRoutine(appGone);
+  QObject::connect(app, &QCoreApplication::aboutToQuit, app, quitTaken);
 }
 
 // Tells the owner that something arrived: a waiting GetMessage through the

@@ -62,6 +62,9 @@ TEST_F(QtLoop, PostedMessagesAndManualTimersRunUnderExec) {
   });
   EXPECT_EQ(app.exec(), 3);
   KillTimer(nullptr, timer);
+  // The loop took the quit request: it does not end the next loop.
+  MSG m{};
+  EXPECT_FALSE(PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
   EXPECT_EQ(log, (std::vector<std::string>{"M1", "M2", "advance", "T300", "T600", "T900"}));
 }
 
