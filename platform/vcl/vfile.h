@@ -53,6 +53,10 @@ class VFile : public VStream {
   void getFrom(VArchiver& archive) override;
   void putTo(VArchiver& archive) override;
   bool isValid() const override { return isOpen(); }
+  // Files are themselves only (not their content).
+  bool isEqual(const VObject* other) const override { return VObject::isEqual(other); }
+  uint32_t hash() const override { return VObject::hash(); }
+  int compare(const VObject* other) const override { return VObject::compare(other); }
 
   // Opening closes what was open first (as close() does).
   bool open(int mode);

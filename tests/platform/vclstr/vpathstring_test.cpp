@@ -130,6 +130,12 @@ TEST_F(VPathFiles, CaseInsensitiveOpening) {
   ASSERT_TRUE(f.close()) << f.lastError();
   EXPECT_EQ(tmp.read("Data/security.idx"), "new index");
   EXPECT_EQ(VPathString(tmp.path() + "/Data").listNames("*").size(), 1u);
+
+  // A new file lands in the existing folder, under the name as given.
+  VFile created(tmp.path() + "/DATA/NEW.IDX");
+  ASSERT_TRUE(created.open(VFile::Create));
+  ASSERT_TRUE(created.close()) << created.lastError();
+  EXPECT_TRUE(VPathString(tmp.file("Data/NEW.IDX")).isFile());
 }
 
 TEST_F(VPathFiles, FindAndListInNameOrder) {

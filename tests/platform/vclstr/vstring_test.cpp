@@ -19,7 +19,7 @@ bool testStrings(uint32_t id, std::string& out) {
   }
 }
 
-class WithStrings : public ::testing::Test {
+class VStringResources : public ::testing::Test {
  protected:
   void SetUp() override { previous_ = VString::setResourceLoader(&testStrings); }
   void TearDown() override { VString::setResourceLoader(previous_); }
@@ -29,7 +29,7 @@ class WithStrings : public ::testing::Test {
 }  // namespace
 
 // Every write replaces a VString's text and appends to a VStream.
-TEST_F(WithStrings, WritesReplaceAStringAndAppendToAStream) {
+TEST_F(VStringResources, WritesReplaceAStringAndAppendToAStream) {
   struct Case {
     const char* what;
     std::function<void(VString&)> write;
@@ -56,7 +56,7 @@ TEST_F(WithStrings, WritesReplaceAStringAndAppendToAStream) {
   }
 }
 
-TEST_F(WithStrings, MissingResourceWritesNothing) {
+TEST_F(VStringResources, MissingResourceWritesNothing) {
   VString s("keep");
   EXPECT_FALSE(s.getResource(1));
   EXPECT_EQ(s.prints(2u, 1), -1);
