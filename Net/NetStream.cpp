@@ -412,6 +412,7 @@ bool NetStreamEnsureWindow() {
   m.masks[0] = NetParseAddress("255.255.255.000");
   m.masks[1] = NetParseAddress("255.000.000.000");
   m.masks[2] = NetParseAddress("127.000.000.001");
+  m.lastCheck = nowMs();
   if (!SetTimer(m.window, kCheckTimer, kCheckPeriodMs, nullptr)) {
     DestroyWindow(m.window);
     m.window = nullptr;
