@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -477,7 +478,12 @@ CObject* CArchive::ReadObject(const CRuntimeClass* requested) {
   }
 
   if (depth_ >= kMaxObjectDepth) Fail(CArchiveException::badIndex, "objects nested too deeply");
-  CObject* object = cls->CreateObject();
+  CObject* object = nullptr;
+  try {
+    object = cls->CreateObject();
+  } catch (const std::bad_alloc&) {
+    AfxThrowMemoryException();
+  }
   if (!object) {
     CString detail;
     detail.Format("class %s cannot be created", cls->m_lpszClassName);
