@@ -179,8 +179,9 @@ HANDLE CreateFile(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBU
     SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : codeFor(errno, native));
     return INVALID_HANDLE_VALUE;
   }
+  // An open without read or write access (for its attributes) shares with everyone.
   bool exclusive = shareMode == 0 || (writing && !(shareMode & FILE_SHARE_WRITE));
-  if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+  if ((reading || writing) && ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
     ::close(fd);
     SetLastError(ERROR_SHARING_VIOLATION);
     return INVALID_HANDLE_VALUE;

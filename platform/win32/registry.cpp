@@ -301,6 +301,7 @@ Tree parse(const std::string& text) {
 
 struct Stamp {
   bool exists = false;
+  bool regular = false;
   dev_t dev = 0;
   ino_t ino = 0;
   off_t size = 0;
@@ -312,6 +313,7 @@ Stamp stampOf(const std::string& file) {
   struct stat st;
   if (::stat(file.c_str(), &st) != 0) return {};
   return {true,
+          S_ISREG(st.st_mode),
           st.st_dev,
           st.st_ino,
           st.st_size,
@@ -340,7 +342,8 @@ class Store {
     Stamp now = stampOf(file);
     if (file == file_ && now == stamp_) return;
     std::string text;
-    tree_ = now.exists && platform::readFile(file, &text) ? parse(text) : Tree{};
+    unreadable_ = now.exists && (!now.regular || !platform::readFile(file, &text));
+    tree_ = now.exists && !unreadable_ ? parse(text) : Tree{};
     file_ = file;
     stamp_ = now;
   }
@@ -354,6 +357,7 @@ class Store {
     if (!folder.empty()) platform::dirs::makeDirectories(folder);
     platform::win32::FolderLock lock(folder);
     refresh();
+    if (unreadable_) return static_cast<LSTATUS>(ERROR_REGISTRY_IO_FAILED);  // never overwrite what we could not read
     Tree copy = tree_;
     bool changed = false;
     LSTATUS rc = edit(copy, changed);
@@ -384,6 +388,7 @@ class Store {
   Tree tree_;
   std::string file_;
   Stamp stamp_;
+  bool unreadable_ = false;
   std::map<uintptr_t, OpenKey> handles_;
   uintptr_t next_ = 0x1000;
 };

@@ -6,7 +6,8 @@
 // folder, under an flock on that folder, after re-reading the file if
 // another process changed it; every read re-reads the file when its
 // identity, size or time changed on disk. A change that cannot be written
-// is undone and reported as ERROR_REGISTRY_IO_FAILED.
+// is undone and reported as ERROR_REGISTRY_IO_FAILED; so is any change while
+// the file exists but cannot be read, which is never overwritten.
 //
 // Names of keys and values match without regard to case and keep the case
 // they were created with. Subkeys are enumerated in name order, values in

@@ -248,6 +248,13 @@ TEST_F(Registry, AFailedWriteChangesNothing) {
   EXPECT_EQ(getString(k, "RealTime DLL"), std::string("Client.DLL\0", 11));
   RegCloseKey(k);
   EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\New", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+
+  // A registry file that is not a file is left alone.
+  std::filesystem::create_directories(tmp.file("odd/registry.ini"));
+  ::setenv("ZEV_REGISTRY_FILE", tmp.file("odd/registry.ini").c_str(), 1);
+  EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            static_cast<LSTATUS>(ERROR_REGISTRY_IO_FAILED));
+  EXPECT_TRUE(std::filesystem::is_directory(tmp.file("odd/registry.ini")));
 }
 
 TEST_F(Registry, OtherProcessesSeeChangesAndKeepTheirOwn) {
