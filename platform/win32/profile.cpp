@@ -46,7 +46,7 @@ Line classify(std::string_view raw) {
     return {Kind::Header, trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)), {}};
   }
   size_t eq = t.find('=');
-  if (eq == std::string_view::npos) return {Kind::Other, t, {}};
+  if (eq == std::string_view::npos || trim(t.substr(0, eq)).empty()) return {Kind::Other, t, {}};
   return {Kind::Key, trim(t.substr(0, eq)), trim(t.substr(eq + 1))};
 }
 
@@ -107,7 +107,7 @@ class Document {
     std::vector<std::string> out;
     for (auto& raw : lines_) {
       Line l = classify(raw);
-      if (l.kind != Kind::Header) continue;
+      if (l.kind != Kind::Header || l.name.empty()) continue;  // "[]" would end the list early
       bool seen = false;
       for (auto& n : out) seen = seen || path::equalNoCase(n, l.name);
       if (!seen) out.emplace_back(l.name);
@@ -279,7 +279,9 @@ BOOL modify(LPCSTR file, Edit edit) {
   return TRUE;
 }
 
-bool validSection(LPCSTR s) { return s && !hasLineBreak(s) && std::string_view(s).find(']') == std::string_view::npos; }
+bool validSection(LPCSTR s) {
+  return s && !hasLineBreak(s) && !trim(s).empty() && std::string_view(s).find(']') == std::string_view::npos;
+}
 bool validKey(LPCSTR k) {
   if (!k || hasLineBreak(k)) return false;
   std::string_view t = trim(k);

@@ -45,12 +45,14 @@ const char* const kSample =
     "Single='x'\r\n"
     "Empty=\r\n"
     "Url=http://host//path\r\n"
+    "=no key\r\n"
     "; a comment inside\r\n"
     "name=second one is hidden\r\n"
     "\r\n"
     "[ Other Section ]\r\n"
     "k=v\r\n"
     "[Blank]\r\n"
+    "[]\r\n"
     "[main]\r\n"
     "Late=not seen: only the first section of a name counts\r\n";
 
@@ -210,6 +212,7 @@ TEST_F(Profile, TextsThatWouldBreakTheFileAreRefused) {
   } cases[] = {
       {"S", "k", "two\r\n[Evil]"}, {"S", "a=b", "v"},  {"S]x", "k", "v"}, {"S", "[k", "v"},
       {"S", ";k", "v"},            {"S", "", "v"},     {"S\n", "k", "v"}, {nullptr, "k", "v"},
+      {" ", "k", "v"},
   };
   for (auto& c : cases) {
     SetLastError(0);
