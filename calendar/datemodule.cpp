@@ -77,7 +77,7 @@ Texts& texts() {
 
 std::mutex initMutex;
 std::atomic<bool> settled{false};  // settings read and texts loaded
-bool settingsRead = false;
+std::atomic<bool> settingsRead{false};
 bool textsLoaded = false;
 std::atomic<bool> logging{false};
 
@@ -144,10 +144,15 @@ void loadTexts() {
 
 void initDateModule() {
   if (settled.load(std::memory_order_acquire)) return;
+  if (settingsRead.load(std::memory_order_acquire)) {
+    // Only the texts are missing: look again once the resources answer.
+    std::string first;
+    if (!VString::loadResource(DATE_TEXT_MONTH_FIRST, first) || first.empty()) return;
+  }
   std::lock_guard<std::mutex> lock(initMutex);
   if (!settingsRead) {
-    settingsRead = true;
     readSettings();
+    settingsRead = true;
   }
   if (!textsLoaded) loadTexts();
   if (textsLoaded) settled.store(true, std::memory_order_release);
