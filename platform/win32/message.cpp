@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/win32/clock.h"
+#include "platform/win32/presence.h"
 #include "platform/win32/timer.h"
 
 namespace {
@@ -686,7 +687,11 @@ LRESULT DispatchMessage(const MSG* msg) {
   return callTarget(e, msg->message, msg->wParam, msg->lParam);
 }
 
-LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (auto e = find(hwnd)) {
+    LRESULT result = 0;
+    if (e->target->defaultProc(hwnd, msg, wParam, lParam, result)) return result;
+  }
   switch (msg) {
     case WM_CLOSE:
       DestroyWindow(hwnd);
@@ -717,7 +722,10 @@ UINT RegisterWindowMessage(LPCSTR name) {
   return id;
 }
 
-BOOL IsWindow(HWND hwnd) { return find(hwnd) ? TRUE : FALSE; }
+BOOL IsWindow(HWND hwnd) {
+  if (platform::presence::isForeign(hwnd)) return platform::presence::lookUp(hwnd) ? TRUE : FALSE;
+  return find(hwnd) ? TRUE : FALSE;
+}
 
 BOOL DestroyWindow(HWND hwnd) {
   auto e = find(hwnd);
@@ -740,6 +748,16 @@ BOOL DestroyWindow(HWND hwnd) {
 }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
+  if (platform::presence::isForeign(hwnd)) {
+    // Another process's thread ids mean nothing here: its main thread's.
+    auto l = platform::presence::lookUp(hwnd);
+    if (!l) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    if (processId) *processId = l->pid;
+    return 1;
+  }
   auto e = find(hwnd);
   if (!e || !e->owner) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);

@@ -163,13 +163,16 @@ BOOL TranslateMessage(const MSG* msg);
 // procedure while the timer still exists). Thread messages are not
 // dispatched. Only the owner's thread may dispatch to a window.
 LRESULT DispatchMessage(const MSG* msg);
-// The default handling: WM_CLOSE destroys the window, WM_PAINT validates it.
+// The default handling: the target's own (MessageTarget::defaultProc), else
+// WM_CLOSE destroys the window and WM_PAINT validates it.
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Same name (ignoring case) gives the same id, 0xC000 to 0xFFFF; 0 for an
 // empty name or a full table.
 UINT RegisterWindowMessage(LPCSTR name);
 
+// Also true for a window of another process that is still listed
+// (platform/win32/presence.h).
 BOOL IsWindow(HWND hwnd);
 // Sends WM_DESTROY and WM_NCDESTROY, kills the window's timers, drops its
 // queued messages and retires the handle. Only the owner's thread may.
@@ -197,6 +200,9 @@ class MessageTarget {
   // DestroyWindow retired the handle (after WM_NCDESTROY); the object may
   // delete itself here.
   virtual void targetDestroyed(HWND) {}
+  // DefWindowProc asks the target first: true when it handled the message
+  // (painting, erasing, text ... of the window core's windows).
+  virtual bool defaultProc(HWND, UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 };
 
 // A new handle for an object, owned by the calling thread. The object must

@@ -1,0 +1,264 @@
+// The presence files: <runtime folder>/windows/<pid>.lst, rewritten whole on
+// every change:
+//   zev-windows 1
+//   <pid> <process start time>
+//   <handle in hex> TAB <class> TAB <title>     (one line per window)
+// with backslash, tab and line breaks escaped. The start time (from /proc)
+// tells a reused process id from the process that wrote the file.
+#include "platform/win32/presence.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "platform/base/atomic_file.h"
+
+namespace platform::presence {
+namespace {
+
+constexpr uintptr_t kForeignTag = uintptr_t{1} << 62;
+constexpr char kHeader[] = "zev-windows 1";
+
+struct Own {
+  uint32_t handle;
+  std::string className;
+  std::string title;
+};
+
+struct State {
+  std::mutex m;
+  std::vector<Own> windows;
+  bool exitHook = false;
+};
+
+State& st() {
+  static State* s = new State;
+  return *s;
+}
+
+// A folder of ours: created when missing, refused when someone else owns
+// it or others may write into it.
+bool privateFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat s;
+  if (::lstat(path.c_str(), &s) != 0 || !S_ISDIR(s.st_mode)) return false;
+  if (s.st_uid != ::getuid()) return false;
+  if (s.st_mode & 0022) return false;
+  return true;
+}
+
+std::string windowsFolder() {
+  const std::string root = runtimeDirectory();
+  if (root.empty()) return {};
+  const std::string dir = root + "/windows";
+  return privateFolder(dir) ? dir : std::string();
+}
+
+// Field 22 of /proc/<pid>/stat; 0 when it cannot be read.
+uint64_t startTime(uint32_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return 0;
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(line.substr(close + 1));
+  std::string field;
+  // After the name: the state is field 3, the start time field 22.
+  for (int i = 3; i <= 22; ++i)
+    if (!(rest >> field)) return 0;
+  return std::strtoull(field.c_str(), nullptr, 10);
+}
+
+bool alive(uint32_t pid, uint64_t started) {
+  if (pid == 0) return false;
+  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+  const uint64_t now = startTime(pid);
+  return started == 0 || now == 0 || now == started;
+}
+
+std::string escape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\\' || i + 1 == s.size()) {
+      out += s[i];
+      continue;
+    }
+    const char n = s[++i];
+    out += n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n;
+  }
+  return out;
+}
+
+std::string ownFile(const std::string& dir) { return dir + "/" + std::to_string(::getpid()) + ".lst"; }
+
+void atExit() { withdrawAll(); }
+
+// Under the lock.
+void rewriteLocked() {
+  const std::string dir = windowsFolder();
+  if (dir.empty()) return;
+  if (st().windows.empty()) {
+    ::unlink(ownFile(dir).c_str());
+    return;
+  }
+  if (!st().exitHook) {
+    st().exitHook = true;
+    std::atexit(atExit);
+  }
+  const uint32_t pid = static_cast<uint32_t>(::getpid());
+  std::ostringstream out;
+  out << kHeader << '\n' << pid << ' ' << startTime(pid) << '\n';
+  for (const Own& w : st().windows)
+    out << std::hex << w.handle << std::dec << '\t' << escape(w.className) << '\t' << escape(w.title) << '\n';
+  // A failed write leaves the previous listing; look-up is best effort.
+  writeFileAtomically(ownFile(dir), out.str());
+}
+
+// Reads one process's file; false when it is not a listing of a live process.
+bool readListing(const std::string& path, uint32_t expectPid, std::vector<Listing>& out) {
+  std::string content;
+  if (!readFile(path, &content)) return false;
+  std::istringstream in(content);
+  std::string line;
+  if (!std::getline(in, line) || line != kHeader) return false;
+  if (!std::getline(in, line)) return false;
+  std::istringstream head(line);
+  uint64_t pid = 0, started = 0;
+  if (!(head >> pid >> started) || pid != expectPid) return false;
+  if (!alive(expectPid, started)) return false;
+  while (std::getline(in, line)) {
+    const size_t t1 = line.find('\t');
+    const size_t t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
+    if (t2 == std::string::npos) continue;
+    Listing l;
+    l.pid = expectPid;
+    l.handle = static_cast<uint32_t>(std::strtoul(line.substr(0, t1).c_str(), nullptr, 16));
+    l.className = unescape(line.substr(t1 + 1, t2 - t1 - 1));
+    l.title = unescape(line.substr(t2 + 1));
+    if (l.handle) out.push_back(std::move(l));
+  }
+  return true;
+}
+
+std::vector<Listing> readOthers(std::optional<uint32_t> onlyPid) {
+  std::vector<Listing> out;
+  const std::string dir = windowsFolder();
+  if (dir.empty()) return out;
+  const uint32_t me = static_cast<uint32_t>(::getpid());
+  auto visit = [&](uint32_t pid) {
+    if (pid == me) return;
+    const std::string path = dir + "/" + std::to_string(pid) + ".lst";
+    std::vector<Listing> got;
+    // Files are replaced whole, so one that does not read is stale: its
+    // process is gone, its id reused, or it was never a listing.
+    if (readListing(path, pid, got))
+      out.insert(out.end(), got.begin(), got.end());
+    else
+      ::unlink(path.c_str());
+  };
+  if (onlyPid) {
+    visit(*onlyPid);
+    return out;
+  }
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return out;
+  std::vector<uint32_t> pids;
+  while (dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".lst") != 0) continue;
+    const std::string digits = name.substr(0, name.size() - 4);
+    if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+      continue;
+    pids.push_back(static_cast<uint32_t>(std::strtoul(digits.c_str(), nullptr, 10)));
+  }
+  ::closedir(d);
+  std::sort(pids.begin(), pids.end());
+  for (uint32_t pid : pids) visit(pid);
+  return out;
+}
+
+}  // namespace
+
+std::string runtimeDirectory() {
+  if (const char* v = std::getenv("ZEV_RUNTIME_DIR"); v && *v) return privateFolder(v) ? v : std::string();
+  if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x) {
+    struct stat s;
+    if (::stat(x, &s) == 0 && S_ISDIR(s.st_mode) && s.st_uid == ::getuid()) {
+      const std::string dir = std::string(x) + "/zev";
+      if (privateFolder(dir)) return dir;
+    }
+  }
+  const std::string dir = "/tmp/zev-" + std::to_string(::getuid());
+  return privateFolder(dir) ? dir : std::string();
+}
+
+void announce(HWND local, const std::string& className, const std::string& title) {
+  const auto h = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(local));
+  if (!h) return;
+  std::lock_guard lk(st().m);
+  auto it = std::find_if(st().windows.begin(), st().windows.end(), [&](const Own& w) { return w.handle == h; });
+  if (it == st().windows.end()) {
+    st().windows.push_back(Own{h, className, title});
+  } else {
+    if (it->className == className && it->title == title) return;
+    it->className = className;
+    it->title = title;
+  }
+  rewriteLocked();
+}
+
+void withdraw(HWND local) {
+  const auto h = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(local));
+  std::lock_guard lk(st().m);
+  const size_t n = std::erase_if(st().windows, [&](const Own& w) { return w.handle == h; });
+  if (n) rewriteLocked();
+}
+
+void withdrawAll() {
+  std::lock_guard lk(st().m);
+  st().windows.clear();
+  rewriteLocked();
+}
+
+std::vector<Listing> others() { return readOthers(std::nullopt); }
+
+bool isForeign(HWND hwnd) { return (reinterpret_cast<uintptr_t>(hwnd) & kForeignTag) != 0; }
+
+HWND foreignHandle(uint32_t pid, uint32_t handle) {
+  return reinterpret_cast<HWND>(kForeignTag | (static_cast<uintptr_t>(pid & 0x3FFFFFFF) << 32) | handle);
+}
+
+std::optional<Listing> lookUp(HWND foreign) {
+  if (!isForeign(foreign)) return std::nullopt;
+  const uintptr_t v = reinterpret_cast<uintptr_t>(foreign);
+  const auto pid = static_cast<uint32_t>((v >> 32) & 0x3FFFFFFF);
+  const auto handle = static_cast<uint32_t>(v & 0xFFFFFFFF);
+  for (Listing& l : readOthers(pid))
+    if (l.handle == handle) return std::move(l);
+  return std::nullopt;
+}
+
+}  // namespace platform::presence
