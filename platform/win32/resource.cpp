@@ -1,0 +1,392 @@
+#include "platform/win32/resource.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <shared_mutex>
+
+#include "platform/win32/errors.h"
+#include "platform/win32/module.h"
+#include "platform/win32/resource_module.h"
+
+namespace platform::res {
+namespace {
+
+namespace fmt = format;
+
+// ----- Reading an image ---------------------------------------------------------
+
+struct ImageView {
+  const unsigned char* base = nullptr;
+  uint32_t size = 0;  // the header's image size, checked against the bytes given
+  uint32_t count = 0;
+};
+
+std::optional<ImageView> viewOf(const unsigned char* image, size_t size) {
+  if (!image || size < fmt::kHeaderSize || std::memcmp(image, fmt::kMagic, 4) != 0) return std::nullopt;
+  if (fmt::get16(image + 4) != fmt::kVersion) return std::nullopt;
+  ImageView v{image, fmt::get32(image + 12), fmt::get32(image + 8)};
+  if (v.size < fmt::kHeaderSize || v.size > size) return std::nullopt;
+  if (v.count > (v.size - fmt::kHeaderSize) / fmt::kEntrySize) return std::nullopt;
+  return v;
+}
+
+struct Entry {
+  uint32_t type, name, offset, size;
+};
+
+Entry entryAt(const ImageView& v, uint32_t i) {
+  const unsigned char* p = v.base + fmt::kHeaderSize + static_cast<size_t>(i) * fmt::kEntrySize;
+  return {fmt::get32(p), fmt::get32(p + 4), fmt::get32(p + 8), fmt::get32(p + 12)};
+}
+
+// The name behind a named key; false when it does not lie inside the image.
+bool keyName(const ImageView& v, uint32_t key, std::string_view* out) {
+  uint32_t off = key & ~fmt::kNamedKey;
+  if (off >= v.size) return false;
+  const char* s = reinterpret_cast<const char*>(v.base + off);
+  size_t n = ::strnlen(s, v.size - off);
+  if (off + n >= v.size) return false;  // no terminator inside the image
+  *out = std::string_view(s, n);
+  return true;
+}
+
+// <0, 0, >0 as the entry key sorts before, at or after the name; bad set on
+// a key that points outside the image.
+int compareKey(const ImageView& v, uint32_t key, const ResName& q, bool* bad) {
+  bool named = (key & fmt::kNamedKey) != 0;
+  if (!named && q.isId()) return key < q.id() ? -1 : (key > q.id() ? 1 : 0);
+  if (!named) return -1;  // ids sort before names
+  if (q.isId()) return 1;
+  std::string_view s;
+  if (!keyName(v, key, &s)) {
+    *bad = true;
+    return 0;
+  }
+  int c = s.compare(q.name());
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+std::optional<ResourceBytes> lookup(const ImageView& v, const ResName& type, const ResName& name) {
+  if ((type.isId() && type.id() > fmt::kMaxId) || (name.isId() && name.id() > fmt::kMaxId)) return std::nullopt;
+  uint32_t lo = 0, hi = v.count;
+  while (lo < hi) {
+    uint32_t mid = lo + (hi - lo) / 2;
+    Entry e = entryAt(v, mid);
+    bool bad = false;
+    int c = compareKey(v, e.type, type, &bad);
+    if (c == 0) c = compareKey(v, e.name, name, &bad);
+    if (bad) return std::nullopt;
+    if (c < 0) {
+      lo = mid + 1;
+    } else if (c > 0) {
+      hi = mid;
+    } else {
+      // Each block is preceded by a copy of its size, which the resource
+      // handles of FindResource point at.
+      if (e.offset < 4 || e.offset > v.size || e.size > v.size - e.offset) return std::nullopt;
+      if (fmt::get32(v.base + e.offset - 4) != e.size) return std::nullopt;
+      return ResourceBytes{v.base + e.offset, e.size, nullptr};
+    }
+  }
+  return std::nullopt;
+}
+
+ResName resNameOfKey(const ImageView& v, uint32_t key) {
+  if (!(key & fmt::kNamedKey)) return ResName(static_cast<UINT>(key));
+  std::string_view s;
+  return keyName(v, key, &s) ? ResName(s) : ResName(std::string_view("?"));
+}
+
+// ----- Modules --------------------------------------------------------------
+
+struct Image {
+  const unsigned char* data;
+  size_t size;
+};
+
+// Images are kept by link map: that is what a module's own registration can
+// find out about itself while it is being loaded.
+struct Registry {
+  std::shared_mutex mu;
+  std::map<const link_map*, std::vector<Image>> images;
+  std::atomic<HINSTANCE> current[2] = {nullptr, nullptr};
+};
+
+// Never destroyed: modules unregister from their static destructors, which
+// may run after this file's.
+Registry& registry() {
+  static Registry* r = new Registry;
+  return *r;
+}
+
+const link_map* linkMapOf(const void* address, Dl_info* info = nullptr) {
+  Dl_info local;
+  link_map* lm = nullptr;
+  if (!::dladdr1(address, info ? info : &local, reinterpret_cast<void**>(&lm), RTLD_DL_LINKMAP)) return nullptr;
+  return lm;
+}
+
+const link_map* programLinkMap() {
+  static const link_map* main = [] {
+    link_map* lm = nullptr;
+    void* self = ::dlopen(nullptr, RTLD_LAZY);
+    if (self) ::dlinfo(self, RTLD_DI_LINKMAP, &lm);
+    return lm;
+  }();
+  return main;
+}
+
+// Whether the handle is the link map of an object loaded now (the handle
+// moduleOfAddress gives for a library that LoadLibrary did not load). Only
+// pointers are compared, so a stale or foreign handle is simply not found.
+const link_map* loadedLinkMap(HINSTANCE h) {
+  for (const link_map* lm = programLinkMap(); lm; lm = lm->l_next)
+    if (reinterpret_cast<HINSTANCE>(const_cast<link_map*>(lm)) == h) return lm;
+  return nullptr;
+}
+
+std::vector<Image> registeredImages(const link_map* lm) {
+  Registry& r = registry();
+  std::shared_lock lock(r.mu);
+  auto it = r.images.find(lm);
+  return it == r.images.end() ? std::vector<Image>{} : it->second;
+}
+
+// A library loaded by LoadLibrary: what it exports under the module symbol,
+// and what it registered itself. The symbol must be the library's own, not
+// one of a library it depends on.
+std::vector<Image> libraryImages(HINSTANCE h) {
+  DWORD savedError = GetLastError();
+  auto* ref = reinterpret_cast<const fmt::ModuleRef*>(GetProcAddress(h, fmt::kModuleSymbol));
+  char file[4096];
+  DWORD n = ref ? GetModuleFileName(h, file, sizeof file) : 0;
+  SetLastError(savedError);
+  Dl_info info;
+  const link_map* lm = ref && n > 0 && n < sizeof file ? linkMapOf(ref, &info) : nullptr;
+  if (!lm || !info.dli_fname || std::strcmp(info.dli_fname, file) != 0) return {};
+  std::vector<Image> out = registeredImages(lm);
+  if (ref->magic == fmt::kModuleRefMagic && viewOf(ref->image, ref->size) &&
+      std::none_of(out.begin(), out.end(), [&](const Image& i) { return i.data == ref->image; }))
+    out.push_back({ref->image, ref->size});
+  return out;
+}
+
+std::vector<Image> imagesOf(HINSTANCE h) {
+  if (!h || h == mainModule()) return registeredImages(programLinkMap());
+  if (const link_map* lm = loadedLinkMap(h)) return registeredImages(lm);
+  return libraryImages(h);
+}
+
+void addImage(const link_map* lm, const unsigned char* data, size_t size) {
+  Registry& r = registry();
+  std::unique_lock lock(r.mu);
+  auto& list = r.images[lm];
+  for (const Image& i : list)
+    if (i.data == data) return;
+  list.push_back({data, size});
+}
+
+void removeImage(const link_map* lm, const unsigned char* data) {
+  Registry& r = registry();
+  std::unique_lock lock(r.mu);
+  auto it = r.images.find(lm);
+  if (it == r.images.end()) return;
+  auto& list = it->second;
+  list.erase(std::remove_if(list.begin(), list.end(), [&](const Image& i) { return i.data == data; }), list.end());
+  if (list.empty()) r.images.erase(it);
+}
+
+}  // namespace
+
+// ----- ResName -----------------------------------------------------------------
+
+ResName::ResName(const char* s) {
+  if (IS_INTRESOURCE(s)) {
+    id_ = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(s));
+    return;
+  }
+  *this = ResName(std::string_view(s));
+}
+
+ResName::ResName(std::string_view s) {
+  if (s.size() > 1 && s[0] == '#' && std::all_of(s.begin() + 1, s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    uint64_t v = 0;
+    for (char c : s.substr(1)) v = std::min<uint64_t>(v * 10 + static_cast<uint64_t>(c - '0'), fmt::kMaxId + 1);
+    id_ = v > fmt::kMaxId ? fmt::kMaxId + 1 : static_cast<uint32_t>(v);
+    return;
+  }
+  named_ = true;
+  name_.assign(s);
+  for (char& c : name_)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+std::string ResName::text() const { return isId() ? "#" + std::to_string(id_) : name_; }
+
+// ----- Images -------------------------------------------------------------------
+
+bool validImage(const unsigned char* image, size_t size) { return viewOf(image, size).has_value(); }
+
+std::vector<ResourceEntry> listImage(const unsigned char* image, size_t size) {
+  std::vector<ResourceEntry> out;
+  auto v = viewOf(image, size);
+  if (!v) return out;
+  for (uint32_t i = 0; i < v->count; ++i) {
+    Entry e = entryAt(*v, i);
+    out.push_back({resNameOfKey(*v, e.type), resNameOfKey(*v, e.name), e.size});
+  }
+  return out;
+}
+
+std::optional<ResourceBytes> findInImage(const unsigned char* image, size_t size, ResName type, ResName name) {
+  auto v = viewOf(image, size);
+  if (!v) return std::nullopt;
+  return lookup(*v, type, name);
+}
+
+// ----- Modules -----------------------------------------------------------------
+
+HINSTANCE mainModule() { return GetModuleHandle(nullptr); }
+
+HINSTANCE moduleOfAddress(const void* address) {
+  Dl_info info;
+  const link_map* lm = linkMapOf(address, &info);
+  if (!lm) return nullptr;
+  if (lm == programLinkMap()) return mainModule();
+  // The handle LoadLibrary gave out, when it loaded this library.
+  DWORD savedError = GetLastError();
+  HINSTANCE h = info.dli_fname && *info.dli_fname ? GetModuleHandle(info.dli_fname) : nullptr;
+  SetLastError(savedError);
+  return h ? h : reinterpret_cast<HINSTANCE>(const_cast<link_map*>(lm));
+}
+
+bool hasResources(HINSTANCE module) {
+  for (const Image& i : imagesOf(module))
+    if (viewOf(i.data, i.size)) return true;
+  return false;
+}
+
+// No call into the library stand-in here: this runs inside dlopen, while
+// LoadLibrary holds its lock.
+ModuleRegistration::ModuleRegistration(const unsigned char* image, size_t size) : image_(image) {
+  if (const link_map* lm = linkMapOf(image)) addImage(lm, image, size);
+}
+
+ModuleRegistration::~ModuleRegistration() {
+  if (const link_map* lm = linkMapOf(image_)) removeImage(lm, image_);
+}
+
+// ----- The current resource handle -----------------------------------------------
+
+HINSTANCE resourceHandle(HandleOwner owner) {
+  HINSTANCE h = registry().current[owner == HandleOwner::Framework ? 0 : 1].load();
+  return h ? h : mainModule();
+}
+
+HINSTANCE setResourceHandle(HINSTANCE module, HandleOwner owner) {
+  if (module == mainModule()) module = nullptr;
+  HINSTANCE old = registry().current[owner == HandleOwner::Framework ? 0 : 1].exchange(module);
+  return old ? old : mainModule();
+}
+
+std::optional<ResourceBytes> findResource(HINSTANCE module, ResName type, ResName name) {
+  if (!module) module = mainModule();
+  for (const Image& i : imagesOf(module)) {
+    auto v = viewOf(i.data, i.size);
+    if (!v) continue;
+    if (auto found = lookup(*v, type, name)) {
+      found->module = module;
+      return found;
+    }
+  }
+  return std::nullopt;
+}
+
+HINSTANCE findResourceHandle(ResName type, ResName name, HandleOwner owner) {
+  HINSTANCE current = resourceHandle(owner);
+  if (findResource(current, type, name)) return current;
+  HINSTANCE main = mainModule();
+  if (main != current && findResource(main, type, name)) return main;
+  return nullptr;
+}
+
+bool loadString(HINSTANCE module, UINT id, std::string* text) {
+  auto found = findResource(module, ResName(fmt::kTypeString), ResName(id));
+  if (!found) return false;
+  if (text) text->assign(reinterpret_cast<const char*>(found->data), found->size);
+  return true;
+}
+
+bool loadString(UINT id, std::string* text, HandleOwner owner) {
+  HINSTANCE h = findResourceHandle(ResName(fmt::kTypeString), ResName(id), owner);
+  return h && loadString(h, id, text);
+}
+
+std::vector<ResourceEntry> listResources(HINSTANCE module) {
+  std::vector<ResourceEntry> out;
+  for (const Image& i : imagesOf(module)) {
+    auto part = listImage(i.data, i.size);
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  return out;
+}
+
+}  // namespace platform::res
+
+// ----- The Win32 calls -------------------------------------------------------------
+
+using platform::res::ResName;
+
+int LoadString(HINSTANCE module, UINT id, LPSTR buf, int size) {
+  if (!buf || size <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::string text;
+  if (!platform::res::loadString(module, id, &text)) {
+    buf[0] = 0;
+    SetLastError(platform::res::kErrorResourceNameNotFound);
+    return 0;
+  }
+  size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
+  // Never cut a character in two.
+  while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  std::memcpy(buf, text.data(), n);
+  buf[n] = 0;
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<int>(n);
+}
+
+HRSRC FindResource(HINSTANCE module, LPCSTR name, LPCSTR type) {
+  auto found = platform::res::findResource(module, ResName(type), ResName(name));
+  if (!found) {
+    SetLastError(platform::res::kErrorResourceNameNotFound);
+    return nullptr;
+  }
+  return reinterpret_cast<HRSRC>(const_cast<unsigned char*>(found->data - 4));
+}
+
+HGLOBAL LoadResource(HINSTANCE, HRSRC resource) {
+  if (!resource) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return reinterpret_cast<unsigned char*>(resource) + 4;
+}
+
+LPVOID LockResource(HGLOBAL data) { return data; }
+
+DWORD SizeofResource(HINSTANCE, HRSRC resource) {
+  if (!resource) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  return platform::res::format::get32(reinterpret_cast<const unsigned char*>(resource));
+}
+
+BOOL FreeResource(HGLOBAL) { return FALSE; }
