@@ -1,0 +1,537 @@
+// The update region, WM_PAINT and WM_ERASEBKGND, device contexts on the
+// backing images, scrolling, and reading the images back.
+#include <QPainter>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "platform/wincore/gdi_qt.h"
+#include "platform/wincore/window_image.h"
+#include "platform/wincore/window_impl.h"
+#include "platform/wincore/window_qt.h"
+
+namespace platform::wincore {
+
+namespace {
+
+QRect toQ(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+RECT toRect(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+QImage& screenImage() {
+  static QImage* img = [] {
+    auto* i = new QImage(1, 1, QImage::Format_RGB32);
+    i->setDotsPerMeterX(kDotsPerMeter);
+    i->setDotsPerMeterY(kDotsPerMeter);
+    i->fill(Qt::white);
+    return i;
+  }();
+  return *img;
+}
+
+// Points a context at the window's image, or at nowhere (an empty client
+// area, a destroyed window), clipped to the paint's region when it has one.
+void target(HDC dc, Window* w, const std::optional<QRegion>& paint) {
+  static const QRegion nothing;
+  if (!w || w->image.isNull()) {
+    platform::gdi::retarget(dc, &screenImage(), QPoint(), QSize());
+    platform::gdi::setSystemClip(dc, &nothing);
+    return;
+  }
+  platform::gdi::retarget(dc, &w->image, QPoint(), QSize());
+  if (paint) {
+    const QRegion clip = *paint & clientRect(w);
+    platform::gdi::setSystemClip(dc, &clip);
+  } else {
+    platform::gdi::setSystemClip(dc, nullptr);
+  }
+}
+
+// A context on the client area: for a paint, clipped to its region.
+HDC windowDc(Window* w, const std::optional<QRegion>& paint) {
+  HDC dc = platform::gdi::createImageDC(&screenImage(), QPoint(), QSize(), w->hwnd);
+  if (!dc) return nullptr;
+  target(dc, w, paint);
+  std::lock_guard lk(model().m);
+  w->dcs[dc] = paint;
+  return dc;
+}
+
+// Frees a context of the window's (or a screen context); false when it is
+// neither.
+bool releaseDc(Window* w, HDC dc) {
+  {
+    std::lock_guard lk(model().m);
+    if (w) {
+      if (!w->dcs.erase(dc)) return false;
+    } else if (!model().screenDcs.erase(dc)) {
+      return false;
+    }
+  }
+  DeleteDC(dc);
+  return true;
+}
+
+}  // namespace
+
+QRect clientRect(const Window* w) { return QRect(QPoint(0, 0), w->clientSize()); }
+
+void resizeImage(Window* w) {
+  const QSize s = w->clientSize();
+  if (w->image.size() == s) return;
+  QImage next;
+  if (!s.isEmpty()) {
+    next = QImage(s, QImage::Format_RGB32);
+    next.setDotsPerMeterX(kDotsPerMeter);
+    next.setDotsPerMeterY(kDotsPerMeter);
+    next.fill(Qt::white);
+    if (!w->image.isNull()) {
+      const int rows = std::min(next.height(), w->image.height());
+      const size_t bytes = static_cast<size_t>(std::min(next.width(), w->image.width())) * 4;
+      for (int y = 0; y < rows; ++y) std::memcpy(next.scanLine(y), w->image.constScanLine(y), bytes);
+    }
+  }
+  std::lock_guard lk(model().m);
+  w->image = std::move(next);
+  w->update &= clientRect(w);
+  // Open contexts follow the image.
+  for (auto& [dc, paint] : w->dcs) target(dc, w, paint);
+}
+
+void refreshPaintDue(Window* w) {
+  bool due;
+  {
+    std::lock_guard lk(model().m);
+    due = !w->update.isEmpty() && visibleChain(w) && !w->destroying && !w->desktop;
+  }
+  setPaintPending(w->hwnd, due);
+  for (Window* c : w->children) refreshPaintDue(c);
+}
+
+void invalidate(Window* w, const QRegion& region, bool erase) {
+  {
+    std::lock_guard lk(model().m);
+    const QRegion r = region & clientRect(w);
+    if (r.isEmpty()) return;
+    w->update |= r;
+    if (erase) w->erasePending = true;
+  }
+  bool due;
+  {
+    std::lock_guard lk(model().m);
+    due = visibleChain(w) && !w->destroying;
+  }
+  if (due) setPaintPending(w->hwnd, true);
+}
+
+void validate(Window* w, const QRegion& region) {
+  {
+    std::lock_guard lk(model().m);
+    w->update -= region;
+    if (!w->update.isEmpty()) return;
+    w->erasePending = false;
+  }
+  setPaintPending(w->hwnd, false);
+}
+
+void detachDcs(Window* w) {
+  // A context that outlives its window draws nowhere until it is freed.
+  for (auto& [dc, paint] : w->dcs) target(dc, nullptr, paint);
+  w->dcs.clear();
+}
+
+void flushToScreen(Window* w, const QRect& rect) {
+  if (w->client) w->client->update(rect);
+}
+
+void flushToScreen(Window* w) {
+  if (w->client) w->client->update();
+}
+
+bool eraseWithBrush(HDC hdc, const RECT& rect, HBRUSH brush) {
+  const auto v = reinterpret_cast<uintptr_t>(brush);
+  if (v >= 1 && v <= static_cast<uintptr_t>(COLOR_INFOBK) + 1) {
+    // A system colour named as a class brush.
+    HBRUSH solid = CreateSolidBrush(GetSysColor(static_cast<int>(v - 1)));
+    const bool ok = FillRect(hdc, &rect, solid) != 0;
+    DeleteObject(solid);
+    return ok;
+  }
+  return FillRect(hdc, &rect, brush) != 0;
+}
+
+// Shifts the pixels and the update region; returns the uncovered part.
+QRegion scrollImage(Window* w, int dx, int dy, const RECT* scroll, const RECT* clip) {
+  const QRect client = clientRect(w);
+  const QRect area = scroll ? toQ(*scroll) & client : client;
+  const QRect limit = clip ? toQ(*clip) & client : client;
+  const QRect dest = area.translated(dx, dy) & area & limit;
+  const QRegion uncovered = QRegion(area & limit) - QRegion(dest);
+  if (!dest.isEmpty() && !w->image.isNull()) {
+    const QImage part = w->image.copy(dest.translated(-dx, -dy));
+    const size_t bytes = static_cast<size_t>(dest.width()) * 4;
+    for (int y = 0; y < dest.height(); ++y)
+      std::memcpy(w->image.scanLine(dest.top() + y) + static_cast<size_t>(dest.left()) * 4, part.constScanLine(y),
+                  bytes);
+  }
+  std::lock_guard lk(model().m);
+  const QRegion moving = w->update & area;
+  w->update = (w->update - area) | (moving.translated(dx, dy) & area);
+  return uncovered;
+}
+
+}  // namespace platform::wincore
+
+using namespace platform::wincore;
+
+namespace platform {
+
+void imageChanged(HWND hwnd, const QRect& rect) {
+  if (Window* w = windowOfQuiet(hwnd)) flushToScreen(w, rect);
+}
+
+QImage* windowImage(HWND hwnd) {
+  Window* w = windowOf(hwnd);
+  return w ? &w->image : nullptr;
+}
+
+bool fillClient(HWND hwnd, const RECT& rect, COLORREF colour) {
+  Window* w = windowOf(hwnd);
+  if (!w) return false;
+  const QRect r = toQ(rect) & w->image.rect();
+  if (r.isEmpty()) return true;
+  {
+    QPainter p(&w->image);
+    p.fillRect(r, QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+  }
+  flushToScreen(w, r);
+  return true;
+}
+
+COLORREF readPixel(HWND hwnd, int x, int y) {
+  Window* w = windowOf(hwnd);
+  if (!w || !w->image.valid(x, y)) return CLR_INVALID;
+  const QRgb c = w->image.pixel(x, y);
+  return RGB(static_cast<BYTE>(qRed(c)), static_cast<BYTE>(qGreen(c)), static_cast<BYTE>(qBlue(c)));
+}
+
+bool copyImage(HWND hwnd, std::vector<COLORREF>& pixels, SIZE& size) {
+  Window* w = windowOf(hwnd);
+  if (!w) return false;
+  size = SIZE{w->image.width(), w->image.height()};
+  pixels.clear();
+  pixels.reserve(static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy));
+  for (int y = 0; y < size.cy; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(w->image.constScanLine(y));
+    for (int x = 0; x < size.cx; ++x)
+      pixels.push_back(RGB(static_cast<BYTE>(qRed(line[x])), static_cast<BYTE>(qGreen(line[x])),
+                           static_cast<BYTE>(qBlue(line[x]))));
+  }
+  return true;
+}
+
+int countPixels(HWND hwnd, const RECT* rect, COLORREF colour) {
+  Window* w = windowOf(hwnd);
+  if (!w || w->image.isNull()) return 0;
+  const QRect r = (rect ? toQ(*rect) : w->image.rect()) & w->image.rect();
+  const QRgb want = qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+  int n = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(w->image.constScanLine(y));
+    for (int x = r.left(); x <= r.right(); ++x)
+      if ((line[x] & 0xFFFFFF) == (want & 0xFFFFFF)) ++n;
+  }
+  return n;
+}
+
+QImage composeWindow(HWND hwnd) {
+  Window* w = windowOf(hwnd);
+  if (!w) return QImage();
+  QImage out = w->image.copy();
+  if (out.isNull()) return out;
+  QPainter p(&out);
+  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
+    Window* c = *it;
+    if (!(c->style & WS_VISIBLE)) continue;
+    QImage frame(c->rect.size(), QImage::Format_RGB32);
+    if (frame.isNull()) continue;
+    frame.fill(Qt::white);
+    {
+      QPainter fp(&frame);
+      paintNonClient(fp, c, frame.rect());
+      const QMargins m = c->ncMargins();
+      const QImage inner = composeWindow(c->hwnd);
+      if (!inner.isNull()) fp.drawImage(QPoint(m.left(), m.top()), inner);
+    }
+    p.drawImage(c->rect.topLeft(), frame);
+  }
+  return out;
+}
+
+bool saveWindowPng(HWND hwnd, const std::string& path) {
+  const QImage img = composeWindow(hwnd);
+  return !img.isNull() && img.save(QString::fromStdString(path), "PNG");
+}
+
+COLORREF readScreenPixel(HWND hwnd, int x, int y) {
+  const QImage img = composeWindow(hwnd);
+  if (!img.valid(x, y)) return CLR_INVALID;
+  const QRgb c = img.pixel(x, y);
+  return RGB(static_cast<BYTE>(qRed(c)), static_cast<BYTE>(qGreen(c)), static_cast<BYTE>(qBlue(c)));
+}
+
+// The non-client parts we draw ourselves: frames, captions, edges and the
+// scroll-bar and menu strips of child windows (and the strips of top-level
+// windows that the window manager does not draw).
+void wincore::paintNonClient(QPainter& p, const Window* w, const QRect& frame) {
+  const QMargins all = w->drawnMargins();
+  if (all.isNull()) return;
+  auto colour = [](int index) {
+    const COLORREF c = GetSysColor(index);
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+  };
+  const QRect client = frame.marginsRemoved(all);
+  QRegion nc = QRegion(frame) - QRegion(client);
+  p.save();
+  p.setClipRegion(nc);
+  p.fillRect(frame, colour(COLOR_3DFACE));
+  if (w->isChild()) {
+    const QMargins full = w->ncMargins();
+    int border = 0;
+    if (w->style & WS_THICKFRAME) border = 4;
+    else if ((w->style & WS_CAPTION) == WS_CAPTION || (w->style & WS_DLGFRAME)) border = 3;
+    else if (w->style & WS_BORDER) border = 1;
+    if (border) {
+      p.setPen(colour(COLOR_WINDOWFRAME));
+      p.drawRect(frame.adjusted(0, 0, -1, -1));
+    }
+    if ((w->style & WS_CAPTION) == WS_CAPTION) {
+      const int h = (w->exStyle & WS_EX_TOOLWINDOW) ? 15 : 19;
+      const QRect bar(frame.left() + border, frame.top() + border, frame.width() - 2 * border, h - 1);
+      const bool active = model().active && model().active == topLevelOf(const_cast<Window*>(w));
+      p.fillRect(bar, colour(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+      p.setPen(colour(COLOR_CAPTIONTEXT));
+      p.drawText(bar.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(w->text));
+    }
+    (void)full;
+  }
+  if (w->exStyle & WS_EX_CLIENTEDGE) {
+    const QRect e = client.marginsAdded(QMargins(2, 2, 2, 2) +
+                                        QMargins(0, 0, (w->style & WS_VSCROLL) ? 16 : 0,
+                                                 (w->style & WS_HSCROLL) ? 16 : 0));
+    p.setPen(colour(COLOR_3DSHADOW));
+    p.drawLine(e.topLeft(), e.topRight());
+    p.drawLine(e.topLeft(), e.bottomLeft());
+    p.setPen(colour(COLOR_3DHILIGHT));
+    p.drawLine(e.bottomLeft(), e.bottomRight());
+    p.drawLine(e.topRight(), e.bottomRight());
+  }
+  if (w->style & WS_VSCROLL)
+    p.fillRect(QRect(client.right() + 1, client.top(), 16, client.height()), colour(COLOR_SCROLLBAR));
+  if (w->style & WS_HSCROLL)
+    p.fillRect(QRect(client.left(), client.bottom() + 1, client.width(), 16), colour(COLOR_SCROLLBAR));
+  p.restore();
+}
+
+}  // namespace platform
+
+BOOL InvalidateRect(HWND hwnd, LPCRECT rect, BOOL erase) {
+  if (!hwnd) {
+    // Every window of ours.
+    std::vector<Window*> all;
+    {
+      std::lock_guard lk(model().m);
+      for (auto& [h, w] : model().windows)
+        if (!w->desktop) all.push_back(w.get());
+    }
+    for (Window* w : all) invalidate(w, clientRect(w), erase != FALSE);
+    return TRUE;
+  }
+  Window* w = windowOf(hwnd);
+  if (!w) return FALSE;
+  if (w->desktop) return TRUE;
+  invalidate(w, rect ? toQ(*rect) : clientRect(w), erase != FALSE);
+  return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, LPCRECT rect) {
+  Window* w = windowOf(hwnd);
+  if (!w) return FALSE;
+  validate(w, rect ? QRegion(toQ(*rect)) : QRegion(clientRect(w)));
+  return TRUE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+  Window* w = windowOf(hwnd);
+  if (!w) return FALSE;
+  bool due;
+  {
+    std::lock_guard lk(model().m);
+    due = !w->update.isEmpty() && visibleChain(w);
+  }
+  if (due) SendMessage(hwnd, WM_PAINT, 0, 0);
+  return TRUE;
+}
+
+BOOL RedrawWindow(HWND hwnd, LPCRECT rect, HRGN region, UINT flags) {
+  if (region) {
+    // Regions belong to the drawing layer; a rectangle says the same here.
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  Window* w = windowOf(hwnd);
+  if (!w) return FALSE;
+  const QRect r = rect ? toQ(*rect) : clientRect(w);
+  if (flags & RDW_INVALIDATE) invalidate(w, r, (flags & RDW_ERASE) != 0);
+  if (flags & RDW_VALIDATE) validate(w, r);
+  if (flags & RDW_ALLCHILDREN) {
+    std::vector<HWND> kids;
+    for (Window* c : w->children) kids.push_back(c->hwnd);
+    for (HWND k : kids) {
+      Window* c = windowOfQuiet(k);
+      if (!c) continue;
+      RECT inChild = toRect(r.translated(-c->rect.topLeft() - QPoint(c->ncMargins().left(), c->ncMargins().top())));
+      RedrawWindow(k, &inChild, nullptr, flags & ~RDW_UPDATENOW);
+    }
+  }
+  if (flags & RDW_UPDATENOW) {
+    UpdateWindow(hwnd);
+    if (flags & RDW_ALLCHILDREN) {
+      std::vector<HWND> kids;
+      if (Window* self = windowOfQuiet(hwnd))
+        for (Window* c : self->children) kids.push_back(c->hwnd);
+      for (HWND k : kids) RedrawWindow(k, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    }
+  }
+  return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase) {
+  Window* w = windowOf(hwnd);
+  if (!w) return FALSE;
+  QRegion update;
+  bool pending;
+  {
+    std::lock_guard lk(model().m);
+    update = w->update;
+    pending = w->erasePending;
+  }
+  if (rect) *rect = update.isEmpty() ? RECT{0, 0, 0, 0} : toRect(update.boundingRect());
+  if (erase && pending && !update.isEmpty()) {
+    HDC dc = windowDc(w, update);
+    const LRESULT done = SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    releaseDc(windowOfQuiet(hwnd), dc);
+    if (Window* again = windowOfQuiet(hwnd); again && done) {
+      std::lock_guard lk(model().m);
+      again->erasePending = false;
+    }
+  }
+  return update.isEmpty() ? FALSE : TRUE;
+}
+
+HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
+  Window* w = windowOf(hwnd);
+  if (!w || !ps) {
+    if (w) SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  QRegion update;
+  bool erase;
+  {
+    std::lock_guard lk(model().m);
+    update = w->update & clientRect(w);
+    erase = w->erasePending;
+    w->update = QRegion();
+    w->erasePending = false;
+  }
+  platform::setPaintPending(hwnd, false);
+  HDC dc = windowDc(w, update);
+  std::memset(ps, 0, sizeof *ps);
+  ps->hdc = dc;
+  ps->rcPaint = update.isEmpty() ? RECT{0, 0, 0, 0} : toRect(update.boundingRect());
+  ps->fErase = FALSE;
+  if (erase) ps->fErase = SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+  return dc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+  if (!ps) return FALSE;
+  Window* w = windowOfQuiet(hwnd);
+  if (w) flushToScreen(w, toQ(ps->rcPaint));
+  if (!w) {
+    // The window went during its paint: its contexts were let go already.
+    DeleteDC(ps->hdc);
+    return TRUE;
+  }
+  return releaseDc(w, ps->hdc) ? TRUE : FALSE;
+}
+
+HDC GetDC(HWND hwnd) {
+  Window* w = hwnd ? windowOf(hwnd) : nullptr;
+  if (hwnd && !w) return nullptr;
+  if (!w || w->desktop) {
+    // The screen: measures at 96 dpi, draws nowhere.
+    static const QRegion nothing;
+    HDC dc = platform::gdi::createImageDC(&screenImage(), QPoint(), QSize(), nullptr);
+    if (!dc) return nullptr;
+    platform::gdi::setSystemClip(dc, &nothing);
+    std::lock_guard lk(model().m);
+    model().screenDcs.insert(dc);
+    return dc;
+  }
+  return windowDc(w, std::nullopt);
+}
+
+int ReleaseDC(HWND hwnd, HDC hdc) {
+  Window* w = hwnd ? windowOfQuiet(hwnd) : nullptr;
+  if (w && w->desktop) w = nullptr;
+  if (!w) {
+    // A window gone since GetDC: its context was let go with it.
+    if (hwnd && hdc && !windowOfQuiet(hwnd)) return DeleteDC(hdc) ? 1 : 0;
+    return releaseDc(nullptr, hdc) ? 1 : 0;
+  }
+  if (!releaseDc(w, hdc)) return 0;
+  flushToScreen(w);
+  return 1;
+}
+
+HWND WindowFromDC(HDC hdc) { return platform::gdi::windowOfDC(hdc); }
+
+int ScrollWindowEx(HWND hwnd, int dx, int dy, LPCRECT scroll, LPCRECT clip, HRGN updateRegion, LPRECT update,
+                   UINT flags) {
+  Window* w = windowOf(hwnd);
+  if (!w || w->desktop) return RGN_ERROR;
+  const QRegion uncovered = scrollImage(w, dx, dy, scroll, clip);
+  if (flags & SW_INVALIDATE) invalidate(w, uncovered, (flags & SW_ERASE) != 0);
+  refreshPaintDue(w);
+  if (update) *update = uncovered.isEmpty() ? RECT{0, 0, 0, 0} : toRect(uncovered.boundingRect());
+  if (updateRegion) {
+    SetRectRgn(updateRegion, 0, 0, 0, 0);
+    for (const QRect& r : uncovered) {
+      HRGN part = CreateRectRgn(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+      CombineRgn(updateRegion, updateRegion, part, RGN_OR);
+      DeleteObject(part);
+    }
+  }
+  if (flags & SW_SCROLLCHILDREN) {
+    const QRect area = scroll ? toQ(*scroll) : clientRect(w);
+    std::vector<HWND> kids;
+    for (Window* c : w->children)
+      if (!scroll || c->rect.intersects(area)) kids.push_back(c->hwnd);
+    for (HWND k : kids) {
+      Window* c = windowOfQuiet(k);
+      if (!c) continue;
+      SetWindowPos(k, nullptr, c->rect.x() + dx, c->rect.y() + dy, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
+  if ((w = windowOfQuiet(hwnd))) flushToScreen(w);
+  if (uncovered.isEmpty()) return NULLREGION;
+  return uncovered.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+BOOL ScrollWindow(HWND hwnd, int dx, int dy, LPCRECT scroll, LPCRECT clip) {
+  const int r = ScrollWindowEx(hwnd, dx, dy, scroll, clip, nullptr, nullptr,
+                               SW_INVALIDATE | SW_ERASE | (scroll ? 0 : SW_SCROLLCHILDREN));
+  return r == RGN_ERROR ? FALSE : TRUE;
+}

@@ -1,0 +1,166 @@
+#pragma once
+// Inside the window core: the window and class objects and the tables.
+// All of it is touched on the windows' own thread, except the tables and the
+// fields that other threads read (geometry, text, styles), which the one
+// model lock guards; window procedures are never called with it held.
+#include <QImage>
+#include <QPainter>
+#include <QMargins>
+#include <QPointer>
+#include <QRect>
+#include <QRegion>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/wincore/gdi.h"
+#include "platform/wincore/window.h"
+
+namespace platform::wincore {
+
+struct WindowClass {
+  std::string name;
+  ATOM atom = 0;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  int clsExtra = 0;
+  int wndExtra = 0;
+  HINSTANCE instance = nullptr;
+  HICON icon = nullptr;
+  HICON iconSmall = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  std::string menuName;
+  uintptr_t menuId = 0;
+  std::vector<uint8_t> extra;
+  int windows = 0;
+};
+
+class Window final : public MessageTarget {
+ public:
+  LRESULT windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void targetDestroyed(HWND hwnd) override;
+  bool defaultProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+  bool isChild() const { return (style & WS_CHILD) != 0; }
+  // Non-client margins: all of them, and the part drawn inside our frame
+  // widget (for a top-level window the window manager draws the rest).
+  QMargins ncMargins() const;
+  QMargins drawnMargins() const;
+  QSize clientSize() const;
+  // The client area's top-left in screen coordinates.
+  QPoint clientOrigin() const;
+
+  HWND hwnd = nullptr;
+  DWORD thread = 0;
+  std::shared_ptr<WindowClass> cls;
+  WNDPROC proc = nullptr;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  uintptr_t id = 0;
+  HMENU menu = nullptr;
+  HINSTANCE instance = nullptr;
+  LONG_PTR userData = 0;
+  std::vector<uint8_t> extra;
+  std::string text;
+  Window* parent = nullptr;  // of a child
+  Window* owner = nullptr;   // of a top-level window
+  std::vector<Window*> children;  // topmost first
+  QRect rect;  // child: in the parent's client coordinates; else screen
+  bool minimized = false;
+  bool maximized = false;
+  QRect restoreRect;
+  bool desktop = false;
+
+  QImage image;
+  QRegion update;
+  bool erasePending = false;
+  // The contexts of BeginPaint (with their paint's region) and GetDC (none).
+  std::map<HDC, std::optional<QRegion>> dcs;
+
+  QPointer<QWidget> frame;   // widgets.cpp's FrameWidget
+  QPointer<QWidget> client;  // widgets.cpp's ClientWidget
+  QPointer<QWidget> menuBar;
+  bool destroying = false;
+  bool created = false;  // WM_CREATE answered
+};
+
+struct Model {
+  std::recursive_mutex m;
+  std::map<uintptr_t, std::unique_ptr<Window>> windows;
+  std::vector<Window*> topLevels;  // topmost first
+  std::map<std::string, std::shared_ptr<WindowClass>> classes;  // by lower-case name
+  ATOM nextAtom = 0xC000;
+  std::set<HDC> screenDcs;
+  Window* focus = nullptr;
+  Window* active = nullptr;
+  Window* capture = nullptr;
+  Window* desktopWindow = nullptr;
+  int defaultPlacements = 0;
+};
+
+Model& model();
+// The window object of a handle of this process, else null (last error set).
+Window* windowOf(HWND hwnd);
+Window* windowOfQuiet(HWND hwnd);
+std::string lower(const std::string& s);
+
+// Painting (paint.cpp).
+void invalidate(Window* w, const QRegion& region, bool erase);
+void validate(Window* w, const QRegion& region);
+// WM_PAINT is due exactly while the update region is not empty and the
+// window can be seen; called after visibility changes, for the subtree.
+void refreshPaintDue(Window* w);
+void detachDcs(Window* w);
+// The client area as a rectangle at (0, 0).
+QRect clientRect(const Window* w);
+// Resizes the image to the client size, keeping its content.
+void resizeImage(Window* w);
+void flushToScreen(Window* w, const QRect& clientRect);
+void flushToScreen(Window* w);
+// Draws the non-client parts that our frame widget shows.
+void paintNonClient(QPainter& p, const Window* w, const QRect& frame);
+// WM_ERASEBKGND's fill with a class brush (also COLOR_x + 1).
+bool eraseWithBrush(HDC hdc, const RECT& rect, HBRUSH brush);
+// 96 dots per inch, as the images carry it.
+constexpr int kDotsPerMeter = 3780;
+// The window manager moved or resized a top-level window.
+BOOL applyWidgetGeometry(Window* w, const QRect& rect);
+
+// Visibility and relations (window.cpp).
+bool visibleChain(const Window* w);
+Window* topLevelOf(Window* w);
+
+// Widgets (widgets.cpp): made when a QApplication runs on this thread.
+bool widgetsAvailable();
+void makeWidgets(Window* w);
+void syncGeometry(Window* w);
+void syncVisibility(Window* w);
+void syncStacking(Window* parentOrNull);
+void syncTitle(Window* w);
+void syncEnabled(Window* w);
+void syncParent(Window* w);
+void syncFocus(Window* w);
+void syncCapture(Window* w);
+void dropWidgets(Window* w);
+// Raises and activates a top-level window's Qt window.
+void askActivation(Window* w);
+QSize screenSize();
+
+// Input state (widgets.cpp), kept from the Qt events we translate.
+void setKeyDown(int vk, bool down);
+bool keyDown(int vk);
+bool keyToggled(int vk);
+QPoint lastCursorPos();
+
+// Focus and activation (window.cpp).
+void changeFocus(Window* to);
+void changeActive(Window* to, bool byClick);
+
+}  // namespace platform::wincore
