@@ -674,6 +674,14 @@ void changeActive(Window* to, bool byClick) {
     SendMessage(fromH, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, from->minimized ? 1 : 0), reinterpret_cast<LPARAM>(toH));
   if (to && model().active == to && windowOfQuiet(toH)) {
     placeInZOrder(to, HWND_TOP);
+    // Owned windows stay above their owner.
+    std::vector<Window*> owned;
+    {
+      std::lock_guard lk(model().m);
+      for (auto it = model().topLevels.rbegin(); it != model().topLevels.rend(); ++it)
+        if ((*it)->owner == to) owned.push_back(*it);
+    }
+    for (Window* o : owned) placeInZOrder(o, HWND_TOP);
     syncStacking(nullptr);
     askActivation(to);
     SendMessage(toH, WM_ACTIVATE, MAKEWPARAM(byClick ? WA_CLICKACTIVE : WA_ACTIVE, to->minimized ? 1 : 0),
