@@ -100,10 +100,13 @@ std::string emitCpp(const std::vector<unsigned char>& image, const EmitOptions& 
   }
   s << "\n};\n";
   if (o.registerModule) s << "const platform::res::ModuleRegistration kRegistration(kImage, sizeof kImage);\n";
+  if (o.exportModule)
+    s << "const platform::res::format::ModuleRef kModuleRef = {platform::res::format::kModuleRefMagic, sizeof kImage, "
+         "kImage};\n";
   s << "}  // namespace\n\n";
   if (o.exportModule) {
-    s << "extern \"C\" __attribute__((visibility(\"default\"), used)) const platform::res::format::ModuleRef "
-      << fmt::kModuleSymbol << " = {platform::res::format::kModuleRefMagic, sizeof kImage, kImage};\n";
+    s << "extern \"C\" __attribute__((visibility(\"default\"), used)) const platform::res::format::ModuleRef* "
+      << fmt::kModuleSymbol << "() { return &kModuleRef; }\n";
   }
   s << "extern \"C\" __attribute__((used)) const unsigned char* " << o.anchor << "() { return kImage; }\n";
   return s.str();

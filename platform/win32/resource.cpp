@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -111,9 +112,14 @@ struct Image {
 
 // Images are kept by link map: that is what a module's own registration can
 // find out about itself while it is being loaded.
+struct Registered {
+  std::string file;  // the object's file name as the loader has it ("" for the program)
+  std::vector<Image> images;
+};
+
 struct Registry {
   std::shared_mutex mu;
-  std::map<const link_map*, std::vector<Image>> images;
+  std::map<const link_map*, Registered> images;
   std::atomic<HINSTANCE> current[2] = {nullptr, nullptr};
 };
 
@@ -141,51 +147,118 @@ const link_map* programLinkMap() {
   return main;
 }
 
-// Whether the handle is the link map of an object loaded now (the handle
-// moduleOfAddress gives for a library that LoadLibrary did not load). Only
-// pointers are compared, so a stale or foreign handle is simply not found.
-const link_map* loadedLinkMap(HINSTANCE h) {
-  for (const link_map* lm = programLinkMap(); lm; lm = lm->l_next)
-    if (reinterpret_cast<HINSTANCE>(const_cast<link_map*>(lm)) == h) return lm;
-  return nullptr;
+// The handles that moduleOfAddress made of link maps (libraries linked in at
+// start, which LoadLibrary does not know), with what identifies the object,
+// so that a handle is only used while its object is still loaded.
+struct LinkedModule {
+  uintptr_t base;
+  std::string name;
+};
+
+std::mutex& linkedMutex() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
+std::map<HINSTANCE, LinkedModule>& linkedModules() {
+  static auto* m = new std::map<HINSTANCE, LinkedModule>;
+  return *m;
+}
+
+// The loader's own list, walked under its lock: nothing stale is touched.
+bool objectLoaded(const LinkedModule& m) {
+  struct Query {
+    const LinkedModule* m;
+    bool found;
+  } q{&m, false};
+  ::dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* q = static_cast<Query*>(data);
+        if (info->dlpi_addr == q->m->base && info->dlpi_name && q->m->name == info->dlpi_name) q->found = true;
+        return q->found ? 1 : 0;
+      },
+      &q);
+  return q.found;
+}
+
+std::optional<LinkedModule> linkedModule(HINSTANCE h) {
+  LinkedModule m;
+  {
+    std::lock_guard<std::mutex> lock(linkedMutex());
+    auto it = linkedModules().find(h);
+    if (it == linkedModules().end()) return std::nullopt;
+    m = it->second;
+  }
+  if (!objectLoaded(m)) return std::nullopt;
+  return m;
 }
 
 std::vector<Image> registeredImages(const link_map* lm) {
   Registry& r = registry();
   std::shared_lock lock(r.mu);
   auto it = r.images.find(lm);
-  return it == r.images.end() ? std::vector<Image>{} : it->second;
+  return it == r.images.end() ? std::vector<Image>{} : it->second.images;
 }
 
-// A library loaded by LoadLibrary: what it exports under the module symbol,
-// and what it registered itself. The symbol must be the library's own, not
-// one of a library it depends on.
+std::vector<Image> registeredImagesOfFile(const char* file) {
+  Registry& r = registry();
+  std::shared_lock lock(r.mu);
+  for (const auto& [lm, reg] : r.images)
+    if (!reg.file.empty() && reg.file == file) return reg.images;
+  return {};
+}
+
+// The image a module exports under the module symbol, when the entry found
+// is the module's own and not one of a library it depends on.
+void addExported(fmt::ModuleEntry entry, const char* file, std::vector<Image>* out) {
+  Dl_info info;
+  if (!entry || !linkMapOf(reinterpret_cast<const void*>(entry), &info) || !info.dli_fname ||
+      std::strcmp(info.dli_fname, file) != 0)
+    return;
+  const fmt::ModuleRef* ref = entry();
+  if (!ref || ref->magic != fmt::kModuleRefMagic || !viewOf(ref->image, ref->size)) return;
+  for (const Image& i : *out)
+    if (i.data == ref->image) return;
+  out->push_back({ref->image, ref->size});
+}
+
+// A library loaded by LoadLibrary: what it registered itself as it loaded,
+// and what it exports (a resource-only module registers nothing; a library
+// with its own copy of this file registers there).
 std::vector<Image> libraryImages(HINSTANCE h) {
   DWORD savedError = GetLastError();
-  auto* ref = reinterpret_cast<const fmt::ModuleRef*>(GetProcAddress(h, fmt::kModuleSymbol));
   char file[4096];
-  DWORD n = ref ? GetModuleFileName(h, file, sizeof file) : 0;
+  DWORD n = GetModuleFileName(h, file, sizeof file);
+  fmt::ModuleEntry entry = nullptr;
+  if (n > 0 && n < sizeof file) entry = reinterpret_cast<fmt::ModuleEntry>(GetProcAddress(h, fmt::kModuleSymbol));
   SetLastError(savedError);
-  Dl_info info;
-  const link_map* lm = ref && n > 0 && n < sizeof file ? linkMapOf(ref, &info) : nullptr;
-  if (!lm || !info.dli_fname || std::strcmp(info.dli_fname, file) != 0) return {};
+  if (n == 0 || n >= sizeof file) return {};
+  std::vector<Image> out = registeredImagesOfFile(file);
+  addExported(entry, file, &out);
+  return out;
+}
+
+// A library linked in at start, by the handle moduleOfAddress made of it.
+std::vector<Image> linkedImages(const link_map* lm, const std::string& file) {
   std::vector<Image> out = registeredImages(lm);
-  if (ref->magic == fmt::kModuleRefMagic && viewOf(ref->image, ref->size) &&
-      std::none_of(out.begin(), out.end(), [&](const Image& i) { return i.data == ref->image; }))
-    out.push_back({ref->image, ref->size});
+  if (void* dl = ::dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
+    addExported(reinterpret_cast<fmt::ModuleEntry>(::dlsym(dl, fmt::kModuleSymbol)), file.c_str(), &out);
+    ::dlclose(dl);
+  }
   return out;
 }
 
 std::vector<Image> imagesOf(HINSTANCE h) {
   if (!h || h == mainModule()) return registeredImages(programLinkMap());
-  if (const link_map* lm = loadedLinkMap(h)) return registeredImages(lm);
+  if (auto linked = linkedModule(h)) return linkedImages(reinterpret_cast<const link_map*>(h), linked->name);
   return libraryImages(h);
 }
 
 void addImage(const link_map* lm, const unsigned char* data, size_t size) {
   Registry& r = registry();
   std::unique_lock lock(r.mu);
-  auto& list = r.images[lm];
+  Registered& reg = r.images[lm];
+  reg.file = lm->l_name ? lm->l_name : "";
+  auto& list = reg.images;
   for (const Image& i : list)
     if (i.data == data) return;
   list.push_back({data, size});
@@ -196,7 +269,7 @@ void removeImage(const link_map* lm, const unsigned char* data) {
   std::unique_lock lock(r.mu);
   auto it = r.images.find(lm);
   if (it == r.images.end()) return;
-  auto& list = it->second;
+  auto& list = it->second.images;
   list.erase(std::remove_if(list.begin(), list.end(), [&](const Image& i) { return i.data == data; }), list.end());
   if (list.empty()) r.images.erase(it);
 }
@@ -262,7 +335,11 @@ HINSTANCE moduleOfAddress(const void* address) {
   DWORD savedError = GetLastError();
   HINSTANCE h = info.dli_fname && *info.dli_fname ? GetModuleHandle(info.dli_fname) : nullptr;
   SetLastError(savedError);
-  return h ? h : reinterpret_cast<HINSTANCE>(const_cast<link_map*>(lm));
+  if (h) return h;
+  h = reinterpret_cast<HINSTANCE>(const_cast<link_map*>(lm));
+  std::lock_guard<std::mutex> lock(linkedMutex());
+  linkedModules()[h] = LinkedModule{static_cast<uintptr_t>(lm->l_addr), lm->l_name ? lm->l_name : ""};
+  return h;
 }
 
 bool hasResources(HINSTANCE module) {

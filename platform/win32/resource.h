@@ -7,8 +7,9 @@
 // (platform/win32/module.h): GetModuleHandle(NULL) for the program, what
 // LoadLibrary returns for a library. A code module registers its image as
 // it is loaded; a resource-only module (the language module, the branding
-// module) is a shared object without code that exports its image under
-// format::kModuleSymbol, loaded with LoadLibrary like any library.
+// module) is a shared object with no code but the function
+// format::kModuleSymbol that gives its image, loaded with LoadLibrary like
+// any library.
 //
 // The current resource handle decides where the by-id look-ups without a
 // handle go first; there is one for the framework and one for the window

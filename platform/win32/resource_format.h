@@ -47,14 +47,17 @@ constexpr uint16_t kAccelShift = 0x04;
 constexpr uint16_t kAccelControl = 0x08;
 constexpr uint16_t kAccelAlt = 0x10;
 
-// What a module exports under kModuleSymbol so that a loader finds its image
-// without running any of its code.
+// A module exports a function of the name kModuleSymbol, of type
+// ModuleEntry, that gives its image; the loader looks it up by name. (A
+// function, not data: every module has one of that name, and data of one
+// name in several objects is what sanitizers take for an ODR violation.)
 constexpr uint32_t kModuleRefMagic = 0x5345525Au;  // "ZRES" read as little-endian
 struct ModuleRef {
   uint32_t magic;
   uint32_t size;
   const unsigned char* image;
 };
+using ModuleEntry = const ModuleRef* (*)();
 constexpr const char* kModuleSymbol = "zev_resource_module";
 
 inline uint16_t get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }

@@ -284,12 +284,12 @@ TEST(ResourceCompiler, EmittedSourceAndDependencies) {
   EXPECT_NE(code.find("kImage[3] = {\n  1, 2, 250,\n};"), std::string::npos) << code;
   EXPECT_NE(code.find("ModuleRegistration kRegistration"), std::string::npos);
   EXPECT_NE(code.find("zev_resources_app()"), std::string::npos);
-  EXPECT_EQ(code.find("zev_resource_module ="), std::string::npos);
+  EXPECT_EQ(code.find("zev_resource_module()"), std::string::npos);
   o.registerModule = false;
   o.exportModule = true;
   code = platform::rescomp::emitCpp(image, o);
   EXPECT_EQ(code.find("ModuleRegistration"), std::string::npos);
-  EXPECT_NE(code.find("zev_resource_module ="), std::string::npos);
+  EXPECT_NE(code.find("zev_resource_module()"), std::string::npos);
 
   EXPECT_EQ(platform::rescomp::dependencyFile("out/x.cpp", {"a b.zrc", "c.h"}), "out/x.cpp: \\\n  a\\ b.zrc \\\n  c.h\n");
 }

@@ -99,6 +99,36 @@ TEST_F(LanguageModules, AFreedModuleIsNoLongerSearched) {
   EXPECT_EQ(text(IDS_HELLO), "Hello from the program");
 }
 
+TEST(SharedLibraryResources, ALibraryAnswersUnderItsLoadLibraryHandle) {
+  HINSTANCE lib = LoadLibrary(ZEV_TEST_SHARED);
+  ASSERT_TRUE(lib) << platform::win32::lastLoadError();
+  std::string t;
+  EXPECT_TRUE(loadString(lib, IDS_HELLO, &t));
+  EXPECT_EQ(t, "Hello from the shared library");
+  auto menu = loadMenuTemplate(lib, IDM_MAIN);
+  ASSERT_TRUE(menu);
+  ASSERT_EQ(menu->items.size(), 1u);
+  EXPECT_EQ(menu->items[0].id, 40001u);
+  // Its resources are its own: the program's are not found through it.
+  EXPECT_FALSE(loadString(lib, IDS_ONLY_PROGRAM, &t));
+  FreeLibrary(lib);
+  EXPECT_FALSE(loadString(lib, IDS_HELLO, &t));
+}
+
+extern "C" const unsigned char* zev_resources_test_resources_linked();
+
+TEST(SharedLibraryResources, ALibraryLinkedAtStartAnswersUnderItsAddressHandle) {
+  HINSTANCE lib = moduleOfAddress(reinterpret_cast<const void*>(&zev_resources_test_resources_linked));
+  ASSERT_TRUE(lib);
+  EXPECT_NE(lib, mainModule());
+  EXPECT_EQ(moduleOfAddress(reinterpret_cast<const void*>(&zev_resources_test_resources_linked)), lib);
+  std::string t;
+  EXPECT_TRUE(loadString(lib, IDS_HELLO, &t));
+  EXPECT_EQ(t, "Hello from the linked library");
+  EXPECT_TRUE(loadString(nullptr, IDS_HELLO, &t));
+  EXPECT_EQ(t, "Hello from the program");
+}
+
 TEST(LanguageModuleFiles, FilesThatAreNoModulesDoNotLoad) {
   zevtest::TempDir dir;
   std::string fake = dir.write("Z32FAKE.LNG", "this is not a library\n");
