@@ -293,7 +293,7 @@ const ControlKind kControlKinds[] = {
 std::optional<uint16_t> keyCode(std::string name) {
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z') return static_cast<uint16_t>(name[0] - 'a' + 'A');
-  if (name.size() >= 2 && name[0] == 'f' && std::all_of(name.begin() + 1, name.end(), isDigit)) {
+  if (name.size() >= 2 && name.size() <= 3 && name[0] == 'f' && std::all_of(name.begin() + 1, name.end(), isDigit)) {
     int n = std::stoi(name.substr(1));
     if (n >= 1 && n <= 24) return static_cast<uint16_t>(0x70 + n - 1);
     return std::nullopt;
@@ -454,7 +454,10 @@ class Compiler {
       std::string line = bytes.substr(start, end - start);
       if (!line.empty() && line.back() == '\r') line.pop_back();
       std::smatch m;
-      if (std::regex_search(line, m, define) || std::regex_search(line, m, constant)) {
+      // The regex engine recurses per character: long lines are not ours anyway.
+      bool candidate = line.size() < 512 && (line.find("define") != std::string::npos ||
+                                             line.find("constexpr") != std::string::npos);
+      if (candidate && (std::regex_search(line, m, define) || std::regex_search(line, m, constant))) {
         try {
           std::string valueText = m[2].str();
           Parser p{this, "", tokenize(valueText), 0};

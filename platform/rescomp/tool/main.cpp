@@ -2,6 +2,7 @@
 // embeds the module's resource image. Run by zev_add_resources at build time.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,13 @@ int main(int argc, char** argv) {
   }
   if (out.empty() || sources.empty()) return usage();
 
-  platform::rescomp::Result r = platform::rescomp::compile(sources, options);
+  platform::rescomp::Result r;
+  try {
+    r = platform::rescomp::compile(sources, options);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zev-rescomp: error: %s\n", e.what());
+    return 1;
+  }
   for (const auto& e : r.errors) std::fprintf(stderr, "%s\n", e.text().c_str());
   if (!r.ok()) return 1;
 

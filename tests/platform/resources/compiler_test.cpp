@@ -81,6 +81,7 @@ TEST(ResourceCompiler, MalformedSourcesFailWithFileAndLine) {
       {"menu 1 {\n  popup \"&File\" {\n    item \"&Open\" IDM_OPEN\n  }\n}", "m.zrc:3:18: error: unknown symbol 'IDM_OPEN'"},
       {"strings { 70000 \"x\" }", "m.zrc:1:11: error: a string id must be between 0 and 65535, not 70000"},
       {"accelerators 1 {\n  Ctrl+Hyper 5\n}", "m.zrc:2:8: error: unknown key 'Hyper'"},
+      {"accelerators 1 { Ctrl+F99999999999 5 }", "m.zrc:1:23: error: unknown key 'F99999999999'"},
       {"accelerators 1 { Meta+N 5 }", "m.zrc:1:18: error: unknown modifier 'Meta' (expected Ctrl, Shift or Alt)"},
       {"\n\nbogus 1", "m.zrc:3:1: error: unknown statement 'bogus'"},
       {"dialog 1 0 0 10 10 {\n  wheel 1 0 0 1 1\n}", "m.zrc:2:3: error: unknown control kind 'wheel'"},
@@ -135,7 +136,8 @@ TEST(ResourceCompiler, SymbolsFromHeadersAndIncludedSources) {
       "#define MAX(a, b) ((a) > (b) ? (a) : (b))\n"
       "constexpr int IDC_FIRST = 1000;\n"
       "inline constexpr unsigned IDC_SECOND = IDC_FIRST + 1;\n"
-      "static constexpr UINT IDC_MASK = 0x10 | 0x01;\n";
+      "static constexpr UINT IDC_MASK = 0x10 | 0x01;\n" +
+      std::string(100000, '/') + " a long generated line #define X 1\n";
   f.files["dir/common.zrc"] = "include \"ids.h\"\nstrings { IDC_SECOND \"second\" }\n";
   f.files["dir/m.zrc"] =
       "include \"common.zrc\"\n"
