@@ -31,6 +31,13 @@ struct Out {
 // bounded text empty padding.
 constexpr int64_t kMaxWidth = 4096;
 
+// A signed integer as the unsigned value of its own width (-1 of an int is
+// ffffffff, as the caller's C type would show it).
+uint64_t asUnsigned(const Arg& a) {
+  const uint64_t u = static_cast<uint64_t>(a.i);
+  return a.bytes >= 8 ? u : u & ((uint64_t{1} << (8 * a.bytes)) - 1);
+}
+
 std::string render(const std::string& directive, const Arg& a, char conv) {
   char buf[128];
   int n = 0;
@@ -54,7 +61,7 @@ std::string render(const std::string& directive, const Arg& a, char conv) {
     case 'o':
     case 'x':
     case 'X':
-      run(static_cast<unsigned long long>(a.kind == Arg::Kind::Signed ? static_cast<uint64_t>(a.i) : a.u));
+      run(static_cast<unsigned long long>(a.kind == Arg::Kind::Signed ? asUnsigned(a) : a.u));
       break;
     case 'c':
       run(static_cast<int>(a.kind == Arg::Kind::Signed ? a.i : static_cast<int64_t>(a.u)));
@@ -222,6 +229,8 @@ Result format(std::string_view f, std::span<const Arg> args, size_t limit) {
     if (bad) {
       out.add(f.substr(pct, end - pct));
     } else {
+      // Integers travel as 64-bit values whatever the caller's type was.
+      if (std::string_view("diuoxX").find(conv) != std::string_view::npos) directive += "ll";
       directive += conv;
       out.add(render(directive, args[next++], conv));
     }

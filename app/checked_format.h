@@ -24,6 +24,7 @@ struct Arg {
   double d = 0;
   const char* s = nullptr;  // null prints as "(null)"
   const void* p = nullptr;
+  uint8_t bytes = 8;  // an integer's width: %u and %x show a negative one in it
 };
 
 template <class T>
@@ -34,7 +35,9 @@ Arg arg(const T& v) {
   } else if constexpr (std::is_enum_v<U>) {
     return Arg{Arg::Kind::Signed, static_cast<int64_t>(v)};
   } else if constexpr (std::is_integral_v<U> && std::is_signed_v<U>) {
-    return Arg{Arg::Kind::Signed, static_cast<int64_t>(v)};
+    Arg a{Arg::Kind::Signed, static_cast<int64_t>(v)};
+    a.bytes = sizeof(U);
+    return a;
   } else if constexpr (std::is_integral_v<U>) {
     Arg a{Arg::Kind::Unsigned};
     a.u = static_cast<uint64_t>(v);

@@ -126,6 +126,7 @@ void putScan(VArchiver& a, VObject* scan) { a.putObject(scan, 0); }
 int32_t clamp(int32_t v, int32_t low, int32_t high) { return std::min(std::max(v, low), high); }
 
 VPathString directoryOr(const VPathString& programDir, const char* name) {
+  if (programDir.isEmpty()) return programDir;
   VPathString dir(platform::path::join(programDir.view(), name));
   return dir.isDirectory() ? dir : programDir;
 }

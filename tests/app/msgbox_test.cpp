@@ -314,6 +314,10 @@ TEST(CheckedFormat, ConversionsAgainstArguments) {
       {formatArgs("%e %g", 0, 1.5f, 0.25).text, true, "1.500000e+00 0.25"},
       {formatArgs("%s", 0, static_cast<const char*>(nullptr)).text, true, "(null)"},
       {formatArgs("%s", 0, CString("cs")).text, true, "cs"},
+      {formatArgs("%d|%x|%u", 0, int64_t{5000000000}, uint64_t{0x1234567890}, -1).text, true,
+       "5000000000|1234567890|4294967295"},
+      {formatArgs("%d|%u|%x", 0, uint32_t{4000000000u}, int16_t{-2}, int64_t{-1}).text, true,
+       "4000000000|65534|ffffffffffffffff"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.text, c.expected);
 
