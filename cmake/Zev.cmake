@@ -1,12 +1,17 @@
 # Build helpers shared by every folder.
 #
-# zev_module(NAME [SHARED] [DIR dir] [DEPS libs...] [PUBLIC_DEPS libs...])
-#   A library of all sources under DIR (default: the current folder). Static
-#   unless SHARED. Headers are included as "folder/header.h" from the root.
+# zev_module(NAME [SHARED|STATIC] [DIR dir] [DEPS libs...] [PUBLIC_DEPS libs...])
+#   A library of all sources under DIR (default: the current folder).
+#   Headers are included as "folder/header.h" from the root. The kind, when
+#   not given, is ZEV_MODULE_KIND of the folder (platform/ sets SHARED), else
+#   STATIC.
 function(zev_module name)
-  cmake_parse_arguments(M "SHARED" "DIR" "DEPS;PUBLIC_DEPS" ${ARGN})
+  cmake_parse_arguments(M "SHARED;STATIC" "DIR" "DEPS;PUBLIC_DEPS" ${ARGN})
   if(NOT M_DIR)
     set(M_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  if(NOT M_SHARED AND NOT M_STATIC AND ZEV_MODULE_KIND STREQUAL "SHARED")
+    set(M_SHARED ON)
   endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${M_DIR}/*.cpp ${M_DIR}/*.c)
   if(M_SHARED)

@@ -49,12 +49,15 @@ TEST(ProgramStrings, LoadStringCopiesCutsAndReportsMissingIds) {
   EXPECT_EQ(text, "Create a new chart\nNew");
 }
 
+// Code of the program itself (the platform's own code is a library of its own).
+static int codeInTheProgram() { return 1; }
+
 TEST(ProgramStrings, StaticLibraryResourcesBelongToTheProgram) {
   std::string text;
   ASSERT_TRUE(loadString(mainModule(), IDS_FROM_LIBRARY, &text));
   EXPECT_EQ(text, "From the static library");
   EXPECT_EQ(moduleOfAddress(&text), nullptr);  // the stack is no module
-  EXPECT_EQ(moduleOfAddress(reinterpret_cast<const void*>(&mainModule)), mainModule());
+  EXPECT_EQ(moduleOfAddress(reinterpret_cast<const void*>(&codeInTheProgram)), mainModule());
 }
 
 TEST(ProgramDialogs, TemplateCarriesWhatTheWindowCoreNeeds) {
