@@ -194,8 +194,8 @@ int16_t CtToZevFilter::addCtSecurity(Security* s, VPathString* folder, VPathStri
 
   // 4. The template and 5. the empty data file.
   const std::string stem = "F" + std::to_string(f);
-  const char* text = filterText(seven ? IDS_CT_TEMPLATE_7 : IDS_CT_TEMPLATE_5);
-  if (!writeWholeFile(folderFile(stem + ".DOP"), text, nullptr)) return CT_WRITE_FAILED;
+  const std::string text = filterText(seven ? IDS_CT_TEMPLATE_7 : IDS_CT_TEMPLATE_5);
+  if (text.empty() || !writeWholeFile(folderFile(stem + ".DOP"), text, nullptr)) return CT_WRITE_FAILED;
   const std::string datPath = folderFile(stem + ".DAT");
   if (!writeWholeFile(datPath, std::string(e.recordLength, '\0'), nullptr)) return CT_WRITE_FAILED;
 

@@ -5,61 +5,25 @@
 
 #include "filters/filter_access.h"
 #include "platform/vcl/vfile.h"
-#include "platform/vcl/vstring.h"
 #include "platform/win32/msgbox.h"
+#include "platform/win32/resource.h"
 
 namespace kadmos {
 namespace {
 
-struct FilterText {
-  int id;
-  const char* text;
-};
-
-// The library's string table.
-constexpr FilterText kTexts[] = {
-    {IDS_APP_NAME, "ZEV"},
-    {IDS_TC_BAD_DATE,
-     "TeleChart 2000 security '%s' has an invalid or out of sequence date at record #%d.\r\n"
-     "Skip record and load rest of security?"},
-    {IDS_AIQ_BAD_DATE,
-     "AIQ security '%s' has an invalid or out of sequence date at record #%d.\r\n"
-     "Skip record and load rest of security?"},
-    {IDS_CT_TEMPLATE_7,
-     "\"DATE\",0,0\r\n\"OPEN\",3,0\r\n\"HIGH\",3,0\r\n\"LOW\",3,0\r\n\"CLOSE\",3,0\r\n\"VOL\",0,0\r\n\"OI\",0,0\r\n"},
-    {IDS_CT_TEMPLATE_5, "\"DATE\",0,0\r\n\"HIGH\",3,0\r\n\"LOW\",3,0\r\n\"CLOSE\",3,0\r\n\"VOL\",0,0\r\n"},
-    {IDS_MAX_SIZE, "WARNING: Security %s exceeds Max Size. Unable to read entire security."},
-    {IDS_FILE_ERROR, "Security File Error"},
-    {IDS_CT_BAD_DATE,
-     "MetaStock/CompuTrac security '%s' has an invalid or out of sequence date at record #%d.\r\n"
-     "Skip record and load rest of security?"},
-    {IDS_CT_UNSAVABLE,
-     "Unable to save security %s.\r\n\r\nData file contains values other than Date, Open, High, Low, Close, "
-     "Volume and Open Interest."},
-    {IDS_CT_NO_CLOSE, "Cannot read MetaStock/CompuTrac file.\r\n\r\nFile %s contains NO closing price."},
-    {IDS_CSI_BAD_DATE,
-     "CSI security '%s' has an invalid or out of sequence date at record #%d.\r\n"
-     "Skip record and load rest of security?"},
-};
-
-// The library's own copy of the object library reads its strings here
-// (the date code asks for its texts too and keeps its English ones).
-bool loadFilterString(uint32_t id, std::string& out) {
-  const char* text = filterText(static_cast<int>(id));
-  if (!text) return false;
-  out = text;
-  return true;
+HINSTANCE libraryModule() {
+  // What DllMain kept: the module whose resources hold the texts below.
+  static HINSTANCE module = platform::res::moduleOfAddress(reinterpret_cast<const void*>(&FileFmtConvInit));
+  return module;
 }
-
-// What DllMain did on attach: the string resources of this module.
-[[maybe_unused]] const bool g_attached = (VString::setResourceLoader(&loadFilterString), true);
 
 }  // namespace
 
-const char* filterText(int id) {
-  for (const auto& t : kTexts)
-    if (t.id == id) return t.text;
-  return nullptr;
+std::string filterText(int id) {
+  std::string text;
+  HINSTANCE module = libraryModule();
+  if (!module || id <= 0 || !platform::res::loadString(module, static_cast<UINT>(id), &text)) text.clear();
+  return text;
 }
 
 uint32_t filterMessageBoxFlags(uint32_t style, bool hasOwner) {
@@ -101,18 +65,17 @@ MsgBoxResult filterMessageBox(uint32_t style, const char* caption, const char* t
 }
 
 MsgBoxResult showFilterMessage(uint32_t style, int captionId, int formatId, ...) {
-  VString caption, format;
-  caption.getResource(static_cast<uint32_t>(captionId));
-  format.getResource(static_cast<uint32_t>(formatId));
+  const std::string caption = filterText(captionId);
+  const std::string format = filterText(formatId);
   char text[1025];
   va_list args;
   va_start(args, formatId);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  std::vsnprintf(text, sizeof text, format.gets(), args);
+  std::vsnprintf(text, sizeof text, format.c_str(), args);
 #pragma GCC diagnostic pop
   va_end(args);
-  return filterMessageBox(style, caption.gets(), text);
+  return filterMessageBox(style, caption.c_str(), text);
 }
 
 char* trimTrailingBlanks(char* text) {

@@ -32,8 +32,9 @@ enum FilterTextId : int {
   IDS_CSI_BAD_DATE = 7006,
 };
 
-// The text of an id of the library's string table; null when it has none.
-KADMOS32_API const char* filterText(int id);
+// The text of an id of the library's own string table; empty when it has
+// none.
+KADMOS32_API std::string filterText(int id);
 
 // Button answers of the library's message boxes.
 enum MsgBoxResult : int {

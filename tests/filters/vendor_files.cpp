@@ -97,3 +97,19 @@ void FilterTest::TearDown() {
   clearSecurityAccessTable();
   zevtest::IsolatedTest::TearDown();
 }
+
+namespace fx {
+
+double number(DateValue v) {
+  int month, dayOfMonth, year;
+  decomposeDateValue(v, month, dayOfMonth, year);
+  return (year - 1900) * 10000.0 + month * 100 + dayOfMonth;
+}
+
+std::vector<DateValue> days(DateValue first, int n, int step) {
+  std::vector<DateValue> out;
+  for (int k = 0; k < n; ++k) out.push_back(first + static_cast<DateValue>(k * step * 86400));
+  return out;
+}
+
+}  // namespace fx

@@ -60,3 +60,10 @@ class FilterTest : public zevtest::IsolatedTest {
   std::vector<Box> boxes;
   int answer = 6;  // IDYES
 };
+
+namespace fx {
+// The seven-digit date number of a day value (year - 1900, month, day).
+double number(DateValue v);
+// n dates from a first day, step days apart.
+std::vector<DateValue> days(DateValue first, int n, int step);
+}  // namespace fx
