@@ -29,6 +29,8 @@ std::string stampedLine(const std::string& text, int stamped, std::time_t when) 
 }
 
 int16_t StatusLineList::addLine(const std::string& text, int stamped) {
+  // As the monitor window does: past 1000 lines the oldest 100 go.
+  if (lines_.size() >= kMaxLines + 100) lines_.erase(lines_.begin(), lines_.begin() + 100);
   lines_.push_back(stampedLine(text, stamped, now()));
   return 1;
 }

@@ -50,7 +50,7 @@ class ScheduleStatus {
 // The line of a monitor list: with stamped, "03/15/99 09:15 PM - " first.
 std::string stampedLine(const std::string& text, int stamped, std::time_t now);
 
-// A monitor without a window: it keeps its lines.
+// A monitor without a window: it keeps its last lines.
 class StatusLineList : public StatusMonitor {
  public:
   explicit StatusLineList(std::string title, int alertFlag) : title_(std::move(title)), alert_(alertFlag) {}
@@ -61,6 +61,7 @@ class StatusLineList : public StatusMonitor {
 
   // The wall clock of the stamps (tests fix it); null restores time().
   static void setClock(std::time_t (*now)());
+  static constexpr size_t kMaxLines = 900;
 
  private:
   std::string title_;

@@ -191,6 +191,21 @@ TEST_F(MessageBoxes, QuietBoxesBecomeMonitorLinesAndAnswerThemselves) {
   EXPECT_EQ(schedule.levels, (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(eventLines().back(), "03/15/99 09:15 PM - Nightly:Cap - Text");
 
+  // Lines without a stamp, and the list keeps its last lines.
+  monitors.m_runningEventName.clear();
+  monitors.LogEventStatus("plain", 0);
+  EXPECT_EQ(eventLines().back(), "plain");
+  for (int i = 0; i < 1200; ++i) monitors.LogEventStatus("line " + std::to_string(i), 0);
+  EXPECT_LE(eventLines().size(), 1000u);
+  EXPECT_EQ(eventLines().back(), "line 1199");
+  monitors.LogAlertStatus("alert");
+  auto* alerts = dynamic_cast<app::StatusLineList*>(monitors.alertMonitor());
+  ASSERT_NE(alerts, nullptr);
+  EXPECT_EQ(alerts->title(), "Alert Status Monitor");
+  EXPECT_EQ(alerts->lines(), (std::vector<std::string>{"alert"}));
+  monitors.ShowEventStatusMonitor(false);
+  EXPECT_EQ(monitors.eventMonitor(), nullptr);
+
   // Without a main frame the answer alone.
   app::StatusMonitors::setMain(nullptr);
   EXPECT_EQ(MsgBoxText(4, nullptr, "c", "t"), MSGBOX_NO);
