@@ -31,6 +31,23 @@ std::vector<PriceRecord> FakeSecurity::visible() const {
   return out;
 }
 
+int32_t FakeSecurity::visibleCount() const {
+  return static_cast<int32_t>(records.size()) - (showEmpty ? 0 : emptyCount);
+}
+
+void FakeSecurity::push(const PriceRecord& r) {
+  records.push_back(r);
+  if (isEmptyRecord(r)) ++emptyCount;
+}
+
+const PriceRecord* FakeSecurity::visibleAt(int32_t i) const {
+  if (i < 0) return nullptr;
+  if (showEmpty || emptyCount == 0) return static_cast<size_t>(i) < records.size() ? &records[static_cast<size_t>(i)] : nullptr;
+  for (const PriceRecord& r : records)
+    if (!isEmptyRecord(r) && i-- == 0) return &r;
+  return nullptr;
+}
+
 void FakeSecurity::add(DateValue date, float open, float high, float low, float close, int32_t volume, int32_t oi) {
   PriceRecord r;
   r.date = date;
@@ -40,7 +57,7 @@ void FakeSecurity::add(DateValue date, float open, float high, float low, float 
   r.close = close;
   r.volume = volume;
   r.openInterest = oi;
-  records.push_back(r);
+  push(r);
   if (start == 0) start = date;
   end = date;
 }
@@ -55,19 +72,19 @@ static int32_t fakePutRec(Security* s, int32_t index, const PriceRecord* r) {
   FakeSecurity* f = fake(s);
   if (index >= f->limit) return -1;
   if (r->date == 0 || (!f->records.empty() && r->date <= f->records.back().date)) return -2;
-  f->records.push_back(*r);
+  f->push(*r);
   f->end = r->date;
   return static_cast<int32_t>(f->records.size()) - 1;
 }
-static int32_t fakeNumRecords(Security* s) { return static_cast<int32_t>(fake(s)->visible().size()); }
+static int32_t fakeNumRecords(Security* s) { return fake(s)->visibleCount(); }
 static int32_t fakeName(Security* s, char* b, int32_t n) { return copyText(fake(s)->name, b, n); }
 static int32_t fakeGetSecStatus(Security* s) { return fake(s)->status; }
 static void fakeSetSecStatus(Security* s, int32_t v) { fake(s)->status = static_cast<int16_t>(v); }
 static void fakePutStartDate(Security* s, DateValue v) { fake(s)->start = v; }
 static void fakePutEndDate(Security* s, DateValue v) { fake(s)->end = v; }
 static DateValue fakeRecJulDt(Security* s, int32_t i) {
-  const auto v = fake(s)->visible();
-  return i >= 0 && static_cast<size_t>(i) < v.size() ? v[static_cast<size_t>(i)].date : MISSING_DATE_VALUE;
+  const PriceRecord* r = fake(s)->visibleAt(i);
+  return r ? r->date : MISSING_DATE_VALUE;
 }
 static void fakeFileName(Security* s, const char* p) { fake(s)->fileName = p; }
 static void fakeOpenInterest(Security* s, int32_t flag) { fake(s)->openInterestFlag = flag; }
@@ -82,8 +99,7 @@ static DateValue fakeGetStartDate(Security* s) { return fake(s)->start; }
 static DateValue fakeGetEndDate(Security* s) { return fake(s)->end; }
 static int32_t fakeSymbol(Security* s, char* b, int32_t n) { return copyText(fake(s)->symbol, b, n); }
 static void fakeGetRec(Security* s, int32_t i, PriceRecord* out) {
-  const auto v = fake(s)->visible();
-  if (i >= 0 && static_cast<size_t>(i) < v.size()) *out = v[static_cast<size_t>(i)];
+  if (const PriceRecord* r = fake(s)->visibleAt(i)) *out = *r;
 }
 static int32_t fakeGetOpenInterest(Security* s) { return fake(s)->openInterestFlag; }
 static char fakePeriodIs(Security* s) { return static_cast<char>(fake(s)->period); }

@@ -21,10 +21,14 @@ struct FakeSecurity {
   int32_t expandedTo = -1;
   int32_t limit = 153391688;  // putRec answers -1 from this index on
   int32_t showEmptyCalls = 0;
+  int32_t emptyCount = 0;  // empty records among records
 
   Security* handle() { return reinterpret_cast<Security*>(this); }
   // The records the table shows: without the empty ones while they are off.
   std::vector<PriceRecord> visible() const;
+  int32_t visibleCount() const;
+  const PriceRecord* visibleAt(int32_t i) const;
+  void push(const PriceRecord& r);
   void add(DateValue date, float open, float high, float low, float close, int32_t volume,
            int32_t oi = MISSING_VALUE);
 };
