@@ -1,0 +1,241 @@
+// The vector surface: primitives as QPainter calls on a page (printers).
+// Paper cannot be read back, so the raster operations that combine with
+// what is there draw as copy; operations on bit blocks see white paper.
+#include <QPainter>
+
+#include "platform/wincore/gdi_impl.h"
+#include "platform/wincore/vector_ink.h"
+
+namespace platform::gdi {
+
+std::optional<COLORREF> vectorColor(int rop2, COLORREF c) {
+  switch (rop2) {
+    case R2_NOP:
+    case R2_NOT:
+      return std::nullopt;
+    case R2_BLACK:
+      return COLORREF(0);
+    case R2_WHITE:
+      return COLORREF(0xFFFFFF);
+    case R2_NOTCOPYPEN:
+      return ~c & 0xFFFFFF;
+    default:
+      return c;
+  }
+}
+
+QColor qcolor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+QBrush vectorBrush(const Ink& ink) {
+  auto col = vectorColor(ink.rop2, ink.color);
+  if (ink.none || !col) return Qt::NoBrush;
+  const Brush* b = ink.brush.get();
+  if (!b) return QBrush(qcolor(*col));
+  if (b->style == BS_HATCHED) {
+    static const Qt::BrushStyle styles[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
+                                            Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+    QBrush br(qcolor(b->color), styles[std::clamp(b->hatch, 0, 5)]);
+    br.setTransform(QTransform::fromTranslate(ink.origin.x(), ink.origin.y()));
+    return br;
+  }
+  QImage tex = b->pattern.copy();
+  if (b->monoPattern) {
+    const uint32_t fg = 0xFF000000u | toPixel(ink.textColor), bg = 0xFF000000u | toPixel(ink.bkColor);
+    for (int y = 0; y < tex.height(); ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(tex.scanLine(y));
+      for (int x = 0; x < tex.width(); ++x) row[x] = (row[x] & 0xFFFFFF) ? bg : fg;
+    }
+  }
+  QBrush br(tex);
+  br.setTransform(QTransform::fromTranslate(ink.origin.x(), ink.origin.y()));
+  return br;
+}
+
+QPen vectorPen(const PenSpec& spec, const Ink& ink) {
+  auto col = vectorColor(ink.rop2, ink.color);
+  if (ink.none || !col || spec.style == PS_NULL) return Qt::NoPen;
+  QPen pen(qcolor(*col));
+  pen.setWidth(std::max(1, spec.width));
+  const auto& dashes = dashPattern(spec.style);
+  if (!dashes.empty() && spec.width <= 1) {
+    QList<qreal> d;
+    for (int v : dashes) d.push_back(v);
+    pen.setDashPattern(d);
+    pen.setCapStyle(Qt::FlatCap);
+  } else {
+    pen.setCapStyle(Qt::RoundCap);
+  }
+  pen.setJoinStyle(Qt::RoundJoin);
+  return pen;
+}
+
+QPainterPath shapePath(const Shape& s, bool forOutline) {
+  QRectF box(s.box);
+  if (forOutline) box = QRectF(s.box.x() + 0.5, s.box.y() + 0.5, s.box.width() - 1, s.box.height() - 1);
+  auto angle = [&](QPoint p) {
+    const QPointF c = box.center();
+    return QPointF(p) == c ? 0.0 : std::atan2(-(p.y() - c.y()), p.x() - c.x()) * 180.0 / M_PI;
+  };
+  QPainterPath path;
+  switch (s.kind) {
+    case Shape::Rect:
+      path.addRect(box);
+      break;
+    case Shape::RoundRect:
+      path.addRoundedRect(box, s.corner.width() / 2.0, s.corner.height() / 2.0);
+      break;
+    case Shape::Ellipse:
+      path.addEllipse(box);
+      break;
+    case Shape::Arc:
+    case Shape::Pie:
+    case Shape::Chord: {
+      const double a = angle(s.start);
+      double sweep = angle(s.end) - a;
+      while (sweep <= 0) sweep += 360;
+      if (s.kind == Shape::Pie) {
+        path.moveTo(box.center());
+        path.arcTo(box, a, sweep);
+        path.closeSubpath();
+      } else {
+        path.arcMoveTo(box, a);
+        path.arcTo(box, a, sweep);
+        if (s.kind == Shape::Chord) path.closeSubpath();
+      }
+      break;
+    }
+    case Shape::Polygon:
+      for (const auto& poly : s.polygons) {
+        if (poly.empty()) continue;
+        const QPointF off = forOutline ? QPointF(0.5, 0.5) : QPointF(0, 0);
+        path.moveTo(poly[0] + off);
+        for (size_t i = 1; i < poly.size(); ++i) path.lineTo(poly[i] + off);
+        path.closeSubpath();
+      }
+      path.setFillRule(s.winding ? Qt::WindingFill : Qt::OddEvenFill);
+      break;
+  }
+  return path;
+}
+
+namespace {
+
+class PainterSurface : public Surface {
+ public:
+  explicit PainterSurface(QPainter* p) : p_(p) {}
+
+  void polyline(const std::vector<QPoint>& pts, bool closed, const PenSpec& pen, const Ink& ink,
+                const QRegion* clip) override {
+    if (pts.size() < 2) return;
+    QPen qp = vectorPen(pen, ink);
+    if (qp.style() == Qt::NoPen) return;
+    begin(clip, ink);
+    p_->setPen(qp);
+    p_->setBrush(Qt::NoBrush);
+    QPolygonF poly;
+    for (const QPoint& pt : pts) poly << QPointF(pt) + QPointF(0.5, 0.5);
+    if (closed) {
+      p_->drawPolygon(poly);
+    } else {
+      p_->drawPolyline(poly);
+    }
+  }
+
+  void shape(const Shape& s, const PenSpec& pen, const Ink& penInk, const Ink& brush, const QRegion* clip) override {
+    begin(clip, brush);
+    const QBrush b = s.kind == Shape::Arc ? QBrush(Qt::NoBrush) : vectorBrush(brush);
+    if (b.style() != Qt::NoBrush) {
+      p_->setPen(Qt::NoPen);
+      p_->setBrush(b);
+      p_->drawPath(shapePath(s, false));
+    }
+    QPen qp = vectorPen(pen, penInk);
+    if (qp.style() != Qt::NoPen) {
+      begin(clip, penInk);
+      if (s.kind == Shape::Rect) qp.setJoinStyle(Qt::MiterJoin);
+      p_->setPen(qp);
+      p_->setBrush(Qt::NoBrush);
+      p_->drawPath(shapePath(s, true));
+    }
+  }
+
+  void fillArea(const QRegion& area, const Ink& ink, const QRegion* clip) override {
+    const QBrush b = vectorBrush(ink);
+    if (b.style() == Qt::NoBrush) return;
+    begin(clip, ink);
+    for (const QRect& r : area) p_->fillRect(r, b);
+  }
+
+  void text(const TextRun& run, const QRegion* clip) override {
+    p_->save();
+    if (clip) {
+      p_->setClipRegion(*clip);
+    } else {
+      p_->setClipping(false);
+    }
+    p_->setPen(qcolor(run.color));
+    p_->translate(run.origin);
+    if (run.angle != 0) p_->rotate(-run.angle);
+    drawRun(*p_, run);
+    p_->restore();
+  }
+
+  void blit(const QRect& dst, const QImage& src, DWORD rop, const Ink& pattern, const QRegion* clip) override {
+    const uint8_t code = static_cast<uint8_t>((rop >> 16) & 0xFF);
+    const bool usesSrc = ((code >> 2) & 0x33) != (code & 0x33);
+    const bool usesPat = ((code >> 4) & 0x0F) != (code & 0x0F);
+    begin(clip, pattern);
+    if (usesSrc) {
+      if (src.isNull()) return;
+      QImage out = src.convertToFormat(QImage::Format_RGB32);
+      if (code != 0xCC) {
+        for (int y = 0; y < out.height(); ++y) {
+          auto* row = reinterpret_cast<uint32_t*>(out.scanLine(y));
+          for (int x = 0; x < out.width(); ++x) {
+            uint32_t p = 0xFFFFFF;
+            if (usesPat && !pattern.none) inkPixel(pattern, dst.x() + x, dst.y() + y, p);
+            row[x] = 0xFF000000u | rop3Apply(code, p, row[x], 0xFFFFFF);
+          }
+        }
+      }
+      p_->drawImage(dst, out);
+      return;
+    }
+    if (usesPat && !pattern.none && pattern.brush) {
+      Ink copy = pattern;
+      copy.rop2 = R2_COPYPEN;
+      p_->fillRect(dst, vectorBrush(copy));
+      return;
+    }
+    uint32_t p = 0;
+    if (usesPat && !pattern.none) p = toPixel(pattern.color);
+    p_->fillRect(dst, QColor::fromRgb(0xFF000000u | rop3Apply(code, p, 0, 0xFFFFFF)));
+  }
+
+  bool setPixel(QPoint pt, COLORREF c, const QRegion* clip) override {
+    Ink ink;
+    begin(clip, ink);
+    p_->fillRect(QRect(pt, QSize(1, 1)), qcolor(c));
+    return true;
+  }
+
+ private:
+  void begin(const QRegion* clip, const Ink& ink) {
+    if (clip) {
+      p_->setClipRegion(*clip);
+    } else {
+      p_->setClipping(false);
+    }
+    p_->setRenderHint(QPainter::Antialiasing, false);
+    p_->setBackgroundMode(ink.opaque ? Qt::OpaqueMode : Qt::TransparentMode);
+    p_->setBackground(qcolor(ink.bkColor));
+  }
+
+  QPainter* p_;
+};
+
+}  // namespace
+
+std::unique_ptr<Surface> makePainterSurface(QPainter* painter) { return std::make_unique<PainterSurface>(painter); }
+
+}  // namespace platform::gdi

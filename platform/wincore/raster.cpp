@@ -1,0 +1,761 @@
+// The raster surface: exact pixels on a 32-bit image. Thin lines are our own
+// (last pixel excluded, dash patterns counted in pixels); figures and text
+// are rendered aliased into a mark buffer first and then combined with the
+// image once per pixel, so every raster operation touches a pixel once.
+#include <QGlyphRun>
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <QRawFont>
+#include <QTransform>
+#include <cmath>
+
+#include "platform/wincore/gdi_impl.h"
+
+namespace platform::gdi {
+
+uint32_t rop2Apply(int rop2, uint32_t p, uint32_t d) {
+  switch (rop2) {
+    case R2_COPYPEN:
+      return p;
+    case R2_XORPEN:
+      return (p ^ d) & 0xFFFFFF;
+    case R2_NOTXORPEN:
+      return ~(p ^ d) & 0xFFFFFF;
+    case R2_MASKNOTPEN:
+      return d & ~p & 0xFFFFFF;
+    case R2_NOT:
+      return ~d & 0xFFFFFF;
+    case R2_NOP:
+      return d & 0xFFFFFF;
+    default: {
+      const unsigned t = static_cast<unsigned>(rop2 - 1) & 0xF;
+      uint32_t r = 0;
+      if (t & 1) r |= ~p & ~d;
+      if (t & 2) r |= ~p & d;
+      if (t & 4) r |= p & ~d;
+      if (t & 8) r |= p & d;
+      return r & 0xFFFFFF;
+    }
+  }
+}
+
+uint32_t rop3Apply(uint8_t rop, uint32_t p, uint32_t s, uint32_t d) {
+  switch (rop) {
+    case 0xCC:
+      return s & 0xFFFFFF;
+    case 0x66:
+      return (s ^ d) & 0xFFFFFF;
+    case 0x88:
+      return s & d & 0xFFFFFF;
+    case 0xEE:
+      return (s | d) & 0xFFFFFF;
+    case 0x33:
+      return ~s & 0xFFFFFF;
+    case 0xF0:
+      return p & 0xFFFFFF;
+    case 0x5A:
+      return (p ^ d) & 0xFFFFFF;
+    case 0x55:
+      return ~d & 0xFFFFFF;
+    case 0x00:
+      return 0;
+    case 0xFF:
+      return 0xFFFFFF;
+    default: {
+      uint32_t r = 0;
+      for (int i = 0; i < 8; ++i) {
+        if (!((rop >> i) & 1)) continue;
+        r |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+      }
+      return r & 0xFFFFFF;
+    }
+  }
+}
+
+bool hatchBit(int hatch, int x, int y) {
+  x &= 7;
+  y &= 7;
+  switch (hatch) {
+    case HS_HORIZONTAL:
+      return y == 0;
+    case HS_VERTICAL:
+      return x == 0;
+    case HS_FDIAGONAL:
+      return x == y;
+    case HS_BDIAGONAL:
+      return x == ((8 - y) & 7);
+    case HS_CROSS:
+      return x == 0 || y == 0;
+    case HS_DIAGCROSS:
+      return x == y || x == ((8 - y) & 7);
+    default:
+      return false;
+  }
+}
+
+bool inkPixel(const Ink& ink, int x, int y, uint32_t& out) {
+  const Brush* b = ink.brush.get();
+  if (!b) {
+    out = toPixel(ink.color);
+    return true;
+  }
+  const int px = x - ink.origin.x(), py = y - ink.origin.y();
+  if (b->style == BS_HATCHED) {
+    if (hatchBit(b->hatch, px, py)) {
+      out = toPixel(b->color);
+      return true;
+    }
+    if (!ink.opaque) return false;
+    out = toPixel(ink.bkColor);
+    return true;
+  }
+  const QImage& pat = b->pattern;
+  if (pat.isNull()) {
+    out = toPixel(ink.color);
+    return true;
+  }
+  const int w = pat.width(), h = pat.height();
+  const int cx = ((px % w) + w) % w, cy = ((py % h) + h) % h;
+  const uint32_t v = reinterpret_cast<const uint32_t*>(pat.constScanLine(cy))[cx] & 0xFFFFFF;
+  if (b->monoPattern) {
+    out = toPixel(v ? ink.bkColor : ink.textColor);
+  } else {
+    out = v;
+  }
+  return true;
+}
+
+const std::vector<int>& dashPattern(int style) {
+  static const std::vector<int> solid;
+  static const std::vector<int> dash{18, 6};
+  static const std::vector<int> dot{3, 3};
+  static const std::vector<int> dashDot{9, 6, 3, 6};
+  static const std::vector<int> dashDotDot{9, 3, 3, 3, 3, 3};
+  switch (style) {
+    case PS_DASH:
+      return dash;
+    case PS_DOT:
+      return dot;
+    case PS_DASHDOT:
+      return dashDot;
+    case PS_DASHDOTDOT:
+      return dashDotDot;
+    default:
+      return solid;
+  }
+}
+
+QRegion convexRegion(bool ellipse, const QRect& box, QSize corner) {
+  QRegion out;
+  if (box.width() <= 0 || box.height() <= 0) return out;
+  const double l = box.x(), t = box.y(), r = box.x() + box.width(), b = box.y() + box.height();
+  double cw = ellipse ? box.width() : corner.width(), ch = ellipse ? box.height() : corner.height();
+  cw = std::min(cw, double(box.width()));
+  ch = std::min(ch, double(box.height()));
+  const int rows = box.height();
+  // The top half by pixel centres, mirrored so the figure is symmetric.
+  for (int i = 0; i < (rows + 1) / 2; ++i) {
+    const double yc = t + i + 0.5;
+    double inset = 0;
+    if (ch > 0 && cw > 0 && yc < t + ch / 2) {
+      const double dy = (t + ch / 2 - yc) / (ch / 2);
+      if (dy >= 1) continue;
+      inset = cw / 2 * (1 - std::sqrt(1 - dy * dy));
+    }
+    const int x0 = int(std::ceil(l + inset - 0.5 - 1e-9));
+    const int x1 = int(l + r - 1) - x0;
+    if (x1 < x0) continue;
+    out |= QRect(x0, box.y() + i, x1 - x0 + 1, 1);
+    if (box.y() + i != int(b - 1) - i) out |= QRect(x0, int(b - 1) - i, x1 - x0 + 1, 1);
+  }
+  (void)r;
+  return out;
+}
+
+namespace {
+
+enum Mark : uint8_t { kNone = 0, kPenOn = 1, kPenGap = 2, kBrush = 3 };
+
+// The clip as the raster loops want it: its rectangles cut to the image.
+struct ClipRects {
+  std::vector<QRect> rects;
+  QRect bounds;
+  bool single = true;
+
+  ClipRects(const QRegion* clip, const QRect& imageRect) {
+    if (!clip) {
+      rects.push_back(imageRect);
+    } else {
+      for (const QRect& r : *clip) {
+        const QRect c = r & imageRect;
+        if (!c.isEmpty()) rects.push_back(c);
+      }
+    }
+    for (const QRect& r : rects) bounds |= r;
+    single = rects.size() <= 1;
+  }
+  bool contains(int x, int y) const {
+    if (!bounds.contains(x, y)) return false;
+    if (single) return true;
+    for (const QRect& r : rects)
+      if (r.contains(x, y)) return true;
+    return false;
+  }
+};
+
+// Pixels of one dashed line walk: the pattern carries on across segments.
+struct DashWalker {
+  const std::vector<int>& pattern;
+  size_t index = 0;
+  int left;
+  explicit DashWalker(const std::vector<int>& p) : pattern(p), left(p.empty() ? 0 : p[0]) {}
+  bool next() {
+    if (pattern.empty()) return true;
+    const bool on = (index % 2) == 0;
+    if (--left == 0) {
+      index = (index + 1) % pattern.size();
+      left = pattern[index];
+    }
+    return on;
+  }
+};
+
+// Bresenham from a to b, b excluded.
+template <class F>
+void walkSegment(QPoint a, QPoint b, F&& plot) {
+  int x = a.x(), y = a.y();
+  const int dx = std::abs(b.x() - x), dy = -std::abs(b.y() - y);
+  const int sx = x < b.x() ? 1 : -1, sy = y < b.y() ? 1 : -1;
+  int err = dx + dy;
+  while (x != b.x() || y != b.y()) {
+    plot(x, y);
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+
+class RasterSurface : public Surface {
+ public:
+  RasterSurface(QImage* image, QPoint origin) : img_(image), org_(origin) {}
+
+  bool raster() const override { return true; }
+
+  void polyline(const std::vector<QPoint>& pts, bool closed, const PenSpec& pen, const Ink& ink,
+                const QRegion* clip) override {
+    if (ink.none || pts.empty() || pen.style == PS_NULL) return;
+    if (pen.width > 1) {
+      QPainterPath path = centreLine(pts, closed);
+      fillMarked(strokeOf(path, pen.width, Qt::RoundJoin), kPenOn, ink, ink, clip);
+      return;
+    }
+    const ClipRects cr(clip, deviceRect());
+    if (cr.rects.empty()) return;
+    const uint32_t on = toPixel(ink.color), gap = toPixel(ink.bkColor);
+    DashWalker dash(dashPattern(pen.style));
+    auto plot = [&](int x, int y) {
+      const bool isOn = dash.next();
+      if (!isOn && !ink.opaque) return;
+      if (!cr.contains(x, y)) return;
+      put(x, y, isOn ? on : gap, ink.rop2);
+    };
+    for (size_t i = 1; i < pts.size(); ++i) walkSegment(pts[i - 1], pts[i], plot);
+    if (closed && pts.size() > 1) walkSegment(pts.back(), pts.front(), plot);
+  }
+
+  void shape(const Shape& s, const PenSpec& pen, const Ink& penInk, const Ink& brush, const QRegion* clip) override {
+    const bool hasPen = !penInk.none && pen.style != PS_NULL;
+    if (!hasPen && brush.none) return;
+    if (s.kind == Shape::Rect && (!hasPen || pen.width == 1)) {
+      rectFast(s.box, hasPen, pen, penInk, brush, clip);
+      return;
+    }
+    const int grow = hasPen ? pen.width : 1;
+    QRect box = s.kind == Shape::Polygon ? polygonBounds(s) : s.box;
+    box = box.adjusted(-grow - 1, -grow - 1, grow + 1, grow + 1);
+    const ClipRects cr(clip, deviceRect());
+    const QRect area = box & cr.bounds;
+    if (area.isEmpty()) return;
+    Marks m(area);
+    {
+      QPainter p(&m.image);
+      p.setRenderHint(QPainter::Antialiasing, false);
+      p.translate(-area.x(), -area.y());
+      p.setPen(Qt::NoPen);
+      const bool round = s.kind == Shape::Ellipse || s.kind == Shape::RoundRect;
+      if (round) {
+        // Figures of our own spans: symmetric, as the other platform draws them.
+        const bool el = s.kind == Shape::Ellipse;
+        auto shrink = [&](int by) {
+          return QSize(std::max(0, s.corner.width() - 2 * by), std::max(0, s.corner.height() - 2 * by));
+        };
+        QRect outer = s.box, inner = s.box;
+        int in = 0;
+        if (hasPen) {
+          const int w = pen.width;
+          const int out = pen.insideFrame ? 0 : (w - 1) / 2;
+          in = pen.insideFrame ? w : w - out;
+          outer = s.box.adjusted(-out, -out, out, out);
+          inner = s.box.adjusted(in, in, -in, -in);
+        } else {
+          inner = QRect(s.box.x(), s.box.y(), s.box.width() - 1, s.box.height() - 1);
+        }
+        if (hasPen && (pen.style == PS_SOLID || pen.width > 1)) {
+          const int out = outer.x() < s.box.x() ? s.box.x() - outer.x() : 0;
+          m.fill(convexRegion(el, outer, QSize(s.corner.width() + 2 * out, s.corner.height() + 2 * out)), kPenOn);
+        }
+        if (!brush.none) m.fill(convexRegion(el, inner, shrink(in)), kBrush);
+        else if (hasPen) m.fill(convexRegion(el, inner, shrink(in)), kNone);
+      } else {
+        const QPainterPath inside = insidePath(s, hasPen, pen);
+        if (!brush.none) {
+          p.setBrush(QColor(kBrush, kBrush, kBrush));
+          p.drawPath(inside);
+        }
+        if (hasPen && pen.width > 1) {
+          p.setBrush(QColor(kPenOn, kPenOn, kPenOn));
+          p.drawPath(strokeOf(penLine(s, pen), pen.width, s.kind == Shape::Rect ? Qt::MiterJoin : Qt::RoundJoin));
+        }
+      }
+    }
+    const bool ring = (s.kind == Shape::Ellipse || s.kind == Shape::RoundRect) && pen.style == PS_SOLID;
+    if (hasPen && pen.width == 1 && !ring) {
+      // Outlines walk the figure's edge, so styles run along it.
+      DashWalker dash(dashPattern(pen.style));
+      auto mark = [&](int x, int y) { m.set(x, y, dash.next() ? kPenOn : kPenGap); };
+      for (const auto& line : thinOutline(s)) {
+        for (size_t i = 1; i < line.pts.size(); ++i) walkSegment(line.pts[i - 1], line.pts[i], mark);
+        if (line.closed && line.pts.size() > 1) walkSegment(line.pts.back(), line.pts.front(), mark);
+      }
+    }
+    combine(m, penInk, brush, cr);
+  }
+
+  void fillArea(const QRegion& area, const Ink& ink, const QRegion* clip) override {
+    if (ink.none) return;
+    QRegion r = area & QRegion(deviceRect());
+    if (clip) r &= *clip;
+    for (const QRect& rect : r) fillRect(rect, ink);
+  }
+
+  void text(const TextRun& run, const QRegion* clip) override {
+    if (run.text.isEmpty()) return;
+    const QFontMetrics fm(run.font);
+    int width = 0;
+    for (int a : run.advances) width += a;
+    const int pad = fm.height();
+    QRect cell(run.origin.x(), run.origin.y() - fm.ascent(), std::max(width, 1), fm.height());
+    if (run.angle != 0) {
+      QTransform t;
+      t.translate(run.origin.x(), run.origin.y());
+      t.rotate(-run.angle);
+      t.translate(-run.origin.x(), -run.origin.y());
+      cell = t.mapRect(cell);
+    }
+    const ClipRects cr(clip, deviceRect());
+    const QRect area = cell.adjusted(-pad, -pad, pad, pad) & cr.bounds;
+    if (area.isEmpty()) return;
+    Marks m(area);
+    {
+      QPainter p(&m.image);
+      p.setRenderHint(QPainter::TextAntialiasing, false);
+      p.setRenderHint(QPainter::Antialiasing, false);
+      p.setPen(QColor(255, 255, 255));
+      p.translate(run.origin.x() - area.x(), run.origin.y() - area.y());
+      if (run.angle != 0) p.rotate(-run.angle);
+      drawRun(p, run);
+    }
+    // Text ignores the raster operation.
+    Ink ink;
+    ink.color = run.color;
+    const uint32_t px = toPixel(run.color);
+    for (const QRect& r : cr.rects) {
+      const QRect a = r & area;
+      for (int y = a.top(); y <= a.bottom(); ++y) {
+        const uint8_t* mr = m.row(y);
+        uint32_t* dr = line(y);
+        for (int x = a.left(); x <= a.right(); ++x)
+          if (mr[x - area.x()] >= 128) dr[x] = 0xFF000000u | px;
+      }
+    }
+  }
+
+  void blit(const QRect& dst, const QImage& src, DWORD rop, const Ink& pattern, const QRegion* clip) override {
+    const uint8_t code = static_cast<uint8_t>((rop >> 16) & 0xFF);
+    const ClipRects cr(clip, deviceRect());
+    const bool usesSrc = ((code >> 2) & 0x33) != (code & 0x33);
+    const bool usesPat = ((code >> 4) & 0x0F) != (code & 0x0F);
+    if (usesSrc && (src.isNull() || src.size() != dst.size())) return;
+    for (const QRect& r : cr.rects) {
+      const QRect a = r & dst;
+      for (int y = a.top(); y <= a.bottom(); ++y) {
+        uint32_t* dr = line(y);
+        const uint32_t* sr = usesSrc ? reinterpret_cast<const uint32_t*>(src.constScanLine(y - dst.y())) : nullptr;
+        for (int x = a.left(); x <= a.right(); ++x) {
+          uint32_t p = 0;
+          if (usesPat && !pattern.none) {
+            if (!inkPixel(pattern, x, y, p)) p = dr[x];
+          }
+          const uint32_t s = sr ? sr[x - dst.x()] : 0;
+          dr[x] = 0xFF000000u | rop3Apply(code, p, s, dr[x]);
+        }
+      }
+    }
+  }
+
+  bool setPixel(QPoint p, COLORREF c, const QRegion* clip) override {
+    const ClipRects cr(clip, deviceRect());
+    if (!cr.contains(p.x(), p.y())) return false;
+    line(p.y())[p.x()] = 0xFF000000u | toPixel(c);
+    return true;
+  }
+
+  COLORREF pixel(QPoint p) const override {
+    if (!deviceRect().contains(p)) return CLR_INVALID;
+    return fromPixel(reinterpret_cast<const uint32_t*>(img_->constScanLine(p.y() + org_.y()))[p.x() + org_.x()]);
+  }
+
+  QImage grab(const QRect& r) const override {
+    QImage out(r.size(), QImage::Format_RGB32);
+    out.fill(0xFF000000);
+    const QRect a = r & deviceRect();
+    for (int y = a.top(); y <= a.bottom(); ++y) {
+      const auto* s = reinterpret_cast<const uint32_t*>(img_->constScanLine(y + org_.y())) + org_.x();
+      auto* d = reinterpret_cast<uint32_t*>(out.scanLine(y - r.y()));
+      for (int x = a.left(); x <= a.right(); ++x) d[x - r.x()] = 0xFF000000u | (s[x] & 0xFFFFFF);
+    }
+    return out;
+  }
+
+ private:
+  // A buffer of marks over a device rectangle.
+  struct Marks {
+    QRect area;
+    int stride;
+    std::vector<uint8_t> data;
+    QImage image;
+    explicit Marks(const QRect& a)
+        : area(a), stride((a.width() + 3) & ~3), data(size_t(stride) * size_t(a.height()), 0),
+          image(data.data(), a.width(), a.height(), stride, QImage::Format_Grayscale8) {}
+    uint8_t* row(int y) { return data.data() + size_t(stride) * size_t(y - area.y()); }
+    void set(int x, int y, uint8_t v) {
+      if (area.contains(x, y)) row(y)[x - area.x()] = v;
+    }
+    void fill(const QRegion& r, uint8_t v) {
+      for (const QRect& rect : r & QRegion(area))
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+          std::fill(row(y) + (rect.left() - area.x()), row(y) + (rect.right() - area.x()) + 1, v);
+    }
+  };
+
+  struct Line {
+    std::vector<QPoint> pts;
+    bool closed;
+  };
+
+  QRect deviceRect() const {
+    return QRect(-org_.x(), -org_.y(), img_->width(), img_->height());
+  }
+  uint32_t* line(int y) { return reinterpret_cast<uint32_t*>(img_->scanLine(y + org_.y())) + org_.x(); }
+  void put(int x, int y, uint32_t p, int rop) {
+    uint32_t* d = line(y) + x;
+    *d = 0xFF000000u | rop2Apply(rop, p, *d);
+  }
+
+  void fillRect(const QRect& r, const Ink& ink) {
+    if (r.isEmpty()) return;
+    if (!ink.brush) {
+      const uint32_t p = toPixel(ink.color);
+      for (int y = r.top(); y <= r.bottom(); ++y) {
+        uint32_t* d = line(y);
+        if (ink.rop2 == R2_COPYPEN) {
+          std::fill(d + r.left(), d + r.right() + 1, 0xFF000000u | p);
+        } else {
+          for (int x = r.left(); x <= r.right(); ++x) d[x] = 0xFF000000u | rop2Apply(ink.rop2, p, d[x]);
+        }
+      }
+      return;
+    }
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      uint32_t* d = line(y);
+      for (int x = r.left(); x <= r.right(); ++x) {
+        uint32_t p;
+        if (inkPixel(ink, x, y, p)) d[x] = 0xFF000000u | rop2Apply(ink.rop2, p, d[x]);
+      }
+    }
+  }
+
+  // Rectangles with a thin pen or none: no marks needed.
+  void rectFast(const QRect& box, bool hasPen, const PenSpec& pen, const Ink& penInk, const Ink& brush,
+                const QRegion* clip) {
+    if (box.width() <= 0 || box.height() <= 0) return;
+    QRegion inside;
+    if (hasPen) {
+      inside = QRegion(box.adjusted(1, 1, -1, -1));
+    } else {
+      inside = QRegion(QRect(box.x(), box.y(), box.width() - 1, box.height() - 1));
+    }
+    if (!brush.none && !inside.isEmpty()) fillArea(inside, brush, clip);
+    if (hasPen) {
+      if (box.width() <= 2 || box.height() <= 2) {
+        // All frame: each pixel once.
+        Ink solid = penInk;
+        solid.brush.reset();
+        fillArea(QRegion(box), solid, clip);
+        return;
+      }
+      const int l = box.left(), t = box.top(), r = box.left() + box.width() - 1, b = box.top() + box.height() - 1;
+      polyline({{l, t}, {r, t}, {r, b}, {l, b}}, true, pen, penInk, clip);
+    }
+  }
+
+  static QRect polygonBounds(const Shape& s) {
+    QRect r;
+    for (const auto& poly : s.polygons)
+      for (const QPoint& p : poly) r |= QRect(p, QSize(1, 1));
+    return r;
+  }
+
+  static QPainterPath centreLine(const std::vector<QPoint>& pts, bool closed) {
+    QPainterPath path;
+    path.moveTo(pts[0] + QPointF(0.5, 0.5));
+    for (size_t i = 1; i < pts.size(); ++i) path.lineTo(pts[i] + QPointF(0.5, 0.5));
+    if (closed) path.closeSubpath();
+    if (pts.size() == 1) path.lineTo(pts[0] + QPointF(0.5, 0.5));
+    return path;
+  }
+
+  static QPainterPath strokeOf(const QPainterPath& line, int width, Qt::PenJoinStyle join) {
+    QPainterPathStroker st;
+    st.setWidth(width);
+    st.setCapStyle(Qt::RoundCap);
+    st.setJoinStyle(join);
+    QPainterPath s = st.createStroke(line);
+    s.setFillRule(Qt::WindingFill);
+    return s;
+  }
+
+  static double angleOf(const QRectF& box, QPoint p) {
+    const QPointF c = box.center();
+    if (QPointF(p) == c) return 0;
+    return std::atan2(-(p.y() - c.y()), p.x() - c.x()) * 180.0 / M_PI;
+  }
+
+  static void arcAngles(const QRectF& box, const Shape& s, double& start, double& sweep) {
+    start = angleOf(box, s.start);
+    const double end = angleOf(box, s.end);
+    sweep = end - start;
+    while (sweep <= 0) sweep += 360;
+    if (sweep > 360) sweep -= 360;
+  }
+
+  // The area of the figure; without a pen the right and bottom edges stay out.
+  static QPainterPath insidePath(const Shape& s, bool hasPen, const PenSpec&) {
+    QPainterPath path;
+    QRectF box(s.box);
+    if (!hasPen && s.kind != Shape::Polygon) box.adjust(0, 0, -1, -1);
+    switch (s.kind) {
+      case Shape::Rect:
+        path.addRect(box);
+        break;
+      case Shape::RoundRect:
+        path.addRoundedRect(box, s.corner.width() / 2.0, s.corner.height() / 2.0);
+        break;
+      case Shape::Ellipse:
+        path.addEllipse(box);
+        break;
+      case Shape::Arc:
+        break;
+      case Shape::Pie: {
+        double a, sw;
+        arcAngles(box, s, a, sw);
+        path.moveTo(box.center());
+        path.arcTo(box, a, sw);
+        path.closeSubpath();
+        break;
+      }
+      case Shape::Chord: {
+        double a, sw;
+        arcAngles(box, s, a, sw);
+        path.arcMoveTo(box, a);
+        path.arcTo(box, a, sw);
+        path.closeSubpath();
+        break;
+      }
+      case Shape::Polygon:
+        for (const auto& poly : s.polygons) {
+          if (poly.empty()) continue;
+          path.moveTo(poly[0]);
+          for (size_t i = 1; i < poly.size(); ++i) path.lineTo(poly[i]);
+          path.closeSubpath();
+        }
+        path.setFillRule(s.winding ? Qt::WindingFill : Qt::OddEvenFill);
+        break;
+    }
+    return path;
+  }
+
+  // The line the pen follows: through the centres of the figure's edge pixels.
+  static QPainterPath penLine(const Shape& s, const PenSpec& pen) {
+    QRectF c(s.box.x() + 0.5, s.box.y() + 0.5, s.box.width() - 1, s.box.height() - 1);
+    if (pen.insideFrame && pen.width > 1) {
+      const double in = (pen.width - 1) / 2.0;
+      c.adjust(in, in, -in, -in);
+    }
+    QPainterPath path;
+    switch (s.kind) {
+      case Shape::Rect:
+        path.addRect(c);
+        break;
+      case Shape::RoundRect:
+        path.addRoundedRect(c, s.corner.width() / 2.0, s.corner.height() / 2.0);
+        break;
+      case Shape::Ellipse:
+        path.addEllipse(c);
+        break;
+      case Shape::Arc:
+      case Shape::Pie:
+      case Shape::Chord: {
+        double a, sw;
+        arcAngles(c, s, a, sw);
+        if (s.kind == Shape::Pie) {
+          path.moveTo(c.center());
+          path.arcTo(c, a, sw);
+          path.closeSubpath();
+        } else {
+          path.arcMoveTo(c, a);
+          path.arcTo(c, a, sw);
+          if (s.kind == Shape::Chord) path.closeSubpath();
+        }
+        break;
+      }
+      case Shape::Polygon:
+        for (const auto& poly : s.polygons) {
+          if (poly.empty()) continue;
+          path.moveTo(poly[0] + QPointF(0.5, 0.5));
+          for (size_t i = 1; i < poly.size(); ++i) path.lineTo(poly[i] + QPointF(0.5, 0.5));
+          path.closeSubpath();
+        }
+        break;
+    }
+    return path;
+  }
+
+  // One-pixel outlines as pixel polylines.
+  static std::vector<Line> thinOutline(const Shape& s) {
+    std::vector<Line> out;
+    if (s.kind == Shape::Rect) {
+      const int l = s.box.left(), t = s.box.top(), r = s.box.left() + s.box.width() - 1,
+                b = s.box.top() + s.box.height() - 1;
+      out.push_back({{{l, t}, {r, t}, {r, b}, {l, b}}, true});
+      return out;
+    }
+    if (s.kind == Shape::Polygon) {
+      for (const auto& poly : s.polygons) out.push_back({poly, true});
+      return out;
+    }
+    PenSpec thin;
+    const QPainterPath path = penLine(s, thin);
+    for (const QPolygonF& poly : path.toSubpathPolygons()) {
+      Line l{{}, false};
+      for (const QPointF& p : poly) {
+        const QPoint q(int(std::floor(p.x())), int(std::floor(p.y())));
+        if (l.pts.empty() || l.pts.back() != q) l.pts.push_back(q);
+      }
+      if (l.pts.size() > 1 && l.pts.front() == l.pts.back()) {
+        l.pts.pop_back();
+        l.closed = true;
+      } else if (s.kind == Shape::Arc && !l.pts.empty()) {
+        // An arc draws its last pixel too.
+        l.pts.push_back(l.pts.back() + QPoint(1, 0));
+      }
+      if (!l.pts.empty()) out.push_back(std::move(l));
+    }
+    return out;
+  }
+
+  void fillMarked(const QPainterPath& path, Mark mark, const Ink& penInk, const Ink& brush, const QRegion* clip) {
+    const ClipRects cr(clip, deviceRect());
+    const QRect area = path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1) & cr.bounds;
+    if (area.isEmpty()) return;
+    Marks m(area);
+    {
+      QPainter p(&m.image);
+      p.setRenderHint(QPainter::Antialiasing, false);
+      p.translate(-area.x(), -area.y());
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(mark, mark, mark));
+      p.drawPath(path);
+    }
+    combine(m, penInk, brush, cr);
+  }
+
+  void combine(Marks& m, const Ink& penInk, const Ink& brush, const ClipRects& cr) {
+    const uint32_t on = toPixel(penInk.color), gap = toPixel(penInk.bkColor);
+    for (const QRect& r : cr.rects) {
+      const QRect a = r & m.area;
+      for (int y = a.top(); y <= a.bottom(); ++y) {
+        const uint8_t* mr = m.row(y);
+        uint32_t* d = line(y);
+        for (int x = a.left(); x <= a.right(); ++x) {
+          switch (mr[x - m.area.x()]) {
+            case kPenOn:
+              d[x] = 0xFF000000u | rop2Apply(penInk.rop2, on, d[x]);
+              break;
+            case kPenGap:
+              if (penInk.opaque) d[x] = 0xFF000000u | rop2Apply(penInk.rop2, gap, d[x]);
+              break;
+            case kBrush: {
+              uint32_t p;
+              if (inkPixel(brush, x, y, p)) d[x] = 0xFF000000u | rop2Apply(brush.rop2, p, d[x]);
+              break;
+            }
+            default:
+              break;
+          }
+        }
+      }
+    }
+  }
+
+  QImage* img_;
+  QPoint org_;
+};
+
+}  // namespace
+
+void drawRun(QPainter& p, const TextRun& run) {
+  QRawFont raw = QRawFont::fromFont(run.font);
+  if (!raw.isValid()) {
+    p.setFont(run.font);
+    p.drawText(QPointF(0, 0), run.text);
+    return;
+  }
+  QGlyphRun g;
+  g.setRawFont(raw);
+  const QList<quint32> glyphs = raw.glyphIndexesForString(run.text);
+  g.setGlyphIndexes(glyphs);
+  QList<QPointF> pos;
+  pos.reserve(glyphs.size());
+  int x = 0;
+  for (qsizetype i = 0; i < glyphs.size(); ++i) {
+    pos.push_back(QPointF(x, 0));
+    if (size_t(i) < run.advances.size()) x += run.advances[size_t(i)];
+  }
+  g.setPositions(pos);
+  g.setUnderline(run.font.underline());
+  g.setStrikeOut(run.font.strikeOut());
+  p.drawGlyphRun(QPointF(0, 0), g);
+}
+
+std::unique_ptr<Surface> makeRasterSurface(QImage* image, QPoint origin) {
+  return std::make_unique<RasterSurface>(image, origin);
+}
+
+}  // namespace platform::gdi

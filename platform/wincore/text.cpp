@@ -1,0 +1,595 @@
+// Fonts realised for a DC, text output and measuring, DrawText.
+#include <QFontMetrics>
+#include <cstring>
+#include <mutex>
+
+#include "platform/wincore/gdi_impl.h"
+#include "platform/wincore/gdi_qt.h"
+
+namespace platform::gdi {
+
+namespace {
+
+// Windows-1252 at 0x80..0x9F; the rest of the upper half is Latin-1.
+constexpr char16_t kCp1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+bool validUtf8(const unsigned char* s, size_t n, bool& ascii) {
+  ascii = true;
+  size_t i = 0;
+  while (i < n) {
+    const unsigned char c = s[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    ascii = false;
+    int len = 0;
+    uint32_t cp = 0;
+    if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + size_t(len) > n) return false;
+    for (int k = 1; k < len; ++k) {
+      if ((s[i + size_t(k)] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (s[i + size_t(k)] & 0x3F);
+    }
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += size_t(len);
+  }
+  return true;
+}
+
+constexpr int kMaxPixelSize = 2048;
+
+}  // namespace
+
+QString fromAnsi(const char* text, int count) {
+  if (!text) return {};
+  const size_t n = count < 0 ? std::strlen(text) : size_t(count);
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  bool ascii = true;
+  if (validUtf8(s, n, ascii)) {
+    return ascii ? QString::fromLatin1(text, qsizetype(n)) : QString::fromUtf8(text, qsizetype(n));
+  }
+  QString out;
+  out.reserve(qsizetype(n));
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = s[i];
+    out.push_back(c >= 0x80 && c < 0xA0 ? QChar(kCp1252[c - 0x80]) : QChar(c));
+  }
+  return out;
+}
+
+std::string toAnsi(const QString& text) { return text.toStdString(); }
+
+QString textFromAnsi(const char* text, int count) { return fromAnsi(text, count); }
+std::string textToAnsi(const QString& text) { return toAnsi(text); }
+
+QFont realize(const Font& f, int deviceHeight) {
+  QFont q(f.family);
+  q.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoFontMerging));
+  q.setKerning(false);
+  const LONG weight = f.lf.lfWeight == FW_DONTCARE ? FW_NORMAL : f.lf.lfWeight;
+  q.setWeight(QFont::Weight(std::clamp<int>(weight, 1, 1000)));
+  q.setItalic(f.lf.lfItalic != 0);
+  q.setUnderline(f.lf.lfUnderline != 0);
+  q.setStrikeOut(f.lf.lfStrikeOut != 0);
+  int px;
+  if (deviceHeight < 0) {
+    px = -deviceHeight;
+  } else {
+    // A cell height: scale the face's ascent + descent to it.
+    const int cell = deviceHeight == 0 ? 16 : deviceHeight;
+    QFont ref = q;
+    ref.setPixelSize(200);
+    const QFontMetricsF fm(ref);
+    const double ratio = (fm.ascent() + fm.descent()) / 200.0;
+    px = int(cell / (ratio > 0 ? ratio : 1.0) + 0.5);
+  }
+  q.setPixelSize(std::clamp(px, 1, kMaxPixelSize));
+  if (f.lf.lfWidth > 0) {
+    const int natural = QFontMetrics(q).averageCharWidth();
+    if (natural > 0) q.setStretch(std::clamp(int(f.lf.lfWidth * 100 / natural), 1, 4000));
+  }
+  return q;
+}
+
+QFont realizedFont(const DC& dc) {
+  static const std::shared_ptr<Font> fallback = stockFont(SYSTEM_FONT);
+  const Font& f = dc.st.font ? *dc.st.font : *fallback;
+  const int h = f.lf.lfHeight;
+  const int dh = dc.identityScale() ? h : (h < 0 ? -dc.heightToDevice(-h) : dc.heightToDevice(h));
+  return realize(f, dh);
+}
+
+std::vector<int> advancesOf(const QFont& font, const QString& text, int charExtra) {
+  const QFontMetrics fm(font);
+  std::vector<int> out;
+  out.reserve(size_t(text.size()));
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i].isHighSurrogate() && i + 1 < text.size()) {
+      out.push_back(fm.horizontalAdvance(text.mid(i, 2)) + charExtra);
+      ++i;
+      continue;
+    }
+    out.push_back(fm.horizontalAdvance(text[i]) + charExtra);
+  }
+  return out;
+}
+
+QFont qfontOf(HFONT font) {
+  auto f = lookup<Font>(font, OBJ_FONT);
+  if (!f) f = stockFont(DEFAULT_GUI_FONT);
+  return realize(*f, f->lf.lfHeight);
+}
+
+}  // namespace platform::gdi
+
+using namespace platform::gdi;
+
+namespace {
+
+struct Metrics {
+  int ascent, descent, height, internalLeading, externalLeading, aveWidth, maxWidth;
+};
+
+Metrics metricsOf(const QFont& q) {
+  const QFontMetrics fm(q);
+  Metrics m;
+  m.ascent = fm.ascent();
+  m.descent = fm.descent();
+  m.height = m.ascent + m.descent;
+  m.internalLeading = std::max(0, m.height - q.pixelSize());
+  m.externalLeading = std::max(0, fm.leading());
+  m.aveWidth = fm.averageCharWidth();
+  m.maxWidth = fm.maxWidth();
+  return m;
+}
+
+int sum(const std::vector<int>& v) {
+  int s = 0;
+  for (int a : v) s += a;
+  return s;
+}
+
+int toLogicalX(const DC& dc, int w) {
+  if (dc.identityScale()) return w;
+  return std::abs(dc.toLogical(QPoint(w, 0)).x() - dc.toLogical(QPoint(0, 0)).x());
+}
+int toLogicalY(const DC& dc, int h) {
+  if (dc.identityScale()) return h;
+  return std::abs(dc.toLogical(QPoint(0, h)).y() - dc.toLogical(QPoint(0, 0)).y());
+}
+
+// Draws one run with its background; origin is the device point the text
+// alignment refers to. Answers the advance in device pixels.
+int drawRunAt(DC& dc, QPoint at, const QString& text, std::vector<int> adv, UINT align, const QRegion* clip,
+              bool fillCell) {
+  const QFont q = realizedFont(dc);
+  const Metrics m = metricsOf(q);
+  const int width = sum(adv);
+  int x = at.x(), baseline = at.y();
+  switch (align & TA_CENTER) {
+    case TA_RIGHT:
+      x -= width;
+      break;
+    case TA_CENTER:
+      x -= width / 2;
+      break;
+    default:
+      break;
+  }
+  switch (align & TA_BASELINE) {
+    case TA_BOTTOM:
+      baseline -= m.descent;
+      break;
+    case TA_BASELINE:
+      break;
+    default:
+      baseline += m.ascent;
+      break;
+  }
+  if (fillCell && dc.st.bkMode == OPAQUE && width > 0) {
+    Ink bk;
+    bk.color = dc.st.bkColor;
+    dc.surface->fillArea(QRegion(x, baseline - m.ascent, width, m.height), bk, clip);
+  }
+  TextRun run;
+  run.origin = QPoint(x, baseline);
+  run.text = text;
+  run.advances = std::move(adv);
+  run.font = q;
+  run.color = dc.st.textColor;
+  run.angle = (dc.st.font ? dc.st.font->lf.lfEscapement : 0) / 10.0;
+  dc.surface->text(run, clip);
+  return width;
+}
+
+std::shared_ptr<DC> drawingDC(HDC hdc) {
+  auto dc = lookupDC(hdc);
+  if (dc && !dc->surface) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  return dc;
+}
+
+QRect deviceBox(const DC& dc, const RECT& r) {
+  const QPoint a = dc.toDevice(r.left, r.top), b = dc.toDevice(r.right, r.bottom);
+  return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+               QPoint(std::max(a.x(), b.x()) - 1, std::max(a.y(), b.y()) - 1));
+}
+
+}  // namespace
+
+BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count) {
+  auto dc = drawingDC(hdc);
+  if (!dc) return FALSE;
+  if (!text && count != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const QString s = fromAnsi(text ? text : "", count);
+  const UINT align = dc->st.textAlign;
+  const QPoint at = (align & TA_UPDATECP) ? dc->toDevice(dc->st.pos) : dc->toDevice(x, y);
+  const QFont q = realizedFont(*dc);
+  const int w = drawRunAt(*dc, at, s, advancesOf(q, s, dc->st.charExtra), align, dc->effectiveClip(), true);
+  if (align & TA_UPDATECP) {
+    const int dx = (align & TA_CENTER) == TA_RIGHT ? -w : (align & TA_CENTER) == TA_CENTER ? 0 : w;
+    dc->st.pos = dc->toLogical(at + QPoint(dx, 0));
+  }
+  return TRUE;
+}
+
+BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const INT* dx) {
+  auto dc = drawingDC(hdc);
+  if (!dc) return FALSE;
+  if (!text && count != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const QRegion* clip = dc->effectiveClip();
+  QRegion clipped;
+  if (rect && (options & ETO_OPAQUE)) {
+    Ink bk;
+    bk.color = dc->st.bkColor;
+    dc->surface->fillArea(QRegion(deviceBox(*dc, *rect)), bk, clip);
+  }
+  if (rect && (options & ETO_CLIPPED)) {
+    clipped = clip ? (*clip & QRegion(deviceBox(*dc, *rect))) : QRegion(deviceBox(*dc, *rect));
+    clip = &clipped;
+  }
+  if (count == 0) return TRUE;
+  const QString s = fromAnsi(text, int(count));
+  const QFont q = realizedFont(*dc);
+  std::vector<int> adv = advancesOf(q, s, dc->st.charExtra);
+  if (dx) {
+    for (size_t i = 0; i < adv.size() && i < count; ++i) adv[i] = dc->widthToDevice(dx[i]);
+  }
+  const UINT align = dc->st.textAlign;
+  const QPoint at = (align & TA_UPDATECP) ? dc->toDevice(dc->st.pos) : dc->toDevice(x, y);
+  const int w = drawRunAt(*dc, at, s, std::move(adv), align, clip, !(options & ETO_OPAQUE));
+  if (align & TA_UPDATECP) {
+    const int d = (align & TA_CENTER) == TA_RIGHT ? -w : (align & TA_CENTER) == TA_CENTER ? 0 : w;
+    dc->st.pos = dc->toLogical(at + QPoint(d, 0));
+  }
+  return TRUE;
+}
+
+BOOL GetTextExtentPoint32(HDC hdc, LPCSTR text, int count, LPSIZE size) {
+  auto dc = lookupDC(hdc);
+  if (!dc) return FALSE;
+  if (!size || count < 0 || (!text && count > 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const QFont q = realizedFont(*dc);
+  const QString s = fromAnsi(text ? text : "", count);
+  size->cx = toLogicalX(*dc, sum(advancesOf(q, s, dc->st.charExtra)));
+  size->cy = toLogicalY(*dc, metricsOf(q).height);
+  return TRUE;
+}
+
+namespace {
+
+// Expands tabs: the positions where each character starts.
+std::vector<int> tabbedAdvances(const QFont& q, const QString& s, int charExtra, int tabs, const INT* stops,
+                                int origin, int startX, int defaultTab) {
+  std::vector<int> adv = advancesOf(q, s, charExtra);
+  int x = startX;
+  for (qsizetype i = 0; i < s.size() && size_t(i) < adv.size(); ++i) {
+    if (s[i] == u'\t') {
+      int next = -1;
+      if (tabs > 0 && stops) {
+        for (int k = 0; k < tabs; ++k) {
+          const int stop = origin + std::abs(stops[k]);
+          if (stop > x) {
+            next = stop;
+            break;
+          }
+        }
+        if (next < 0 && tabs == 1) {
+          const int step = std::max(1, std::abs(stops[0]));
+          next = origin + ((x - origin) / step + 1) * step;
+        }
+      }
+      if (next < 0) next = origin + ((x - origin) / defaultTab + 1) * defaultTab;
+      adv[size_t(i)] = next - x;
+    }
+    x += adv[size_t(i)];
+  }
+  return adv;
+}
+
+}  // namespace
+
+LONG TabbedTextOut(HDC hdc, int x, int y, LPCSTR text, int count, int tabs, const INT* stops, int origin) {
+  auto dc = drawingDC(hdc);
+  if (!dc || !text) return 0;
+  const QString s = fromAnsi(text, count);
+  const QFont q = realizedFont(*dc);
+  const Metrics m = metricsOf(q);
+  const QPoint at = dc->toDevice(x, y);
+  const int dorigin = dc->toDevice(origin, 0).x();
+  auto adv = tabbedAdvances(q, s, dc->st.charExtra, tabs, stops, dorigin, at.x(), std::max(1, 8 * m.aveWidth));
+  QString shown = s;
+  shown.replace(u'\t', u' ');
+  const int w = drawRunAt(*dc, at, shown, std::move(adv), dc->st.textAlign & ~TA_UPDATECP, dc->effectiveClip(), true);
+  return LONG(MAKELONG(WORD(toLogicalX(*dc, w)), WORD(toLogicalY(*dc, m.height))));
+}
+
+DWORD GetTabbedTextExtent(HDC hdc, LPCSTR text, int count, int tabs, const INT* stops) {
+  auto dc = lookupDC(hdc);
+  if (!dc || !text) return 0;
+  const QString s = fromAnsi(text, count);
+  const QFont q = realizedFont(*dc);
+  const Metrics m = metricsOf(q);
+  const auto adv = tabbedAdvances(q, s, dc->st.charExtra, tabs, stops, 0, 0, std::max(1, 8 * m.aveWidth));
+  return MAKELONG(WORD(toLogicalX(*dc, sum(adv))), WORD(toLogicalY(*dc, m.height)));
+}
+
+BOOL GetTextMetrics(HDC hdc, LPTEXTMETRIC tm) {
+  auto dc = lookupDC(hdc);
+  if (!dc) return FALSE;
+  if (!tm) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const QFont q = realizedFont(*dc);
+  const Metrics m = metricsOf(q);
+  const LOGFONT lf = dc->st.font ? dc->st.font->lf : LOGFONT{};
+  *tm = TEXTMETRIC{};
+  tm->tmAscent = toLogicalY(*dc, m.ascent);
+  tm->tmDescent = toLogicalY(*dc, m.descent);
+  tm->tmHeight = tm->tmAscent + tm->tmDescent;
+  tm->tmInternalLeading = toLogicalY(*dc, m.internalLeading);
+  tm->tmExternalLeading = toLogicalY(*dc, m.externalLeading);
+  tm->tmAveCharWidth = toLogicalX(*dc, m.aveWidth);
+  tm->tmMaxCharWidth = toLogicalX(*dc, m.maxWidth);
+  tm->tmWeight = lf.lfWeight == FW_DONTCARE ? FW_NORMAL : lf.lfWeight;
+  tm->tmDigitizedAspectX = dc->dpiX;
+  tm->tmDigitizedAspectY = dc->dpiY;
+  tm->tmFirstChar = 0x20;
+  tm->tmLastChar = 0xFF;
+  tm->tmDefaultChar = 0x1F;
+  tm->tmBreakChar = 0x20;
+  tm->tmItalic = lf.lfItalic;
+  tm->tmUnderlined = lf.lfUnderline;
+  tm->tmStruckOut = lf.lfStrikeOut;
+  const bool fixed = QFontMetrics(q).horizontalAdvance(u'i') == QFontMetrics(q).horizontalAdvance(u'W');
+  BYTE family = lf.lfPitchAndFamily & 0xF0;
+  if (family == FF_DONTCARE) family = fixed ? FF_MODERN : FF_SWISS;
+  tm->tmPitchAndFamily = BYTE(family | TMPF_TRUETYPE | TMPF_VECTOR | (fixed ? 0 : TMPF_FIXED_PITCH));
+  tm->tmCharSet = lf.lfCharSet;
+  return TRUE;
+}
+
+int GetTextFace(HDC hdc, int size, LPSTR face) {
+  auto dc = lookupDC(hdc);
+  if (!dc) return 0;
+  const std::string name = toAnsi(realizedFont(*dc).family());
+  if (!face) return int(name.size()) + 1;
+  if (size <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const size_t n = std::min(name.size(), size_t(size - 1));
+  std::memcpy(face, name.data(), n);
+  face[n] = 0;
+  return int(n) + 1;
+}
+
+BOOL GetCharWidth32(HDC hdc, UINT first, UINT last, INT* widths) {
+  auto dc = lookupDC(hdc);
+  if (!dc) return FALSE;
+  if (!widths || last < first || last > 0xFF) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const QFont q = realizedFont(*dc);
+  for (UINT c = first; c <= last; ++c) {
+    const char ch = char(c);
+    const auto adv = advancesOf(q, fromAnsi(&ch, 1), 0);
+    widths[c - first] = toLogicalX(*dc, adv.empty() ? 0 : adv[0]);
+  }
+  return TRUE;
+}
+
+// ----- DrawText ---------------------------------------------------------------------
+
+namespace {
+
+struct Laid {
+  QString text;
+  int underline = -1;  // index of the character a prefix marks
+};
+
+Laid stripPrefix(const QString& s, UINT format) {
+  Laid out;
+  if (format & DT_NOPREFIX) {
+    out.text = s;
+    return out;
+  }
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    if (s[i] == u'&') {
+      if (i + 1 < s.size() && s[i + 1] == u'&') {
+        out.text.push_back(u'&');
+        ++i;
+        continue;
+      }
+      if (i + 1 < s.size() && !(format & DT_HIDEPREFIX)) out.underline = int(out.text.size());
+      continue;
+    }
+    out.text.push_back(s[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
+  auto dc = lookupDC(hdc);
+  if (!dc) return 0;
+  if (!rect || (!text && count != 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const bool calc = format & DT_CALCRECT;
+  if (!calc && !dc->surface) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return 0;
+  }
+  const QFont q = realizedFont(*dc);
+  const Metrics m = metricsOf(q);
+  const int lineH = m.height + ((format & DT_EXTERNALLEADING) ? m.externalLeading : 0);
+  const QRect box = deviceBox(*dc, *rect);
+  const int maxW = box.width();
+  int tabChars = 8;
+  if ((format & DT_TABSTOP) && ((format >> 8) & 0xFF)) tabChars = int((format >> 8) & 0xFF);
+  const int tabW = std::max(1, tabChars * m.aveWidth);
+  const int extra = dc->st.charExtra;
+
+  auto measure = [&](const QString& s) {
+    if (!(format & DT_EXPANDTABS)) return sum(advancesOf(q, s, extra));
+    return sum(tabbedAdvances(q, s, extra, 0, nullptr, 0, 0, tabW));
+  };
+
+  // Paragraphs, then lines.
+  QString all = fromAnsi(text ? text : "", count);
+  std::vector<QString> paragraphs;
+  if (format & DT_SINGLELINE) {
+    all.replace(u'\r', u' ').replace(u'\n', u' ');
+    paragraphs.push_back(all);
+  } else {
+    all.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    for (const QString& p : all.split(u'\n')) paragraphs.push_back(p);
+  }
+  std::vector<QString> lines;
+  for (const QString& para : paragraphs) {
+    if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE)) {
+      lines.push_back(para);
+      continue;
+    }
+    QString current;
+    qsizetype i = 0;
+    if (para.isEmpty()) lines.push_back(QString());
+    while (i < para.size()) {
+      qsizetype j = i;
+      while (j < para.size() && para[j] != u' ' && para[j] != u'\t') ++j;
+      qsizetype k = j;
+      while (k < para.size() && (para[k] == u' ' || para[k] == u'\t')) ++k;
+      const QString word = para.mid(i, j - i);
+      const QString trial = current + word;
+      if (!current.isEmpty() && measure(stripPrefix(trial, format).text) > maxW) {
+        while (current.endsWith(u' ') || current.endsWith(u'\t')) current.chop(1);
+        lines.push_back(current);
+        current = word + para.mid(j, k - j);
+      } else {
+        current = trial + para.mid(j, k - j);
+      }
+      i = k;
+    }
+    if (!current.isEmpty()) {
+      while (current.endsWith(u' ')) current.chop(1);
+      lines.push_back(current);
+    }
+  }
+  for (QString& l : lines)
+    while (l.endsWith(u' ') && (format & DT_WORDBREAK)) l.chop(1);
+
+  // Ellipses for lines that do not fit.
+  if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) {
+    for (QString& l : lines) {
+      if (measure(stripPrefix(l, format).text) <= maxW) continue;
+      QString cut = l;
+      while (!cut.isEmpty() && measure(stripPrefix(cut + QStringLiteral("..."), format).text) > maxW) {
+        cut.chop(1);
+        if (format & DT_WORD_ELLIPSIS) {
+          const qsizetype sp = cut.lastIndexOf(u' ');
+          cut = sp > 0 ? cut.left(sp) : cut;
+        }
+      }
+      l = cut + QStringLiteral("...");
+    }
+  }
+
+  int widest = 0;
+  for (const QString& l : lines) widest = std::max(widest, measure(stripPrefix(l, format).text));
+  const int total = lineH * int(lines.size());
+
+  if (calc) {
+    const int w = toLogicalX(*dc, widest), h = toLogicalY(*dc, total);
+    if (!(format & DT_WORDBREAK) || widest > maxW) rect->right = rect->left + w;
+    rect->bottom = rect->top + h;
+    return h;
+  }
+
+  int y = box.top();
+  if (format & DT_SINGLELINE) {
+    if (format & DT_VCENTER) y = box.top() + (box.height() - lineH) / 2;
+    if (format & DT_BOTTOM) y = box.top() + box.height() - lineH;
+  }
+  const QRegion* clip = dc->effectiveClip();
+  QRegion boxed;
+  if (!(format & DT_NOCLIP)) {
+    boxed = clip ? (*clip & QRegion(box)) : QRegion(box);
+    clip = &boxed;
+  }
+  const int top = y;
+  for (const QString& l : lines) {
+    const Laid laid = stripPrefix(l, format);
+    std::vector<int> adv = (format & DT_EXPANDTABS) ? tabbedAdvances(q, laid.text, extra, 0, nullptr, 0, 0, tabW)
+                                                     : advancesOf(q, laid.text, extra);
+    const int w = sum(adv);
+    int x = box.left();
+    if (format & DT_CENTER) x = box.left() + (box.width() - w) / 2;
+    if (format & DT_RIGHT) x = box.left() + box.width() - w;
+    QString shown = laid.text;
+    shown.replace(u'\t', u' ');
+    if (!(format & DT_PREFIXONLY)) drawRunAt(*dc, QPoint(x, y), shown, adv, TA_TOP | TA_LEFT, clip, true);
+    if (laid.underline >= 0 && size_t(laid.underline) < adv.size()) {
+      int ux = x;
+      for (int i = 0; i < laid.underline; ++i) ux += adv[size_t(i)];
+      Ink ink;
+      ink.color = dc->st.textColor;
+      const int uy = y + m.ascent + 1;
+      dc->surface->fillArea(QRegion(ux, uy, std::max(1, adv[size_t(laid.underline)] - extra), 1), ink, clip);
+    }
+    y += lineH;
+  }
+  return toLogicalY(*dc, y - top);
+}
