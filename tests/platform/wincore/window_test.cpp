@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <thread>
 
 #include "platform/win32/message.h"
 #include "platform/wincore/window_image.h"
@@ -316,6 +317,21 @@ TEST_F(WindowCore, CreationAndDestructionSendTheirMessagesInOrder) {
   EXPECT_FALSE(IsWindow(child));
   EXPECT_FALSE(IsWindow(grandchild));
   EXPECT_EQ(platform::readPixel(child, 0, 0), CLR_INVALID);
+}
+
+TEST_F(WindowCore, AThreadWithoutTheApplicationHasWindowsThatShowNothingButPaint) {
+  COLORREF painted = 0;
+  bool widget = true;
+  std::thread([&] {
+    HWND w = makeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 120, 100, nullptr, kGreen);
+    if (!w) return;
+    widget = platform::frameWidget(w) != nullptr;
+    platform::pumpMessages();
+    painted = platform::readPixel(w, 50, 40);
+    DestroyWindow(w);
+  }).join();
+  EXPECT_FALSE(widget);
+  EXPECT_EQ(painted, kGreen);
 }
 
 TEST_F(WindowCore, BadCallsFailWithTheirErrors) {
