@@ -39,12 +39,16 @@ std::string TempDir::read(const std::string& name) const {
 void IsolatedTest::SetUp() {
   ::setenv("ZEV_WINDOWS_DIR", tmp.file("windows").c_str(), 1);
   ::setenv("ZEV_REGISTRY_FILE", tmp.file("windows/registry.ini").c_str(), 1);
+  ::setenv("ZEV_RUNTIME_DIR", tmp.file("runtime").c_str(), 1);
   fs::create_directories(tmp.file("windows"));
+  fs::create_directories(tmp.file("runtime"));
+  fs::permissions(tmp.file("runtime"), fs::perms::owner_all, fs::perm_options::replace);
 }
 
 void IsolatedTest::TearDown() {
   ::unsetenv("ZEV_WINDOWS_DIR");
   ::unsetenv("ZEV_REGISTRY_FILE");
+  ::unsetenv("ZEV_RUNTIME_DIR");
 }
 
 std::string artifactDir() {

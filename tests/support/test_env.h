@@ -24,8 +24,9 @@ class TempDir {
   std::string path_;
 };
 
-// Fixture: the Windows directory, the registry file and the program data
-// live in a temporary folder for the test's duration.
+// Fixture: the Windows directory, the registry file and the runtime folder
+// (named mappings, the window presence lists) live in a temporary folder for
+// the test's duration.
 class IsolatedTest : public ::testing::Test {
  protected:
   void SetUp() override;
