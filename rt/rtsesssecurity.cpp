@@ -1,0 +1,113 @@
+#include "rt/rtsesssecurity.h"
+
+#include <cstring>
+#include <new>
+
+#include "rt/cache/seccache.h"
+#include "rt/liveobjects.h"
+#include "rt/rtserver.h"
+#include "rt/session/sessioninfo.h"
+
+RTSessSecurity::RTSessSecurity(const RTSessSecurity& other) : RTSecurity(other) { CopyFrom(other); }
+
+RTSessSecurity& RTSessSecurity::operator=(const RTSessSecurity& other) {
+  if (this == &other) return *this;
+  RTSecurity::operator=(other);
+  CloseSessionRequest();
+  FreeCopies();
+  CopyFrom(other);
+  return *this;
+}
+
+RTSessSecurity::~RTSessSecurity() {
+  try {
+    RTSessSecurity::CloseEvent();
+  } catch (...) {
+  }
+  FreeCopies();
+}
+
+void RTSessSecurity::CopyFrom(const RTSessSecurity& other) {
+  m_requestSession = other.m_requestSession;
+  if (other.m_sessionCopy) {
+    m_sessionCopy = new (std::nothrow) SESSION_INFO;
+    if (m_sessionCopy) std::memcpy(m_sessionCopy, other.m_sessionCopy, sizeof(SESSION_INFO));
+  }
+  if (other.m_holidayCopy) {
+    m_holidayCopy = copyHolidaysInfo(other.m_holidayCopy, holidaysInfoSize(other.m_holidayCopy));
+  }
+}
+
+void RTSessSecurity::CloseSessionRequest() { RTServer::CloseEvent(m_sessionRequestId); }
+
+void RTSessSecurity::FreeCopies() {
+  delete m_sessionCopy;
+  m_sessionCopy = nullptr;
+  freeHolidaysInfo(m_holidayCopy);
+  m_holidayCopy = nullptr;
+}
+
+int RTSessSecurity::CloseEvent() {
+  CloseSessionRequest();
+  FreeCopies();
+  RTSecurity::CloseEvent();
+  return 1;
+}
+
+int RTSessSecurity::ReqSecurity(const char* symbol, const char* fields, RTSecurityType type, int flags,
+                                ServiceLimit limit) {
+  int result = RTSecurity::ReqSecurity(symbol, fields, type, flags, limit);
+  if (result && m_requestSession) ReqSessionInfo(0);
+  return result;
+}
+
+void RTSessSecurity::OnSecClosed() {
+  CloseSessionRequest();
+  // The quote request ended too: its id is no longer the object's.
+  RTSec_Base::OnSecClosed();
+}
+
+int RTSessSecurity::ReqSessionInfo(int) {
+  if (!m_pEntry) return 0;
+  CloseSessionRequest();
+  return m_pEntry->requestSession(this) ? 1 : 0;
+}
+
+int RTSessSecurity::ReqSessCallback(uint32_t, int32_t status, SESSION_INFO* session, HOLIDAYS_INFO* holidays) {
+  if (status < 0) return 0;
+  if (session) {
+    if (!m_sessionCopy) m_sessionCopy = new (std::nothrow) SESSION_INFO;
+    if (m_sessionCopy) std::memcpy(m_sessionCopy, session, sizeof(SESSION_INFO));
+  }
+  if (holidays && holidays->sNumHolidays >= 0) {
+    HOLIDAYS_INFO* copy = copyHolidaysInfo(holidays, holidaysInfoSize(holidays));
+    if (copy) {
+      freeHolidaysInfo(m_holidayCopy);
+      m_holidayCopy = copy;
+    }
+  }
+  return 0;
+}
+
+void RTSessSecurity::OnSessChanged() {}
+void RTSessSecurity::OnSessClosed() { CloseSessionRequest(); }
+
+int RTSecurity::ReqSessCallbackHelper(uint32_t requestId, int32_t status, void* session, void* holidays,
+                                      uintptr_t user) {
+  if (!user) return 0;
+  RTSec_Base* object = zevrt::liveObject<RTSec_Base>(user, zevrt::LiveKind::Security);
+  auto* security = dynamic_cast<RTSessSecurity*>(object);
+  if (!security) return 0;
+  try {
+    if (requestId == 0 || requestId != security->GetSessionRequestId()) return 1;
+    if (status < 0) {
+      security->OnSessClosed();
+    } else {
+      security->ReqSessCallback(requestId, status, static_cast<SESSION_INFO*>(session),
+                                static_cast<HOLIDAYS_INFO*>(holidays));
+      security->OnSessChanged();
+    }
+  } catch (...) {
+  }
+  return 1;
+}
