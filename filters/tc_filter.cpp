@@ -189,17 +189,17 @@ int32_t TCtoZevFilter::indexOfDatFile(const char* path) {
   return -1;
 }
 
-int32_t TCtoZevFilter::recSize(VFile* file) {
+int32_t TCtoZevFilter::recSize(VFile& file) {
   uint8_t digit;
-  if (!file || !readAt(*file, 26, &digit, 1)) return 0;
+  if (!readAt(file, 26, &digit, 1)) return 0;
   const int fields = digit >= '7' && digit <= '9' ? digit - '0' : 6;
   return fields * 4;
 }
 
-int32_t TCtoZevFilter::numberRecs(VFile* file) {
+int32_t TCtoZevFilter::numberRecs(VFile& file) {
   const int32_t size = recSize(file);
   if (size <= 0) return 0;
-  const int64_t n = (file->length() - kHeaderSize) / size;
+  const int64_t n = (file.length() - kHeaderSize) / size;
   return n > 0 ? static_cast<int32_t>(n > MAX_RECORDS ? MAX_RECORDS : n) : 0;
 }
 
@@ -207,14 +207,14 @@ int32_t TCtoZevFilter::recSize(int16_t i) {
   VPathString path;
   VFile file;
   if (!dataFileOf(i, &path) || !file.open(path.view(), VFile::ReadOnly)) return 0;
-  return recSize(&file);
+  return recSize(file);
 }
 
 int32_t TCtoZevFilter::numberRecs(int16_t i) {
   VPathString path;
   VFile file;
   if (!dataFileOf(i, &path) || !file.open(path.view(), VFile::ReadOnly)) return 0;
-  return numberRecs(&file);
+  return numberRecs(file);
 }
 
 Date* TCtoZevFilter::beginDate(int16_t i) {
@@ -232,7 +232,7 @@ Date* TCtoZevFilter::endDate(int16_t i) {
   VFile file;
   uint8_t field[4];
   if (!dataFileOf(i, &path) || !file.open(path.view(), VFile::ReadOnly)) return nullptr;
-  const int32_t size = recSize(&file);
+  const int32_t size = recSize(file);
   const int64_t at = file.length() - size;
   if (size <= 0 || at < kHeaderSize || !readAt(file, at, field, 4)) return nullptr;
   lastDate_ = Date(dateValueFromMbfBytes(field));
@@ -271,9 +271,9 @@ int16_t TCtoZevFilter::importTo(Security* s, int16_t i, Date* from, Date* to, in
 
   VFile file;
   if (!file.open(path, VFile::ReadOnly)) return 0;
-  const int32_t n = numberRecs(&file);
+  const int32_t n = numberRecs(file);
   if (n <= 0) return 0;
-  const int32_t size = recSize(&file);
+  const int32_t size = recSize(file);
   if (size < 24) return 0;
   const PeriodCode p = static_cast<PeriodCode>(determinePeriod(file, n, size));
   if (p == PERIOD_UNKNOWN) return 0;

@@ -49,9 +49,9 @@ class KADMOS32_API TCtoZevFilter : public VObject {
   Date* beginDate(int16_t i);
   Date* endDate(int16_t i);
   int32_t numberRecs(int16_t i);
-  static int32_t numberRecs(VFile* file);
+  static int32_t numberRecs(VFile& file);
   int32_t recSize(int16_t i);
-  static int32_t recSize(VFile* file);
+  static int32_t recSize(VFile& file);
   char period(int16_t) const { return 'D'; }
   int16_t importTo(Security* s, int16_t i, Date* from, Date* to, int32_t option);
 
