@@ -24,7 +24,11 @@ namespace {
 bool g_ctMessages = true;
 char g_ctText[17];
 VPathString g_ctPath;
-Date g_ctDate{DateValue{0}};
+// Made on first use: a Date reads the date code's settings when it is built.
+Date& sharedDate() {
+  static Date date{DateValue{0}};
+  return date;
+}
 
 uint16_t u16At(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
@@ -141,15 +145,15 @@ int32_t CtToZevFilter::indexOfDatFile(const char* file) {
 Date* CtToZevFilter::beginDate(int16_t i) {
   const _master_idx_rec* e = entry(i);
   if (!e) return nullptr;
-  g_ctDate = Date(dateValueFromMbfBytes(e->firstDate));
-  return &g_ctDate;
+  sharedDate() = Date(dateValueFromMbfBytes(e->firstDate));
+  return &sharedDate();
 }
 
 Date* CtToZevFilter::endDate(int16_t i) {
   const _master_idx_rec* e = entry(i);
   if (!e) return nullptr;
-  g_ctDate = Date(dateValueFromMbfBytes(e->lastDate));
-  return &g_ctDate;
+  sharedDate() = Date(dateValueFromMbfBytes(e->lastDate));
+  return &sharedDate();
 }
 
 char CtToZevFilter::period(int16_t i) {
