@@ -287,6 +287,7 @@ int16_t CtToZevFilter::importTo(Security* s, int16_t i, Date* from, Date* to, in
       file.fromAt(static_cast<int64_t>(length));
       uint8_t rec[kMaxRecordLength];
       PriceRecord r = emptyRecord();
+      r.date = 0;  // a template without a date gives records without one
       for (int32_t k = 0; k < n && !import.stopped(); ++k) {
         if (file.read(rec, length) != length) break;
         for (size_t f = 0; f < template_.size(); ++f) {

@@ -12,7 +12,7 @@ namespace kadmos {
 namespace {
 
 HINSTANCE libraryModule() {
-  // What DllMain kept: the module whose resources hold the texts below.
+  // What DllMain kept: the module that holds the library's string table.
   static HINSTANCE module = platform::res::moduleOfAddress(reinterpret_cast<const void*>(&FileFmtConvInit));
   return module;
 }
