@@ -823,6 +823,16 @@ ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value) {
   return 0;
 }
 
+namespace {
+thread_local platform::WindowCreationHook creationHook = nullptr;
+}  // namespace
+
+platform::WindowCreationHook platform::setWindowCreationHook(WindowCreationHook hook) {
+  WindowCreationHook old = creationHook;
+  creationHook = hook;
+  return old;
+}
+
 HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                     int height, HWND parentHandle, HMENU menuOrId, HINSTANCE instance, LPVOID param) {
   auto cls = findClass(className);
@@ -886,6 +896,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   cs.y = raw->rect.y();
   cs.cx = raw->rect.width();
   cs.cy = raw->rect.height();
+  if (creationHook) creationHook(h, cs);
+  if (!IsWindow(h)) return nullptr;
   if (!SendMessage(h, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
     DestroyWindow(h);
     return nullptr;

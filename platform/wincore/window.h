@@ -396,6 +396,15 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
 
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
+namespace platform {
+// Called on the creating thread for every new window once its handle
+// exists, before WM_NCCREATE (where a computer-based-training hook sees the
+// creation): the framework attaches its window objects and subclasses the
+// window here. One per thread; returns the one it replaces.
+using WindowCreationHook = void (*)(HWND hwnd, const CREATESTRUCT& cs);
+WindowCreationHook setWindowCreationHook(WindowCreationHook hook);
+}  // namespace platform
+
 // Relations. The children of a window are kept in z-order, topmost first.
 HWND GetParent(HWND hwnd);  // the parent of a child, the owner of a popup
 HWND SetParent(HWND child, HWND newParent);
