@@ -123,7 +123,9 @@ class ZEVRT_API RTServer : public EventMulticaster<RTServer_Event> {
     listeners().fire(call);
   }
 
-  // The client's network callback (kinds 1, 2 and 4 to 8).
+  // The client's network callback (kinds 1, 2 and 4 to 8). The data of
+  // kind 2 points at offset 8 of the received message, whose first word is
+  // its length: the entitlement record is read within that length.
   static void NetworkCB(int kind, void* data);
 
   // ----- Security cache settings -----
