@@ -39,9 +39,11 @@ struct Module {
   uint32_t maxInflated = 16u << 20;
 };
 
+// Never destroyed: a library that holds connections may shut them down
+// from its own exit code, whatever the order in which statics go.
 Module& mod() {
-  static Module m;
-  return m;
+  static auto* m = new Module;
+  return *m;
 }
 
 uint64_t nowMs() { return GetTickCount64(); }
@@ -492,6 +494,15 @@ int NetStreamSend(NetConnection* c, const void* message, int mode) {
   MemFree(copy);
   if (!ok) {
     SLOG(1, c, "NetStreamSend() failed calling send_data()", kNetCurrentError);
+    closeOrDefer(c);
+    return 0;
+  }
+  return 1;
+}
+
+int NetStreamSendRaw(NetConnection* c, const void* data, uint32_t length) {
+  if (!NetStreamIsValid(c) || !data || !length) return 0;
+  if (!sendOrQueue(c, static_cast<const uint8_t*>(data), length)) {
     closeOrDefer(c);
     return 0;
   }

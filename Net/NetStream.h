@@ -64,6 +64,9 @@ NetConnection* NetStreamConnect(uint16_t remotePort, uint32_t remoteAddr, uintpt
 // Mode 0 compresses by the connection's rule, 1 always, 2 never. The first
 // word of the message is its length. 1 when sent or queued.
 int NetStreamSend(NetConnection* c, const void* message, int mode = 0);
+// Bytes as they are, whatever their length word says (for tests of a peer's
+// defences); 1 when sent or queued.
+int NetStreamSendRaw(NetConnection* c, const void* data, uint32_t length);
 // Closes one connection (or all, last first, with none) without close event.
 void NetStreamDisconnect(NetConnection* c);
 // Listening: events 1 and 2 for each inbound connection.

@@ -20,9 +20,11 @@ struct Module {
   HandleTable sockets{sizeof(NetDatagramSocket)};
 };
 
+// Never destroyed: a library that holds connections may shut them down
+// from its own exit code, whatever the order in which statics go.
 Module& mod() {
-  static Module m;
-  return m;
+  static auto* m = new Module;
+  return *m;
 }
 
 NetDatagramSocket* findSocket(SOCKET s) {

@@ -1,0 +1,80 @@
+#include "Client/Broadcast.h"
+
+#include <algorithm>
+
+#include "Client/ClientCore.h"
+#include "Net/NetMessages.h"
+
+namespace client {
+
+namespace {
+std::vector<CBroadcastDlg*>& openList() {
+  // Never destroyed: the unload hook empties it whatever the order of exit.
+  static auto* v = new std::vector<CBroadcastDlg*>;
+  return *v;
+}
+int g_sounds = 0;
+}  // namespace
+
+CBroadcastDlg::CBroadcastDlg(uint32_t messageId, uint32_t connSerial)
+    : ClientDialog(203, "ZevServer Broadcast Message"), messageId_(messageId), connSerial_(connSerial) {}
+
+CBroadcastDlg* CBroadcastDlg::Open(uint32_t messageId, bool isPrivate, bool replyAllowed, const std::string& text) {
+  auto* d = new CBroadcastDlg(messageId, state().connSerial);
+  d->control(kBroadcastText).readOnly = true;
+  d->setText(kBroadcastText, text);
+  d->setText(kBroadcastClose, "Close");
+  d->setText(kBroadcastReply, "Reply");
+  d->focus(kBroadcastClose);
+  ++g_sounds;  // resource 204, played without a default sound
+  if (isPrivate) d->setCaption("ZevSever Private Message");
+  d->show(kBroadcastReply, replyAllowed);
+  d->setTopmost(true);
+  openList().push_back(d);
+  return d;
+}
+
+const std::vector<CBroadcastDlg*>& CBroadcastDlg::OpenDialogs() { return openList(); }
+int CBroadcastDlg::SoundsPlayed() { return g_sounds; }
+
+void CBroadcastDlg::onCommand(int id, int) {
+  if (id == kBroadcastClose) {
+    destroy();
+    return;
+  }
+  if (id != kBroadcastReply) return;
+  if (!replyMode_) {
+    Control& edit = control(kBroadcastText);
+    edit.readOnly = false;
+    edit.limit = 1023;
+    setText(kBroadcastText, "");
+    focus(kBroadcastText);
+    setText(kBroadcastReply, "Send");
+    setCaption("Reply to ZevServer");
+    replyMode_ = true;
+    return;
+  }
+  ClientState& s = state();
+  // Only on the connection that brought the message.
+  if (s.conn && s.connSerial == connSerial_ && NetStreamIsValid(s.conn)) {
+    std::string t = text(kBroadcastText).substr(0, 1023);
+    auto msg = netmsg::Writer(netmsg::BroadcastReply).u32(messageId_).text(t).finish();
+    sendMessage(msg.data());
+  }
+  destroy();
+}
+
+void CBroadcastDlg::destroy() {
+  auto& v = openList();
+  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  endDialog(kIdCancel);
+  delete this;
+}
+
+void CloseAllBroadcasts() {
+  auto v = openList();
+  openList().clear();
+  for (CBroadcastDlg* d : v) delete d;
+}
+
+}  // namespace client

@@ -1,0 +1,112 @@
+#pragma once
+// The simulated market of the stand-in data server: every symbol follows a
+// seeded random walk (the same seed and symbol give the same prices on every
+// run), trades in one session a day (09:30 to 16:00 UTC, Monday to Friday,
+// with fixed holidays), and may be replaced by recorded files.
+//
+// Times are seconds since 1970 (UTC) unless named DateValue.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace dataserver {
+
+constexpr int kSessionOpen = 9 * 60 + 30;   // minutes after midnight
+constexpr int kSessionClose = 16 * 60;
+constexpr uint32_t kDateValueOffset = 2211988800u;  // DateValue = seconds + this
+
+struct Bar {
+  int64_t time = 0;  // first second of the bar (days: midnight)
+  float open = 0, high = 0, low = 0, close = 0;
+  int32_t volume = 0;
+  int32_t openInterest = -32080;
+};
+
+struct Tick {
+  int64_t time = 0;
+  float price = 0;
+  int32_t volume = 0;
+  uint8_t kind = 0;  // 0 trade, 1 bid, 2 ask
+};
+
+struct Quote {
+  std::string symbol, description;
+  double last = 0, previousClose = 0, high = 0, low = 0, bid = 0, ask = 0;
+  double yearHigh = 0, yearLow = 0, eps = 0, pe = 0;
+  int32_t totalVolume = 0, volume = 0, bidSize = 0, askSize = 0;
+  int32_t exchange = 0, direction = 0, flags = 0, type = 9;
+  int64_t lastTradeTime = 0;
+};
+
+struct Headline {
+  uint32_t articleId = 0;
+  std::string text, sourceText;
+  uint8_t source = 1;
+  int32_t time = 0;
+};
+
+struct Holiday {
+  int month, day, year;
+};
+
+class Market {
+ public:
+  explicit Market(uint64_t seed = 1);
+
+  // Recorded files in a folder: SYMBOL.eod.csv ("YYYY-MM-DD,open,high,low,
+  // close,volume[,oi]") and SYMBOL.ticks.csv ("seconds,price,volume[,kind]").
+  // Returns the number of symbols read; bad lines are reported in errors.
+  int loadRecorded(const std::string& folder, std::vector<std::string>* errors);
+
+  // A symbol of 1 to 15 of A-Z, 0-9, '.', '-', '^', '/'.
+  static bool validSymbol(const std::string& symbol);
+  static bool isTradingDay(int64_t time);
+  static bool inSession(int64_t time);
+  // Midnight of the day of time.
+  static int64_t dayStart(int64_t time);
+  static std::vector<Holiday> holidays(int year);
+
+  // Daily bars from `from` up to and including the day of `now` (the last
+  // one built up to `now` while the session runs), oldest first.
+  std::vector<Bar> dailyBars(const std::string& symbol, int64_t from, int64_t now);
+  // One-minute bars in [from, to) during sessions, oldest first.
+  std::vector<Bar> minuteBars(const std::string& symbol, int64_t from, int64_t to);
+  // Trades in [from, to), oldest first (a few per session minute).
+  std::vector<Tick> ticks(const std::string& symbol, int64_t from, int64_t to);
+  // The quote at a moment; `step` varies the intra-minute trade.
+  Quote quote(const std::string& symbol, int64_t now, uint64_t step = 0);
+  // Headlines that mention the text (all when it is empty), newest first.
+  std::vector<Headline> headlines(const std::string& text, int64_t now, int max);
+  std::string story(uint32_t articleId);
+  // Symbols of a named list (option chains for "OPT:<underlying>").
+  std::vector<std::string> list(const std::string& name);
+  // The ranked list of a kind (the most active, gainers, losers ...).
+  std::vector<std::string> ranked(int kind, int count, int64_t now);
+
+ private:
+  struct Series {
+    std::vector<double> closes;  // one per trading day from the base day
+    std::vector<Tick> recordedTicks;
+    std::vector<Bar> recordedDays;
+    std::map<int64_t, std::vector<double>> paths;  // session walks by day
+  };
+  const std::vector<double>& sessionPath(const std::string& symbol, int64_t day);
+  double dayClose(const std::string& symbol, int64_t dayIndex);
+  double priceAt(const std::string& symbol, int64_t time, uint64_t step);
+  uint64_t hash(const std::string& symbol, uint64_t a, uint64_t b = 0) const;
+  double normal(const std::string& symbol, uint64_t a, uint64_t b = 0) const;
+  Series& series(const std::string& symbol);
+  const Tick* recordedTickAt(const std::string& symbol, int64_t time);
+
+  uint64_t seed_;
+  std::map<std::string, Series> series_;
+};
+
+// DateValue of seconds since 1970.
+inline uint32_t toDateValue(int64_t seconds) { return static_cast<uint32_t>(seconds + kDateValueOffset); }
+inline int64_t fromDateValue(uint32_t value) {
+  return value >= kDateValueOffset ? static_cast<int64_t>(value) - kDateValueOffset : 0;
+}
+
+}  // namespace dataserver
