@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/wincore/gdi_impl.h"
+#include "platform/wincore/window.h"
 
 using namespace platform::gdi;
 
@@ -315,12 +316,20 @@ BOOL Chord(HDC hdc, int l, int t, int r, int b, int x1, int y1, int x2, int y2) 
 int FillRect(HDC hdc, const RECT* rect, HBRUSH hbrush) {
   auto dc = drawingDC(hdc);
   if (!dc) return 0;
-  auto brush = lookup<Brush>(hbrush, OBJ_BRUSH);
-  if (!brush || !rect) {
-    if (!rect) SetLastError(ERROR_INVALID_PARAMETER);
+  if (!rect) {
+    SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  Ink ink = dc->brushInk(brush);
+  Ink ink;
+  const auto v = reinterpret_cast<uintptr_t>(hbrush);
+  if (v >= 1 && v <= uintptr_t(COLOR_INFOBK) + 1) {
+    // A system colour index + 1 stands for that colour's brush.
+    ink.color = GetSysColor(int(v - 1)) & 0xFFFFFF;
+  } else {
+    auto brush = lookup<Brush>(hbrush, OBJ_BRUSH);
+    if (!brush) return 0;
+    ink = dc->brushInk(brush);
+  }
   ink.rop2 = R2_COPYPEN;
   const QRect box = deviceBox(*dc, rect->left, rect->top, rect->right, rect->bottom);
   if (box.isEmpty()) return 1;

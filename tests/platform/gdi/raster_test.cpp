@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "canvas.h"
+#include "platform/wincore/window.h"
 
 using gditest::Canvas;
 using gditest::obj;
@@ -244,6 +245,9 @@ TEST(Fills, InvertAndFocusRectanglesUndoThemselves) {
   EXPECT_EQ(c.count(0x000000FF), 23 * 14);
   DeleteObject(red);
   SetROP2(c.dc(), R2_COPYPEN);
+  // A system colour index + 1 names that colour's brush.
+  FillRect(c.dc(), &r, reinterpret_cast<HBRUSH>(uintptr_t(COLOR_BTNFACE + 1)));
+  EXPECT_EQ(c.at(5, 5), GetSysColor(COLOR_BTNFACE) & 0xFFFFFF);
 }
 
 }  // namespace
