@@ -11,6 +11,10 @@
 class VArchiver;
 class VString;
 class VStream;
+class Time;
+struct SESSION_INFO;
+struct HOLIDAYS_INFO;
+struct HOLIDAY_ENTRY;
 
 VCL_SLOT(Date);
 
@@ -122,6 +126,99 @@ class Date : public VObject {
   // same local time; invalid (value 1) for an unknown name.
   Date previousWeekdayNamed(const char* dayName, TimeZoneCode zone = ZONE_OWN) const;
 
+  // --- bars of intraday series under trading sessions and holidays ---
+  // Bar weight -m: bars of m minutes; a bar weight that is not negative
+  // (tick bars) steps nothing and counts 0. A null session record steps and
+  // counts nothing; a null holiday list means no holidays.
+
+  // n periods on: 'I' moves n bars (the single-session engine when one
+  // standard session describes every trading day, else the session walker),
+  // any other period as addPeriodUnits. Nothing for value 0 or 1.
+  void addPeriods(int32_t n, PeriodCode period, int32_t barWeight, const SESSION_INFO* session,
+                  const HOLIDAYS_INFO* holidays, TimeZoneCode zone = ZONE_OWN);
+  // The same backwards; a result that passed below the first moment is 0.
+  void subPeriods(int32_t n, PeriodCode period, int32_t barWeight, const SESSION_INFO* session,
+                  const HOLIDAYS_INFO* holidays, TimeZoneCode zone = ZONE_OWN);
+  // Bars from this Date's bar to the other's, negative when the other is
+  // earlier; this Date is left unchanged. With alreadyFirstSecond both are
+  // taken as the first seconds of their bars.
+  int32_t periodsBetween(const Date& other, int32_t barWeight, const SESSION_INFO* session,
+                         const HOLIDAYS_INFO* holidays, TimeZoneCode zone = ZONE_OWN,
+                         bool alreadyFirstSecond = false);
+  // The first / last second of the bar that holds this Date; a Date between
+  // sessions goes to the last bar before it / the first bar after it.
+  void setToFirstSecondOfPeriod(int32_t newBarWeight, const SESSION_INFO* session, const HOLIDAYS_INFO* holidays,
+                                TimeZoneCode zone = ZONE_OWN);
+  void setToLastSecondOfPeriod(int32_t newBarWeight, const SESSION_INFO* session, const HOLIDAYS_INFO* holidays,
+                               TimeZoneCode zone = ZONE_OWN);
+  // The start of the trading day's opening session / the end of its last
+  // session, in the record's own zone, whatever the masks and holidays say.
+  // A result Date other than this one receives the outcome instead.
+  void setToTradingDayOpen(const SESSION_INFO* session, Date* result = nullptr);
+  void setToTradingDayClose(const SESSION_INFO* session, Date* result = nullptr);
+
+  // Holiday tests on the local dates in a zone (false or 0 without a list).
+  bool isFullHoliday(const HOLIDAYS_INFO* holidays, TimeZoneCode zone = ZONE_OWN) const;
+  // Entries dated between the two dates inclusive; -1 as soon as one of
+  // them concerns a single session.
+  int32_t fullHolidaysBetween(const Date& other, const HOLIDAYS_INFO* holidays, TimeZoneCode zone = ZONE_OWN) const;
+  // An entry dated from one day before the earlier to one day after the later.
+  bool holidayInSpan(const Date& other, const HOLIDAYS_INFO* holidays, TimeZoneCode zone = ZONE_OWN) const;
+  // False only when no change of the zone's daylight saving can lie between.
+  bool daylightChangeMayLieBetween(const Date& other, TimeZoneCode zone = ZONE_OWN) const;
+
+  // The single-session engine: one session a day from the open to the
+  // closing minute (null: 00:00 and 23:59) on the mask's trading days,
+  // whole-day holidays only.
+  // Open bound (second 0 of the open) and exclusive close bound (second 59
+  // of the closing minute plus one) of this Date's local day.
+  void singleSessionBounds(const Time* open, const Time* close, TimeZoneCode zone, DateValue* openBound,
+                           DateValue* closeBound) const;
+  void alignToSingleSessionBar(int32_t barWeight, const Time* open, const Time* close, TradingDayMask mask,
+                               const HOLIDAYS_INFO* holidays, TimeZoneCode zone = ZONE_OWN);
+  void stepSingleSessionBars(int32_t n, int32_t barWeight, const Time* open, const Time* close,
+                             const HOLIDAYS_INFO* holidays, TradingDayMask mask, TimeZoneCode zone = ZONE_OWN);
+  // fullHolidays: the whole-day holidays between the two Dates (used when
+  // no list is given); the count is exact either way.
+  int32_t singleSessionPeriodsBetween(const Date& other, int32_t barWeight, const Time* open, const Time* close,
+                                      TradingDayMask mask, int32_t fullHolidays, const HOLIDAYS_INFO* holidays,
+                                      TimeZoneCode zone = ZONE_OWN);
+
+  // The session walker (any layout of up to four sessions a day).
+  // The date at session i's start (a day earlier when the start is later
+  // than the given time of day, packed hour * 256 + minute).
+  void setToSessionStart(int month, int day, int year, int16_t timeOfDay, const SESSION_INFO* session, int index,
+                         int first, TimeZoneCode zone = ZONE_OWN);
+  // The date at session i's end (the entry's shortened end when given), a
+  // day later when the session runs past midnight and sameDay is clear.
+  void setToSessionEnd(int month, int day, int year, const SESSION_INFO* session, int index,
+                       const HOLIDAY_ENTRY* entry, int first, bool sameDay, TimeZoneCode zone = ZONE_OWN);
+  // Bars from this Date's bar to the other (when it lies in this trading
+  // week) or to the week's end; this Date moves there.
+  int32_t barsToWeekEnd(const Date& other, int32_t barWeight, const SESSION_INFO* session,
+                        const HOLIDAYS_INFO* holidays, TimeZoneCode zone = ZONE_OWN);
+  // Bars from the start of this Date's trading week to it; it moves there.
+  int32_t barsFromWeekStart(int32_t barWeight, const SESSION_INFO* session, const HOLIDAYS_INFO* holidays,
+                            TimeZoneCode zone = ZONE_OWN);
+  // Bars from this Date (a week boundary) to the other.
+  int32_t barsInWholeWeeks(const Date& other, int32_t barWeight, const SESSION_INFO* session,
+                           const HOLIDAYS_INFO* holidays, TimeZoneCode zone = ZONE_OWN);
+  // To the last second of the previous trading occurrence / the start of the next.
+  void moveToPreviousSessionEnd(const SESSION_INFO* session, const HOLIDAYS_INFO* holidays,
+                                TimeZoneCode zone = ZONE_OWN);
+  void moveToNextSessionStart(const SESSION_INFO* session, const HOLIDAYS_INFO* holidays,
+                              TimeZoneCode zone = ZONE_OWN);
+  // Up to count bars on (back) inside this trading week; what the week could
+  // not take stays in count and the Date stops at the week's end (start).
+  void stepForwardInWeek(int32_t& count, int32_t barWeight, const SESSION_INFO* session,
+                         const HOLIDAYS_INFO* holidays, TimeZoneCode zone = ZONE_OWN);
+  void stepBackInWeek(int32_t& count, int32_t barWeight, const SESSION_INFO* session,
+                      const HOLIDAYS_INFO* holidays, TimeZoneCode zone = ZONE_OWN);
+  void addSessionBars(int32_t n, int32_t barWeight, const SESSION_INFO* session, const HOLIDAYS_INFO* holidays,
+                      TimeZoneCode zone = ZONE_OWN);
+  void subSessionBars(int32_t n, int32_t barWeight, const SESSION_INFO* session, const HOLIDAYS_INFO* holidays,
+                      TimeZoneCode zone = ZONE_OWN);
+
   // strftime of the pattern with the local fields in a zone, into the shared
   // result text (overwritten by the next call); empty when longer than 127.
   const char* format(const char* pattern, TimeZoneCode zone = ZONE_OWN) const;
@@ -148,6 +245,13 @@ class Date : public VObject {
   void correctDaylight(int hourBefore, TimeZoneCode resolved);
   void stepDays(int32_t n, TimeZoneCode resolved);
   void setLocalFields(int month, int day, int year, int hour, int minute, int second, TimeZoneCode resolved);
+  // Bar steps without the call log; n may be any 64-bit count.
+  void stepIntradayBars(int64_t n, int32_t barWeight, const SESSION_INFO* session, const HOLIDAYS_INFO* holidays,
+                        TimeZoneCode zone);
+  void stepSessionBars(int64_t n, int32_t barWeight, const SESSION_INFO* session, const HOLIDAYS_INFO* holidays,
+                       TimeZoneCode zone);
+  int32_t countIntradayBars(const Date& other, int32_t barWeight, const SESSION_INFO* session,
+                            const HOLIDAYS_INFO* holidays, TimeZoneCode zone, bool alreadyFirstSecond, bool* walker);
 
   mutable TransitionCache cache_;
 };
