@@ -22,7 +22,9 @@
 #include "Client/DialogModel.h"
 #include "Client/net_loop.h"
 #include "platform/base/dirs.h"
+#include "platform/win32/modal.h"
 #include "platform/win32/module.h"
+#include "platform/win32/msgbox.h"
 #include "platform/win32/profile.h"
 #include "support/test_env.h"
 
@@ -284,6 +286,25 @@ class ClientTest : public zevtest::IsolatedTest {
  public:
   bool waitKinds(const std::vector<int>& want, int limitMs = 5000) {
     return nettest::pumpUntil([&] { return kinds() == want; }, limitMs);
+  }
+  // Starts a network server on 127.0.0.<last> and logs on to it through the
+  // logon dialog; the server's LOGON line is taken.
+  std::unique_ptr<DataServer> loggedOn(int last = 2, std::vector<std::string> extra = {}) {
+    auto server = networkServer(last, extra);
+    servers({{"Primary", "127.0.0." + std::to_string(last)}});
+    platform::ScopedModalResponder r([](const platform::ModalRequest& q) -> INT_PTR {
+      if (q.kind != platform::ModalKind::Dialog) return IDOK;
+      auto* d = static_cast<DialogModel*>(q.object);
+      d->type(1004, "alice");
+      d->type(1005, "secret1");
+      d->press(1);
+      d->runUntilEnded(5000);
+      return d->endCode();
+    });
+    EXPECT_EQ(lib.open("openuser", "openpass", networkCallback, 0x10000, 1, 0, 0, 1), 1);
+    EXPECT_NE(server->waitFor("LOGON"), "");
+    networkEvents().clear();
+    return server;
   }
 
   std::string program;
