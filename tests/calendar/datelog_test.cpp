@@ -133,3 +133,38 @@ TEST_F(DateLog, NothingIsWrittenWhileTracingIsOff) {
   traceStepEntry("addPeriods", 1, 'I', -30, 18, d, nullptr, nullptr);
   EXPECT_EQ(log(), "");
 }
+
+TEST_F(DateLog, TheBarOperationsWriteTheirRecords) {
+  start(iniWith("true"));
+  SESSION_INFO s{};
+  s.recordSize = 38;
+  s.bSession[0] = s.bSession[1] = 1;
+  s.tradeDays[0] = s.tradeDays[1] = 'D';
+  s.sStartTime[0] = sessionTime(8, 30);
+  s.sEndTime[0] = sessionTime(15, 15);
+  s.sStartTime[1] = sessionTime(15, 45);
+  s.sEndTime[1] = sessionTime(16, 15);
+  s.chTimeZone = 18;
+  s.bIsFirstSessionSameDay = 1;
+  Date a, b;
+  a.setDateTime(6, 4, 1998, 9, 30, 0, ZONE_EASTERN);
+  b.setDateTime(7, 4, 1998, 9, 30, 0, ZONE_EASTERN);
+  EXPECT_EQ(a.periodsBetween(b, -15, &s, nullptr), 29);
+  a.addPeriods(2, 'I', -15, &s, nullptr);
+  a.setToFirstSecondOfPeriod(-15, &s, nullptr);
+  const std::string text = log();
+  for (const char* line : {"periodsBetween barWeight -15 bAlreadyFirstSecond false\r\n",
+                           "dt 04/07/98 09:30:00in timeZone 18\r\n", "SESSION_INFO[1] tradeDays 68 sStartTime F2D sEndTime 100F\r\n",
+                           "finished periodsBetween returning 29\r\n", "addPeriods 2 73 -15 255\r\n",
+                           "finished addPeriods\r\n04/06/98 10:00:00in timeZone 18\r\n",
+                           "setToFirstSecondOfPeriod newBarWeight -15\r\n", "finishing setToFirstSecondOfPeriod\r\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  // The single-session engine's count has no exit record.
+  s.bSession[1] = 0;
+  s.sStartTime[0] = sessionTime(9, 30);
+  s.sEndTime[0] = sessionTime(16, 0);
+  s.bSingleSessionStandard = 1;
+  const size_t before = log().size();
+  EXPECT_EQ(a.periodsBetween(b, -30, &s, nullptr), 12);
+  EXPECT_EQ(log().find("finished periodsBetween", before), std::string::npos);
+}
