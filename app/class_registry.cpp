@@ -2,6 +2,15 @@
 
 #include "app/format_string.h"
 #include "app/msgbox.h"
+// The slots of the library's own drawing records.
+#include "platform/wincore/vbitmap.h"
+#include "platform/wincore/vbrush.h"
+#include "platform/wincore/vdisplay.h"
+#include "platform/wincore/vfont.h"
+#include "platform/wincore/vpen.h"
+#include "platform/wincore/vpointarray.h"
+#include "platform/wincore/vport.h"
+#include "platform/wincore/vregion.h"
 
 // Records are made in the order of their definitions in this one file: the
 // central table, the library's name-only records, the module records.

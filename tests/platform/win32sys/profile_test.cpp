@@ -237,7 +237,7 @@ TEST_F(Profile, AFailedWriteLeavesTheOldFile) {
   // Nothing of the attempt is left in the folder.
   std::vector<std::string> left;
   for (auto& e : std::filesystem::directory_iterator(tmp.path())) left.push_back(e.path().filename().string());
-  EXPECT_EQ(left.size(), 2u);  // test.ini and the Windows directory
+  EXPECT_EQ(left.size(), 3u);  // test.ini, the Windows directory and the runtime folder
 
   // A folder where the file should be, and a folder that is missing.
   ::mkdir(tmp.file("dir.ini").c_str(), 0755);
