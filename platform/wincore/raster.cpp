@@ -251,8 +251,7 @@ class RasterSurface : public Surface {
                 const QRegion* clip) override {
     if (ink.none || pts.empty() || pen.style == PS_NULL) return;
     if (pen.width > 1) {
-      QPainterPath path = centreLine(pts, closed);
-      fillMarked(strokeOf(path, pen.width, Qt::RoundJoin), kPenOn, ink, ink, clip);
+      wideLine(pts, closed, pen.width, ink, clip);
       return;
     }
     const ClipRects cr(clip, deviceRect());
@@ -339,6 +338,13 @@ class RasterSurface : public Surface {
 
   void fillArea(const QRegion& area, const Ink& ink, const QRegion* clip) override {
     if (ink.none) return;
+    if (area.rectCount() == 1 && (!clip || clip->rectCount() == 1)) {
+      // The common case without region arithmetic.
+      QRect r = area.boundingRect() & deviceRect();
+      if (clip) r &= clip->boundingRect();
+      fillRect(r, ink);
+      return;
+    }
     QRegion r = area & QRegion(deviceRect());
     if (clip) r &= *clip;
     for (const QRect& rect : r) fillRect(rect, ink);
@@ -468,6 +474,51 @@ class RasterSurface : public Surface {
     *d = 0xFF000000u | rop2Apply(rop, p, *d);
   }
 
+  // A geometric pen: a disc of the pen's width stamped along the centre
+  // line, so ends and joins are round; every pixel is combined once.
+  void wideLine(const std::vector<QPoint>& pts, bool closed, int width, const Ink& ink, const QRegion* clip) {
+    const ClipRects cr(clip, deviceRect());
+    QRect box;
+    for (const QPoint& p : pts) box |= QRect(p, QSize(1, 1));
+    const QRect area = box.adjusted(-width, -width, width, width) & cr.bounds;
+    if (area.isEmpty()) return;
+    std::vector<QPoint> disc;
+    const double r = width / 2.0, c = (width % 2) ? 0.0 : 0.5;
+    for (int dy = -(width - 1) / 2; dy <= width / 2; ++dy)
+      for (int dx = -(width - 1) / 2; dx <= width / 2; ++dx)
+        if ((dx - c) * (dx - c) + (dy - c) * (dy - c) <= r * r + 0.25) disc.push_back(QPoint(dx, dy));
+    Marks m(area);
+    std::vector<int> lo(size_t(area.height()), INT32_MAX), hi(size_t(area.height()), INT32_MIN);
+    auto stamp = [&](int x, int y) {
+      for (const QPoint& d : disc) {
+        const int px = x + d.x(), py = y + d.y();
+        if (!area.contains(px, py)) continue;
+        m.row(py)[px - area.x()] = kPenOn;
+        const size_t row = size_t(py - area.y());
+        lo[row] = std::min(lo[row], px);
+        hi[row] = std::max(hi[row], px);
+      }
+    };
+    for (size_t i = 1; i < pts.size(); ++i) walkSegment(pts[i - 1], pts[i], stamp);
+    if (closed && pts.size() > 1) {
+      walkSegment(pts.back(), pts.front(), stamp);
+    } else {
+      stamp(pts.back().x(), pts.back().y());
+    }
+    const uint32_t on = toPixel(ink.color);
+    for (const QRect& rect : cr.rects) {
+      const QRect a = rect & area;
+      for (int y = a.top(); y <= a.bottom(); ++y) {
+        const size_t row = size_t(y - area.y());
+        const int x0 = std::max(a.left(), lo[row]), x1 = std::min(a.right(), hi[row]);
+        const uint8_t* mr = m.row(y);
+        uint32_t* d = line(y);
+        for (int x = x0; x <= x1; ++x)
+          if (mr[x - area.x()] == kPenOn) d[x] = 0xFF000000u | rop2Apply(ink.rop2, on, d[x]);
+      }
+    }
+  }
+
   void fillRect(const QRect& r, const Ink& ink) {
     if (r.isEmpty()) return;
     if (!ink.brush) {
@@ -520,15 +571,6 @@ class RasterSurface : public Surface {
     for (const auto& poly : s.polygons)
       for (const QPoint& p : poly) r |= QRect(p, QSize(1, 1));
     return r;
-  }
-
-  static QPainterPath centreLine(const std::vector<QPoint>& pts, bool closed) {
-    QPainterPath path;
-    path.moveTo(pts[0] + QPointF(0.5, 0.5));
-    for (size_t i = 1; i < pts.size(); ++i) path.lineTo(pts[i] + QPointF(0.5, 0.5));
-    if (closed) path.closeSubpath();
-    if (pts.size() == 1) path.lineTo(pts[0] + QPointF(0.5, 0.5));
-    return path;
   }
 
   static QPainterPath strokeOf(const QPainterPath& line, int width, Qt::PenJoinStyle join) {
@@ -678,22 +720,6 @@ class RasterSurface : public Surface {
       if (!l.pts.empty()) out.push_back(std::move(l));
     }
     return out;
-  }
-
-  void fillMarked(const QPainterPath& path, Mark mark, const Ink& penInk, const Ink& brush, const QRegion* clip) {
-    const ClipRects cr(clip, deviceRect());
-    const QRect area = path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1) & cr.bounds;
-    if (area.isEmpty()) return;
-    Marks m(area);
-    {
-      QPainter p(&m.image);
-      p.setRenderHint(QPainter::Antialiasing, false);
-      p.translate(-area.x(), -area.y());
-      p.setPen(Qt::NoPen);
-      p.setBrush(QColor(mark, mark, mark));
-      p.drawPath(path);
-    }
-    combine(m, penInk, brush, cr);
   }
 
   void combine(Marks& m, const Ink& penInk, const Ink& brush, const ClipRects& cr) {
