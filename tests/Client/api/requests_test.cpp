@@ -177,7 +177,8 @@ TEST_F(RequestTest, RankedListsOfBothLengths) {
 
 TEST_F(RequestTest, EndOfDayRecordsArriveInOneReply) {
   static std::vector<std::vector<uint8_t>> records;
-  static int32_t done = -1;
+  static int32_t done;
+  done = -1;
   records.clear();
   uint8_t eod[10] = {1, 2, 0xE7, 0x07, 0, 0, 0, 0, 0, 0};  // from 2023-01-02
   uint32_t id = lib.reqEod("IBM", 98, eod,
