@@ -14,7 +14,7 @@ namespace {
 
 constexpr COLORREF kWhite = 0xFFFFFF;
 
-TEST(Blit, TernaryOperationsCombineSourcePatternAndDestination) {
+TEST(GdiBlit, TernaryOperationsCombineSourcePatternAndDestination) {
   struct Case {
     DWORD rop;
     const char* name;
@@ -51,7 +51,7 @@ TEST(Blit, TernaryOperationsCombineSourcePatternAndDestination) {
   DeleteObject(brush);
 }
 
-TEST(Blit, MonochromeSourcesTakeTheDestinationColours) {
+TEST(GdiBlit, MonochromeSourcesTakeTheDestinationColours) {
   uint8_t rows[4] = {0x80, 0, 0x40, 0};  // 2 x 2: (0,0) and (1,1) white
   HBITMAP mono = CreateBitmap(2, 2, 1, 1, rows);
   HDC mdc = CreateCompatibleDC(nullptr);
@@ -75,7 +75,7 @@ TEST(Blit, MonochromeSourcesTakeTheDestinationColours) {
   DeleteObject(mono);
 }
 
-TEST(Blit, StretchMirrorsAndScales) {
+TEST(GdiBlit, StretchMirrorsAndScales) {
   Canvas src(2, 1), dst(4, 2);
   SetPixel(src.dc(), 0, 0, 0x000000FF);
   SetPixel(src.dc(), 1, 0, 0x0000FF00);
@@ -85,7 +85,7 @@ TEST(Blit, StretchMirrorsAndScales) {
   EXPECT_EQ(dst.row(0, 0x000000FF), "..##");
 }
 
-TEST(Bitmaps, DeviceIndependentBitsInEveryDepthAndRowOrder) {
+TEST(GdiBitmaps, DeviceIndependentBitsInEveryDepthAndRowOrder) {
   // 2 x 2, 24 bits, bottom-up: the first row in memory is the bottom one.
   struct {
     BITMAPINFOHEADER h;
@@ -142,7 +142,7 @@ TEST(Bitmaps, DeviceIndependentBitsInEveryDepthAndRowOrder) {
   EXPECT_EQ(platform::gdi::bitmapFromDib(nullptr, 100), nullptr);
 }
 
-TEST(Bitmaps, StretchDibitsDrawsPaletteColoursBottomUp) {
+TEST(GdiBitmaps, StretchDibitsDrawsPaletteColoursBottomUp) {
   struct {
     BITMAPINFOHEADER h;
     RGBQUAD pal[2];
@@ -161,7 +161,7 @@ TEST(Bitmaps, StretchDibitsDrawsPaletteColoursBottomUp) {
   EXPECT_EQ(c.at(1, 1), RGB(0, 0, 255));
 }
 
-TEST(Handles, StaleForeignAndStockHandles) {
+TEST(GdiHandles, StaleForeignAndStockHandles) {
   HPEN pen = CreatePen(PS_DASH, 1, 0x00FF0000);
   LOGPEN lp{};
   EXPECT_EQ(GetObject(pen, sizeof lp, &lp), int(sizeof lp));
@@ -212,7 +212,7 @@ TEST(Handles, StaleForeignAndStockHandles) {
   DeleteDC(info);
 }
 
-TEST(Bitmaps, CompatibleBitmapsFollowTheirDc) {
+TEST(GdiBitmaps, CompatibleBitmapsFollowTheirDc) {
   HDC m = CreateCompatibleDC(nullptr);
   HBITMAP mono = CreateCompatibleBitmap(m, 8, 8);  // the memory DC still holds its monochrome bitmap
   BITMAP b;

@@ -25,7 +25,7 @@ HBITMAP dotBitmap() {
   return CreateBitmap(8, 8, 1, 1, rows);
 }
 
-TEST(Brushes, MonochromePatternTakesTextAndBackgroundColoursFromTheOrigin) {
+TEST(GdiBrushes, MonochromePatternTakesTextAndBackgroundColoursFromTheOrigin) {
   Canvas c(24, 24);
   HBITMAP bmp = dotBitmap();
   HBRUSH brush = CreatePatternBrush(bmp);
@@ -58,7 +58,7 @@ TEST(Brushes, MonochromePatternTakesTextAndBackgroundColoursFromTheOrigin) {
   DeleteObject(bmp);
 }
 
-TEST(Brushes, HatchesFillTheirLinesAndGapsByBackgroundMode) {
+TEST(GdiBrushes, HatchesFillTheirLinesAndGapsByBackgroundMode) {
   struct Case {
     int hatch;
     int lines;  // hatch pixels in a 16 x 16 block
@@ -81,7 +81,7 @@ TEST(Brushes, HatchesFillTheirLinesAndGapsByBackgroundMode) {
   }
 }
 
-TEST(Brushes, ColourPatternTilesAsIs) {
+TEST(GdiBrushes, ColourPatternTilesAsIs) {
   const uint32_t px[4] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFFFF};  // 2 x 2, 32-bit rows
   HBITMAP bmp = CreateBitmap(2, 2, 1, 32, px);
   HBRUSH brush = CreatePatternBrush(bmp);
@@ -97,7 +97,7 @@ TEST(Brushes, ColourPatternTilesAsIs) {
   DeleteObject(brush);
 }
 
-TEST(Clipping, DrawingStaysInsideTheSelectedRegion) {
+TEST(GdiClipping, DrawingStaysInsideTheSelectedRegion) {
   Canvas c(64, 48);
   HRGN a = CreateEllipticRgn(4, 4, 40, 44);
   HRGN b = CreateRectRgn(30, 10, 60, 20);
@@ -144,7 +144,7 @@ TEST(Clipping, DrawingStaysInsideTheSelectedRegion) {
   DeleteObject(both);
 }
 
-TEST(Clipping, SaveAndRestoreBringBackTheClipAndTheAttributes) {
+TEST(GdiClipping, SaveAndRestoreBringBackTheClipAndTheAttributes) {
   Canvas c(20, 20);
   const int level = SaveDC(c.dc());
   EXPECT_EQ(level, 1);
@@ -170,7 +170,7 @@ TEST(Clipping, SaveAndRestoreBringBackTheClipAndTheAttributes) {
   DeleteObject(black);
 }
 
-TEST(Mapping, OriginsMoveWhatIsDrawn) {
+TEST(GdiMapping, OriginsMoveWhatIsDrawn) {
   Canvas c(20, 20);
   SetViewportOrgEx(c.dc(), 10, 5, nullptr);
   SetWindowOrgEx(c.dc(), 2, 1, nullptr);

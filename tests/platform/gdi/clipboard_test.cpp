@@ -28,7 +28,7 @@ std::string textOf(HANDLE h) {
   return s;
 }
 
-TEST(Clipboard, TextGoesToTheSystemAndBack) {
+TEST(GdiClipboard, TextGoesToTheSystemAndBack) {
   ASSERT_TRUE(OpenClipboard(nullptr));
   ASSERT_TRUE(EmptyClipboard());
   HGLOBAL h = textBlock("Price & Volume \xE2\x82\xAC");
@@ -50,7 +50,7 @@ TEST(Clipboard, TextGoesToTheSystemAndBack) {
   CloseClipboard();
 }
 
-TEST(Clipboard, PictureAndBitmapTogether) {
+TEST(GdiClipboard, PictureAndBitmapTogether) {
   // The chart's copy: a recorded picture and a bitmap of the same size.
   HDC rec = CreateMetaFile(nullptr);
   HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
@@ -98,7 +98,7 @@ TEST(Clipboard, PictureAndBitmapTogether) {
   EXPECT_EQ(platform::gdi::metafileSvg(mf), "");
 }
 
-TEST(Clipboard, ImagesFromElsewhereAndRegisteredFormats) {
+TEST(GdiClipboard, ImagesFromElsewhereAndRegisteredFormats) {
   QImage img(3, 2, QImage::Format_RGB32);
   img.fill(QColor(0, 0, 255));
   QGuiApplication::clipboard()->setImage(img);
@@ -129,7 +129,7 @@ TEST(Clipboard, ImagesFromElsewhereAndRegisteredFormats) {
   CloseClipboard();
 }
 
-TEST(Clipboard, OnlyWhileOpenAndOnlyOnTheApplicationThread) {
+TEST(GdiClipboard, OnlyWhileOpenAndOnlyOnTheApplicationThread) {
   SetLastError(0);
   HGLOBAL h = textBlock("x");
   EXPECT_EQ(SetClipboardData(CF_TEXT, h), nullptr);

@@ -42,7 +42,7 @@ void drawScene(HDC dc) {
   DeleteObject(pen);
 }
 
-TEST(Metafile, PlayingARecordingGivesTheSamePixelsAsDrawing) {
+TEST(GdiMetafile, PlayingARecordingGivesTheSamePixelsAsDrawing) {
   HDC rec = CreateMetaFile(nullptr);
   ASSERT_NE(rec, nullptr);
   EXPECT_EQ(GetDeviceCaps(rec, TECHNOLOGY), DT_METAFILE);
@@ -82,7 +82,7 @@ TEST(Metafile, PlayingARecordingGivesTheSamePixelsAsDrawing) {
   EXPECT_EQ(platform::gdi::metafileSvg(mf), "");
 }
 
-TEST(Metafile, ARecordingWithAFileNameIsWrittenAsSvg) {
+TEST(GdiMetafile, ARecordingWithAFileNameIsWrittenAsSvg) {
   zevtest::TempDir tmp;
   const std::string path = tmp.file("chart.svg");
   HDC rec = CreateMetaFile(path.c_str());
@@ -108,7 +108,7 @@ double darkShare(const QImage& img, QRect r) {
   return r.isEmpty() ? 0 : double(dark) / (r.width() * r.height());
 }
 
-TEST(Printer, ATwoPageJobToPdfRendersWithItsContent) {
+TEST(GdiPrinter, ATwoPageJobToPdfRendersWithItsContent) {
   zevtest::TempDir tmp;
   const std::string pdf = tmp.file("job.pdf");
   HDC dc = CreateDC(nullptr, platform::gdi::kPdfPrinter, nullptr, nullptr);
@@ -183,7 +183,7 @@ TEST(Printer, ATwoPageJobToPdfRendersWithItsContent) {
 int abortCalls = 0;
 BOOL cancelOnSecondPage(HDC, int) { return ++abortCalls < 2; }
 
-TEST(Printer, TheAbortProcedureCancelsAndNothingIsWritten) {
+TEST(GdiPrinter, TheAbortProcedureCancelsAndNothingIsWritten) {
   zevtest::TempDir tmp;
   const std::string pdf = tmp.file("cancelled.pdf");
   HDC dc = CreateDC(nullptr, "pdf", nullptr, nullptr);
@@ -213,7 +213,7 @@ TEST(Printer, TheAbortProcedureCancelsAndNothingIsWritten) {
   EXPECT_EQ(platform::gdi::printerNames().front(), platform::gdi::kPdfPrinter);
 }
 
-TEST(Printer, SetUpDecidesPaperResolutionAndMargins) {
+TEST(GdiPrinter, SetUpDecidesPaperResolutionAndMargins) {
   platform::gdi::PrinterSetup a4;
   a4.paperWidthMm = 210;
   a4.paperHeightMm = 297;

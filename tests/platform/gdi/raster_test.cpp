@@ -21,7 +21,7 @@ struct RopCase {
   std::function<uint32_t(uint32_t, uint32_t)> expect;  // (pen, dst) on 24 bits
 };
 
-TEST(RasterOps, EveryBinaryOperationOnEveryBit) {
+TEST(GdiRasterOps, EveryBinaryOperationOnEveryBit) {
   const uint32_t m = 0xFFFFFF;
   const std::vector<RopCase> cases = {
       {R2_BLACK, "black", [](uint32_t, uint32_t) { return 0u; }},
@@ -61,7 +61,7 @@ TEST(RasterOps, EveryBinaryOperationOnEveryBit) {
 
 // Drawing the same figures twice in an inverting mode leaves every pixel as
 // it was: cursor lines, rubber bands and selection marks rely on it.
-TEST(RasterOps, InvertingModesDrawnTwiceRestoreEveryPixel) {
+TEST(GdiRasterOps, InvertingModesDrawnTwiceRestoreEveryPixel) {
   Canvas c(120, 90);
   c.noise(7);
   const auto before = c.snapshot();
@@ -94,7 +94,7 @@ TEST(RasterOps, InvertingModesDrawnTwiceRestoreEveryPixel) {
   SetROP2(c.dc(), R2_COPYPEN);
 }
 
-TEST(Lines, SegmentsExcludeTheirEndAndPolylinesJoinOnce) {
+TEST(GdiLines, SegmentsExcludeTheirEndAndPolylinesJoinOnce) {
   Canvas c(12, 12);
   MoveToEx(c.dc(), 1, 1, nullptr);
   LineTo(c.dc(), 8, 1);
@@ -114,7 +114,7 @@ TEST(Lines, SegmentsExcludeTheirEndAndPolylinesJoinOnce) {
   SetROP2(c.dc(), R2_COPYPEN);
 }
 
-TEST(Lines, DashStylesAtOnePixelHaveTheirPatterns) {
+TEST(GdiLines, DashStylesAtOnePixelHaveTheirPatterns) {
   struct Case {
     int style;
     const char* pattern;  // one period
@@ -148,7 +148,7 @@ TEST(Lines, DashStylesAtOnePixelHaveTheirPatterns) {
   }
 }
 
-TEST(Lines, TheDashPatternRunsOnAroundCorners) {
+TEST(GdiLines, TheDashPatternRunsOnAroundCorners) {
   Canvas c(20, 20);
   SetBkMode(c.dc(), TRANSPARENT);
   Selected pen(c.dc(), obj(CreatePen(PS_DOT, 1, kBlack)));
@@ -161,7 +161,7 @@ TEST(Lines, TheDashPatternRunsOnAroundCorners) {
   EXPECT_EQ(down, "..###...##");
 }
 
-TEST(Figures, RectangleEdgesAndTheNullPenRule) {
+TEST(GdiFigures, RectangleEdgesAndTheNullPenRule) {
   Canvas c(10, 8, 0x00808080);
   Selected brush(c.dc(), obj(CreateSolidBrush(kWhite)));
   Rectangle(c.dc(), 1, 1, 7, 6);
@@ -180,7 +180,7 @@ TEST(Figures, RectangleEdgesAndTheNullPenRule) {
   SelectObject(c.dc(), GetStockObject(BLACK_PEN));
 }
 
-TEST(Figures, EllipsesAndWidePensStayInsideTheirBox) {
+TEST(GdiFigures, EllipsesAndWidePensStayInsideTheirBox) {
   Canvas c(60, 40, 0x00808080);
   Selected brush(c.dc(), obj(CreateSolidBrush(kWhite)));
   Ellipse(c.dc(), 10, 5, 50, 35);
@@ -215,7 +215,7 @@ TEST(Figures, EllipsesAndWidePensStayInsideTheirBox) {
   EXPECT_EQ(c.at(30, 7), kWhite);
 }
 
-TEST(Pixels, SetAndGetOutsideTheSurfaceFail) {
+TEST(GdiPixels, SetAndGetOutsideTheSurfaceFail) {
   Canvas c(4, 4);
   EXPECT_EQ(SetPixel(c.dc(), 1, 2, 0x00112233), 0x00112233u);
   EXPECT_EQ(GetPixel(c.dc(), 1, 2), 0x00112233u);
@@ -224,7 +224,7 @@ TEST(Pixels, SetAndGetOutsideTheSurfaceFail) {
   EXPECT_EQ(GetPixel(c.dc(), -1, 0), CLR_INVALID);
 }
 
-TEST(Fills, InvertAndFocusRectanglesUndoThemselves) {
+TEST(GdiFills, InvertAndFocusRectanglesUndoThemselves) {
   Canvas c(30, 20);
   c.noise(3);
   const auto before = c.snapshot();

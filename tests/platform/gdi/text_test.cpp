@@ -23,7 +23,7 @@ std::string faceOf(HDC dc) {
   return buf;
 }
 
-TEST(Fonts, TheFaceTableNamesTheRealisedFace) {
+TEST(GdiFonts, TheFaceTableNamesTheRealisedFace) {
   struct Case {
     const char* face;
     BYTE family;
@@ -47,7 +47,7 @@ TEST(Fonts, TheFaceTableNamesTheRealisedFace) {
   EXPECT_EQ(faceOf(c.dc()), "DejaVu Sans");
 }
 
-TEST(Fonts, HeightsFollowTheLogicalFontRules) {
+TEST(GdiFonts, HeightsFollowTheLogicalFontRules) {
   Canvas c(4, 4);
   EXPECT_EQ(GetDeviceCaps(c.dc(), LOGPIXELSY), 96);
   TEXTMETRIC tm;
@@ -79,7 +79,7 @@ TEST(Fonts, HeightsFollowTheLogicalFontRules) {
   }
 }
 
-TEST(Text, ExtentsAreTheSumOfCharacterWidthsAndDrawingStaysInside) {
+TEST(GdiText, ExtentsAreTheSumOfCharacterWidthsAndDrawingStaysInside) {
   Canvas c(120, 30);
   Selected f(c.dc(), obj(font("MS Sans Serif", 8)));
   SIZE hello{}, h{}, rest{};
@@ -124,7 +124,7 @@ TEST(Text, ExtentsAreTheSumOfCharacterWidthsAndDrawingStaysInside) {
   EXPECT_EQ(c.count(0x000000FF), inked);
 }
 
-TEST(Text, AlignmentAndTheCurrentPosition) {
+TEST(GdiText, AlignmentAndTheCurrentPosition) {
   Canvas c(100, 40);
   Selected f(c.dc(), obj(font("Arial", 10)));
   SIZE s;
@@ -151,7 +151,7 @@ TEST(Text, AlignmentAndTheCurrentPosition) {
   SetTextAlign(c.dc(), TA_TOP | TA_LEFT);
 }
 
-TEST(DrawText, MeasuresWrapsAlignsAndUnderlinesPrefixes) {
+TEST(GdiDrawText, MeasuresWrapsAlignsAndUnderlinesPrefixes) {
   Canvas c(200, 80);
   Selected f(c.dc(), obj(font("MS Sans Serif", 8)));
   TEXTMETRIC tm;
@@ -213,7 +213,7 @@ TEST(DrawText, MeasuresWrapsAlignsAndUnderlinesPrefixes) {
   EXPECT_EQ(c.row(tm.tmAscent + 1, 0, 0, fw.cx + 2).substr(0, size_t(fw.cx)), std::string(size_t(fw.cx), '#'));
 }
 
-TEST(DrawText, TabsExpandToEightAverageCharacters) {
+TEST(GdiDrawText, TabsExpandToEightAverageCharacters) {
   Canvas c(10, 10);
   Selected f(c.dc(), obj(font("MS Sans Serif", 8)));
   TEXTMETRIC tm;
@@ -225,7 +225,7 @@ TEST(DrawText, TabsExpandToEightAverageCharacters) {
   EXPECT_EQ(r.right, 8 * tm.tmAveCharWidth + x.cx);
 }
 
-TEST(Text, EightBitTextIsUtf8OrWindows1252) {
+TEST(GdiText, EightBitTextIsUtf8OrWindows1252) {
   Canvas c(4, 4);
   Selected f(c.dc(), obj(font("Arial", 10)));
   SIZE euroUtf8, euro1252, e;

@@ -30,7 +30,7 @@ COLORREF pixel(VBitMap& bmp, int x, int y) {
   return c;
 }
 
-TEST(VPort, FillsAndFramesRectanglesToTheirExactSize) {
+TEST(GdiVPort, FillsAndFramesRectanglesToTheirExactSize) {
   VBitMap bmp(40, 30);
   EXPECT_EQ(count(bmp, kWhite), 1200);
   VPort port(&bmp);
@@ -53,7 +53,7 @@ TEST(VPort, FillsAndFramesRectanglesToTheirExactSize) {
   EXPECT_FALSE(port.isOpen());
 }
 
-TEST(VPort, NotXorMarksDrawnTwiceVanish) {
+TEST(GdiVPort, NotXorMarksDrawnTwiceVanish) {
   VBitMap bmp(60, 40);
   VPort port(&bmp);
   port.open();
@@ -85,7 +85,7 @@ TEST(VPort, NotXorMarksDrawnTwiceVanish) {
   EXPECT_EQ(count(bmp, RGB(90, 120, 150)), before);
 }
 
-TEST(VPort, TextTakesThePenColourAndTheBrushBackground) {
+TEST(GdiVPort, TextTakesThePenColourAndTheBrushBackground) {
   VBitMap bmp(120, 30);
   VPort port(&bmp);
   port.open();
@@ -117,7 +117,7 @@ TEST(VPort, TextTakesThePenColourAndTheBrushBackground) {
   EXPECT_GT(h, 20);
 }
 
-TEST(VPort, PolylinesFromPointArrays) {
+TEST(GdiVPort, PolylinesFromPointArrays) {
   VBitMap bmp(20, 20);
   VPort port(&bmp);
   port.open();
@@ -134,7 +134,7 @@ TEST(VPort, PolylinesFromPointArrays) {
   EXPECT_EQ(count(bmp, 0), 18);
 }
 
-TEST(VPort, ClippingLastsWhileOpen) {
+TEST(GdiVPort, ClippingLastsWhileOpen) {
   VBitMap bmp(20, 20);
   VPort port(&bmp);
   port.open();
@@ -168,7 +168,7 @@ class PrinterDisplay : public VDisplay {
   HDC dc_;
 };
 
-TEST(VPort, PortsOnPrintersAndMetafiles) {
+TEST(GdiVPort, PortsOnPrintersAndMetafiles) {
   PrinterDisplay printer;
   VPort port;
   ASSERT_TRUE(port.openOn(&printer));
@@ -195,7 +195,7 @@ TEST(VPort, PortsOnPrintersAndMetafiles) {
   DeleteMetaFile(mf);
 }
 
-TEST(VBitMap, GivesUpItsBitmap) {
+TEST(GdiVBitMap, GivesUpItsBitmap) {
   auto bmp = std::make_unique<VBitMap>(8, 8);
   EXPECT_EQ(bmp->depthOfImage(), 32);
   HBITMAP h = bmp->noDeleteBitmap();
@@ -219,7 +219,7 @@ std::unique_ptr<T> roundTrip(T& obj) {
   return std::unique_ptr<T>(dynamic_cast<T*>(back.release()));
 }
 
-TEST(DrawingObjects, ArchiveRoundTrips) {
+TEST(GdiDrawingObjects, ArchiveRoundTrips) {
   VFont font("Arial", 12, VFont::kBold | VFont::kItalic, RGB(1, 2, 3));
   auto f = roundTrip(font);
   ASSERT_TRUE(f);
@@ -254,7 +254,7 @@ TEST(DrawingObjects, ArchiveRoundTrips) {
   EXPECT_TRUE(pts2->isEqual(&pts));
 }
 
-TEST(DrawingObjects, RectangleArithmetic) {
+TEST(GdiDrawingObjects, RectangleArithmetic) {
   VRectangle r(10, 20, 100, 50);
   r.inset(2, 2);
   EXPECT_EQ(r.x(), 12);

@@ -25,7 +25,7 @@ HWND makeTestWindow() {
   return w;
 }
 
-TEST(WindowDC, NotXorLinesDrawnTwiceOutsideAnyPaintLeaveEveryPixel) {
+TEST(GdiWindowDC, NotXorLinesDrawnTwiceOutsideAnyPaintLeaveEveryPixel) {
   HWND w = makeTestWindow();
   ASSERT_NE(w, nullptr);
   // Something to draw over: bands of colour.
