@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/vcl/varchiver.h"
+#include "studies/params/parameter_item.h"
+
+namespace {
+
+TEST(ParameterItem, RoundTripKeepsTheThreeTexts) {
+  ParameterItem item("Periods", "Number of periods", "14");
+  VArchiver out;
+  ASSERT_TRUE(out.openMemoryWrite());
+  ASSERT_TRUE(out.putObject(&item));
+  ASSERT_TRUE(out.close());
+
+  VArchiver in;
+  ASSERT_TRUE(in.openMemoryRead(out.takeBytes()));
+  std::unique_ptr<VObject> read(in.getObject());
+  auto* p = dynamic_cast<ParameterItem*>(read.get());
+  ASSERT_NE(p, nullptr) << in.errorMessage();
+  EXPECT_EQ(p->name, "Periods");
+  EXPECT_EQ(p->prompt, "Number of periods");
+  EXPECT_EQ(p->value, "14");
+  EXPECT_TRUE(p->isEqual(&item));
+}
+
+// Records that are not read: another version, another tag, a truncated one.
+TEST(ParameterItem, ForeignRecordsLeaveTheTextsAlone) {
+  struct Case {
+    const char* what;
+    int32_t tag;
+    int32_t version;
+    bool strings;
+  };
+  const Case cases[] = {
+      {"version 2", ParameterItem::ARCHIVE_TAG, 2, true},
+      {"other tag", 79115, 1, true},
+      {"no strings", ParameterItem::ARCHIVE_TAG, 1, false},
+  };
+  for (const Case& c : cases) {
+    VArchiver out;
+    ASSERT_TRUE(out.openMemoryWrite());
+    out << c.tag << c.version;
+    if (c.strings) {
+      VString a("x"), b("y"), v("z");
+      out.putObject(&a);
+      out.putObject(&b);
+      out.putObject(&v);
+    }
+    ASSERT_TRUE(out.close());
+    VArchiver in;
+    ASSERT_TRUE(in.openMemoryRead(out.takeBytes()));
+    ParameterItem item("Name", "Prompt", "Value");
+    item.getFrom(in);
+    EXPECT_EQ(item.name, "Name") << c.what;
+    EXPECT_EQ(item.prompt, "Prompt") << c.what;
+    EXPECT_EQ(item.value, "Value") << c.what;
+  }
+}
+
+}  // namespace
