@@ -177,6 +177,8 @@ int main(int argc, char** argv) {
     marketWindow = platform::createMessageWindow([](HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); });
     platform::presence::announce(marketWindow, "ZEVSERVERMAINWNDCLASS", "Radido Divi Zadiro");
   }
+  // Ready once it listens and can be found.
+  if (!marketOnly) std::printf("READY port=%u\n", o.port);
 
   std::thread([signals] {
     int sig = 0;

@@ -96,7 +96,7 @@ bool Server::start(std::string* error) {
     timerWindow_ = platform::createMessageWindow([](HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); });
     timer_ = SetTimer(nullptr, 0, static_cast<UINT>(options_.tickMs), onTimer);
   }
-  say("READY port=" + std::to_string(options_.port) + " address=" + NetFormatAddress(addr));
+  say("LISTENING port=" + std::to_string(options_.port) + " address=" + NetFormatAddress(addr));
   return true;
 }
 
