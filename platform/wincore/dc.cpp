@@ -78,10 +78,11 @@ void DC::rebindSurface() {
   if (kind == Kind::Memory) {
     if (!st.bitmap || st.bitmap->stock) {
       // A private pixel: the shared default bitmap is never drawn on.
-      static thread_local QImage dummy;
-      dummy = QImage(1, 1, QImage::Format_RGB32);
-      dummy.fill(0xFF000000);
-      image = &dummy;
+      if (scratch.isNull()) {
+        scratch = QImage(1, 1, QImage::Format_RGB32);
+        scratch.fill(0xFF000000);
+      }
+      image = &scratch;
     } else {
       image = &st.bitmap->image;
     }

@@ -224,6 +224,7 @@ struct DC : Object {
   // Window DCs: the image, where device (0, 0) lies in it, and the part of
   // the window that may be drawn (device units; null: all of it).
   QImage* image = nullptr;
+  QImage scratch;  // a memory DC's pixel while it holds the default bitmap
   QPoint origin;
   std::optional<QRegion> systemClip;
   QSize size;  // device surface size; empty for info and metafile DCs

@@ -196,3 +196,32 @@ TEST(GdiMapping, OriginsMoveWhatIsDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The grids' way: a monochrome bitmap resource as a pattern brush, painted
+// one pixel wide with PATCOPY from a brush origin.
+TEST(GdiBrushes, GridBitmapFromTheResourcesPaintedAsAPatternColumn) {
+  HBITMAP bmp = LoadBitmap(nullptr, "GridDots");
+  ASSERT_NE(bmp, nullptr);
+  BITMAP info;
+  GetObject(bmp, sizeof info, &info);
+  EXPECT_EQ(info.bmWidth, 8);
+  EXPECT_EQ(info.bmBitsPixel, 1);
+  EXPECT_EQ(LoadBitmap(nullptr, "NoSuchBitmap"), nullptr);
+  HBRUSH brush = CreatePatternBrush(bmp);
+  Canvas c(16, 16);
+  SetTextColor(c.dc(), kGrid);
+  SetBkColor(c.dc(), kPaper);
+  HGDIOBJ old = SelectObject(c.dc(), brush);
+  // Row 0 of the picture is dots at x = 0 and 4; a row painted from origin (2, 0).
+  SetBrushOrgEx(c.dc(), 2, 0, nullptr);
+  PatBlt(c.dc(), 0, 4, 16, 1, PATCOPY);
+  EXPECT_EQ(c.row(4, kGrid), "..#...#...#...#.");
+  EXPECT_EQ(c.count(kPaper), 12);
+  SelectObject(c.dc(), old);
+  DeleteObject(brush);
+  DeleteObject(bmp);
+}
+
+}  // namespace
