@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace dataserver {
@@ -363,7 +364,7 @@ int Market::loadRecorded(const std::string& folder, std::vector<std::string>* er
     if (e.is_regular_file()) names.push_back(e.path().filename().string());
   if (ec && errors) errors->push_back(folder + ": " + ec.message());
   std::sort(names.begin(), names.end());
-  int symbols = 0;
+  std::set<std::string> symbols;
   for (const std::string& n : names) {
     bool eod = n.size() > 8 && n.substr(n.size() - 8) == ".eod.csv";
     bool tick = n.size() > 10 && n.substr(n.size() - 10) == ".ticks.csv";
@@ -410,9 +411,9 @@ int Market::loadRecorded(const std::string& folder, std::vector<std::string>* er
     std::sort(s.recordedDays.begin(), s.recordedDays.end(), [](const Bar& a, const Bar& b) { return a.time < b.time; });
     std::stable_sort(s.recordedTicks.begin(), s.recordedTicks.end(),
                      [](const Tick& a, const Tick& b) { return a.time < b.time; });
-    if (good) ++symbols;
+    if (good) symbols.insert(symbol);
   }
-  return symbols;
+  return static_cast<int>(symbols.size());
 }
 
 }  // namespace dataserver
