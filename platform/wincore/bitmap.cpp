@@ -1,7 +1,6 @@
 // Bitmaps: device bitmaps, DIB sections and device-independent bits.
 #include <cstring>
 
-#include "platform/win32/resource.h"
 #include "platform/wincore/gdi_impl.h"
 #include "platform/wincore/gdi_qt.h"
 
@@ -286,16 +285,4 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, cons
     return nullptr;
   }
   return bitmapFromImage(img->image, false);
-}
-
-HBITMAP LoadBitmap(HINSTANCE module, LPCSTR name) {
-  if (!name) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  const platform::res::ResName res(name);
-  if (!module) module = platform::res::findResourceHandle(2, res);
-  auto bmp = platform::res::loadBitmapResource(module, res);
-  if (!bmp) return nullptr;
-  return bitmapFromDib(bmp->dib.data, bmp->dib.size);
 }

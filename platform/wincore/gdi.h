@@ -293,12 +293,6 @@ int StretchDIBits(HDC dc, int x, int y, int w, int h, int srcX, int srcY, int sr
 int SetDIBitsToDevice(HDC dc, int x, int y, DWORD w, DWORD h, int srcX, int srcY, UINT startScan, UINT scanLines,
                       const void* bits, const BITMAPINFO* info, UINT usage);
 
-// A bitmap resource of the module (null: the current resource handle, then
-// the program); monochrome pictures stay monochrome. Null with the resource
-// system's error when there is none.
-HBITMAP LoadBitmap(HINSTANCE module, LPCSTR name);
-inline HBITMAP LoadBitmapA(HINSTANCE module, LPCSTR name) { return LoadBitmap(module, name); }
-
 namespace platform::gdi {
 // A bitmap from a packed DIB (BITMAPINFOHEADER, colour table, bits), as the
 // resource system hands pictures out; null (ERROR_INVALID_DATA) when the

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "canvas.h"
+#include "platform/win32/resource.h"
 
 using gditest::Canvas;
 using gditest::obj;
@@ -202,13 +203,14 @@ namespace {
 // The grids' way: a monochrome bitmap resource as a pattern brush, painted
 // one pixel wide with PATCOPY from a brush origin.
 TEST(GdiBrushes, GridBitmapFromTheResourcesPaintedAsAPatternColumn) {
-  HBITMAP bmp = LoadBitmap(nullptr, "GridDots");
+  auto res = platform::res::loadBitmapResource(platform::res::mainModule(), "GridDots");
+  ASSERT_TRUE(res);
+  HBITMAP bmp = platform::gdi::bitmapFromDib(res->dib.data, res->dib.size);
   ASSERT_NE(bmp, nullptr);
   BITMAP info;
   GetObject(bmp, sizeof info, &info);
   EXPECT_EQ(info.bmWidth, 8);
   EXPECT_EQ(info.bmBitsPixel, 1);
-  EXPECT_EQ(LoadBitmap(nullptr, "NoSuchBitmap"), nullptr);
   HBRUSH brush = CreatePatternBrush(bmp);
   Canvas c(16, 16);
   SetTextColor(c.dc(), kGrid);
