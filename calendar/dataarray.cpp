@@ -156,27 +156,34 @@ int16_t DataArray::showEmptyRecs(int16_t on) {
   return previous;
 }
 
+// Both directions move every value once: the list holds positions in the
+// shown layout, ascending, so the values between two listed positions move
+// as one block.
 int16_t DataArray::insertEmptyRecords() {
   const int16_t previous = shown_;
   if (shown_) return previous;
   const uint32_t listed = list_.size();
   if (data() && listed > 0 && count_ > 0) {
+    const int32_t* idx = static_cast<const int32_t*>(list_.data());
+    // Positions beyond the values are ignored: a position counts while it
+    // is not above the values put back so far (and the later ones are larger).
+    uint32_t used = 0;
+    while (used < listed && int64_t(idx[used]) <= int64_t(count_) + used) ++used;
     // The reserve kept while hidden may be short (the list can change after
     // the storage was sized): make room before moving anything.
-    if (uint64_t(count_) + listed > UINT32_MAX || !reserve(uint32_t(count_) + listed)) return previous;
-    const int32_t* idx = static_cast<const int32_t*>(list_.data());
+    if (used > 0 && (uint64_t(count_) + used > UINT32_MAX || !reserve(uint32_t(count_) + used))) return previous;
     float* v = values();
-    uint32_t j = 0;
-    while (j < listed) {
-      const int32_t p = idx[j];
-      if (p > count_) break;  // beyond the values: nothing to put back there
-      uint32_t run = 1;
-      while (j + run < listed && idx[j + run] == p + int32_t(run)) ++run;
-      std::memmove(v + p + run, v + p, size_t(count_ - p) * sizeof(float));
-      fill(v + p, run, MISSING_VALUE_FLOAT);
-      count_ += int32_t(run);
-      j += run;
+    int64_t to = int64_t(count_) + used;  // end of the part of the shown layout still to fill
+    int64_t from = count_;                 // end of the hidden values still to move
+    for (int64_t j = int64_t(used) - 1; j >= 0; --j) {
+      const int64_t p = idx[j];
+      const int64_t block = to - (p + 1);  // values after this empty record
+      from -= block;
+      std::memmove(v + p + 1, v + from, size_t(block) * sizeof(float));
+      v[p] = MISSING_VALUE_FLOAT;
+      to = p;
     }
+    count_ += int32_t(used);
   }
   shown_ = 1;
   return previous;
@@ -189,20 +196,20 @@ int16_t DataArray::removeEmptyRecords() {
   if (data() && listed > 0 && count_ > 0) {
     const int32_t* idx = static_cast<const int32_t*>(list_.data());
     float* v = values();
-    int32_t removed = 0;
-    uint32_t j = 0;
-    while (j < listed) {
-      const int32_t p = idx[j];
-      uint32_t run = 1;
-      while (j + run < listed && idx[j + run] == p + int32_t(run)) ++run;
-      j += run;
-      const int32_t at = p - removed;
-      if (at >= count_) break;
-      const int32_t n = std::min<int32_t>(int32_t(run), count_ - at);
-      std::memmove(v + at, v + at + n, size_t(count_ - at - n) * sizeof(float));
-      count_ -= n;
-      removed += n;
+    int64_t write = 0, read = 0;
+    for (uint32_t j = 0; j < listed && idx[j] < count_; ++j) {
+      const int64_t p = idx[j];
+      if (p > read) {
+        std::memmove(v + write, v + read, size_t(p - read) * sizeof(float));
+        write += p - read;
+      }
+      read = p + 1;
     }
+    if (count_ > read) {
+      std::memmove(v + write, v + read, size_t(count_ - read) * sizeof(float));
+      write += count_ - read;
+    }
+    count_ = int32_t(write);
   }
   shown_ = 0;
   return previous;

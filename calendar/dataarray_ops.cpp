@@ -25,15 +25,20 @@ bool byCode(int32_t code, Apply apply) {
     case DataArray::OP_MULTIPLY: apply([](float a, float b) { return a * b; }); return true;
     case DataArray::OP_ADD: apply([](float a, float b) { return a + b; }); return true;
     case DataArray::OP_SUBTRACT: apply([](float a, float b) { return a - b; }); return true;
-    case DataArray::OP_DIVIDE: apply([](float a, float b) { return b == 0.0f ? N : a / b; }); return true;
+    case DataArray::OP_DIVIDE:
+      apply([](float a, float b) {
+        const float q = a / b;  // always divided, so that the loop has no branch
+        return b == 0.0f ? N : q;
+      });
+      return true;
     case DataArray::OP_EQUAL: apply([](float a, float b) { return a == b ? 1.0f : 0.0f; }); return true;
     case DataArray::OP_LESS: apply([](float a, float b) { return a < b ? 1.0f : 0.0f; }); return true;
     case DataArray::OP_GREATER: apply([](float a, float b) { return a > b ? 1.0f : 0.0f; }); return true;
     case DataArray::OP_LESS_EQUAL: apply([](float a, float b) { return a <= b ? 1.0f : 0.0f; }); return true;
     case DataArray::OP_GREATER_EQUAL: apply([](float a, float b) { return a >= b ? 1.0f : 0.0f; }); return true;
     case DataArray::OP_NOT_EQUAL: apply([](float a, float b) { return a != b ? 1.0f : 0.0f; }); return true;
-    case DataArray::OP_OR: apply([](float a, float b) { return (a != 0.0f || b != 0.0f) ? 1.0f : 0.0f; }); return true;
-    case DataArray::OP_AND: apply([](float a, float b) { return (a != 0.0f && b != 0.0f) ? 1.0f : 0.0f; }); return true;
+    case DataArray::OP_OR: apply([](float a, float b) { return ((a != 0.0f) | (b != 0.0f)) ? 1.0f : 0.0f; }); return true;
+    case DataArray::OP_AND: apply([](float a, float b) { return ((a != 0.0f) & (b != 0.0f)) ? 1.0f : 0.0f; }); return true;
     default: return false;
   }
 }

@@ -125,8 +125,6 @@ void unary(const float* x, float* out, int64_t m, F f) {
   each(x, out, m, [&](float v) { return sentinel(v) ? N : float(f(double(v))); });
 }
 
-double roundHalfUp(double x) { return x > 0 ? std::trunc(x + 0.5) : std::trunc(x); }
-
 // Highest or lowest of every window: the window's first value other than
 // NO_RESULT_VALUE decides a reserved or not-a-number result, else the
 // extreme of its real values.
@@ -229,12 +227,12 @@ int16_t DataArrayMathLib::applyUnary(int32_t code, DataArray& dst, DataArray& sr
     float* out = dst.values();
     switch (code) {
       case ABS: unary(x, out, m, [](double v) { return std::fabs(v); }); break;
-      case CEIL: unary(x, out, m, [](double v) { return std::ceil(v); }); break;
+      case CEIL: unary(x, out, m, [](double v) { return wholeUp(v); }); break;
       case COS: unary(x, out, m, [](double v) { return std::cos(v * kTwoPi / 360.0); }); break;
       case EXP: unary(x, out, m, [](double v) { return std::exp(v); }); break;
-      case FLOOR: unary(x, out, m, [](double v) { return std::floor(v); }); break;
+      case FLOOR: unary(x, out, m, [](double v) { return wholeDown(v); }); break;
       case FRAC: unary(x, out, m, [](double v) { return fracScalar(v); }); break;
-      case TRUNC: each(x, out, m, [](float v) { return std::trunc(v); }); break;  // reserved values are whole
+      case TRUNC: each(x, out, m, [](float v) { return float(wholeTowardZero(v)); }); break;  // reserved values are whole
       case LOG: unary(x, out, m, [](double v) { return std::log(v); }); break;
       case NEGATE: unary(x, out, m, [](double v) { return -v; }); break;
       case SIN: unary(x, out, m, [](double v) { return std::sin(v * kTwoPi / 360.0); }); break;

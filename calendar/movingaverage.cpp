@@ -11,14 +11,11 @@ using namespace seriesvalues;
 
 namespace {
 
-// Above 0 rounded half up, at or below 0 truncated toward zero.
-inline double roundHalfUp(double x) { return x > 0 ? std::trunc(x + 0.5) : std::trunc(x); }
-
 void simple(const float* x, float* out, int64_t k, int64_t m, int64_t n) {
-  const double len = double(n);
+  const double inverse = 1.0 / double(n);
   slidingFold<double>(
       x, k, m, n, 0.0, [](float v) { return double(orZero(v)); }, [](double a, double b) { return a + b; },
-      [&](int64_t i, double s) { out[i] = float(s / len); });
+      [&](int64_t i, double s) { out[i] = float(s * inverse); });
 }
 
 void exponential(const float* x, float* out, int64_t k, int64_t m, int64_t n) {
@@ -34,18 +31,18 @@ void exponential(const float* x, float* out, int64_t k, int64_t m, int64_t n) {
 }
 
 void weighted(const float* x, float* out, int64_t k, int64_t m, int64_t n) {
-  const double weights = double(n) * double(n + 1) / 2.0;
+  const double inverse = 2.0 / (double(n) * double(n + 1));
   slidingWeightedSums(
-      x, k, m, n, [](float v) { return double(orZero(v)); }, [&](int64_t i, double s) { out[i] = float(s / weights); });
+      x, k, m, n, [](float v) { return double(orZero(v)); }, [&](int64_t i, double s) { out[i] = float(s * inverse); });
 }
 
 void smoothedSum(const float* x, float* out, int64_t k, int64_t m, int64_t n) {
   const int64_t w = k + n - 1;
   double s = 0;
   for (int64_t i = k; i <= w; ++i) s += std::fabs(double(orZero(x[i])));
-  const double inverse = 1.0 / double(n);
+  const double keep = 1.0 - 1.0 / double(n);
   for (int64_t i = w + 1; i < m; ++i) {
-    s = s - s * inverse + std::fabs(double(orZero(x[i])));
+    s = s * keep + std::fabs(double(orZero(x[i])));
     const float stored = float(s);
     out[i] = stored;
     if (sentinel(stored)) s = 0;

@@ -18,13 +18,30 @@ inline bool sentinel(float v) { return v == M || v == N; }
 // A value with each reserved value counted as 0.
 inline float orZero(float v) { return sentinel(v) ? 0.0f : v; }
 
+// Toward zero, as a whole number; without a library call on processors
+// that have no rounding instruction. Values from 2^52 up are whole already.
+inline double wholeTowardZero(double x) {
+  return std::fabs(x) < 4503599627370496.0 ? double(static_cast<int64_t>(x)) : x;
+}
+// Above 0 rounded half up, at or below 0 truncated toward zero.
+inline double roundHalfUp(double x) { return x > 0 ? wholeTowardZero(x + 0.5) : wholeTowardZero(x); }
+inline double wholeUp(double x) {
+  const double t = wholeTowardZero(x);
+  return t < x ? t + 1.0 : t;
+}
+inline double wholeDown(double x) {
+  const double t = wholeTowardZero(x);
+  return t > x ? t - 1.0 : t;
+}
+
 // The one rule for missing data: MISSING_VALUE in gives MISSING_VALUE, else
 // NO_RESULT_VALUE in gives NO_RESULT_VALUE, else op(a, b).
+// Written without short cuts so that the compiler turns it into selects.
 template <class Op>
 inline float withSentinelRule(float a, float b, Op op) {
   float r = op(a, b);
-  r = (a == N || b == N) ? N : r;
-  r = (a == M || b == M) ? M : r;
+  r = ((a == N) | (b == N)) ? N : r;
+  r = ((a == M) | (b == M)) ? M : r;
   return r;
 }
 
@@ -49,72 +66,103 @@ int64_t leading(const float* x, int64_t m, Pred pred) {
 // Sliding fold of an associative, commutative combine over every window
 // [i - n + 1, i] with i - n + 1 >= first: emit(i, fold). Windows are split at
 // block edges of n values (prefix of the block holding i, suffix of the
-// block before), so each value costs three combines and no window is
-// refolded, nothing is subtracted and no error accumulates.
+// block before), so each value costs three combines, no window is refolded,
+// nothing is subtracted and no error accumulates. A block's prefixes and
+// its suffixes (for the next block) are folded in one loop, so that the two
+// chains of dependent operations overlap.
 template <class T, class Load, class Combine, class Emit>
 void slidingFold(const float* x, int64_t first, int64_t m, int64_t n, T identity, Load load, Combine combine,
                  Emit emit) {
   if (n <= 0 || first < 0 || first + n > m) return;
-  std::vector<T> suffix(size_t(n) + 1, identity);  // suffix[t]: fold of x[bs - n + t .. bs - 1]
-  // The first block only completes its one window at its last value.
-  T pre = identity;
-  for (int64_t i = first; i < first + n; ++i) pre = combine(pre, load(x[i]));
-  emit(first + n - 1, pre);
-  for (int64_t bs = first + n; bs < m; bs += n) {
-    {
-      T acc = identity;
-      for (int64_t t = n - 1; t >= 0; --t) {
-        acc = combine(load(x[bs - n + t]), acc);
-        suffix[size_t(t)] = acc;
-      }
+  std::vector<T> buffers(2 * (size_t(n) + 1), identity);
+  T* before = buffers.data();        // suffixes of the previous block; before[n] stays identity
+  T* current = before + (n + 1);     // suffixes of this block, for the next
+  {
+    T pre = identity, acc = identity;
+    for (int64_t t = 0; t < n; ++t) {
+      pre = combine(pre, load(x[first + t]));
+      acc = combine(load(x[first + n - 1 - t]), acc);
+      current[n - 1 - t] = acc;
     }
-    const int64_t be = std::min(bs + n, m);
-    pre = identity;
-    const T* suf = suffix.data();  // suf[i - bs + 1]: the part of the window before this block
-    for (int64_t i = bs; i < be; ++i) {
-      pre = combine(pre, load(x[i]));
-      emit(i, combine(suf[i - bs + 1], pre));
+    emit(first + n - 1, pre);  // the first block completes one window
+    std::swap(before, current);
+  }
+  for (int64_t bs = first + n; bs < m; bs += n) {
+    const float* b = x + bs;
+    T pre = identity;
+    if (m - bs >= n) {
+      T acc = identity;
+      for (int64_t t = 0; t < n; ++t) {
+        pre = combine(pre, load(b[t]));
+        emit(bs + t, combine(before[t + 1], pre));
+        acc = combine(load(b[n - 1 - t]), acc);
+        current[n - 1 - t] = acc;
+      }
+      std::swap(before, current);
+    } else {
+      for (int64_t t = 0; t < m - bs; ++t) {
+        pre = combine(pre, load(b[t]));
+        emit(bs + t, combine(before[t + 1], pre));
+      }
     }
   }
 }
 
 // Weighted window sums: emit(i, sum of (j - (i - n)) * load(x[j]) over the
-// window [i - n + 1, i]), for windows starting at first or later.
+// window [i - n + 1, i]), for windows starting at first or later. The same
+// blocks as slidingFold, with sums of values and of values times their
+// offset in the block.
 template <class Load, class Emit>
 void slidingWeightedSums(const float* x, int64_t first, int64_t m, int64_t n, Load load, Emit emit) {
   if (n <= 0 || first < 0 || first + n > m) return;
-  // Sums of values and of values times their offset u from the start of the
-  // previous block; suffix parts of that block, prefix parts of this one.
-  std::vector<double> sufS(size_t(n) + 1, 0.0), sufU(size_t(n) + 1, 0.0);
-  {
-    double s = 0, u = 0;
-    for (int64_t j = first; j < first + n; ++j) {
-      const double v = load(x[j]);
-      s += v;
-      u += double(j - first) * v;
-    }
-    emit(first + n - 1, u + s);
-  }
-  for (int64_t bs = first + n; bs < m; bs += n) {
+  struct Part {
+    double s = 0, u = 0;  // sum of values, sum of offset * value (offset from the block start)
+  };
+  std::vector<Part> buffers(2 * (size_t(n) + 1));
+  Part* before = buffers.data();
+  Part* current = before + (n + 1);
+  auto suffixes = [&](const float* b) {
     double s = 0, u = 0;
     for (int64_t t = n - 1; t >= 0; --t) {
-      const double v = load(x[bs - n + t]);
+      const double v = load(b[t]);
       s += v;
       u += double(t) * v;
-      sufS[size_t(t)] = s;
-      sufU[size_t(t)] = u;
+      current[t] = {s, u};
     }
-    const int64_t be = std::min(bs + n, m);
-    double ps = 0, pu = 0;
-    for (int64_t i = bs; i < be; ++i) {
-      const double v = load(x[i]);
+  };
+  {
+    double s = 0, u = 0;
+    for (int64_t t = 0; t < n; ++t) {
+      const double v = load(x[first + t]);
+      s += v;
+      u += double(t) * v;
+    }
+    emit(first + n - 1, u + s);
+    suffixes(x + first);
+    std::swap(before, current);
+  }
+  for (int64_t bs = first + n; bs < m; bs += n) {
+    const float* b = x + bs;
+    const bool full = m - bs >= n;
+    const int64_t len = full ? n : m - bs;
+    double ps = 0, pu = 0, s = 0, u = 0;
+    for (int64_t t = 0; t < len; ++t) {
+      const double v = load(b[t]);
       ps += v;
-      pu += double(i - bs) * v;
-      const int64_t t = i - bs + 1;            // window start, counted from the previous block's start
-      const double current = pu + double(n - t + 1) * ps;  // weights (j - bs) + (bs - s + 1)
-      const double before = sufU[size_t(t)] - double(t - 1) * sufS[size_t(t)];
-      emit(i, current + before);
+      pu += double(t) * v;
+      // The window starts at offset t + 1 of the previous block: weights
+      // there are (offset - t), here (offset + n - t).
+      const Part& p = before[t + 1];
+      emit(bs + t, pu + double(n - t) * ps + p.u - double(t) * p.s);
+      if (full) {
+        const int64_t r = n - 1 - t;
+        const double w = load(b[r]);
+        s += w;
+        u += double(r) * w;
+        current[r] = {s, u};
+      }
     }
+    if (full) std::swap(before, current);
   }
 }
 
