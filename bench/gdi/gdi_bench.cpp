@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -97,6 +98,25 @@ void ChartFrame(benchmark::State& state) {
   DeleteObject(line);
 }
 BENCHMARK(ChartFrame)->Unit(benchmark::kMillisecond);
+
+// A data sheet's worth of cells: 1,000 right-aligned numbers.
+void DrawText1000(benchmark::State& state) {
+  Frame f;
+  HFONT font = CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
+  SelectObject(f.dc, font);
+  SetBkMode(f.dc, TRANSPARENT);
+  char text[32];
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) {
+      RECT r{(i % 20) * 90, (i / 20) * 20, (i % 20) * 90 + 88, (i / 20) * 20 + 18};
+      std::snprintf(text, sizeof text, "%d.%03d", 1000 + i, i * 7 % 1000);
+      DrawText(f.dc, text, -1, &r, DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX);
+    }
+    benchmark::ClobberMemory();
+  }
+  DeleteObject(font);
+}
+BENCHMARK(DrawText1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,11 +5,15 @@
 #include <QFont>
 #include <QImage>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
 #include <QString>
+#include <array>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -46,10 +50,23 @@ struct Brush : Object {
   HBITMAP patternHandle = nullptr;  // as GetObject reports it
 };
 
+// A font realised at one device height: what measuring and drawing need.
+struct Realized {
+  QFont font;
+  QRawFont raw;
+  int ascent = 0, descent = 0, height = 0, internalLeading = 0, externalLeading = 0, aveWidth = 0, maxWidth = 0;
+  bool fixedPitch = false;
+  std::array<int, 256> latin{};  // advances of U+0000 .. U+00FF
+  int advance(QChar c) const;
+};
+
 struct Font : Object {
   Font() : Object(OBJ_FONT) {}
   LOGFONT lf{};
   QString family;  // the installed face it realises as
+  // Realisations by device height, made once.
+  mutable std::mutex cacheMutex;
+  mutable std::map<int, std::shared_ptr<const Realized>> cache;
 };
 
 struct DC;
@@ -145,6 +162,7 @@ struct TextRun {
   QString text;
   std::vector<int> advances;  // device pixels per character
   QFont font;
+  QRawFont raw;  // the font's glyphs (invalid: made from font)
   COLORREF color = 0;
   double angle = 0;  // degrees counter-clockwise
 };
@@ -267,11 +285,13 @@ std::shared_ptr<DC> makeImageDC(QImage* image, QPoint origin, QSize size, HWND w
 
 // ----- Fonts ---------------------------------------------------------------------------------
 
-// The QFont that a font realises as at a device pixel height scale.
+// The QFont that a font realises as at a device height (LOGFONT rules).
 QFont realize(const Font& f, int deviceHeight);
-QFont realizedFont(const DC& dc);
-// Per-character integer advances of text in font.
-std::vector<int> advancesOf(const QFont& font, const QString& text, int charExtra);
+std::shared_ptr<const Realized> realized(const Font& f, int deviceHeight);
+// The DC's selected font at the DC's mapping.
+std::shared_ptr<const Realized> realizedFont(const DC& dc);
+// Per-character integer advances of text.
+std::vector<int> advancesOf(const Realized& font, const QString& text, int charExtra);
 QString mappedFamily(const char* face, BYTE pitchAndFamily);
 
 // 8-bit text of the calls as Qt text (UTF-8 when valid, else Windows-1252).

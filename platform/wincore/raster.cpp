@@ -757,7 +757,7 @@ class RasterSurface : public Surface {
 }  // namespace
 
 void drawRun(QPainter& p, const TextRun& run) {
-  QRawFont raw = QRawFont::fromFont(run.font);
+  QRawFont raw = run.raw.isValid() ? run.raw : QRawFont::fromFont(run.font);
   if (!raw.isValid()) {
     p.setFont(run.font);
     p.drawText(QPointF(0, 0), run.text);

@@ -108,25 +108,51 @@ QFont realize(const Font& f, int deviceHeight) {
   return q;
 }
 
-QFont realizedFont(const DC& dc) {
+int Realized::advance(QChar c) const {
+  if (c.unicode() < 256) return latin[c.unicode()];
+  return QFontMetrics(font).horizontalAdvance(c);
+}
+
+std::shared_ptr<const Realized> realized(const Font& f, int deviceHeight) {
+  std::lock_guard lock(f.cacheMutex);
+  auto it = f.cache.find(deviceHeight);
+  if (it != f.cache.end()) return it->second;
+  auto r = std::make_shared<Realized>();
+  r->font = realize(f, deviceHeight);
+  r->raw = QRawFont::fromFont(r->font);
+  const QFontMetrics fm(r->font);
+  r->ascent = fm.ascent();
+  r->descent = fm.descent();
+  r->height = r->ascent + r->descent;
+  r->internalLeading = std::max(0, r->height - r->font.pixelSize());
+  r->externalLeading = std::max(0, fm.leading());
+  r->aveWidth = fm.averageCharWidth();
+  r->maxWidth = fm.maxWidth();
+  for (int c = 0; c < 256; ++c) r->latin[size_t(c)] = fm.horizontalAdvance(QChar(c));
+  r->fixedPitch = r->latin['i'] == r->latin['W'];
+  if (f.cache.size() >= 16) f.cache.erase(f.cache.begin());
+  f.cache.emplace(deviceHeight, r);
+  return r;
+}
+
+std::shared_ptr<const Realized> realizedFont(const DC& dc) {
   static const std::shared_ptr<Font> fallback = stockFont(SYSTEM_FONT);
   const Font& f = dc.st.font ? *dc.st.font : *fallback;
   const int h = f.lf.lfHeight;
   const int dh = dc.identityScale() ? h : (h < 0 ? -dc.heightToDevice(-h) : dc.heightToDevice(h));
-  return realize(f, dh);
+  return realized(f, dh);
 }
 
-std::vector<int> advancesOf(const QFont& font, const QString& text, int charExtra) {
-  const QFontMetrics fm(font);
+std::vector<int> advancesOf(const Realized& font, const QString& text, int charExtra) {
   std::vector<int> out;
   out.reserve(size_t(text.size()));
   for (qsizetype i = 0; i < text.size(); ++i) {
     if (text[i].isHighSurrogate() && i + 1 < text.size()) {
-      out.push_back(fm.horizontalAdvance(text.mid(i, 2)) + charExtra);
+      out.push_back(QFontMetrics(font.font).horizontalAdvance(text.mid(i, 2)) + charExtra);
       ++i;
       continue;
     }
-    out.push_back(fm.horizontalAdvance(text[i]) + charExtra);
+    out.push_back(font.advance(text[i]) + charExtra);
   }
   return out;
 }
@@ -142,23 +168,6 @@ QFont qfontOf(HFONT font) {
 using namespace platform::gdi;
 
 namespace {
-
-struct Metrics {
-  int ascent, descent, height, internalLeading, externalLeading, aveWidth, maxWidth;
-};
-
-Metrics metricsOf(const QFont& q) {
-  const QFontMetrics fm(q);
-  Metrics m;
-  m.ascent = fm.ascent();
-  m.descent = fm.descent();
-  m.height = m.ascent + m.descent;
-  m.internalLeading = std::max(0, m.height - q.pixelSize());
-  m.externalLeading = std::max(0, fm.leading());
-  m.aveWidth = fm.averageCharWidth();
-  m.maxWidth = fm.maxWidth();
-  return m;
-}
 
 int sum(const std::vector<int>& v) {
   int s = 0;
@@ -179,8 +188,9 @@ int toLogicalY(const DC& dc, int h) {
 // alignment refers to. Answers the advance in device pixels.
 int drawRunAt(DC& dc, QPoint at, const QString& text, std::vector<int> adv, UINT align, const QRegion* clip,
               bool fillCell) {
-  const QFont q = realizedFont(dc);
-  const Metrics m = metricsOf(q);
+  const auto rf = realizedFont(dc);
+  const Realized& q = *rf;
+  const Realized& m = q;
   const int width = sum(adv);
   int x = at.x(), baseline = at.y();
   switch (align & TA_CENTER) {
@@ -212,7 +222,8 @@ int drawRunAt(DC& dc, QPoint at, const QString& text, std::vector<int> adv, UINT
   run.origin = QPoint(x, baseline);
   run.text = text;
   run.advances = std::move(adv);
-  run.font = q;
+  run.font = q.font;
+  run.raw = q.raw;
   run.color = dc.st.textColor;
   run.angle = (dc.st.font ? dc.st.font->lf.lfEscapement : 0) / 10.0;
   dc.surface->text(run, clip);
@@ -246,7 +257,8 @@ BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count) {
   const QString s = fromAnsi(text ? text : "", count);
   const UINT align = dc->st.textAlign;
   const QPoint at = (align & TA_UPDATECP) ? dc->toDevice(dc->st.pos) : dc->toDevice(x, y);
-  const QFont q = realizedFont(*dc);
+  const auto rf = realizedFont(*dc);
+  const Realized& q = *rf;
   const int w = drawRunAt(*dc, at, s, advancesOf(q, s, dc->st.charExtra), align, dc->effectiveClip(), true);
   if (align & TA_UPDATECP) {
     const int dx = (align & TA_CENTER) == TA_RIGHT ? -w : (align & TA_CENTER) == TA_CENTER ? 0 : w;
@@ -275,7 +287,8 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR te
   }
   if (count == 0) return TRUE;
   const QString s = fromAnsi(text, int(count));
-  const QFont q = realizedFont(*dc);
+  const auto rf = realizedFont(*dc);
+  const Realized& q = *rf;
   std::vector<int> adv = advancesOf(q, s, dc->st.charExtra);
   if (dx) {
     for (size_t i = 0; i < adv.size() && i < count; ++i) adv[i] = dc->widthToDevice(dx[i]);
@@ -297,17 +310,18 @@ BOOL GetTextExtentPoint32(HDC hdc, LPCSTR text, int count, LPSIZE size) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const QFont q = realizedFont(*dc);
+  const auto rf = realizedFont(*dc);
+  const Realized& q = *rf;
   const QString s = fromAnsi(text ? text : "", count);
   size->cx = toLogicalX(*dc, sum(advancesOf(q, s, dc->st.charExtra)));
-  size->cy = toLogicalY(*dc, metricsOf(q).height);
+  size->cy = toLogicalY(*dc, q.height);
   return TRUE;
 }
 
 namespace {
 
 // Expands tabs: the positions where each character starts.
-std::vector<int> tabbedAdvances(const QFont& q, const QString& s, int charExtra, int tabs, const INT* stops,
+std::vector<int> tabbedAdvances(const Realized& q, const QString& s, int charExtra, int tabs, const INT* stops,
                                 int origin, int startX, int defaultTab) {
   std::vector<int> adv = advancesOf(q, s, charExtra);
   int x = startX;
@@ -341,8 +355,9 @@ LONG TabbedTextOut(HDC hdc, int x, int y, LPCSTR text, int count, int tabs, cons
   auto dc = drawingDC(hdc);
   if (!dc || !text) return 0;
   const QString s = fromAnsi(text, count);
-  const QFont q = realizedFont(*dc);
-  const Metrics m = metricsOf(q);
+  const auto rf = realizedFont(*dc);
+  const Realized& q = *rf;
+  const Realized& m = q;
   const QPoint at = dc->toDevice(x, y);
   const int dorigin = dc->toDevice(origin, 0).x();
   auto adv = tabbedAdvances(q, s, dc->st.charExtra, tabs, stops, dorigin, at.x(), std::max(1, 8 * m.aveWidth));
@@ -356,8 +371,9 @@ DWORD GetTabbedTextExtent(HDC hdc, LPCSTR text, int count, int tabs, const INT* 
   auto dc = lookupDC(hdc);
   if (!dc || !text) return 0;
   const QString s = fromAnsi(text, count);
-  const QFont q = realizedFont(*dc);
-  const Metrics m = metricsOf(q);
+  const auto rf = realizedFont(*dc);
+  const Realized& q = *rf;
+  const Realized& m = q;
   const auto adv = tabbedAdvances(q, s, dc->st.charExtra, tabs, stops, 0, 0, std::max(1, 8 * m.aveWidth));
   return MAKELONG(WORD(toLogicalX(*dc, sum(adv))), WORD(toLogicalY(*dc, m.height)));
 }
@@ -369,8 +385,9 @@ BOOL GetTextMetrics(HDC hdc, LPTEXTMETRIC tm) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const QFont q = realizedFont(*dc);
-  const Metrics m = metricsOf(q);
+  const auto rf = realizedFont(*dc);
+  const Realized& q = *rf;
+  const Realized& m = q;
   const LOGFONT lf = dc->st.font ? dc->st.font->lf : LOGFONT{};
   *tm = TEXTMETRIC{};
   tm->tmAscent = toLogicalY(*dc, m.ascent);
@@ -390,7 +407,7 @@ BOOL GetTextMetrics(HDC hdc, LPTEXTMETRIC tm) {
   tm->tmItalic = lf.lfItalic;
   tm->tmUnderlined = lf.lfUnderline;
   tm->tmStruckOut = lf.lfStrikeOut;
-  const bool fixed = QFontMetrics(q).horizontalAdvance(u'i') == QFontMetrics(q).horizontalAdvance(u'W');
+  const bool fixed = q.fixedPitch;
   BYTE family = lf.lfPitchAndFamily & 0xF0;
   if (family == FF_DONTCARE) family = fixed ? FF_MODERN : FF_SWISS;
   tm->tmPitchAndFamily = BYTE(family | TMPF_TRUETYPE | TMPF_VECTOR | (fixed ? 0 : TMPF_FIXED_PITCH));
@@ -401,7 +418,7 @@ BOOL GetTextMetrics(HDC hdc, LPTEXTMETRIC tm) {
 int GetTextFace(HDC hdc, int size, LPSTR face) {
   auto dc = lookupDC(hdc);
   if (!dc) return 0;
-  const std::string name = toAnsi(realizedFont(*dc).family());
+  const std::string name = toAnsi(realizedFont(*dc)->font.family());
   if (!face) return int(name.size()) + 1;
   if (size <= 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -420,7 +437,8 @@ BOOL GetCharWidth32(HDC hdc, UINT first, UINT last, INT* widths) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const QFont q = realizedFont(*dc);
+  const auto rf = realizedFont(*dc);
+  const Realized& q = *rf;
   for (UINT c = first; c <= last; ++c) {
     const char ch = char(c);
     const auto adv = advancesOf(q, fromAnsi(&ch, 1), 0);
@@ -473,8 +491,9 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return 0;
   }
-  const QFont q = realizedFont(*dc);
-  const Metrics m = metricsOf(q);
+  const auto rf = realizedFont(*dc);
+  const Realized& q = *rf;
+  const Realized& m = q;
   const int lineH = m.height + ((format & DT_EXTERNALLEADING) ? m.externalLeading : 0);
   const QRect box = deviceBox(*dc, *rect);
   const int maxW = box.width();
