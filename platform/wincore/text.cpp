@@ -53,7 +53,7 @@ bool validUtf8(const unsigned char* s, size_t n, bool& ascii) {
   return true;
 }
 
-constexpr int kMaxPixelSize = 2048;
+constexpr int kMaxPixelSize = 4096;
 
 }  // namespace
 
