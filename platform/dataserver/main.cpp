@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "Net/NetCompress.h"
 #include "Net/NetUtils.h"
 #include "platform/dataserver/server.h"
 #include "platform/win32/message.h"
@@ -39,6 +40,7 @@ const char* kUsage =
     "  --data DIR           recorded files: SYMBOL.eod.csv and SYMBOL.ticks.csv\n"
     "  --script FILE        commands to run at start\n"
     "  --control            read commands from standard input; end at its end\n"
+    "  --log-level N        network log level (0 off, 5 everything); --log-file PATH\n"
     "commands: logon accept|refuse [text]|refuse-user ID|update|redirect IP|silent|drop, drop, silent, talk,\n"
     "  broadcast ID PRIVATE REPLY TEXT, logoff HEXFLAGS [IP], keepalive INTERVAL LIMIT, eod FLAG,\n"
     "  tick [N], time SECONDS, burst SYMBOL N, compress auto|on|off [THRESHOLD], end FIRST COUNT STATUS,\n"
@@ -112,6 +114,11 @@ int main(int argc, char** argv) {
     } else if (a == "--step-seconds") {
       value(&v);
       o.stepSeconds = static_cast<int>(v < 1 ? 1 : v);
+    } else if (a == "--log-level") {
+      value(&v);
+      NetSetLoggingLevel(static_cast<int>(v));
+    } else if (a == "--log-file") {
+      NetSetLogFile(text());
     } else if (a == "--data") {
       o.dataDir = text();
     } else if (a == "--script") {
@@ -146,6 +153,8 @@ int main(int argc, char** argv) {
     }
     return DefWindowProc(h, m, w, l);
   });
+  // One deflate and one inflate context for every message: a server sends many.
+  SetReusableZContexts(true);
   dataserver::Server server(o);
   server.out = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
 

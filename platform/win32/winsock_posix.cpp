@@ -233,8 +233,10 @@ void Table::process(uintptr_t id, Sock& s, short revents) {
       posted = true;
     }
   }
-  // Level-triggered readiness that nobody may hear yet would spin the loop.
-  if (!posted && revents) s.parked = true;
+  // A hang-up or error that nobody may hear yet would spin the loop; plain
+  // readiness that was gone by the time we looked (the owner read first)
+  // is nothing and must not stop the watch.
+  if (!posted && (revents & (POLLHUP | POLLERR | POLLRDHUP))) s.parked = true;
 }
 
 void Table::run() {

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Client/net_loop.h"
@@ -140,6 +141,20 @@ TEST_F(StreamTest, AMessageSplitOverReadsIsDeliveredOnceWhenComplete) {
   EXPECT_EQ(rec.events[rec.events.size() - 3].msg, a);
   EXPECT_EQ(rec.events[rec.events.size() - 2].msg, b);
   EXPECT_EQ(rec.events.back().msg, c);
+}
+
+TEST_F(StreamTest, AFloodOfSmallMessagesArrivesWhole) {
+  // More messages than ten reads take at once: the rest must come with the
+  // next read notification, however the reads and notifications interleave.
+  auto peer = open();
+  std::vector<uint8_t> flood;
+  for (int i = 0; i < 20000; ++i) {
+    auto m = message(103, 20 + i % 7);
+    flood.insert(flood.end(), m.begin(), m.end());
+  }
+  std::thread writer([&] { peer->sendAll(flood); });
+  EXPECT_TRUE(pumpUntil([&] { return rec.messages() == 20000; }, 20000)) << rec.messages();
+  writer.join();
 }
 
 TEST_F(StreamTest, TheReceiveBufferGrowsToTheNextStep) {
