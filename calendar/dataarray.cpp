@@ -58,6 +58,8 @@ void DataArray::releaseRecords() {
 // --- storage -----------------------------------------------------------------------
 
 bool DataArray::expandTo(uint32_t n) {
+  // A series holds one value per record of a security, and no more.
+  if (n > uint32_t(MAX_RECORDS)) return false;
   const uint64_t wanted = uint64_t(n) + (shown_ ? 0 : list_.size());
   if (wanted > UINT32_MAX) return false;
   const uint32_t target = static_cast<uint32_t>(wanted);
@@ -83,9 +85,9 @@ float DataArray::valueAt(int32_t i) const {
 }
 
 bool DataArray::putAt(int32_t i, float v) {
-  if (i < 0) return false;
+  if (!isValidRecordIndex(i)) return false;
   if (!data() || size() < uint32_t(i) + 1) {
-    if (!expandTo(uint32_t(i) + 33)) return false;
+    if (!expandTo(uint32_t(std::min<int64_t>(int64_t(i) + 33, MAX_RECORDS))) && !expandTo(uint32_t(i) + 1)) return false;
   }
   values()[i] = v;
   if (count_ < i + 1) count_ = i + 1;

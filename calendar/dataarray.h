@@ -81,6 +81,7 @@ class DataArray : public VContainer {
   bool free() override;
   // Capacity of exactly n values (plus one per listed empty record while
   // they are hidden); new slots get NO_RESULT_VALUE; the count stays.
+  // False above MAX_RECORDS or when memory runs out.
   bool expandTo(uint32_t n) override;
 
   void setDefaults();
@@ -94,7 +95,8 @@ class DataArray : public VContainer {
   // Value i; MISSING_VALUE outside the values in use.
   float valueAt(int32_t i) const;
   // Stores v at i, growing the storage by 32 spare slots when needed and
-  // the count to i + 1; false for a negative index or when memory runs out.
+  // the count to i + 1; false for an index that is no record index
+  // (calendar/pricerecord.h) or when memory runs out.
   bool putAt(int32_t i, float v);
   // The count, at most the capacity.
   void setCount(int32_t n);

@@ -361,18 +361,53 @@ int32_t Calendar::lastHolidayDayUpTo(int32_t day) const {
   return j >= 0 ? dayOfEntry(entries_[j]) : INT32_MIN;
 }
 
+// A change of the clocks disturbs the count only when its clock times (the
+// hour skipped or repeated, with a minute to spare) meet a session's span:
+// then an occurrence somewhere is an hour longer or shorter, or starts at a
+// time that does not exist that day.
+bool Calendar::changeMeetsSessions(int64_t change) const {
+  const int64_t before = change - utcOffsetForUtc(zone_, change - 1, &cache_);
+  const int64_t after = change - utcOffsetForUtc(zone_, change, &cache_);
+  const int64_t from = floorDiv(std::min(before, after) - FIRST_SECONDS_VALUE, 60) - 1;
+  const int64_t length = (std::max(before, after) - std::min(before, after)) / 60 + 2;
+  // The window of clock minutes [a, a + length], split where it passes midnight.
+  const int a = int(((from % 1440) + 1440) % 1440);
+  int windows[2][2] = {{a, int(std::min<int64_t>(a + length, 1439))}, {0, -1}};
+  if (a + length >= 1440) windows[1][1] = int(a + length - 1440);
+  auto meets = [&](int lo, int hi) {  // the session minutes [lo, hi)
+    for (const auto& w : windows)
+      if (w[0] <= w[1] && w[0] < hi && lo <= w[1]) return true;
+    return false;
+  };
+  for (int i = 0; i < 4; ++i) {
+    if (!sessionActive(record_, i)) continue;
+    const int16_t st = record_->sStartTime[i], en = record_->sEndTime[i];
+    const int s = (st >> 8) * 60 + (st & 0xFF), e = (en >> 8) * 60 + (en & 0xFF);
+    if (s == e) return true;
+    if (s < e ? meets(s, e) : (meets(s, 1440) || meets(0, e))) return true;
+  }
+  return false;
+}
+
+// Searches look a few years ahead (or back); the end of that horizon counts
+// as a change, so that a long quiet stretch is jumped in a few strides.
+constexpr int kHorizonYears = 3;
+
 int64_t Calendar::nextTransition(int64_t t) const {
   if (zone_ == ZONE_NONE) return INT64_MAX;
   if (nextKnown_ && t >= transitionFrom_ && t <= transitionNext_) return transitionNext_;
+  const int first = std::max(yearOf(t), kFirstTransitionYear), last = first + kHorizonYears;
   int64_t best = INT64_MAX;
-  for (int y = std::max(yearOf(t), kFirstTransitionYear); y <= kLastTransitionYear && best == INT64_MAX; ++y) {
+  for (int y = first; y <= last && best == INT64_MAX; ++y) {
     const ZoneRules z = zoneRules(zone_, y);
     if (!z.observesDaylight()) continue;
     for (const ZoneRule* rule : {&z.standard, &z.daylight}) {
       const int64_t m = transitionMoment(*rule, y);
-      if (m >= t) best = std::min(best, m);
+      if (m >= t && m < best && changeMeetsSessions(m)) best = m;
     }
   }
+  if (best == INT64_MAX && last < kLastTransitionYear)
+    best = FIRST_SECONDS_VALUE + int64_t(julianDay(1, 1, last + 1) - JULIAN_DAY_1900) * kDay;
   nextKnown_ = true;
   transitionFrom_ = t;
   transitionNext_ = best;
@@ -382,15 +417,18 @@ int64_t Calendar::nextTransition(int64_t t) const {
 int64_t Calendar::previousTransition(int64_t t) const {
   if (zone_ == ZONE_NONE) return INT64_MIN;
   if (previousKnown_ && t <= transitionUpTo_ && t >= transitionPrev_) return transitionPrev_;
+  const int first = std::min(yearOf(t), kLastTransitionYear), last = first - kHorizonYears;
   int64_t best = INT64_MIN;
-  for (int y = std::min(yearOf(t), kLastTransitionYear); y >= kFirstTransitionYear && best == INT64_MIN; --y) {
+  for (int y = first; y >= last && best == INT64_MIN; --y) {
     const ZoneRules z = zoneRules(zone_, y);
     if (!z.observesDaylight()) continue;
     for (const ZoneRule* rule : {&z.standard, &z.daylight}) {
       const int64_t m = transitionMoment(*rule, y);
-      if (m <= t) best = std::max(best, m);
+      if (m <= t && m > best && changeMeetsSessions(m)) best = m;
     }
   }
+  if (best == INT64_MIN && last > kFirstTransitionYear)
+    best = FIRST_SECONDS_VALUE + int64_t(julianDay(1, 1, last) - JULIAN_DAY_1900) * kDay;
   previousKnown_ = true;
   transitionUpTo_ = t;
   transitionPrev_ = best;

@@ -90,8 +90,11 @@ class Calendar {
   // or a daylight-saving change (forward or backward), at most limit.
   int64_t quietWeeksForward(const Occurrence& o, int64_t limit) const;
   int64_t quietWeeksBackward(const Occurrence& o, int64_t limit) const;
+  // The changes of the clocks that touch a session's span (others leave
+  // every occurrence as long as its clock times say).
   int64_t nextTransition(int64_t t) const;
   int64_t previousTransition(int64_t t) const;
+  bool changeMeetsSessions(int64_t change) const;
   int32_t firstHolidayDayFrom(int32_t day) const;
   int32_t lastHolidayDayUpTo(int32_t day) const;
   int lowerBoundKey(int32_t key) const;

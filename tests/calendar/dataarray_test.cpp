@@ -91,6 +91,9 @@ TEST(DataArray, NewSeriesAndStorage) {
   EXPECT_EQ(a.capacity(), 38u);
   EXPECT_EQ(show(valuesOf(a)), "N N N N N 7.5");
   EXPECT_FALSE(a.putAt(-1, 1.0f));
+  EXPECT_FALSE(a.putAt(MAX_RECORDS, 1.0f));
+  EXPECT_FALSE(a.expandTo(uint32_t(MAX_RECORDS) + 1));
+  EXPECT_EQ(a.capacity(), 38u);
   EXPECT_EQ(a.valueAt(6), M);  // outside the values in use
 
   DataArray sentinels;

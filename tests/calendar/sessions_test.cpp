@@ -386,3 +386,33 @@ TEST(SessionWalker, StepsAndCountsAgreeOnRandomDates) {
     }
   }
 }
+
+// A session that holds the change of the clocks is an hour shorter in spring
+// and an hour longer in autumn; 60-minute bars of 00:30 to 06:00 number 6 on
+// an ordinary day.
+TEST(SessionWalker, AChangeOfTheClocksInsideASession) {
+  const SESSION_INFO night = record({{0, 30, 6, 0, MASK_EVERY_DAY}}, true, true);
+  const SESSION_INFO walker = walkerOnly(night);
+  struct Case {
+    const char* what;
+    Date from, to;
+    int32_t bars;
+  } cases[] = {
+      {"spring 2017", at(2017, 3, 11, 0, 30), at(2017, 3, 13, 0, 30), 6 + 5},
+      {"autumn 2017", at(2017, 11, 4, 0, 30), at(2017, 11, 6, 0, 30), 6 + 7},
+      {"a quiet weekend", at(2017, 6, 10, 0, 30), at(2017, 6, 12, 0, 30), 6 + 6},
+      {"a year (364 days: spring and autumn even out)", at(2017, 1, 2, 0, 30), at(2018, 1, 1, 0, 30), 364 * 6},
+  };
+  for (const auto& c : cases) {
+    for (const SESSION_INFO* r : {&night, &walker}) {
+      Date d = c.from;
+      EXPECT_EQ(d.periodsBetween(c.to, -60, r, nullptr), c.bars) << c.what;
+      d.addPeriods(c.bars, PERIOD_INTRADAY, -60, r, nullptr);
+      EXPECT_EQ(text(d), text(c.to)) << c.what;
+    }
+  }
+  // The autumn Sunday's last bar is the half hour after 05:00 of standard time.
+  Date d = at(2017, 11, 5, 5, 40);
+  d.setToFirstSecondOfPeriod(-60, &walker, nullptr);
+  EXPECT_EQ(text(d), "2017-11-05 05:30:00");
+}
