@@ -264,7 +264,7 @@ int RTSecList::ReqSecCallback(uint32_t requestId, int32_t status, int32_t field,
     int index = FindByRequestId(requestId);
     if (index < 0) return 1;
     RTSec_Base* item = (*this)[static_cast<size_t>(index)];
-    if (item->m_pEntry) item->m_pEntry->setField(status, field, value);
+    if (item->m_pEntry) item->m_pEntry->setField(status, field, valueType, value);
     if (field == RTF_BATCH_END && m_perItem == 0) item->m_requestId = 0;
     item->m_available = status == -2 ? 0 : 1;
     if (status < 0) {

@@ -631,6 +631,7 @@ bool RTSecurity::RequestTick(uint32_t start, uint32_t end, int16_t bar, int16_t 
 void RTSecurity::CloseTick() {
   m_tickCount = -1;
   m_firstDelivery = 1;
+  SecCache::noteTickRequest(this, false);
   if (m_pEntry) m_pEntry->closeTicks(this);
   RTServer::CloseEvent(m_tickRequestId);
 }
@@ -643,7 +644,7 @@ int RTSecurity::ReqSecCallbackHelper(uint32_t requestId, int32_t status, int32_t
   if (!object) return 0;
   try {
     if (requestId == 0 || requestId != object->m_requestId) return 1;
-    if (object->m_pEntry) object->m_pEntry->setField(status, field, value);
+    if (object->m_pEntry) object->m_pEntry->setField(status, field, valueType, value);
     if (status < 0) {
       object->OnSecClosed();
     } else if (field == RTF_BATCH_END) {

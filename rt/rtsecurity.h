@@ -27,6 +27,7 @@ class CHolidaysInfo;
 namespace RTSecCache {
 class SecEntry;
 class SecCache;
+class TickStore;
 }
 class RTSecList;
 class RTSecurity;
@@ -248,4 +249,5 @@ class ZEVRT_API RTSecurity : public RTSec_Option {
 
   friend class RTSecCache::SecCache;
   friend class RTSecCache::SecEntry;
+  friend class RTSecCache::TickStore;
 };

@@ -12,6 +12,7 @@
 #include "platform/win32/profile.h"
 #include "platform/win32/registry.h"
 #include "rt/cache/seccache.h"
+#include "rt/cache/secchange.h"
 #include "rt/dataservicerights.h"
 #include "rt/privateprofile.h"
 #include "rt/rtstrings.h"
@@ -285,7 +286,7 @@ int32_t RTServer::Connect(const char* user, const char* password, uint32_t clien
   m_locality = 3;
   // The change journal's time stamp comes with the cache; without it the
   // server is told that no changes are wanted.
-  uint32_t stamp = kNoChangeTimestamp;
+  uint32_t stamp = IsCacheEnabled() ? static_cast<uint32_t>(GetRTSecChangeTimestamp()) : kNoChangeTimestamp;
   if (alternatePort) alternatePort = g_appDataServiceRights.GetServiceBoolean(SERVICE_ALTERNATE_PORT);
 
   int32_t result = m_lpOpenServer(user, password, &RTServer::NetworkCB, kInterfaceVersion, clientCode, stamp,
@@ -417,10 +418,15 @@ void RTServer::NetworkCB(int kind, void* data) {
       case 7:
         listeners().fire([](RTServer_Event* l) { l->OnUpdateAvailable(kUpdateRequired); });
         break;
-      case 8:
-        // Security changes go to the change journal, which comes with the
-        // security cache.
+      case 8: {
+        // {time, count, count 56-byte records}
+        if (!data) break;
+        int32_t head[2] = {0, 0};
+        std::memcpy(head, data, sizeof head);
+        const auto* records = reinterpret_cast<const RTSecChange*>(static_cast<const uint8_t*>(data) + sizeof head);
+        SetRTSecChangeInfo(head[0], head[1] > 0 ? head[1] : 0, head[1] > 0 ? records : nullptr);
         break;
+      }
       default:
         break;
     }

@@ -135,6 +135,26 @@ struct LOCTICKDATA {
   uint8_t pad29[3];
 };
 
+// One tick of tick requests and tick files, 13 bytes; times in seconds
+// since 1970.
+struct TICKREC {
+  uint32_t time;
+  uint32_t volume;
+  float price;
+  uint8_t attribute;  // passed through untouched
+};
+
+// One bar of tick requests and tick files, 24 bytes; the time is the first
+// second of a one-minute bar as the server sends it.
+struct RTINTRADAY_PRICEREC {
+  uint32_t time;
+  uint32_t volume;
+  float open;
+  float close;
+  float high;
+  float low;
+};
+
 // The option-chain filter, passed to the client unchanged.
 struct RTSec_OptionFilter {
   uint8_t bytes[24];
@@ -145,6 +165,7 @@ struct RTSec_OptionFilter {
 static_assert(sizeof(RTPRICEREC) == 28 && sizeof(EODDATA) == 10 && sizeof(TICKDATA) == 16 &&
                   sizeof(LOCTICKDATA) == 32 && sizeof(RTSec_OptionFilter) == 24,
               "wire blocks keep their sizes");
+static_assert(sizeof(TICKREC) == 13 && sizeof(RTINTRADAY_PRICEREC) == 24, "tick items keep their sizes");
 static_assert(offsetof(TICKDATA, value) == 12 && offsetof(TICKDATA, flags) == 14 &&
                   offsetof(LOCTICKDATA, local18) == 18 && offsetof(LOCTICKDATA, booleans) == 24 &&
                   offsetof(LOCTICKDATA, local28) == 28,

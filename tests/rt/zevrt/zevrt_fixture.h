@@ -63,6 +63,9 @@ class ZevRTTest : public zevtest::IsolatedTest {
  protected:
   void SetUp() override {
     IsolatedTest::SetUp();
+    // These tests follow the securities without the cache files, as the
+    // ticker processes run (the cache has tests of its own).
+    RTServer::InitCache(false, nullptr, 0, 0);
     resetServer();
     g_appDataServiceRights.Reset();
     responder_ = std::make_unique<platform::ScopedModalResponder>([this](const platform::ModalRequest& r) {
