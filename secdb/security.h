@@ -1,0 +1,464 @@
+#pragma once
+// Security: one security of the price database in memory. Its identity, its
+// price records as parallel columns, its period and bar length, its
+// fundamentals, composite components, summary prices, load range and load
+// options, and its binding to the data server.
+//
+// It is an archivable object of the class library (VContainer: the record
+// dates are the container's own elements) and a real-time security of ZevRT
+// (RTSessSecurity: the inherited security type is securityType()).
+//
+// Columns. Every present column has the same capacity, size(); recordCount
+// never exceeds it and it never exceeds MAX_RECORDS. The dates are the
+// container storage (data()); volumes and closes always exist; opens, highs
+// and lows are columns of their own or the close column itself (tick data
+// and securities without those fields), so they read back the close; open
+// interest exists from the first value that is not MISSING_VALUE. A slot
+// without a value holds MISSING_VALUE in its column's form. Growth keeps a
+// reserve beyond size() so that appending never reallocates per record; a
+// shrink (expandTo below the capacity) gives the memory back exactly, so
+// after expandTo(recordCount) the container part holds exactly the records.
+//
+// Dates are kept as stored (a Julian day or seconds); every comparison of
+// record dates converts both sides with dateValueFromJulian and compares
+// them as unsigned numbers. Tick records may share one second: a Date built
+// for a record carries its ordinal among them in its sequence field.
+//
+// Empty records: records appended with a missing close (periods without
+// data) are listed in a table of {index, date} in the layout with them
+// shown. showEmptyRecs(0) cuts them out of the columns and showEmptyRecs(1)
+// puts them back; every operation that adds records puts them back first.
+//
+// Used on the user-interface thread only.
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+#include "calendar/date.h"
+#include "calendar/pricerecord.h"
+#include "calendar/pricerecordref.h"
+#include "platform/vcl/vclass.h"
+#include "platform/vcl/vcontainer.h"
+#include "platform/vcl/vobject.h"
+#include "platform/vcl/vpathstring.h"
+#include "platform/vcl/vstring.h"
+#include "rt/rtsesssecurity.h"
+
+class VDictionary;
+class FundamentalContainer;
+struct SESSION_INFO;
+struct HOLIDAYS_INFO;
+
+VCL_SLOT(Security);
+
+// A fundamental figure that is not known (bits 0xC6FAA03C); distinct from
+// the price MISSING_VALUE.
+inline constexpr float NO_FUNDAMENTAL_VALUE = std::bit_cast<float>(0xC6FAA03Cu);
+// The reserved name of the history's date field.
+inline constexpr const char* FUNDAMENTAL_DATE_FIELD = "FUNDAMENTAL_DATE";
+
+// loadFlags bits.
+enum : uint32_t {
+  LOAD_FUNDAMENTALS = 0x1,         // read the fundamental dictionaries
+  LOAD_NO_CHANGE_SAVE = 0x2,       // do not save after applying security changes
+  LOAD_CD_SUMMARY = 0x10,          // a range read may go to the data CD for the summaries
+  LOAD_EPS = 0x100,                // the caller needs the latest EPS
+  LOAD_DIVIDEND = 0x1000,          // the caller needs the latest dividend
+  LOAD_RT_HISTORY = 0x10000,       // live data: request the history
+  LOAD_RT_LIVE = 0x100000,         // live data: follow live updates
+  LOAD_RT_NO_UPDATES = 0x1000000,  // live data: quotes only, no live records
+  LOAD_RT_FUNDAMENTALS = 0x10000000,
+  LOAD_DEFAULT = 0x110001,
+};
+
+// Security events of notifyClients.
+enum SecurityEvent : int32_t {
+  SEC_EVENT_REALTIME_STARTED = 1,
+  SEC_EVENT_RECORDS_ADDED = 2,
+  SEC_EVENT_LAST_RECORD_UPDATED = 3,
+  SEC_EVENT_HISTORY_LOADED = 5,
+  SEC_EVENT_REQUEST_FINISHED = 6,
+  SEC_EVENT_QUOTE_CHANGED = 7,
+  SEC_EVENT_RECORDS_REPLACED = 8,
+};
+
+// The four words a client's method receives a pointer to.
+struct SecurityEventRecord {
+  Security* security;
+  intptr_t a, b, c;
+};
+
+// A registered client; a free entry has both parts null.
+struct SecurityClient {
+  VObject* object = nullptr;
+  VMethod method;
+};
+
+// One entry of the empty-record table: 8 bytes.
+struct EmptyRecordEntry {
+  int32_t index;
+  DateValue date;
+};
+static_assert(sizeof(EmptyRecordEntry) == 8, "empty-record entries are 8 bytes");
+
+// One composite component: four owned objects (the fourth is its reference
+// text), a weight and a 32-bit value.
+struct SecurityComponent {
+  VObject* objects[4] = {nullptr, nullptr, nullptr, nullptr};
+  float weight = 0.0f;
+  int32_t value = 0;
+};
+
+// A column of one field: data and the memory reserved for it. The logical
+// length is the security's capacity.
+template <class T>
+struct SecColumn {
+  T* data = nullptr;
+  uint32_t reserved = 0;
+};
+
+class Security : public VContainer, public RTSessSecurity {
+  VCL_CLASS(Security)
+
+ public:
+  // ---- construction (secdb/security.cpp) ----
+  // Empty, with the defaults: storedPeriod and period 'U', isLoaded 1.
+  Security();
+  // A daily security known by symbol only, with no file; nothing is read.
+  // Null load Dates mean not set.
+  Security(const char* symbol, const Date* loadFrom, const Date* loadTo, int16_t placeholders, uint32_t flags);
+  // An intraday security known by symbol (see setIntraday).
+  Security(const char* symbol, int32_t barLength, uint8_t intradayKind, int16_t placeholders, uint32_t flags);
+  Security(const Security&) = delete;
+  Security& operator=(const Security&) = delete;
+  ~Security() override;
+
+  // ---- VObject / VContainer ----
+  void reset() override;
+  // A security is not copied through its container part (the columns would
+  // part company): refused.
+  bool copyFrom(const VObject* source) override;
+  bool isEqual(const VObject* other) const override;  // the record dates
+  uint32_t hash() const override;
+  bool free() override;
+  bool isValid() const override { return isLoaded != 0; }
+  // The capacity of every column.
+  uint32_t size() const override { return capacity_; }
+  bool atGet(uint32_t i, void* element) const override;
+  bool atPut(uint32_t i, const void* element) override;
+  // Sets the capacity of every column to n (cut to MAX_RECORDS); new slots
+  // read MISSING_VALUE. False when memory runs out (the capacity stays).
+  bool expandTo(uint32_t n) override;
+
+  // ---- the operations the security adds ----
+  // Offline, no live data, the intraday unit given back, the request closed.
+  // The security type is kept.
+  virtual void closeRealTime();
+  virtual void unusedOperation() {}
+
+  // ---- real-time part ----
+  // Takes the session and holiday holders, then the zone and daily period
+  // of the session record.
+  void setSessHolInfo(CSessionInfo* session, CHolidaysInfo* holidays, uint8_t owner) override;
+
+  // ---- identity ----
+  int32_t securityType() const { return static_cast<int32_t>(m_type); }
+  void setSecurityType(int32_t type) { m_type = static_cast<RTSecurityType>(type); }
+  int32_t guessType() const;
+  // 100 empty, '#' 10, '$' '*' 1, '+' 3, '-' 7, '/' 9, '@' 2; five
+  // characters ending "XX" 4, ending 'X' 3; else 0 (case ignored).
+  static int32_t securityTypeOfSymbol(const char* symbol);
+  // Intraday set-up with a bar length (ticks 1, n ticks, -n minutes) and the
+  // tick request kind; returns 0.
+  int16_t setIntraday(int32_t barLength, uint8_t kind);
+
+  // ---- clients ----
+  // Nothing when the pair is present; else the first free entry or a new one.
+  void addClient(VObject* object, VMethod method);
+  // Clears every entry of the pair; entries are never removed.
+  void removeClient(VObject* object, VMethod method);
+  // Calls every set entry in table order with (event, record of four words).
+  void notifyClients(int32_t event, intptr_t a = 0, intptr_t b = 0, intptr_t c = 0);
+  const std::vector<SecurityClient>& clientTable() const { return clients_; }
+
+  // ---- columns (secdb/seccolumns.cpp) ----
+  uint32_t capacity() const { return capacity_; }
+  int32_t maxRecords() const { return MAX_RECORDS; }
+  // MISSING_VALUE unless 0 <= i < the column's capacity (and it exists).
+  int32_t volumeAt(int32_t i) const { return inColumn(i) ? volumes_.data[i] : MISSING_VALUE; }
+  float closeAt(int32_t i) const { return inColumn(i) ? closes_.data[i] : MISSING_VALUE_FLOAT; }
+  float openAt(int32_t i) const { return inColumn(i) ? opens_->data[i] : MISSING_VALUE_FLOAT; }
+  float highAt(int32_t i) const { return inColumn(i) ? highs_->data[i] : MISSING_VALUE_FLOAT; }
+  float lowAt(int32_t i) const { return inColumn(i) ? lows_->data[i] : MISSING_VALUE_FLOAT; }
+  int32_t openIntAt(int32_t i) const {
+    return openInterests_ && inColumn(i) ? openInterests_->data[i] : MISSING_VALUE;
+  }
+  // The record date; MISSING_VALUE unless 0 <= i < recordCount.
+  DateValue dateAt(int32_t i) const {
+    return i >= 0 && i < recordCount && inColumn(i) && dateStorage() ? dateStorage()[i] : MISSING_DATE_VALUE;
+  }
+  // The setters grow the capacity to i + 31 when it is below i + 1; the
+  // record count does not change. False for an index outside the records'
+  // range or when memory runs out.
+  bool setDateAt(int32_t i, DateValue v);
+  bool setVolumeAt(int32_t i, int32_t v);
+  bool setCloseAt(int32_t i, float v);
+  bool setOpenAt(int32_t i, float v);
+  bool setHighAt(int32_t i, float v);
+  bool setLowAt(int32_t i, float v);
+  // MISSING_VALUE into an absent column does nothing; another value creates it.
+  bool setOpenIntAt(int32_t i, int32_t v);
+
+  // The shared bound record at (this, i), growing to i + 31 when needed; for
+  // an index outside 0 .. MAX_RECORDS - 1 the no-data record (all fields
+  // MISSING_VALUE). The shared record is rebound by the next call on any
+  // security: copy it before that.
+  PriceRecordRef& recordAt(int32_t i);
+  // Stores a record at i and returns the index at which it was stored
+  // (after the gap of an append was filled), -1 at or beyond MAX_RECORDS or
+  // when the record limit was reached while filling, -2 for a refused date.
+  // A missing low or high of a record with a close becomes the close, also
+  // in the caller's record.
+  int32_t putRec(int32_t i, PriceRecordRef& record);
+  int32_t putRec(int32_t i, PriceRecord& record);
+
+  int16_t showEmptyRecs(int16_t on);
+  int16_t setEmptyRecsSuppressed(int16_t on);
+  int16_t rebuildEmptyRecordTable();
+  int32_t emptyRecordCount() const { return static_cast<int32_t>(emptyRecords_.size()); }
+  const EmptyRecordEntry* emptyRecordEntries() const { return emptyRecords_.data(); }
+  // Replaces the table (the price file reader); entries that are not
+  // ascending, or negative, are dropped.
+  void setEmptyRecordTable(const EmptyRecordEntry* entries, int32_t n);
+
+  // Empties the records but keeps identity, period, load flags, the
+  // fundamentals and skipEmpty.
+  void clearData();
+  Date& startDate() { return startDate_; }
+  const Date& startDate() const { return startDate_; }
+  Date& endDate() { return endDate_; }
+  const Date& endDate() const { return endDate_; }
+
+  // Frees the date storage and takes the given block (capacity() dates,
+  // allocated with malloc; ownership passes) or none in its place.
+  void replaceDateStorage(DateValue* block);
+  // Caches each column's data address in the record's proxies (none when
+  // unbound, none for an absent open-interest column).
+  void refreshColumnPointers(PriceRecordRef& record);
+
+  // The column layout: whether open interest exists and whether opens,
+  // highs and lows are columns of their own (else they are the closes).
+  bool hasOpenInterestColumn() const { return openInterests_ != nullptr; }
+  bool opensAreCloses() const { return opens_ == &closes_; }
+  bool highsAreCloses() const { return highs_ == &closes_; }
+  bool lowsAreCloses() const { return lows_ == &closes_; }
+  // Sets the layout; new and kept columns keep the capacity and their
+  // values, a dropped column is freed. False when memory runs out.
+  bool setColumnLayout(bool openInterest, bool ownOpens, bool ownHighs, bool ownLows);
+  // Raw column data, capacity() elements each (null when absent or empty).
+  DateValue* dateData() { return dateStorage(); }
+  const DateValue* dateData() const { return dateStorage(); }
+  int32_t* volumeData() { return volumes_.data; }
+  float* closeData() { return closes_.data; }
+  float* openData() { return opens_->data; }
+  float* highData() { return highs_->data; }
+  float* lowData() { return lows_->data; }
+  int32_t* openInterestData() { return openInterests_ ? openInterests_->data : nullptr; }
+  const int32_t* volumeData() const { return volumes_.data; }
+  const float* closeData() const { return closes_.data; }
+  const float* openData() const { return opens_->data; }
+  const float* highData() const { return highs_->data; }
+  const float* lowData() const { return lows_->data; }
+  const int32_t* openInterestData() const { return openInterests_ ? openInterests_->data : nullptr; }
+
+  // ---- positions and periods (secdb/secpositions.cpp) ----
+  // The record at the date, or -1 (before the first or after the last).
+  int32_t indexOfDate(Date d) const;
+  // A Date of record i: its value, zone barZone and, for tick bars, its
+  // ordinal in its second.
+  Date recordDate(int32_t i) const;
+  void tieOrdinal(Date& d, int32_t i) const;
+  // Period 0 means `period`; zone 255 means barZone for 'I', else 23.
+  int32_t periodsBetween(const Date& a, const Date& b, PeriodCode period = 0, TimeZoneCode zone = ZONE_OWN) const;
+  void addPeriods(Date& d, int32_t n, PeriodCode period = 0, TimeZoneCode zone = ZONE_OWN) const;
+  void subPeriods(Date& d, int32_t n, PeriodCode period = 0, TimeZoneCode zone = ZONE_OWN) const;
+  int32_t virtualIndex(const Date& d, PeriodCode period = 0, TimeZoneCode zone = ZONE_OWN) const;
+  Date dateForIndex(int32_t j, PeriodCode period = 0, TimeZoneCode zone = ZONE_OWN) const;
+  // Nearest-date comparison of a key with record i for the binary search:
+  // -1 the key belongs before, 1 after, 0 record i is the nearest.
+  int compareNearestDate(DateValue key, int32_t i) const;
+
+  // ---- block insertion (secdb/secinsert.cpp) ----
+  // Merges n records given as strided columns (stride in bytes, negative
+  // to walk a newest-first array from its oldest element); the open, high,
+  // low and open-interest columns may be null. Returns n.
+  int32_t insertRecords(int32_t n, int32_t stride, const DateValue* dates, const int32_t* volumes,
+                        const float* closes, const float* opens, const float* highs, const float* lows,
+                        const int32_t* openInterests);
+  // Opens count slots at index (dated from first in period mode); count, or
+  // 0 when the columns cannot grow.
+  int32_t openSlots(int32_t index, int32_t count, DateValue first);
+  // The first element of the ascending array [first, last) not below the
+  // key, compared as unsigned values; last when none.
+  static const DateValue* lowerBoundDate(const DateValue* first, const DateValue* last, const DateValue* key);
+
+  // ---- fundamentals (secdb/fundamentals.cpp) ----
+  int16_t getFundamentalAt(int32_t i, const char* name, float* value, DateValue* date);
+  int16_t putFundamentalAt(const Date* date, const char* name, float value, const char* description);
+  void defineFundamentalField(const char* name, const char* description);
+  int16_t hasFundamentalHistory(const char* name) const;
+  int32_t fundamentalHistoryFieldCount() const;
+  int16_t fundamentalHistoryFieldName(int32_t k, VString& out) const;
+  int16_t fundamentalHistoryFieldDescription(int32_t k, VString& out) const;
+  int32_t fundamentalHistoryDateCount() const;
+  DateValue fundamentalDateAt(int32_t i) const;
+  DateValue lastFundamentalDate(const char* name) const;
+  int16_t copyFundamentalHistory(Security* other);
+  void freeFundamentalHistory();
+  FundamentalContainer* fundamentalDateField();
+  float lastEps(DateValue* date = nullptr) const;
+  float lastDividend(DateValue* date = nullptr) const;
+
+  int16_t getFundamental(const char* name, float* value, DateValue* date);
+  int16_t putFundamental(const char* name, float value, const char* description);
+  int16_t hasFundamental(const char* name) const;
+  int32_t fundamentalFieldCount() const;
+  int16_t fundamentalFieldName(int32_t k, VString& out) const;
+  int16_t fundamentalFieldDescription(int32_t k, VString& out) const;
+  void setFundamentalsDate(DateValue value);
+  DateValue fundamentalsDate() const;
+  Date& fundamentalsDateObject() { return fundamentalsDate_; }
+  int16_t copyFundamentals(Security* other);
+  void clearFundamentals();
+
+  // ---- fields ----
+  VString rootSymbol;
+  float strikePrice = 0.0f;
+  DateValue expirationDate = 0;
+  int32_t optionKind = 0;
+  int16_t rtDisabled = 0;
+  int16_t rtUpdatePending = 0;
+  VPathString filePath;
+  VString name;
+  VString symbol;
+  Date fundamentalHistoryDate;
+  int32_t recordCount = 0;
+  int16_t storedPeriod = PERIOD_UNKNOWN;
+  int16_t period = PERIOD_UNKNOWN;
+  int16_t isComposite = 0;
+  int16_t openInterestFlag = 0;
+  int16_t showEmpty = 1;
+  int16_t skipEmpty = 0;
+  int16_t useCount = 1;
+  int16_t rtDataAdded = 0;
+  int16_t offline = 0;
+  int16_t compositeMethod = 0;
+  std::vector<SecurityComponent> components;
+  int16_t isLoaded = 1;
+  int16_t formatKind = 1;
+  Date loadFrom{DateValue(0)};
+  Date loadTo{DateValue(0)};
+  int16_t placeholderCount = 0;
+  int16_t hasHigh = 0, hasLow = 0, hasOpen = 0, hasClose = 0, hasVolume = 0, hasOpenInterest = 0;
+  int32_t flatRecordCount = 0;
+  int32_t storedBarLength = 1;
+  int32_t barLength = 1;
+  TimeZoneCode barZone = 0;
+  int16_t dailyPeriod = MASK_WEEKDAYS;
+  uint8_t intradayKind = 0;
+  int16_t historyLimitReached = 0, intradayLimitReached = 0, universeCharged = 0, intradayUsageAsked = 0,
+          holdsIntradayUsage = 0;
+  VPathString cdPath;
+  Date loadedEndDate{DateValue(0)};
+  Date loadedFundamentalHistoryDate{DateValue(0)};
+  Date loadedFundamentalsDate{DateValue(0)};
+  int16_t ignoreCd = 0;
+  int32_t loadedRecordCount = 0;
+  int16_t withoutCdHistory = 0;
+  uint32_t loadFlags = LOAD_DEFAULT;
+  int16_t fieldsModified = 0;
+  float lastClose = MISSING_VALUE_FLOAT;
+  float netChange = MISSING_VALUE_FLOAT;
+  float lastEpsValue = NO_FUNDAMENTAL_VALUE;
+  DateValue lastEpsDate = 0;
+  float lastDividendValue = NO_FUNDAMENTAL_VALUE;
+  DateValue lastDividendDate = 0;
+  int16_t storeForm = 4;
+  int16_t hasFundamentalHistoryFlag = 0, hasFundamentalsFlag = 0;
+  int16_t secStatus = 0;
+  VDictionary* fundamentalHistory = nullptr;  // owned
+  VDictionary* fundamentals = nullptr;        // owned
+  uint32_t lastChangeTime = 0;
+
+  // The session record and the holiday list for the date operations (the
+  // holidays only when the list has entries).
+  const SESSION_INFO* sessionRecord() const;
+  const HOLIDAYS_INFO* holidayList() const;
+  // Tick data: intraday with bar length 1 (opens, highs, lows are closes).
+  bool isTickByTick() const { return storedPeriod == PERIOD_INTRADAY && barLength == 1; }
+  // Ticks or tick bars: no gaps, records ordered by time stamp and ordinal.
+  bool isTickMode() const { return period == PERIOD_INTRADAY && barLength >= 0; }
+
+ private:
+  friend class PriceRecordRef;
+
+  void setCommonDefaults();
+  void freeComponents();
+  void freeOwnPriceColumns();
+  // Opens, highs and lows their own empty columns (aliases replaced).
+  void makeOwnPriceColumns();
+  void aliasPriceColumnsToCloses();
+
+  bool inColumn(int32_t i) const { return i >= 0 && static_cast<uint32_t>(i) < capacity_; }
+  DateValue* dateStorage() { return static_cast<DateValue*>(VContainer::data()); }
+  const DateValue* dateStorage() const { return static_cast<const DateValue*>(VContainer::data()); }
+  // Grows to i + 31 when the capacity is below i + 1.
+  bool ensureIndex(int32_t i);
+  // Reserves memory for n slots in every column without changing the
+  // capacity.
+  bool reserveAll(uint32_t n);
+  // The close column and each of opens, highs, lows that is a column of
+  // its own (an alias is never touched twice).
+  template <class F>
+  void forEachPriceColumn(F f) {
+    f(closes_);
+    if (opens_ != &closes_) f(*opens_);
+    if (highs_ != &closes_) f(*highs_);
+    if (lows_ != &closes_) f(*lows_);
+  }
+  // Keeps recordCount within 0 .. capacity.
+  void clampCount();
+
+  // Takes count records out at index, moving the rest down.
+  int32_t closeSlots(int32_t index, int32_t count);
+  int32_t fillGap(int32_t i, DateValue target);
+  void storeValues(int32_t i, const PriceRecord& r);
+  void removeEmptyEntry(int32_t i);
+  void removeEmptyRecords();
+  void insertEmptyRecords();
+  void updateEndDate(int32_t i);
+  void updateStartDate();
+  int32_t ordinalOf(int32_t i) const;
+  int32_t positionOf(const Date& d, PeriodCode period, TimeZoneCode zone) const;
+  void resolveDefaults(PeriodCode& period, TimeZoneCode& zone) const;
+
+  FundamentalContainer* historyField(const char* key) const;
+  FundamentalContainer* currentField(const char* key) const;
+
+  uint32_t capacity_ = 0;
+  SecColumn<int32_t> volumes_;
+  SecColumn<float> closes_;
+  SecColumn<int32_t>* openInterests_ = nullptr;
+  SecColumn<float>* opens_ = nullptr;
+  SecColumn<float>* highs_ = nullptr;
+  SecColumn<float>* lows_ = nullptr;
+  std::vector<SecurityClient> clients_;
+  std::vector<EmptyRecordEntry> emptyRecords_;
+  Date startDate_;
+  Date endDate_;
+  Date fundamentalsDate_;
+};
+
+// The process-wide work security of the data-CD merge and the local-part
+// write; those operations must not run nested.
+Security& scratchSecurity();

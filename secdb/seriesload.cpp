@@ -1,0 +1,286 @@
+// DataArray from a Security: the calendar attributes, a field or a derived
+// quantity by letter, the parts of the record dates, and a named
+// fundamental placed at the records of its dates. These live with the
+// price database because they read its columns; the series itself is the
+// calendar's.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "calendar/dataarray.h"
+#include "secdb/fundamentals.h"
+#include "secdb/security.h"
+
+// The 'D' series carries record dates as bit patterns in float slots (many
+// are subnormal or not-a-number as floats): they are copied with memcpy and
+// never computed on, and this must never be built to flush or reorder floats.
+#if defined(__FAST_MATH__)
+#error "the price database must not be built with fast-math"
+#endif
+
+namespace {
+
+float orZero(float v) { return isSentinel(v) ? 0.0f : v; }
+
+// Shows or hides the empty records of a security and a series for one
+// operation and puts both settings back afterwards.
+class EmptyRecordScope {
+ public:
+  EmptyRecordScope(Security* s, DataArray* series, int16_t on)
+      : security_(s), series_(series), securityWas_(s->showEmptyRecs(on)), seriesWas_(series->showEmptyRecs(on)) {}
+  ~EmptyRecordScope() {
+    series_->showEmptyRecs(seriesWas_);
+    security_->showEmptyRecs(securityWas_);
+  }
+  EmptyRecordScope(const EmptyRecordScope&) = delete;
+  EmptyRecordScope& operator=(const EmptyRecordScope&) = delete;
+
+ private:
+  Security* security_;
+  DataArray* series_;
+  int16_t securityWas_;
+  int16_t seriesWas_;
+};
+
+}  // namespace
+
+DataArray::DataArray(Security* security, char field) : DataArray() {
+  copyAttributes(security);
+  loadField(security, field);
+}
+
+void DataArray::copyAttributes(Security* s) {
+  if (!s) return;
+  std::vector<int32_t> indexes(size_t(s->emptyRecordCount()));
+  for (size_t k = 0; k < indexes.size(); ++k) indexes[k] = s->emptyRecordEntries()[k].index;
+  SeriesCalendar c;
+  c.period = PeriodCode(s->period & 0xFF);
+  c.barWeight = s->barLength;
+  c.session = s->sessionRulesAre();
+  c.holidays = s->holidayRulesAre();
+  c.zone = s->barZone;
+  c.dailyPeriod = PeriodCode(s->dailyPeriod & 0xFF);
+  c.recordSpacing = s->skipEmpty != 0;
+  c.emptyRecords = indexes.data();
+  c.emptyRecordCount = int32_t(indexes.size());
+  takeCalendar(c);
+}
+
+int16_t DataArray::initFromSecurity(Security* s) {
+  if (!s) return 0;
+  shown_ = s->showEmpty ? 1 : 0;
+  copyAttributes(s);
+  VContainer::reset();
+  expandTo(uint32_t(std::max(s->recordCount, 0)));
+  start_ = s->startDate();
+  end_ = s->endDate();
+  setCount(s->recordCount);
+  return 1;
+}
+
+int16_t DataArray::loadField(Security* s, char letter) {
+  if (!s) return 0;
+  EmptyRecordScope scope(s, this, letter == 'D' ? 1 : 0);
+  copyAttributes(s);
+  const int32_t n = std::max(s->recordCount, 0);
+  expandTo(uint32_t(n));
+  if (!hasStorage() || size() < uint32_t(n)) return 0;
+  float* v = values();
+  switch (letter) {
+    case 'C':
+      for (int32_t i = 0; i < n; ++i) v[i] = s->closeAt(i);
+      break;
+    case 'O':
+      for (int32_t i = 0; i < n; ++i) v[i] = s->openAt(i);
+      break;
+    case 'H':
+      for (int32_t i = 0; i < n; ++i) v[i] = s->highAt(i);
+      break;
+    case 'L':
+      for (int32_t i = 0; i < n; ++i) v[i] = s->lowAt(i);
+      break;
+    case 'V':
+      for (int32_t i = 0; i < n; ++i) v[i] = float(s->volumeAt(i));
+      break;
+    case 'I':
+      if (s->hasOpenInterestColumn())
+        for (int32_t i = 0; i < n; ++i) v[i] = float(s->openIntAt(i));
+      break;
+    case 'D':
+      for (int32_t i = 0; i < n; ++i) {
+        const DateValue d = s->dateAt(i);
+        std::memcpy(&v[i], &d, sizeof d);
+      }
+      break;
+    case 'E':
+      for (int32_t i = 0; i < n; ++i) v[i] = float(n);
+      break;
+    case 'M':
+      for (int32_t i = 0; i < n; ++i) {
+        const float h = s->highAt(i), l = s->lowAt(i), c = s->closeAt(i);
+        float r = NO_RESULT_VALUE_FLOAT;
+        if (!isSentinel(h) && !isSentinel(l) && !isSentinel(c)) {
+          r = (h + l + c) / 3.0f;
+          if (r == 0.0f) r = NO_RESULT_VALUE_FLOAT;
+        }
+        v[i] = r;
+      }
+      break;
+    case 'P':
+      for (int32_t i = 0; i < n; ++i) {
+        const float c = orZero(s->closeAt(i)), l = orZero(s->lowAt(i));
+        v[i] = i == 0 ? c - l : c - std::fmin(l, orZero(s->closeAt(i - 1)));
+      }
+      break;
+    case 'R':
+      for (int32_t i = 0; i < n; ++i) {
+        const float h = s->highAt(i), l = s->lowAt(i);
+        if (i == 0) {
+          v[i] = orZero(h) - orZero(l);
+          continue;
+        }
+        const float pc = s->closeAt(i - 1);
+        bool any = false;
+        float best = 0.0f;
+        auto take = [&](bool ok, float x) {
+          if (!ok) return;
+          best = any ? std::fmax(best, x) : x;
+          any = true;
+        };
+        take(!isSentinel(h) && !isSentinel(l), h - l);
+        take(!isSentinel(h) && !isSentinel(pc), h - pc);
+        take(!isSentinel(pc) && !isSentinel(l), pc - l);
+        v[i] = any ? best : NO_RESULT_VALUE_FLOAT;
+      }
+      break;
+    case 'S':
+    case 'U':
+      for (int32_t i = 0; i < n; ++i) {
+        if (i == 0) {
+          v[i] = 0.0f;
+          continue;
+        }
+        const float up = std::fmax(orZero(s->highAt(i)) - orZero(s->highAt(i - 1)), 0.0f);
+        const float down = std::fmax(orZero(s->lowAt(i - 1)) - orZero(s->lowAt(i)), 0.0f);
+        v[i] = letter == 'S' ? (up > down ? up : 0.0f) : (down > up ? down : 0.0f);
+      }
+      break;
+    case 'T':
+      for (int32_t i = 0; i < n; ++i) v[i] = (orZero(s->highAt(i)) + orZero(s->lowAt(i))) / 2.0f;
+      break;
+    case 'X':
+      for (int32_t i = 0; i < n; ++i) v[i] = float(i + 1);
+      break;
+    default:
+      break;
+  }
+  start_ = s->startDate();
+  end_ = s->endDate();
+  setCount(n);
+  return 1;
+}
+
+int16_t DataArray::loadDateHalves(Security* s, DataArray& other, char letter) {
+  if (!s || letter != 'D') return 0;
+  EmptyRecordScope scope(s, this, 1);
+  const int16_t otherWas = other.showEmptyRecs(1);
+  copyAttributes(s);
+  other.copyAttributes(s);
+  const int32_t n = std::max(s->recordCount, 0);
+  expandTo(uint32_t(n));
+  other.expandTo(uint32_t(n));
+  int16_t result = 0;
+  if (hasStorage() && s->dateData() && size() >= uint32_t(n)) {
+    const bool both = other.hasStorage() && other.size() >= uint32_t(n);
+    for (int32_t i = 0; i < n; ++i) {
+      const DateValue d = s->dateAt(i);
+      values()[i] = float(d & 0xFFFFu);
+      if (both) other.values()[i] = float(d >> 16);
+    }
+    for (DataArray* a : {this, &other}) {
+      a->start_ = s->startDate();
+      a->end_ = s->endDate();
+      a->setCount(n);
+    }
+    result = 1;
+  }
+  other.showEmptyRecs(otherWas);
+  return result;
+}
+
+int16_t DataArray::loadDatePart(Security* s, char letter) {
+  if (!s) return 0;
+  EmptyRecordScope scope(s, this, 1);
+  copyAttributes(s);
+  const int32_t n = std::max(s->recordCount, 0);
+  expandTo(uint32_t(n));
+  if (!hasStorage() || size() < uint32_t(n)) return 0;
+  if (letter == 'D' || letter == 'M' || letter == 'W' || letter == 'Y') {
+    Date work{DateValue(0)};
+    work.zone = ZONE_NONE;
+    for (int32_t i = 0; i < n; ++i) {
+      work.value = dateValueFromJulian(s->dateAt(i));
+      int part = 0;
+      switch (letter) {
+        case 'D': part = work.day(); break;
+        case 'M': part = work.month(); break;
+        case 'W': part = work.dayOfWeek(); break;
+        default: part = work.year(); break;
+      }
+      values()[i] = float(part);
+    }
+  }
+  start_ = s->startDate();
+  end_ = s->endDate();
+  setCount(n);
+  return 1;
+}
+
+int16_t DataArray::loadFundamental(Security* s, const char* name) {
+  if (!s) return 0;
+  EmptyRecordScope scope(s, this, 1);
+  // The date field of the history holds dates, not values.
+  bool reserved = false;
+  if (name) {
+    std::string key = name;
+    for (char& c : key)
+      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    reserved = key == FUNDAMENTAL_DATE_FIELD;
+  }
+  const bool inHistory = !reserved && s->hasFundamentalHistory(name);
+  if (!name || reserved || (!inHistory && !s->hasFundamental(name))) return 0;
+  copyAttributes(s);
+  const int32_t n = std::max(s->recordCount, 0);
+  expandTo(uint32_t(n));
+  if (!hasStorage() || size() < uint32_t(n)) return 0;
+  float* v = values();
+  for (int32_t i = 0; i < n; ++i) v[i] = MISSING_VALUE_FLOAT;
+  // Each value goes to the record of its date, or to the next record that
+  // has a close; a later entry on the same record replaces an earlier one.
+  auto place = [&](float value, DateValue when) {
+    if (value == NO_FUNDAMENTAL_VALUE) return;
+    int32_t i = s->indexOfDate(Date(dateValueFromJulian(when)));
+    if (i < 0) return;
+    while (i < n && s->closeAt(i) == MISSING_VALUE_FLOAT) ++i;
+    if (i < n) v[i] = value;
+  };
+  if (inHistory) {
+    const int32_t dates = s->fundamentalHistoryDateCount();
+    for (int32_t k = 0; k < dates; ++k) {
+      float value;
+      DateValue when = 0;
+      s->getFundamentalAt(k, name, &value, &when);
+      place(value, when);
+    }
+  } else {
+    float value;
+    DateValue when = 0;
+    s->getFundamental(name, &value, &when);
+    place(value, when);
+  }
+  start_ = s->startDate();
+  end_ = s->endDate();
+  setCount(n);
+  return 1;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Helpers of the price-database tests: dates of January 2024 (the 1st is a
+// Monday), records and small daily securities.
+#include <cstdio>
+#include <string>
+
+#include "calendar/date.h"
+#include "calendar/dateconv.h"
+#include "calendar/pricerecord.h"
+#include "secdb/security.h"
+
+namespace sectest {
+
+// Noon of a day, the seconds form.
+inline DateValue day(int y, int mo, int d) { return dateValueAtNoon(mo, d, y); }
+inline DateValue jan(int d) { return day(2024, 1, d); }
+// A Julian day number (the form older files store).
+inline DateValue julian(int y, int mo, int d) { return DateValue(julianDay(mo, d, y)); }
+inline DateValue utc(int y, int mo, int d, int h, int mi, int s) {
+  return dateValueFromFields(mo, d, y, h, mi, s, ZONE_NONE);
+}
+
+inline PriceRecord rec(DateValue date, float close, float high = MISSING_VALUE_FLOAT, float low = MISSING_VALUE_FLOAT,
+                       float open = MISSING_VALUE_FLOAT, int32_t volume = MISSING_VALUE,
+                       int32_t openInterest = MISSING_VALUE) {
+  PriceRecord r;
+  r.date = date;
+  r.close = close;
+  r.high = high;
+  r.low = low;
+  r.open = open;
+  r.volume = volume;
+  r.openInterest = openInterest;
+  return r;
+}
+
+// A Monday-to-Friday daily security.
+inline void makeDaily(Security& s) {
+  s.storedPeriod = s.period = MASK_WEEKDAYS;
+}
+
+inline int32_t put(Security& s, PriceRecord r) { return s.putRec(s.recordCount, r); }
+
+inline std::string text(DateValue v) {
+  int mo, d, y, h, mi, sec;
+  dateconv::fieldsFromSeconds(dateValueFromJulian(v), mo, d, y, h, mi, sec);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, sec);
+  return buf;
+}
+
+}  // namespace sectest

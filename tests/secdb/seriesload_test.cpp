@@ -1,0 +1,178 @@
+// Series loaded from a security's fields, dates and fundamentals.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "calendar/dataarray.h"
+#include "secdb/security.h"
+#include "secdb_util.h"
+
+using namespace sectest;
+
+namespace {
+
+constexpr float M = MISSING_VALUE_FLOAT;
+constexpr float NR = NO_RESULT_VALUE_FLOAT;
+
+// Thursday 4, Friday 5, (Monday 8 empty), Tuesday 9 January 2024.
+void fourRecords(Security& s) {
+  makeDaily(s);
+  put(s, rec(jan(4), 10.0f, 12.0f, 9.0f, 9.5f, 100, 5));
+  put(s, rec(jan(5), 12.0f, 13.0f, 10.0f, 11.0f, 200, 6));
+  put(s, rec(jan(9), 9.0f, 11.0f, 8.0f, 10.0f, 300, 7));
+  ASSERT_EQ(s.recordCount, 4);
+  ASSERT_EQ(s.emptyRecordCount(), 1);
+}
+
+}  // namespace
+
+TEST(LoadField, EveryLetter) {
+  struct Case {
+    char letter;
+    float values[4];
+  };
+  const Case cases[] = {
+      {'C', {10, 12, M, 9}},
+      {'O', {9.5f, 11, M, 10}},
+      {'H', {12, 13, M, 11}},
+      {'L', {9, 10, M, 8}},
+      {'V', {100, 200, M, 300}},
+      {'I', {5, 6, M, 7}},
+      {'E', {3, 3, M, 3}},
+      {'M', {31.0f / 3.0f, 35.0f / 3.0f, M, 28.0f / 3.0f}},
+      {'P', {1, 2, M, 1}},
+      {'R', {3, 3, M, 4}},
+      {'S', {0, 1, M, 0}},
+      {'U', {0, 0, M, 2}},
+      {'T', {10.5f, 11.5f, M, 9.5f}},
+      {'X', {1, 2, M, 3}},
+      {'Z', {NR, NR, M, NR}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.letter);
+    Security s;
+    fourRecords(s);
+    DataArray a;
+    EXPECT_EQ(a.loadField(&s, c.letter), 1);
+    ASSERT_EQ(a.count(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(a.valueAt(i), c.values[i]) << i;
+    // Both empty-record settings are as they were.
+    EXPECT_EQ(s.showEmpty, 1);
+    EXPECT_EQ(s.recordCount, 4);
+    EXPECT_EQ(a.emptyRecordsShown(), 1);
+    EXPECT_EQ(a.startDate().value, jan(4));
+    EXPECT_EQ(a.endDate().value, jan(9));
+  }
+}
+
+TEST(LoadField, DatesAreCopiedAsBits) {
+  Security s;
+  fourRecords(s);
+  s.setDateAt(0, julian(2024, 1, 4));  // a Julian day: a subnormal as a float
+  DataArray a(&s, 'D');
+  ASSERT_EQ(a.count(), 4);
+  for (int i = 0; i < 4; ++i) {
+    DateValue bits;
+    const float v = a.valueAt(i);
+    std::memcpy(&bits, &v, 4);
+    EXPECT_EQ(bits, s.dateAt(i)) << i;
+  }
+  // A security with hidden empties loads 'D' shown and stays hidden.
+  s.showEmptyRecs(0);
+  DataArray b;
+  b.loadField(&s, 'D');
+  EXPECT_EQ(b.count(), 4);
+  EXPECT_EQ(s.showEmpty, 0);
+  EXPECT_EQ(s.recordCount, 3);
+}
+
+TEST(LoadField, EdgeValues) {
+  Security s;
+  makeDaily(s);
+  put(s, rec(jan(4), 0.0f, 0.0f, 0.0f));
+  put(s, rec(jan(5), 5.0f, 6.0f, 4.0f));
+  s.setCloseAt(0, M);  // the previous close is missing for record 1
+  DataArray m, r;
+  m.loadField(&s, 'M');
+  r.loadField(&s, 'R');
+  EXPECT_EQ(m.valueAt(0), NR);
+  EXPECT_EQ(r.valueAt(1), 2.0f);  // H - L only
+  s.setHighAt(1, M);
+  s.setLowAt(1, M);
+  r.loadField(&s, 'R');
+  EXPECT_EQ(r.valueAt(1), NR);
+  s.setHighAt(0, M);
+  s.setLowAt(0, 3.0f);
+  r.loadField(&s, 'R');
+  EXPECT_EQ(r.valueAt(0), -3.0f);
+  // No open interest column: nothing is written.
+  DataArray oi;
+  oi.loadField(&s, 'I');
+  EXPECT_EQ(oi.valueAt(0), NR);
+}
+
+TEST(LoadDate, PartsAndHalves) {
+  Security s;
+  fourRecords(s);
+  struct Case {
+    char letter;
+    float values[4];
+  };
+  const Case cases[] = {
+      {'D', {4, 5, 8, 9}}, {'M', {1, 1, 1, 1}}, {'W', {4, 5, 1, 2}}, {'Y', {2024, 2024, 2024, 2024}}};
+  for (const Case& c : cases) {
+    DataArray a;
+    EXPECT_EQ(a.loadDatePart(&s, c.letter), 1);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(a.valueAt(i), c.values[i]) << c.letter << i;
+  }
+  DataArray low, high;
+  EXPECT_EQ(low.loadDateHalves(&s, high, 'D'), 1);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(DateValue(high.valueAt(i)) * 65536u + DateValue(low.valueAt(i)), s.dateAt(i));
+  DataArray untouched, other;
+  EXPECT_EQ(untouched.loadDateHalves(&s, other, 'C'), 0);
+  EXPECT_EQ(untouched.count(), 0);
+  EXPECT_EQ(other.count(), 0);
+}
+
+TEST(LoadFundamental, PlacedAtTheRecordOfItsDate) {
+  Security s;
+  fourRecords(s);
+  const Date thursday(jan(4)), monday(jan(8)), later(jan(12));
+  s.putFundamentalAt(&thursday, "EPS", 1.0f, nullptr);
+  s.putFundamentalAt(&monday, "EPS", 2.0f, nullptr);  // the empty record: goes to Tuesday
+  s.putFundamentalAt(&later, "EPS", 3.0f, nullptr);   // after the last record: nowhere
+  DataArray a;
+  EXPECT_EQ(a.loadFundamental(&s, "eps"), 1);
+  const float expected[4] = {1.0f, M, M, 2.0f};
+  ASSERT_EQ(a.count(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(a.valueAt(i), expected[i]) << i;
+  // The current value when there is no history field.
+  s.putFundamental("PE", 15.0f, nullptr);
+  s.setFundamentalsDate(jan(5));
+  EXPECT_EQ(a.loadFundamental(&s, "PE"), 1);
+  EXPECT_EQ(a.valueAt(1), 15.0f);
+  EXPECT_EQ(a.valueAt(0), M);
+  // A name the security does not have: 0, the security's setting kept.
+  s.showEmptyRecs(0);
+  EXPECT_EQ(a.loadFundamental(&s, "NOPE"), 0);
+  EXPECT_EQ(a.loadFundamental(&s, "FUNDAMENTAL_DATE"), 0);
+  EXPECT_EQ(s.showEmpty, 0);
+  EXPECT_EQ(s.recordCount, 3);
+}
+
+TEST(LoadField, CalendarAttributesFromTheSecurity) {
+  Security s;
+  fourRecords(s);
+  DataArray a;
+  a.copyAttributes(&s);
+  EXPECT_EQ(a.period(), MASK_WEEKDAYS);
+  EXPECT_EQ(a.emptyRecordCount(), 1);
+  EXPECT_EQ(a.emptyRecordAt(0), 2);
+  EXPECT_TRUE(a.calendarSet());
+  s.setEmptyRecsSuppressed(1);
+  EXPECT_EQ(a.initFromSecurity(&s), 1);
+  EXPECT_TRUE(a.recordSpacing());
+  EXPECT_EQ(a.count(), 3);
+  EXPECT_EQ(a.emptyRecordsShown(), 0);
+}
