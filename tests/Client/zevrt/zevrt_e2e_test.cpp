@@ -44,8 +44,9 @@ class ZevRTEndToEnd : public zevtest::IsolatedTest {
     setenv("ZEV_SECRET_KEY_FILE", tmp.file("windows/secret.key").c_str(), 1);
     winsock::WSADATA data;
     winsock::WSAStartup(0x0101, &data);
-    // The security cache in the test's own folder.
-    RTServer::InitCache(true, tmp.file("cache").c_str(), 5, 0);
+    // Without the security cache: what is tested here is the road from the
+    // server through the client library into the run time's callbacks.
+    RTServer::InitCache(false, tmp.file("cache").c_str(), 5, 0);
   }
   void TearDown() override {
     RTServer::CloseServer();
