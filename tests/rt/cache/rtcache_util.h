@@ -33,6 +33,50 @@ inline int inChild(const std::function<int()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
 
+// A process forked at once that runs its body when told: a second process
+// that shares nothing of this one's state made after the fork.
+class Peer {
+ public:
+  explicit Peer(std::function<int()> body) {
+    if (::pipe(pipe_) != 0) return;
+    std::fflush(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(pipe_[1]);
+      char c = 0;
+      int rc = 254;
+      if (::read(pipe_[0], &c, 1) == 1) {
+        try {
+          rc = body();
+        } catch (...) {
+          rc = 255;
+        }
+      }
+      std::fflush(nullptr);
+      ::_exit(rc);
+    }
+    ::close(pipe_[0]);
+  }
+  ~Peer() {
+    if (pid_ > 0 && !done_) run();
+  }
+  // Lets the body run and waits for its exit status.
+  int run() {
+    done_ = true;
+    char c = 1;
+    if (::write(pipe_[1], &c, 1) != 1) return -1;
+    ::close(pipe_[1]);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+  }
+
+ private:
+  int pipe_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool done_ = false;
+};
+
 // What is written to std::clog while it lives.
 class CapturedDiagnostics {
  public:
