@@ -509,9 +509,18 @@ int NetStreamSendRaw(NetConnection* c, const void* data, uint32_t length) {
   return 1;
 }
 
+// An explicit disconnect lets the bytes already handed to the system go out
+// before the end (a logoff, a redirect): no reset, as for a dead peer.
+static void closeGracefully(NetConnection* c) {
+  linger off{0, 0};
+  setsockopt(c->socket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&off), sizeof off);
+  if (c->queueLength && c->connected) flushBuffer(c, false);
+}
+
 void NetStreamDisconnect(NetConnection* c) {
   if (c) {
     if (!NetStreamIsValid(c)) return;
+    closeGracefully(c);
     c->notifyOnClose = 0;
     SLOG(2, c, "NetStreamDisconnect() called with hConnect", 0);
     closeConnection(c);
@@ -521,6 +530,7 @@ void NetStreamDisconnect(NetConnection* c) {
   for (size_t i = t.count(); i-- > 0;) {
     auto* r = t.atAs<NetConnection>(i);
     if (!r || r->tag != kNetConnectionTag) continue;
+    closeGracefully(r);
     r->notifyOnClose = 0;
     SLOG(5, r, "NetStreamDisconnect() called for all connections", 0);
     closeConnection(r);

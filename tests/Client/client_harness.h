@@ -273,7 +273,8 @@ class ClientTest : public zevtest::IsolatedTest {
   // every server of a test, as the client knows only one).
   std::unique_ptr<DataServer> networkServer(int last, std::vector<std::string> extra = {}) {
     if (!port) {
-      port = nettest::freePort(nettest::loopback(last));
+      // Free on every address: the servers of a test share the one port.
+      port = nettest::serverPort();
       setting("NetworkPort", std::to_string(port));
     }
     std::vector<std::string> args = {"--network", "--port", std::to_string(port), "--address",

@@ -9,6 +9,7 @@
 #include <functional>
 #include <random>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/win32/message.h"
@@ -34,6 +35,26 @@ inline bool pumpUntil(const std::function<bool()>& pred, int limitMs = 5000) {
 }
 
 inline uint32_t loopback(int last = 1) { return winsock::inet_addr(("127.0.0." + std::to_string(last)).c_str()); }
+
+// A free TCP port below the range that the system hands out to outgoing
+// connections, so that no client socket of a test running beside this one
+// can take it before a server binds it.
+inline uint16_t serverPort() {
+  static std::mt19937 rng(static_cast<unsigned>(getpid()) * 2654435761u ^
+                          static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  using namespace winsock;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    uint16_t port = static_cast<uint16_t>(12000 + rng() % 20000);
+    SOCKET s = winsock::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    bool ok = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    closesocket(s);
+    if (ok) return port;
+  }
+  return 0;
+}
 
 // A free TCP port on the address (bound and released again).
 inline uint16_t freePort(uint32_t addr = loopback()) {

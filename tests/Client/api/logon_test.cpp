@@ -338,7 +338,7 @@ TEST_F(ClientTest, LocalModeNeedsADataServerRunning) {
 TEST_F(ClientTest, LocalModeStartsTheLocalDataServer) {
   DataServer marketServer({"--market-only"});
   ASSERT_NE(marketServer.waitFor("READY"), "");
-  uint16_t local = nettest::freePort();
+  uint16_t local = nettest::serverPort();
   setting("LocalPort", std::to_string(local));
   setting("LocalAddrMethod", "2");
   WritePrivateProfileString("Local ZevServer", "Port", std::to_string(local).c_str(), "ZevServer.INI");

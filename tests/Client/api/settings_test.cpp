@@ -157,7 +157,7 @@ TEST_F(ClientTest, WithoutSavingThePasswordOnlyTheUserIdIsKept) {
 }
 
 TEST_F(ClientTest, Dialog215LogsOnLocallyWithoutAUserId) {
-  uint16_t local = nettest::freePort();
+  uint16_t local = nettest::serverPort();
   setting("LocalPort", std::to_string(local));
   setting("LocalAddrMethod", "2");
   DataServer server({"--port", std::to_string(local), "--time", "1700049600"});

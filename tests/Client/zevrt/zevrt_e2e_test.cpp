@@ -59,7 +59,7 @@ class ZevRTEndToEnd : public zevtest::IsolatedTest {
 };
 
 TEST_F(ZevRTEndToEnd, ARealTimeSecurityGetsQuotesAndEndOfDayRecords) {
-  uint16_t port = nettest::freePort(nettest::loopback(2));
+  uint16_t port = nettest::serverPort();
   WritePrivateProfileString("ClientProperties", "NetworkPort", std::to_string(port).c_str(), "ZevClient.ini");
   tmp.write("program/zevservers.ini", "[Server Addresses]\r\nDemo = 127.0.0.2\r\n\r\n[Login Order]\r\nDemo = 0\r\n");
   DataServer server({"--network", "--port", std::to_string(port), "--address", "127.0.0.2", "--time", "1700049600"});
