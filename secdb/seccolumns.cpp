@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "calendar/tradingmask.h"
 #include "rt/session/sessioninfo.h"
 #include "secdb/fundamentals.h"
 #include "secdb/security.h"
@@ -99,6 +100,23 @@ void putBack(T* p, int32_t count, const EmptyRecordEntry* e, size_t n, Fill fill
 }
 
 bool isMissing(float v) { return v == MISSING_VALUE_FLOAT; }
+
+// The next trading day of a mask after a seconds value read without a zone,
+// at the same time of day, as Date::addTradingDays(1, mask, 23) steps it;
+// 0 when that is not certain (the end of the range, a mask without days).
+// Appending daily records steps the calendar once per record.
+DateValue nextTradingDayUtc(DateValue v, TradingDayMask mask) {
+  if (v < FIRST_SECONDS_VALUE || v > LAST_DATE_VALUE - 8u * SECONDS_PER_DAY) return 0;
+  const int k = tradingDaysPerWeek(mask);
+  if (k == 0) return 0;
+  if (k == 1) return v + SECONDS_PER_WEEK;
+  int weekday = int(((v - FIRST_SECONDS_VALUE) / SECONDS_PER_DAY) % 7) + 1;  // 1900-01-01 was a Monday
+  for (int d = 1; d <= 7; ++d) {
+    weekday = weekday % 7 + 1;
+    if (maskTrades(mask, weekday)) return v + DateValue(d) * SECONDS_PER_DAY;
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -423,7 +441,14 @@ int32_t Security::fillGap(int32_t i, DateValue targetValue) {
   const HOLIDAYS_INFO* holidays = holidayList();
   const PeriodCode p = PeriodCode(period);
   const TradingDayMask mask = TradingDayMask(storedPeriod);
+  const bool dailyMask = !minuteBars && (p & 1) == 0;
   auto step = [&](Date& d) {
+    if (dailyMask && d.zone == ZONE_NONE) {
+      if (const DateValue next = nextTradingDayUtc(d.value, p)) {
+        d.value = next;
+        return;
+      }
+    }
     if (minuteBars) {
       d.addPeriods(1, PERIOD_INTRADAY, barLength, session, holidays, barZone);
       d.setToLastSecondOfPeriod(barLength, session, holidays, barZone);
@@ -433,6 +458,9 @@ int32_t Security::fillGap(int32_t i, DateValue targetValue) {
     }
   };
   step(cursor);
+  // A calendar that cannot step (no session rules, a mask without trading
+  // days, the end of the date range) refuses the record instead of filling.
+  if (cursor.value <= dateValueFromJulian(last)) return -2;
   PriceRecord empty;  // every field MISSING_VALUE
   while (cursor < target && i < MAX_RECORDS) {
     const DateValue before = cursor.value;
@@ -448,7 +476,7 @@ int32_t Security::fillGap(int32_t i, DateValue targetValue) {
     }
     ++i;
     step(cursor);
-    if (cursor.value <= before) return -2;  // a step that does not advance
+    if (cursor.value <= before) return -2;
   }
   if (minuteBars)
     target.setToLastSecondOfPeriod(barLength, session, holidays, barZone);

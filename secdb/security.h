@@ -29,6 +29,12 @@
 // shown. showEmptyRecs(0) cuts them out of the columns and showEmptyRecs(1)
 // puts them back; every operation that adds records puts them back first.
 //
+// The price file moves the columns as raw blocks: VArchiver::put/get/
+// getRange on the security itself carry the dates (they size it through
+// expandTo), and the other columns go through their data pointers after
+// expandTo. VContainer::getFrom must not be used on a security: it resets
+// the whole object first.
+//
 // Used on the user-interface thread only.
 #include <bit>
 #include <cstdint>
@@ -142,8 +148,8 @@ class Security : public VContainer, public RTSessSecurity {
   uint32_t hash() const override;
   bool free() override;
   bool isValid() const override { return isLoaded != 0; }
-  // The capacity of every column.
-  uint32_t size() const override { return capacity_; }
+  // The capacity of every column (0 while the date storage is released).
+  uint32_t size() const override { return dateStorage() ? capacity_ : 0; }
   bool atGet(uint32_t i, void* element) const override;
   bool atPut(uint32_t i, const void* element) override;
   // Sets the capacity of every column to n (cut to MAX_RECORDS); new slots

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "calendar/dataarray.h"
 #include "calendar/date.h"
@@ -17,21 +18,34 @@ namespace {
 constexpr int64_t kMillion = 1000000;
 
 // Every weekday from 1900-01-01 (a Monday) until the range ends.
+const std::vector<DateValue>& allWeekdays() {
+  static const std::vector<DateValue> days = [] {
+    std::vector<DateValue> v;
+    Date d(dateValueAtNoon(1, 1, 1900));
+    while (d.value < dateValueAtNoon(12, 31, 2035)) {
+      v.push_back(d.value);
+      d.addTradingDays(1, MASK_WEEKDAYS, ZONE_NONE);
+    }
+    return v;
+  }();
+  return days;
+}
+
 int64_t fillDaily(Security& s) {
   s.storedPeriod = s.period = MASK_WEEKDAYS;
-  Date d(dateValueAtNoon(1, 1, 1900));
   PriceRecord r;
   r.volume = 1000;
-  for (int32_t n = 0;; ++n) {
-    if (d.value >= dateValueAtNoon(12, 31, 2035)) return n;
-    r.date = d.value;
+  int64_t n = 0;
+  for (DateValue day : allWeekdays()) {
+    r.date = day;
     r.close = float(n % 1000) + 10.0f;
     r.open = r.close - 0.25f;
     r.high = r.close + 0.5f;
     r.low = r.close - 0.5f;
-    if (s.putRec(s.recordCount, r) < 0) return n;
-    d.addTradingDays(1, MASK_WEEKDAYS, ZONE_NONE);
+    if (s.putRec(s.recordCount, r) < 0) break;
+    ++n;
   }
+  return n;
 }
 
 void fillTicks(Security& s, int64_t n) {
@@ -134,15 +148,14 @@ static void BM_HideAndShowEmptyRecords(benchmark::State& state) {
   Security s;
   s.storedPeriod = s.period = MASK_WEEKDAYS;
   // Every tenth weekday without data.
-  Date d(dateValueAtNoon(1, 1, 1900));
   PriceRecord r;
-  for (int32_t n = 0; d.value < dateValueAtNoon(12, 31, 2035); ++n) {
-    if (n % 10 != 9) {
-      r.date = d.value;
+  int32_t n = 0;
+  for (DateValue day : allWeekdays()) {
+    if (n++ % 10 != 9) {
+      r.date = day;
       r.close = 10.0f;
       s.putRec(s.recordCount, r);
     }
-    d.addTradingDays(1, MASK_WEEKDAYS, ZONE_NONE);
   }
   for (auto _ : state) {
     s.showEmptyRecs(0);

@@ -42,6 +42,26 @@ TEST(PutRec, AppendingAfterAFridayFillsTheMissingWeekdays) {
   EXPECT_EQ(s.startDate().value, jan(3));
 }
 
+TEST(PutRec, GapFillingStepsEveryMaskLikeTheCalendar) {
+  // Masks of 5, 6, 7, 4 and 1 trading days a week, across a year's end.
+  for (int maskValue : {0x44, 0x46, 0xC6, 0x40, 0x78}) {
+    SCOPED_TRACE(maskValue);
+    const TradingDayMask mask = TradingDayMask(maskValue);
+    Security s;
+    s.storedPeriod = s.period = mask;
+    Date d(day(2023, 12, 20));
+    while (!d.isTradingDay(mask, ZONE_NONE)) d.addDays(1);
+    ASSERT_EQ(put(s, rec(d.value, 1.0f)), 0);
+    std::vector<DateValue> expected;
+    for (int k = 0; k < 25; ++k) {
+      d.addTradingDays(1, mask, ZONE_NONE);
+      expected.push_back(d.value);
+    }
+    EXPECT_EQ(put(s, rec(expected.back(), 2.0f)), 25);
+    for (int k = 0; k < 25; ++k) EXPECT_EQ(text(s.dateAt(1 + k)), text(expected[size_t(k)])) << k;
+  }
+}
+
 TEST(PutRec, RefusedDatesAndIndexes) {
   struct Case {
     const char* what;
@@ -66,6 +86,19 @@ TEST(PutRec, RefusedDatesAndIndexes) {
     EXPECT_EQ(s.emptyRecordCount(), 0);
     EXPECT_EQ(s.endDate().value, jan(5));
   }
+}
+
+TEST(PutRec, MinuteBarsWithoutSessionRulesCannotFillAGap) {
+  Security s;
+  s.storedPeriod = s.period = PERIOD_INTRADAY;
+  s.barLength = s.storedBarLength = -5;
+  ASSERT_EQ(s.sessionRulesAre(), nullptr);
+  const DateValue t = utc(2024, 1, 5, 10, 4, 59);
+  EXPECT_EQ(put(s, rec(t, 1.0f)), 0);
+  EXPECT_EQ(put(s, rec(t + 600, 2.0f)), -2);
+  EXPECT_EQ(put(s, rec(t, 2.0f)), -2);
+  EXPECT_EQ(s.recordCount, 1);
+  EXPECT_EQ(s.emptyRecordCount(), 0);
 }
 
 TEST(PutRec, TicksTakeSeveralRecordsInOneSecond) {
@@ -207,6 +240,43 @@ TEST(Columns, SettersGrowTo31BeyondTheIndex) {
   // A slot inside the capacity reads what it holds, even past the count.
   EXPECT_EQ(s.closeAt(40), 1.0f);
   EXPECT_EQ(s.dateAt(40), MISSING_DATE_VALUE);
+}
+
+TEST(Columns, ColumnLayoutAndReleasedDates) {
+  Security s;
+  threeDays(s);
+  // Without opens, highs and lows of its own a security reads its closes.
+  ASSERT_TRUE(s.setColumnLayout(false, false, false, true));
+  EXPECT_TRUE(s.opensAreCloses());
+  EXPECT_EQ(s.openAt(1), 14.0f);
+  EXPECT_EQ(s.highAt(2), 15.0f);
+  EXPECT_FALSE(s.lowsAreCloses());
+  // Storing a record keeps the closes when opens are the close column.
+  PriceRecord r = rec(jan(8), 20.0f, 21.0f, 19.0f, 18.0f);
+  EXPECT_EQ(s.putRec(3, r), 3);
+  EXPECT_EQ(s.closeAt(3), 20.0f);
+  EXPECT_EQ(s.lowAt(3), 19.0f);
+  // With the date storage released the container part is empty until the
+  // reader sizes it again; nothing reads through a missing column.
+  const uint32_t capacity = s.capacity();
+  s.replaceDateStorage(nullptr);
+  EXPECT_EQ(s.size(), 0u);
+  EXPECT_EQ(s.capacity(), capacity);
+  EXPECT_EQ(s.dateAt(0), MISSING_DATE_VALUE);
+  EXPECT_EQ(s.indexOfDate(Date(jan(4))), -1);
+  ASSERT_TRUE(s.expandTo(4));
+  EXPECT_EQ(s.size(), 4u);
+  EXPECT_NE(s.dateData(), nullptr);
+}
+
+TEST(PutRec, AReplacementTakesAnyDate) {
+  Security s;
+  threeDays(s);
+  PriceRecord r = rec(jan(20), 1.0f);
+  EXPECT_EQ(s.putRec(1, r), 1);
+  EXPECT_EQ(s.dateAt(1), jan(20));
+  PriceRecord zero = rec(0, 1.0f);
+  EXPECT_EQ(s.putRec(1, zero), -2);
 }
 
 TEST(Columns, OpenInterestIsCreatedByTheFirstValue) {
