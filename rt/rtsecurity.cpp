@@ -19,9 +19,6 @@ using zevrt::LiveKind;
 namespace {
 
 // Seconds since 1970 to a DateValue: 3,000,000 plus the seconds from 1900.
-constexpr uint32_t kUnixToDateValue = 2211988800u;
-constexpr size_t kTickRecSize = 13;
-constexpr size_t kMinuteBarSize = 24;
 constexpr int kSymbolColumn = 19;
 
 std::string buildDefaultFields() {
@@ -417,7 +414,6 @@ void RTSecurity::CloseSecurity() {
   RTSec_Base::Close();
 }
 
-void RTSecurity::OnHeartBeat() {}
 
 int RTSecurity::ReqSecurity(const char* symbol, const char* fields, RTSecurityType type, int flags,
                             ServiceLimit limit) {
@@ -621,11 +617,14 @@ bool RTSecurity::RequestTick(uint32_t start, uint32_t end, int16_t bar, int16_t 
   m_tickState = 0;
   m_origTick = d;
   m_effTick = EffectiveTickRequest(d, &m_convertTicks);
-  // Bars of several ticks or minutes are built from ticks and one-minute
-  // bars by the bar builder, which is not part of this library yet.
-  if (m_convertTicks) return false;
+  ResetBars();
+  // A bar of no ticks or no minutes has no length to divide by.
+  if (bar == 0) return false;
   if (!m_pEntry) return false;
-  return m_pEntry->requestTicks(this, &m_effTick.tick, storeFlags, limit);
+  m_secondsDelayed = calcSecondsDelayed();
+  bool placed = m_pEntry->requestTicks(this, &m_effTick.tick, storeFlags, limit);
+  if (m_tickRequestId) SecCache::noteTickRequest(this, true);
+  return placed;
 }
 
 void RTSecurity::CloseTick() {
@@ -680,31 +679,5 @@ int RTSecurity::ReqEODCallbackHelper(uint32_t requestId, int32_t count, int32_t 
     SecCache::queueEod(security, static_cast<int32_t>(batch.size()), done, batch.data());
   } catch (...) {
   }
-  return 1;
-}
-
-int RTSecurity::ReqTickCallbackHelper2(RTSecurity* security, uint32_t requestId, int32_t count, int32_t live,
-                                       int32_t kind, void* items) {
-  if (!security) return 0;
-  if (security->m_tickState == -1) return 1;
-  size_t size = kind == 1 ? kTickRecSize : kind == 4 ? kMinuteBarSize : 0;
-  std::vector<uint8_t> converted;
-  void* records = nullptr;
-  if (items && count > 0 && size) {
-    converted.assign(static_cast<uint8_t*>(items), static_cast<uint8_t*>(items) + size * static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
-      uint8_t* rec = converted.data() + size * static_cast<size_t>(i);
-      uint32_t t = 0;
-      std::memcpy(&t, rec, 4);
-      t += kUnixToDateValue;
-      std::memcpy(rec, &t, 4);
-    }
-    records = converted.data();
-  } else {
-    count = 0;
-  }
-  int32_t complete = kind == 1 ? 1 : 0;
-  security->m_firstDelivery = 0;
-  security->ReqTickCallback(requestId, count, complete, live, kind, records);
   return 1;
 }

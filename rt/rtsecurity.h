@@ -14,6 +14,7 @@
 // Accessors report -2 when the object is not attached to the security
 // cache and -4 when a value is missing.
 #include <cstdint>
+#include <vector>
 
 #include "platform/mfc/afx_string.h"
 #include "rt/rttypes.h"
@@ -231,6 +232,29 @@ class ZEVRT_API RTSecurity : public RTSec_Option {
   // original one: single ticks or one-minute bars.
   static LOCTICKDATA EffectiveTickRequest(const LOCTICKDATA& original, bool* convert);
 
+  // One bar being built: its first and last second, the last second of
+  // its session (0 unknown) and the first second of that session's last
+  // bar, and the record (stamped with its last second).
+  struct BarState {
+    uint32_t first = 0;
+    uint32_t last = 0;
+    uint32_t sessionEnd = 0;
+    uint32_t lastBarStart = 0;
+    RTINTRADAY_PRICEREC bar{};
+  };
+  // A live tick-bar record: the bar, whether it continues the bar open
+  // before this delivery, whether it is complete, its last tick's attribute.
+#pragma pack(push, 1)
+  struct TickBarRecord {
+    RTINTRADAY_PRICEREC bar;
+    uint8_t continued;
+    uint8_t complete;
+    uint8_t attribute;
+  };
+#pragma pack(pop)
+  bool HasCurrentBar() const { return m_hasBar; }
+  const BarState& CurrentBar() const { return m_bar; }
+
  protected:
   int32_t m_lastError = 0;
   int32_t m_tickState = 0;
@@ -246,6 +270,33 @@ class ZEVRT_API RTSecurity : public RTSec_Option {
   CHolidaysInfo* m_holidayRules = nullptr;
   int32_t m_secondsDelayed = -1;
   bool m_heartbeatBusy = false;
+
+  // Bar building (see rtsecurity_bars.cpp).
+  BarState m_bar;
+  BarState m_savedBar;
+  bool m_hasBar = false;
+  bool m_hasSavedBar = false;
+  std::vector<TICKREC> m_bufferedLive;  // live ticks while tick-bar history arrives
+  std::vector<TICKREC> m_heldBack;      // the oldest session of the last history batch, newest first
+  RTINTRADAY_PRICEREC m_prevIncomplete{};
+  bool m_hasPrevIncomplete = false;
+  uint32_t m_pendingSessionEnd = 0;
+  uint32_t m_nextSessionStart = 0;
+
+  void ResetBars();
+  int32_t calcSecondsDelayed();
+  // Session edges of t (a DateValue) for a bar weight: false when t lies
+  // outside every session (next: the time to skip to); else the first
+  // second of the session's last bar and the session's last second.
+  bool FindEdges(uint32_t t, int32_t weight, uint32_t* next, uint32_t* lastBarStart, uint32_t* sessionEnd) const;
+  std::vector<RTINTRADAY_PRICEREC> ConvertMinuteBarsToOrigRequest(const std::vector<RTINTRADAY_PRICEREC>& newestFirst);
+  std::vector<RTINTRADAY_PRICEREC> ConvertNewMinuteBars(const std::vector<RTINTRADAY_PRICEREC>& oldestFirst);
+  std::vector<RTINTRADAY_PRICEREC> ConvertHistTicksToTickBars(const std::vector<TICKREC>& newestFirst, bool final,
+                                                              bool* lastFull);
+  std::vector<TickBarRecord> ConvertNewTicksToTickBars(const std::vector<TICKREC>& oldestFirst);
+  std::vector<TICKREC> FilterTicks(const std::vector<TICKREC>& ticks) const;
+  // Whether the clock says the last bar is complete (first and live deliveries).
+  bool CheckLastBarComplete();
 
   friend class RTSecCache::SecCache;
   friend class RTSecCache::SecEntry;
