@@ -987,7 +987,7 @@ void DialogSession::end(INT_PTR code) { EndDialog(hwnd_, code); }
 
 INT_PTR DialogSession::runLoop() { return loopUntilEnded(hwnd_); }
 
-INT_PTR runDialogModal(HWND dialog, HWND owner, void* client, const char* clientKind, bool destroy) {
+INT_PTR runDialogModal(HWND dialog, HWND owner, void* client, const char* clientKind, bool destroy, ModalKind kind) {
   auto info = dialogs().get(dialog);
   if (!info) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -1015,7 +1015,7 @@ INT_PTR runDialogModal(HWND dialog, HWND owner, void* client, const char* client
     session.client = client;
     session.clientKind = clientKind;
     ModalRequest r;
-    r.kind = ModalKind::Dialog;
+    r.kind = kind;
     r.owner = owner;
     r.caption = textOfWindow(dialog);
     r.style = styleOf(dialog);

@@ -193,12 +193,12 @@ class DialogSession {
 };
 
 // Runs a dialog window (made with CreateDialog*, hidden) modally through
-// the hook: the owner is disabled, the dialog shown, a Dialog request made
-// with a session of it (client and kind as given). Answers the EndDialog
-// code, or the responder's answer when the dialog was not ended. With
-// destroy, the dialog is destroyed afterwards.
+// the hook: the owner is disabled, the dialog shown, a request of the kind
+// made with a session of it (client and kind as given). Answers the
+// EndDialog code, or the responder's answer when the dialog was not ended.
+// With destroy, the dialog is destroyed afterwards.
 INT_PTR runDialogModal(HWND dialog, HWND owner, void* client = nullptr, const char* clientKind = nullptr,
-                       bool destroy = true);
+                       bool destroy = true, ModalKind kind = ModalKind::Dialog);
 
 // The window layer's default for the modal hook, per kind; installing one
 // for a kind (a menu layer for PopupMenu ...) replaces this layer's own.
