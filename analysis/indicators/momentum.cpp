@@ -1,0 +1,127 @@
+// The rate-of-change family and the moving-average oscillators.
+#include <algorithm>
+
+#include "analysis/indicators/frames.h"
+#include "analysis/indicators/indicatorlib.h"
+
+using namespace indicators;
+
+namespace {
+
+// Change of x over p values: points (mode 1) or percent of the older value.
+// A reserved value at either end, or an older value of 0, has no change.
+template <bool Ratio>
+int16_t change(DataArray* result, DataArray* series, int32_t p, int32_t mode) {
+  if (p < 1) return 0;
+  const bool points = mode == 1;
+  return frameS(result, series, [&](float* out, const float* x, int32_t m) {
+    const int32_t warm = std::min(p, m);
+    std::fill(out, out + warm, kNoResult);
+    for (int32_t i = warm; i < m; ++i) {
+      const float a = x[i], b = x[i - p];
+      float r;
+      if (Ratio)
+        r = a / b * 100.0f;
+      else
+        r = points ? a - b : (a - b) / b * 100.0f;
+      out[i] = (!valid(a) || !valid(b) || b == 0.0f) ? kNoResult : r;
+    }
+  });
+}
+
+// (result - t) in points, or percent of t.
+int16_t oscillator(DataArray* result, Security* s, char field, int32_t p1, int32_t p2, int32_t mode, int32_t method) {
+  if (!result || !s) return 0;
+  FrameT frame(result, s);
+  DataArray x = hiddenSeries();
+  x.loadField(s, field);
+  DataArray t = hiddenSeries();
+  const char letter = char(method & 0xFF);
+  if (!result->movingAverage(x, p1, letter, 0.0f)) return 0;
+  if (!t.movingAverage(x, p2, letter, 0.0f)) return 0;
+  int16_t flag = result->applyOperator(t, DataArray::OP_SUBTRACT);
+  if (flag && mode != 1) {
+    flag = result->applyOperator(t, DataArray::OP_DIVIDE);
+    if (flag) flag = result->applyScalar(100.0f, DataArray::OP_MULTIPLY);
+  }
+  return flag;
+}
+
+}  // namespace
+
+int16_t IndicatorLib::calcRoc(DataArray* result, DataArray* series, int32_t periods, int32_t mode) {
+  return change<false>(result, series, periods, mode);
+}
+
+int16_t IndicatorLib::calcMo(DataArray* result, Security* security, int32_t periods) {
+  if (periods < 1 || !result || !security) return 0;
+  DataArray closes(security, 'C');
+  return change<true>(result, &closes, periods, 2);
+}
+
+int16_t IndicatorLib::calcPer(DataArray* result, Security* security) {
+  return frameW(result, security, [](float* out, const Columns& c) {
+    const float first = c.close[0];
+    // Without a first close there is nothing to compare with.
+    const bool base = valid(first) && first != 0.0f;
+    out[0] = kNoResult;
+    for (int32_t i = 1; i < c.n; ++i) {
+      const float x = c.close[i];
+      const float r = x / first * 100.0f - 100.0f;
+      out[i] = (base && valid(x)) ? r : kNoResult;
+    }
+  });
+}
+
+int16_t IndicatorLib::calcMp(DataArray* result, Security* security) {
+  return frameW(result, security, [](float* out, const Columns& c) {
+    const float* h = c.high;
+    const float* l = c.low;
+    for (int32_t i = 0; i < c.n; ++i) {
+      const float r = (h[i] + l[i]) / 2.0f;
+      // Selects, not branches: the loop vectorises.
+      const bool missing = (h[i] == kMissing) | (h[i] == kNoResult) | (l[i] == kMissing) | (l[i] == kNoResult);
+      out[i] = missing ? kNoResult : r;
+    }
+  });
+}
+
+int16_t IndicatorLib::calcWc(DataArray* result, Security* security) {
+  return frameW(result, security, [](float* out, const Columns& c) {
+    const float* h = c.high;
+    const float* l = c.low;
+    const float* k = c.close;
+    for (int32_t i = 0; i < c.n; ++i) {
+      const float r = (k[i] + k[i] + h[i] + l[i]) / 4.0f;
+      const bool missing = (h[i] == kMissing) | (h[i] == kNoResult) | (l[i] == kMissing) | (l[i] == kNoResult) |
+                           (k[i] == kMissing) | (k[i] == kNoResult);
+      out[i] = missing ? kNoResult : r;
+    }
+  });
+}
+
+int16_t IndicatorLib::calcOscp(DataArray* result, Security* security, int32_t periods1, int32_t periods2, int32_t mode,
+                               int32_t method) {
+  return oscillator(result, security, 'C', periods1, periods2, mode, method);
+}
+
+int16_t IndicatorLib::calcOscv(DataArray* result, Security* security, int32_t periods1, int32_t periods2, int32_t mode,
+                               int32_t method) {
+  return oscillator(result, security, 'V', periods1, periods2, mode, method);
+}
+
+int16_t IndicatorLib::calcMacd(DataArray* result, DataArray* signal, Security* security) {
+  if (!signal) return 0;
+  if (!calcOscp(result, security, 12, 26, 1, 'E')) return 0;
+  return signal->movingAverage(*result, 9, 'E', 0.0f);
+}
+
+int16_t IndicatorLib::calcTrix(DataArray* result, DataArray* series, int32_t periods, int32_t method, int32_t mode) {
+  if (!result || !series) return 0;
+  const char letter = char(method & 0xFF);
+  DataArray t = hiddenSeries();
+  if (!t.movingAverage(*series, periods, letter, 0.0f)) return 0;
+  if (!result->movingAverage(t, periods, letter, 0.0f)) return 0;
+  if (!t.movingAverage(*result, periods, letter, 0.0f)) return 0;
+  return calcRoc(result, &t, 1, mode);
+}

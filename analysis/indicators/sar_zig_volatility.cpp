@@ -1,0 +1,319 @@
+// The parabolic stop-and-reverse, the zig zag, the standard deviation and
+// its band, and the two volatilities.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "analysis/indicators/frames.h"
+#include "analysis/indicators/indicatorlib.h"
+
+using namespace indicators;
+
+namespace {
+
+// compareValues for the trend at the start, where a missing high is no
+// high that differs.
+int32_t compareKnownHigh(const void* element, const void* key) {
+  float v;
+  std::memcpy(&v, element, sizeof v);
+  return valid(v) ? IndicatorLib::compareValues(element, key) : 0;
+}
+
+// The standard deviation of each window [i - p + 1, i] around mean[i], for i
+// from `first` on; a window holding a reserved value has none. The sums are
+// kept in double around a reference value near the window and rebuilt from
+// the window every p steps, so they neither drift nor lose the deviations
+// of a high-priced series to cancellation.
+void deviations(float* out, const float* x, const float* mean, int32_t n, int32_t p, float multiplier,
+                int32_t first) {
+  std::fill(out, out + std::min(first, n), kNoResult);
+  const double len = double(p);
+  const double divisor = p > 1 ? double(p - 1) : 1.0;
+  double c = 0, s = 0, q = 0;
+  int32_t bad = 0, sinceRebuild = p;
+  for (int32_t i = first; i < n; ++i) {
+    const int32_t lo = i - p + 1;
+    if (lo < 0) {
+      out[i] = kNoResult;
+      continue;
+    }
+    if (sinceRebuild >= p) {
+      c = valid(mean[i]) ? double(mean[i]) : valid(x[i]) ? double(x[i]) : 0.0;
+      s = q = 0;
+      bad = 0;
+      for (int32_t j = lo; j <= i; ++j) {
+        if (!valid(x[j])) {
+          ++bad;
+          continue;
+        }
+        const double d = double(x[j]) - c;
+        s += d;
+        q += d * d;
+      }
+      sinceRebuild = 1;
+    } else {
+      const float in = x[i], gone = x[lo - 1];
+      if (valid(in)) {
+        const double d = double(in) - c;
+        s += d;
+        q += d * d;
+      } else {
+        ++bad;
+      }
+      if (valid(gone)) {
+        const double d = double(gone) - c;
+        s -= d;
+        q -= d * d;
+      } else {
+        --bad;
+      }
+      ++sinceRebuild;
+    }
+    const float m = mean[i];
+    if (bad > 0 || !valid(m)) {
+      out[i] = kNoResult;
+      continue;
+    }
+    // Sum of (x - m)^2 from the sums of (x - c) and (x - c)^2.
+    const double e = double(m) - c;
+    const double ss = std::max(q - 2.0 * e * s + len * e * e, 0.0);
+    out[i] = float(std::sqrt(ss / divisor) * double(multiplier));
+  }
+}
+
+int32_t firstValid(const float* x, int32_t n) {
+  int32_t f = 0;
+  while (f < n && !valid(x[f])) ++f;
+  return f;
+}
+
+}  // namespace
+
+int16_t IndicatorLib::calcSar(DataArray* result, Security* security, float step, float maximum) {
+  return frameW(result, security, [&](float* out, const Columns& c) {
+    const int32_t n = c.n;
+    const float* H = c.high;
+    const float* L = c.low;
+    std::fill(out, out + n, kNoResult);
+    // Bars without both prices are left out: the stop passes over them.
+    auto usable = [&](int32_t i) { return valid(H[i]) && valid(L[i]); };
+    int32_t b0 = 0;
+    while (b0 < n && !usable(b0)) ++b0;
+    if (b0 == n) return;
+    // Long when the first high that differs from the first is above it.
+    const int32_t ahead = std::min(7, n - 1 - b0);
+    bool isLong = findFirst(H + b0 + 1, ahead, compareKnownHigh, H + b0) == 1;
+    float sar = isLong ? L[b0] : H[b0];
+    float ep = isLong ? H[b0] : L[b0];
+    float af = step;
+    out[b0] = sar;
+    int32_t i = b0;  // the bar before, the last one with both prices
+    for (int32_t j = b0 + 1; j < n; ++j) {
+      if (!usable(j)) continue;
+      const float delta = (std::max(ep, sar) - std::min(ep, sar)) * af;
+      const float s = isLong ? sar + delta : sar - delta;
+      float next = s;
+      // A long position is stopped by a bar that reaches down to the stop
+      // (also one that opens wholly below it), a short one by a bar that
+      // reaches up to it.
+      const bool insideBefore = L[i] < s && s < H[i];
+      const bool reverse = insideBefore || (isLong ? L[j] <= s : H[j] >= s);
+      if (reverse) {
+        next = ep;
+        ep = isLong ? L[j] : H[j];
+        isLong = !isLong;
+        af = step;
+      } else if (isLong) {
+        if (s > L[i] || s > L[j]) next = std::min(L[i], L[j]);
+        if (H[j] > ep) {
+          ep = H[j];
+          if (af < maximum) af = af + step;
+        }
+      } else {
+        if (s < H[i] || s < H[j]) next = std::max(H[i], H[j]);
+        if (L[j] < ep) {
+          ep = L[j];
+          if (af < maximum) af = af + step;
+        }
+      }
+      af = std::min(af, maximum);
+      out[j] = next;
+      sar = next;
+      i = j;
+    }
+  });
+}
+
+int16_t IndicatorLib::calcZig(DataArray* result, DataArray* series, float change, int32_t mode) {
+  if (!(change > 0.0f) || !series) return 0;
+  {
+    HiddenSeriesRecords hide(series);
+    if (!series->hasStorage() || firstValid(series->values(), std::max(series->count(), 0)) >= series->count())
+      return 0;
+  }
+  const bool points = mode == 1;
+  // The size of a move from a to b: points, or percent of the larger.
+  auto size = [points](float a, float b) {
+    if (points) return b - a;
+    const float hi = std::max(a, b), lo = std::min(a, b);
+    const float pct = hi != 0.0f ? (1.0f - lo / hi) * 100.0f : 0.0f;
+    return b >= a ? pct : -pct;
+  };
+  return frameS(result, series, [&](float* out, const float* x, int32_t n) {
+    const int32_t f = firstValid(x, n);
+    std::fill(out, out + f, kNoResult);
+    const float x0 = x[f];
+    out[f] = x0;
+    float hi = 0, lo = 0;
+    int32_t pivot = -1, last = -1;
+    for (int32_t i = f + 1; i < n; ++i) {
+      out[i] = kNoResult;
+      const float v = x[i];
+      if (!valid(v)) continue;
+      last = i;
+      if (hi != 0.0f) {
+        if (v > hi) {
+          hi = v;
+          pivot = i;
+        } else if (-size(hi, v) >= change) {
+          out[pivot] = hi;
+          pivot = i;
+          hi = 0;
+          lo = v;
+        }
+      } else if (lo != 0.0f) {
+        if (v < lo) {
+          lo = v;
+          pivot = i;
+        } else if (size(lo, v) >= change) {
+          out[pivot] = lo;
+          pivot = i;
+          lo = 0;
+          hi = v;
+        }
+      } else {
+        const float d = size(x0, v);
+        if (std::fabs(d) >= change) {
+          if (d > 0)
+            hi = v;
+          else
+            lo = v;
+          pivot = i;
+        }
+      }
+    }
+    if (pivot >= 0) out[pivot] = hi != 0.0f ? hi : lo;
+    if (last >= 0) out[last] = x[last];
+    // Straight lines between the turning points.
+    int32_t a = f;
+    for (int32_t b = f + 1; b < n; ++b) {
+      if (!valid(out[b])) continue;
+      if (b > a + 1) {
+        const float stepSize = (out[b] - out[a]) / float(b - a);
+        for (int32_t k = a + 1; k < b; ++k) out[k] = out[k - 1] + stepSize;
+      }
+      a = b;
+    }
+  });
+}
+
+int16_t IndicatorLib::calcStd(DataArray* result, DataArray* series, int32_t periods, float multiplier,
+                              int32_t method) {
+  const int32_t p = periods;
+  if (p < 1 || !result || !series) return 0;
+  DataArray mean = hiddenSeries();
+  if (!mean.movingAverage(*series, p, char(method & 0xFF), 0.0f)) return 0;
+  const int32_t n = mean.count();
+  if (p >= n || !holds(mean, n)) return 0;
+  return frameS(result, series, [&](float* out, const float* x, int32_t m) {
+    const int32_t count = std::min(m, n);
+    deviations(out, x, mean.values(), count, p, multiplier, firstValid(mean.values(), count));
+  });
+}
+
+int16_t IndicatorLib::computeKind20(DataArray* upper, DataArray* middle, DataArray* lower, DataArray* series,
+                                    int32_t periods, float width, int32_t method) {
+  const int32_t p = periods;
+  if (p < 1 || !series) return 0;
+  HiddenSeriesRecords hide(series);
+  KeptResultSetting keepUpper(upper), keepMiddle(middle), keepLower(lower);
+  const int32_t m = std::max(series->count(), 0);
+  for (DataArray* r : {upper, middle, lower}) {
+    if (!r) continue;
+    r->markEmptyRecordsShown(0);
+    r->copyAttributesOf(*series);
+    r->expandTo(uint32_t(m));
+  }
+  int16_t flag = 0;
+  if (upper && middle && lower && p < m && series->hasStorage() && holds(*upper, m) && holds(*lower, m) &&
+      middle->movingAverage(*series, p, char(method & 0xFF), 0.0f) && holds(*middle, m)) {
+    // The deviations go into the lower band first, then both bands are
+    // formed around the average.
+    float* up = upper->values();
+    float* down = lower->values();
+    const float* mid = middle->values();
+    deviations(down, series->values(), mid, m, p, width, firstValid(mid, m));
+    for (int32_t i = 0; i < m; ++i) {
+      const float a = mid[i], d = down[i];
+      const bool ok = valid(a) && valid(d);
+      up[i] = ok ? a + d : kNoResult;
+      down[i] = ok ? a - d : kNoResult;
+    }
+    flag = 1;
+  } else {
+    for (DataArray* r : {upper, middle, lower})
+      if (r && r->hasStorage()) std::fill(r->values(), r->values() + std::min<int64_t>(m, r->capacity()), kNoResult);
+  }
+  for (DataArray* r : {upper, middle, lower})
+    if (r) finishFrom(*r, *series);
+  return flag;
+}
+
+int16_t IndicatorLib::calcVol(DataArray* result, Security* security, int32_t smoothing, int32_t periods,
+                              int32_t mode) {
+  if (smoothing < 1 || periods < 1 || !result || !security) return 0;
+  HiddenSecurityRecords hide(security);
+  DataArray range = hiddenSeries(), lows = hiddenSeries(), average = hiddenSeries();
+  range.loadField(security, 'H');
+  lows.loadField(security, 'L');
+  if (!range.applyOperator(lows, DataArray::OP_SUBTRACT)) return 0;
+  if (!average.movingAverage(range, smoothing, 'E', 0.0f)) return 0;
+  return calcRoc(result, &average, periods, mode);
+}
+
+int16_t IndicatorLib::calcVolw(DataArray* result, Security* security, int32_t periods, float factor) {
+  const int32_t p = periods;
+  if (p < 1 || !(factor > 0.0f) || !result || !security) return 0;
+  FrameT frame(result, security);
+  const int32_t n = records(security);
+  DataArray ranges = hiddenSeries();
+  ranges.loadField(security, 'R');
+  PriceRecordRef work;
+  Columns c;
+  if (!attachColumns(security, work, c) || !holds(*result, n) || !holds(ranges, n) || p >= n) return 0;
+  const float* tr = ranges.values();
+  float* out = result->values();
+  // Wilder's average of the true ranges, seeded with the mean of the first
+  // p; a bar without its prices is passed over.
+  const float len = float(p), keep = float(p - 1);
+  float seed = 0, average = 0;
+  int32_t seen = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (!valid(tr[i]) || !valid(c.high[i]) || !valid(c.low[i])) {
+      out[i] = kNoResult;
+      continue;
+    }
+    if (seen < p) {
+      seed = seed + tr[i];
+      if (++seen < p) {
+        out[i] = kNoResult;
+        continue;
+      }
+      average = seed / len;
+    } else {
+      average = (average * keep + tr[i]) / len;
+    }
+    out[i] = average;
+  }
+  return 1;
+}
