@@ -82,7 +82,8 @@ bool RTSecurity::FindEdges(uint32_t t, int32_t weight, uint32_t* next, uint32_t*
     if (next) *next = n;
     return false;
   }
-  Date e(v);
+  // From one second on: at a session's first second the step stays put.
+  Date e(v + 1);
   e.moveToNextSessionStart(session, holidays, zone);
   e.subPeriods(1, 'I', weight, session, holidays, zone);
   if (lastBarStart) *lastBarStart = e.value;
@@ -114,6 +115,10 @@ std::vector<RTINTRADAY_PRICEREC> RTSecurity::ConvertMinuteBarsToOrigRequest(
     }
     uint32_t lastBar = 0, end = 0;
     FindEdges(m.time, -n, nullptr, &lastBar, &end);
+    if (end < m.time) {  // the date code found no session end after it
+      --i;
+      continue;
+    }
     Date d(m.time);
     d.addPeriods(1, 'I', -n, m_sessionRules, holidayBlock(m_holidayRules), m_sessionRules->chTimeZone);
     d.subPeriods(1, 'I', -n, m_sessionRules, holidayBlock(m_holidayRules), m_sessionRules->chTimeZone);
@@ -253,6 +258,10 @@ std::vector<RTINTRADAY_PRICEREC> RTSecurity::ConvertHistTicksToTickBars(const st
     }
     int64_t j = i;
     while (j >= 0 && ticks[static_cast<size_t>(j)].time <= end) --j;
+    if (j == i) {  // no session end after it: drop the tick
+      --i;
+      continue;
+    }
     if (oldestSession && !final && j >= 0) {
       // It may go on in older data: keep it for the next batch.
       m_heldBack.assign(ticks.begin() + (j + 1), ticks.begin() + (i + 1));
@@ -519,6 +528,8 @@ int RTSecurity::ReqTickCallbackHelper2(RTSecurity* security, uint32_t requestId,
     return 1;
   }
   if (tickBars && !hasItems && outCount == 0 && count == 0) outKind = live ? 3 : 4;
+  // Items that made no bar yet are no delivery: an empty call would end the request.
+  if (s.m_convertTicks && hasItems && outCount == 0) return 1;
   s.ReqTickCallback(requestId, outCount, complete, live, outKind, outCount ? records.data() : nullptr);
   // History that ended with bars still gets its end.
   if (!hasItems && outCount > 0 && !live && alive(security)) s.ReqTickCallback(requestId, 0, complete, 0, outKind, nullptr);
