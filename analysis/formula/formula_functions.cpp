@@ -1,0 +1,374 @@
+// The built-in function dispatcher: security selection, table look-up and
+// argument check, the series functions, and "fml".
+#include <sys/stat.h>
+
+#include <cmath>
+#include <memory>
+
+#include "analysis/formula/exp_evaluator.h"
+#include "analysis/formula/formula_list.h"
+#include "analysis/formula/function_table.h"
+#include "analysis/formula/indicator_macros.h"
+#include "app/app_dirs.h"
+#include "app/app_strings.h"
+#include "calendar/dataarray.h"
+#include "calendar/dataarraymathlib.h"
+#include "platform/base/path.h"
+#include "secdb/security.h"
+
+using namespace formula;
+
+namespace {
+
+// Every series in the call's slots (converted ones included) is freed when
+// the call ends, whatever it answers, except the one kept as the result.
+class ArgumentGuard {
+ public:
+  explicit ArgumentGuard(ExpCall* call) : call_(call) {}
+  ~ArgumentGuard() {
+    for (int16_t i = 0; call_ && call_->args && i < call_->count; ++i) {
+      ExpArg& a = call_->args[i];
+      if (a.kind == ExpKind::Series && a.value.series && a.value.series != kept_)
+        static_cast<DataArray*>(a.value.series)->free();
+      if (a.kind == ExpKind::Series) a.value.series = nullptr;
+    }
+  }
+  ArgumentGuard(const ArgumentGuard&) = delete;
+  ArgumentGuard& operator=(const ArgumentGuard&) = delete;
+  void keep(void* series) { kept_ = series; }
+
+ private:
+  ExpCall* call_;
+  void* kept_ = nullptr;
+};
+
+// int(a): the number truncated toward zero to 32 bits (saturated).
+int32_t whole(const ExpArg& a) {
+  const double d = a.value.number;
+  if (d != d) return 0;
+  if (d >= 2147483647.0) return INT32_MAX;
+  if (d <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(d);
+}
+
+DataArray* seriesOf(const ExpArg& a) { return static_cast<DataArray*>(a.value.series); }
+
+// The list "fml" reads: kept while the file's size and time stay the same.
+struct ReferencedList {
+  std::string path;
+  off_t size = -1;
+  struct timespec time {};
+  std::shared_ptr<FormulaList> list;
+};
+
+ReferencedList& referencedListCache() {
+  static ReferencedList cache;
+  return cache;
+}
+
+}  // namespace
+
+// ----- Look-up and argument check ----------------------------------------------------
+
+int16_t IndicatorMacros::checkArguments(const FunctionTableEntry& entry, ExpCall* call, Security* security) {
+  bool ok = entry.patternKnown;
+  if (ok && !entry.pattern) {
+    ok = call->count == 0;
+  } else if (ok) {
+    const ArgumentPattern& p = *entry.pattern;
+    ok = call->count >= p.min && call->count <= p.max;
+    for (int16_t i = 0; ok && i < call->count; ++i) {
+      ExpArg& a = call->args[i];
+      const int32_t want = p.kinds[i];
+      if (a.kind == want) continue;
+      if (a.kind == ExpKind::Number && want == ExpKind::Series && security) {
+        auto* s = new DataArray;
+        s->initFromSecurity(security);
+        s->applyScalar(static_cast<float>(a.value.number), DataArray::OP_ASSIGN);
+        a.kind = ExpKind::Series;
+        a.value.series = s;
+        continue;
+      }
+      ok = false;
+    }
+  }
+  if (ok) return 1;
+  std::string message = text(kIdsWrongArguments, entry.name);
+  const std::string description = app::idText(kIdsFunctionDescription + static_cast<UINT>(entry.id));
+  const std::string syntax = app::idText(kIdsFunctionSyntax + static_cast<UINT>(entry.id));
+  if (!description.empty()) message += "\r\n" + description + " syntax is:";
+  if (!syntax.empty()) message += "\r\n" + syntax;
+  setErrorText(std::move(message));
+  return 0;
+}
+
+// ----- The dispatcher ---------------------------------------------------------------------
+
+int16_t IndicatorMacros::processFunction(ExpCall* call, ExpValue* value, int32_t, int32_t* size, uintptr_t) {
+  if (size) *size = 0;
+  if (!call || !value) return ExpKind::Error;
+  ArgumentGuard guard(call);
+  const std::string whole(call->name ? call->name : "");
+  std::string_view name = whole;
+  Security* s = security_;
+  int32_t number = 0;
+  if (splitSecurityPrefix(whole, &number, &name)) {
+    if (number <= 0) {
+      setError(kIdsBadSecurityNumber, whole);
+      return ExpKind::Error;
+    }
+    s = securityOf(number, whole.c_str());
+    if (!s) return ExpKind::Error;
+  }
+  const std::vector<FunctionTableEntry>& table = functionTable();
+  const FunctionTableEntry* entry = findFunction(table, name);
+  if (!entry) {
+    setError(kIdsUnknownFunction, whole);
+    return ExpKind::Error;
+  }
+  if (!checkArguments(*entry, call, s)) return ExpKind::Error;
+  if (isDrawingFunction(table, *entry) && !references_.empty()) {
+    // A referenced line must not draw into the plot that refers to it.
+    const Reference& r = references_.back();
+    setErrorText(text(kIdsReferencePrefix, r.formula, r.line) + text(kIdsReferenceDrawing, r.formula, entry->name));
+    referenceError_ = true;
+    return ExpKind::Error;
+  }
+  DataArray* result = nullptr;
+  const int16_t kind = dispatch(*entry, call, s, &result, whole.c_str());
+  if (kind == ExpKind::Series) {
+    guard.keep(result);
+    value->series = result;
+    if (size) *size = static_cast<int32_t>(sizeof(void*));
+  } else if (kind == ExpKind::None) {
+    value->series = nullptr;
+  }
+  return kind;
+}
+
+int16_t IndicatorMacros::dispatch(const FunctionTableEntry& entry, ExpCall* call, Security* s, DataArray** out,
+                                  const char*) {
+  const ExpArg* a = call->args;
+  const int16_t n = call->count;
+  auto countBelowOne = [&](int32_t count) {
+    if (count >= 1) return false;
+    setError(kIdsPeriodsBelowOne, entry.name, count);
+    return true;
+  };
+
+  switch (entry.id) {
+    case FN_ADD: case FN_SUB: case FN_MUL: case FN_DIV: {
+      // In place on the first argument, which becomes the result.
+      const int32_t op = entry.id == FN_ADD ? DataArray::OP_ADD : entry.id == FN_SUB ? DataArray::OP_SUBTRACT
+                         : entry.id == FN_MUL ? DataArray::OP_MULTIPLY : DataArray::OP_DIVIDE;
+      seriesOf(a[0])->applyOperator(*seriesOf(a[1]), op);
+      *out = seriesOf(a[0]);
+      return ExpKind::Series;
+    }
+    case FN_FML: {
+      DataArray* r = evaluateFormulaReference(a[0].value.text, n >= 2 ? whole(a[1]) : 1);
+      if (!r) return ExpKind::Error;
+      *out = r;
+      return ExpKind::Series;
+    }
+    case FN_ENTERLONG: case FN_CLOSELONG: case FN_ENTERSHORT: case FN_CLOSESHORT: case FN_DRAWDOTS:
+    case FN_ALERTMARKER: case FN_TREND:
+      // Without an owner plot nothing is drawn, and that is no error.
+      if (!owner_) return ExpKind::None;
+      setError(kIdsFunctionNotAvailable, entry.name);
+      return ExpKind::Error;
+    default:
+      break;
+  }
+
+  // The count arguments that the computations refuse below 1.
+  switch (entry.id) {
+    case FN_ATR:
+      if (countBelowOne(whole(a[0]))) return ExpKind::Error;
+      break;
+    case FN_HHV: case FN_LLV: case FN_MID: case FN_MOV: case FN_SUM: case FN_VAR:
+      if (countBelowOne(whole(a[1]))) return ExpKind::Error;
+      break;
+    default:
+      break;
+  }
+
+  auto r = std::make_unique<DataArray>();
+  DataArray& R = *r;
+  const DataArray* model = nullptr;  // what a refused (too short) computation is sized by
+  int16_t done = 1;
+  switch (entry.id) {
+    case FN_ABS: done = DataArrayMathLib::abs(R, *seriesOf(a[0])); break;
+    // The second argument first: the arc tangent of a0 / a1.
+    case FN_ATAN: done = DataArrayMathLib::atan(R, *seriesOf(a[1]), *seriesOf(a[0])); break;
+    case FN_ATR: {
+      if (!s) return ExpKind::Error;
+      DataArray trueRange(s, 'R');
+      done = R.movingAverage(trueRange, whole(a[0]), 'S', 0.0f);
+      if (!done) R.initFrom(trueRange);
+      break;
+    }
+    case FN_CEIL: done = DataArrayMathLib::ceil(R, *seriesOf(a[0])); break;
+    case FN_COS: done = DataArrayMathLib::cos(R, *seriesOf(a[0])); break;
+    case FN_CUM: done = DataArrayMathLib::cumulativeSum(R, *seriesOf(a[0])); break;
+    case FN_DAYOFMONTH: case FN_DAYOFWEEK: case FN_MONTH: case FN_YEAR: {
+      if (!s) return ExpKind::Error;
+      const char part = entry.id == FN_DAYOFMONTH ? 'D' : entry.id == FN_DAYOFWEEK ? 'W'
+                        : entry.id == FN_MONTH    ? 'M' : 'Y';
+      done = R.loadDatePart(s, part);
+      break;
+    }
+    case FN_EXP: done = DataArrayMathLib::exp(R, *seriesOf(a[0])); break;
+    case FN_FLOOR: done = DataArrayMathLib::floor(R, *seriesOf(a[0])); break;
+    case FN_FRAC: done = DataArrayMathLib::frac(R, *seriesOf(a[0])); break;
+    case FN_HHV: done = DataArrayMathLib::highest(R, *seriesOf(a[0]), whole(a[1])); model = seriesOf(a[0]); break;
+    case FN_LLV: done = DataArrayMathLib::lowest(R, *seriesOf(a[0]), whole(a[1])); model = seriesOf(a[0]); break;
+    case FN_MID: done = DataArrayMathLib::midpoint(R, *seriesOf(a[0]), whole(a[1])); model = seriesOf(a[0]); break;
+    case FN_IF: done = DataArrayMathLib::select(R, *seriesOf(a[0]), *seriesOf(a[1]), *seriesOf(a[2])); break;
+    case FN_INT: done = DataArrayMathLib::truncate(R, *seriesOf(a[0])); break;
+    case FN_LOG: done = DataArrayMathLib::log(R, *seriesOf(a[0])); break;
+    case FN_MAX: done = DataArrayMathLib::max(R, *seriesOf(a[0]), *seriesOf(a[1])); break;
+    case FN_MIN: done = DataArrayMathLib::min(R, *seriesOf(a[0]), *seriesOf(a[1])); break;
+    case FN_MOD: done = DataArrayMathLib::combine(DataArrayMathLib::MOD, R, *seriesOf(a[0]), *seriesOf(a[1])); break;
+    case FN_MOV:
+      done = R.movingAverage(*seriesOf(a[0]), whole(a[1]), a[2].value.letter, 0.0f);
+      model = seriesOf(a[0]);
+      break;
+    case FN_NEG: done = DataArrayMathLib::negate(R, *seriesOf(a[0])); break;
+    case FN_NUMRECS:
+      if (!s) return ExpKind::Error;
+      done = R.loadField(s, 'E');
+      break;
+    case FN_PERIODSSINCE: done = DataArrayMathLib::periodsSince(R, *seriesOf(a[0])); break;
+    case FN_PREC: done = DataArrayMathLib::precision(R, *seriesOf(a[0]), whole(a[1])); break;
+    case FN_PREV: done = DataArrayMathLib::previousValid(R, *seriesOf(a[0]), whole(a[1])); break;
+    case FN_PWR: done = DataArrayMathLib::power(R, *seriesOf(a[0]), a[1].value.number); break;
+    case FN_RECINDEX:
+      if (!s) return ExpKind::Error;
+      done = R.loadField(s, 'X');
+      break;
+    case FN_REF: done = DataArrayMathLib::shift(R, *seriesOf(a[0]), whole(a[1])); break;
+    case FN_RND: done = DataArrayMathLib::round(R, *seriesOf(a[0])); break;
+    case FN_SIN: done = DataArrayMathLib::sin(R, *seriesOf(a[0])); break;
+    case FN_SQR: done = DataArrayMathLib::sqrt(R, *seriesOf(a[0])); break;
+    case FN_SUM: done = DataArrayMathLib::movingSum(R, *seriesOf(a[0]), whole(a[1])); model = seriesOf(a[0]); break;
+    case FN_TRUERANGE:
+      if (!s) return ExpKind::Error;
+      done = R.loadField(s, 'R');
+      break;
+    case FN_VAR: done = DataArrayMathLib::variance(R, *seriesOf(a[0]), whole(a[1])); model = seriesOf(a[0]); break;
+    default:
+      // The indicator and pattern functions come with the formula plots.
+      setError(kIdsFunctionNotAvailable, entry.name);
+      return ExpKind::Error;
+  }
+  // A series too short for its period still gives one value per record.
+  if (!done && model && R.count() != model->count()) R.initFrom(*model);
+  *out = r.release();
+  return ExpKind::Series;
+}
+
+// ----- "fml" ------------------------------------------------------------------------------
+
+bool IndicatorMacros::referenceOnStack(const std::string& formula, int32_t line) const {
+  if (!formulaName_.isEmpty() && line_ == line && formulaName_.equalsNoCase(formula)) return true;
+  for (const Reference& r : references_)
+    if (r.line == line && platform::path::equalNoCase(r.formula, formula)) return true;
+  return false;
+}
+
+std::shared_ptr<FormulaList> IndicatorMacros::referencedList() {
+  ReferencedList& cache = referencedListCache();
+  auto list = std::make_shared<FormulaList>();
+  const std::string path = platform::path::resolve(list->path());
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    cache = ReferencedList{};
+    return nullptr;
+  }
+  if (cache.list && cache.path == path && cache.size == st.st_size && cache.time.tv_sec == st.st_mtim.tv_sec &&
+      cache.time.tv_nsec == st.st_mtim.tv_nsec)
+    return cache.list;
+  if (!list->load()) {
+    cache = ReferencedList{};
+    return nullptr;
+  }
+  cache.path = path;
+  cache.size = st.st_size;
+  cache.time = st.st_mtim;
+  cache.list = list;
+  return list;
+}
+
+DataArray* IndicatorMacros::evaluateFormulaReference(const char* formulaName, int32_t line) {
+  const std::string name = formulaName ? formulaName : "";
+  auto fail = [&](std::string message) -> DataArray* {
+    setErrorText(std::move(message));
+    referenceError_ = true;
+    return nullptr;
+  };
+  if (line < 1) return fail(text(kIdsReferencePrefix, name, line) + text(kIdsLineBelowOne, line));
+
+  const bool self = !formulaName_.isEmpty() && formulaName_.equalsNoCase(name);
+  VCollection* lines = nullptr;
+  VCollection* variables = nullptr;
+  std::shared_ptr<FormulaList> list;
+  if (testEvaluation && self) {
+    if (line == line_) return fail(text(kIdsSelfReference, line, name));
+    lines = lines_;
+  } else {
+    list = referencedList();
+    const int32_t i = list ? list->indexOfName(name.c_str()) : -1;
+    if (i < 0) return fail(text(kIdsNoSuchFormula, name));
+    lines = list->formulasAt(i);
+    variables = list->variablesAt(i);
+  }
+  // A line that is already being evaluated would never end.
+  if (referenceOnStack(name, line)) return fail(text(kIdsSelfReference, line, name));
+  if (static_cast<int32_t>(references_.size()) >= MAX_REFERENCE_DEPTH)
+    return fail(text(kIdsReferencesTooDeep, MAX_REFERENCE_DEPTH, name));
+
+  ExpEvaluator nested(this, 0);
+  if (!lines || static_cast<int32_t>(lines->count()) < line)
+    return fail(text(kIdsReferencePrefix, name, line) + text(kIdsNoSuchLine, line, name));
+  const auto* item = dynamic_cast<const FormulaItem*>(lines->at(static_cast<uint32_t>(line - 1)));
+  std::string_view lineText = item ? item->text.view() : std::string_view();
+  while (!lineText.empty() && (lineText.front() == ' ' || lineText.front() == '\t')) lineText.remove_prefix(1);
+  const std::string textOfLine(lineText);
+  if (!checkReferencedLine(textOfLine.c_str(), name.c_str(), line)) return nullptr;
+
+  VCollection* savedVariables = variables_;
+  if (!self) variables_ = variables;
+  references_.push_back({name, line});
+  ExpValue value{};
+  std::string inner;
+  const int16_t kind = formula::runLine(nested, textOfLine.c_str(), &value, &inner);
+  references_.pop_back();
+  variables_ = savedVariables;
+
+  if (kind == ExpKind::Series) return static_cast<DataArray*>(value.series);
+  if (kind == ExpKind::Error) {
+    // The innermost reference that failed has said why already.
+    if (!referenceError_) fail(text(kIdsReferenceFailed, name) + (inner.empty() ? "" : "\r\n" + inner));
+    return nullptr;
+  }
+  return nullptr;
+}
+
+int16_t IndicatorMacros::checkReferencedLine(const char* lineText, const char* formulaName, int32_t line) {
+  const std::string_view t = lineText ? lineText : "";
+  const std::string name = formulaName ? formulaName : "";
+  if (t == emptyLineText()) {
+    setErrorText(text(kIdsReferencePrefix, name, line) + text(kIdsReferenceHiddenLine, line, name, emptyLineText()));
+    referenceError_ = true;
+    return 0;
+  }
+  for (const FunctionTableEntry& e : functionTable()) {
+    if (formula::isDrawingFunction(functionTable(), e) && platform::path::equalNoCase(t, e.name)) {
+      setErrorText(text(kIdsReferencePrefix, name, line) + text(kIdsReferenceDrawing, name, e.name));
+      referenceError_ = true;
+      return 0;
+    }
+  }
+  return 1;
+}
