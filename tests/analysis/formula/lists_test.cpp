@@ -103,10 +103,16 @@ TEST_F(Lists, CurrentVersionRoundTrip) {
   EXPECT_FALSE(back.load()) << "a missing file";
   EXPECT_TRUE(boxTexts().empty());
 
+  // A file that cannot be written is reported.
+  list.putAt(2, entry("Late", "", {"low"}));
+  FormulaList elsewhere(tmp.file("no such folder").c_str());
+  elsewhere.putAt(0, entry("X", "", {"close"}));
+  EXPECT_FALSE(elsewhere.save());
+
   // Removing hands the entry's objects back.
   FormulaEntry mine = *list.entryAt(0);
   ASSERT_TRUE(list.removeAt(0));
-  EXPECT_EQ(namesOf(list), (std::vector<std::string>{"Plain"}));
+  EXPECT_EQ(namesOf(list), (std::vector<std::string>{"Plain", "Late"}));
   FormulaList::freeEntry(mine);
 }
 

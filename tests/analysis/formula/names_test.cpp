@@ -26,6 +26,9 @@ TEST_F(Names, KeywordsVariablesAndFurtherSecurities) {
   IndicatorMacros withTwo(own.get(), &two, &vars.items, nullptr);
   IndicatorMacros withOne(own.get(), &one, &vars.items, nullptr);
   IndicatorMacros alone(own.get(), nullptr, &vars.items, nullptr);
+  // The formula editor's test has no chart: its sample security stands in.
+  IndicatorMacros editor(own.get(), nullptr, &vars.items, nullptr);
+  editor.testEvaluation = 1;
 
   const std::vector<float> closes = fixtureCloses();
   std::vector<float> oi;
@@ -53,6 +56,8 @@ TEST_F(Names, KeywordsVariablesAndFurtherSecurities) {
       {&withTwo, "sec1:c + 1", 7, {2, 3, 4}, 0, ""},
       {&withOne, "SEC2:high", -1, {}, 0, noSecond},
       {&alone, "SEC2:high", -1, {}, 0, noSecond},
+      {&alone, "SEC2:atr(1)", -1, {}, 0, noSecond},
+      {&editor, "SEC2:high", 7, plus(closes, 1), 0, ""},
       {&withTwo, "SEC2:", -1, {}, 0, formula::text(formula::kIdsAmbiguousName, "SEC2:")},
       {&withTwo, "SEC0:close", -1, {}, 0, formula::text(formula::kIdsBadSecurityNumber, "SEC0:close")},
       {&alone, "factor", 1, {}, 2.5, ""},
