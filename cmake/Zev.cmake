@@ -25,7 +25,8 @@ endfunction()
 
 # zev_test(NAME [OWN_MAIN] [DIR dir] [LIBS libs...] [LABELS labels...])
 #   One GoogleTest executable of every *.cpp under DIR (default: current
-#   folder); each TEST becomes a CTest test. Label GUI tests "gui". OWN_MAIN
+#   folder, sub-folders with a CMakeLists.txt of their own excepted); each
+#   TEST becomes a CTest test. Label GUI tests "gui". OWN_MAIN
 #   when a source defines main() (GUI tests that need an application object).
 function(zev_test name)
   cmake_parse_arguments(T "OWN_MAIN" "DIR" "LIBS;LABELS" ${ARGN})
@@ -33,6 +34,12 @@ function(zev_test name)
     set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${T_DIR}/*.cpp)
+  # A sub-folder with a CMakeLists.txt of its own is another test program.
+  file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${T_DIR}/*/CMakeLists.txt)
+  foreach(list ${nested})
+    get_filename_component(sub ${list} DIRECTORY)
+    list(FILTER srcs EXCLUDE REGEX "^${sub}/")
+  endforeach()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${T_LIBS} zev_test_support GTest::gtest GTest::gmock Threads::Threads)
   if(NOT T_OWN_MAIN)

@@ -1,5 +1,8 @@
 #include "platform/vcl/vclass.h"
 
+#include <dlfcn.h>
+#include <sys/auxv.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -43,12 +46,36 @@ bool VClass::isa(const VClass* cls) const {
   return false;
 }
 
+namespace {
+
+// The load address of the program itself (not of a shared library).
+const void* programBase() {
+  static const void* base = [] {
+    Dl_info info{};
+    auto* phdr = reinterpret_cast<const void*>(getauxval(AT_PHDR));
+    return phdr && dladdr(phdr, &info) ? info.dli_fbase : nullptr;
+  }();
+  return base;
+}
+
+bool madeByProgram(VClass::Factory f) {
+  Dl_info info{};
+  return programBase() && dladdr(reinterpret_cast<void*>(f), &info) && info.dli_fbase == programBase();
+}
+
+}  // namespace
+
+// Libraries that carry their own copy of a subsystem (the calendar in ZevRT
+// and KADMOS32) register records of the same names; the program's own record
+// wins, so what the program reads back is the program's class.
 const VClass* VClass::byName(std::string_view name) {
+  const VClass* withFactory = nullptr;
   const VClass* found = nullptr;
   for (const VClass* c : table()) {
     if (name != c->name_) continue;
-    if (c->factory_) return c;
+    if (c->factory_ && madeByProgram(c->factory_)) return c;
+    if (c->factory_ && !withFactory) withFactory = c;
     if (!found) found = c;
   }
-  return found;
+  return withFactory ? withFactory : found;
 }

@@ -59,7 +59,8 @@ class VClass {
  private:
   friend class VArchiver;
   // The record registered under name (exact, case kept); among several, the
-  // first with a factory, else the first. Only the archiver looks names up.
+  // program's own record with a factory, else the first with a factory,
+  // else the first. Only the archiver looks names up.
   static const VClass* byName(std::string_view name);
   // A new instance through the factory; null without factory or memory.
   VObject* create() const { return factory_ ? factory_() : nullptr; }
