@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "cache_fixture.h"
+#include "rt/cache/fractrep.h"
 #include "rt/cache/tickstore.h"
 #include "rtcache_util.h"
 
@@ -213,6 +214,30 @@ TEST_F(Cache, OfflineTheCachedFieldsAreReplayedOrTheSymbolReportedUnknown) {
   EXPECT_EQ(unknown.closed, 1);
   EXPECT_TRUE(unknown.fields.empty());
   EXPECT_EQ(unknown.changed, 0);
+}
+
+TEST_F(Cache, TheServersDisplayTypeChoosesHowPricesRead) {
+  fakeclient::State& s = connect();
+  Probe sec;
+  sec.readSessHolInfo(false);
+  sec.ReqSecurity("ZB", nullptr, RTSEC_TYPE_NEW, 0, SERVICE_NONE);
+  struct Case {
+    int32_t dispType;
+    const char* text;
+  } cases[] = {{9, "12 3/8"}, {3, "12.38"}, {14, "12 12.0/32"}};
+  fakeclient::Request& q = *s.last("quotes");
+  for (const Case& c : cases) {
+    int32_t d = c.dispType;
+    fieldReply(q, q.id, 0, RTF_DISP_TYPE, RTVALUE_INT, &d);
+    CDoubleToFractRep rep(&sec);
+    EXPECT_STREQ(rep.ToString(12.375), c.text) << c.dispType;
+  }
+  // Not attached: the security's own display type.
+  Probe loose;
+  int32_t d = 8;
+  loose.ReqSecCallback(0, 0, RTF_DISP_TYPE, RTVALUE_INT, &d);
+  CDoubleToFractRep rep(&loose);
+  EXPECT_EQ(rep.GetDisplayType(), DISP_QUARTERS);
 }
 
 TEST_F(Cache, OldTickFilesGoWhenTheCacheOpens) {
