@@ -312,11 +312,12 @@ int16_t IndicatorLib2::calcTypical(DataArray* result, Security* security) {
 int16_t IndicatorLib2::calcVhf(DataArray* result, DataArray* x, int32_t periods) {
   const int32_t n = periods;
   if (n <= 0 || !result || !x) return 0;
-  DataArray low = hiddenSeries(), change = hiddenSeries(), moves = hiddenSeries();
-  // (highest - lowest) over the sum of the absolute one-bar changes.
-  if (!DataArrayMathLib::highest(*result, *x, n)) return 0;
+  DataArray range = hiddenSeries(), low = hiddenSeries(), change = hiddenSeries(), moves = hiddenSeries();
+  // (highest - lowest) over the sum of the absolute one-bar changes; the
+  // steps work on temporaries, so a refused step leaves the result as it was.
+  if (!DataArrayMathLib::highest(range, *x, n)) return 0;
   if (!DataArrayMathLib::lowest(low, *x, n)) return 0;
-  if (!result->applyOperator(low, DataArray::OP_SUBTRACT)) return 0;
+  if (!range.applyOperator(low, DataArray::OP_SUBTRACT)) return 0;
   if (!IndicatorLib::calcRoc(&change, x, 1, 1)) return 0;
   if (change.hasStorage()) {
     float* v = change.values();
@@ -324,6 +325,10 @@ int16_t IndicatorLib2::calcVhf(DataArray* result, DataArray* x, int32_t periods)
   }
   const int16_t flag = DataArrayMathLib::movingSum(moves, change, n);
   if (!flag) return 0;
-  result->applyOperator(moves, DataArray::OP_DIVIDE);
+  range.applyOperator(moves, DataArray::OP_DIVIDE);
+  // The result keeps its own empty-record setting and gets x's attributes.
+  KeptResultSetting keep(result);
+  result->markEmptyRecordsShown(0);
+  if (!result->assign(range)) return 0;
   return flag;
 }

@@ -29,22 +29,22 @@ int16_t change(DataArray* result, DataArray* series, int32_t p, int32_t mode) {
   });
 }
 
-// (result - t) in points, or percent of t.
+// (a - t) in points, or percent of t. The steps work on temporaries, so a
+// refused average leaves the result as initialised.
 int16_t oscillator(DataArray* result, Security* s, char field, int32_t p1, int32_t p2, int32_t mode, int32_t method) {
   if (!result || !s) return 0;
   FrameT frame(result, s);
-  DataArray x = hiddenSeries();
+  DataArray x = hiddenSeries(), a = hiddenSeries(), t = hiddenSeries();
   x.loadField(s, field);
-  DataArray t = hiddenSeries();
   const char letter = char(method & 0xFF);
-  if (!result->movingAverage(x, p1, letter, 0.0f)) return 0;
+  if (!a.movingAverage(x, p1, letter, 0.0f)) return 0;
   if (!t.movingAverage(x, p2, letter, 0.0f)) return 0;
-  int16_t flag = result->applyOperator(t, DataArray::OP_SUBTRACT);
-  if (flag && mode != 1) {
-    flag = result->applyOperator(t, DataArray::OP_DIVIDE);
-    if (flag) flag = result->applyScalar(100.0f, DataArray::OP_MULTIPLY);
+  if (!a.applyOperator(t, DataArray::OP_SUBTRACT)) return 0;
+  if (mode != 1) {
+    if (!a.applyOperator(t, DataArray::OP_DIVIDE)) return 0;
+    if (!a.applyScalar(100.0f, DataArray::OP_MULTIPLY)) return 0;
   }
-  return flag;
+  return result->assign(a);
 }
 
 }  // namespace

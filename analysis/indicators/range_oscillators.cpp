@@ -127,14 +127,16 @@ int16_t IndicatorLib::calcRsi(DataArray* result, DataArray* series, int32_t peri
 int16_t IndicatorLib::calcCci(DataArray* result, Security* security, int32_t periods) {
   if (periods < 1 || !result || !security) return 0;
   FrameT frame(result, security);
-  DataArray t1 = hiddenSeries(), t2 = hiddenSeries();
+  DataArray deviation = hiddenSeries(), t1 = hiddenSeries(), t2 = hiddenSeries();
   // Each record's deviation from its own average, over 0.015 times the mean
-  // absolute deviation of the last p records.
-  if (!result->loadField(security, 'M')) return 0;
-  if (!t1.movingAverage(*result, periods, 'S', 0.0f)) return 0;
-  if (!result->applyOperator(t1, DataArray::OP_SUBTRACT)) return 0;
-  if (!DataArrayMathLib::abs(t1, *result)) return 0;
+  // absolute deviation of the last p records. The steps work on
+  // temporaries: a refused step leaves no deviations in the result.
+  if (!deviation.loadField(security, 'M')) return 0;
+  if (!t1.movingAverage(deviation, periods, 'S', 0.0f)) return 0;
+  if (!deviation.applyOperator(t1, DataArray::OP_SUBTRACT)) return 0;
+  if (!DataArrayMathLib::abs(t1, deviation)) return 0;
   if (!DataArrayMathLib::movingSum(t2, t1, periods)) return 0;
   if (!t2.applyScalar(float(0.015 / double(periods)), DataArray::OP_MULTIPLY)) return 0;
-  return result->applyOperator(t2, DataArray::OP_DIVIDE);
+  if (!deviation.applyOperator(t2, DataArray::OP_DIVIDE)) return 0;
+  return result->assign(deviation);
 }
