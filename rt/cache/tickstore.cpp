@@ -104,10 +104,11 @@ TickStore::~TickStore() {
     save();
   } catch (...) {
   }
+  uint32_t mainId = m_main.id;
   RTServer::CloseEvent(m_main.id);
   for (auto& [id, p] : m_pending) {
     uint32_t copy = id;
-    if (copy) RTServer::CloseEvent(copy);
+    if (copy && copy != mainId) RTServer::CloseEvent(copy);
     if (alive(p.requester) && p.requester->m_tickRequestId == id) p.requester->m_tickRequestId = 0;
   }
   if (m_storage) m_storage->Release();
@@ -440,6 +441,8 @@ bool TickStore::remove(RTSecurity* security) {
       else RTServer::CloseEvent(security->m_tickRequestId);
     }
   }
+  // The main request serves the others: leaving never closes it for them.
+  if (alive(security) && m_main.id && security->m_tickRequestId == m_main.id) security->m_tickRequestId = 0;
   if (m_main.requester == security) m_main.requester = nullptr;
   if (m_requesters.empty()) {
     RTServer::CloseEvent(m_main.id);

@@ -229,4 +229,31 @@ TEST_F(TickStores, LiveTicksFoldIntoMinuteBars) {
   EXPECT_FLOAT_EQ(bars.back().close, 9.5f);
 }
 
+TEST_F(TickStores, TheMainRequestStaysOpenWhileOthersUseIt) {
+  platform::ManualClock clock(1000);
+  platform::ScopedClock installed(clock);
+  const uint32_t ten = wall - wall % 3600;
+  fakeclient::State& s = connect();
+  Probe first, second;
+  for (Probe* p : {&first, &second}) {
+    p->readSessHolInfo(false);
+    p->ReqSecurity("IBM", nullptr, RTSEC_TYPE_NEW, 0, SERVICE_NONE);
+  }
+  ASSERT_TRUE(requestTicks(first, ten - 600, 0, 1));
+  fakeclient::Request* main = s.last("ticks");
+  TICKREC history[2] = {tick(ten - 10, 1, 10), tick(ten - 20, 1, 9)};
+  reply(*main, 2, 0, 1, history);
+  requestTicks(second, ten - 600, 0, 1);
+  first.CloseTick();
+  EXPECT_FALSE(s.requests[main->id].closed);
+  TICKREC live = tick(ten + 1, 5, 11);
+  reply(*main, 1, 1, 1, &live);
+  clock.advance(300);
+  ASSERT_FALSE(second.ticks.empty());
+  EXPECT_EQ(second.ticks.back().live, 1);
+  EXPECT_EQ(second.all<TICKREC>(1).back().time, dateValueFromUnix(ten + 1));
+  second.CloseTick();
+  EXPECT_TRUE(s.requests[main->id].closed);  // the last one closes it
+}
+
 }  // namespace
