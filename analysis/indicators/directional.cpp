@@ -27,7 +27,11 @@ int16_t IndicatorLib::calcDirectionalIndicators(DataArray* plusDi, DataArray* mi
   HiddenSecurityRecords hide(security);
   DataArray range = hiddenSeries();
   if (!smoothedFieldSum(&range, 'R', security, periods)) return 0;
-  if (trueRangeSum) trueRangeSum->assign(range);
+  if (trueRangeSum) {
+    // A copy of the sums in the output's own empty-record setting.
+    KeptResultSetting keep(trueRangeSum);
+    trueRangeSum->assign(range);
+  }
   int16_t flag = 1;
   // 100 x the Wilder sum of the movement over that of the true range, in
   // whole numbers.

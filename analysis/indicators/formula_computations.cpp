@@ -165,6 +165,10 @@ void correlations(float* out, const float* xa, const float* yb, int32_t m, int32
     if (r > 1.0f || r < -1.0f) continue;
     out[i] = r;
   }
+  // A record without a pair has no correlation of its own; one without data
+  // (a gap of either series) keeps its gap.
+  for (int32_t i = 0; i < m; ++i)
+    if (!valid(xa[i]) || !valid(yb[i])) out[i] = xa[i] == kMissing || yb[i] == kMissing ? kMissing : kNoResult;
 }
 
 }  // namespace
@@ -246,7 +250,18 @@ int16_t IndicatorLib2::calcEmv(DataArray* result, Security* security, int32_t pe
     }
   });
   if (!ok) return 0;
-  return result->movingAverage(raw, periods, method, 0.0f);
+  KeptResultSetting keep(result);
+  result->showEmptyRecs(0);
+  const int16_t flag = result->movingAverage(raw, periods, method, 0.0f);
+  // A bar without its prices or volume has no value of its own (its
+  // neighbours' windows read it as the series functions do).
+  if (flag && holds(*result, raw.count())) {
+    const float* x = raw.values();
+    float* out = result->values();
+    for (int32_t i = 1, m = std::min(raw.count(), result->count()); i < m; ++i)
+      if (!valid(x[i])) out[i] = kNoResult;
+  }
+  return flag;
 }
 
 // --- least-squares forecast and slope ---------------------------------------------------------

@@ -113,11 +113,11 @@ int16_t IndicatorLib::calcSar(DataArray* result, Security* security, float step,
       const float delta = (std::max(ep, sar) - std::min(ep, sar)) * af;
       const float s = isLong ? sar + delta : sar - delta;
       float next = s;
-      // A long position is stopped by a bar that reaches down to the stop
-      // (also one that opens wholly below it), a short one by a bar that
-      // reaches up to it.
-      const bool insideBefore = L[i] < s && s < H[i];
-      const bool reverse = insideBefore || (isLong ? L[j] <= s : H[j] >= s);
+      // The new bar alone decides: a long position is stopped by a bar that
+      // reaches down to the stop (also one wholly below it), a short one by
+      // a bar that reaches up to it. The bar before was judged against its
+      // own stop; the new stop lies inside it by construction at the start.
+      const bool reverse = isLong ? L[j] <= s : H[j] >= s;
       if (reverse) {
         next = ep;
         ep = isLong ? L[j] : H[j];
