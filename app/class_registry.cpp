@@ -2,6 +2,8 @@
 
 #include "app/format_string.h"
 #include "app/msgbox.h"
+#include "app/print_cancel.h"
+#include "app/printer_ext.h"
 // The slots of the library's own drawing records.
 #include "platform/wincore/vbitmap.h"
 #include "platform/wincore/vbrush.h"
