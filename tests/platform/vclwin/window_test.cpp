@@ -1,0 +1,247 @@
+// Views of the class library: painting into the backing image, clicks and
+// keys reaching the virtual operations, proportional frames, timers.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/vclwin/vcontrols.h"
+#include "platform/vclwin/vnotifier.h"
+#include "platform/vclwin/vtimer.h"
+#include "platform/win32/clock.h"
+#include "platform/win32/message.h"
+#include "platform/wincore/window_image.h"
+
+namespace {
+
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+
+// A view that fills its client area red with a blue square where it was
+// last clicked, and keeps what it heard.
+class PaintView : public VView {
+ public:
+  PaintView(const VFrame& frame, VWindow* parent) : VView(frame, parent) {}
+  bool paint() override {
+    ++paints;
+    HDC dc = getHndl();
+    RECT r{0, 0, 0, 0};
+    getClientRel(r);
+    HBRUSH red = CreateSolidBrush(kRed);
+    FillRect(dc, &r, red);
+    DeleteObject(red);
+    if (clicked) {
+      RECT s{click.x - 5, click.y - 5, click.x + 5, click.y + 5};
+      HBRUSH blue = CreateSolidBrush(kBlue);
+      FillRect(dc, &s, blue);
+      DeleteObject(blue);
+    }
+    ungetHndl();
+    return true;
+  }
+  bool mouseDn(int x, int y) override {
+    clicked = true;
+    click = POINT{x, y};
+    invalidate();
+    return true;
+  }
+  bool mouseUp(int, int) override {
+    ++ups;
+    return true;
+  }
+  bool rmouseDn(int x, int y) override {
+    rightClicks.push_back(POINT{x, y});
+    return true;
+  }
+  bool key(int vk, char c) override {
+    keys.emplace_back(vk, c);
+    return true;
+  }
+  bool resized(int w, int h) override {
+    sizes.push_back(SIZE{w, h});
+    return VView::resized(w, h);
+  }
+  int paints = 0;
+  bool clicked = false;
+  POINT click{0, 0};
+  int ups = 0;
+  std::vector<POINT> rightClicks;
+  std::vector<std::pair<int, char>> keys;
+  std::vector<SIZE> sizes;
+};
+
+class Counter : public VObject {
+ public:
+  void tick(VTimer* t) {
+    ++ticks;
+    last = t;
+  }
+  int ticks = 0;
+  VTimer* last = nullptr;
+};
+
+}  // namespace
+
+TEST(VView, PaintsIntoItsImageAndHearsClicksAsPostedInput) {
+  PaintView view(VFrame::pixels(10, 10, 200, 120), nullptr);
+  ASSERT_NE(view.hwnd(), nullptr);
+  EXPECT_EQ(VWindow::of(view.hwnd()), &view);
+  EXPECT_EQ(view.winType(), vcl::TypeView);
+  view.show();
+  UpdateWindow(view.hwnd());
+  EXPECT_GE(view.paints, 1);
+  RECT c{0, 0, 0, 0};
+  view.getClientRel(c);
+  EXPECT_EQ(platform::countPixels(view.hwnd(), nullptr, kRed), (c.right - c.left) * (c.bottom - c.top));
+
+  // Input arrives as posted messages, in order, as the window core posts it.
+  PostMessage(view.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, 30));
+  PostMessage(view.hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(40, 30));
+  PostMessage(view.hwnd(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(7, 8));
+  PostMessage(view.hwnd(), WM_KEYDOWN, VK_LEFT, 1);
+  PostMessage(view.hwnd(), WM_KEYDOWN, 'A', 1);
+  PostMessage(view.hwnd(), WM_CHAR, 'a', 1);
+  platform::pumpMessages();
+  ASSERT_TRUE(view.clicked);
+  EXPECT_EQ(view.click.x, 40);
+  EXPECT_EQ(view.click.y, 30);
+  EXPECT_EQ(view.ups, 1);
+  ASSERT_EQ(view.rightClicks.size(), 1u);
+  EXPECT_EQ(view.rightClicks[0].x, 7);
+  // A key with a character comes once, with it; one without comes alone.
+  EXPECT_EQ(view.keys, (std::vector<std::pair<int, char>>{{VK_LEFT, 0}, {'A', 'a'}}));
+  // The click's mark was painted where the click was.
+  EXPECT_EQ(platform::readPixel(view.hwnd(), 40, 30), kBlue);
+  EXPECT_EQ(platform::countPixels(view.hwnd(), nullptr, kBlue), 100);
+  EXPECT_EQ(platform::readPixel(view.hwnd(), 60, 30), kRed);
+}
+
+TEST(VView, ChildrenOnProportionalFramesFollowTheirParent) {
+  PaintView top(VFrame::pixels(0, 0, 300, 200), nullptr);
+  PaintView pane(VFrame::fractions(0.0f, 0.5f, 0.5f, 0.5f), &top);
+  ASSERT_NE(pane.hwnd(), nullptr);
+  EXPECT_EQ(pane.getParent(), &top);
+  EXPECT_EQ(top.children().size(), 1u);
+  RECT c{0, 0, 0, 0}, r{0, 0, 0, 0};
+  top.getClientRel(c);
+  pane.getRel(r);
+  EXPECT_EQ(r.left, 0);
+  // Halves round to the nearest pixel.
+  EXPECT_EQ(r.top, (c.bottom + 1) / 2);
+  EXPECT_EQ(r.right, (c.right + 1) / 2);
+  top.resize(400, 300);
+  top.getClientRel(c);
+  pane.getRel(r);
+  EXPECT_EQ(r.right, (c.right + 1) / 2);
+  EXPECT_EQ(r.bottom, c.bottom);
+  ASSERT_FALSE(top.sizes.empty());
+  EXPECT_EQ(top.sizes.back().cx, c.right);
+}
+
+TEST(VView, AlignWindowPlacesAgainstAnotherWindow) {
+  VView ref(VFrame::pixels(100, 100, 400, 300), nullptr);
+  VView box(VFrame::pixels(0, 0, 100, 50), nullptr);
+  ASSERT_TRUE(box.alignWindow(&ref, vcl::AlignCenter));
+  RECT a{0, 0, 0, 0}, b{0, 0, 0, 0};
+  ref.getAbs(a);
+  box.getAbs(b);
+  EXPECT_EQ(b.left - a.left, (a.right - b.right));
+  EXPECT_EQ(b.top - a.top, (a.bottom - b.bottom));
+  ASSERT_TRUE(VWindow::alignWindow(&box, &ref, vcl::AlignRight | vcl::AlignBottom));
+  box.getAbs(b);
+  EXPECT_EQ(b.right, a.right);
+  EXPECT_EQ(b.bottom, a.bottom);
+}
+
+TEST(VTimer, TicksOnTheManualClock) {
+  platform::ManualClock clock(1000);
+  platform::ScopedClock use(clock);
+  Counter counter;
+  VTimer repeating;
+  repeating.uponTimeout(&counter, &Counter::tick);
+  ASSERT_TRUE(repeating.start(500));
+  clock.advance(1600);
+  EXPECT_EQ(counter.ticks, 3);
+  EXPECT_EQ(counter.last, &repeating);
+  repeating.stop();
+  clock.advance(1000);
+  EXPECT_EQ(counter.ticks, 3);
+
+  // A one-shot timer ticks once and stops.
+  Counter once;
+  VTimer splash;
+  splash.uponTimeout(&once, &Counter::tick);
+  ASSERT_TRUE(splash.start(750, false));
+  clock.advance(749);
+  EXPECT_EQ(once.ticks, 0);
+  clock.advance(2000);
+  EXPECT_EQ(once.ticks, 1);
+  EXPECT_FALSE(splash.isActive());
+}
+
+TEST(VNotifier, WaitCursorNestsAndInputCanBeHeldBack) {
+  notifier->setCursor(vcl::CursorCross);
+  notifier->beginWait();
+  notifier->beginWait();
+  EXPECT_EQ(platform::cursorId(GetCursor()), 32514);  // the wait cursor
+  notifier->endWait();
+  EXPECT_TRUE(notifier->isWaiting());
+  notifier->endWait();
+  EXPECT_EQ(platform::cursorId(GetCursor()), 32515);
+  notifier->setCursor(vcl::CursorArrow);
+
+  PaintView a(VFrame::pixels(0, 0, 100, 100), nullptr);
+  PaintView b(VFrame::pixels(0, 0, 100, 100), nullptr);
+  VOrdCollect allowed;
+  allowed.add(&b);
+  notifier->eatMouseAndKeys(&allowed);
+  PostMessage(a.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessage(b.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(6, 6));
+  notifier->yield();
+  notifier->eatMouseAndKeys(nullptr);
+  allowed.removeAll();
+  EXPECT_FALSE(a.clicked);
+  EXPECT_TRUE(b.clicked);
+}
+
+TEST(VNotifier, HelpAsksTheWindowForItsFileAndContext) {
+  class Helped : public VView {
+   public:
+    Helped() : VView(VFrame::pixels(0, 0, 50, 50), nullptr) {}
+    int32_t queryHelp(VString& file) override {
+      file = "ZEV.HLP";
+      return 53296;
+    }
+  };
+  Helped w;
+  const size_t before = notifier->helpRequests().size();
+  EXPECT_TRUE(notifier->help(&w));
+  ASSERT_EQ(notifier->helpRequests().size(), before + 1);
+  EXPECT_EQ(notifier->helpRequests().back().file, "ZEV.HLP");
+  EXPECT_EQ(notifier->helpRequests().back().context, 53296u);
+  EXPECT_EQ(notifier->helpRequests().back().command, 1u);
+  VView plain(VFrame::pixels(0, 0, 50, 50), nullptr);
+  EXPECT_FALSE(notifier->help(&plain));
+}
+
+TEST(VScrollBar, MovesByItsStepsAndReportsTheChange) {
+  struct Listener : VObject {
+    void changed(VScrollBar* b) { positions.push_back(b->getPos()); }
+    std::vector<int32_t> positions;
+  };
+  Listener l;
+  VView host(VFrame::pixels(0, 0, 300, 100), nullptr);
+  VScrollBar bar(VFrame::pixels(0, 0, 200, 16), &host, false);
+  bar.setValues(100, 0, 5, 20);
+  bar.setPos(50);
+  bar.uponChange(&l, &Listener::changed);
+  // The bar's own clicks: its left arrow, then the trough right of the thumb.
+  SendMessage(bar.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 8));
+  SendMessage(bar.hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(3, 8));
+  SendMessage(bar.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(170, 8));
+  SendMessage(bar.hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(170, 8));
+  EXPECT_EQ(l.positions, (std::vector<int32_t>{45, 65}));
+  bar.reportChanges(false);
+  SendMessage(host.hwnd(), WM_HSCROLL, MAKEWPARAM(SB_BOTTOM, 0), reinterpret_cast<LPARAM>(bar.hwnd()));
+  EXPECT_EQ(bar.getPos(), 100);
+  EXPECT_EQ(l.positions.size(), 2u);
+}
