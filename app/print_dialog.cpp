@@ -95,22 +95,30 @@ void fillControls(HWND dlg, const PrintRun& run) {
   showPrinter(dlg, run);
 }
 
-// The controls into the set-up; false (after a message) when they do not make one.
+// The controls into the set-up; false (after a message) when they do not
+// make one. A template without some of the controls leaves those values.
 bool takeControls(HWND dlg, PrintRun& run) {
-  const int printer = comboSelection(dlg, kCtlPrinter);
-  if (printer >= 0 && printer < static_cast<int>(run.printers.size())) takePrinter(run, printer);
-  const int paper = comboSelection(dlg, kCtlPaper);
-  if (paper >= 0 && paper < static_cast<int>(paperSizes().size())) {
-    run.mode.paper = static_cast<uint16_t>(paper);
-    run.mode.paperWidth = paperSizes()[static_cast<size_t>(paper)].width;
-    run.mode.paperHeight = paperSizes()[static_cast<size_t>(paper)].height;
+  if (GetDlgItem(dlg, kCtlPrinter)) {
+    const int printer = comboSelection(dlg, kCtlPrinter);
+    if (printer >= 0 && printer < static_cast<int>(run.printers.size())) takePrinter(run, printer);
   }
-  const int res = comboSelection(dlg, kCtlResolution);
-  if (res >= 0 && res < static_cast<int>(std::size(kResolutions)))
-    run.mode.dpi = static_cast<uint16_t>(kResolutions[res]);
+  if (GetDlgItem(dlg, kCtlPaper)) {
+    const int paper = comboSelection(dlg, kCtlPaper);
+    if (paper >= 0 && paper < static_cast<int>(paperSizes().size())) {
+      run.mode.paper = static_cast<uint16_t>(paper);
+      run.mode.paperWidth = paperSizes()[static_cast<size_t>(paper)].width;
+      run.mode.paperHeight = paperSizes()[static_cast<size_t>(paper)].height;
+    }
+  }
+  if (GetDlgItem(dlg, kCtlResolution)) {
+    const int res = comboSelection(dlg, kCtlResolution);
+    if (res >= 0 && res < static_cast<int>(std::size(kResolutions)))
+      run.mode.dpi = static_cast<uint16_t>(kResolutions[res]);
+  }
   if (GetDlgItem(dlg, kCtlLandscape)) run.mode.orientation = IsDlgButtonChecked(dlg, kCtlLandscape) == BST_CHECKED ? 2 : 1;
+  if (!GetDlgItem(dlg, kCtlPrintToFile)) return true;
   const bool toFile = IsDlgButtonChecked(dlg, kCtlPrintToFile) == BST_CHECKED;
-  std::string file = itemText(dlg, kCtlOutputFile);
+  std::string file = GetDlgItem(dlg, kCtlOutputFile) ? itemText(dlg, kCtlOutputFile) : run.mode.outputFile;
   while (!file.empty() && file.back() == ' ') file.pop_back();
   while (!file.empty() && file.front() == ' ') file.erase(file.begin());
   if (toFile && (file.empty() || file.size() > kMaxOutputPath)) {

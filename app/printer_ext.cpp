@@ -288,7 +288,7 @@ int16_t PrinterExt::printDialog(VWindow* owner, int16_t setup, int16_t kind, con
   for (int failures = 0;;) {
     pd_ = PRINTDLGA{};
     pd_.lStructSize = sizeof pd_;
-    pd_.hwndOwner = app::windowHandleOf(owner);
+    pd_.hwndOwner = owner ? app::windowHandleOf(owner) : app::mainFrameWindow();
     pd_.Flags = PD_NOSELECTION | PD_NOPAGENUMS | PD_RETURNIC | PD_ENABLEPRINTHOOK | PD_ENABLEPRINTTEMPLATE |
                 PD_USEDEVMODECOPIES;
     pd_.hInstance = platform::res::resourceHandle();

@@ -57,6 +57,9 @@ TEST_F(PrintDialog, TheBatchDialogShowsItsOptionsAndRefusesWhatCannotPrint) {
   PrinterExt printer;
   onPrint = [&](platform::DialogSession& s) -> INT_PTR {
     EXPECT_EQ(s.caption(), app::idText(870));
+    const std::string png = zevtest::artifactDir() + "/print-chart-dialog.png";
+    EXPECT_TRUE(s.savePng(png));
+    EXPECT_GT(std::filesystem::file_size(png), 2000u);
     EXPECT_EQ(s.text(app::kCtlChartsPerPage), "1");
     EXPECT_EQ(s.text(app::kCtlBatchEntry), "500");
     EXPECT_TRUE(s.enabled(app::kCtlChartsPerPage));

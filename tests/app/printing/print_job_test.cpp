@@ -97,8 +97,14 @@ TEST_F(PrintJobs, PagesUntilThePainterStopsAndAgainFromOneOnALaterCall) {
   const std::string pdf = tmp.file("job.pdf");
   PrinterExt printer;
   pdfSetup(printer, PRINT_SINGLE, pdf);
+  // Another window of the program: no input while the job runs.
+  HWND other = CreateWindowEx(0, "Static", "Other", WS_POPUP | WS_VISIBLE, 0, 0, 60, 40, nullptr, nullptr, nullptr,
+                              nullptr);
+  ASSERT_NE(other, nullptr);
+  std::vector<bool> otherEnabled;
   Painter first({1, 1, 0});
   first.printer = &printer;
+  first.during = [&](int32_t) { otherEnabled.push_back(IsWindowEnabled(other)); };
   EXPECT_EQ(printer.printPages("Chart job", &first, &Painter::paint, PRINT_SINGLE, 0, nullptr, nullptr, PRINT_START_JOB),
             1);
   EXPECT_EQ(first.pages, (std::vector<int32_t>{1, 2, 3}));
@@ -123,6 +129,9 @@ TEST_F(PrintJobs, PagesUntilThePainterStopsAndAgainFromOneOnALaterCall) {
   EXPECT_EQ(more.pages, (std::vector<int32_t>{1}));
   EXPECT_EQ(printer.getHndl(), nullptr);
   EXPECT_EQ(printer.cancelDialog(), nullptr);
+  EXPECT_EQ(otherEnabled, (std::vector<bool>{false, false, false}));
+  EXPECT_TRUE(IsWindowEnabled(other));
+  DestroyWindow(other);
   EXPECT_TRUE(boxes.empty()) << boxes.front().text;
   ASSERT_TRUE(std::filesystem::exists(pdf));
   std::filesystem::copy_file(pdf, zevtest::artifactDir() + "/printing-job.pdf",
