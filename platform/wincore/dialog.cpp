@@ -587,6 +587,7 @@ BOOL IsDialogMessage(HWND dialog, LPMSG m) {
         return TRUE;
       }
       case VK_RETURN: {
+        if (!(code & DLGC_WANTALLKEYS) && SendMessage(dialog, dialogKeyMessage(), VK_RETURN, 0)) return TRUE;
         int id = 0;
         if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
           id = GetDlgCtrlID(focus);
@@ -603,6 +604,7 @@ BOOL IsDialogMessage(HWND dialog, LPMSG m) {
         return TRUE;
       }
       case VK_ESCAPE: {
+        if (!(code & DLGC_WANTALLKEYS) && SendMessage(dialog, dialogKeyMessage(), VK_ESCAPE, 0)) return TRUE;
         HWND b = GetDlgItem(dialog, IDCANCEL);
         if (b && !IsWindowEnabled(b)) {
           MessageBeep(0);
@@ -629,6 +631,11 @@ BOOL IsDialogMessage(HWND dialog, LPMSG m) {
 }
 
 // ----- Items -------------------------------------------------------------------------------
+
+UINT platform::dialogKeyMessage() {
+  static const UINT id = RegisterWindowMessage("zev_DialogKey");
+  return id;
+}
 
 BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {
   char buf[24];

@@ -119,6 +119,13 @@ HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
 LONG GetDialogBaseUnits();
 
 namespace platform {
+// A registered message that IsDialogMessage sends to the dialog before it
+// handles Enter or Esc itself (wParam: the key); a nonzero answer means
+// the dialog took the key.
+UINT dialogKeyMessage();
+}  // namespace platform
+
+namespace platform {
 
 // A font's dialog base units: the average width of the letters A-Z a-z
 // (rounded as the platform did) and the line height.
