@@ -21,6 +21,7 @@
 // function made by its macro, so handlers keep their exact C++ signatures.
 #include "platform/mfc/afx.h"
 #include "platform/mfcwin/afx_types.h"
+#include "platform/mfcwin/win32_notify.h"
 
 #define afx_msg
 
@@ -47,12 +48,6 @@ constexpr UINT WM_FLOATSTATUS = 0x036D;
 constexpr UINT WM_HELPHITTEST = 0x0366;
 constexpr UINT WM_COMMANDHELP = 0x0365;
 
-struct NMHDR {
-  HWND hwndFrom;
-  UINT_PTR idFrom;
-  UINT code;
-};
-using LPNMHDR = NMHDR*;
 
 // What a WM_NOTIFY handler gets through OnCmdMsg.
 struct AFX_NOTIFY {

@@ -19,3 +19,5 @@ void AfxShowWaitCursor(bool on);
 // A text of the program's (or language module's) string table, else of the
 // framework's own; FALSE when neither holds it.
 BOOL AfxLoadString(UINT id, CString& text);
+// Frees the wrappers CImageList::FromHandle made (idle time does it).
+void AfxDeleteTempImageLists();

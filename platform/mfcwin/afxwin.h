@@ -16,4 +16,6 @@
 #include "platform/mfcwin/afx_frame.h"
 #include "platform/mfcwin/afx_doc.h"
 #include "platform/mfcwin/afx_bars.h"
+#include "platform/mfcwin/afx_cmnctrl.h"
+#include "platform/mfcwin/afx_dlg.h"
 #include "platform/mfcwin/afx_impl.h"

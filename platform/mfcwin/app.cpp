@@ -125,6 +125,7 @@ BOOL CWinThread::OnIdle(LONG count) {
     CWnd::DeleteTempMap();
     CMenu::DeleteTempMap();
     AfxDeleteTempGdiObjects();
+    AfxDeleteTempImageLists();
   }
   return count < 0;
 }

@@ -1,0 +1,280 @@
+// Framework dialogs from templates, run by a responder through the modal
+// hook: data exchange, validation that keeps the dialog open, and property
+// sheets with their pages.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ids.h"
+#include "platform/mfcwin/afxwin.h"
+#include "platform/win32/modal.h"
+#include "platform/wincore/dialog.h"
+
+namespace {
+
+using platform::DialogSession;
+using platform::ModalKind;
+using platform::ModalRequest;
+
+class COrderDlg : public CDialog {
+ public:
+  COrderDlg() : CDialog(IDD_ORDER) {}
+  CString m_name = "Acme";
+  int m_count = 5;
+  double m_price = 2.5;
+  int m_rush = 1;
+  CEdit m_nameEdit;
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override {
+    DDX_Control(dx, IDC_NAME, m_nameEdit);
+    DDX_Text(dx, IDC_NAME, m_name);
+    DDV_MaxChars(dx, m_name, 10);
+    DDX_Text(dx, IDC_COUNT, m_count);
+    DDV_MinMaxInt(dx, m_count, 1, 100);
+    DDX_Text(dx, IDC_PRICE, m_price);
+    DDX_Check(dx, IDC_RUSH, m_rush);
+  }
+};
+
+// Answers message boxes with OK, noting their texts; hands dialogs to `work`.
+struct Responder {
+  std::vector<std::string> messages;
+  std::function<INT_PTR(DialogSession&)> work;
+  platform::ScopedModalResponder scope{[this](const ModalRequest& r) -> INT_PTR {
+    if (r.kind == ModalKind::MessageBox) {
+      messages.push_back(r.text);
+      return IDOK;
+    }
+    EXPECT_TRUE(DialogSession::isSession(r.object));
+    return work(*static_cast<DialogSession*>(r.object));
+  }};
+};
+
+TEST(FrameworkDialog, PassesValuesThroughDataExchangeAndStaysOpenOnAFailingField) {
+  CWinApp app("Dialog Test");
+  COrderDlg dlg;
+  Responder responder;
+  responder.work = [&](DialogSession& s) -> INT_PTR {
+    EXPECT_STREQ(s.clientKind, "CDialog");
+    EXPECT_EQ(s.client, &dlg);
+    EXPECT_EQ(s.caption(), "Order");
+    // The members came in before the dialog showed.
+    EXPECT_EQ(s.text(IDC_NAME), "Acme");
+    EXPECT_EQ(s.text(IDC_COUNT), "5");
+    EXPECT_EQ(s.text(IDC_PRICE), "2.5");
+    EXPECT_EQ(s.checked(IDC_RUSH), BST_CHECKED);
+    EXPECT_EQ(dlg.m_nameEdit.m_hWnd, s.item(IDC_NAME));
+    s.setText(IDC_NAME, "Globex");
+    s.check(IDC_RUSH, BST_UNCHECKED);
+    struct Try {
+      int field;
+      const char* text;
+      const char* message;
+    };
+    const Try failing[] = {
+        {IDC_COUNT, "500", "Please enter an integer between 1 and 100."},
+        {IDC_COUNT, "12abc", "Please enter an integer."},
+        {IDC_COUNT, "", "Please enter an integer."},
+        {IDC_COUNT, "99999999999", "Please enter an integer."},
+    };
+    for (const Try& t : failing) {
+      s.setText(t.field, t.text);
+      s.click(IDOK);
+      EXPECT_FALSE(s.ended()) << t.text;
+      EXPECT_EQ(responder.messages.back(), t.message);
+      EXPECT_EQ(s.focus(), s.item(t.field)) << t.text;
+    }
+    s.setText(IDC_COUNT, " 42 ");
+    s.setText(IDC_PRICE, "1e400");
+    s.click(IDOK);
+    EXPECT_FALSE(s.ended());
+    EXPECT_EQ(responder.messages.back(), "Please enter a number.");
+    EXPECT_EQ(s.focus(), s.item(IDC_PRICE));
+    // The limit of the name came with the data: typing stops at 10.
+    s.setText(IDC_NAME, "A name far too long");
+    EXPECT_EQ(s.text(IDC_NAME), "A name far");
+    s.setText(IDC_PRICE, "3.75");
+    s.setText(IDC_NAME, "Globex");
+    s.click(IDOK);
+    EXPECT_TRUE(s.ended());
+    return s.answer();
+  };
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(responder.messages.size(), 5u);
+  EXPECT_EQ(dlg.m_name, "Globex");
+  EXPECT_EQ(dlg.m_count, 42);
+  EXPECT_DOUBLE_EQ(dlg.m_price, 3.75);
+  EXPECT_EQ(dlg.m_rush, 0);
+  EXPECT_EQ(dlg.m_hWnd, nullptr);
+  EXPECT_EQ(dlg.m_nameEdit.m_hWnd, nullptr);
+}
+
+TEST(FrameworkDialog, CancelLeavesTheMembersAsTheyWere) {
+  CWinApp app("Dialog Test");
+  COrderDlg dlg;
+  Responder responder;
+  responder.work = [&](DialogSession& s) -> INT_PTR {
+    s.setText(IDC_COUNT, "not a number");
+    s.key(VK_ESCAPE);
+    return s.answer();
+  };
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_TRUE(responder.messages.empty());
+  EXPECT_EQ(dlg.m_count, 5);
+}
+
+TEST(FrameworkDialog, AMissingTemplateIsAnErrorNotACrash) {
+  CWinApp app("Dialog Test");
+  CDialog dlg(9999);
+  EXPECT_EQ(dlg.DoModal(), -1);
+  EXPECT_FALSE(dlg.Create(9999));
+}
+
+// ----- Property sheets --------------------------------------------------------------------
+
+class CLimitPage : public CPropertyPage {
+ public:
+  CLimitPage() : CPropertyPage(IDD_PAGE_ONE) {}
+  int m_limit = 10;
+  int m_applied = 10;
+  int m_applies = 0;
+  int m_resets = 0;
+  BOOL OnApply() override {
+    ++m_applies;
+    m_applied = m_limit;
+    return CPropertyPage::OnApply();
+  }
+  void OnReset() override { ++m_resets; }
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override {
+    DDX_Text(dx, IDC_LIMIT, m_limit);
+    DDV_MinMaxInt(dx, m_limit, 1, 1000);
+  }
+  afx_msg void OnChange() { SetModified(); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CLimitPage, CPropertyPage)
+  ON_EN_CHANGE(IDC_LIMIT, OnChange)
+END_MESSAGE_MAP()
+
+class CTitlePage : public CPropertyPage {
+ public:
+  CTitlePage() : CPropertyPage(IDD_PAGE_TWO) {}
+  CString m_title = "Old";
+  CString m_applied = "Old";
+  int m_resets = 0;
+  BOOL OnApply() override {
+    m_applied = m_title;
+    return CPropertyPage::OnApply();
+  }
+  void OnReset() override { ++m_resets; }
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override { DDX_Text(dx, IDC_TITLE, m_title); }
+  afx_msg void OnChange() { SetModified(); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CTitlePage, CPropertyPage)
+  ON_EN_CHANGE(IDC_TITLE, OnChange)
+END_MESSAGE_MAP()
+
+// Clicks a tab as the user does.
+void clickTab(CPropertySheet& sheet, int index) {
+  CTabCtrl* tab = sheet.GetTabControl();
+  CRect r;
+  ASSERT_TRUE(tab->GetItemRect(index, &r));
+  tab->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.CenterPoint().x, r.CenterPoint().y));
+  tab->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(r.CenterPoint().x, r.CenterPoint().y));
+}
+
+TEST(PropertySheet, ApplyOnTheSecondPageCancelOnTheFirst) {
+  CWinApp app("Sheet Test");
+  CLimitPage one;
+  CTitlePage two;
+  CPropertySheet sheet("Settings");
+  sheet.AddPage(&one);
+  sheet.AddPage(&two);
+  Responder responder;
+  responder.work = [&](DialogSession& s) -> INT_PTR {
+    EXPECT_STREQ(s.clientKind, "CPropertySheet");
+    EXPECT_EQ(s.client, &sheet);
+    EXPECT_EQ(s.caption(), "Settings");
+    CTabCtrl* tab = sheet.GetTabControl();
+    EXPECT_EQ(tab->GetItemCount(), 2);
+    EXPECT_EQ(tab->GetItemText(0), "Limits");
+    EXPECT_EQ(tab->GetItemText(1), "Title");
+    EXPECT_EQ(sheet.GetActiveIndex(), 0);
+    EXPECT_FALSE(s.enabled(ID_APPLY_NOW));
+    // The second page comes up with its member.
+    clickTab(sheet, 1);
+    EXPECT_EQ(sheet.GetActiveIndex(), 1);
+    {
+      DialogSession page(sheet.GetActivePage()->m_hWnd);
+      EXPECT_EQ(page.text(IDC_TITLE), "Old");
+      page.setText(IDC_TITLE, "New");
+    }
+    EXPECT_TRUE(s.enabled(ID_APPLY_NOW));
+    EXPECT_TRUE(s.click(ID_APPLY_NOW));
+    EXPECT_FALSE(s.ended());
+    EXPECT_EQ(two.m_applied, "New");
+    EXPECT_FALSE(s.enabled(ID_APPLY_NOW));
+    // Back on the first page a bad value keeps the user there.
+    clickTab(sheet, 0);
+    EXPECT_EQ(sheet.GetActiveIndex(), 0);
+    {
+      DialogSession page(sheet.GetActivePage()->m_hWnd);
+      page.setText(IDC_LIMIT, "0");
+    }
+    clickTab(sheet, 1);
+    EXPECT_EQ(sheet.GetActiveIndex(), 0);
+    EXPECT_EQ(tab->GetCurSel(), 0);
+    EXPECT_EQ(responder.messages.back(), "Please enter an integer between 1 and 1000.");
+    {
+      DialogSession page(sheet.GetActivePage()->m_hWnd);
+      page.setText(IDC_LIMIT, "77");
+    }
+    EXPECT_TRUE(s.enabled(ID_APPLY_NOW));
+    // Cancel: nothing of the first page is applied; every page is reset.
+    EXPECT_TRUE(s.click(IDCANCEL));
+    EXPECT_TRUE(s.ended());
+    return s.answer();
+  };
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  EXPECT_EQ(one.m_applied, 10);
+  EXPECT_EQ(one.m_applies, 1);  // the Apply of the second page applied every page made
+  EXPECT_EQ(one.m_resets, 1);
+  EXPECT_EQ(two.m_resets, 1);
+  EXPECT_EQ(two.m_applied, "New");
+  EXPECT_EQ(sheet.m_hWnd, nullptr);
+  EXPECT_EQ(one.m_hWnd, nullptr);
+}
+
+TEST(PropertySheet, OkAppliesThePagesAndCanStartOnAnyPage) {
+  CWinApp app("Sheet Test");
+  CLimitPage one;
+  CTitlePage two;
+  CPropertySheet sheet("Settings", nullptr, 1);
+  sheet.AddPage(&one);
+  sheet.AddPage(&two);
+  Responder responder;
+  responder.work = [&](DialogSession& s) -> INT_PTR {
+    EXPECT_EQ(sheet.GetActiveIndex(), 1);
+    EXPECT_EQ(one.m_hWnd, nullptr);  // pages are made when first shown
+    {
+      DialogSession page(sheet.GetActivePage()->m_hWnd);
+      page.setText(IDC_TITLE, "Final");
+    }
+    s.click(IDOK);
+    return s.answer();
+  };
+  EXPECT_EQ(sheet.DoModal(), IDOK);
+  EXPECT_EQ(two.m_applied, "Final");
+  EXPECT_EQ(one.m_applies, 0);
+}
+
+}  // namespace
