@@ -3,6 +3,10 @@
 #include "calendar/dataarray.h"
 #include "calendar/pricerecord.h"
 
+#if defined(__FAST_MATH__)
+#error "the indicator libraries must not be built with fast-math"
+#endif
+
 VCL_REGISTER(AnalysisLib, VObject);
 
 bool AnalysisLib::free() {
