@@ -15,7 +15,7 @@
 
 #define ZEV_LIBRARY_RECORD(Name, Where) ZEV_LIBRARY_SLOT_##Where(Name)
 #define ZEV_LIBRARY_SLOT_HERE(Name) VCL_SLOT(Name);
-#define ZEV_LIBRARY_SLOT_LIBRARY(Name)
+#define ZEV_LIBRARY_SLOT_LIBRARY(Name) VCL_SLOT(Name);
 #include "app/library_classes.def"
 #undef ZEV_LIBRARY_SLOT_HERE
 #undef ZEV_LIBRARY_SLOT_LIBRARY

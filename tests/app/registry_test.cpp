@@ -56,14 +56,17 @@ TEST(ClassRegistry, IsaAcrossTheFamiliesThatExist) {
       {VPathStringCls, FormatStringCls, false},
       {MsgBoxCls, MsgBoxCls, true},
       {MsgBoxCls, VDialogCls, true},
-      // A name-only record has no base: the chain ends at VDialog.
-      {MsgBoxCls, VWindowCls, false},
-      {MsgBoxCls, VObjectCls, false},
+      // VDialog is the class library's own record: the chain goes on to VObject.
+      {MsgBoxCls, VWindowCls, true},
+      {MsgBoxCls, VObjectCls, true},
       {MsgBoxCls, FormatStringCls, false},
       {TimeCls, VObjectCls, true},
       {VOrdCollectCls, VContainerCls, true},
       {VDialogCls, VDialogCls, true},
-      {VDialogCls, VObjectCls, false},
+      {VDialogCls, VObjectCls, true},
+      // A name-only record has no base.
+      {VSerialCls, VSerialCls, true},
+      {VSerialCls, VObjectCls, false},
       {FormatStringCls, nullptr, false},
   };
   for (const Case& c : cases) {
@@ -129,7 +132,7 @@ TEST(ClassRegistry, EveryBuiltClassIsRegisteredWithItsBase) {
 
 TEST(ClassRegistry, NameOnlyRecordsCannotBeMadeFromAnArchive) {
   // An archive naming a class whose record has no factory yields no object:
-  // a stored VString renamed to "VDialog" (the same length).
+  // a stored VString renamed to "VSerial" (the same length).
   VString text("x");
   VArchiver out;
   ASSERT_TRUE(out.openMemoryWrite());
@@ -139,7 +142,7 @@ TEST(ClassRegistry, NameOnlyRecordsCannotBeMadeFromAnArchive) {
   const std::string_view from = "VString";
   auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
   ASSERT_NE(at, bytes.end());
-  std::copy_n("VDialog", 7, at);
+  std::copy_n("VSerial", 7, at);
   VArchiver in;
   ASSERT_TRUE(in.openMemoryRead(bytes));
   EXPECT_EQ(in.getObject(nullptr), nullptr);
