@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -14,6 +15,7 @@
 
 #include "platform/mfcwin/win32_menu.h"
 #include "platform/win32/modal.h"
+#include "platform/wincore/dialog.h"
 #include "platform/wincore/window_qt.h"
 
 namespace {
@@ -182,6 +184,46 @@ void fillQtMenu(QMenu* qm, HWND owner, HMENU h) {
     ++position;
   }
 }
+
+// A pop-up menu on the screen: the user's choice, 0 for none.
+void fillChoiceMenu(QMenu* qm, HMENU h, int depth) {
+  std::vector<Item> items;
+  {
+    std::lock_guard lk(menus().m);
+    if (Menu* m = menuOf(h)) items = m->items;
+  }
+  for (const Item& it : items) {
+    if (it.flags & MF_SEPARATOR) {
+      qm->addSeparator();
+    } else if (it.flags & MF_POPUP) {
+      QMenu* sub = qm->addMenu(qtText(it.text));
+      sub->setEnabled(!(it.flags & (MF_GRAYED | MF_DISABLED)));
+      if (depth < 16) fillChoiceMenu(sub, it.popup, depth + 1);
+    } else {
+      QAction* a = qm->addAction(qtText(it.text));
+      a->setEnabled(!(it.flags & (MF_GRAYED | MF_DISABLED)));
+      a->setCheckable((it.flags & MF_CHECKED) != 0);
+      a->setChecked((it.flags & MF_CHECKED) != 0);
+      a->setData(static_cast<uint>(it.id));
+    }
+  }
+}
+
+INT_PTR popupOnScreen(const platform::ModalRequest& r) {
+  auto h = static_cast<HMENU>(r.object);
+  if (!IsMenu(h)) return 0;
+  int x = 0, y = 0;
+  std::sscanf(r.text.c_str(), "%d,%d", &x, &y);
+  QMenu menu;
+  fillChoiceMenu(&menu, h, 0);
+  QAction* chosen = menu.exec(QPoint(x, y));
+  return chosen ? static_cast<INT_PTR>(chosen->data().toUInt()) : 0;
+}
+
+const bool popupHandlerInstalled = [] {
+  platform::setModalKindHandler(platform::ModalKind::PopupMenu, &popupOnScreen);
+  return true;
+}();
 
 }  // namespace
 
@@ -408,6 +450,7 @@ BOOL DrawMenuBar(HWND hwnd) {
 }
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
+  (void)popupHandlerInstalled;
   if (!IsMenu(menu)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
