@@ -8,6 +8,8 @@
 // bars whose inputs touch such a value cannot be judged.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "analysis/indicators/frames.h"
 #include "analysis/indicators/indicatorlib2.h"
@@ -17,6 +19,9 @@ using namespace indicators;
 
 namespace {
 
+// What is valid at a bar: open and close, high, low, B10, E10.
+enum : uint8_t { OPEN_CLOSE = 1, HIGH = 2, LOW = 4, AVG_B = 8, AVG_E = 16 };
+
 struct Bars {
   const float* O;
   const float* H;
@@ -24,75 +29,66 @@ struct Bars {
   const float* C;
   const float* B10;
   const float* E10;  // null for the three-bar runs
+  const uint8_t* ok;
+  bool has(int32_t i, uint8_t bits) const { return (ok[i] & bits) == bits; }
 };
 
-// Each pattern: the inputs that must be valid at bar i, and its conditions.
-// Products are formed in double, midpoints in float.
+// Each pattern: whether the inputs at bar i are valid, and its conditions.
+// Products are formed in double, midpoints in float. The conditions are
+// combined without short cuts: on real prices they fail in no useful order.
 using Judge = bool (*)(const Bars&, int32_t i, bool& judged);
-
-inline bool allValid(std::initializer_list<float> values) {
-  for (float v : values)
-    if (!valid(v)) return false;
-  return true;
-}
 
 bool darkCloud(const Bars& b, int32_t i, bool& judged) {
   const float* O = b.O;
   const float* C = b.C;
-  judged = allValid({C[i], O[i], C[i - 1], O[i - 1], b.B10[i - 1], b.B10[i - 2], b.H[i - 1], b.E10[i - 1]});
-  if (!judged) return false;
-  return (O[i] - C[i]) * 0.9 > b.B10[i - 1] && (C[i - 1] - O[i - 1]) * 0.9 > b.B10[i - 2] && O[i] > b.H[i - 1] &&
-         C[i] <= (C[i - 1] + O[i - 1]) / 2.0f && C[i - 1] > b.E10[i - 1] && C[i] > O[i - 1];
+  judged = b.has(i, OPEN_CLOSE) & b.has(i - 1, OPEN_CLOSE | AVG_B | HIGH | AVG_E) & b.has(i - 2, AVG_B);
+  return ((O[i] - C[i]) * 0.9 > b.B10[i - 1]) & ((C[i - 1] - O[i - 1]) * 0.9 > b.B10[i - 2]) & (O[i] > b.H[i - 1]) &
+         (C[i] <= (C[i - 1] + O[i - 1]) / 2.0f) & (C[i - 1] > b.E10[i - 1]) & (C[i] > O[i - 1]);
 }
 
 bool piercingLine(const Bars& b, int32_t i, bool& judged) {
   const float* O = b.O;
   const float* C = b.C;
-  judged = allValid({C[i], O[i], C[i - 1], O[i - 1], b.L[i - 1], b.B10[i - 1], b.B10[i - 2], b.E10[i - 1]});
-  if (!judged) return false;
-  return (C[i] - O[i]) * 0.9 > b.B10[i - 1] && (O[i - 1] - C[i - 1]) * 0.9 > b.B10[i - 2] && O[i] < b.L[i - 1] &&
-         C[i] >= (C[i - 1] + O[i - 1]) / 2.0f && C[i - 1] < b.E10[i - 1] && C[i] < O[i - 1];
+  judged = b.has(i, OPEN_CLOSE) & b.has(i - 1, OPEN_CLOSE | LOW | AVG_B | AVG_E) & b.has(i - 2, AVG_B);
+  return ((C[i] - O[i]) * 0.9 > b.B10[i - 1]) & ((O[i - 1] - C[i - 1]) * 0.9 > b.B10[i - 2]) & (O[i] < b.L[i - 1]) &
+         (C[i] >= (C[i - 1] + O[i - 1]) / 2.0f) & (C[i - 1] < b.E10[i - 1]) & (C[i] < O[i - 1]);
 }
 
 bool bearHarami(const Bars& b, int32_t i, bool& judged) {
   const float* O = b.O;
   const float* C = b.C;
-  judged = allValid({C[i], O[i], C[i - 1], O[i - 1], b.B10[i - 2], b.E10[i]});
-  if (!judged) return false;
-  return O[i] > C[i] && O[i] - C[i] < (C[i - 1] - O[i - 1]) * 0.6 && (C[i - 1] - O[i - 1]) * 0.9 > b.B10[i - 2] &&
-         C[i] > O[i - 1] && O[i] < C[i - 1] && (O[i] + C[i]) / 2.0f > b.E10[i];
+  judged = b.has(i, OPEN_CLOSE | AVG_E) & b.has(i - 1, OPEN_CLOSE) & b.has(i - 2, AVG_B);
+  return (O[i] > C[i]) & (O[i] - C[i] < (C[i - 1] - O[i - 1]) * 0.6) & ((C[i - 1] - O[i - 1]) * 0.9 > b.B10[i - 2]) &
+         (C[i] > O[i - 1]) & (O[i] < C[i - 1]) & ((O[i] + C[i]) / 2.0f > b.E10[i]);
 }
 
 bool bullHarami(const Bars& b, int32_t i, bool& judged) {
   const float* O = b.O;
   const float* C = b.C;
-  judged = allValid({C[i], O[i], C[i - 1], O[i - 1], b.B10[i - 2], b.E10[i]});
-  if (!judged) return false;
-  return O[i] < C[i] && C[i] - O[i] < (O[i - 1] - C[i - 1]) * 0.6 && (O[i - 1] - C[i - 1]) * 0.9 > b.B10[i - 2] &&
-         C[i] < O[i - 1] && O[i] > C[i - 1] && (O[i] + C[i]) / 2.0f < b.E10[i];
+  judged = b.has(i, OPEN_CLOSE | AVG_E) & b.has(i - 1, OPEN_CLOSE) & b.has(i - 2, AVG_B);
+  return (O[i] < C[i]) & (C[i] - O[i] < (O[i - 1] - C[i - 1]) * 0.6) & ((O[i - 1] - C[i - 1]) * 0.9 > b.B10[i - 2]) &
+         (C[i] < O[i - 1]) & (O[i] > C[i - 1]) & ((O[i] + C[i]) / 2.0f < b.E10[i]);
 }
 
 inline bool starInputs(const Bars& b, int32_t i) {
-  const float* O = b.O;
-  const float* C = b.C;
-  return allValid({C[i], O[i], C[i - 1], O[i - 1], C[i - 2], O[i - 2], b.B10[i - 3], b.B10[i - 2], b.E10[i]});
+  return b.has(i, OPEN_CLOSE | AVG_E) & b.has(i - 1, OPEN_CLOSE) & b.has(i - 2, OPEN_CLOSE | AVG_B) &
+         b.has(i - 3, AVG_B);
 }
 
-// The evening stars; `star` is the condition on the star bar i - 1.
+// The evening stars; the doji demands an open equal to the close.
 template <bool Doji>
 bool eveningStarOf(const Bars& b, int32_t i, bool& judged) {
   const float* O = b.O;
   const float* C = b.C;
   judged = starInputs(b, i);
-  if (!judged) return false;
   bool star;
   if (Doji)
-    star = O[i - 1] == C[i - 1] && O[i - 1] > C[i - 2];
+    star = (O[i - 1] == C[i - 1]) & (O[i - 1] > C[i - 2]);
   else
-    star = O[i - 1] > C[i - 1] ? C[i - 1] > C[i - 2] : O[i - 1] > C[i - 2];
-  return O[i] > C[i] && (C[i - 2] - O[i - 2]) * 0.9 > b.B10[i - 3] && star &&
-         std::fabs(O[i - 1] - C[i - 1]) < b.B10[i - 2] * 0.6 && C[i] < O[i - 2] * 0.4 + C[i - 2] * 0.6 &&
-         C[i] > O[i - 2] && (O[i] + C[i]) / 2.0f > b.E10[i];
+    star = std::min(O[i - 1], C[i - 1]) > C[i - 2];  // the lower end of the star's body
+  return (O[i] > C[i]) & ((C[i - 2] - O[i - 2]) * 0.9 > b.B10[i - 3]) & star &
+         (std::fabs(O[i - 1] - C[i - 1]) < b.B10[i - 2] * 0.6) & (C[i] < O[i - 2] * 0.4 + C[i - 2] * 0.6) &
+         (C[i] > O[i - 2]) & ((O[i] + C[i]) / 2.0f > b.E10[i]);
 }
 
 template <bool Doji>
@@ -100,21 +96,18 @@ bool morningStarOf(const Bars& b, int32_t i, bool& judged) {
   const float* O = b.O;
   const float* C = b.C;
   judged = starInputs(b, i);
-  if (!judged) return false;
   bool star;
   if (Doji)
-    star = O[i - 1] == C[i - 1] && C[i - 1] < C[i - 2];
+    star = (O[i - 1] == C[i - 1]) & (C[i - 1] < C[i - 2]);
   else
-    star = O[i - 1] > C[i - 1] ? O[i - 1] < C[i - 2] : C[i - 1] < C[i - 2];
-  return O[i] < C[i] && (O[i - 2] - C[i - 2]) * 0.9 > b.B10[i - 3] && star &&
-         std::fabs(O[i - 1] - C[i - 1]) < b.B10[i - 2] * 0.6 && C[i] > O[i - 2] * 0.6 + C[i - 2] * 0.4 &&
-         C[i] < O[i - 2] && (O[i] + C[i]) / 2.0f < b.E10[i];
+    star = std::max(O[i - 1], C[i - 1]) < C[i - 2];  // the upper end of the star's body
+  return (O[i] < C[i]) & ((O[i - 2] - C[i - 2]) * 0.9 > b.B10[i - 3]) & star &
+         (std::fabs(O[i - 1] - C[i - 1]) < b.B10[i - 2] * 0.6) & (C[i] > O[i - 2] * 0.6 + C[i - 2] * 0.4) &
+         (C[i] < O[i - 2]) & ((O[i] + C[i]) / 2.0f < b.E10[i]);
 }
 
 inline bool runInputs(const Bars& b, int32_t i) {
-  const float* O = b.O;
-  const float* C = b.C;
-  return allValid({C[i], O[i], C[i - 1], O[i - 1], C[i - 2], O[i - 2], b.B10[i - 2]});
+  return b.has(i, OPEN_CLOSE) & b.has(i - 1, OPEN_CLOSE) & b.has(i - 2, OPEN_CLOSE | AVG_B);
 }
 
 bool blackCrows3(const Bars& b, int32_t i, bool& judged) {
@@ -122,9 +115,8 @@ bool blackCrows3(const Bars& b, int32_t i, bool& judged) {
   const float* C = b.C;
   const float avg = b.B10[i - 2];
   judged = runInputs(b, i);
-  if (!judged) return false;
-  return O[i] > C[i - 1] && O[i - 1] > C[i - 2] && C[i] < C[i - 1] && C[i - 1] < C[i - 2] &&
-         (O[i - 2] - C[i - 2]) * 0.9 > avg && (O[i - 1] - C[i - 1]) * 0.9 > avg && (O[i] - C[i]) * 1.2 > avg;
+  return (O[i] > C[i - 1]) & (O[i - 1] > C[i - 2]) & (C[i] < C[i - 1]) & (C[i - 1] < C[i - 2]) &
+         ((O[i - 2] - C[i - 2]) * 0.9 > avg) & ((O[i - 1] - C[i - 1]) * 0.9 > avg) & ((O[i] - C[i]) * 1.2 > avg);
 }
 
 bool whiteSoldiers3(const Bars& b, int32_t i, bool& judged) {
@@ -132,13 +124,13 @@ bool whiteSoldiers3(const Bars& b, int32_t i, bool& judged) {
   const float* C = b.C;
   const float avg = b.B10[i - 2];
   judged = runInputs(b, i);
-  if (!judged) return false;
-  return O[i] < C[i - 1] && O[i - 1] < C[i - 2] && C[i] > C[i - 1] && C[i - 1] > C[i - 2] &&
-         (C[i - 2] - O[i - 2]) * 0.9 > avg && (C[i - 1] - O[i - 1]) * 0.9 > avg && (C[i] - O[i]) * 1.2 > avg;
+  return (O[i] < C[i - 1]) & (O[i - 1] < C[i - 2]) & (C[i] > C[i - 1]) & (C[i - 1] > C[i - 2]) &
+         ((C[i - 2] - O[i - 2]) * 0.9 > avg) & ((C[i - 1] - O[i - 1]) * 0.9 > avg) & ((C[i] - O[i]) * 1.2 > avg);
 }
 
-// The common frame of every pattern function.
-int16_t judgeBars(DataArray* result, Security* security, bool withE10, Judge judge) {
+// The common frame of every pattern function (the judge inlined in its loop).
+template <Judge judge>
+int16_t judgeBars(DataArray* result, Security* security, bool withE10) {
   if (!result || !security) return 0;
   HiddenSecurityRecords hide(security);
   HiddenSeriesRecords hideResult(result);
@@ -195,11 +187,17 @@ int16_t judgeBars(DataArray* result, Security* security, bool withE10, Judge jud
   start = std::max(start, 9);
   float* out = result->values();
   std::fill(out, out + std::min(start, n), kNoResult);
-  const Bars bars{c.open, c.high, c.low, c.close, avgB, avgE};
+  std::vector<uint8_t> ok(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    const bool oc = valid(c.open[i]) & valid(c.close[i]);
+    ok[size_t(i)] = uint8_t((oc ? OPEN_CLOSE : 0) | (valid(c.high[i]) ? HIGH : 0) | (valid(c.low[i]) ? LOW : 0) |
+                            (valid(avgB[i]) ? AVG_B : 0) | (avgE && valid(avgE[i]) ? AVG_E : 0));
+  }
+  const Bars bars{c.open, c.high, c.low, c.close, avgB, avgE, ok.data()};
   for (int32_t i = start; i < n; ++i) {
     bool judged = false;
     const bool hit = judge(bars, i, judged);
-    out[i] = judged ? (hit ? 1.0f : 0.0f) : kNoResult;
+    out[i] = judged ? float(hit) : kNoResult;
   }
   return 1;
 }
@@ -227,13 +225,13 @@ int16_t IndicatorLib2::patternTest(DataArray* result, Security* security, int32_
   }
 }
 
-int16_t IndicatorLib2::darkCloud(DataArray* r, Security* s) { return judgeBars(r, s, true, ::darkCloud); }
-int16_t IndicatorLib2::eveningDojiStar(DataArray* r, Security* s) { return judgeBars(r, s, true, eveningStarOf<true>); }
-int16_t IndicatorLib2::morningDojiStar(DataArray* r, Security* s) { return judgeBars(r, s, true, morningStarOf<true>); }
-int16_t IndicatorLib2::morningStar(DataArray* r, Security* s) { return judgeBars(r, s, true, morningStarOf<false>); }
-int16_t IndicatorLib2::eveningStar(DataArray* r, Security* s) { return judgeBars(r, s, true, eveningStarOf<false>); }
-int16_t IndicatorLib2::bearHarami(DataArray* r, Security* s) { return judgeBars(r, s, true, ::bearHarami); }
-int16_t IndicatorLib2::bullHarami(DataArray* r, Security* s) { return judgeBars(r, s, true, ::bullHarami); }
-int16_t IndicatorLib2::piercingLine(DataArray* r, Security* s) { return judgeBars(r, s, true, ::piercingLine); }
-int16_t IndicatorLib2::blackCrows3(DataArray* r, Security* s) { return judgeBars(r, s, false, ::blackCrows3); }
-int16_t IndicatorLib2::whiteSoldiers3(DataArray* r, Security* s) { return judgeBars(r, s, false, ::whiteSoldiers3); }
+int16_t IndicatorLib2::darkCloud(DataArray* r, Security* s) { return judgeBars<::darkCloud>(r, s, true); }
+int16_t IndicatorLib2::eveningDojiStar(DataArray* r, Security* s) { return judgeBars<eveningStarOf<true>>(r, s, true); }
+int16_t IndicatorLib2::morningDojiStar(DataArray* r, Security* s) { return judgeBars<morningStarOf<true>>(r, s, true); }
+int16_t IndicatorLib2::morningStar(DataArray* r, Security* s) { return judgeBars<morningStarOf<false>>(r, s, true); }
+int16_t IndicatorLib2::eveningStar(DataArray* r, Security* s) { return judgeBars<eveningStarOf<false>>(r, s, true); }
+int16_t IndicatorLib2::bearHarami(DataArray* r, Security* s) { return judgeBars<::bearHarami>(r, s, true); }
+int16_t IndicatorLib2::bullHarami(DataArray* r, Security* s) { return judgeBars<::bullHarami>(r, s, true); }
+int16_t IndicatorLib2::piercingLine(DataArray* r, Security* s) { return judgeBars<::piercingLine>(r, s, true); }
+int16_t IndicatorLib2::blackCrows3(DataArray* r, Security* s) { return judgeBars<::blackCrows3>(r, s, false); }
+int16_t IndicatorLib2::whiteSoldiers3(DataArray* r, Security* s) { return judgeBars<::whiteSoldiers3>(r, s, false); }
