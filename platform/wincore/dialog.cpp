@@ -87,7 +87,8 @@ void collect(HWND parent, std::vector<HWND>& out) {
   }
 }
 
-bool usable(HWND c) { return (styleOf(c) & WS_VISIBLE) && !(styleOf(c) & WS_DISABLED) && IsWindowVisible(c); }
+// Shown and enabled by its own style (its dialog may still be hidden).
+bool usable(HWND c) { return (styleOf(c) & WS_VISIBLE) && !(styleOf(c) & WS_DISABLED); }
 
 // The control of the dialog that holds h (h, or an ancestor of h that is a
 // direct item of the dialog or of a control parent).

@@ -121,3 +121,176 @@ TEST(Dialog, ResponderFillsTheTemplateAndPressesOk) {
   EXPECT_GE(order.killFocus, 1);  // the focus left the name for the check box
   EXPECT_TRUE(notBlank(png));
 }
+
+namespace {
+
+// The radio dialog: OK ends it with the checked button's id.
+INT_PTR radiosProc(HWND h, UINT msg, WPARAM wp, LPARAM) {
+  if (msg == WM_INITDIALOG) return TRUE;
+  if (msg == WM_COMMAND && LOWORD(wp) == IDOK) {
+    for (int id : {IDC_POINTS, IDC_PERCENT, IDC_TICKS})
+      if (IsDlgButtonChecked(h, id)) EndDialog(h, id);
+    if (IsWindowVisible(h)) EndDialog(h, 0);
+    return TRUE;
+  }
+  if (msg == WM_COMMAND && LOWORD(wp) == IDCANCEL) {
+    EndDialog(h, IDCANCEL);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+TEST(Dialog, TheKeyboardMovesThroughTabStopsGroupsAndAccessKeys) {
+  ScopedModalResponder responder([&](const ModalRequest& r) -> INT_PTR {
+    auto* d = static_cast<DialogSession*>(r.object);
+    // The first tab stop has the focus: the first radio button.
+    EXPECT_EQ(d->focus(), d->item(IDC_POINTS));
+    // Arrows move within the group and check as they go.
+    d->key(VK_RIGHT);
+    EXPECT_EQ(d->focus(), d->item(IDC_PERCENT));
+    EXPECT_EQ(d->checked(IDC_PERCENT), BST_CHECKED);
+    // Tab leaves the group for the edit, whose text is selected.
+    d->key(VK_TAB);
+    EXPECT_EQ(d->focus(), d->item(IDC_AMOUNT));
+    d->key(VK_TAB);
+    EXPECT_EQ(d->focus(), d->item(IDOK));
+    // An access key clicks its button.
+    MSG alt{d->focus(), WM_SYSCHAR, 't', 1, 0, {0, 0}};
+    IsDialogMessage(d->hwnd(), &alt);
+    EXPECT_EQ(d->checked(IDC_TICKS), BST_CHECKED);
+    EXPECT_EQ(d->checked(IDC_PERCENT), BST_UNCHECKED);
+    d->key(VK_RETURN);
+    return d->answer();
+  });
+  EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_RADIOS), nullptr, radiosProc, 0), IDC_TICKS);
+  // Esc is Cancel.
+  ScopedModalResponder esc([&](const ModalRequest& r) -> INT_PTR {
+    auto* d = static_cast<DialogSession*>(r.object);
+    d->key(VK_ESCAPE);
+    return d->answer();
+  });
+  EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_RADIOS), nullptr, radiosProc, 0), IDCANCEL);
+}
+
+TEST(Dialog, ATemplateNamingAnUnknownClassMakesNoDialog) {
+  ScopedModalResponder responder([](const ModalRequest&) -> INT_PTR {
+    ADD_FAILURE() << "no dialog should run";
+    return 0;
+  });
+  EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_MISSING_CLASS), nullptr, orderProc, 0), -1);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
+  EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(4321), nullptr, orderProc, 0), -1);
+}
+
+TEST(Dialog, NumbersInItemsAndDialogUnits) {
+  HWND h = CreateDialogParam(nullptr, MAKEINTRESOURCE(IDD_RADIOS), nullptr, radiosProc, 0);
+  ASSERT_NE(h, nullptr);
+  struct Case {
+    const char* text;
+    BOOL isSigned;
+    BOOL ok;
+    UINT value;
+  };
+  const Case cases[] = {
+      {"42", FALSE, TRUE, 42},          {"  -7 ", TRUE, TRUE, static_cast<UINT>(-7)},
+      {"-7", FALSE, FALSE, 0},          {"4294967295", FALSE, TRUE, 4294967295u},
+      {"4294967296", FALSE, FALSE, 0},  {"2147483648", TRUE, FALSE, 0},
+      {"12a", FALSE, FALSE, 0},         {"", FALSE, FALSE, 0},
+  };
+  for (const Case& c : cases) {
+    SetDlgItemText(h, IDC_AMOUNT, c.text);
+    BOOL ok = 2;
+    EXPECT_EQ(GetDlgItemInt(h, IDC_AMOUNT, &ok, c.isSigned), c.value) << c.text;
+    EXPECT_EQ(ok, c.ok) << c.text;
+  }
+  SetDlgItemInt(h, IDC_AMOUNT, static_cast<UINT>(-12), TRUE);
+  char buf[16];
+  GetDlgItemText(h, IDC_AMOUNT, buf, sizeof buf);
+  EXPECT_STREQ(buf, "-12");
+  const SIZE base = platform::dialogBaseUnitsOf(reinterpret_cast<HFONT>(SendMessage(h, WM_GETFONT, 0, 0)));
+  RECT r{4, 8, 8, 16};
+  ASSERT_TRUE(MapDialogRect(h, &r));
+  EXPECT_EQ(r.left, base.cx);
+  EXPECT_EQ(r.right, 2 * base.cx);
+  EXPECT_EQ(r.top, base.cy);
+  EXPECT_EQ(r.bottom, 2 * base.cy);
+  EXPECT_EQ(GetNextDlgTabItem(h, GetDlgItem(h, IDOK), FALSE), GetDlgItem(h, IDC_POINTS));
+  EXPECT_EQ(GetNextDlgTabItem(h, GetDlgItem(h, IDC_POINTS), TRUE), GetDlgItem(h, IDOK));
+  DestroyWindow(h);
+}
+
+namespace {
+
+// The dialog that drives itself through the real loops: it clicks Ask,
+// which asks a real message box; a message posted before the box opens
+// answers it with a key, as a user would.
+struct Drive {
+  int boxAnswer = 0;
+  int depthSeen = 0;
+};
+Drive drive;
+
+INT_PTR nestedProc(HWND h, UINT msg, WPARAM wp, LPARAM) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      PostMessage(h, WM_APP, 0, 0);
+      return TRUE;
+    case WM_APP:
+      SendDlgItemMessage(h, IDC_ASK, BM_CLICK, 0, 0);
+      return TRUE;
+    case WM_APP + 1: {
+      // The box is up: its default button has the focus.
+      drive.depthSeen = platform::modalDepth();
+      HWND f = GetFocus();
+      PostMessage(f, WM_KEYDOWN, VK_RIGHT, 1);
+      PostMessage(f, WM_KEYDOWN, VK_RETURN, 1);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wp) == IDC_ASK) {
+        PostMessage(h, WM_APP + 1, 0, 0);
+        drive.boxAnswer = MessageBox(h, "Keep the changes?", "Ask", MB_YESNOCANCEL | MB_ICONQUESTION);
+        EndDialog(h, IDOK);
+        return TRUE;
+      }
+      if (LOWORD(wp) == IDCANCEL) {
+        EndDialog(h, IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+TEST(Dialog, TheRealLoopsNestAndAMessageBoxIsADialogOfItsOwn) {
+  drive = Drive{};
+  // No responder: the window layer's handler runs both loops.
+  EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_NESTED), nullptr, nestedProc, 0), IDOK);
+  EXPECT_EQ(drive.depthSeen, 2);
+  // Yes had the focus; the right arrow moved it to No.
+  EXPECT_EQ(drive.boxAnswer, IDNO);
+}
+
+TEST(Dialog, AResponderAnswersMessageBoxesAndTheNestedDialogSeesItsDepth) {
+  std::vector<int> depths;
+  ScopedModalResponder responder([&](const ModalRequest& r) -> INT_PTR {
+    depths.push_back(r.depth);
+    if (r.kind == ModalKind::MessageBox) {
+      EXPECT_EQ(r.text, "Keep the changes?");
+      EXPECT_EQ(r.style & MB_TYPEMASK, MB_YESNOCANCEL);
+      return IDYES;
+    }
+    auto* d = static_cast<DialogSession*>(r.object);
+    d->pump();  // the dialog's own posted message clicks Ask
+    return d->answer();
+  });
+  drive = Drive{};
+  EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_NESTED), nullptr, nestedProc, 0), IDOK);
+  EXPECT_EQ(depths, (std::vector<int>{1, 2}));
+  EXPECT_EQ(drive.boxAnswer, IDYES);
+}
