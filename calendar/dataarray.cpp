@@ -57,7 +57,11 @@ void DataArray::releaseRecords() {
 
 // --- storage -----------------------------------------------------------------------
 
-bool DataArray::expandTo(uint32_t n) {
+bool DataArray::expandTo(uint32_t n) { return grow(n, true); }
+
+bool DataArray::expandForOverwrite(uint32_t n) { return grow(n, false); }
+
+bool DataArray::grow(uint32_t n, bool fillBelowN) {
   // A series holds one value per record of a security, and no more.
   if (n > uint32_t(MAX_RECORDS)) return false;
   const uint64_t wanted = uint64_t(n) + (shown_ ? 0 : list_.size());
@@ -65,8 +69,10 @@ bool DataArray::expandTo(uint32_t n) {
   const uint32_t target = static_cast<uint32_t>(wanted);
   if (data() && size() == target) return true;
   const uint32_t old = data() ? size() : 0;
-  if (!VContainer::expandTo(target)) return false;
-  if (target > old) fill(values() + old, target - old, NO_RESULT_VALUE_FLOAT);
+  // The container's zeroing would only be overwritten by the fill below.
+  if (!VContainer::expandToUninitialized(target)) return false;
+  const uint32_t from = fillBelowN ? old : std::max(old, n);
+  if (target > from) fill(values() + from, target - from, NO_RESULT_VALUE_FLOAT);
   if (count_ > static_cast<int64_t>(target)) count_ = static_cast<int32_t>(target);
   return true;
 }
@@ -74,7 +80,7 @@ bool DataArray::expandTo(uint32_t n) {
 bool DataArray::reserve(uint32_t n) {
   if (data() && size() >= n) return true;
   const uint32_t old = data() ? size() : 0;
-  if (!VContainer::expandTo(n)) return false;
+  if (!VContainer::expandToUninitialized(n)) return false;
   fill(values() + old, n - old, NO_RESULT_VALUE_FLOAT);
   return true;
 }

@@ -171,6 +171,11 @@ class DataArray : public VContainer {
   int16_t loadFundamental(Security* security, const char* name);
 
  private:
+  // expandTo for a loader that writes all n values at once: the new slots
+  // below n are left unset (the spare slots of hidden empty records above
+  // n still get NO_RESULT_VALUE).
+  bool expandForOverwrite(uint32_t n);
+  bool grow(uint32_t n, bool fillBelowN);
   void releaseRecords();
   // Storage for at least n values, new slots NO_RESULT_VALUE.
   bool reserve(uint32_t n);

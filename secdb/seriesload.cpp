@@ -3,9 +3,11 @@
 // fundamental placed at the records of its dates. These live with the
 // price database because they read its columns; the series itself is the
 // calendar's.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "calendar/dataarray.h"
@@ -22,6 +24,28 @@
 namespace {
 
 float orZero(float v) { return isSentinel(v) ? 0.0f : v; }
+
+// The first n slots of a column into a series, as the per-record reads give
+// them: the column's values up to its capacity and `missing` beyond it or
+// for an absent column. Float and date columns move as one block (the 'D'
+// series keeps dates as bit patterns).
+template <class T>
+void copyColumn(float* v, const T* column, int32_t n, uint32_t capacity, float missing) {
+  const int32_t held = column ? int32_t(std::min<uint32_t>(uint32_t(n), capacity)) : 0;
+  if constexpr (std::is_same_v<T, float> || std::is_same_v<T, DateValue>) {
+    static_assert(sizeof(T) == sizeof(float));
+    if (held > 0) std::memcpy(v, column, size_t(held) * sizeof(float));
+  } else {
+    for (int32_t i = 0; i < held; ++i) v[i] = float(column[i]);
+  }
+  std::fill(v + held, v + n, missing);
+}
+
+float dateBits(DateValue d) {
+  float f;
+  std::memcpy(&f, &d, sizeof f);
+  return f;
+}
 
 // Shows or hides the empty records of a security and a series for one
 // operation and puts both settings back afterwards.
@@ -84,34 +108,38 @@ int16_t DataArray::loadField(Security* s, char letter) {
   EmptyRecordScope scope(s, this, letter == 'D' ? 1 : 0);
   copyAttributes(s);
   const int32_t n = std::max(s->recordCount, 0);
-  expandTo(uint32_t(n));
+  // Every case below writes all n values.
+  expandForOverwrite(uint32_t(n));
   if (!hasStorage() || size() < uint32_t(n)) return 0;
   float* v = values();
+  const Security& cs = *s;
+  const uint32_t held = cs.capacity();
   switch (letter) {
+    // Opens, highs and lows that are the close column read back the closes
+    // through their own pointers.
     case 'C':
-      for (int32_t i = 0; i < n; ++i) v[i] = s->closeAt(i);
+      copyColumn(v, cs.closeData(), n, held, MISSING_VALUE_FLOAT);
       break;
     case 'O':
-      for (int32_t i = 0; i < n; ++i) v[i] = s->openAt(i);
+      copyColumn(v, cs.openData(), n, held, MISSING_VALUE_FLOAT);
       break;
     case 'H':
-      for (int32_t i = 0; i < n; ++i) v[i] = s->highAt(i);
+      copyColumn(v, cs.highData(), n, held, MISSING_VALUE_FLOAT);
       break;
     case 'L':
-      for (int32_t i = 0; i < n; ++i) v[i] = s->lowAt(i);
+      copyColumn(v, cs.lowData(), n, held, MISSING_VALUE_FLOAT);
       break;
     case 'V':
-      for (int32_t i = 0; i < n; ++i) v[i] = float(s->volumeAt(i));
+      copyColumn(v, cs.volumeData(), n, held, float(MISSING_VALUE));
       break;
     case 'I':
       if (s->hasOpenInterestColumn())
-        for (int32_t i = 0; i < n; ++i) v[i] = float(s->openIntAt(i));
+        copyColumn(v, cs.openInterestData(), n, held, float(MISSING_VALUE));
+      else
+        std::fill(v, v + n, NO_RESULT_VALUE_FLOAT);
       break;
     case 'D':
-      for (int32_t i = 0; i < n; ++i) {
-        const DateValue d = s->dateAt(i);
-        std::memcpy(&v[i], &d, sizeof d);
-      }
+      copyColumn(v, cs.dateData(), n, held, dateBits(MISSING_DATE_VALUE));
       break;
     case 'E':
       for (int32_t i = 0; i < n; ++i) v[i] = float(n);
@@ -173,6 +201,7 @@ int16_t DataArray::loadField(Security* s, char letter) {
       for (int32_t i = 0; i < n; ++i) v[i] = float(i + 1);
       break;
     default:
+      std::fill(v, v + n, NO_RESULT_VALUE_FLOAT);
       break;
   }
   start_ = s->startDate();

@@ -45,7 +45,9 @@ bool VContainer::copyFrom(const VObject* source) {
   return true;
 }
 
-bool VContainer::expandTo(uint32_t n) {
+bool VContainer::expandTo(uint32_t n) { return resize(n, true); }
+
+bool VContainer::resize(uint32_t n, bool zeroNew) {
   if (n == count_) return true;
   const uint64_t bytes = uint64_t(n) * elementSize_;
   if (bytes == 0) {
@@ -58,7 +60,7 @@ bool VContainer::expandTo(uint32_t n) {
   auto* p = static_cast<uint8_t*>(std::realloc(data_, size_t(bytes)));
   if (!p) return false;
   const uint64_t old = uint64_t(count_) * elementSize_;
-  if (bytes > old) std::memset(p + old, 0, size_t(bytes - old));
+  if (zeroNew && bytes > old) std::memset(p + old, 0, size_t(bytes - old));
   data_ = p;
   count_ = n;
   return true;

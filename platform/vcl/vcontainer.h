@@ -2,7 +2,8 @@
 // VContainer: a contiguous array of fixed-size elements (the element size is
 // set at construction or read from an archive). size() is the number of
 // elements held; expandTo changes it, keeping the leading elements and
-// zeroing new ones.
+// zeroing new ones (subclasses that fill every new element at once grow
+// through expandToUninitialized instead).
 //
 // Archive record: long element count, long element size, then the elements
 // as one raw block (count * size bytes).
@@ -60,7 +61,15 @@ class VContainer : public VObject {
     return sizeof(T) == elementSize_ && atPut(i, &v);
   }
 
+ protected:
+  // As VContainer::expandTo, but new elements are left unset: only for a
+  // subclass that writes every new element before anything reads it (a
+  // series loaded whole from a column), where zeroing would be a wasted pass.
+  bool expandToUninitialized(uint32_t n) { return resize(n, false); }
+
  private:
+  bool resize(uint32_t n, bool zeroNew);
+
   uint8_t* data_ = nullptr;
   uint32_t count_ = 0;
   uint32_t elementSize_ = 0;

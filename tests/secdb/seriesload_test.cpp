@@ -105,10 +105,36 @@ TEST(LoadField, EdgeValues) {
   s.setLowAt(0, 3.0f);
   r.loadField(&s, 'R');
   EXPECT_EQ(r.valueAt(0), -3.0f);
-  // No open interest column: nothing is written.
+  // No open interest column: no result.
   DataArray oi;
   oi.loadField(&s, 'I');
   EXPECT_EQ(oi.valueAt(0), NR);
+}
+
+// Columns that are the close column, and a series loaded again over values
+// of an earlier, longer load.
+TEST(LoadField, SharedColumnsAndReusedSeries) {
+  Security s;
+  fourRecords(s);
+  ASSERT_TRUE(s.setColumnLayout(false, true, false, false));
+  DataArray a;
+  for (const char letter : {'H', 'L', 'C'}) {
+    SCOPED_TRACE(letter);
+    ASSERT_EQ(a.loadField(&s, letter), 1);
+    ASSERT_EQ(a.count(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(a.valueAt(i), s.closeAt(i)) << i;
+  }
+  // No open interest column: no result everywhere, nothing left of 'C'.
+  ASSERT_EQ(a.loadField(&s, 'I'), 1);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(a.valueAt(i), i == 2 ? M : NR) << i;
+  Security shorter;
+  makeDaily(shorter);
+  put(shorter, rec(jan(4), 1.0f));
+  put(shorter, rec(jan(5), 2.0f));
+  ASSERT_EQ(a.loadField(&shorter, 'C'), 1);
+  EXPECT_EQ(a.count(), 2);
+  EXPECT_EQ(a.valueAt(1), 2.0f);
+  EXPECT_EQ(a.valueAt(2), M);
 }
 
 TEST(LoadDate, PartsAndHalves) {
