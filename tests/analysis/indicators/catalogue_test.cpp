@@ -23,6 +23,7 @@ struct Entry {
   const char* name;
   int outputs;
   Computation run;
+  bool periodic = true;  // takes the period that the refusal test makes 0
 };
 
 // A computation on a series built from the security.
@@ -40,36 +41,36 @@ std::vector<Entry> catalogue(int32_t p) {
       {"roc", 1, onSeries('C', [p](DataArray* r, DataArray* x) { return L::calcRoc(r, x, p, 2); })},
       {"roc of volumes", 1, onSeries('V', [p](DataArray* r, DataArray* x) { return L::calcRoc(r, x, p, 1); })},
       {"mo", 1, [p](Security& s, Outputs o) { return L::calcMo(o[0], &s, p); }},
-      {"per", 1, [](Security& s, Outputs o) { return L::calcPer(o[0], &s); }},
-      {"mp", 1, [](Security& s, Outputs o) { return L::calcMp(o[0], &s); }},
-      {"wc", 1, [](Security& s, Outputs o) { return L::calcWc(o[0], &s); }},
+      {"per", 1, [](Security& s, Outputs o) { return L::calcPer(o[0], &s); }, false},
+      {"mp", 1, [](Security& s, Outputs o) { return L::calcMp(o[0], &s); }, false},
+      {"wc", 1, [](Security& s, Outputs o) { return L::calcWc(o[0], &s); }, false},
       {"oscp S", 1, [p](Security& s, Outputs o) { return L::calcOscp(o[0], &s, p, 2 * p, 1, 'S'); }},
       {"oscp E", 1, [p](Security& s, Outputs o) { return L::calcOscp(o[0], &s, p, 2 * p, 2, 'E'); }},
       {"oscp W", 1, [p](Security& s, Outputs o) { return L::calcOscp(o[0], &s, p, 2 * p, 2, 'W'); }},
       {"oscv", 1, [p](Security& s, Outputs o) { return L::calcOscv(o[0], &s, p, 2 * p, 2, 'S'); }},
-      {"macd", 2, [](Security& s, Outputs o) { return L::calcMacd(o[0], o[1], &s); }},
+      {"macd", 2, [](Security& s, Outputs o) { return L::calcMacd(o[0], o[1], &s); }, false},
       {"trix", 1, onSeries('C', [p](DataArray* r, DataArray* x) { return L::calcTrix(r, x, p, 'E', 2); })},
       {"rsi", 1, onSeries('C', [p](DataArray* r, DataArray* x) { return L::calcRsi(r, x, p); })},
       {"willr", 1, [p](Security& s, Outputs o) { return L::calcWillr(o[0], &s, p); }},
       {"stoch", 1, [p](Security& s, Outputs o) { return L::calcStoch(o[0], &s, p, 3); }},
       {"ult", 1, [p](Security& s, Outputs o) { return L::calcUlt(o[0], &s, p, 2 * p, p + 1); }},
       {"cci", 1, [p](Security& s, Outputs o) { return L::calcCci(o[0], &s, p); }},
-      {"ad", 1, [](Security& s, Outputs o) { return L::calcAd(o[0], &s); }},
-      {"co", 1, [](Security& s, Outputs o) { return L::calcCo(o[0], &s); }},
-      {"obv", 1, [](Security& s, Outputs o) { return L::calcObv(o[0], &s); }},
-      {"pvt", 1, [](Security& s, Outputs o) { return L::calcPvt(o[0], &s); }},
-      {"nvi", 1, [](Security& s, Outputs o) { return L::calcNvi(o[0], &s); }},
-      {"pvi", 1, [](Security& s, Outputs o) { return L::calcPvi(o[0], &s); }},
-      {"willa", 1, [](Security& s, Outputs o) { return L::calcWilla(o[0], &s); }},
+      {"ad", 1, [](Security& s, Outputs o) { return L::calcAd(o[0], &s); }, false},
+      {"co", 1, [](Security& s, Outputs o) { return L::calcCo(o[0], &s); }, false},
+      {"obv", 1, [](Security& s, Outputs o) { return L::calcObv(o[0], &s); }, false},
+      {"pvt", 1, [](Security& s, Outputs o) { return L::calcPvt(o[0], &s); }, false},
+      {"nvi", 1, [](Security& s, Outputs o) { return L::calcNvi(o[0], &s); }, false},
+      {"pvi", 1, [](Security& s, Outputs o) { return L::calcPvi(o[0], &s); }, false},
+      {"willa", 1, [](Security& s, Outputs o) { return L::calcWilla(o[0], &s); }, false},
       {"mfi", 1, [p](Security& s, Outputs o) { return L::calcMfi(o[0], &s, p); }},
-      {"hpi", 1, [](Security& s, Outputs o) { return L::calcHpi(o[0], &s, 1.0f, 3.0f); }},
+      {"hpi", 1, [](Security& s, Outputs o) { return L::calcHpi(o[0], &s, 1.0f, 3.0f); }, false},
       {"directional indicators", 3,
        [p](Security& s, Outputs o) { return L::calcDirectionalIndicators(o[0], o[1], o[2], &s, p); }},
       {"smoothed true range", 1, [p](Security& s, Outputs o) { return L::smoothedFieldSum(o[0], 'R', &s, p); }},
       {"wilder sum", 1, onSeries('H', [p](DataArray* r, DataArray* x) { return L::wilderSum(r, x, p); })},
-      {"sar", 1, [](Security& s, Outputs o) { return L::calcSar(o[0], &s, 0.02f, 0.2f); }},
-      {"zig points", 1, onSeries('C', [](DataArray* r, DataArray* x) { return L::calcZig(r, x, 1.5f, 1); })},
-      {"zig percent", 1, onSeries('C', [](DataArray* r, DataArray* x) { return L::calcZig(r, x, 3.0f, 2); })},
+      {"sar", 1, [](Security& s, Outputs o) { return L::calcSar(o[0], &s, 0.02f, 0.2f); }, false},
+      {"zig points", 1, onSeries('C', [](DataArray* r, DataArray* x) { return L::calcZig(r, x, 1.5f, 1); }), false},
+      {"zig percent", 1, onSeries('C', [](DataArray* r, DataArray* x) { return L::calcZig(r, x, 3.0f, 2); }), false},
       {"std", 1, onSeries('M', [p](DataArray* r, DataArray* x) { return L::calcStd(r, x, p, 2.0f, 'S'); })},
       {"band", 3,
        [p](Security& s, Outputs o) {
@@ -78,8 +79,8 @@ std::vector<Entry> catalogue(int32_t p) {
        }},
       {"vol", 1, [p](Security& s, Outputs o) { return L::calcVol(o[0], &s, p, p, 2); }},
       {"volw", 1, [p](Security& s, Outputs o) { return L::calcVolw(o[0], &s, p, 3.0f); }},
-      {"swing", 1, [](Security& s, Outputs o) { return L2::calcSwing(o[0], &s, 3); }},
-      {"aswing", 1, [](Security& s, Outputs o) { return L2::calcAswing(o[0], &s, 3); }},
+      {"swing", 1, [](Security& s, Outputs o) { return L2::calcSwing(o[0], &s, 3); }, false},
+      {"aswing", 1, [](Security& s, Outputs o) { return L2::calcAswing(o[0], &s, 3); }, false},
       {"correl", 1,
        [p](Security& s, Outputs o) {
          DataArray a(&s, 'C'), b(&s, 'V');
@@ -94,7 +95,7 @@ std::vector<Entry> catalogue(int32_t p) {
       {"emv", 1, [p](Security& s, Outputs o) { return L2::calcEmv(o[0], &s, p, 'E', 100); }},
       {"tsf", 1, onSeries('C', [p](DataArray* r, DataArray* x) { return L2::calcTsf(r, x, p); })},
       {"slope", 1, onSeries('C', [p](DataArray* r, DataArray* x) { return L2::calcSlope(r, x, p); })},
-      {"typical", 1, [](Security& s, Outputs o) { return L2::calcTypical(o[0], &s); }},
+      {"typical", 1, [](Security& s, Outputs o) { return L2::calcTypical(o[0], &s); }, false},
       {"vhf", 1, onSeries('C', [p](DataArray* r, DataArray* x) { return L2::calcVhf(r, x, p); })},
   };
   for (int32_t code = 36; code <= 41; ++code)
@@ -102,7 +103,7 @@ std::vector<Entry> catalogue(int32_t p) {
                    return L::calcDirectional(code, o[0], &s, p, 0.5f);
                  }});
   for (int32_t code = 1; code <= 10; ++code)
-    e.push_back({"pattern", 1, [code](Security& s, Outputs o) { return L2::patternTest(o[0], &s, code); }});
+    e.push_back({"pattern", 1, [code](Security& s, Outputs o) { return L2::patternTest(o[0], &s, code); }, false});
   return e;
 }
 
@@ -172,6 +173,9 @@ TEST(Catalogue, RefusalsWriteNothingAndRestoreTheSettings) {
       DataArray a[3];
       DataArray* aa[3] = {&a[0], &a[1], &a[2]};
       const int16_t flag = e.run(shown, aa);
+      if (e.periodic) {
+        EXPECT_EQ(flag, 0);
+      }
       EXPECT_EQ(shown.showEmpty, 1);
       for (int k = 0; k < e.outputs; ++k) {
         EXPECT_EQ(a[k].emptyRecordsShown(), 1);
