@@ -38,6 +38,7 @@
 // Used on the user-interface thread only.
 #include <bit>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "calendar/date.h"
@@ -50,8 +51,11 @@
 #include "platform/vcl/vstring.h"
 #include "rt/rtsesssecurity.h"
 
+class VArchiver;
 class VDictionary;
 class FundamentalContainer;
+class SecurityList;
+class SecurityListItem;
 struct SESSION_INFO;
 struct HOLIDAYS_INFO;
 
@@ -135,11 +139,21 @@ class Security : public VContainer, public RTSessSecurity {
   Security(const char* symbol, const Date* loadFrom, const Date* loadTo, int16_t placeholders, uint32_t flags);
   // An intraday security known by symbol (see setIntraday).
   Security(const char* symbol, int32_t barLength, uint8_t intradayKind, int16_t placeholders, uint32_t flags);
+  // Opens the price file at path (a relative path is taken in the program
+  // directory): Date pointers or null for the load range, the placeholder
+  // count, whether to leave the data-CD history out, the file's index entry
+  // or null, the load flags. Afterwards isLoaded tells whether it holds data.
+  Security(const char* path, const Date* loadFrom, const Date* loadTo, int16_t placeholders, int16_t withoutCdHistory,
+           SecurityListItem* entry, uint32_t loadFlags);
   Security(const Security&) = delete;
   Security& operator=(const Security&) = delete;
   ~Security() override;
 
   // ---- VObject / VContainer ----
+  // The price file (secdb/secfile.cpp): the current form (or the short form
+  // when storeForm is 2) / every version up to the current one.
+  void putTo(VArchiver& archive) override;
+  void getFrom(VArchiver& archive) override;
   void reset() override;
   // A security is not copied through its container part (the columns would
   // part company): refused.
@@ -177,6 +191,60 @@ class Security : public VContainer, public RTSessSecurity {
   // Intraday set-up with a bar length (ticks 1, n ticks, -n minutes) and the
   // tick request kind; returns 0.
   int16_t setIntraday(int32_t barLength, uint8_t kind);
+
+  // ---- opening and saving (secdb/secopen.cpp) ----
+  // Reads the header of a price file into this security and fills entry
+  // from it; 1 when read. allowCd 0 keeps the data CD out of the read,
+  // lookOnCd lets a missing data-CD file be read from the CD.
+  int16_t readHeader(const char* path, SecurityListItem* entry, int16_t allowCd, int16_t lookOnCd);
+  // The data-CD history merged with the local archive (called by getFrom):
+  // 1 when the CD was read (the completion flag tells whether the merged
+  // read succeeded), 0 when not.
+  int16_t readFromDataCd(VArchiver& local, const char* relativeCdPath);
+  // 0 saved, 1 nothing written (no path, or a format that cannot be
+  // written), 2 the temporary file cannot be created, 3 writing or
+  // replacing failed, 4 refused by secStatus bit 2. With a list, its entry
+  // for the file is made or refreshed.
+  int16_t save(SecurityList* list);
+  // filePath, taken in the program directory when it is relative.
+  std::string fullPath() const;
+  // The identity of an index entry.
+  void setFromListItem(const SecurityListItem& entry);
+
+  // ---- merging, adjustments, references (secdb/secmerge.cpp) ----
+  // 0 merged; 1 the other ends at or before this one; 2 the periods differ;
+  // 3 the other starts at or before this one, or a prepend would exceed
+  // MAX_RECORDS; 4 the record limit was reached; 5 a date was refused.
+  int16_t merge(Security& other);
+  // Prices before index times b / a of the text "a:b", volumes and open
+  // interest divided by it; 0 when nothing is adjusted (no earlier close, a
+  // term of zero or below).
+  int16_t applySplit(int32_t index, const char* text, int16_t adjustEps);
+  // Prices before index less the dividend's share of the close before it;
+  // 0 when nothing is adjusted (no earlier close, a dividend not between 0
+  // and that close).
+  int16_t applyDividend(int32_t index, float dividend, int16_t adjustEps);
+  void adjustVolumes(int32_t first, int32_t last, int32_t factor, int16_t divide);
+  // The last record with a close (a live daily security's partial record
+  // passed over); the outputs stay when there is none.
+  void lastValidClose(int32_t& volume, float& close, Date& date) const;
+  bool isLiveDaily() const;
+  // The reference text of the security (relative to base when below it).
+  int16_t writeReference(VString& out, const VPathString* base) const;
+
+  // ---- summaries and derived forms (secdb/derived/summaries.cpp) ----
+  // Live: summaries from the real-time part.
+  bool isLive() const;
+  void computeSummaries();
+  // Fills a list entry from the security; 0 for a null entry or a file
+  // outside the list's directory or with a name too long for the entry.
+  int16_t fillListItem(SecurityList* list, SecurityListItem* item);
+  void clearCdLink();
+  // Writes the part of a data-CD security that is not on the CD.
+  void putLocalPartTo(VArchiver& archive);
+  // Recomputes a composite's records from its components; 1 on success
+  // (secdb/derived/composite.cpp).
+  int16_t buildComposite();
 
   // ---- clients ----
   // Nothing when the pair is present; else the first free entry or a new one.
@@ -334,6 +402,7 @@ class Security : public VContainer, public RTSessSecurity {
   void setFundamentalsDate(DateValue value);
   DateValue fundamentalsDate() const;
   Date& fundamentalsDateObject() { return fundamentalsDate_; }
+  const Date& fundamentalsDateObject() const { return fundamentalsDate_; }
   int16_t copyFundamentals(Security* other);
   void clearFundamentals();
 
@@ -448,6 +517,28 @@ class Security : public VContainer, public RTSessSecurity {
   int32_t positionOf(const Date& d, PeriodCode period, TimeZoneCode zone) const;
   void resolveDefaults(PeriodCode& period, TimeZoneCode& zone) const;
 
+  // The price file.
+  void putComponents(VArchiver& a);
+  void putShortForm(VArchiver& a);
+  bool readEmptyTable(VArchiver& a);
+  bool readComponents(VArchiver& a);
+  void unpackOldRecords(const uint8_t* p, int32_t n, int32_t size);
+  bool readOldBlock(VArchiver& a, int32_t size, int32_t skipBefore, int32_t n, int32_t skipAfter);
+  bool readBlocks(VArchiver& a, int32_t total, int32_t skipBefore, int32_t n, int32_t skipAfter);
+  void appendPlaceholders();
+  bool readFundamentalParts(VArchiver& a, int32_t effectiveVersion, bool oldDates);
+  // Opening and saving.
+  void takeEmptyLocalPart(const SecurityListItem& entry);
+  bool openAndRead(const std::string& openPath, bool cdFile);
+  bool takeIdentityFromAppList();
+  bool refreshComposite();
+  void saveRebuiltComposite();
+  void applySecurityChanges();
+  void addToList(SecurityList& list, const std::string& path);
+  // Adjustments.
+  int32_t lastCloseBefore(int32_t index) const;
+  void adjustEpsHistory(int32_t m, float ratio, bool dividend);
+
   FundamentalContainer* historyField(const char* key) const;
   FundamentalContainer* currentField(const char* key) const;
 
@@ -468,3 +559,8 @@ class Security : public VContainer, public RTSessSecurity {
 // The process-wide work security of the data-CD merge and the local-part
 // write; those operations must not run nested.
 Security& scratchSecurity();
+
+// The reference of a security known by symbol: its entry's file in list
+// (null: the application's list), relative to base (null: the list's
+// directory), or "~ " and the symbol when the list has no such entry.
+int16_t writeSymbolReference(VString& out, const char* symbol, SecurityList* list, const VPathString* base);

@@ -1,0 +1,180 @@
+// A security's summary values, its index entry, and the local part of a
+// security whose history lies on the data CD.
+#include <algorithm>
+#include <string>
+
+#include "calendar/date.h"
+#include "platform/base/path.h"
+#include "platform/vcl/varchiver.h"
+#include "secdb/list/listitem.h"
+#include "secdb/list/securityid.h"
+#include "secdb/list/securitylist.h"
+#include "secdb/secpaths.h"
+#include "secdb/security.h"
+
+bool Security::isLive() const {
+  if (storedPeriod == PERIOD_INTRADAY) return true;
+  return !isComposite && (loadFlags & LOAD_RT_HISTORY) && (loadFlags & LOAD_RT_LIVE) && !(loadFlags & LOAD_RT_NO_UPDATES);
+}
+
+void Security::computeSummaries() {
+  lastClose = netChange = MISSING_VALUE_FLOAT;
+  lastEpsValue = lastDividendValue = NO_FUNDAMENTAL_VALUE;
+  lastEpsDate = lastDividendDate = 0;
+  bool fromLive = false;
+  if (isLive()) {
+    int32_t status = 0;
+    const double trade = GetSecLastTrade(&status);
+    // Without an answer of the data server the records still know the last
+    // close: an offline security keeps its summaries.
+    if (status == 0) {
+      fromLive = true;
+      lastClose = float(trade);
+      int32_t prevStatus = 0;
+      const double previous = GetSecPrevClose(&prevStatus);
+      if (prevStatus == 0) netChange = float(trade - previous);
+    }
+  }
+  if (!fromLive) {
+    int32_t i = recordCount - 1;
+    while (i >= 0 && closeAt(i) == MISSING_VALUE_FLOAT) --i;
+    if (i >= 0) {
+      lastClose = closeAt(i);
+      int32_t k = i - 1;
+      while (k >= 0 && closeAt(k) == MISSING_VALUE_FLOAT) --k;
+      if (k >= 0 && lastClose > 0.0f && closeAt(k) > 0.0f) netChange = lastClose - closeAt(k);
+    }
+  }
+  auto latest = [&](const char* field, float& value, DateValue& date) {
+    if (!hasFundamentalHistory(field)) return;
+    for (int32_t i = fundamentalHistoryDateCount() - 1; i >= 0; --i) {
+      float v = NO_FUNDAMENTAL_VALUE;
+      DateValue d = 0;
+      if (getFundamentalAt(i, field, &v, &d) && v != NO_FUNDAMENTAL_VALUE) {
+        value = v;
+        date = d;
+        return;
+      }
+    }
+  };
+  latest("EPS", lastEpsValue, lastEpsDate);
+  latest("DIVIDEND", lastDividendValue, lastDividendDate);
+}
+
+void Security::clearCdLink() {
+  cdPath.reset();
+  loadedEndDate = loadedFundamentalHistoryDate = loadedFundamentalsDate = Date(DateValue(0));
+  ignoreCd = 0;
+  loadedRecordCount = 0;
+}
+
+int16_t Security::fillListItem(SecurityList* list, SecurityListItem* item) {
+  if (!item) return 0;
+  // The name relative to the list's directory must fit the entry: a file
+  // elsewhere, or with a longer name, gets no entry.
+  const std::string full = fullPath();
+  std::string relative = platform::path::fileName(full);
+  if (list && !secdb::pathBelow(full, list->directory().view(), &relative)) return 0;
+  if (relative.size() > SecurityListItem::MAX_FILE_NAME) return 0;
+
+  item->setSymbol(symbol.view());
+  item->setName(name.view());
+  if (!withoutCdHistory) {
+    item->beginDate = startDate_.value;
+  } else {
+    if (fundamentalHistoryDateCount() == 0) fundamentalHistoryDate = Date(item->fundamentalHistoryDate);
+    if (fundamentalFieldCount() == 0) fundamentalsDate_ = Date(item->fundamentalsDate);
+  }
+  item->endDate = endDate_.value;
+  item->fundamentalHistoryDate = fundamentalHistoryDate.value;
+  item->fundamentalsDate = fundamentalsDate_.value;
+  item->period = uint8_t(storedPeriod);
+  item->isComposite = uint8_t(isComposite);
+  computeSummaries();
+  if (!withoutCdHistory) {
+    item->lastClose = lastClose;
+    item->netChange = netChange;
+    item->lastEps = lastEpsValue;
+    item->recordCount = uint16_t(recordCount);
+  } else {
+    if (lastClose != MISSING_VALUE_FLOAT) item->lastClose = lastClose;
+    if (netChange != MISSING_VALUE_FLOAT) item->netChange = netChange;
+    if (lastEpsValue != NO_FUNDAMENTAL_VALUE) item->lastEps = lastEpsValue;
+    Date begin(item->beginDate);
+    item->recordCount = uint16_t(1 + begin.periodUnitsBetween(endDate_, PeriodCode(storedPeriod)));
+  }
+  item->setFileName(relative);
+  item->securityId = securityIdFromFileName(platform::path::fileName(full).c_str(), FORMAT_OWN);
+  item->onDataCd = cdPath.isEmpty() ? 0 : 1;
+  item->securityType = uint8_t(securityType());
+  const int32_t type = securityType();
+  if (type == 2 || type == 7 || type == 8) {
+    item->setRootSymbol(rootSymbol.view());
+    item->fundamentalHistoryDate = expirationDate;
+    if (type != 2) {
+      item->lastEps = strikePrice;
+      item->fundamentalsDate = uint32_t(optionKind);
+    }
+  }
+  return 1;
+}
+
+void Security::putLocalPartTo(VArchiver& a) {
+  const int16_t shown = showEmptyRecs(1);
+  Security& s = scratchSecurity();
+  s.reset();
+  s.ignoreCd = 1;
+  s.cdPath = cdPath;
+  s.name = name;
+  s.symbol = symbol;
+  s.storedPeriod = s.period = storedPeriod;
+  s.isComposite = isComposite;
+  s.setSecurityType(securityType());
+  if (loadedEndDate.value == 0) {
+    s.startDate_ = startDate_;
+  } else {
+    s.startDate_ = loadedEndDate;
+    s.startDate_.addPeriodUnits(1, PeriodCode(storedPeriod));
+  }
+  s.endDate_ = dateValueFromJulian(endDate_.value) >= dateValueFromJulian(loadedEndDate.value) ? endDate_ : loadedEndDate;
+  s.fundamentalHistoryDate = fundamentalHistoryDate;
+  s.fundamentalsDate_ = fundamentalsDate_;
+  Date from = s.startDate_;
+  const int32_t n = std::clamp(1 + from.periodUnitsBetween(s.endDate_, PeriodCode(storedPeriod)), 0, recordCount);
+  computeSummaries();
+  s.lastClose = lastClose;
+  s.netChange = netChange;
+  s.lastEpsValue = lastEpsValue;
+  s.lastEpsDate = lastEpsDate;
+  s.lastDividendValue = lastDividendValue;
+  s.lastDividendDate = lastDividendDate;
+  for (int32_t k = 0; k < n; ++k) {
+    PriceRecord r = recordAt(recordCount - n + k).values();
+    if (s.putRec(k, r) < 0) break;
+  }
+  if (fundamentalHistory) {
+    const int32_t fields = fundamentalHistoryFieldCount();
+    const int32_t dates = fundamentalHistoryDateCount();
+    bool failed = false;
+    for (int32_t f = 0; f < fields && !failed; ++f) {
+      VString field, description;
+      fundamentalHistoryFieldName(f, field);
+      fundamentalHistoryFieldDescription(f, description);
+      const bool summaryField = field.equalsNoCase("EPS") || field.equalsNoCase("DIVIDEND");
+      for (int32_t i = 0; i < dates && !failed; ++i) {
+        float v = NO_FUNDAMENTAL_VALUE;
+        DateValue d = 0;
+        if (!getFundamentalAt(i, field.gets(), &v, &d)) continue;
+        if (summaryField && dateValueFromJulian(d) < dateValueFromJulian(loadedFundamentalHistoryDate.value)) continue;
+        const Date at(d);
+        if (!s.putFundamentalAt(&at, field.gets(), v, description.gets())) failed = true;
+      }
+    }
+  }
+  if (dateValueFromJulian(loadedFundamentalsDate.value) < dateValueFromJulian(fundamentalsDate_.value))
+    s.copyFundamentals(this);
+  s.putTo(a);
+  s.reset();
+  s.ignoreCd = 0;
+  showEmptyRecs(shown);
+}
