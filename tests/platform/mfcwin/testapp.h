@@ -91,6 +91,13 @@ class CMainFrame : public CMDIFrameWnd {
   afx_msg void OnChecked() { m_checked = !m_checked; }
   afx_msg void OnUpdateChecked(CCmdUI* ui) { ui->SetCheck(m_checked ? 1 : 0); }
   afx_msg void OnUpdateClock(CCmdUI* ui) { ui->SetText(m_clock); }
+  afx_msg void OnUpdateCombo(CCmdUI* ui) { ui->Enable(m_comboEnabled); }
+  afx_msg void OnComboChange() {
+    journal().push_back("combo " + std::to_string(m_combo ? m_combo->GetCurSel() : -1));
+  }
+
+ public:
+  BOOL m_comboEnabled = TRUE;
   DECLARE_MESSAGE_MAP()
 };
 

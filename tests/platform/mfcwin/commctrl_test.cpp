@@ -1,0 +1,314 @@
+// The common controls: what they tell their parent, what they answer, what
+// they draw.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/mfcwin/afxwin.h"
+#include "platform/wincore/window_image.h"
+
+namespace {
+
+constexpr UINT kList = 10, kSpin = 11, kEdit = 12, kProgress = 13, kTree = 14, kPicker = 15, kSlider = 16;
+
+// A window that keeps the notifications of its controls and answers some.
+class CSink : public CWnd {
+ public:
+  CSink() {
+    CreateEx(0, nullptr, "sink", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr);
+  }
+  struct Note {
+    UINT id;
+    UINT code;
+  };
+  std::vector<Note> notes;
+  std::vector<std::pair<WORD, int>> scrolls;  // WM_VSCROLL / WM_HSCROLL codes and positions
+  bool vetoSelection = false;
+  // UDN_DELTAPOS: the position the parent sets itself instead (0: none).
+  std::function<int(int pos, int delta)> spinPolicy;
+  NMLISTVIEW lastChange{};
+  LPARAM deletedParam = 0;
+  int lastColumnClick = -1;
+
+  int count(UINT code) const {
+    return static_cast<int>(std::count_if(notes.begin(), notes.end(), [code](const Note& n) { return n.code == code; }));
+  }
+
+ protected:
+  BOOL OnNotify(WPARAM, LPARAM lParam, LRESULT* result) override {
+    auto* nm = reinterpret_cast<NMHDR*>(lParam);
+    notes.push_back(Note{static_cast<UINT>(nm->idFrom), nm->code});
+    *result = 0;
+    switch (nm->code) {
+      case LVN_GETDISPINFO: {
+        auto* di = reinterpret_cast<NMLVDISPINFO*>(lParam);
+        if (di->item.mask & LVIF_TEXT)
+          std::snprintf(di->item.pszText, static_cast<size_t>(di->item.cchTextMax), "n=%d", static_cast<int>(di->item.lParam));
+        break;
+      }
+      case LVN_ITEMCHANGED:
+        lastChange = *reinterpret_cast<NMLISTVIEW*>(lParam);
+        break;
+      case LVN_DELETEITEM:
+        deletedParam = reinterpret_cast<NMLISTVIEW*>(lParam)->lParam;
+        break;
+      case LVN_COLUMNCLICK:
+        lastColumnClick = reinterpret_cast<NMLISTVIEW*>(lParam)->iSubItem;
+        break;
+      case TVN_SELCHANGING:
+        *result = vetoSelection ? TRUE : FALSE;
+        break;
+      case UDN_DELTAPOS:
+        if (spinPolicy) {
+          auto* ud = reinterpret_cast<NMUPDOWN*>(lParam);
+          const int pos = spinPolicy(ud->iPos, ud->iDelta);
+          ::SendMessage(nm->hwndFrom, UDM_SETPOS32, 0, pos);
+          *result = TRUE;
+        }
+        break;
+      default:
+        break;
+    }
+    return TRUE;
+  }
+  afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar*) { scrolls.emplace_back(static_cast<WORD>(code), static_cast<int>(pos)); }
+  afx_msg void OnHScroll(UINT code, UINT pos, CScrollBar*) { scrolls.emplace_back(static_cast<WORD>(code), static_cast<int>(pos)); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CSink, CWnd)
+  ON_WM_VSCROLL()
+  ON_WM_HSCROLL()
+END_MESSAGE_MAP()
+
+void click(CWnd& w, POINT p, UINT msg = WM_LBUTTONDOWN) {
+  w.SendMessage(msg, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+  w.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+}
+
+TEST(ListCtrl, ReportRowsWithTextsOnDemandSelectionSortingAndDeletion) {
+  CSink sink;
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, CRect(0, 0, 300, 200),
+                          &sink, kList));
+  list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+  EXPECT_EQ(list.InsertColumn(0, "Symbol", LVCFMT_LEFT, 120), 0);
+  EXPECT_EQ(list.InsertColumn(1, "Count", LVCFMT_RIGHT, 60), 1);
+  EXPECT_EQ(list.GetColumnCount(), 2);
+  const char* symbols[] = {"IBM", "AAPL", "MSFT"};
+  for (int i = 0; i < 3; ++i) {
+    const int row = list.InsertItem(LVIF_TEXT | LVIF_PARAM, i, symbols[i], 0, 0, 0, (i + 1) * 10);
+    ASSERT_EQ(row, i);
+    list.SetItemText(row, 1, LPSTR_TEXTCALLBACK);
+  }
+  EXPECT_EQ(list.GetItemCount(), 3);
+  // The Count column comes from the parent when it is needed.
+  EXPECT_EQ(list.GetItemText(1, 1), "n=20");
+  EXPECT_EQ(list.GetItemText(2, 0), "MSFT");
+  EXPECT_EQ(list.GetItemData(2), 30u);
+
+  // A click selects the row it lands on; only one row at a time.
+  CRect r;
+  ASSERT_TRUE(list.GetItemRect(2, &r, LVIR_BOUNDS));
+  click(list, r.CenterPoint());
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 2);
+  EXPECT_EQ(sink.lastChange.iItem, 2);
+  EXPECT_TRUE(sink.lastChange.uNewState & LVIS_SELECTED);
+  EXPECT_EQ(sink.count(NM_CLICK), 1);
+  list.GetItemRect(0, &r, LVIR_BOUNDS);
+  click(list, r.CenterPoint());
+  EXPECT_EQ(list.GetSelectedCount(), 1u);
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 0);
+  // Arrows move it.
+  list.SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 1);
+
+  // What it draws: the texts, and the selected row in the highlight.
+  list.SetFocus();
+  list.UpdateWindow();
+  list.GetItemRect(1, &r, LVIR_BOUNDS);
+  EXPECT_GT(platform::countPixels(list.m_hWnd, &r, ::GetSysColor(COLOR_HIGHLIGHT)), r.Width() * r.Height() / 2);
+  list.GetItemRect(2, &r, LVIR_BOUNDS);
+  EXPECT_GT(platform::countPixels(list.m_hWnd, &r, ::GetSysColor(COLOR_WINDOWTEXT)), 10);
+
+  // Sorting by the rows' data, largest first; the header's click is told.
+  list.SortItems([](LPARAM a, LPARAM b, LPARAM) { return a > b ? -1 : a < b ? 1 : 0; }, 0);
+  EXPECT_EQ(list.GetItemText(0, 0), "MSFT");
+  EXPECT_EQ(list.GetItemText(2, 0), "IBM");
+  click(list, CPoint(150, 5));
+  EXPECT_EQ(sink.lastColumnClick, 1);
+
+  // A deleted row's data reaches the parent before it goes.
+  EXPECT_TRUE(list.DeleteItem(0));
+  EXPECT_EQ(sink.deletedParam, 30);
+  EXPECT_EQ(list.GetItemCount(), 2);
+  EXPECT_FALSE(list.DeleteItem(5));
+  list.DeleteAllItems();
+  EXPECT_EQ(list.GetItemCount(), 0);
+  EXPECT_EQ(sink.count(LVN_DELETEITEM), 3);
+}
+
+TEST(SpinButtonCtrl, StepsFromWhatTheBuddyShowsAndLetsTheParentDecide) {
+  CSink sink;
+  CEdit edit;
+  ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 10, 90, 32), &sink, kEdit));
+  CSpinButtonCtrl spin;
+  ASSERT_TRUE(spin.Create(WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_NOTHOUSANDS,
+                          CRect(0, 0, 16, 22), &sink, kSpin));
+  spin.SetBuddy(&edit);
+  // It sits at the buddy's right, the buddy narrower by its width.
+  CRect e, s;
+  edit.GetWindowRect(&e);
+  spin.GetWindowRect(&s);
+  EXPECT_EQ(s.left, e.right);
+  spin.SetRange32(1, 10000);
+  spin.SetPos(1);
+  CString text;
+  edit.GetWindowText(text);
+  EXPECT_EQ(text, "1");
+
+  // Typed 50, spun up: 51.
+  edit.SetWindowText("50");
+  CRect half;
+  spin.GetClientRect(&half);
+  click(spin, CPoint(half.Width() / 2, 2));
+  EXPECT_EQ(spin.GetPos(), 51);
+  edit.GetWindowText(text);
+  EXPECT_EQ(text, "51");
+  ASSERT_FALSE(sink.scrolls.empty());
+  EXPECT_EQ(sink.scrolls.front(), (std::pair<WORD, int>{SB_THUMBPOSITION, 51}));
+  // Down at the lower end stays there.
+  spin.SetPos(1);
+  click(spin, CPoint(half.Width() / 2, half.Height() - 2));
+  EXPECT_EQ(spin.GetPos(), 1);
+
+  // A parent that walks the powers of ten.
+  sink.spinPolicy = [](int pos, int delta) {
+    const int steps[] = {1, 10, 100, 1000, 10000};
+    int i = 0;
+    while (i < 4 && steps[i] < pos) ++i;
+    return delta > 0 ? steps[(i + 1) % 5] : steps[(i + 4) % 5];
+  };
+  spin.SetPos(10000);
+  click(spin, CPoint(half.Width() / 2, 2));
+  EXPECT_EQ(spin.GetPos(), 1);
+  click(spin, CPoint(half.Width() / 2, half.Height() - 2));
+  EXPECT_EQ(spin.GetPos(), 10000);
+  EXPECT_EQ(sink.count(UDN_DELTAPOS), 4);
+}
+
+TEST(ProgressCtrl, PositionRangeStepsAndWhatItFills) {
+  CSink sink;
+  CProgressCtrl bar;
+  ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE | PBS_SMOOTH, CRect(0, 0, 200, 20), &sink, kProgress));
+  bar.SetRange32(0, 200);
+  EXPECT_EQ(bar.SetPos(50), 0);
+  EXPECT_EQ(bar.StepIt(), 50);
+  EXPECT_EQ(bar.GetPos(), 60);
+  bar.SetPos(500);  // beyond the range: its end
+  EXPECT_EQ(bar.GetPos(), 200);
+  bar.SetPos(100);
+  bar.UpdateWindow();
+  // Half of its width in the bar's colour.
+  EXPECT_EQ(platform::countPixels(bar.m_hWnd, nullptr, ::GetSysColor(COLOR_HIGHLIGHT)), 100 * 20);
+  int lo = 0, hi = 0;
+  bar.GetRange(lo, hi);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 200);
+}
+
+TEST(SliderCtrl, KeysAndClicksMoveTheThumbAndTellTheParent) {
+  CSink sink;
+  CSliderCtrl slider;
+  ASSERT_TRUE(slider.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 210, 30), &sink, kSlider));
+  slider.SetRange(0, 100);
+  slider.SetPageSize(10);
+  slider.SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+  EXPECT_EQ(slider.GetPos(), 1);
+  slider.SendMessage(WM_KEYDOWN, VK_NEXT, 0);
+  EXPECT_EQ(slider.GetPos(), 11);
+  slider.SendMessage(WM_KEYDOWN, VK_END, 0);
+  EXPECT_EQ(slider.GetPos(), 100);
+  // A click on the channel left of the thumb pages towards it.
+  click(slider, CPoint(20, 15));
+  EXPECT_EQ(slider.GetPos(), 90);
+  ASSERT_GE(sink.scrolls.size(), 4u);
+  EXPECT_EQ(sink.scrolls[0], (std::pair<WORD, int>{TB_LINEDOWN, 1}));
+  EXPECT_EQ(sink.scrolls.back(), (std::pair<WORD, int>{TB_ENDTRACK, 90}));
+}
+
+TEST(TreeCtrl, SortedBranchesSelectionTheParentMayRefuseAndDeletion) {
+  CSink sink;
+  CTreeCtrl tree;
+  ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
+                          CRect(0, 0, 200, 200), &sink, kTree));
+  HTREEITEM stocks = tree.InsertItem("Stocks");
+  HTREEITEM ibm = tree.InsertItem("IBM", stocks, TVI_SORT);
+  HTREEITEM aapl = tree.InsertItem("AAPL", stocks, TVI_SORT);
+  HTREEITEM bonds = tree.InsertItem("Bonds");
+  tree.SetItemData(ibm, 42);
+  EXPECT_EQ(tree.GetCount(), 4u);
+  EXPECT_EQ(tree.GetRootItem(), stocks);
+  EXPECT_EQ(tree.GetChildItem(stocks), aapl);
+  EXPECT_EQ(tree.GetNextSiblingItem(aapl), ibm);
+  EXPECT_EQ(tree.GetNextSiblingItem(stocks), bonds);
+  EXPECT_EQ(tree.GetParentItem(ibm), stocks);
+  EXPECT_EQ(tree.GetItemData(ibm), 42u);
+  // Closed: the second row is Bonds; open: it is AAPL.
+  EXPECT_EQ(tree.GetNextVisibleItem(stocks), bonds);
+  tree.Expand(stocks, TVE_EXPAND);
+  EXPECT_EQ(tree.GetNextVisibleItem(stocks), aapl);
+  EXPECT_EQ(sink.count(TVN_ITEMEXPANDED), 1);
+
+  EXPECT_TRUE(tree.SelectItem(ibm));
+  EXPECT_EQ(tree.GetSelectedItem(), ibm);
+  sink.vetoSelection = true;
+  EXPECT_FALSE(tree.SelectItem(bonds));
+  EXPECT_EQ(tree.GetSelectedItem(), ibm);
+  sink.vetoSelection = false;
+  // A click on a row's label selects it.
+  CRect r;
+  ASSERT_TRUE(tree.GetItemRect(bonds, &r, TRUE));
+  click(tree, CPoint(r.left + 4, r.CenterPoint().y));
+  EXPECT_EQ(tree.GetSelectedItem(), bonds);
+  EXPECT_EQ(sink.count(TVN_SELCHANGED), 2);
+
+  // Deleting a branch deletes its items, each one told.
+  EXPECT_TRUE(tree.DeleteItem(stocks));
+  EXPECT_EQ(tree.GetCount(), 1u);
+  EXPECT_EQ(sink.count(TVN_DELETEITEM), 3);
+  EXPECT_EQ(tree.GetItemText(tree.GetRootItem()), "Bonds");
+}
+
+TEST(DateTimeCtrl, HoldsADateOrNoneAndChangesFieldByField) {
+  CSink sink;
+  CDateTimeCtrl picker;
+  ASSERT_TRUE(picker.Create(WS_CHILD | WS_VISIBLE | DTS_SHOWNONE, CRect(0, 0, 160, 22), &sink, kPicker));
+  EXPECT_TRUE(picker.SetTime(COleDateTime(2024, 1, 31, 0, 0, 0)));
+  COleDateTime t;
+  ASSERT_TRUE(picker.GetTime(t));
+  EXPECT_EQ(t.Format("%m/%d/%Y"), "01/31/2024");
+  // The first field is the month: up makes February and keeps the day in it.
+  picker.SetFocus();
+  picker.SendMessage(WM_KEYDOWN, VK_UP, 0);
+  ASSERT_TRUE(picker.GetTime(t));
+  EXPECT_EQ(t.Format("%m/%d/%Y"), "02/29/2024");
+  EXPECT_EQ(sink.count(DTN_DATETIMECHANGE), 1);
+  // Typing into the year field.
+  picker.SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+  picker.SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+  for (char c : std::string("2025")) picker.SendMessage(WM_CHAR, static_cast<WPARAM>(c), 0);
+  ASSERT_TRUE(picker.GetTime(t));
+  EXPECT_EQ(t.GetYear(), 2025);
+  EXPECT_EQ(t.GetDay(), 28);  // no 29 February in 2025
+  // None at all.
+  EXPECT_TRUE(picker.SetTime(static_cast<const SYSTEMTIME*>(nullptr)));
+  EXPECT_FALSE(picker.GetTime(t));
+  EXPECT_EQ(t.GetStatus(), COleDateTime::null);
+  SYSTEMTIME bad{2024, 2, 0, 30, 0, 0, 0, 0};
+  EXPECT_FALSE(picker.SetTime(&bad));
+}
+
+}  // namespace
