@@ -4,67 +4,68 @@
 // abort procedure that the printer device calls between pages, and the
 // continue flag that page painters ask.
 //
-// While a cancel dialog lives it takes all mouse and keyboard input: the
-// other top-level windows of the thread are disabled and enabled again
-// when it goes.
+// While a cancel dialog lives it takes all mouse and keyboard input (the
+// notifier eats the other windows' input until the dialog goes).
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "platform/vcl/vclass.h"
-#include "platform/vcl/vobject.h"
+#include "platform/vcl/vordcollect.h"
+#include "platform/vclwin/vcontrols.h"
+#include "platform/vclwin/vdialog.h"
 #include "platform/wincore/printer.h"
 
 class PrinterExt;
-class VWindow;
 
 VCL_SLOT(Printcancel);
 VCL_SLOT(printersetup);
 
-// The cancel dialog. Its record's base is VDialog; the C++ base becomes
-// VDialog with the window library.
-class Printcancel : public VObject {
+// The cancel dialog.
+class Printcancel : public VDialog {
   VCL_CLASS(Printcancel)
 
  public:
-  // Control ids of the dialog.
-  static constexpr int kTopLine = 101;
-  static constexpr int kMiddleLine = 102;
-  static constexpr int kBottomLine = 103;
+  // The three lines.
+  static constexpr int kTopLine = 0;
+  static constexpr int kMiddleLine = 1;
+  static constexpr int kBottomLine = 2;
 
   Printcancel() = default;  // the class registry's
   // Makes, shows and arms the dialog for the printer's job: continue flag
   // 1, abortProc on the printer's device context, input only here.
   Printcancel(VWindow* parent, PrinterExt* printer);
   ~Printcancel() override;
-  Printcancel(const Printcancel&) = delete;
-  Printcancel& operator=(const Printcancel&) = delete;
 
   bool free() override;
+  // Esc and the close box ask as the Cancel button does.
+  bool cancel(VButton* button) override;
+  bool close() override;
 
   // Replaces each line given; null leaves a line as it is.
   void setTexts(const char* top, const char* middle, const char* bottom);
-  void setTitle(const char* title);
   // The Cancel button: asks whether to stop the job; answers 1.
   int16_t cancelPrint();
   // Gives mouse and keyboard input back to the other windows.
   void releaseInput();
 
-  HWND hwnd() const { return dlg_; }
-  std::string title() const;
-  std::string line(int id) const;
+  VPushButton* cancelButton() const { return cancelButton_; }
+  std::string title() const { return getText().gets(); }
+  std::string line(int which) const;
   ABORTPROC abortProcedure() const { return abortProc_; }
   bool takesInput() const { return takingInput_; }
 
  private:
-  HWND dlg_ = nullptr;
+  VPushButton* cancelButton_ = nullptr;
+  VTextBox* top_ = nullptr;
+  VTextBox* middle_ = nullptr;
+  VTextBox* bottom_ = nullptr;
   ABORTPROC abortProc_ = nullptr;
-  std::vector<HWND> disabled_;
+  VOrdCollect allowed_;
   bool takingInput_ = false;
 };
 
 // The dialog of the printer set-up; nothing in the program runs it.
-class printersetup : public VObject {
+class printersetup : public VDialog {
   VCL_CLASS(printersetup)
 
  public:

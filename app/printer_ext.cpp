@@ -10,6 +10,7 @@
 #include "app/print_cancel.h"
 #include "app/window_access.h"
 #include "platform/vcl/varchiver.h"
+#include "platform/vclwin/vwindow.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/profile.h"
 #include "platform/win32/resource.h"
@@ -449,7 +450,7 @@ void PrinterExt::reportError(int code) {
 // ----- Cancel dialog ----------------------------------------------------------------------------
 
 Printcancel* PrinterExt::openCancelDialog(const char* title) {
-  if (!cancel_) cancel_ = new Printcancel(nullptr, this);
+  if (!cancel_) cancel_ = new Printcancel(VWindow::of(app::mainFrameWindow()), this);
   cancel_->setTitle(title);
   return cancel_;
 }

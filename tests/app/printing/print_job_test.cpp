@@ -8,6 +8,7 @@
 #include "platform/wincore/vbrush.h"
 #include "platform/wincore/vport.h"
 #include "platform/wincore/vregion.h"
+#include "platform/vclwin/vnotifier.h"
 #include "platform/wincore/window.h"
 #include "printing_env.h"
 
@@ -101,10 +102,17 @@ TEST_F(PrintJobs, PagesUntilThePainterStopsAndAgainFromOneOnALaterCall) {
   HWND other = CreateWindowEx(0, "Static", "Other", WS_POPUP | WS_VISIBLE, 0, 0, 60, 40, nullptr, nullptr, nullptr,
                               nullptr);
   ASSERT_NE(other, nullptr);
-  std::vector<bool> otherEnabled;
+  std::vector<bool> otherEaten, buttonEaten;
   Painter first({1, 1, 0});
   first.printer = &printer;
-  first.during = [&](int32_t) { otherEnabled.push_back(IsWindowEnabled(other)); };
+  first.during = [&](int32_t) {
+    if (first.pages.size() == 2) {
+      const std::string png = zevtest::artifactDir() + "/print-cancel-dialog.png";
+      EXPECT_TRUE(platform::DialogSession(printer.cancelDialog()->hwnd()).savePng(png));
+    }
+    otherEaten.push_back(notifier->isEaten(other, WM_LBUTTONDOWN));
+    buttonEaten.push_back(notifier->isEaten(printer.cancelDialog()->cancelButton()->hwnd(), WM_LBUTTONDOWN));
+  };
   EXPECT_EQ(printer.printPages("Chart job", &first, &Painter::paint, PRINT_SINGLE, 0, nullptr, nullptr, PRINT_START_JOB),
             1);
   EXPECT_EQ(first.pages, (std::vector<int32_t>{1, 2, 3}));
@@ -129,8 +137,9 @@ TEST_F(PrintJobs, PagesUntilThePainterStopsAndAgainFromOneOnALaterCall) {
   EXPECT_EQ(more.pages, (std::vector<int32_t>{1}));
   EXPECT_EQ(printer.getHndl(), nullptr);
   EXPECT_EQ(printer.cancelDialog(), nullptr);
-  EXPECT_EQ(otherEnabled, (std::vector<bool>{false, false, false}));
-  EXPECT_TRUE(IsWindowEnabled(other));
+  EXPECT_EQ(otherEaten, (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(buttonEaten, (std::vector<bool>{false, false, false}));
+  EXPECT_FALSE(notifier->isEating());
   DestroyWindow(other);
   EXPECT_TRUE(boxes.empty()) << boxes.front().text;
   ASSERT_TRUE(std::filesystem::exists(pdf));
@@ -183,8 +192,7 @@ TEST_F(PrintJobs, CancelAsksOnceAndYesStopsTheJob) {
   painter.during = [&](int32_t page) {
     if (page == 1 || page == 2) {
       // The Cancel button, as the user clicks it.
-      SendMessage(printer.cancelDialog()->hwnd(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                  reinterpret_cast<LPARAM>(GetDlgItem(printer.cancelDialog()->hwnd(), IDCANCEL)));
+      printer.cancelDialog()->cancelButton()->click();
       EXPECT_EQ(PrintContinues(), page == 1 ? 1 : 0);
     }
   };
