@@ -4,6 +4,7 @@
 
 #include "app/msgbox.h"
 #include "app/printer_ext.h"
+#include "app/window_access.h"
 #include "platform/vclwin/vnotifier.h"
 #include "platform/wincore/controls.h"
 
@@ -91,7 +92,7 @@ int16_t Printcancel::cancelPrint() {
   // The question is shown even while boxes are logged, so that an
   // unattended job can still be stopped by hand.
   const int16_t quiet = SetMsgBoxQuiet(0);
-  const MsgBoxResult answer = MsgBoxIds(4, nullptr, app::kIdsCancelCaption, app::kIdsCancelQuestion);
+  const MsgBoxResult answer = MsgBoxIds(4, this, app::kIdsCancelCaption, app::kIdsCancelQuestion);
   g_continue = answer == MSGBOX_YES ? 0 : 1;
   if (quiet) SetMsgBoxQuiet(quiet);
   g_questionOpen = 0;
@@ -110,7 +111,7 @@ BOOL abortProc(HDC, int errorCode) {
     const UINT text = errorCode == SP_OUTOFDISK     ? app::kIdsSpoolerQuestionDisk
                       : errorCode == SP_OUTOFMEMORY ? app::kIdsSpoolerQuestionMemory
                                                     : app::kIdsSpoolerQuestion;
-    g_continue = MsgBoxIds(52, nullptr, app::kIdsPrintErrorCaption, text) == MSGBOX_YES ? 1 : 0;
+    g_continue = MsgBoxIds(52, VWindow::of(app::mainFrameWindow()), app::kIdsPrintErrorCaption, text) == MSGBOX_YES ? 1 : 0;
   }
   return g_continue;
 }

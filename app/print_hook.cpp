@@ -1,6 +1,8 @@
 // The option hook of the chart-print dialog.
 #include "app/msgbox.h"
 #include "app/print_dialog.h"
+#include "app/window_access.h"
+#include "platform/vclwin/vwindow.h"
 #include "platform/win32/message.h"
 #include "platform/wincore/controls.h"
 #include "platform/wincore/dialog.h"
@@ -106,7 +108,7 @@ UINT_PTR PrintDlgHookProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
       return 1;
     case IDOK:
       if (const UINT text = refusal(st)) {
-        MsgBoxIds(48, nullptr, kIdsPrintCaption, text);
+        MsgBoxIds(48, VWindow::of(app::mainFrameWindow()), kIdsPrintCaption, text);
         return 1;
       }
       return 0;
