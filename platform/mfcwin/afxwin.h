@@ -18,4 +18,5 @@
 #include "platform/mfcwin/afx_bars.h"
 #include "platform/mfcwin/afx_cmnctrl.h"
 #include "platform/mfcwin/afx_dlg.h"
+#include "platform/mfcwin/afx_splitter.h"
 #include "platform/mfcwin/afx_impl.h"

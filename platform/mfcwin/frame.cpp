@@ -212,14 +212,11 @@ void CFrameWnd::ActivateFrame(int cmdShow) {
 void CFrameWnd::InitialUpdateFrame(CDocument* doc, BOOL makeVisible) {
   CView* view = nullptr;
   if (!GetActiveView()) {
-    for (HWND c = ::GetTopWindow(m_hWnd); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
-      if (static_cast<UINT>(::GetDlgCtrlID(c)) != AFX_IDW_PANE_FIRST) continue;
-      CWnd* w = CWnd::FromHandlePermanent(c);
-      if (w && w->IsKindOf(RUNTIME_CLASS(CView))) {
-        view = static_cast<CView*>(w);
-        SetActiveView(view, FALSE);
-      }
-      break;
+    // The first pane, also inside a splitter that holds the first pane.
+    CWnd* w = AfxGetDescendantWindow(m_hWnd, static_cast<int>(AFX_IDW_PANE_FIRST), TRUE);
+    if (w && w->IsKindOf(RUNTIME_CLASS(CView))) {
+      view = static_cast<CView*>(w);
+      SetActiveView(view, FALSE);
     }
   }
   if (makeVisible) {

@@ -1,0 +1,142 @@
+// The application object: its loop, command line, message boxes, the
+// wait cursor, pop-up menus through the modal hook.
+#include <gtest/gtest.h>
+
+#include "platform/win32/modal.h"
+#include "testapp.h"
+
+namespace mfcwintest {
+namespace {
+
+TEST(Application, RunEndsWithTheQuitCodeAfterHandlingWhatCameBefore) {
+  TestApplication t;
+  journal().clear();
+  t.frame->PostMessage(WM_COMMAND, ID_ONLY_FRAME);
+  ::PostQuitMessage(3);
+  EXPECT_EQ(t.app.Run(), 3);
+  EXPECT_EQ(journal(), std::vector<std::string>{"frame"});
+  EXPECT_FALSE(t.app.IsRunning());
+}
+
+TEST(Application, CommandLineSwitchesAndFiles) {
+  CWinApp app("Command Line");
+  struct Case {
+    std::vector<std::string> args;
+    int command;
+    const char* file;
+    BOOL embedded;
+  };
+  const Case cases[] = {
+      {{"zev"}, CCommandLineInfo::FileNew, "", FALSE},
+      {{"zev", "chart.cht"}, CCommandLineInfo::FileOpen, "chart.cht", FALSE},
+      {{"zev", "/p", "chart.cht"}, CCommandLineInfo::FilePrint, "chart.cht", FALSE},
+      {{"zev", "-Embedding"}, CCommandLineInfo::FileNew, "", TRUE},
+      {{"zev", "/DEBUGOUT", "/SORTBYDATE"}, CCommandLineInfo::FileNew, "", FALSE},
+  };
+  for (const Case& c : cases) {
+    app.SetCommandLineArguments(c.args);
+    CCommandLineInfo info;
+    app.ParseCommandLine(info);
+    EXPECT_EQ(info.m_nShellCommand, c.command) << c.args.back();
+    EXPECT_EQ(info.m_strFileName, c.file);
+    EXPECT_EQ(info.m_bRunEmbedded, c.embedded);
+  }
+  app.SetCommandLineArguments({"zev", "/DEBUGOUT", "/SORTBYDATE"});
+  EXPECT_STREQ(app.m_lpCmdLine, "/DEBUGOUT /SORTBYDATE");
+}
+
+TEST(Application, MessageBoxesCarryTheApplicationsNameAndOwner) {
+  TestApplication t;
+  platform::ModalRequest seen;
+  platform::ScopedModalResponder responder([&](const platform::ModalRequest& r) -> INT_PTR {
+    seen = r;
+    return IDNO;
+  });
+  EXPECT_EQ(AfxMessageBox("Replace the file?", MB_YESNO), IDNO);
+  EXPECT_EQ(seen.kind, platform::ModalKind::MessageBox);
+  EXPECT_EQ(seen.caption, "Framework Test");
+  EXPECT_EQ(seen.text, "Replace the file?");
+  EXPECT_EQ(seen.owner, t.frame->m_hWnd);
+  EXPECT_EQ(seen.style & MB_ICONMASK, MB_ICONQUESTION);
+  // By string id.
+  AfxMessageBox(ID_HELLO);
+  EXPECT_EQ(seen.text, "Say hello\nHello");
+  EXPECT_EQ(AfxGetMainWnd(), t.frame);
+  EXPECT_EQ(AfxGetApp(), &t.app);
+}
+
+TEST(Application, TheWaitCursorNests) {
+  CWinApp app("Wait");
+  EXPECT_EQ(AfxWaitCursorCount(), 0);
+  {
+    CWaitCursor outer;
+    {
+      CWaitCursor inner;
+      EXPECT_EQ(AfxWaitCursorCount(), 2);
+      inner.Restore();
+      EXPECT_EQ(AfxWaitCursorCount(), 2);
+    }
+    EXPECT_EQ(AfxWaitCursorCount(), 1);
+  }
+  EXPECT_EQ(AfxWaitCursorCount(), 0);
+  app.EndWaitCursor();  // one too many ends nothing
+  EXPECT_EQ(AfxWaitCursorCount(), 0);
+}
+
+TEST(PopupMenu, AChoiceComesBackAsACommandAfterTheUpdateHandlersSpoke) {
+  TestApplication t;
+  CMenu menu;
+  ASSERT_TRUE(menu.CreatePopupMenu());
+  menu.AppendMenu(MF_STRING, ID_HELLO, "&Hello");
+  menu.AppendMenu(MF_SEPARATOR);
+  menu.AppendMenu(MF_STRING, ID_DISABLED, "&Disabled");
+  UINT answer = ID_HELLO;
+  UINT disabledState = 0;
+  platform::ScopedModalResponder responder([&](const platform::ModalRequest& r) -> INT_PTR {
+    EXPECT_EQ(r.kind, platform::ModalKind::PopupMenu);
+    EXPECT_EQ(r.object, menu.m_hMenu);
+    disabledState = ::GetMenuState(menu.m_hMenu, ID_DISABLED, MF_BYCOMMAND);
+    return answer;
+  });
+  journal().clear();
+  EXPECT_TRUE(menu.TrackPopupMenu(TPM_RIGHTBUTTON, 10, 10, t.frame));
+  pump(t.app);
+  EXPECT_TRUE(disabledState & MF_GRAYED);  // the frame's handler ran before it showed
+  EXPECT_EQ(journal(), std::vector<std::string>{"frame hello"});
+  // With TPM_RETURNCMD the caller gets the command and nothing is posted.
+  journal().clear();
+  EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, 10, 10, t.frame), static_cast<BOOL>(ID_HELLO));
+  pump(t.app);
+  EXPECT_TRUE(journal().empty());
+  // A disabled item, or one the menu does not have, was not chosen.
+  answer = ID_DISABLED;
+  EXPECT_FALSE(menu.TrackPopupMenu(0, 10, 10, t.frame));
+  answer = 4242;
+  EXPECT_FALSE(menu.TrackPopupMenu(TPM_RETURNCMD, 10, 10, t.frame));
+}
+
+TEST(Menus, ItemsByCommandAndPositionThroughPopUps) {
+  HMENU bar = ::LoadMenu(nullptr, MAKEINTRESOURCE(IDR_MAINFRAME));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(::GetMenuItemCount(bar), 3);
+  HMENU edit = ::GetSubMenu(bar, 1);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(::GetMenuItemID(edit, 0), static_cast<UINT>(ID_HELLO));
+  EXPECT_EQ(::GetMenuItemID(bar, 1), 0xFFFFFFFFu);  // a pop-up
+  // By command, found inside the pop-up.
+  EXPECT_EQ(::EnableMenuItem(bar, ID_HELLO, MF_GRAYED), MF_ENABLED);
+  EXPECT_TRUE(::GetMenuState(edit, 0, MF_BYPOSITION) & MF_GRAYED);
+  EXPECT_EQ(::CheckMenuItem(bar, ID_CHECKED, MF_CHECKED), MF_UNCHECKED);
+  char text[64];
+  EXPECT_EQ(::GetMenuString(bar, ID_HELLO, text, sizeof text, MF_BYCOMMAND), 13);
+  EXPECT_STREQ(text, "&Hello\tCtrl+H");
+  EXPECT_EQ(::GetMenuState(bar, 9999, MF_BYCOMMAND), 0xFFFFFFFFu);
+  EXPECT_TRUE(::DeleteMenu(bar, 1, MF_BYPOSITION));
+  EXPECT_FALSE(::IsMenu(edit));  // went with its item
+  EXPECT_TRUE(::DestroyMenu(bar));
+  EXPECT_FALSE(::IsMenu(bar));
+  EXPECT_FALSE(::AppendMenu(bar, MF_STRING, 1, "x"));
+}
+
+}  // namespace
+}  // namespace mfcwintest
