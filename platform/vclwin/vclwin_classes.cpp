@@ -3,6 +3,8 @@
 #include "platform/vclwin/vclipboard.h"
 #include "platform/vclwin/vcontrols.h"
 #include "platform/vclwin/vdialog.h"
+#include "platform/vclwin/vmdi.h"
+#include "platform/vclwin/vmenu.h"
 #include "platform/vclwin/vnotifier.h"
 #include "platform/vclwin/vselect.h"
 #include "platform/vclwin/vtimer.h"
@@ -35,3 +37,9 @@ VCL_REGISTER(VInput, VObject);
 VCL_REGISTER(VListSelect, VObject);
 VCL_REGISTER(VYesNo, VObject);
 VCL_REGISTER(VAbout, VObject);
+VCL_REGISTER(VMdiView, VView);
+VCL_REGISTER(VMdiAppView, VView);
+VCL_REGISTER(VMenuItem, VObject);
+VCL_REGISTER(VMenu, VObject);
+VCL_REGISTER(VPopupMenu, VMenu);
+VCL_REGISTER(VAccelerator, VObject);

@@ -49,6 +49,7 @@ void VNotifier::setThis(HWND hwnd, VWindow* window) {
 }
 
 void VNotifier::unsetThis(HWND hwnd) {
+  menus_.erase(hwnd);
   auto it = objects_.find(hwnd);
   if (it == objects_.end()) return;
   if (hover_ == it->second) hover_ = nullptr;
@@ -74,6 +75,16 @@ void VNotifier::forget(VWindow* window) {
 void VNotifier::bindApp(HINSTANCE instance, HINSTANCE, const char* className) {
   instance_ = instance;
   className_ = className ? className : "";
+}
+
+void VNotifier::setMenu(HWND hwnd, VMenu* menu) {
+  if (menu) menus_[hwnd] = menu;
+  else menus_.erase(hwnd);
+}
+
+VMenu* VNotifier::menuOf(HWND hwnd) const {
+  auto it = menus_.find(hwnd);
+  return it == menus_.end() ? nullptr : it->second;
 }
 
 // ----- Cursors ---------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "platform/vclwin/vwindow.h"
 
 class VTimer;
+class VMenu;
 
 VCL_SLOT(VNotifier);
 
@@ -159,12 +160,18 @@ class VNotifier : public VObject {
   HINSTANCE resourceModule() const;
   HINSTANCE setResourceModule(HINSTANCE module);
 
+  // The library menu that a window's menu bar shows: its commands go to
+  // the items' call-backs.
+  void setMenu(HWND hwnd, VMenu* menu);
+  VMenu* menuOf(HWND hwnd) const;
+
   // The mouse went over a window (enter and exit notifications).
   void mouseOver(VWindow* window, bool buttonDown);
   void forget(VWindow* window);
 
  private:
   std::map<HWND, VWindow*> objects_;
+  std::map<HWND, VMenu*> menus_;
   HINSTANCE instance_ = nullptr;
   std::string className_;
   HWND appWindow_ = nullptr;

@@ -10,6 +10,7 @@
 
 #include "platform/vclwin/vcontrols.h"
 #include "platform/vclwin/vdialog.h"
+#include "platform/vclwin/vmenu.h"
 #include "platform/vclwin/vnotifier.h"
 #include "platform/wincore/vfont.h"
 #include "platform/win32/resource.h"
@@ -707,7 +708,12 @@ LRESULT VWindow::dispatch(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
       if (childNotify(msg, wp, lp, result)) return result;
       if (hwnd_ != self) return 0;
-      if (!lp && user(LOWORD(wp), HIWORD(wp))) return 0;
+      if (!lp) {
+        // A menu command: the library menu's item first, then user.
+        VMenu* menu = notifier ? notifier->menuOf(self) : nullptr;
+        if (menu && menu->command(LOWORD(wp))) return 0;
+        if (hwnd_ == self && user(LOWORD(wp), HIWORD(wp))) return 0;
+      }
       break;
     case WM_DRAWITEM:
     case WM_MEASUREITEM:
