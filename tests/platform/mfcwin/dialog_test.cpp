@@ -132,6 +132,26 @@ TEST(FrameworkDialog, AMissingTemplateIsAnErrorNotACrash) {
   EXPECT_FALSE(dlg.Create(9999));
 }
 
+TEST(FrameworkDialog, AModelessDialogLivesUntilItIsDestroyed) {
+  CWinApp app("Dialog Test");
+  COrderDlg dlg;
+  ASSERT_TRUE(dlg.Create(IDD_ORDER));
+  ASSERT_NE(dlg.m_hWnd, nullptr);
+  EXPECT_FALSE(dlg.IsModal());
+  CString text;
+  dlg.GetDlgItemText(IDC_COUNT, text);
+  EXPECT_EQ(text, "5");
+  dlg.SetDlgItemText(IDC_COUNT, "17");
+  EXPECT_TRUE(dlg.UpdateData(TRUE));
+  EXPECT_EQ(dlg.m_count, 17);
+  // OK ends nothing modal: the dialog is hidden and kept.
+  dlg.SendMessage(WM_COMMAND, IDOK);
+  EXPECT_TRUE(::IsWindow(dlg.m_hWnd));
+  EXPECT_FALSE(dlg.IsWindowVisible());
+  dlg.DestroyWindow();
+  EXPECT_EQ(dlg.m_hWnd, nullptr);
+}
+
 // ----- Property sheets --------------------------------------------------------------------
 
 class CLimitPage : public CPropertyPage {
