@@ -245,3 +245,59 @@ TEST(VScrollBar, MovesByItsStepsAndReportsTheChange) {
   EXPECT_EQ(bar.getPos(), 100);
   EXPECT_EQ(l.positions.size(), 2u);
 }
+
+namespace {
+
+// An owner-drawn button of the library: its paint sees the state word, a
+// press toggles it as a two-state button does, the owner hears the click.
+class TwoStateButton : public VButton {
+ public:
+  TwoStateButton(const VFrame& frame, VWindow* parent) : VButton(frame, parent, "face") {}
+  bool paint() override {
+    states.push_back(drawState());
+    HDC dc = getHndl();
+    RECT r = itemRect();
+    HBRUSH b = CreateSolidBrush(checked || (drawState() & kDrawPressed) ? kBlue : kRed);
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    ungetHndl();
+    return true;
+  }
+  bool pressed() override {
+    checked = !checked;
+    invalidate(nullptr, false);
+    return true;
+  }
+  bool checked = false;
+  std::vector<int> states;
+};
+
+struct Clicks : VObject {
+  void clicked(VButton* b) { from.push_back(b); }
+  std::vector<VButton*> from;
+};
+
+}  // namespace
+
+TEST(VButton, OwnerDrawnStatesReachPaintAndAPressTogglesBeforeTheClick) {
+  VView host(VFrame::pixels(0, 0, 200, 100), nullptr);
+  TwoStateButton button(VFrame::pixels(10, 10, 40, 30), &host);
+  Clicks clicks;
+  button.uponClick(&clicks, &Clicks::clicked);
+  host.show();
+  UpdateWindow(button.hwnd());
+  ASSERT_FALSE(button.states.empty());
+  EXPECT_EQ(button.states.back(), VButton::kDrawAll | VButton::kDrawEnabled);
+  EXPECT_EQ(platform::countPixels(button.hwnd(), nullptr, kRed), 40 * 30);
+  button.states.clear();
+  SendMessage(button.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  SendMessage(button.hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  const int focused = VButton::kDrawEnabled | VButton::kDrawHasFocus;
+  EXPECT_EQ(button.states, (std::vector<int>{VButton::kDrawFocusChanged | focused,
+                                             VButton::kDrawPressChanged | VButton::kDrawPressed | focused,
+                                             VButton::kDrawPressChanged | focused}));
+  EXPECT_TRUE(button.checked);
+  EXPECT_EQ(clicks.from, std::vector<VButton*>{&button});
+  UpdateWindow(button.hwnd());
+  EXPECT_EQ(platform::countPixels(button.hwnd(), nullptr, kBlue), 40 * 30);
+}
