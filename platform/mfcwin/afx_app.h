@@ -186,13 +186,15 @@ class CWinApp : public CWinThread {
   int GetOpenDocumentCount();
 
   // Start-up switches of the classic framework. Dialog controls are always
-  // three-dimensional here and no recent-file list is kept, so these record
-  // the request and change nothing else.
+  // three-dimensional here and no recent-file list is kept, so these two
+  // record the request and change nothing else.
   void LoadStdProfileSettings(UINT maxMRU = 4) { m_nMaxMRU = maxMRU; }
   BOOL Enable3dControls() { return TRUE; }
   void EnableShellOpen() { m_bShellOpen = TRUE; }
-  void RegisterShellFileTypes(BOOL = FALSE) {}
-  void EnableHtmlHelp() {}
+  // Enters every template's file type under HKEY_CLASSES_ROOT: the
+  // extension, the type's name, its open command (and, in the compatible
+  // form, print and print-to) running this program, and its icon.
+  void RegisterShellFileTypes(BOOL compatible = FALSE);
 
   afx_msg void OnFileNew();
   afx_msg void OnFileOpen();
@@ -221,6 +223,38 @@ HINSTANCE AfxFindResourceHandle(LPCTSTR name, LPCTSTR type);
 // application object's InitInstance and Run go, and the exit code comes
 // back. Makes the QApplication when none exists.
 int AfxWinMain(int argc, char** argv);
+// The framework's state of one module (the program, a library with
+// framework code of its own): its instance and the resource handle its
+// framework code looks in first. AFX_MANAGE_STATE makes a module's state
+// current for the rest of a scope (a library's entry points do it), so
+// that its look-ups by id find its own resources first.
+struct AFX_MODULE_STATE {
+  HINSTANCE m_hCurrentInstanceHandle = nullptr;
+  HINSTANCE m_hCurrentResourceHandle = nullptr;
+};
+AFX_MODULE_STATE* AfxGetAppModuleState();
+AFX_MODULE_STATE* AfxGetModuleState();
+// The state of the module a code address lies in.
+AFX_MODULE_STATE* AfxModuleStateOf(const void* address);
+namespace zev_afx_detail {
+// One copy per module (internal linkage): its address tells the module.
+static inline void moduleAnchor() {}
+}  // namespace zev_afx_detail
+#define AfxGetStaticModuleState() \
+  AfxModuleStateOf(reinterpret_cast<const void*>(&zev_afx_detail::moduleAnchor))
+class AFX_MAINTAIN_STATE {
+ public:
+  explicit AFX_MAINTAIN_STATE(AFX_MODULE_STATE* state);
+  ~AFX_MAINTAIN_STATE();
+  AFX_MAINTAIN_STATE(const AFX_MAINTAIN_STATE&) = delete;
+  AFX_MAINTAIN_STATE& operator=(const AFX_MAINTAIN_STATE&) = delete;
+
+ private:
+  AFX_MODULE_STATE* previous_;
+  HINSTANCE previousHandle_;
+};
+#define AFX_MANAGE_STATE(p) AFX_MAINTAIN_STATE zevAfxStateScope(p)
+
 // The wait cursor: +1 begins, -1 ends, 0 restores it after a dialog.
 void AfxDoWaitCursor(int code);
 // The application's PreTranslateMessage for loops of the framework's own.

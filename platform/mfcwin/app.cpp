@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -599,6 +600,105 @@ HINSTANCE AfxFindResourceHandle(LPCTSTR name, LPCTSTR type) {
   };
   HINSTANCE found = platform::res::findResourceHandle(toName(type), toName(name), platform::res::HandleOwner::Framework);
   return found ? found : AfxGetResourceHandle();
+}
+
+// ----- Shell file types and module states ---------------------------------------
+
+namespace {
+
+bool setClassesValue(const std::string& key, const char* name, const std::string& value) {
+  HKEY k = nullptr;
+  if (RegCreateKeyEx(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) != ERROR_SUCCESS)
+    return false;
+  const LSTATUS r = RegSetValueEx(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                  static_cast<DWORD>(value.size() + 1));
+  RegCloseKey(k);
+  return r == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+void CWinApp::RegisterShellFileTypes(BOOL compatible) {
+  if (!m_pDocManager) return;
+  char exe[MAX_PATH] = {};
+  ::GetModuleFileName(nullptr, exe, sizeof exe);
+  const std::string program = std::string("\"") + exe + "\"";
+  int icon = 1;
+  POSITION pos = m_pDocManager->GetFirstDocTemplatePosition();
+  while (pos) {
+    CDocTemplate* t = m_pDocManager->GetNextDocTemplate(pos);
+    CString ext, id, name;
+    if (!t->GetDocString(id, CDocTemplate::regFileTypeId) || id.IsEmpty()) continue;
+    t->GetDocString(name, CDocTemplate::regFileTypeName);
+    t->GetDocString(ext, CDocTemplate::filterExt);
+    const std::string type = id.str();
+    setClassesValue(type, nullptr, name.IsEmpty() ? type : name.str());
+    setClassesValue(type + "\\DefaultIcon", nullptr, std::string(exe) + "," + std::to_string(icon++));
+    setClassesValue(type + "\\shell\\open\\command", nullptr, program + " \"%1\"");
+    if (compatible) {
+      setClassesValue(type + "\\shell\\print\\command", nullptr, program + " /p \"%1\"");
+      setClassesValue(type + "\\shell\\printto\\command", nullptr, program + " /pt \"%1\" \"%2\" \"%3\" \"%4\"");
+    }
+    // Only an extension nobody else claims yet is taken.
+    if (!ext.IsEmpty() && ext[0] == '.') {
+      HKEY k = nullptr;
+      std::string current;
+      if (RegOpenKeyEx(HKEY_CLASSES_ROOT, ext, 0, KEY_READ, &k) == ERROR_SUCCESS) {
+        char buf[256] = {};
+        DWORD size = sizeof buf, kind = 0;
+        if (RegQueryValueEx(k, nullptr, nullptr, &kind, reinterpret_cast<LPBYTE>(buf), &size) == ERROR_SUCCESS) current = buf;
+        RegCloseKey(k);
+      }
+      if (current.empty() || current == type) setClassesValue(ext.str(), nullptr, type);
+    }
+  }
+}
+
+namespace {
+struct ModuleStates {
+  std::map<HINSTANCE, std::unique_ptr<AFX_MODULE_STATE>> byModule;
+  AFX_MODULE_STATE* current = nullptr;
+};
+ModuleStates& moduleStates() {
+  thread_local ModuleStates s;
+  return s;
+}
+}  // namespace
+
+AFX_MODULE_STATE* AfxModuleStateOf(const void* address) {
+  HINSTANCE module = platform::res::moduleOfAddress(address);
+  if (!module) module = platform::res::mainModule();
+  auto& slot = moduleStates().byModule[module];
+  if (!slot) {
+    slot = std::make_unique<AFX_MODULE_STATE>();
+    slot->m_hCurrentInstanceHandle = module;
+    // A module with resources of its own looks there first.
+    slot->m_hCurrentResourceHandle = platform::res::hasResources(module) ? module : nullptr;
+  }
+  return slot.get();
+}
+
+AFX_MODULE_STATE* AfxGetAppModuleState() {
+  AFX_MODULE_STATE* s = AfxModuleStateOf(reinterpret_cast<const void*>(&AfxGetAppModuleState));
+  s->m_hCurrentInstanceHandle = platform::res::mainModule();
+  s->m_hCurrentResourceHandle = nullptr;  // the framework's current handle
+  return s;
+}
+
+AFX_MODULE_STATE* AfxGetModuleState() {
+  auto& st = moduleStates();
+  return st.current ? st.current : AfxGetAppModuleState();
+}
+
+AFX_MAINTAIN_STATE::AFX_MAINTAIN_STATE(AFX_MODULE_STATE* state)
+    : previous_(moduleStates().current), previousHandle_(AfxGetResourceHandle()) {
+  moduleStates().current = state;
+  if (state && state->m_hCurrentResourceHandle) AfxSetResourceHandle(state->m_hCurrentResourceHandle);
+}
+
+AFX_MAINTAIN_STATE::~AFX_MAINTAIN_STATE() {
+  moduleStates().current = previous_;
+  AfxSetResourceHandle(previousHandle_);
 }
 
 BOOL AfxPreTranslateMessage(MSG* msg) {

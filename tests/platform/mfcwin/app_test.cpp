@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/modal.h"
+#include "platform/win32/registry.h"
+#include "support/test_env.h"
 #include "testapp.h"
 
 namespace mfcwintest {
@@ -136,6 +138,43 @@ TEST(Menus, ItemsByCommandAndPositionThroughPopUps) {
   EXPECT_TRUE(::DestroyMenu(bar));
   EXPECT_FALSE(::IsMenu(bar));
   EXPECT_FALSE(::AppendMenu(bar, MF_STRING, 1, "x"));
+}
+
+class ShellTypes : public zevtest::IsolatedTest {};
+
+TEST_F(ShellTypes, EveryTemplatesTypeIsEnteredWithItsCommands) {
+  TestApplication t;
+  t.app.RegisterShellFileTypes(TRUE);
+  auto value = [](const char* key) {
+    HKEY k = nullptr;
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, key, 0, KEY_READ, &k) != ERROR_SUCCESS) return std::string("(none)");
+    char buf[512] = {};
+    DWORD size = sizeof buf, type = 0;
+    RegQueryValueEx(k, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(buf), &size);
+    RegCloseKey(k);
+    return std::string(buf);
+  };
+  EXPECT_EQ(value("Test.Alpha"), "Alpha Document");
+  EXPECT_EQ(value("Test.Beta"), "Beta Document");
+  const std::string open = value("Test.Alpha\\shell\\open\\command");
+  EXPECT_NE(open.find("test_mfcwin\" \"%1\""), std::string::npos) << open;
+  EXPECT_NE(value("Test.Beta\\shell\\print\\command").find(" /p \"%1\""), std::string::npos);
+  EXPECT_NE(value("Test.Alpha\\DefaultIcon"), "(none)");
+}
+
+TEST(ModuleState, AManagedScopeLooksInItsModulesResourcesFirstAndRestores) {
+  CWinApp app("Modules");
+  const HINSTANCE before = AfxGetResourceHandle();
+  AFX_MODULE_STATE* mine = AfxGetStaticModuleState();
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(mine->m_hCurrentInstanceHandle, platform::res::mainModule());
+  {
+    AFX_MANAGE_STATE(mine);
+    EXPECT_EQ(AfxGetModuleState(), mine);
+    EXPECT_EQ(AfxGetResourceHandle(), platform::res::mainModule());
+  }
+  EXPECT_EQ(AfxGetResourceHandle(), before);
+  EXPECT_EQ(AfxGetModuleState(), AfxGetAppModuleState());
 }
 
 }  // namespace
