@@ -10,6 +10,10 @@ namespace {
 struct MenuMaps {
   std::unordered_map<HMENU, CMenu*> permanent;
   std::unordered_map<HMENU, std::unique_ptr<CMenu>> temporary;
+  // The wrappers never own the menus they wrap.
+  ~MenuMaps() {
+    for (auto& [h, m] : temporary) m->m_hMenu = nullptr;
+  }
 };
 MenuMaps& menuMaps() {
   thread_local MenuMaps m;

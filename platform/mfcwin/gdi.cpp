@@ -11,6 +11,11 @@ namespace {
 struct TempGdi {
   std::unordered_map<HGDIOBJ, std::unique_ptr<CGdiObject>> objects;
   std::unordered_map<HDC, std::unique_ptr<CDC>> dcs;
+  // The wrappers never own what they wrap.
+  ~TempGdi() {
+    for (auto& [h, o] : objects) o->m_hObject = nullptr;
+    for (auto& [h, dc] : dcs) dc->m_hDC = nullptr;
+  }
 };
 
 TempGdi& temps() {

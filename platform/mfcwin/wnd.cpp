@@ -23,6 +23,9 @@ struct WndMaps {
   CWnd* pendingCreate = nullptr;
   platform::WindowCreationHook previousHook = nullptr;
   bool hookInstalled = false;
+  ~WndMaps() {
+    for (auto& [h, w] : temporary) w->m_hWnd = nullptr;
+  }
 };
 
 WndMaps& maps() {
