@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/win32/msgbox.h"
@@ -40,6 +41,7 @@ struct Edit {
   std::vector<int> tabStops;  // dialog units
   std::vector<Line> lines;
   bool layoutValid = false;
+  std::unordered_map<std::string, int> widths;  // of single characters, for the font
   bool hasBar = false;
   ScrollModel bar;
   ScrollTracker barTracker;
@@ -108,21 +110,39 @@ RECT textRect(HWND h, const Edit& e) {
   return r;
 }
 
+// Widths of the edit's text: the sum of its characters' advances, as the
+// drawing layer measures runs, each character measured once per font.
 struct Measure {
   HWND h;
   HDC dc;
   HGDIOBJ old;
-  Measure(HWND hw, const Edit& e) : h(hw), dc(GetDC(hw)) { old = SelectObject(dc, fontOr(e.font)); }
+  Edit& e;
+  Measure(HWND hw, Edit& ed) : h(hw), dc(GetDC(hw)), e(ed) { old = SelectObject(dc, fontOr(e.font)); }
   ~Measure() {
     SelectObject(dc, old);
     ReleaseDC(h, dc);
   }
+  Measure(const Measure&) = delete;
+  Measure& operator=(const Measure&) = delete;
+  int character(const std::string& c) const {
+    auto it = e.widths.find(c);
+    if (it != e.widths.end()) return it->second;
+    SIZE sz{0, 0};
+    GetTextExtentPoint32(dc, c.c_str(), static_cast<int>(c.size()), &sz);
+    e.widths.emplace(c, sz.cx);
+    return sz.cx;
+  }
   int width(const std::string& s) const {
     if (s.empty()) return 0;
-    if (s.find('\t') != std::string::npos) return LOWORD(GetTabbedTextExtent(dc, s.c_str(), static_cast<int>(s.size()), 0, nullptr));
-    SIZE sz{0, 0};
-    GetTextExtentPoint32(dc, s.c_str(), static_cast<int>(s.size()), &sz);
-    return sz.cx;
+    if (s.find('\t') != std::string::npos)
+      return LOWORD(GetTabbedTextExtent(dc, s.c_str(), static_cast<int>(s.size()), 0, nullptr));
+    int w = 0;
+    for (size_t i = 0; i < s.size();) {
+      const size_t n = nextBoundary(s, i);
+      w += character(s.substr(i, n - i));
+      i = n;
+    }
+    return w;
   }
   int height() const { return lineHeight(dc); }
 };
@@ -148,16 +168,24 @@ void layout(HWND h, Edit& e) {
     if (contentEnd > i && t[contentEnd - 1] == '\r') --contentEnd;
     // Soft breaks at blanks, or anywhere when a word is too long.
     size_t start = i;
-    while (wrap && start < contentEnd && m.width(t.substr(start, contentEnd - start)) > width) {
+    while (wrap && start < contentEnd) {
+      int used = 0;
       size_t fit = start;
       size_t lastBlank = std::string::npos;
+      bool over = false;
       for (size_t j = start; j < contentEnd;) {
         const size_t nj = nextBoundary(t, j);
-        if (m.width(t.substr(start, nj - start)) > width) break;
+        const int w = m.width(t.substr(j, nj - j));
+        if (used + w > width) {
+          over = true;
+          break;
+        }
+        used += w;
         if (t[j] == ' ') lastBlank = nj;
         fit = nj;
         j = nj;
       }
+      if (!over) break;
       size_t brk = (lastBlank != std::string::npos && lastBlank > start) ? lastBlank : fit;
       if (brk <= start) brk = nextBoundary(t, start);
       e.lines.push_back(Line{start, brk});
@@ -238,12 +266,14 @@ size_t posFromPoint(HWND h, Edit& e, POINT p) {
   const int x = p.x - lineLeft(h, e, li);
   size_t best = l.start;
   int bestDist = std::abs(x);
+  const bool tabs = shownText(h, e, l.start, l.end).find('\t') != std::string::npos;
+  int w = 0;
   for (size_t i = l.start; i < l.end;) {
-    const size_t ni = nextBoundary(e.text, i);
-    const int w = m.width(shownText(h, e, l.start, std::min(ni, l.end)));
+    const size_t ni = std::min(nextBoundary(e.text, i), l.end);
+    w = tabs ? m.width(shownText(h, e, l.start, ni)) : w + m.width(shownText(h, e, i, ni));
     if (std::abs(w - x) < bestDist) {
       bestDist = std::abs(w - x);
-      best = std::min(ni, l.end);
+      best = ni;
     }
     i = ni;
   }
@@ -657,6 +687,7 @@ LRESULT editProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_SETFONT:
       e.font = reinterpret_cast<HFONT>(wp);
+      e.widths.clear();
       invalidateLayout(h, e);
       return 0;
     case WM_GETFONT:

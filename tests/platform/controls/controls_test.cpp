@@ -394,3 +394,25 @@ TEST_F(Controls, StaticsDrawTheirTextAndPictures) {
   EXPECT_EQ(platform::countPixels(black, nullptr, RGB(0, 0, 0)), 400);
   EXPECT_EQ(SendMessage(icon, STM_GETICON, 0, 0), reinterpret_cast<LRESULT>(LoadIcon(nullptr, IDI_HAND)));
 }
+
+TEST_F(Controls, MultiLineEditsWrapAtBlanksToTheirWidth) {
+  HWND e = make("Edit", WS_BORDER | ES_MULTILINE, 41, "", 10, 10, 120, 200);
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += "word" + std::to_string(i) + " ";
+  SetWindowText(e, words.c_str());
+  const auto lines = static_cast<int>(SendMessage(e, EM_GETLINECOUNT, 0, 0));
+  EXPECT_GT(lines, 10);
+  RECT r{0, 0, 0, 0};
+  SendMessage(e, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+  for (int i = 1; i < lines; ++i) {
+    // Every line but the first starts a word.
+    const auto at = static_cast<size_t>(SendMessage(e, EM_LINEINDEX, static_cast<WPARAM>(i), 0));
+    ASSERT_LT(at, words.size());
+    EXPECT_EQ(words.compare(at, 4, "word"), 0) << "line " << i;
+    // And ends within the edit.
+    const auto end = static_cast<size_t>(SendMessage(e, EM_LINEINDEX, static_cast<WPARAM>(i), 0) +
+                                         SendMessage(e, EM_LINELENGTH, at, 0));
+    const auto pos = static_cast<uint32_t>(SendMessage(e, EM_POSFROMCHAR, std::max(at, end) > 0 ? end - 1 : 0, 0));
+    EXPECT_LE(static_cast<SHORT>(LOWORD(pos)), r.right) << "line " << i;
+  }
+}
