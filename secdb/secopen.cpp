@@ -94,7 +94,8 @@ Security::Security(const char* path, const Date* from, const Date* to, int16_t p
   // Where the file is: the local path, else (a missing data-CD file) its
   // counterpart on the data CD.
   std::string openPath = filePath.str();
-  const bool cdFile = !fileExists(openPath) && secdb::isDataCdFile(openPath) && secdb::dataCdFilePath(filePath.view(), openPath);
+  const bool cdFile = !fileExists(openPath) && secdb::isDataCdFile(openPath);
+  if (cdFile) secdb::dataCdFilePath(filePath.view(), openPath);
   if (cdFile && withoutCdHistory) {
     if (entry) {
       takeEmptyLocalPart(*entry);
@@ -289,7 +290,8 @@ int16_t Security::readHeader(const char* path, SecurityListItem* entry, int16_t 
   cdPath.reset();
   const std::string given = secdb::absoluteFromProgramDirectory(path ? path : "");
   std::string openPath = given;
-  const bool cdFile = lookOnCd && !fileExists(given) && secdb::isDataCdFile(given) && secdb::dataCdFilePath(given, openPath);
+  const bool cdFile = lookOnCd && !fileExists(given) && secdb::isDataCdFile(given);
+  if (cdFile) secdb::dataCdFilePath(given, openPath);
   if (!allowCd) ignoreCd = 1;
 
   int16_t result = 0;

@@ -232,12 +232,12 @@ SecurityListItem* SecurityList::entryFromHeader(const std::string& relative) {
   Security work;
   SecurityListItem header;
   if (!work.readHeader(pathInDirectory(relative).c_str(), &header, 1, 0)) {
-    std::clog << "Security list: the header of " << pathInDirectory(relative) << " cannot be read; passed over\n";
+    std::clog << std::dec << "Security list: the header of " << pathInDirectory(relative) << " cannot be read; passed over\n";
     return nullptr;
   }
   auto* e = new SecurityListItem(header);
   if (!e->setFileName(relative)) {
-    std::clog << "Security list: the file name " << relative << " is longer than "
+    std::clog << std::dec << "Security list: the file name " << relative << " is longer than "
               << SecurityListItem::MAX_FILE_NAME << " characters and cannot be listed\n";
     delete e;
     return nullptr;

@@ -16,6 +16,8 @@
 #include "platform/vcl/varchiver.h"
 #include "platform/win32/modal.h"
 #include "platform/win32/msgbox.h"
+#include "rt/cache/seccache.h"
+#include "rt/cache/secchange.h"
 #include "secdb/cdprompt.h"
 #include "secdb/derived/securityloader.h"
 #include "secdb/list/securitylist.h"
@@ -26,10 +28,10 @@
 
 namespace sectest {
 
-// Weekdays of January 2024 from the 2nd on: 2 3 4 5 8 9 10 11 12 15 ...
+// The weekdays from Tuesday, January 2nd 2024 on: 2 3 4 5 8 9 10 11 12 15 ...
 inline DateValue weekday(int k) {
-  static const int days[] = {2, 3, 4, 5, 8, 9, 10, 11, 12, 15, 16, 17, 18, 19, 22, 23, 24, 25, 26, 29, 30, 31};
-  return jan(days[k]);
+  const int p = k + 1;  // Monday the 1st is weekday 0
+  return jan(1) + DateValue((p / 5) * 7 + p % 5) * DateValue(SECONDS_PER_DAY);
 }
 
 // A daily security of n records from Jan 2 on: close 100 + k, high +1,
@@ -88,6 +90,11 @@ class SecDbTest : public zevtest::IsolatedTest {
     });
   }
   void TearDown() override {
+    // Opening a security maps the security-change journal; shut down here
+    // as the program does, the run time's unloading at exit has nothing
+    // left to close.
+    RTSecCache::SecCache::shutdown();
+    RTSecCache::RTSecChangeDB::instance().close();
     responder.reset();
     appSecurityList = nullptr;
     appSecurityLoader = nullptr;
