@@ -29,11 +29,11 @@
 // shown. showEmptyRecs(0) cuts them out of the columns and showEmptyRecs(1)
 // puts them back; every operation that adds records puts them back first.
 //
-// The price file moves the columns as raw blocks: VArchiver::put/get/
-// getRange on the security itself carry the dates (they size it through
-// expandTo), and the other columns go through their data pointers after
-// expandTo. VContainer::getFrom must not be used on a security: it resets
-// the whole object first.
+// The price file (getFrom/putTo, secdb/secfile.cpp) moves the columns as
+// raw blocks: VArchiver::put/get/getRange on the security itself carry the
+// dates (they size it through expandTo), and the other columns go through
+// their data pointers after expandTo. VContainer's own archive record is
+// never used for a security: its getFrom resets the whole object first.
 //
 // Used on the user-interface thread only.
 #include <bit>
