@@ -15,9 +15,11 @@ struct Table {
   uintptr_t next = 0x100;  // never reused, so a stale handle never finds a newer object
 };
 
+// Never destroyed: other libraries' static destructors close their handles
+// after this library's would have run.
 Table& table() {
-  static Table t;
-  return t;
+  static Table* t = new Table;
+  return *t;
 }
 
 }  // namespace

@@ -107,15 +107,30 @@ thread_local DWORD tlThreadId = 0;
 
 void retire(const std::shared_ptr<Queue>& q);
 
+// Trivially destructible, so still readable after the thread's queue went:
+// the main thread runs the static destructors of every library after that.
+thread_local bool tlQueueGone = false;
+
 struct QueueHolder {
   std::shared_ptr<Queue> q;
   ~QueueHolder() {
     if (q) retire(q);
+    tlQueueGone = true;
+    q.reset();
   }
 };
 thread_local QueueHolder tlQueue;
 
 std::shared_ptr<Queue> myQueue() {
+  if (tlQueueGone) {
+    // A late caller gets a dead queue of its own: it owns no windows or
+    // timers, takes nothing and is never woken.
+    auto q = std::make_shared<Queue>();
+    q->threadId = GetCurrentThreadId();
+    q->stdId = std::this_thread::get_id();
+    q->alive = false;
+    return q;
+  }
   if (!tlQueue.q) {
     auto q = std::make_shared<Queue>();
     q->threadId = GetCurrentThreadId();
