@@ -7,29 +7,6 @@
 #include "platform/vclwin/vnotifier.h"
 #include "platform/wincore/dialog.h"
 
-namespace {
-
-bool directAnswer(UINT msg) {
-  switch (msg) {
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
-    case WM_COMPAREITEM:
-    case WM_VKEYTOITEM:
-    case WM_CHARTOITEM:
-    case WM_INITDIALOG:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
 INT_PTR vclDialogProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   auto* d = dynamic_cast<VDialog*>(VWindow::of(h));
   if (!d && msg == WM_INITDIALOG) {
@@ -39,7 +16,7 @@ INT_PTR vclDialogProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (!d) return FALSE;
   LRESULT result = 0;
   if (!d->handleDialog(msg, wp, lp, result)) return FALSE;
-  if (directAnswer(msg)) return static_cast<INT_PTR>(result);
+  if (platform::dialogAnswersDirectly(msg)) return static_cast<INT_PTR>(result);
   if (IsWindow(h)) SetWindowLongPtr(h, DWLP_MSGRESULT, result);
   return TRUE;
 }

@@ -468,6 +468,25 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
   return TRUE;
 }
 
+bool platform::dialogAnswersDirectly(UINT msg) {
+  switch (msg) {
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+    case WM_COMPAREITEM:
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+    case WM_INITDIALOG:
+      return true;
+    default:
+      return false;
+  }
+}
+
 LRESULT DefDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   const auto proc = reinterpret_cast<DLGPROC>(GetWindowLongPtr(h, DWLP_DLGPROC));
   if (proc) {
@@ -478,24 +497,7 @@ LRESULT DefDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     if (!IsWindow(h)) return r;
-    if (r) {
-      switch (msg) {
-        case WM_CTLCOLORMSGBOX:
-        case WM_CTLCOLOREDIT:
-        case WM_CTLCOLORLISTBOX:
-        case WM_CTLCOLORBTN:
-        case WM_CTLCOLORDLG:
-        case WM_CTLCOLORSCROLLBAR:
-        case WM_CTLCOLORSTATIC:
-        case WM_COMPAREITEM:
-        case WM_VKEYTOITEM:
-        case WM_CHARTOITEM:
-        case WM_INITDIALOG:
-          return r;
-        default:
-          return GetWindowLongPtr(h, DWLP_MSGRESULT);
-      }
-    }
+    if (r) return platform::dialogAnswersDirectly(msg) ? r : GetWindowLongPtr(h, DWLP_MSGRESULT);
   }
   return defaultDialog(h, msg, wp, lp);
 }

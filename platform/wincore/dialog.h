@@ -123,6 +123,9 @@ namespace platform {
 // handles Enter or Esc itself (wParam: the key); a nonzero answer means
 // the dialog took the key.
 UINT dialogKeyMessage();
+// The messages whose answer a dialog procedure returns itself rather than
+// through DWLP_MSGRESULT.
+bool dialogAnswersDirectly(UINT msg);
 }  // namespace platform
 
 namespace platform {
