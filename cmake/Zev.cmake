@@ -2,7 +2,8 @@
 #
 # zev_module(NAME [SHARED|STATIC] [DIR dir] [DEPS libs...] [PUBLIC_DEPS libs...])
 #   A library of all sources under DIR (default: the current folder).
-#   Headers are included as "folder/header.h" from the root. The kind, when
+#   Headers are included as "folder/header.h" from the root. Sub-folders
+#   with a CMakeLists.txt of their own are left out. The kind, when
 #   not given, is ZEV_MODULE_KIND of the folder (platform/ sets SHARED), else
 #   STATIC.
 function(zev_module name)
@@ -14,6 +15,13 @@ function(zev_module name)
     set(M_SHARED ON)
   endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${M_DIR}/*.cpp ${M_DIR}/*.c)
+  # A sub-folder with a CMakeLists.txt of its own builds something else (a
+  # program beside its library).
+  file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${M_DIR}/*/CMakeLists.txt)
+  foreach(list ${nested})
+    get_filename_component(sub ${list} DIRECTORY)
+    list(FILTER srcs EXCLUDE REGEX "^${sub}/")
+  endforeach()
   if(M_SHARED)
     add_library(${name} SHARED ${srcs})
   else()
