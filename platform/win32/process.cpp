@@ -1,0 +1,133 @@
+#include "platform/win32/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/base/path.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+std::mutex& starterMutex() {
+  static std::mutex m;
+  return m;
+}
+
+ProcessStarter& installedStarter() {
+  static ProcessStarter s;
+  return s;
+}
+
+bool fail(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+  return false;
+}
+
+// Spawn attributes and file actions, released on every path.
+struct SpawnSetup {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
+
+}  // namespace
+
+ProcessStarter setProcessStarter(ProcessStarter starter) {
+  std::lock_guard<std::mutex> lock(starterMutex());
+  ProcessStarter old = std::move(installedStarter());
+  installedStarter() = std::move(starter);
+  return old;
+}
+
+bool startProcess(const ProcessStart& start, std::string* error) {
+  ProcessStarter starter;
+  {
+    std::lock_guard<std::mutex> lock(starterMutex());
+    starter = installedStarter();
+  }
+  if (starter) return starter(start, error);
+  return spawnProcess(start, error);
+}
+
+bool spawnProcess(const ProcessStart& start, std::string* error, int* pidOut) {
+  if (start.program.empty() || start.program.front() != '/')
+    return fail(error, "not a full path: \"" + start.program + "\"");
+  struct stat st{};
+  if (::stat(start.program.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return fail(error, "no such program: " + start.program);
+  if (::access(start.program.c_str(), X_OK) != 0) return fail(error, "not a program that can be run: " + start.program);
+  const std::string directory = start.directory.empty() ? std::string() : platform::path::resolve(start.directory);
+  if (!directory.empty() && !platform::path::isDirectory(directory))
+    return fail(error, "no such folder: " + start.directory);
+
+  SpawnSetup s;
+  // Standard input and output go nowhere: a pipe of ours kept open by a
+  // program that runs on would keep our reader waiting.
+  posix_spawn_file_actions_addopen(&s.actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&s.actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&s.actions, 1, 2);
+  posix_spawn_file_actions_addclosefrom_np(&s.actions, 3);
+  if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&s.actions, directory.c_str());
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t all;
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&s.attr, &none);
+  posix_spawnattr_setsigdefault(&s.attr, &all);
+  posix_spawnattr_setflags(&s.attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(start.program.c_str()));
+  for (const std::string& a : start.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t pid = 0;
+  const int rc = ::posix_spawn(&pid, start.program.c_str(), &s.actions, &s.attr, argv.data(), environ);
+  if (rc != 0) return fail(error, "cannot start " + start.program + ": " + std::strerror(rc));
+  if (pidOut) *pidOut = pid;
+  // The program runs on by itself; only its exit status is collected.
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
+}
+
+std::string findProgram(std::string_view folder, std::initializer_list<std::string_view> names) {
+  for (std::string_view name : names) {
+    std::string candidates[2] = {std::string(name), {}};
+    if (name.size() > 4 && platform::path::equalNoCase(name.substr(name.size() - 4), ".exe"))
+      candidates[1] = std::string(name.substr(0, name.size() - 4));
+    for (const std::string& c : candidates) {
+      if (c.empty()) continue;
+      const std::string p = platform::path::resolve(platform::path::join(folder, c));
+      struct stat st{};
+      if (::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return p;
+    }
+  }
+  return {};
+}
+
+}  // namespace platform

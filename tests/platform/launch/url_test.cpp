@@ -1,0 +1,55 @@
+// Opening addresses: only http and https with a host reach the desktop.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/wincore/url.h"
+
+namespace {
+
+TEST(OpenUrl, OnlyWebAddressesReachTheOpener) {
+  std::vector<std::string> opened;
+  platform::ScopedUrlOpener scope([&](const std::string& u) {
+    opened.push_back(u);
+    return true;
+  });
+  struct Case {
+    const char* text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"http://www.example.com/", true},
+      {"https://example.com/path?q=1&r=2#top", true},
+      {"HTTPS://Example.COM", true},
+      {"http://[::1]:8080/status", true},
+      {"file:///etc/passwd", false},
+      {"mailto:support@example.com", false},
+      {"javascript:alert(1)", false},
+      {"ftp://example.com/", false},
+      {"C:\\Windows\\notepad.exe", false},
+      {"/usr/bin/xterm", false},
+      {"www.example.com", false},
+      {"http://", false},
+      {"http:///path", false},
+      {"http://exa mple.com/", false},
+      {"http://example.com/\n--flag", false},
+      {" http://example.com/", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::isWebAddress(c.text), c.accepted) << c.text;
+    EXPECT_EQ(platform::openUrl(c.text), c.accepted) << c.text;
+  }
+  std::vector<std::string> expected;
+  for (const Case& c : cases)
+    if (c.accepted) expected.push_back(c.text);
+  EXPECT_EQ(opened, expected);
+}
+
+TEST(OpenUrl, TheOpenersAnswerIsTheResult) {
+  platform::ScopedUrlOpener scope([](const std::string&) { return false; });
+  EXPECT_FALSE(platform::openUrl("https://example.com/"));
+}
+
+}  // namespace
