@@ -5,6 +5,7 @@
 #include "app/print_cancel.h"
 #include "app/printer_ext.h"
 #include "chart/billboard.h"
+#include "chart/colorstrip.h"
 // The slots of the library's own drawing records.
 #include "platform/wincore/vbitmap.h"
 #include "platform/wincore/vbrush.h"
