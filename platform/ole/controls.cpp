@@ -1,0 +1,205 @@
+// The control classes in the platform registry.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/ole/ole.h"
+#include "platform/win32/registry.h"
+
+namespace {
+
+constexpr size_t kMaxProgId = 39;
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The hex digits of text[from, from + n) into a number; false for others.
+bool hexField(const char* text, size_t from, size_t n, uint64_t& out) {
+  out = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const int v = hexValue(text[from + i]);
+    if (v < 0) return false;
+    out = out * 16 + static_cast<uint64_t>(v);
+  }
+  return true;
+}
+
+bool validProgId(const std::string& id) {
+  if (id.empty() || id.size() > kMaxProgId || std::isdigit(static_cast<unsigned char>(id[0]))) return false;
+  return std::all_of(id.begin(), id.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.'; });
+}
+
+// A key's unnamed string value; false when the key or value is missing.
+bool readDefault(HKEY root, const std::string& path, std::string& out) {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  DWORD type = 0, size = 0;
+  bool ok = RegQueryValueEx(key, nullptr, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ;
+  if (ok) {
+    std::string buf(size, '\0');
+    ok = RegQueryValueEx(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size) == ERROR_SUCCESS;
+    if (ok) {
+      buf.resize(std::strlen(buf.c_str()));
+      out = buf;
+    }
+  }
+  RegCloseKey(key);
+  return ok;
+}
+
+bool keyExists(HKEY root, const std::string& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+// Creates the key and sets its unnamed value (when one is given).
+bool writeKey(const std::string& path, const std::string* value) {
+  HKEY key = nullptr;
+  if (RegCreateKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return false;
+  bool ok = true;
+  if (value)
+    ok = RegSetValueEx(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value->c_str()),
+                       static_cast<DWORD>(value->size() + 1)) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return ok;
+}
+
+std::string classKey(REFCLSID clsid) { return "CLSID\\" + StringFromCLSID(clsid); }
+
+bool readClass(REFCLSID clsid, platform::ole::ControlClass* out) {
+  const std::string key = classKey(clsid);
+  if (!keyExists(HKEY_CLASSES_ROOT, key + "\\Control")) return false;
+  platform::ole::ControlClass c;
+  c.clsid = clsid;
+  readDefault(HKEY_CLASSES_ROOT, key, c.name);
+  readDefault(HKEY_CLASSES_ROOT, key + "\\InprocServer32", c.file);
+  readDefault(HKEY_CLASSES_ROOT, key + "\\ProgID", c.progId);
+  readDefault(HKEY_CLASSES_ROOT, key + "\\TypeLib", c.typeLib);
+  if (out) *out = c;
+  return true;
+}
+
+}  // namespace
+
+HRESULT CLSIDFromString(const char* text, CLSID* out) {
+  if (!out) return E_POINTER;
+  // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}
+  if (!text || std::strlen(text) != 38 || text[0] != '{' || text[37] != '}' || text[9] != '-' || text[14] != '-' ||
+      text[19] != '-' || text[24] != '-')
+    return CO_E_CLASSSTRING;
+  CLSID c;
+  uint64_t v = 0;
+  if (!hexField(text, 1, 8, v)) return CO_E_CLASSSTRING;
+  c.Data1 = static_cast<uint32_t>(v);
+  if (!hexField(text, 10, 4, v)) return CO_E_CLASSSTRING;
+  c.Data2 = static_cast<uint16_t>(v);
+  if (!hexField(text, 15, 4, v)) return CO_E_CLASSSTRING;
+  c.Data3 = static_cast<uint16_t>(v);
+  const size_t at[8] = {20, 22, 25, 27, 29, 31, 33, 35};
+  for (int i = 0; i < 8; ++i) {
+    if (!hexField(text, at[i], 2, v)) return CO_E_CLASSSTRING;
+    c.Data4[i] = static_cast<uint8_t>(v);
+  }
+  *out = c;
+  return S_OK;
+}
+
+std::string StringFromCLSID(REFCLSID c) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", c.Data1, c.Data2, c.Data3,
+                c.Data4[0], c.Data4[1], c.Data4[2], c.Data4[3], c.Data4[4], c.Data4[5], c.Data4[6], c.Data4[7]);
+  return buf;
+}
+
+HRESULT CLSIDFromProgID(const char* progId, CLSID* out) {
+  if (!out) return E_POINTER;
+  if (!progId || !validProgId(progId)) return CO_E_CLASSSTRING;
+  std::string text;
+  if (!readDefault(HKEY_CLASSES_ROOT, std::string(progId) + "\\CLSID", text)) return REGDB_E_CLASSNOTREG;
+  return CLSIDFromString(text.c_str(), out) == S_OK ? S_OK : REGDB_E_CLASSNOTREG;
+}
+
+HRESULT ProgIDFromCLSID(REFCLSID clsid, std::string* out) {
+  if (!out) return E_POINTER;
+  std::string id;
+  if (!readDefault(HKEY_CLASSES_ROOT, classKey(clsid) + "\\ProgID", id) || id.empty()) return REGDB_E_CLASSNOTREG;
+  *out = id;
+  return S_OK;
+}
+
+namespace platform::ole {
+
+HRESULT registerControlClass(const ControlClass& c) {
+  if (c.name.empty() || c.file.empty() || !validProgId(c.progId)) return E_INVALIDARG;
+  if (!c.typeLib.empty()) {
+    CLSID lib;
+    if (CLSIDFromString(c.typeLib.c_str(), &lib) != S_OK) return E_INVALIDARG;
+  }
+  unregisterControlClass(c.clsid);
+  const std::string key = classKey(c.clsid);
+  const std::string id = StringFromCLSID(c.clsid);
+  bool ok = writeKey(key, &c.name) && writeKey(key + "\\InprocServer32", &c.file) &&
+            writeKey(key + "\\ProgID", &c.progId) && writeKey(key + "\\Control", nullptr) &&
+            (c.typeLib.empty() || writeKey(key + "\\TypeLib", &c.typeLib)) && writeKey(c.progId, &c.name) &&
+            writeKey(c.progId + "\\CLSID", &id);
+  if (!ok) {
+    RegDeleteTree(HKEY_CLASSES_ROOT, key.c_str());
+    std::string points;
+    if (readDefault(HKEY_CLASSES_ROOT, c.progId + "\\CLSID", points) && points == id)
+      RegDeleteTree(HKEY_CLASSES_ROOT, c.progId.c_str());
+    return REGDB_E_WRITEREGDB;
+  }
+  return S_OK;
+}
+
+HRESULT unregisterControlClass(REFCLSID clsid) {
+  const std::string key = classKey(clsid);
+  if (!keyExists(HKEY_CLASSES_ROOT, key)) return S_FALSE;
+  std::string progId;
+  readDefault(HKEY_CLASSES_ROOT, key + "\\ProgID", progId);
+  if (RegDeleteTree(HKEY_CLASSES_ROOT, key.c_str()) != ERROR_SUCCESS) return REGDB_E_WRITEREGDB;
+  if (!progId.empty() && validProgId(progId)) {
+    std::string points;
+    if (readDefault(HKEY_CLASSES_ROOT, progId + "\\CLSID", points) && points == StringFromCLSID(clsid))
+      RegDeleteTree(HKEY_CLASSES_ROOT, progId.c_str());
+  }
+  return S_OK;
+}
+
+bool findControlClass(REFCLSID clsid, ControlClass* out) { return readClass(clsid, out); }
+
+bool findControlClass(std::string_view progId, ControlClass* out) {
+  CLSID clsid;
+  const std::string id(progId);
+  if (CLSIDFromProgID(id.c_str(), &clsid) != S_OK) return false;
+  return readClass(clsid, out);
+}
+
+std::vector<ControlClass> controlClasses() {
+  std::vector<ControlClass> out;
+  HKEY root = nullptr;
+  if (RegOpenKeyEx(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_READ, &root) != ERROR_SUCCESS) return out;
+  for (DWORD i = 0;; ++i) {
+    char name[64];
+    DWORD size = sizeof name;
+    const LSTATUS s = RegEnumKeyEx(root, i, name, &size, nullptr, nullptr, nullptr, nullptr);
+    if (s == ERROR_NO_MORE_ITEMS) break;
+    if (s != ERROR_SUCCESS) continue;
+    CLSID clsid;
+    ControlClass c;
+    if (CLSIDFromString(name, &clsid) == S_OK && readClass(clsid, &c)) out.push_back(c);
+  }
+  RegCloseKey(root);
+  return out;
+}
+
+}  // namespace platform::ole

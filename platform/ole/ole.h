@@ -1,0 +1,85 @@
+#pragma once
+// The OLE stand-in's registry of control classes: the OLE controls that a
+// host may create by class identifier (the ticker control, the news
+// controls). A control module's DllRegisterServer enters its classes here
+// and its DllUnregisterServer takes them out; hosts look them up by class
+// identifier or program identifier.
+//
+// The classes live in the platform registry (platform/win32/registry.h), so
+// they persist, are shared by every process of the user and are rewritten
+// safely as the registry is. The keys are the desktop's:
+//
+//   HKEY_CLASSES_ROOT\CLSID\{clsid}                @ = the class's name
+//   HKEY_CLASSES_ROOT\CLSID\{clsid}\InprocServer32 @ = the module's file
+//   HKEY_CLASSES_ROOT\CLSID\{clsid}\ProgID         @ = the program identifier
+//   HKEY_CLASSES_ROOT\CLSID\{clsid}\Control        (marks an OLE control)
+//   HKEY_CLASSES_ROOT\CLSID\{clsid}\TypeLib        @ = its type library, when given
+//   HKEY_CLASSES_ROOT\<progid>                     @ = the class's name
+//   HKEY_CLASSES_ROOT\<progid>\CLSID               @ = {clsid}
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/storage/storage.h"  // HRESULT, S_OK, S_FALSE, SUCCEEDED, FAILED
+#include "platform/win32/types.h"
+
+constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
+constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
+constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
+constexpr HRESULT REGDB_E_WRITEREGDB = static_cast<HRESULT>(0x80040151u);
+constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
+constexpr HRESULT CO_E_CLASSSTRING = static_cast<HRESULT>(0x800401F3u);
+constexpr HRESULT SELFREG_E_CLASS = static_cast<HRESULT>(0x80040201u);
+
+struct GUID {
+  uint32_t Data1 = 0;
+  uint16_t Data2 = 0;
+  uint16_t Data3 = 0;
+  uint8_t Data4[8] = {};
+  bool operator==(const GUID&) const = default;
+};
+using CLSID = GUID;
+using REFCLSID = const CLSID&;
+
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (braces required, any case):
+// S_OK, or CO_E_CLASSSTRING for anything else.
+HRESULT CLSIDFromString(const char* text, CLSID* out);
+// The same form in upper case.
+std::string StringFromCLSID(REFCLSID clsid);
+// Through the program identifier's key: REGDB_E_CLASSNOTREG when unknown.
+HRESULT CLSIDFromProgID(const char* progId, CLSID* out);
+HRESULT ProgIDFromCLSID(REFCLSID clsid, std::string* out);
+
+// What a module's DllRegisterServer and DllUnregisterServer are.
+using DllRegisterServerFn = HRESULT (*)();
+
+namespace platform::ole {
+
+struct ControlClass {
+  CLSID clsid;
+  std::string progId;  // "ZEV.TickerCtrl.1"; letters, digits and dots
+  std::string name;    // what a host shows for it
+  std::string file;    // the module that serves it (a path or a library name)
+  std::string typeLib;  // "{...}" of its type library, or empty
+  bool operator==(const ControlClass&) const = default;
+};
+
+// Enters the class (replacing an earlier entry of its class identifier).
+// E_INVALIDARG for an empty name or file, or a program identifier that is
+// empty, too long (39 characters at most), begins with a digit or holds
+// anything but letters, digits and dots; REGDB_E_WRITEREGDB when the
+// registry cannot be written (nothing is left half entered then).
+HRESULT registerControlClass(const ControlClass& control);
+// Takes the class out, and its program identifier when that still names
+// it; S_FALSE when it was not registered.
+HRESULT unregisterControlClass(REFCLSID clsid);
+// The registered control of that class or program identifier.
+bool findControlClass(REFCLSID clsid, ControlClass* out);
+bool findControlClass(std::string_view progId, ControlClass* out);
+// Every registered control, in class-identifier order.
+std::vector<ControlClass> controlClasses();
+
+}  // namespace platform::ole
