@@ -107,7 +107,16 @@ void drawText(HWND h, HDC dc, RECT r, DWORD style, const std::string& text, bool
 }
 
 void drawImage(HDC dc, const RECT& r, const Button& b, bool pressed) {
-  if (!b.image || b.imageType != IMAGE_BITMAP) return;
+  if (!b.image) return;
+  if (b.imageType == IMAGE_ICON) {
+    HICON icon = reinterpret_cast<HICON>(b.image);
+    const SIZE size = platform::iconSize(icon);
+    const int x = r.left + (r.right - r.left - size.cx) / 2 + (pressed ? 1 : 0);
+    const int y = r.top + (r.bottom - r.top - size.cy) / 2 + (pressed ? 1 : 0);
+    DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL);
+    return;
+  }
+  if (b.imageType != IMAGE_BITMAP) return;
   BITMAP bm{};
   if (!GetObject(reinterpret_cast<HGDIOBJ>(b.image), sizeof bm, &bm)) return;
   HDC mem = CreateCompatibleDC(dc);
@@ -447,7 +456,9 @@ LRESULT buttonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case BM_SETSTYLE: {
       const DWORD style = static_cast<DWORD>(GetWindowLong(h, GWL_STYLE));
-      SetWindowLong(h, GWL_STYLE, static_cast<LONG>((style & ~0xFFFFu) | (static_cast<DWORD>(wp) & 0xFFFFu)));
+      // Only the kind changes (the dialog manager moves the default this
+      // way); the look bits (icon, bitmap, alignment) stay.
+      SetWindowLong(h, GWL_STYLE, static_cast<LONG>((style & ~BS_TYPEMASK) | (static_cast<DWORD>(wp) & BS_TYPEMASK)));
       if (LOWORD(static_cast<uintptr_t>(lp))) redraw(h);
       return 0;
     }
