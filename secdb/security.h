@@ -145,6 +145,14 @@ class Security : public VContainer, public RTSessSecurity {
   // or null, the load flags. Afterwards isLoaded tells whether it holds data.
   Security(const char* path, const Date* loadFrom, const Date* loadTo, int16_t placeholders, int16_t withoutCdHistory,
            SecurityListItem* entry, uint32_t loadFlags);
+  // ---- the loader's intraday form (secdb/derived/securityloader.cpp) ----
+  // An intraday security over a stored daily security: filePath (a relative
+  // path is taken in the program directory) and symbol set, name and daily
+  // period from the file's entry in the application's list or else from its
+  // header (name empty and 'D' when neither can be read), then setIntraday.
+  Security(const char* path, const char* symbol, int32_t barLength, uint8_t intradayKind, int16_t placeholders,
+           uint32_t flags);
+  // ---- end of the loader's form ----
   Security(const Security&) = delete;
   Security& operator=(const Security&) = delete;
   ~Security() override;

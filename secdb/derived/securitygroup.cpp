@@ -1,9 +1,34 @@
 #include "secdb/derived/securitygroup.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "app/app_strings.h"
+#include "app/msgbox.h"
+#include "platform/base/atomic_file.h"
 #include "platform/base/path.h"
 #include "platform/vcl/varchiver.h"
+#include "platform/vcl/vfile.h"
+#include "platform/vclwin/vcontrols.h"
+#include "secdb/list/listui.h"
+#include "secdb/list/securitylist.h"
 
 VCL_REGISTER(SecurityGroup, VObject);
+
+namespace {
+
+std::string trimmedOf(std::string_view s, std::string_view set) {
+  size_t a = 0, b = s.size();
+  while (a < b && set.find(s[a]) != std::string_view::npos) ++a;
+  while (b > a && set.find(s[b - 1]) != std::string_view::npos) --b;
+  return std::string(s.substr(a, b - a));
+}
+
+}  // namespace
 
 SecurityGroup::~SecurityGroup() = default;
 
@@ -69,6 +94,7 @@ bool SecurityGroup::load(const char* path) {
   members.reset();
   membersOverflow.reset();
   setFileName(path);
+  if (fileName.isEmpty()) return false;
   VArchiver archive;
   if (!archive.openRead(fullPath().str())) return false;
   archive.getObject(this);
@@ -82,6 +108,74 @@ bool SecurityGroup::loadName(const char* path) {
   const bool ok = load(path);
   nameOnly = 0;
   return ok;
+}
+
+std::string SecurityGroup::newFileName(std::string_view groupName, std::string_view dir) {
+  std::string stem(groupName);
+  for (char& c : stem) c = char(std::tolower(static_cast<unsigned char>(c)));
+  stem = trimmedOf(stem, " *?@");
+  for (char& c : stem)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) c = '_';
+  if (stem.empty()) stem = "SGRP";
+  if (stem.size() > 4) stem.resize(4);
+  char candidate[32];
+  for (int n = 1; n <= 9999; ++n) {
+    std::snprintf(candidate, sizeof candidate, "%s%04d%c%s", stem.c_str(), n, '.', "SGP");
+    if (!platform::path::exists(platform::path::join(dir, candidate))) return candidate;
+  }
+  return std::string();
+}
+
+std::string SecurityGroup::memberFileName(std::string_view groupName, std::string_view groupFile) {
+  std::string base = trimmedOf(groupName, " *?@\\");
+  if (base.empty()) base = platform::path::stem(groupFile);
+  for (char& c : base)
+    if (c == '*' || c == '?' || c == '@' || c == '\\' || c == '/') c = '_';
+  return base.empty() ? std::string() : base + ".txt";
+}
+
+int16_t SecurityGroup::save(SecurityList* list) {
+  if (fileName.isEmpty() && !name.isEmpty()) fileName = newFileName(name.view(), directory.view());
+  if (!isComplete()) return 0;
+  VArchiver archive;
+  if (!archive.openWrite(fullPath().str())) return 0;
+  archive.putObject(this);
+  if (!archive.close()) return 0;
+
+  if (list) {
+    // Every member the list holds, also while this group filters its views.
+    const ItemView* all = nullptr;
+    if (list->formatKind() == FORMAT_OWN && list->groupFilter()) {
+      switch (list->sortKey()) {
+        case SORT_BY_SYMBOL: all = &list->symbolView(); break;
+        case SORT_BY_LAST_CLOSE: all = &list->lastCloseView(); break;
+        case SORT_BY_NET_CHANGE: all = &list->netChangeView(); break;
+        case SORT_BY_FOURTH: all = &list->fourthView(); break;
+        default: all = &list->nameView(); break;
+      }
+    }
+    std::string lines;
+    if (all) {
+      for (const SecurityListItem* e : *all)
+        if (contains(int32_t(e->securityId))) lines.append(e->symbolText()).append("\r\n");
+    } else {
+      for (int32_t i = 0; i < list->count(); ++i) {
+        const char* symbol = list->getSecSymbol(i);
+        if (symbol && contains(int32_t(list->securityId(i)))) lines.append(symbol).append("\r\n");
+      }
+    }
+    const std::string text = memberFileName(name.view(), fileName.view());
+    // The text file is for use outside the program: a failure is not the group's.
+    if (!text.empty()) platform::writeFileAtomically(platform::path::toNative(platform::path::join(directory.view(), text)), lines);
+  }
+  return 1;
+}
+
+void SecurityGroup::deleteFile() {
+  if (fileName.isEmpty()) return;
+  VFile::remove(fullPath().str());
+  fileName.reset();
+  reset();
 }
 
 void SecurityGroup::clearMembers() {
@@ -101,4 +195,106 @@ int16_t SecurityGroup::contains(int32_t id) const { return members.contains(id) 
 int32_t SecurityGroup::remove(int32_t id) {
   const int32_t at = members.remove(id);
   return at >= 0 ? at : membersOverflow.remove(id);
+}
+
+int32_t SecurityGroup::selectInList(VListBox* box) { return selectGroupEntry(box, fileName.gets()); }
+
+// ---- the group list ----------------------------------------------------------------------------
+
+namespace {
+
+struct GroupListCache {
+  bool listed = false;
+  std::string directory;
+  std::vector<std::string> entries;
+};
+
+GroupListCache& groupListCache() {
+  static GroupListCache cache;
+  return cache;
+}
+
+// The folder a path names: itself when it is one, else its directory part.
+std::string folderOf(std::string_view path) {
+  if (path.empty()) return std::string();
+  if (platform::path::isDirectory(path)) return std::string(path);
+  return platform::path::directory(path);
+}
+
+std::vector<std::string> groupFilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(platform::path::resolve(dir), ec)) {
+    if (!e.is_regular_file(ec)) continue;
+    const std::string n = e.path().filename().string();
+    if (platform::path::equalNoCase(platform::path::extension(n), ".SGP")) names.push_back(n);
+  }
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+    });
+  });
+  return names;
+}
+
+}  // namespace
+
+void clearGroupList() { groupListCache() = GroupListCache{}; }
+
+int16_t fillGroupList(VListBox* box, VPathString* path) {
+  if (!box || !path) return 0;
+  secdb::WaitCursor wait;
+  GroupListCache& cache = groupListCache();
+  const std::string dir = folderOf(path->view());
+  if (!cache.listed || !platform::path::equalNoCase(dir, cache.directory)) {
+    cache.entries.clear();
+    cache.directory = dir;
+    cache.listed = true;
+    const std::string separator = app::idText(secdb::kIdsGroupEntrySeparator);
+    for (const std::string& file : groupFilesIn(dir)) {
+      SecurityGroup work;
+      work.directory = dir;
+      // A file that is not a group file is not offered.
+      if (!work.loadName(file.c_str())) continue;
+      cache.entries.push_back(work.name.str() + separator + GROUP_ENTRY_MARKER + file);
+    }
+  }
+  box->setRedraw(false);
+  box->clearList();
+  for (const std::string& entry : cache.entries) box->appendString(entry.c_str());
+  box->setRedraw(true);
+  return cache.entries.empty() ? 0 : 1;
+}
+
+const char* TextAfterGroupMarker(const char* text) {
+  if (!text) return nullptr;
+  const char* at = std::strstr(text, GROUP_ENTRY_MARKER);
+  return at ? at + std::strlen(GROUP_ENTRY_MARKER) : nullptr;
+}
+
+int32_t selectGroupEntry(VListBox* box, const char* file) {
+  if (!box) return -1;
+  const std::string wanted = file ? platform::path::fileName(file) : std::string();
+  if (!wanted.empty()) {
+    for (int k = 0; k < box->count(); ++k) {
+      VString text;
+      if (!box->getString(k, text)) continue;
+      const char* after = TextAfterGroupMarker(text.gets());
+      if (after && platform::path::equalNoCase(after, wanted)) {
+        box->selectItem(k);
+        return k;
+      }
+    }
+  }
+  box->selectItem(0);
+  return -1;
+}
+
+int32_t selectListGroup(VListBox* box, SecurityList* list) {
+  SecurityGroup* group = list ? list->groupFilter() : nullptr;
+  if (!group) {
+    if (box) box->selectItem(0);
+    return 0;
+  }
+  return group->selectInList(box);
 }

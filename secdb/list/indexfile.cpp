@@ -92,11 +92,7 @@ int16_t SecurityList::readResult() { return g_readResult; }
 int16_t SecurityList::readIndex(VWindow* parent) {
   if (loaded_) return 1;
   addToRegistry();
-  if (formatKind_ != FORMAT_OWN) {
-    // The import filter of the format answers here once it is attached.
-    loaded_ = 0;
-    return 0;
-  }
+  if (formatKind_ != FORMAT_OWN) return readForeignIndex(formatKind_);
   if (directory_.isEmpty()) directory_ = withoutTrailingSeparators(std::filesystem::current_path().string());
   Lock hold(lock_);
   VFile file;

@@ -10,6 +10,7 @@
 #include "app/msgbox.h"
 #include "platform/base/path.h"
 #include "platform/vcl/vfile.h"
+#include "secdb/derived/priceformats.h"
 #include "secdb/derived/securitygroup.h"
 #include "secdb/secdb_texts.h"
 #include "secdb/secpaths.h"
@@ -47,6 +48,9 @@ int32_t positionIn(const ItemView& view, const SecurityListItem* item) {
   return it == view.end() ? -1 : int32_t(it - view.begin());
 }
 
+// A position the filters can take (they count in 16 bits).
+bool filterPosition(int32_t i) { return i >= 0 && i <= INT16_MAX; }
+
 }  // namespace
 
 // ---- life ---------------------------------------------------------------------------
@@ -68,6 +72,10 @@ SecurityList::~SecurityList() {
     Lock hold(lock_);
     if (indexDirty_) writeIndex(0);
     reset();
+    for (ImportFilter*& f : filters_) {
+      delete f;
+      f = nullptr;
+    }
   }
   if (appSecurityList == this) appSecurityList = nullptr;
   DeleteCriticalSection(&lock_);
@@ -108,7 +116,10 @@ void SecurityList::clearViews() {
 
 void SecurityList::reset() {
   Lock hold(lock_);
-  if (formatKind_ == FORMAT_OWN) freeEntries();
+  if (formatKind_ == FORMAT_OWN)
+    freeEntries();
+  else
+    deleteFilter(formatKind_);
   clearViews();
   delete group_;
   group_ = nullptr;
@@ -163,23 +174,42 @@ std::string SecurityList::pathInDirectory(std::string_view relative) const {
 
 // ---- accessors ------------------------------------------------------------------------
 
-int32_t SecurityList::count() const { return int32_t(current_->size()); }
+int32_t SecurityList::count() const {
+  if (formatKind_ != FORMAT_OWN) {
+    ImportFilter* f = currentFilter();
+    return f ? std::max<int32_t>(0, std::min<int32_t>(f->count(), INT16_MAX + 1)) : 0;
+  }
+  return int32_t(current_->size());
+}
 
 SecurityListItem* SecurityList::itemAt(int32_t i) const {
-  return i >= 0 && i < count() ? (*current_)[size_t(i)] : nullptr;
+  // Foreign lists have no entries (their views stay empty).
+  return i >= 0 && size_t(i) < current_->size() ? (*current_)[size_t(i)] : nullptr;
 }
 
 const char* SecurityList::getSecSymbol(int32_t i) const {
+  if (formatKind_ != FORMAT_OWN) {
+    ImportFilter* f = currentFilter();
+    return f && filterPosition(i) ? f->getSecSymbol(int16_t(i)) : nullptr;
+  }
   SecurityListItem* e = itemAt(i);
   return e ? e->symbol : nullptr;
 }
 
 const char* SecurityList::getSecName(int32_t i) const {
+  if (formatKind_ != FORMAT_OWN) {
+    ImportFilter* f = currentFilter();
+    return f && filterPosition(i) ? f->getSecName(int16_t(i)) : nullptr;
+  }
   SecurityListItem* e = itemAt(i);
   return e ? e->name : nullptr;
 }
 
 const char* SecurityList::filename(int32_t i) {
+  if (formatKind_ != FORMAT_OWN) {
+    ImportFilter* f = currentFilter();
+    return f && filterPosition(i) ? f->filename(int16_t(i)) : nullptr;
+  }
   const SecurityListItem* e = itemAt(i);
   if (!e) return nullptr;
   scratchPath_ = pathInDirectory(e->fileNameText());
@@ -192,28 +222,48 @@ Date* sharedDate(Date& d, const SecurityListItem* e, uint32_t LIST_ITEM_STORAGE_
   d = Date(dateValueFromJulian(e->*field));
   return &d;
 }
+// A foreign list's dates are the filter's, copied into the shared Date.
+Date* filterDate(Date& d, ImportFilter* f, int32_t i, bool end) {
+  if (!f || !filterPosition(i)) return nullptr;
+  const Date* from = end ? f->endDate(int16_t(i)) : f->beginDate(int16_t(i));
+  if (!from) return nullptr;
+  d = *from;
+  return &d;
+}
 Date g_beginDate, g_endDate, g_historyDate, g_fundamentalsDate;
 }  // namespace
 
 Date* SecurityList::beginDate(int32_t i) const {
+  if (formatKind_ != FORMAT_OWN) return filterDate(g_beginDate, currentFilter(), i, false);
   return sharedDate(g_beginDate, itemAt(i), &LIST_ITEM_STORAGE_STRUCT::beginDate);
 }
 Date* SecurityList::endDate(int32_t i) const {
+  if (formatKind_ != FORMAT_OWN) return filterDate(g_endDate, currentFilter(), i, true);
   return sharedDate(g_endDate, itemAt(i), &LIST_ITEM_STORAGE_STRUCT::endDate);
 }
 Date* SecurityList::fundamentalHistoryDate(int32_t i) const {
+  if (formatKind_ != FORMAT_OWN) return filterDate(g_historyDate, currentFilter(), i, false);
   return sharedDate(g_historyDate, itemAt(i), &LIST_ITEM_STORAGE_STRUCT::fundamentalHistoryDate);
 }
 Date* SecurityList::fundamentalsDate(int32_t i) const {
+  if (formatKind_ != FORMAT_OWN) return filterDate(g_fundamentalsDate, currentFilter(), i, false);
   return sharedDate(g_fundamentalsDate, itemAt(i), &LIST_ITEM_STORAGE_STRUCT::fundamentalsDate);
 }
 
 uint8_t SecurityList::period(int32_t i) const {
+  if (formatKind_ != FORMAT_OWN) {
+    ImportFilter* f = currentFilter();
+    return f && filterPosition(i) && i < count() ? uint8_t(f->period(int16_t(i))) : uint8_t('D');
+  }
   const SecurityListItem* e = itemAt(i);
   return e ? e->period : 'D';
 }
 
 int16_t SecurityList::numberRecs(int32_t i) const {
+  if (formatKind_ != FORMAT_OWN) {
+    ImportFilter* f = currentFilter();
+    return f && filterPosition(i) ? int16_t(std::clamp<int32_t>(f->numberRecs(int16_t(i)), 0, INT16_MAX)) : 0;
+  }
   const SecurityListItem* e = itemAt(i);
   return e ? int16_t(e->recordCount) : 0;
 }
@@ -236,6 +286,13 @@ float SecurityList::lastEpsAt(int32_t i) const {
 float SecurityList::currentPrice(int32_t) const { return MISSING_VALUE_FLOAT; }
 
 uint32_t SecurityList::securityId(int32_t i) const {
+  if (formatKind_ != FORMAT_OWN) {
+    // TeleChart 2000 ids come from symbols, so renaming its files keeps them.
+    if (formatKind_ == FORMAT_TELECHART) return securityIdFromFileName(getSecSymbol(i), formatKind_);
+    ImportFilter* filter = currentFilter();
+    const char* f = filter && filterPosition(i) ? filter->filename(int16_t(i)) : nullptr;
+    return f ? securityIdFromFileName(platform::path::fileName(f).c_str(), formatKind_) : 0;
+  }
   const SecurityListItem* e = itemAt(i);
   return e ? e->securityId : 0;
 }
@@ -340,8 +397,15 @@ int32_t SecurityList::indexOfText(const char* text, int16_t bySymbol) const {
   const bool symbols = bySymbol || formatKind_ == FORMAT_TELECHART;
   int32_t firstPrefix = -1;
   for (int32_t i = 0; i < count(); ++i) {
-    const SecurityListItem* e = itemAt(i);
-    const std::string_view s = symbols ? e->symbolText() : e->nameText();
+    std::string_view s;
+    if (const SecurityListItem* e = itemAt(i)) {
+      s = symbols ? e->symbolText() : e->nameText();
+    } else {
+      // A foreign list has no entries: its filter has the texts.
+      const char* field = symbols ? getSecSymbol(i) : getSecName(i);
+      if (!field) continue;
+      s = field;
+    }
     if (s.size() < t.size() || compareTextNoCase(s.substr(0, t.size()), t) != 0) continue;
     if (s.size() == t.size()) return i;
     if (firstPrefix < 0) firstPrefix = i;

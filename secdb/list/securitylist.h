@@ -15,8 +15,10 @@
 // list's re-entrant lock; positional accessors and look-ups only read.
 //
 // Other vendors' price folders (format kinds 2, 4, 8, 16) are answered by
-// their import filters; until those are attached (ForeignFormats) such a
-// list holds no securities.
+// their import filters (secdb/derived/priceformats.h): the list keeps one
+// filter object per foreign kind, made on first use, and forwards its
+// accessors to the one of its kind; until the filters are attached
+// (attachImportFilters) such a list holds no securities.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -32,6 +34,7 @@
 #include "secdb/list/listitem.h"
 #include "secdb/list/securityid.h"
 
+class ImportFilter;
 class Security;
 class SecurityGroup;
 class VFile;
@@ -215,6 +218,29 @@ class SecurityList : public VObject {
   // The read-result flag of the last index read (process-wide).
   static int16_t readResult();
 
+  // ---- price-data formats (secdb/derived/priceformats.cpp) ----
+  // The five format kinds in the order they are offered; 0 when either
+  // pointer is null.
+  static int16_t formatKinds(const int16_t** table, int32_t* count);
+  // The display name of a kind; 0 (out unchanged) for any other value.
+  static int16_t formatName(int16_t kind, VString& out);
+  // 1 for the own format and CompuTrac/MetaStock.
+  int16_t isWritableFormat() const;
+  // The bit set of the formats present in a directory; the list is set to
+  // the directory with the own format on the way.
+  int16_t formatsInDirectory(const char* directory, VWindow* parent);
+  // The kind the user chooses among those of the bit set (a dialog only
+  // when there are several); 0 when cancelled or none.
+  static int16_t chooseFormat(VWindow* parent, int16_t kinds, const char* directory);
+  // The foreign indexes over the list's directory: 1 when the filter found
+  // at least one security.
+  int16_t readCtIndex();
+  int16_t readTcIndex();
+  int16_t readCsiIndex();
+  int16_t readAiqIndex();
+  // The list's filter of a foreign kind; null when none was made.
+  ImportFilter* importFilter(int16_t kind) const;
+
   // Check-list resources (Part of the check lists).
   void* checkBitmaps[4] = {nullptr, nullptr, nullptr, nullptr};
   int32_t checkPictures[2] = {0, 0};
@@ -238,9 +264,15 @@ class SecurityList : public VObject {
   bool hasFile(std::string_view name) const;
   SecurityListItem* entryFromHeader(const std::string& relative);
   void appendJournalLines(const std::vector<std::string>& lines);
+  // The filter of the list's kind (null for the own format or none made).
+  ImportFilter* currentFilter() const;
+  int16_t readForeignIndex(int16_t kind);
+  void deleteFilter(int16_t kind);
 
   ItemView views_[6];
   ItemView* current_ = &views_[0];
+  // CompuTrac/MetaStock, TeleChart 2000, CSI, AIQ; owned.
+  ImportFilter* filters_[4] = {nullptr, nullptr, nullptr, nullptr};
   SecurityGroup* group_ = nullptr;
   VPathString directory_;
   VPathString scratchPath_;
