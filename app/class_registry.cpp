@@ -6,6 +6,8 @@
 #include "app/printer_ext.h"
 #include "chart/billboard.h"
 #include "chart/colorstrip.h"
+#include "chart/fillerblock.h"
+#include "chart/infoline.h"
 // The slots of the library's own drawing records.
 #include "platform/wincore/vbitmap.h"
 #include "platform/wincore/vbrush.h"

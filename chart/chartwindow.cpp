@@ -1,0 +1,282 @@
+#include "chart/chartwindow.h"
+
+#include <cstring>
+
+#include "chart/chart.h"
+#include "platform/vcl/varchiver.h"
+#include "platform/wincore/gdi.h"
+#include "platform/wincore/window.h"
+
+ChartWindow::ChartWindow() {
+  font = new VFont;
+  port.bind(this);
+}
+
+ChartWindow::ChartWindow(unsigned id, float x, float y, float w, float h, VWindow* parent) {
+  initMembers();
+  makeWindow(VFrame::fractions(x, y, w, h), parent, id);
+}
+
+ChartWindow::ChartWindow(float x, float y, float w, float h, VWindow* parent)
+    : ChartWindow(0u, x, y, w, h, parent) {}
+
+ChartWindow::ChartWindow(int x, int y, int w, int h, VWindow* parent) {
+  initMembers();
+  makeWindow(VFrame::pixels(x, y, w, h), parent, 0);
+}
+
+ChartWindow::~ChartWindow() {
+  port.close();
+  VWindow::setBackground(nullptr);
+  delete font;
+  font = nullptr;
+}
+
+void ChartWindow::initMembers() {
+  font = new VFont;
+  monochromeSet = 1;
+  undoGroupSize = 1;
+  foregroundColor = 0xFFFFFF;
+  backgroundBrush.colors(backgroundColor, backgroundColor);
+  accentBrush.colors(foregroundColor, backgroundColor);
+}
+
+void ChartWindow::makeWindow(const VFrame& frame, VWindow* parent, unsigned id) {
+  build(frame, parent);
+  if (hwnd_ && id) SetWindowLongPtr(hwnd_, GWLP_ID, static_cast<LONG_PTR>(id));
+  port.bind(this);
+  VWindow::setBackground(backgroundBrush.getHndl());
+}
+
+void ChartWindow::setFaceName(const char* face) {
+  std::strncpy(faceName, face ? face : "", sizeof faceName - 1);
+  faceName[sizeof faceName - 1] = '\0';
+}
+
+// ----- Archive ------------------------------------------------------------------------------
+
+void ChartWindow::putTo(VArchiver& a) {
+  a << int32_t(1) << static_cast<int32_t>(lineColor) << static_cast<int32_t>(backgroundColor)
+    << static_cast<int32_t>(foregroundColor) << faceName;
+  a.putObject(&firstDate);
+  a << barCount;
+}
+
+void ChartWindow::getFrom(VArchiver& a) {
+  int32_t version = 0, line = 0, back = 0, fore = 0;
+  a >> version >> line >> back >> fore;
+  lineColor = static_cast<COLORREF>(line) & 0xFFFFFF;
+  backgroundColor = static_cast<COLORREF>(back) & 0xFFFFFF;
+  foregroundColor = static_cast<COLORREF>(fore) & 0xFFFFFF;
+  std::string face;
+  a >> face;
+  setFaceName(face.c_str());
+  a.getObject(&firstDate);
+  a >> barCount;
+  backgroundBrush.colors(backgroundColor, backgroundColor);
+  if (hwnd_) VWindow::setBackground(backgroundBrush.getHndl());
+}
+
+// ----- Frame, colours -------------------------------------------------------------------------
+
+void ChartWindow::getFrame(float* x, float* y, float* w, float* h) const {
+  const VFrame& f = VWindow::getFrame();
+  if (x) *x = f.x;
+  if (y) *y = f.y;
+  if (w) *w = f.w;
+  if (h) *h = f.h;
+}
+
+void ChartWindow::setFrame(float x, float y, float w, float h) { VWindow::setFrame(VFrame::fractions(x, y, w, h)); }
+
+namespace {
+
+template <class F>
+void eachChartChild(VWindow* w, F f) {
+  for (VWindow* c : w->children())
+    if (auto* cw = dynamic_cast<ChartWindow*>(c)) f(cw);
+}
+
+}  // namespace
+
+void ChartWindow::setLineColor(COLORREF c, int16_t onlySelected) {
+  eachChartChild(this, [&](ChartWindow* cw) {
+    cw->setLineColor(c, onlySelected);
+    cw->update();
+  });
+  if (onlySelected && !selectRequested) return;
+  lineColor = c & 0xFFFFFF;
+}
+
+void ChartWindow::setColors(COLORREF c, int16_t onlySelected) {
+  eachChartChild(this, [&](ChartWindow* cw) {
+    cw->setColors(c, onlySelected);
+    cw->update();
+  });
+  if (onlySelected && !selectRequested) return;
+  foregroundColor = c & 0xFFFFFF;
+  accentBrush.colors(foregroundColor, backgroundColor);
+}
+
+void ChartWindow::setBackgroundColor(COLORREF c, int16_t onlySelected) {
+  eachChartChild(this, [&](ChartWindow* cw) {
+    cw->setBackgroundColor(c, onlySelected);
+    cw->update();
+  });
+  if (onlySelected && !selectRequested) return;
+  backgroundColor = c & 0xFFFFFF;
+  backgroundBrush.colors(backgroundColor, backgroundColor);
+  accentBrush.colors(foregroundColor, backgroundColor);
+  if (hwnd_) VWindow::setBackground(backgroundBrush.getHndl());
+}
+
+int16_t ChartWindow::setMonochrome(int16_t on) {
+  const int16_t previous = monochromeSet;
+  if (on) {
+    savedColors[0] = lineColor;
+    savedColors[1] = backgroundColor;
+    savedColors[2] = foregroundColor;
+    lineColor = 0;
+    backgroundColor = 0xFFFFFF;
+    foregroundColor = 0;
+  } else {
+    lineColor = savedColors[0];
+    backgroundColor = savedColors[1];
+    foregroundColor = savedColors[2];
+  }
+  monochromeSet = on;
+  return previous;
+}
+
+// ----- The repaint gate ------------------------------------------------------------------------
+
+bool ChartWindow::gateOpen() const { return !chart || chart->paintingEnabled; }
+bool ChartWindow::chartPrinting() const { return chart && chart->printing; }
+
+bool ChartWindow::update() {
+  if (!gateOpen()) return false;
+  if (chartPrinting()) return true;
+  needsRecompute = 0;
+  invalidate(nullptr, false);
+  return true;
+}
+
+int16_t ChartWindow::redraw(const VRectangle* r) {
+  if (!gateOpen()) return 0;
+  needsRecompute = 1;
+  if (r) {
+    const RECT area = r->toRect();
+    invalidate(&area, false);
+    VWindow::update();
+  }
+  return 1;
+}
+
+int16_t ChartWindow::setFullRepaint(int16_t on) {
+  const int16_t previous = fullRepaint;
+  if (!(chart && chart->printing)) fullRepaint = on;
+  return previous;
+}
+
+void ChartWindow::updateNow() {
+  if (gateOpen() && hwnd_) UpdateWindow(hwnd_);
+}
+
+void ChartWindow::eraseBackground() {
+  if (!gateOpen() || chartPrinting() || !hwnd_) return;
+  HDC dc = GetDC(hwnd_);
+  if (!dc) return;
+  SendMessage(hwnd_, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  ReleaseDC(hwnd_, dc);
+}
+
+bool ChartWindow::erased() {
+  paintBackground();
+  return true;
+}
+
+int16_t ChartWindow::paintBackground() {
+  if (!gateOpen()) return 0;
+  if (chartPrinting()) return 1;
+  HBRUSH brush = background();
+  if (!brush) return 0;
+  const bool own = !isPainting();
+  HDC dc = getHndl();
+  if (!dc) return 0;
+  int32_t w = 0, h = 0;
+  sizeOfImage(&w, &h);
+  RECT r{0, 0, w + 1, h + 1};
+  FillRect(dc, &r, brush);
+  if (own) ungetHndl();
+  return 1;
+}
+
+// ----- Drawing rectangle, selection --------------------------------------------------------------
+
+int16_t ChartWindow::getDrawRect(int* x, int* y, int* w, int* h) {
+  if (x) *x = drawRect.x();
+  if (y) *y = drawRect.y();
+  if (w) *w = drawRect.width();
+  if (h) *h = drawRect.height();
+  return 1;
+}
+
+int16_t ChartWindow::setDrawRect(const VRectangle& r) {
+  drawRect.set(r.x(), r.y(), r.width(), r.height());
+  return 1;
+}
+
+int16_t ChartWindow::setDrawRect(int x, int y, int w, int h) {
+  drawRect.set(x, y, w, h);
+  return 1;
+}
+
+int16_t ChartWindow::setSelected(int16_t on, int16_t, int16_t childOn, int16_t childArg) {
+  if (!gateOpen()) return 0;
+  selectRequested = on;
+  if ((on != 0) != (selected != 0)) drawSelectionMarks();
+  selected = on;
+  eachChartChild(this, [&](ChartWindow* cw) { cw->setSelected(childOn, childArg, childOn, childArg); });
+  return 1;
+}
+
+int16_t ChartWindow::selectAt(int, int, int) { return 0; }
+int16_t ChartWindow::setPlotsSelected(int16_t, int) { return 0; }
+
+int16_t ChartWindow::drawSelectionMarks() {
+  if (!gateOpen() || !hwnd_) return 0;
+  const bool wasOpen = port.isOpen();
+  if (!port.open()) return 0;
+  port.enableBkColor(true);
+  RECT c{0, 0, 0, 0};
+  getClientRel(c);
+  VRectangle area;
+  area.fromRect(c);
+  area.inset(2, 2);
+  const int L = area.x(), T = area.y(), W = area.width(), H = area.height();
+  markBrush.colors(0, 0);
+  pen.set(0, 1, 0);
+  VBrush* oldBrush = port.useBrush(&markBrush);
+  VPen* oldPen = port.usePen(&pen);
+  port.rule(R2_NOTXORPEN);
+  const POINT corners[8] = {{L, T + 1},          {L, H / 2},         {W / 2, T + 1},     {L + W - 7, T + 1},
+                            {L + W - 7, T + H - 7}, {W / 2, T + H - 7}, {L, T + H - 7}, {L + W - 7, H / 2}};
+  for (const POINT& p : corners) {
+    markRect.set(p.x, p.y, 7, 7);
+    port.fillRegion(&markRect);
+  }
+  pen.set(0, 1, 2);
+  markBrush.colors(0xFFFFFF, 0xFFFFFF);
+  port.rule(R2_COPYPEN);
+  port.useBrush(oldBrush);
+  port.usePen(oldPen);
+  port.enableBkColor(false);
+  if (!wasOpen) port.close();
+  return 1;
+}
+
+int16_t ChartWindow::setSelectedFlag(int16_t on) {
+  const int16_t previous = selectRequested;
+  selectRequested = selected = on ? 1 : 0;
+  return previous;
+}

@@ -1,0 +1,4 @@
+#include "chart/plot.h"
+
+Plot::~Plot() = default;
+CustomPlot::~CustomPlot() = default;
