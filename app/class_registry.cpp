@@ -8,6 +8,7 @@
 #include "chart/colorstrip.h"
 #include "chart/fillerblock.h"
 #include "chart/infoline.h"
+#include "chart/colorribbon.h"
 // The slots of the library's own drawing records.
 #include "platform/wincore/vbitmap.h"
 #include "platform/wincore/vbrush.h"
