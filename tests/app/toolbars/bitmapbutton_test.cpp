@@ -14,6 +14,7 @@
 #include "platform/wincore/window.h"
 #include "platform/wincore/window_image.h"
 #include "support/test_env.h"
+#include "test_images.h"
 
 namespace {
 
@@ -208,8 +209,7 @@ TEST_F(BitmapButtonTest, PressedAndReleasedFacesDifferExactlyWhereTheyShould) {
   EXPECT_EQ(pressed.at(2, 10), kFace);
   EXPECT_EQ(pressed.at(4, 4), zoomPixel(0, 0));
   EXPECT_EQ(released.at(3, 3), zoomPixel(0, 0));
-  const std::string png = zevtest::artifactDir() + "/bitmap_button_pressed.png";
-  ASSERT_TRUE(platform::saveWindowPng(host.hwnd(), png));
+  toolbarstest::saveAndCheckNotBlank(b.hwnd(), "bitmap_button_pressed");
 
   SendMessage(b.hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
   UpdateWindow(b.hwnd());

@@ -13,6 +13,7 @@
 #include "platform/win32/resource_format.h"
 #include "platform/wincore/window_image.h"
 #include "support/test_env.h"
+#include "test_images.h"
 
 namespace {
 
@@ -113,13 +114,8 @@ TEST_F(MainToolBarTest, AComboBoxRidesOnItsSeparatorAndHidesInAVerticalBar) {
   frame->RecalcLayout();
   frame->UpdateWindow();
   bar.UpdateWindow();
-  const std::string png = zevtest::artifactDir() + "/main_toolbar_combo.png";
-  ASSERT_TRUE(platform::saveWindowPng(frame->m_hWnd, png));
-  std::vector<COLORREF> pixels;
-  SIZE size;
-  ASSERT_TRUE(platform::copyImage(bar.m_hWnd, pixels, size));
-  ASSERT_FALSE(pixels.empty());
-  EXPECT_NE(std::count(pixels.begin(), pixels.end(), pixels.front()), static_cast<ptrdiff_t>(pixels.size()));
+  toolbarstest::saveAndCheckNotBlank(bar.m_hWnd, "main_toolbar_combo");
+  ASSERT_TRUE(platform::saveWindowPng(frame->m_hWnd, zevtest::artifactDir() + "/main_toolbar_frame.png"));
 
   // Docked vertically: the box goes and its separator shrinks to nothing.
   bar.CalcDynamicLayout(-1, LM_VERTDOCK);

@@ -17,6 +17,7 @@
 #include "platform/wincore/window.h"
 #include "platform/wincore/window_image.h"
 #include "support/test_env.h"
+#include "test_images.h"
 
 namespace {
 
@@ -69,9 +70,8 @@ TEST_F(ProgressTest, LongerWorkShowsTheWindowWithTheRangeSetBefore) {
   clock.skip(300);
   EXPECT_TRUE(progress.Step());
   EXPECT_EQ(textOf(GetDlgItem(progress.m_hWnd, CProgress2::kTextId)), "Adding 9");
-  const std::string png = zevtest::artifactDir() + "/progress_window.png";
   UpdateWindow(progress.m_hWnd);
-  ASSERT_TRUE(platform::saveWindowPng(progress.m_hWnd, png));
+  toolbarstest::saveAndCheckNotBlank(progress.m_hWnd, "progress_window");
 }
 
 TEST_F(ProgressTest, CancelStopsTheWorkAtTheNextStep) {
@@ -139,9 +139,8 @@ TEST_F(ProgressTest, StatusWindowLinesAndCancel) {
   status->cancelButton()->click();
   EXPECT_EQ(cancelled, 1);
   EXPECT_TRUE(IsWindow(status->hwnd()));  // the owner frees it
-  const std::string png = zevtest::artifactDir() + "/status_window.png";
   UpdateWindow(status->hwnd());
-  ASSERT_TRUE(platform::saveWindowPng(status->hwnd(), png));
+  toolbarstest::saveAndCheckNotBlank(status->hwnd(), "status_window");
   status->free();
   EXPECT_FALSE(notifier->isEating());
 }
@@ -182,8 +181,9 @@ TEST_F(ProgressTest, TheBillBoardShowsPicturesAtRandomEachForOneToSevenSeconds) 
   EXPECT_GE(shown.size(), 2u);
   for (const std::string& s : shown) EXPECT_NE(std::find(pictures.begin(), pictures.end(), s), pictures.end());
   UpdateWindow(status->hwnd());
-  const std::string png = zevtest::artifactDir() + "/status_window_billboard.png";
-  ASSERT_TRUE(platform::saveWindowPng(status->hwnd(), png));
+  UpdateWindow(status->billBoard()->hwnd());
+  toolbarstest::saveAndCheckNotBlank(status->hwnd(), "status_window_billboard");
+  toolbarstest::saveAndCheckNotBlank(status->billBoard()->hwnd(), "status_billboard");
   status->free();
 }
 

@@ -5,8 +5,12 @@
 #include <memory>
 #include <vector>
 
+#include "app/bitmapbutton.h"
 #include "app/toolbar.h"
+#include "ids.h"
+#include "test_images.h"
 #include "platform/vclwin/vwindow.h"
+#include "platform/win32/message.h"
 #include "platform/wincore/window.h"
 
 namespace {
@@ -59,7 +63,7 @@ class ToolBarArrange : public ::testing::TestWithParam<ArrangeCase> {};
 TEST_P(ToolBarArrange, PlacesTheChildrenInRows) {
   const ArrangeCase& c = GetParam();
   // Built inside a window not shown yet: every child is laid out.
-  VView host(VFrame::pixels(0, 0, 300, 200), nullptr);
+  VView host(VFrame::pixels(0, 0, 300, 200), nullptr, vcl::StyleHidden);
   ToolBar bar(0, 0, 0, c.barWidth, 120, c.style, RGB(192, 192, 192), &host);
   bar.innerBevelOffset = c.innerOffset;
   bar.setHSpacing(c.hSpacing);
@@ -230,6 +234,32 @@ TEST(ToolBar, FocusGivenToTheBarGoesToAChildAndTabLeavesForTheNeighbours) {
   EXPECT_TRUE(a.prevFocus());
   EXPECT_EQ(host.nexts, std::vector<VWindow*>{&bar});
   EXPECT_EQ(host.prevs, std::vector<VWindow*>{&bar});
+}
+
+TEST(ToolBar, AChartsZoomBarHoldsItsThreeButtonsSideBySide) {
+  // The corner 63 pixels left of the right edge and 19 above the bottom of
+  // the chart's client area; a thin border; three buttons with the focus
+  // frame, arranged while the chart is being built, before anything shows.
+  VView chart(VFrame::pixels(0, 0, 320, 200), nullptr, vcl::StyleHidden);
+  RECT client;
+  GetClientRect(chart.hwnd(), &client);
+  ToolBar bar(0, client.right - 63, client.bottom - 19, 62, 18, 0x80, RGB(0, 128, 128), &chart);
+  BitmapButton in(0, 0, &bar, IDS_ZOOM_IN, "small"), out(0, 0, &bar, 0, "small"), whole(0, 0, &bar, 0, "small");
+  bar.arrange();
+  EXPECT_EQ(positions(bar), (std::vector<Pos>{{0, 0}, {20, 0}, {40, 0}}));
+  chart.show();
+  for (BitmapButton* b : {&in, &out, &whole}) b->show();
+  platform::pumpMessages();
+  toolbarstest::saveAndCheckNotBlank(bar.hwnd(), "chart_zoom_bar");
+  // The thin border leaves a 60 x 16 client area: the buttons fill it.
+  RECT inside;
+  GetClientRect(bar.hwnd(), &inside);
+  EXPECT_EQ(inside.right, 60);
+  EXPECT_EQ(inside.bottom, 16);
+  RECT r;
+  whole.getRel(r);
+  EXPECT_EQ(r.right, 60);
+  EXPECT_EQ(r.bottom, 16);
 }
 
 }  // namespace
