@@ -26,7 +26,9 @@ VFont* boldFont() {
   return font;
 }
 
-constexpr uint32_t kStatusStyle = 96;
+// A framed window with its title and close box (Esc and the close box
+// count as Cancel).
+constexpr uint32_t kStatusStyle = vcl::StyleCaption | vcl::StyleCloseBox | vcl::StyleModalFrame;
 constexpr int kAlignOverView = 18;
 constexpr uint32_t kBoardStyle = 0x49;  // bitmap, raised outer, sunken inner
 constexpr int32_t kBoardMargin = 6;

@@ -70,7 +70,7 @@ TEST_F(ProgressTest, LongerWorkShowsTheWindowWithTheRangeSetBefore) {
   clock.skip(300);
   EXPECT_TRUE(progress.Step());
   EXPECT_EQ(textOf(GetDlgItem(progress.m_hWnd, CProgress2::kTextId)), "Adding 9");
-  UpdateWindow(progress.m_hWnd);
+  platform::pumpMessages();
   toolbarstest::saveAndCheckNotBlank(progress.m_hWnd, "progress_window");
 }
 
@@ -139,7 +139,7 @@ TEST_F(ProgressTest, StatusWindowLinesAndCancel) {
   status->cancelButton()->click();
   EXPECT_EQ(cancelled, 1);
   EXPECT_TRUE(IsWindow(status->hwnd()));  // the owner frees it
-  UpdateWindow(status->hwnd());
+  platform::pumpMessages();
   toolbarstest::saveAndCheckNotBlank(status->hwnd(), "status_window");
   status->free();
   EXPECT_FALSE(notifier->isEating());
@@ -180,8 +180,7 @@ TEST_F(ProgressTest, TheBillBoardShowsPicturesAtRandomEachForOneToSevenSeconds) 
   }
   EXPECT_GE(shown.size(), 2u);
   for (const std::string& s : shown) EXPECT_NE(std::find(pictures.begin(), pictures.end(), s), pictures.end());
-  UpdateWindow(status->hwnd());
-  UpdateWindow(status->billBoard()->hwnd());
+  platform::pumpMessages();
   toolbarstest::saveAndCheckNotBlank(status->hwnd(), "status_window_billboard");
   toolbarstest::saveAndCheckNotBlank(status->billBoard()->hwnd(), "status_billboard");
   status->free();
