@@ -67,12 +67,10 @@ void ColorStrip::makeWindow(uint32_t viewStyle, const VFrame& frame, VWindow* pa
   // counts.
   setStyleWord(viewStyle & vcl::StyleHidden);
   build(frame, parent);
-  // The strip's background is its parent's.
-  if (parent && parent->background()) VWindow::setBackground(parent->background());
 }
 
 HBRUSH ColorStrip::backgroundBrush() {
-  if (background()) return background();
+  // The parent's brush as it is now: the parent may change its colour.
   if (parent_ && parent_->background()) return parent_->background();
   return face_.getHndl();
 }
