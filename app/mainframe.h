@@ -1,0 +1,144 @@
+#pragma once
+// ZevMdiFrame: the one top-level window of ZEV32. A framework MDI frame
+// (menus, accelerators, tool bars, status bar, command dispatch) and, at the
+// same time, the class library's application view, so that the library's
+// windows, dialogs and timers have a parent and an owner. While it is made
+// it reads the program settings and makes the program-wide objects; while
+// it closes it saves them again. The command table is mainframe_commands.cpp.
+//
+// One instance of the program runs at a time: the constructor looks for the
+// frame of a running instance and, when it finds one, brings it forward and
+// ends the process with exit code 1 before any window of its own exists.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/mainframe_commands.h"
+#include "app/mainframe_toolbar.h"
+#include "app/status_monitors.h"
+#include "platform/mfcwin/afxwin.h"
+#include "platform/vcl/vstring.h"
+#include "platform/vclwin/vmdi.h"
+
+class VFont;
+class VBrush;
+class SecurityLoader;
+
+VCL_SLOT(ZevMdiFrame);
+
+class ZevMdiFrame : public CMDIFrameWnd, public VMdiAppView {
+  VCL_CLASS(ZevMdiFrame)
+
+ public:
+  ZevMdiFrame();
+  ~ZevMdiFrame() override;
+  ZevMdiFrame(const ZevMdiFrame&) = delete;
+  ZevMdiFrame& operator=(const ZevMdiFrame&) = delete;
+
+  BOOL LoadFrame(UINT nIDResource, DWORD defaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, CWnd* parent = nullptr,
+                 CCreateContext* context = nullptr) override;
+
+  // ----- The class library's view
+  bool free() override;
+  bool paint() override { return true; }
+  bool quit() override;
+  bool resized(int, int) override { return true; }
+  bool givenFocus() override { return false; }
+  int32_t queryHelp(VString& helpFile) override;
+
+  // ----- Panes and bars
+  // The text of the status-bar pane with that id (redrawn); nothing when no
+  // pane has the id.
+  void SetPaneText(int id, const CString& text);
+  CString GetPaneText(int id) const;
+  // The Standard bar takes the tool-bar resource (when non-zero) and the
+  // embedded controls of the active child window.
+  void SetToolBar(int resource, int count, ZevToolBarControl* controls);
+  // The save button carries this command (50298 or 49376).
+  void SetSaveButtonCommand(int command);
+  // Posts the kick-idle message so that idle processing runs at once.
+  void KickIdle();
+
+  // The first top-level window whose title begins with the prefix and whose
+  // class name, from its second character on, begins with className from
+  // its second character on; null when none.
+  static HWND FindTopWindow(const char* titlePrefix, const char* className);
+
+  Zev_ToolBar& toolBar(int index) { return m_toolBars[index]; }
+  CStatusBar& statusBar() { return m_statusBar; }
+  int mainToolBarId() const { return m_mainToolBarId; }
+  bool frameReady() const { return m_frameReady != 0; }
+  app::StatusMonitors& monitors() { return m_monitors; }
+
+  // The frame's settings that commands toggle.
+  int16_t m_toolsHidden = 0;
+  int16_t m_showChartCaptions = 1;
+  VString m_runningEventName;
+
+  // Tool bars by index: 0 "Main", 1 "Standard", 2 "Line Style".
+  static constexpr int kToolBarCount = 3;
+
+ protected:
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+
+  afx_msg int OnCreate(LPCREATESTRUCT cs);
+  afx_msg void OnClose();
+  afx_msg void OnTimer(UINT_PTR id);
+  afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnInitMenu(CMenu* menu);
+  afx_msg void OnTimeChange();
+
+  // ----- Commands (mainframe_commands.cpp)
+  afx_msg void OnFileClose();
+  afx_msg void OnCopySettings() {}
+  afx_msg BOOL OnToolBarToggle(UINT id);
+  afx_msg void OnUpdateToolBarToggle(CCmdUI* ui);
+  afx_msg void OnHideAllTools();
+  afx_msg void OnUpdateHideAllTools(CCmdUI* ui);
+  afx_msg void OnChartCaptions();
+  afx_msg void OnUpdateChartCaptions(CCmdUI* ui);
+  afx_msg void OnEventStatusMonitor();
+  afx_msg void OnAlertStatusMonitor();
+  afx_msg void OnHelpCommand(UINT id);
+  afx_msg void OnUpdateLearningMode(CCmdUI* ui);
+  afx_msg void OnWorkspaceListItem(UINT id) { (void)id; }
+  afx_msg void OnExit();
+  afx_msg void OnUpdateUnlessEndOfDay(CCmdUI* ui);
+  afx_msg void OnUpdateNotBuilt(CCmdUI* ui);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  BOOL createBars();
+  void loadBarState();
+  void writeFramePlacement();
+  void chartWindowsCaption(bool show);
+
+  int16_t m_frameReady = 0;
+  CStatusBar m_statusBar;
+  Zev_ToolBar m_toolBars[kToolBarCount];
+  int m_mainToolBarId = 0;
+  app::StatusMonitors m_monitors;
+};
+
+// The frame (set while it is created; null before and after).
+extern ZevMdiFrame* g_mainFrame;
+// The program-wide fonts: "MS Sans Serif" 8 point bold, 10 point and 8 point.
+extern VFont* g_boldFont;
+extern VFont* g_largeFont;
+extern VFont* g_smallFont;
+// The background of the frame's library view: button face.
+extern VBrush* g_backBrush;
+
+namespace app {
+
+// The profile of the frame: section "Main", values "Rect" and "Max".
+constexpr const char* kFrameSection = "Main";
+constexpr const char* kFrameRect = "Rect";
+constexpr const char* kFrameMax = "Max";
+constexpr const char* kBarStateProfile = "Toolbar\\";
+
+// What the frame did while it was made and closed, for the recording.
+void frameStep(std::string_view step);
+
+}  // namespace app

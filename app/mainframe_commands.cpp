@@ -1,0 +1,155 @@
+// The main frame's command table: the window messages it takes and every
+// command of its menus, tool bars and accelerators, with the state each
+// command shows. A command whose subsystem is not part of the program yet
+// stays in the menus and is disabled by OnUpdateNotBuilt.
+#include "app/mainframe.h"
+#include "app/mainframe_commands.h"
+#include "app/program_settings.h"
+#include "platform/vclwin/vnotifier.h"
+#include "rt/rtserver.h"
+
+BEGIN_MESSAGE_MAP(ZevMdiFrame, CMDIFrameWnd)
+  ON_WM_CREATE()
+  ON_WM_TIMER()
+  ON_WM_CLOSE()
+  ON_WM_SIZE()
+  ON_WM_INITMENU()
+  ON_WM_TIMECHANGE()
+  // File.
+  ON_UPDATE_COMMAND_UI(ID_NEW_CHART, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_NEW_WORKSPACE, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_OPEN_WORKSPACE, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_OPEN_CHART, OnUpdateNotBuilt)
+  ON_COMMAND(ID_CLOSE, OnFileClose)
+  ON_UPDATE_COMMAND_UI(ID_CLOSE_WORKSPACE, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_SAVE_WORKSPACE, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_SAVE_WORKSPACE_AS, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_IMPORT_INDICATORS, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_IMPORT_SYSTEMS, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_DELETE_FILES, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_PRINT_BATCH, OnUpdateNotBuilt)
+  ON_COMMAND(ID_EXIT, OnExit)
+  // Edit: an active chart window answers Copy Settings itself.
+  ON_COMMAND(ID_COPY_SETTINGS, OnCopySettings)
+  // View.
+  ON_COMMAND_EX_RANGE(ID_TOOLBAR_MAIN, ID_TOOLBAR_LINESTYLE, OnToolBarToggle)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_TOOLBAR_MAIN, ID_TOOLBAR_LINESTYLE, OnUpdateToolBarToggle)
+  ON_COMMAND(ID_HIDE_ALL_TOOLS, OnHideAllTools)
+  ON_UPDATE_COMMAND_UI(ID_HIDE_ALL_TOOLS, OnUpdateHideAllTools)
+  ON_COMMAND(ID_CHART_CAPTIONS, OnChartCaptions)
+  ON_UPDATE_COMMAND_UI(ID_CHART_CAPTIONS, OnUpdateChartCaptions)
+  // Tools.
+  ON_UPDATE_COMMAND_UI(ID_SCAN, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_SCAN_RESULTS, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_PLANNER, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_EVENT_MONITOR, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_ALERT_MANAGER, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_ALERT_MONITOR, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_LAUNCH_TICKER, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_SERVICE_USAGE, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_OPTIONS, OnUpdateNotBuilt)
+  // Security.
+  ON_UPDATE_COMMAND_UI(ID_SEC_MAINTENANCE, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_SEC_COMPOSITES, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_SEC_DOWNLOAD, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_SEC_PORTFOLIO_EXCHANGE, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_SEC_IMPORT, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_SEC_EXPORT, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_SEC_SETUP, OnUpdateNotBuilt)
+  // Help: the help files and programs come with a help viewer; Learning
+  // Mode is the program's own switch.
+  ON_UPDATE_COMMAND_UI(ID_HELP_TOPICS, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_HELP_INTRODUCTION, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_HELP_USING_HELP, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_HELP_PLANNER, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_HELP_ADVISOR, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_HELP_PRIMER, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_HELP_GLOSSARY, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_PROGRAM_UPDATE, OnUpdateNotBuilt)
+  ON_COMMAND_RANGE(ID_HELP_CONTEXT, ID_HELP_LAST, OnHelpCommand)
+  ON_UPDATE_COMMAND_UI(ID_HELP_LEARNING, OnUpdateLearningMode)
+  // The workspace list of the Window menu.
+  ON_COMMAND_RANGE(ID_WORKSPACE_FIRST, ID_WORKSPACE_LAST, OnWorkspaceListItem)
+  // The Line Style bar's styles belong to the chart studies.
+  ON_UPDATE_COMMAND_UI_RANGE(ID_LINE_SOLID, ID_LINE_THICK, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_COLOR_BAR, OnUpdateNotBuilt)
+END_MESSAGE_MAP()
+
+void ZevMdiFrame::OnUpdateNotBuilt(CCmdUI* ui) { ui->Enable(FALSE); }
+
+void ZevMdiFrame::OnUpdateUnlessEndOfDay(CCmdUI* ui) { ui->Enable(!RTServer::IsProcessingEOD()); }
+
+void ZevMdiFrame::OnFileClose() {
+  if (VMdiView* view = activeView()) {
+    if (!view->quit()) view->free();
+    return;
+  }
+  SendMessage(WM_COMMAND, ID_FILE_CLOSE);
+}
+
+void ZevMdiFrame::OnExit() { SendMessage(WM_CLOSE); }
+
+BOOL ZevMdiFrame::OnToolBarToggle(UINT id) {
+  Zev_ToolBar& bar = m_toolBars[id - ID_TOOLBAR_MAIN];
+  if (!bar.m_hWnd) return FALSE;
+  ShowControlBar(&bar, bar.IsVisible() ? FALSE : TRUE, FALSE);
+  return TRUE;
+}
+
+void ZevMdiFrame::OnUpdateToolBarToggle(CCmdUI* ui) {
+  const Zev_ToolBar& bar = m_toolBars[ui->m_nID - ID_TOOLBAR_MAIN];
+  ui->SetCheck(bar.m_hWnd && bar.IsVisible() ? 1 : 0);
+}
+
+void ZevMdiFrame::OnHideAllTools() {
+  m_toolsHidden = m_toolsHidden ? 0 : 1;
+  if (m_toolsHidden) {
+    SaveBarState(app::kBarStateProfile);
+    for (Zev_ToolBar& bar : m_toolBars) ShowControlBar(&bar, FALSE, TRUE);
+  } else {
+    LoadBarState(app::kBarStateProfile);
+  }
+  RecalcLayout();
+}
+
+void ZevMdiFrame::OnUpdateHideAllTools(CCmdUI* ui) { ui->SetCheck(m_toolsHidden ? 1 : 0); }
+
+void ZevMdiFrame::OnChartCaptions() {
+  m_showChartCaptions = m_showChartCaptions ? 0 : 1;
+  chartWindowsCaption(m_showChartCaptions != 0);
+}
+
+void ZevMdiFrame::chartWindowsCaption(bool) {
+  // Chart windows take the caption style here once they exist.
+}
+
+void ZevMdiFrame::OnUpdateChartCaptions(CCmdUI* ui) { ui->SetCheck(m_showChartCaptions ? 1 : 0); }
+
+void ZevMdiFrame::OnHelpCommand(UINT id) {
+  const char* file = appSettingsArchive.helpFile.gets();
+  switch (id) {
+    case ID_HELP_CONTEXT_1167:
+      notifier->executeHelp(this, file, 1, kHelpContext1167);
+      break;
+    case ID_HELP_CONTENTS:
+      notifier->executeHelp(this, file, 3, 0);
+      break;
+    case ID_HELP_SEARCH:
+      notifier->executeHelp(this, file, 0x105, 0);
+      break;
+    case ID_HELP_CONTEXT:
+      notifier->executeHelp(this, file, 1, kHelpContext50315);
+      break;
+    case ID_HELP_USING_HELP:
+      notifier->executeHelp(this, file, 4, 0);
+      break;
+    case ID_HELP_LEARNING:
+      appSettingsArchive.learningModeOff = appSettingsArchive.learningModeOff ? 0 : 1;
+      // An active chart window is told the new state once charts exist.
+      break;
+    default:
+      break;
+  }
+}
+
+void ZevMdiFrame::OnUpdateLearningMode(CCmdUI* ui) { ui->SetCheck(appSettingsArchive.learningModeOff == 0 ? 1 : 0); }

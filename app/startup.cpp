@@ -1,0 +1,497 @@
+#include "app/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <iostream>
+
+#include "app/app_dirs.h"
+#include "app/app_strings.h"
+#include "app/class_registry.h"
+#include "app/error_log.h"
+#include "app/language.h"
+#include "app/mainframe.h"
+#include "app/msgbox.h"
+#include "app/private_label.h"
+#include "app/program_settings.h"
+#include "platform/vclwin/vnotifier.h"
+#include "platform/win32/module.h"
+#include "platform/win32/profile.h"
+#include "platform/win32/winsock.h"
+#include "platform/wincore/icons.h"
+#include "rt/zevrtapp.h"
+#include "secdb/access/security_access_functions.h"
+
+uint32_t g_maintFlags = 0;
+uint32_t g_downloadMaintFlags = 0;
+
+namespace app {
+namespace {
+
+std::vector<std::string>& steps() {
+  static std::vector<std::string> s;
+  return s;
+}
+
+// The file named by ZEV_STARTUP_RECORD, opened on the first step.
+FILE* recordFile() {
+  static FILE* f = [] () -> FILE* {
+    const char* path = std::getenv(kStartupRecordVariable);
+    return path && *path ? std::fopen(path, "a") : nullptr;
+  }();
+  return f;
+}
+
+struct Switch {
+  const char* text;
+  uint32_t maint;
+  uint32_t download;
+};
+
+// In the order they are searched for; the first four only end the search.
+constexpr Switch kSwitches[] = {
+    {"/CLASSTRACE", 0, 0},
+    {"/FULLTRACE", 0, 0},
+    {"/TRACEFILE", 0, 0},
+    {"/AUXTRACE", 0, 0},
+    {"/INDDLG", 0x00000001, 0},
+    {"/FUNDDATES", 0x00000010, 0},
+    {"/RECOLLECTFUNDAMENTALS", 0x00000100, 0},
+    {"/RECOLLECTPRICES", 0x00001000, 0},
+    {"/IGNOREDAYLIMIT", 0x00010000, 0},
+    {"/DELETEFUNDAMENTALS", 0x00100000, 0},
+    {"/MERGENEWNAMES", 0x01000000, 0},
+    {"/SORTBYDATE", 0x10000000, 0},
+    {"/CHGSYMS", 0, 0x001},
+    {"/ADDSYMS", 0, 0x010},
+    {"/DLOADSECLOOP", 0, 0x100},
+};
+
+constexpr const char* kDebugOut = "/DEBUGOUT";
+constexpr const char* kMainFrameClass = "_EVClass";
+constexpr const char* kLibraryClass = "ZEVClass";
+constexpr const char* kTabLibrary = "tab32d20.dll";
+constexpr UINT kBrandingIcon = 130;
+constexpr DWORD kFrameStyle = 0x00CF8000;
+constexpr int kCacheDays = 5;
+
+ZEV_App* g_app = nullptr;
+
+// The account name: the logon identity the data-server client keeps beside
+// what its logon dialog asks for.
+std::string accountName() {
+  for (const char* name : {"LOGNAME", "USER"})
+    if (const char* v = std::getenv(name); v && *v) return v;
+  return {};
+}
+
+}  // namespace
+
+void recordStep(std::string_view step) {
+  steps().emplace_back(step);
+  if (FILE* f = recordFile()) {
+    std::fprintf(f, "%.*s\n", static_cast<int>(step.size()), step.data());
+    std::fflush(f);
+  }
+}
+
+const std::vector<std::string>& recordedSteps() { return steps(); }
+void clearRecordedSteps() { steps().clear(); }
+
+MaintSwitches parseMaintSwitches(std::string_view commandLine) {
+  MaintSwitches out;
+  if (commandLine.find(kDebugOut) == std::string_view::npos) return out;
+  for (const Switch& s : kSwitches) {
+    if (commandLine.find(s.text) == std::string_view::npos) continue;
+    out.maint = s.maint;
+    out.download = s.download;
+    out.found = s.text;
+    break;
+  }
+  return out;
+}
+
+void ReadCommandLineSwitches(std::string_view commandLine) {
+  const MaintSwitches s = parseMaintSwitches(commandLine);
+  g_maintFlags |= s.maint;
+  g_downloadMaintFlags |= s.download;
+}
+
+bool startsIdlePass(UINT m) {
+  if (m >= 0x0200 && m <= 0x0209) return false;  // mouse
+  if (m >= 0x00A0 && m <= 0x00A9) return false;  // non-client mouse
+  if (m >= 0x0132 && m <= 0x0138) return false;  // control colours
+  switch (m) {
+    case 0x0113:  // WM_TIMER
+    case 0x0084:  // WM_NCHITTEST
+    case 0x0020:  // WM_SETCURSOR
+    case 0x0121:  // WM_ENTERIDLE
+    case 0x001F:  // WM_CANCELMODE
+    case 0x0400:  // WM_USER
+      return false;
+    default:
+      return true;
+  }
+}
+
+uint32_t clientVersionCode(uint32_t vendor, uint32_t updateLevel, uint32_t product) {
+  return vendor * (1u << 21) + updateLevel * (1u << 14) + product * (1u << 6) + 1;
+}
+
+uint32_t installedClientVersionCode() {
+  char level[80] = {};
+  GetPrivateProfileString(applicationTitle().c_str(), "LatestUpdate", "0", level, sizeof level, kMainSettingsFile);
+  const uint32_t update = static_cast<uint32_t>(std::strtoul(level, nullptr, 10));
+  return clientVersionCode(BrandingCode(5), update, BrandingCode(6));
+}
+
+ZEV_App* theApp() { return g_app; }
+
+std::string userDataDirectory() {
+  if (const char* v = std::getenv(kDataDirVariable); v && *v) return v;
+  if (const char* v = std::getenv("XDG_DATA_HOME"); v && *v) return std::string(v) + "/zev";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : "/tmp") + "/.local/share/zev";
+}
+
+std::string cacheFolder() { return userDataDirectory() + "/cache"; }
+
+}  // namespace app
+
+// ----- The application object ------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(ZEV_App, CWinApp)
+  ON_COMMAND(ID_FILE_NEW, OnFileNew)
+  ON_COMMAND(ID_FILE_OPEN, CWinApp::OnFileOpen)
+  ON_COMMAND(ID_FILE_PRINT_SETUP, CWinApp::OnFilePrintSetup)
+  ON_COMMAND(ID_TOOLS_CONNECT, OnConnect)
+  ON_COMMAND(ID_TOOLS_DISCONNECT, OnDisconnect)
+  ON_COMMAND(ID_CONNECT_TOGGLE, OnConnectToggle)
+  ON_UPDATE_COMMAND_UI(ID_TOOLS_CONNECT, OnUpdateConnect)
+  ON_UPDATE_COMMAND_UI(ID_TOOLS_DISCONNECT, OnUpdateDisconnect)
+  ON_UPDATE_COMMAND_UI(ID_CONNECT_TOGGLE, OnUpdateConnectToggle)
+  ON_THREAD_MESSAGE(kCloseRequestMessage, OnCloseRequest)
+  // The four kinds of window of the real-time templates, the quick quote,
+  // the research pages, the web list and the small commands of the
+  // application come with their subsystems; until then they stay disabled.
+  ON_UPDATE_COMMAND_UI(ID_FILE_NEW_TIME_SALES, OnUpdateNewWindow)
+  ON_UPDATE_COMMAND_UI(ID_FILE_NEW_NEWS, OnUpdateNewWindow)
+  ON_UPDATE_COMMAND_UI(ID_FILE_NEW_QUOTE_LIST, OnUpdateNewWindow)
+  ON_UPDATE_COMMAND_UI(ID_QUICK_QUOTE_NEW, OnUpdateNewWindow)
+  ON_UPDATE_COMMAND_UI(ID_FILE_NEW_PORTFOLIO, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_VIEW_PORTFOLIO, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_FILE_OPEN_NEWS, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_FILE_OPEN_TIME_SALES, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_FILE_OPEN, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_TOOLS_INTERNET_RESEARCH, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_APP_ABOUT, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_QUICK_QUOTE, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_NEXT_WORKSPACE, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_PREVIOUS_WORKSPACE, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_SERVER_PROPERTIES, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_SERVICE_STATUS, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_WEB_FIRST, ID_WEB_LAST, OnUpdateNotBuilt)
+END_MESSAGE_MAP()
+
+ZEV_App::ZEV_App() : CWinApp(nullptr) {
+  app::g_app = this;
+  g_mainFrame = nullptr;
+}
+
+ZEV_App::~ZEV_App() {
+  if (app::g_app == this) app::g_app = nullptr;
+}
+
+BOOL ZEV_App::InitInstance() {
+  // Processor faults of start-up go to the error log's filter.
+  ExceptionGuard guard;
+  try {
+    return initInstance();
+  } catch (const std::exception& e) {
+    std::clog << "\n Exception occured during initialization. " << e.what() << std::flush;
+    return FALSE;
+  }
+}
+
+BOOL ZEV_App::initInstance() {
+  using app::recordStep;
+  // 1. The program directory; the run time learns the host's name from it.
+  InitAppDirectory();
+  char module[260] = {};
+  ::GetModuleFileName(nullptr, module, sizeof module);
+  zevrtSetAppName(module);
+  recordStep("program directory");
+
+  // 2. The error log and the floating-point control word.
+  OpenErrorLog(app::programFile(kErrorLogName).c_str());
+  InitFloatingPoint();
+  recordStep("error log");
+
+  // 3. The splash screen and the web list come with the welcome windows.
+  recordStep("splash and web list");
+
+  // 4. Private-label texts (the look-ups by id go through the language
+  // module first from now on).
+  app::installStringLoaders();
+  LoadPrivateLabelStrings();
+  recordStep("private-label texts");
+
+  // 5. Application name, registry key, profile name.
+  app::resetApplicationTitle();
+  const std::string title = app::applicationTitle();
+  std::free(const_cast<char*>(m_pszAppName));
+  m_pszAppName = ::strdup(title.c_str());
+  SetRegistryKey(app::shownText("~%COMP").c_str());
+  recordStep("registry key");
+
+  // 6. The class library's notifier, bound to the application.
+  notifier->bindApp(m_hInstance, m_hPrevInstance, app::kLibraryClass);
+  recordStep("class library notifier");
+
+  // 7. The language module; its result is not checked.
+  SelectLanguageModule();
+  recordStep("language module");
+
+  // 8. The news search expressions have a parser of their own: no tables.
+  recordStep("parser tables");
+
+  // 9. The main frame's window class.
+  {
+    WNDCLASS wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = &AfxWndProc;
+    wc.hInstance = m_hInstance;
+    wc.hIcon = g_brandingModule ? LoadIcon(g_brandingModule, MAKEINTRESOURCE(app::kBrandingIcon)) : nullptr;
+    if (!wc.hIcon) wc.hIcon = LoadIcon(m_hInstance, MAKEINTRESOURCE(IDI_APPLICATION_ICON));
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.lpszMenuName = MAKEINTRESOURCE(IDR_MAINFRAME);
+    wc.lpszClassName = app::kMainFrameClass;
+    ::RegisterClass(&wc);
+  }
+  recordStep("main frame class");
+
+  // 10-11. OLE and control containment: the control registry needs no
+  // initialisation of its own.
+  m_oleReady = TRUE;
+  recordStep("OLE");
+  LoadStdProfileSettings(0);
+  Enable3dControls();
+  recordStep("control containment and profile settings");
+
+  // 12-13. The news, time-and-sales, quote-list and portfolio windows come
+  // with their subsystems: no document template is made yet.
+  recordStep("document templates");
+  EnableShellOpen();
+  RegisterShellFileTypes(TRUE);
+  recordStep("shell file types");
+
+  // 14. The tab-control library is optional.
+  m_tabLibrary = LoadLibrary(app::kTabLibrary);
+  recordStep("tab library");
+
+  // 15. The import filters get the security access table.
+  initSecurityAccessTable(notifier->appWindow());
+  recordStep("security access table");
+
+  // 16. Sockets.
+  winsock::WSADATA data;
+  m_socketsStarted = winsock::WSAStartup(0x0101, &data) == 0;
+  recordStep("sockets");
+
+  // 17. The security cache, in the data of the user rather than beside the
+  // program (which may not be writable).
+  RTServer::InitCache(true, app::cacheFolder().c_str(), app::kCacheDays, 0);
+  recordStep("security cache");
+
+  // 18. Server events, then the client library; its result is not checked.
+  RTServer::addEventListener(*this);
+  m_listening = true;
+  LoadRTServer(0, 0);
+  recordStep("data-server binding");
+
+  // 19. Maintenance switches.
+  app::ReadCommandLineSwitches(m_lpCmdLine ? m_lpCmdLine : "");
+  recordStep("command-line switches");
+
+  // 20. The framework's command line.
+  CCommandLineInfo cmdInfo;
+  ParseCommandLine(cmdInfo);
+  recordStep("command line");
+  if (cmdInfo.m_bRunEmbedded || cmdInfo.m_bRunAutomated) return TRUE;
+
+  // 21. The main frame (a second instance ends inside its constructor).
+  auto* frame = new ZevMdiFrame;
+  if (!frame->LoadFrame(IDR_MAINFRAME, app::kFrameStyle)) {
+    recordStep("main frame failed");
+    return FALSE;
+  }
+  recordStep("main frame");
+
+  // 22. The main window; the help file is the program's.
+  m_pMainWnd = frame;
+  std::free(const_cast<char*>(m_pszHelpFilePath));
+  m_pszHelpFilePath = ::strdup(appSettingsArchive.helpFile.gets());
+  // The filters' message boxes have an owner from now on.
+  initSecurityAccessTable(frame->m_hWnd);
+  recordStep("main window");
+
+  // 23. The shell command of the command line.
+  if (!ProcessShellCommand(cmdInfo)) {
+    recordStep("shell command failed");
+    return FALSE;
+  }
+  recordStep("shell command");
+
+  // 24. First run: the security set-up comes with security maintenance;
+  // the start counter leaves 1.
+  if (appSettingsArchive.startCounter == 1) appSettingsArchive.startCounter = 2;
+  recordStep("first-run step");
+
+  // 25. The connection; a failure is silent at start-up.
+  ConnectToServer(m_reconnect);
+  recordStep("connection");
+
+  // 26-27. The start-up action.
+  actOnStartupAction();
+  return TRUE;
+}
+
+void ZEV_App::actOnStartupAction() {
+  int action = appSettingsArchive.startupAction;
+  // The welcome dialog, which asks for an action when none is set, comes
+  // with the welcome windows; until then no action is taken.
+  if (action == 0 || action == -1) action = 0;
+  app::recordStep("start-up action");
+  if (RTServer::IsProcessingEOD()) {
+    MsgBoxIds(16, nullptr, appTitleId, IDS_EOD_PROCESSING);
+    app::recordStep("end-of-day processing");
+    return;
+  }
+  // Workspaces come with the workspace manager: actions 1, 2, 3 and 5 have
+  // nothing to open yet.
+  app::recordStep("workspaces");
+}
+
+int ZEV_App::Run() {
+  ExceptionGuard guard;
+  return CWinApp::Run();
+}
+
+BOOL ZEV_App::OnIdle(LONG count) {
+  if (count == 0) ++m_idlePasses;
+  if (CWinApp::OnIdle(count)) return TRUE;
+  // The live documents (quote lists, portfolios) refresh here once their
+  // templates exist; none of this program's templates holds any yet.
+  return FALSE;
+}
+
+BOOL ZEV_App::IsIdleMessage(MSG* msg) {
+  if (!CWinApp::IsIdleMessage(msg)) return FALSE;
+  return app::startsIdlePass(msg->message) ? TRUE : FALSE;
+}
+
+int ZEV_App::ExitInstance() {
+  using app::recordStep;
+  clearSecurityAccessTable();
+  recordStep("security access table cleared");
+  if (m_listening) RTServer::removeEventListener(*this);
+  m_listening = false;
+  recordStep("listener removed");
+  RTServer::CloseServer();
+  recordStep("server binding closed");
+  const int result = CWinApp::ExitInstance();
+  FreeLanguageModule();
+  notifier->setResourceModule(nullptr);
+  recordStep("language module freed");
+  if (m_tabLibrary) FreeLibrary(m_tabLibrary);
+  m_tabLibrary = nullptr;
+  FreePrivateLabelStrings();
+  recordStep("tab library and branding module freed");
+  if (m_socketsStarted) winsock::WSACleanup();
+  m_socketsStarted = false;
+  recordStep("sockets closed");
+  CloseErrorLog();
+  return result;
+}
+
+// ----- The data server ------------------------------------------------------------------------
+
+int32_t ZEV_App::ConnectToServer(int reconnect) {
+  if (m_pMainWnd && m_pMainWnd->IsWindow()) m_pMainWnd->SetActiveWindow();
+  const std::string account = app::accountName();
+  const int32_t status = RTServer::Connect(account.c_str(), "", app::installedClientVersionCode(), reconnect, -1);
+  if (g_mainFrame) g_mainFrame->KickIdle();
+  return status;
+}
+
+void ZEV_App::showConnectionPane() {
+  if (!g_mainFrame) return;
+  const bool local = RTServer::IsConnected() && RTServer::IsLocal();
+  g_mainFrame->SetPaneText(ID_PANE_CONNECTION, local ? app::kPaneLocal : app::kPaneOnLine);
+}
+
+void ZEV_App::OnServerConnect(int) {
+  showConnectionPane();
+  // The scheduler's universe files follow the connection once it exists.
+  m_reconnect = 1;
+}
+
+void ZEV_App::OnLocalConnect() { showConnectionPane(); }
+
+void ZEV_App::OnServerDisconnect() {
+  AFX_MANAGE_STATE(AfxGetAppModuleState());
+  if (!g_mainFrame) return;
+  g_mainFrame->KickIdle();
+  g_mainFrame->SetPaneText(ID_PANE_CONNECTION, app::kPaneOffLine);
+  if (m_reconnect == 1) {
+    // Tried again once the message is handled, not inside the event.
+    g_mainFrame->PostMessage(WM_COMMAND, ID_TOOLS_CONNECT, 0);
+    ++m_reconnectsPosted;
+    app::recordStep("reconnect posted");
+  }
+}
+
+void ZEV_App::OnUpdateAvailable(int) {
+  AFX_MANAGE_STATE(AfxGetAppModuleState());
+  // The update prompt comes with the update settings; until then an
+  // announcement changes nothing.
+}
+
+void ZEV_App::OnConnect() {
+  if (ConnectToServer(m_reconnect) != 0) m_reconnect = 0;
+}
+
+void ZEV_App::OnDisconnect() {
+  m_reconnect = 0;
+  RTServer::Disconnect();
+}
+
+void ZEV_App::OnConnectToggle() {
+  m_reconnect = 0;
+  if (RTServer::IsConnected())
+    OnDisconnect();
+  else
+    OnConnect();
+}
+
+void ZEV_App::OnUpdateConnect(CCmdUI* ui) { ui->Enable(!RTServer::IsConnected()); }
+void ZEV_App::OnUpdateDisconnect(CCmdUI* ui) { ui->Enable(RTServer::IsConnected()); }
+void ZEV_App::OnUpdateConnectToggle(CCmdUI* ui) { ui->SetCheck(RTServer::IsConnected() ? 1 : 0); }
+
+void ZEV_App::OnUpdateNewWindow(CCmdUI* ui) {
+  // Enabled only outside end-of-day processing, and only for the kinds of
+  // window whose templates exist: none do yet.
+  (void)RTServer::IsProcessingEOD();
+  ui->Enable(FALSE);
+}
+
+void ZEV_App::OnUpdateNotBuilt(CCmdUI* ui) { ui->Enable(FALSE); }
+
+void ZEV_App::OnCloseRequest(WPARAM, LPARAM) {
+  app::recordStep("close requested");
+  if (m_pMainWnd && m_pMainWnd->IsWindow())
+    m_pMainWnd->PostMessage(WM_CLOSE);
+  else
+    ::PostQuitMessage(0);
+}

@@ -1,0 +1,110 @@
+// The connection to the stand-in data server, a real process on loopback:
+// made after start-up and shown in the status pane; a user's disconnect
+// posts nothing; losing the server posts exactly one reconnect.
+#include <string>
+
+#include "Client/client_harness.h"
+#include "frame_env.h"
+#include "platform/win32/profile.h"
+#include "rt/rtserver.h"
+
+namespace frametest {
+namespace {
+
+class Connection : public FrameTest {
+ protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    winsock::WSADATA data;
+    ASSERT_EQ(winsock::WSAStartup(0x0101, &data), 0);
+    port = nettest::serverPort();
+    ASSERT_NE(port, 0);
+    const std::string p = std::to_string(port);
+    WritePrivateProfileString("Local ZevServer", "Port", p.c_str(), "ZevServer.INI");
+    WritePrivateProfileString("ClientProperties", "LocalPort", p.c_str(), "ZevClient.ini");
+    WritePrivateProfileString("ClientProperties", "LocalAddrMethod", "2", "ZevClient.ini");
+    // How long the client waits for a local server it starts itself.
+    WritePrivateProfileString("ClientProperties", "LoadWaitSeconds", "300", "ZevClient.ini");
+  }
+  void TearDown() override {
+    FrameTest::TearDown();
+    winsock::WSACleanup();
+  }
+  uint16_t port = 0;
+};
+
+// Holds a loopback port so that a server started on it cannot listen.
+struct PortHog {
+  explicit PortHog(uint16_t port) {
+    using namespace winsock;
+    s = socket(AF_INET, SOCK_STREAM, 0);
+    // The old server's connections may linger on the port; a listener
+    // still keeps every other listener out.
+    const int on = 1;
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = inet_addr("127.0.0.1");
+    a.sin_port = htons(port);
+    ok = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(s, 1) == 0;
+  }
+  ~PortHog() { winsock::closesocket(s); }
+  winsock::SOCKET s;
+  bool ok = false;
+};
+
+TEST_F(Connection, TheFrameFollowsTheServerAndReconnectsOnceWhenItGoesAway) {
+  clienttest::DataServer market({"--market-only"});
+  ASSERT_NE(market.waitFor("READY"), "");
+  auto local = std::make_unique<clienttest::DataServer>(std::vector<std::string>{"--port", std::to_string(port)});
+  ASSERT_NE(local->waitFor("READY"), "");
+
+  // Start-up connects: the logon dialog chooses the local server.
+  logon = Logon::Local;
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(pumpUntil([&] { return app->m_reconnect == 1; })) << local->transcript();
+  EXPECT_TRUE(RTServer::IsConnected());
+  EXPECT_EQ(frame()->GetPaneText(ID_PANE_CONNECTION), "Local");
+  EXPECT_TRUE(local->saw("LOGON user="));
+  EXPECT_EQ(commandState(ID_TOOLS_CONNECT).enabled, false);
+  EXPECT_EQ(commandState(ID_TOOLS_DISCONNECT).enabled, true);
+  EXPECT_EQ(commandState(ID_CONNECT_TOGGLE).checked, 1);
+
+  // The user disconnects: off line, and nothing tries again.
+  frame()->SendMessage(WM_COMMAND, ID_TOOLS_DISCONNECT);
+  EXPECT_FALSE(RTServer::IsConnected());
+  EXPECT_EQ(frame()->GetPaneText(ID_PANE_CONNECTION), "Off-Line");
+  ASSERT_TRUE(pumpUntil([&] { return local->saw("LOGOFF"); }));
+  pump();
+  EXPECT_EQ(app->reconnectsPosted(), 0);
+  EXPECT_EQ(logonDialogs, 1);
+
+  // ... and connects again through the Tools menu.
+  frame()->SendMessage(WM_COMMAND, ID_TOOLS_CONNECT);
+  ASSERT_TRUE(pumpUntil([&] { return app->m_reconnect == 1 && RTServer::IsConnected(); }));
+  EXPECT_EQ(frame()->GetPaneText(ID_PANE_CONNECTION), "Local");
+  EXPECT_EQ(logonDialogs, 2);
+
+  // The server goes away, and a new one cannot open the port: the client
+  // reports a port failure, the frame shows the loss and tries once more,
+  // which the user answers by working off line.
+  local->stop();
+  PortHog hog(port);
+  ASSERT_TRUE(hog.ok);
+  logon = Logon::Offline;
+  ASSERT_TRUE(pumpUntil([&] { return app->reconnectsPosted() == 1 && logonDialogs == 3; }, 20000))
+      << app->reconnectsPosted() << " " << logonDialogs;
+  EXPECT_EQ(frame()->GetPaneText(ID_PANE_CONNECTION), "Off-Line");
+  EXPECT_FALSE(RTServer::IsConnected());
+  EXPECT_EQ(app->m_reconnect, 0);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_NE(boxes.back().find("Unable to open port"), std::string::npos) << boxes.back();
+  // Nothing more is posted.
+  for (int i = 0; i < 50; ++i) pump();
+  EXPECT_EQ(app->reconnectsPosted(), 1);
+  EXPECT_EQ(logonDialogs, 3);
+  stop();
+}
+
+}  // namespace
+}  // namespace frametest

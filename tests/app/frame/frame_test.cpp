@@ -1,0 +1,233 @@
+// The main frame: its panes and bars, the command table's states and
+// toggles, the idle filter, and what the screen shows.
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+#include <set>
+
+#include "app/program_settings.h"
+#include "frame_env.h"
+#include "platform/wincore/window_image.h"
+#include "platform/wincore/window_qt.h"
+
+namespace frametest {
+namespace {
+
+using Frame = FrameTest;
+
+TEST_F(Frame, PanesAndBarsAsCreationLeavesThem) {
+  ASSERT_TRUE(start());
+  CStatusBar& status = frame()->statusBar();
+  ASSERT_EQ(status.GetCount(), 5);
+  EXPECT_EQ(status.GetItemID(0), 0u);
+  EXPECT_EQ(frame()->GetPaneText(ID_PANE_WORKSPACE), "No WorkSpace");
+  EXPECT_EQ(frame()->GetPaneText(ID_PANE_CLOCK), " 00 : 00 AM ");
+  EXPECT_EQ(frame()->GetPaneText(ID_PANE_PLAN), "PLAN OFF");
+  EXPECT_EQ(frame()->GetPaneText(ID_PANE_CONNECTION), " Off-Line ");
+  // The workspace pane is twice the width the framework gives its text.
+  CStatusBar probe;
+  ASSERT_TRUE(probe.Create(frame(), WS_CHILD, 0xE8F0));
+  const UINT one = ID_PANE_WORKSPACE;
+  ASSERT_TRUE(probe.SetIndicators(&one, 1));
+  UINT id = 0, style = 0;
+  int plain = 0, doubled = 0;
+  probe.GetPaneInfo(0, id, style, plain);
+  status.GetPaneInfo(1, id, style, doubled);
+  EXPECT_EQ(doubled, 2 * plain);
+  probe.DestroyWindow();
+  // SetPaneText of an id no pane has changes nothing.
+  frame()->SetPaneText(4242, "x");
+  EXPECT_EQ(frame()->GetPaneText(ID_PANE_PLAN), "PLAN OFF");
+
+  // Three tool bars by their window ids, docked left, top and right.
+  struct Bar {
+    UINT id;
+    DWORD align;
+  };
+  const Bar bars[] = {{100, CBRS_ALIGN_LEFT}, {59392, CBRS_ALIGN_TOP}, {102, CBRS_ALIGN_RIGHT}};
+  for (int i = 0; i < ZevMdiFrame::kToolBarCount; ++i) {
+    Zev_ToolBar& bar = frame()->toolBar(i);
+    EXPECT_EQ(static_cast<UINT>(bar.GetDlgCtrlID()), bars[i].id);
+    EXPECT_TRUE(bar.IsVisible());
+    EXPECT_TRUE(bar.GetBarStyle() & bars[i].align) << i;
+    EXPECT_GT(bar.GetCount(), 3);
+  }
+  EXPECT_EQ(frame()->mainToolBarId(), 101);
+  EXPECT_GE(frame()->toolBar(0).CommandToIndex(ID_NEW_CHART), 0);
+  EXPECT_GE(frame()->toolBar(1).CommandToIndex(ID_SAVE_WORKSPACE), 0);
+  EXPECT_GE(frame()->toolBar(2).CommandToIndex(ID_COLOR_BAR), 0);
+  stop();
+}
+
+TEST_F(Frame, EachToolBarToggleShowsOrHidesItsOwnBar) {
+  ASSERT_TRUE(start());
+  for (int i = 0; i < ZevMdiFrame::kToolBarCount; ++i) {
+    const UINT cmd = ID_TOOLBAR_MAIN + static_cast<UINT>(i);
+    EXPECT_EQ(commandState(cmd).checked, 1);
+    frame()->SendMessage(WM_COMMAND, cmd);
+    for (int k = 0; k < ZevMdiFrame::kToolBarCount; ++k)
+      EXPECT_EQ(frame()->toolBar(k).IsVisible() != FALSE, k != i) << i << " " << k;
+    EXPECT_EQ(commandState(cmd).checked, 0);
+    frame()->SendMessage(WM_COMMAND, cmd);
+    EXPECT_TRUE(frame()->toolBar(i).IsVisible());
+  }
+  // Hide All Tools twice puts the bars back where they were in the frame.
+  auto places = [&] {
+    std::vector<CRect> r(ZevMdiFrame::kToolBarCount);
+    for (int k = 0; k < ZevMdiFrame::kToolBarCount; ++k) {
+      frame()->toolBar(k).GetWindowRect(&r[static_cast<size_t>(k)]);
+      frame()->ScreenToClient(&r[static_cast<size_t>(k)]);
+    }
+    return r;
+  };
+  const std::vector<CRect> before = places();
+  frame()->SendMessage(WM_COMMAND, ID_HIDE_ALL_TOOLS);
+  pump();
+  EXPECT_EQ(commandState(ID_HIDE_ALL_TOOLS).checked, 1);
+  for (int k = 0; k < ZevMdiFrame::kToolBarCount; ++k) EXPECT_FALSE(frame()->toolBar(k).IsVisible());
+  frame()->SendMessage(WM_COMMAND, ID_HIDE_ALL_TOOLS);
+  pump();
+  EXPECT_EQ(commandState(ID_HIDE_ALL_TOOLS).checked, 0);
+  for (int k = 0; k < ZevMdiFrame::kToolBarCount; ++k) EXPECT_TRUE(frame()->toolBar(k).IsVisible());
+  EXPECT_EQ(places(), before);
+  stop();
+}
+
+// Every command of the table stands in one of the frame's menus.
+void collect(HMENU menu, std::set<UINT>& ids) {
+  const int n = ::GetMenuItemCount(menu);
+  for (int i = 0; i < n; ++i) {
+    if (HMENU sub = ::GetSubMenu(menu, i))
+      collect(sub, ids);
+    else
+      ids.insert(::GetMenuItemID(menu, i));
+  }
+}
+
+TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
+  ASSERT_TRUE(start());
+  std::set<UINT> ids;
+  CMenu main, chart;
+  ASSERT_TRUE(main.LoadMenu(IDR_MAINFRAME));
+  ASSERT_TRUE(chart.LoadMenu(IDR_CHARTFRAME));
+  collect(main.m_hMenu, ids);
+  collect(chart.m_hMenu, ids);
+  struct Command {
+    UINT id;
+    bool enabled;
+  };
+  const Command table[] = {
+      // Commands of the frame and the application that work now.
+      {ID_CLOSE, true}, {ID_EXIT, true}, {ID_COPY_SETTINGS, true}, {ID_TOOLBAR_MAIN, true},
+      {ID_TOOLBAR_STANDARD, true}, {ID_TOOLBAR_LINESTYLE, true}, {ID_HIDE_ALL_TOOLS, true},
+      {ID_CHART_CAPTIONS, true}, {ID_HELP_LEARNING, true}, {ID_TOOLS_CONNECT, true},
+      {ID_TOOLS_DISCONNECT, false},  // not connected
+      // Commands whose subsystems come later.
+      {ID_NEW_CHART, false}, {ID_NEW_WORKSPACE, false}, {ID_OPEN_WORKSPACE, false}, {ID_OPEN_CHART, false},
+      {ID_CLOSE_WORKSPACE, false}, {ID_SAVE_WORKSPACE, false}, {ID_SAVE_WORKSPACE_AS, false},
+      {ID_IMPORT_INDICATORS, false}, {ID_IMPORT_SYSTEMS, false}, {ID_DELETE_FILES, false}, {ID_PRINT_BATCH, false},
+      {ID_SCAN, false}, {ID_SCAN_RESULTS, false}, {ID_PLANNER, false}, {ID_EVENT_MONITOR, false},
+      {ID_ALERT_MANAGER, false}, {ID_ALERT_MONITOR, false}, {ID_LAUNCH_TICKER, false}, {ID_SERVICE_USAGE, false},
+      {ID_OPTIONS, false}, {ID_SEC_MAINTENANCE, false}, {ID_SEC_COMPOSITES, false}, {ID_SEC_DOWNLOAD, false},
+      {ID_SEC_PORTFOLIO_EXCHANGE, false}, {ID_SEC_IMPORT, false}, {ID_SEC_EXPORT, false}, {ID_SEC_SETUP, false},
+      {ID_HELP_TOPICS, false}, {ID_HELP_INTRODUCTION, false}, {ID_HELP_USING_HELP, false},
+      {ID_HELP_PLANNER, false}, {ID_HELP_ADVISOR, false}, {ID_HELP_GLOSSARY, false}, {ID_PROGRAM_UPDATE, false},
+      {ID_FILE_NEW_TIME_SALES, false}, {ID_FILE_NEW_NEWS, false}, {ID_FILE_NEW_QUOTE_LIST, false},
+      {ID_FILE_NEW_PORTFOLIO, false}, {ID_VIEW_PORTFOLIO, false}, {ID_FILE_OPEN_NEWS, false},
+      {ID_FILE_OPEN_TIME_SALES, false}, {ID_TOOLS_INTERNET_RESEARCH, false}, {ID_QUICK_QUOTE, false},
+      {ID_NEXT_WORKSPACE, false}, {ID_PREVIOUS_WORKSPACE, false}, {ID_SERVER_PROPERTIES, false},
+      {ID_SERVICE_STATUS, false}, {ID_WEB_FIRST, false}, {0xE140, false},
+  };
+  for (const Command& c : table) {
+    EXPECT_TRUE(ids.count(c.id)) << c.id << " is in no menu";
+    EXPECT_EQ(commandState(c.id).enabled, c.enabled) << c.id;
+  }
+  stop();
+}
+
+TEST_F(Frame, TogglesAndTheCloseCommand) {
+  ASSERT_TRUE(start());
+  // Learning mode: checked while on; the flag is the settings file's.
+  EXPECT_EQ(commandState(ID_HELP_LEARNING).checked, 1);
+  frame()->SendMessage(WM_COMMAND, ID_HELP_LEARNING);
+  EXPECT_EQ(appSettingsArchive.learningModeOff, 1);
+  EXPECT_EQ(commandState(ID_HELP_LEARNING).checked, 0);
+  // Chart captions: on by default.
+  EXPECT_EQ(commandState(ID_CHART_CAPTIONS).checked, 1);
+  frame()->SendMessage(WM_COMMAND, ID_CHART_CAPTIONS);
+  EXPECT_EQ(commandState(ID_CHART_CAPTIONS).checked, 0);
+  // Close without an active child closes nothing of the frame.
+  frame()->SendMessage(WM_COMMAND, ID_CLOSE);
+  ASSERT_NE(frame(), nullptr);
+  // Exit closes the frame and writes the toggles into the settings file.
+  frame()->SendMessage(WM_COMMAND, ID_EXIT);
+  EXPECT_EQ(frame(), nullptr);
+  stop();
+  app::ProgramSettings read;
+  ASSERT_EQ(read.read(program + "/Z32.CFG", VPathString(program.c_str())), app::ProgramSettings::ReadResult::Read);
+  EXPECT_EQ(read.learningModeOff, 1);
+  EXPECT_EQ(read.showChartCaptions, 0);
+}
+
+TEST(IdleFilter, TheMessagesThatNeverStartAnIdlePass) {
+  for (UINT m = 0x0200; m <= 0x0209; ++m) EXPECT_FALSE(app::startsIdlePass(m)) << m;
+  for (UINT m = 0x00A0; m <= 0x00A9; ++m) EXPECT_FALSE(app::startsIdlePass(m)) << m;
+  for (UINT m = 0x0132; m <= 0x0138; ++m) EXPECT_FALSE(app::startsIdlePass(m)) << m;
+  for (UINT m : {0x0113u, 0x0084u, 0x0020u, 0x0121u, 0x001Fu, 0x0400u}) EXPECT_FALSE(app::startsIdlePass(m)) << m;
+  for (UINT m : {0x0100u /* key down */, 0x0102u, 0x0111u /* command */, 0x036Au /* kick idle */, 0x0401u,
+                 0x020Au /* wheel */, 0x0131u, 0x0139u})
+    EXPECT_TRUE(app::startsIdlePass(m)) << m;
+}
+
+TEST_F(Frame, MouseMovesAndTimerTicksNeverStartAnIdlePass) {
+  ASSERT_TRUE(start());
+  pump();
+  const int before = app->idlePasses();
+  const HWND h = frame()->m_hWnd;
+  ::PostMessage(h, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+  ::PostMessage(h, WM_MOUSEMOVE, 0, MAKELPARAM(20, 12));
+  ::PostMessage(h, WM_NCMOUSEMOVE, 0, 0);
+  ::PostMessage(h, WM_TIMER, 77, 0);
+  ::PostMessage(h, WM_SETCURSOR, 0, 0);
+  ::PostMessage(h, WM_USER, 0, 0);
+  pump();
+  EXPECT_EQ(app->idlePasses(), before);
+  ::PostMessage(h, WM_KEYDOWN, 'A', 1);
+  pump();
+  EXPECT_EQ(app->idlePasses(), before + 1);
+  stop();
+}
+
+TEST_F(Frame, TheMainFrameAsTheScreenShowsIt) {
+  ASSERT_TRUE(start());
+  frame()->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  pump();
+  QWidget* window = platform::frameWidget(frame()->m_hWnd);
+  ASSERT_NE(window, nullptr);
+  const QImage shown = window->grab().toImage();
+  ASSERT_FALSE(shown.isNull());
+  const std::string png = zevtest::artifactDir() + "/zev32_main_frame.png";
+  ASSERT_TRUE(shown.save(QString::fromStdString(png), "PNG"));
+  // Not blank: the bars' buttons, the menu's texts and the panes draw many
+  // colours.
+  std::set<QRgb> colours;
+  for (int y = 0; y < shown.height(); y += 2)
+    for (int x = 0; x < shown.width(); x += 2) colours.insert(shown.pixel(x, y));
+  EXPECT_GT(colours.size(), 8u);
+  // The menu strip above the client area holds dark text.
+  int dark = 0;
+  for (int y = 0; y < 18; ++y)
+    for (int x = 0; x < std::min(shown.width(), 300); ++x) dark += qGray(shown.pixel(x, y)) < 80 ? 1 : 0;
+  EXPECT_GT(dark, 20);
+  // The status bar's connection pane shows its text.
+  CStatusBar& status = frame()->statusBar();
+  RECT pane{};
+  status.GetItemRect(status.CommandToIndex(ID_PANE_CONNECTION), &pane);
+  status.UpdateWindow();
+  EXPECT_GT(platform::countPixels(status.m_hWnd, &pane, ::GetSysColor(COLOR_BTNTEXT)), 10);
+  stop();
+}
+
+}  // namespace
+}  // namespace frametest
