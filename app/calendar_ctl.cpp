@@ -216,7 +216,8 @@ int CPopupCalendar::Show(CWnd* button, CWnd* edit) {
   if (!edit || !edit->m_hWnd) return 0;
   button_ = button;
   edit_ = edit;
-  HBRUSH background = CreateSolidBrush(kLightGrey);
+  // One brush for the class: the same attributes give the same class.
+  static HBRUSH background = CreateSolidBrush(kLightGrey);
   LPCTSTR cls = AfxRegisterWndClass(CS_VREDRAW | CS_HREDRAW, LoadCursor(nullptr, IDC_ARROW), background);
   RECT at{};
   edit->GetWindowRect(&at);
