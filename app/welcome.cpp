@@ -243,22 +243,24 @@ void ZEV_WelcomeDlg::OnIntroduction() {
 
 // ----- About ----------------------------------------------------------------------------
 
-BEGIN_MESSAGE_MAP(CAboutDlg, CZevDialog)
-  ON_CONTROL(STN_CLICKED, app::kIdcAboutWeb, OnWebLink)
-END_MESSAGE_MAP()
-
 CAboutDlg::CAboutDlg(CWnd* parent)
     : CZevDialog(g_labelComp.IsEmpty() ? app::kIddAbout : app::kIddAboutPrivateLabel, parent) {}
 
 void CAboutDlg::DoDataExchange(CDataExchange* dx) {
+  if (::GetDlgItem(m_hWnd, app::kIdcAboutMail)) DDX_Control(dx, app::kIdcAboutMail, m_mailLink);
+  if (::GetDlgItem(m_hWnd, app::kIdcAboutWeb)) DDX_Control(dx, app::kIdcAboutWeb, m_webLink);
   DDX_Text(dx, app::kIdcAboutTitle, m_title);
   DDX_Text(dx, app::kIdcAboutVersion, m_version);
 }
 
 BOOL CAboutDlg::OnInitDialog() {
+  const std::string mail = app::loadString(app::kIdsSupportMail);
+  const std::string web = app::homePageAddress();
   if (g_labelComp.IsEmpty()) {
-    SetDlgItemText(app::kIdcAboutMail, app::loadString(app::kIdsSupportMail).c_str());
-    SetDlgItemText(app::kIdcAboutWeb, app::homePageAddress().c_str());
+    SetDlgItemText(app::kIdcAboutMail, mail.c_str());
+    SetDlgItemText(app::kIdcAboutWeb, web.c_str());
+    m_mailLink.link = ("mailto:" + mail).c_str();
+    m_webLink.link = web.c_str();
   }
   LoadStringExpanded(m_title, appTitleId);
   CString version;
@@ -270,10 +272,6 @@ BOOL CAboutDlg::OnInitDialog() {
   if (!icon) icon = ::LoadIcon(app::programModule(), MAKEINTRESOURCE(app::kIdiApplication));
   if (icon) SendDlgItemMessage(app::kIdcAboutIcon, STM_SETICON, reinterpret_cast<WPARAM>(icon));
   return TRUE;
-}
-
-void CAboutDlg::OnWebLink() {
-  if (g_labelComp.IsEmpty()) app::openWebAddress(app::homePageAddress());
 }
 
 void RunAboutBox(CWnd* mainFrame) {

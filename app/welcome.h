@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/small_dialogs.h"
 #include "app/zev_dialog.h"
 #include "platform/mfcwin/afxwin.h"
 
@@ -148,11 +149,11 @@ class CAboutDlg : public CZevDialog {
 
   CString m_title;
   CString m_version;
+  CStaticLink m_mailLink;
+  CStaticLink m_webLink;
 
  protected:
   void DoDataExchange(CDataExchange* dx) override;
-  afx_msg void OnWebLink();
-  DECLARE_MESSAGE_MAP()
 };
 
 // The About command (57664): the About box, modal, over the main frame.

@@ -5,7 +5,6 @@
 // opened are noted instead of run.
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -42,15 +41,7 @@ inline time_t localNoon(int year, int month, int day) {
 }
 
 // Whether a picture holds more than one colour.
-inline bool notBlank(const std::string& png) {
-  QImage image(QString::fromStdString(png));
-  if (image.isNull()) return false;
-  const QRgb first = image.pixel(0, 0);
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x)
-      if (image.pixel(x, y) != first) return true;
-  return false;
-}
+bool notBlank(const std::string& png);
 
 class CommandsTest : public apptest::AppTest {
  protected:
