@@ -248,8 +248,33 @@ class Security : public VContainer, public RTSessSecurity {
   // outside the list's directory or with a name too long for the entry.
   int16_t fillListItem(SecurityList* list, SecurityListItem* item);
   void clearCdLink();
-  // Writes the part of a data-CD security that is not on the CD.
+  // Writes the part of a data-CD security that is not on the CD: the
+  // records after the CD's last date (never more than the security holds).
   void putLocalPartTo(VArchiver& archive);
+  // The largest high / smallest low of the records; MISSING_VALUE when none.
+  float highestHigh() const;
+  float lowestLow() const;
+  // Whether the records carry closes only (ticks, or nearly all flat).
+  int16_t isCloseOnly() const;
+  // The close of record i or of the nearest earlier one that has one (a
+  // live security: the real-time previous close, for a daily one the
+  // records' while the server does not answer); MISSING_VALUE when none.
+  float previousClose(int32_t i);
+  // Intraday quotes the data server marks as delayed.
+  int16_t isDelayed();
+  // Binds r at index 0 (and, for a work record, caches the column
+  // addresses); null, with r unbound, when there is no date storage.
+  PriceRecordRef* bindRecord(PriceRecordRef* r);
+  PriceRecordRef* attachWorkRecord(PriceRecordRef* r);
+  // A fresh column of the capacity, every slot MISSING_VALUE.
+  void createOpenInterestColumn();
+  float* createPriceColumn(PriceField slot);
+  // The open, high or low column freed and read from the closes again.
+  void freeColumn(PriceField slot);
+  // Writes the short form as a new price file in the list's directory: 0
+  // written, 1 no file path, 2 not the own format or the file cannot be
+  // opened, 3 the write or the move failed, 4 refused by secStatus bit 0x2.
+  int16_t saveToListDirectory(SecurityList* list);
   // Recomputes a composite's records from its components; 1 on success
   // (secdb/derived/composite.cpp).
   int16_t buildComposite();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "calendar/date.h"
+#include "platform/base/atomic_file.h"
 #include "platform/base/path.h"
 #include "platform/vcl/varchiver.h"
 #include "secdb/list/listitem.h"
@@ -76,6 +77,8 @@ int16_t Security::fillListItem(SecurityList* list, SecurityListItem* item) {
   std::string relative = platform::path::fileName(full);
   if (list && !secdb::pathBelow(full, list->directory().view(), &relative)) return 0;
   if (relative.size() > SecurityListItem::MAX_FILE_NAME) return 0;
+  // Entries name a file of a one-letter folder as the index always has: "a\\abc0001.SEC".
+  std::replace(relative.begin(), relative.end(), '/', '\\');
 
   item->setSymbol(symbol.view());
   item->setName(name.view());
@@ -177,4 +180,130 @@ void Security::putLocalPartTo(VArchiver& a) {
   s.reset();
   s.ignoreCd = 0;
   showEmptyRecs(shown);
+}
+
+// ---- derived queries --------------------------------------------------------------------
+
+float Security::highestHigh() const {
+  float best = MISSING_VALUE_FLOAT;
+  for (int32_t i = 0; i < recordCount; ++i) {
+    const float h = highAt(i);
+    if (h != MISSING_VALUE_FLOAT && (best == MISSING_VALUE_FLOAT || h > best)) best = h;
+  }
+  return best;
+}
+
+float Security::lowestLow() const {
+  float best = MISSING_VALUE_FLOAT;
+  for (int32_t i = 0; i < recordCount; ++i) {
+    const float l = lowAt(i);
+    if (l != MISSING_VALUE_FLOAT && (best == MISSING_VALUE_FLOAT || l < best)) best = l;
+  }
+  return best;
+}
+
+int16_t Security::isCloseOnly() const {
+  if (period == PERIOD_INTRADAY) return barLength == 1 ? 1 : 0;
+  // In whole numbers: flat / count >= 0.95 without rounding at the edge.
+  if (recordCount > 200) return int64_t(flatRecordCount) * 100 >= int64_t(recordCount) * 95 ? 1 : 0;
+  return flatRecordCount == recordCount ? 1 : 0;
+}
+
+float Security::previousClose(int32_t i) {
+  if (isLive()) {
+    int32_t status = 0;
+    const double previous = GetSecPrevClose(&status);
+    if (status == 0) return float(previous);
+    // Offline, a daily security's records still hold the close; an intraday
+    // bar's close is no previous close.
+    if (storedPeriod == PERIOD_INTRADAY) return MISSING_VALUE_FLOAT;
+  }
+  if (i >= recordCount) i = recordCount - 1;
+  if (i < 0) return MISSING_VALUE_FLOAT;
+  while (i > 0 && closeAt(i) == MISSING_VALUE_FLOAT) --i;
+  return closeAt(i);
+}
+
+int16_t Security::isDelayed() {
+  if (period != PERIOD_INTRADAY || !IsOpen()) return 0;
+  int32_t status = 0;
+  const uint8_t flags = GetSecBitFlags(&status);
+  return status == 0 && (flags & 0x20) ? 1 : 0;
+}
+
+PriceRecordRef* Security::bindRecord(PriceRecordRef* r) {
+  if (!r) return nullptr;
+  if (!dateStorage()) {
+    r->bind(nullptr, 0);
+    return nullptr;
+  }
+  r->bind(this, 0);
+  return r;
+}
+
+PriceRecordRef* Security::attachWorkRecord(PriceRecordRef* r) {
+  if (!r) return nullptr;
+  PriceRecordRef* bound = bindRecord(r);
+  // Unbound, the same call clears every cached column address.
+  refreshColumnPointers(*r);
+  return bound;
+}
+
+void Security::createOpenInterestColumn() {
+  const bool o = !opensAreCloses(), h = !highsAreCloses(), l = !lowsAreCloses();
+  setColumnLayout(false, o, h, l);
+  setColumnLayout(true, o, h, l);
+}
+
+float* Security::createPriceColumn(PriceField slot) {
+  bool own[3] = {!opensAreCloses(), !highsAreCloses(), !lowsAreCloses()};
+  int k = -1;
+  switch (slot) {
+    case PriceField::Open: k = 0; break;
+    case PriceField::High: k = 1; break;
+    case PriceField::Low: k = 2; break;
+    case PriceField::Close: return nullptr;  // the close column is never replaced
+  }
+  const bool oi = hasOpenInterestColumn();
+  own[k] = false;
+  setColumnLayout(oi, own[0], own[1], own[2]);
+  own[k] = true;
+  if (!setColumnLayout(oi, own[0], own[1], own[2])) return nullptr;
+  return k == 0 ? openData() : k == 1 ? highData() : lowData();
+}
+
+void Security::freeColumn(PriceField slot) {
+  bool own[3] = {!opensAreCloses(), !highsAreCloses(), !lowsAreCloses()};
+  switch (slot) {
+    case PriceField::Open: own[0] = false; break;
+    case PriceField::High: own[1] = false; break;
+    case PriceField::Low: own[2] = false; break;
+    case PriceField::Close: return;
+  }
+  setColumnLayout(hasOpenInterestColumn(), own[0], own[1], own[2]);
+}
+
+// ---- the short form in another directory --------------------------------------------------
+
+int16_t Security::saveToListDirectory(SecurityList* list) {
+  if (secStatus & 2) return 4;
+  if (filePath.isEmpty()) return 1;
+  if (!list || formatKind != FORMAT_OWN) return 2;
+  const std::string target =
+      platform::path::resolve(secdb::joinPath(list->directory().view(), platform::path::fileName(fullPath())));
+  expandTo(uint32_t(std::max(recordCount, 0)));
+  platform::AtomicFile file(target, "~SecFile.tmp");
+  if (!file.ok()) return 2;
+
+  VArchiver a;
+  a.openMemoryWrite();
+  a.setBufferSize(32000);
+  storeForm = 2;
+  a.putObject(this);
+  const bool written = a.close();
+  storeForm = 4;
+  // Without a commit the temporary file is removed.
+  if (!written) return 3;
+  if (!file.write(a.bytes().data(), a.bytes().size()) || !file.commit()) return 3;
+  return 0;
 }
