@@ -104,6 +104,32 @@ struct SecurityClient {
   VMethod method;
 };
 
+// requestFlags bits of the real-time requests.
+enum : int32_t {
+  RT_REQUEST_LIVE = 0x1,         // follow live updates (set by openRealTime)
+  RT_REQUEST_REFETCH = 0x20000,  // fetch from loadFrom even when records are held
+};
+
+// The live fundamentals snapshot: 48 bytes (quote field ids in brackets).
+#pragma pack(push, 1)
+struct LiveFundamentals {
+  float eps;                  // 0 (31)
+  float peRatio;              // 4 (32)
+  float estimatedEps;         // 8 (53)
+  float yearHigh;             // 12 (27)
+  float yearLow;              // 16 (28)
+  uint8_t fields49to52[4];    // 20 (49, 50, 51, 52)
+  float beta;                 // 24 (54)
+  float dividendYield;        // 28 (55)
+  float dividend;             // 32 (34)
+  int32_t field56;            // 36 (56)
+  float sharesOutstanding;    // 40 (33)
+  uint8_t dividendFrequency;  // 44 (38)
+  uint8_t reserved[3];
+};
+#pragma pack(pop)
+static_assert(sizeof(LiveFundamentals) == 48, "the live fundamentals snapshot is 48 bytes");
+
 // One entry of the empty-record table: 8 bytes.
 struct EmptyRecordEntry {
   int32_t index;
@@ -188,6 +214,38 @@ class Security : public VContainer, public RTSessSecurity {
   // Takes the session and holiday holders, then the zone and daily period
   // of the session record.
   void setSessHolInfo(CSessionInfo* session, CHolidaysInfo* holidays, uint8_t owner) override;
+
+  // ---- real-time updates (secdb/security_rt.cpp) ----
+  // kind: the tick request's kind (0, 1, 2); a and b: the two option words
+  // of kind 2; flagsOfFour: the four switches of kind 1 (null: all off);
+  // requestFlags: RT_REQUEST_* bits, passed on to the requests.
+  // startRealTime opens the requests of a loaded security and, with notify,
+  // tells the clients of a daily one that live data started; 0 when not
+  // loaded, else 1.
+  int16_t startRealTime(uint8_t kind, int16_t a, int16_t b, const int16_t* flagsOfFour, int16_t notify,
+                        int32_t requestFlags);
+  // The quote request and the history request within the entitlements;
+  // requests that are refused or not needed end at once with
+  // RequestFinished. 0 when not loaded, else 1.
+  int16_t openRealTime(uint8_t kind, int16_t a, int16_t b, const int16_t* flagsOfFour, int16_t notify,
+                       int32_t requestFlags);
+  // The intraday-history universe and the intraday usage unit (asked once).
+  void chargeIntradayEntitlements();
+  // Closes the end-of-day and tick requests; a daily security goes offline.
+  void closeRealTimeData();
+  // The live fundamentals snapshot (zeroed first); date takes field 6 (a
+  // Julian day) or the current time; field 0 reads every field.
+  void getLiveFundamentals(LiveFundamentals* out, Date* date, int32_t field);
+  // The divisor of live volumes (the data-feed setting, below 1 read as 1).
+  static int32_t liveVolumeDivisor();
+
+  // Overrides of the real-time part.
+  bool ReqEODCallback(uint32_t requestId, int32_t count, int32_t done, RTPRICEREC* records) override;
+  bool ReqTickCallback(uint32_t requestId, int32_t count, int32_t done, int32_t live, int32_t kind,
+                       void* records) override;
+  void OnSecChanged() override;
+  void OnSecClosed() override;
+  bool IsReadyForRTCallback() override;
 
   // ---- identity ----
   int32_t securityType() const { return static_cast<int32_t>(m_type); }
@@ -588,6 +646,15 @@ class Security : public VContainer, public RTSessSecurity {
   Date endDate_;
   Date fundamentalsDate_;
 };
+
+namespace secdb {
+// What the real-time updates ask of the main frame; the shell installs it.
+struct RealTimeShellHooks {
+  // The main frame's delayed-quotes notice on its status bar.
+  void (*showDelayedQuotesNotice)() = nullptr;
+};
+RealTimeShellHooks& realTimeShellHooks();
+}  // namespace secdb
 
 // The process-wide work security of the data-CD merge and the local-part
 // write; those operations must not run nested.

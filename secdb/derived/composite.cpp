@@ -1,36 +1,87 @@
+// Composite securities: the component table, the build of the records
+// from the components, and the staleness test of stored histories.
 #include "secdb/derived/composite.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "app/app_strings.h"
+#include "app/msgbox.h"
 #include "calendar/date.h"
+#include "platform/base/path.h"
+#include "platform/vcl/vpathstring.h"
+#include "platform/vcl/vstream.h"
+#include "platform/vcl/vstring.h"
+#include "platform/win32/clock.h"
+#include "rt/rtsecurity.h"
 #include "rt/session/sessioninfo.h"
+#include "secdb/derived/priceformats.h"
+#include "secdb/derived/securityloader.h"
+#include "secdb/list/listitem.h"
+#include "secdb/list/listui.h"
+#include "secdb/list/securityid.h"
+#include "secdb/list/securitylist.h"
+#include "secdb/secpaths.h"
 #include "secdb/security.h"
 
+int32_t appAbortRequest = 0;
+int32_t appCompositeBuilding = 0;
+
+namespace {
+
+// Converted value first, then the sequence field: a Julian-form date reads
+// as noon of its day.
+bool before(const Date& a, const Date& b) {
+  const DateValue x = dateValueFromJulian(a.value), y = dateValueFromJulian(b.value);
+  return x < y || (x == y && a.sequence < b.sequence);
+}
+
+// How far back the walk looks for a completed session.
+constexpr DateValue kStaleWalkLimit = 14 * SECONDS_PER_DAY;
+
+}  // namespace
+
 bool isHistoryStale(const SESSION_INFO* sessions, const HOLIDAYS_INFO* holidays, const Date* lastDate, int sameDay) {
-  if (!sessions || !lastDate) return true;
+  return isHistoryStaleAt(sessions, holidays, lastDate, sameDay, Date());
+}
+
+bool isHistoryStaleAt(const SESSION_INFO* sessions, const HOLIDAYS_INFO* holidays, const Date* lastDate, int sameDay,
+                      const Date& now) {
+  if (!sessions || !lastDate || now.value < FIRST_SECONDS_VALUE) return true;
   const TimeZoneCode zone = sessions->chTimeZone;
-  const Date now;
+  const DateValue limit =
+      now.value - FIRST_SECONDS_VALUE > kStaleWalkLimit ? now.value - kStaleWalkLimit : FIRST_SECONDS_VALUE;
   Date day = now;
-  Date open, close;
-  // Back over holidays and the running session to the last completed one;
-  // a calendar without any trading day gives up after years of days.
-  for (int guard = 0;; ++guard) {
-    if (guard > 4000) return true;
-    open = day;
+  Date close;
+  // Each pass steps back at least one trading day, so two weeks take a few
+  // dozen passes; the count only guards against a calendar that steps less.
+  for (int pass = 0;; ++pass) {
+    if (pass > 100) return true;
+    Date open = day;
     open.setToTradingDayOpen(sessions);
     close = day;
     close.setToTradingDayClose(sessions);
-    open.setToLastSecondOfPeriod(-1, sessions, holidays, zone);
-    open.setToFirstSecondOfPeriod(-1, sessions, holidays, zone);
-    const bool holiday = !(open < close);
+    // A record without an active session finds no opening at or before the
+    // moment: nothing will ever complete.
+    if (open.value > day.value || (open.value == day.value && close.value == day.value)) return true;
+    Date moved = open;
+    moved.setToLastSecondOfPeriod(-1, sessions, holidays, zone);
+    moved.setToFirstSecondOfPeriod(-1, sessions, holidays, zone);
+    const bool holiday = !(moved < close);
     const bool running = sameDay == 0 && !(close < now);
     if (!holiday && !running) break;
-    Date before = open;
-    before.value = open.value > FIRST_SECONDS_VALUE ? open.value - 1 : open.value;
-    if (before.value == day.value) return true;
-    day = before;
+    // The trading day before: one second before this day's own opening (the
+    // moved one may lie past a holiday, which would lead back here).
+    if (open.value <= limit) return true;
+    day.value = open.value - 1;
   }
   Date b = close;
   b.value -= 1;
-  if (sameDay == 0) return *lastDate < b;
+  if (sameDay == 0) return before(*lastDate, b);
   int m1, d1, y1, m2, d2, y2;
   lastDate->getDate(m1, d1, y1, zone);
   b.getDate(m2, d2, y2, zone);
@@ -38,6 +89,4 @@ bool isHistoryStale(const SESSION_INFO* sessions, const HOLIDAYS_INFO* holidays,
   return b < now;
 }
 
-// The builder of a composite's records from its components comes with the
-// composite editor; until then a composite keeps the records of its file.
-int16_t Security::buildComposite() { return 0; }
+@@TAIL@@

@@ -1,0 +1,397 @@
+// A security's live-data callbacks as the run time calls them: end-of-day
+// records, history and live ticks and bars, the volume divisor, the events
+// its clients see, and the requests that end before they start.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "app/msgbox.h"
+#include "app/program_settings.h"
+#include "calendar/date.h"
+#include "platform/win32/modal.h"
+#include "platform/win32/msgbox.h"
+#include "rt/cache/seccache.h"
+#include "rt/cache/secchange.h"
+#include "rt/rtserver.h"
+#include "rt/session/sessioninfo.h"
+#include "rt/zevrtapp.h"
+#include "secdb/derived/securityloader.h"
+#include "secdb/list/securitylist.h"
+#include "secdb/security.h"
+#include "support/test_env.h"
+
+namespace {
+
+DateValue noon(int m, int d) { return dateValueAtNoon(m, d, 2023); }
+DateValue at(int h, int mi, int s) { return dateValueFromFields(11, 15, 2023, h, mi, s, ZONE_EASTERN); }
+
+struct Event {
+  int32_t code;
+  intptr_t a, b, c;
+  bool operator==(const Event&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Event& e) {
+  return o << "{" << e.code << ", " << e.a << ", " << e.b << ", " << e.c << "}";
+}
+
+// A client as a chart registers it.
+struct Chart : VObject {
+  std::vector<Event> events;
+  void onSecurityEvent(int32_t event, SecurityEventRecord* r) { events.push_back({event, r->a, r->b, r->c}); }
+  std::vector<int32_t> codes() const {
+    std::vector<int32_t> c;
+    for (const Event& e : events) c.push_back(e.code);
+    return c;
+  }
+};
+
+// The run time's view of a request: the tick state it keeps.
+class Watched : public Security {
+ public:
+  using Security::Security;
+  void setTickState(int32_t state) { m_tickState = state; }
+};
+
+RTPRICEREC eod(DateValue date, float close, int32_t volume = 1000) {
+  return RTPRICEREC{date, volume, close - 1, close, close + 1, close - 2, RT_MISSING_OPEN_INTEREST};
+}
+RTINTRADAY_PRICEREC bar(DateValue time, float close, uint32_t volume = 100) {
+  return RTINTRADAY_PRICEREC{time, volume, close - 0.5f, close, close + 1, close - 1};
+}
+RTSecurity::TickBarRecord tickBar(DateValue time, float close, bool replace, uint32_t volume = 100) {
+  return RTSecurity::TickBarRecord{bar(time, close, volume), uint8_t(replace ? 1 : 0), 0, 0};
+}
+
+class LiveCallbacks : public zevtest::IsolatedTest {
+ protected:
+  void SetUp() override {
+    IsolatedTest::SetUp();
+    appSettingsArchive.volumeMultiplier = 1;
+    responder = std::make_unique<platform::ScopedModalResponder>([this](const platform::ModalRequest& r) -> INT_PTR {
+      modals.push_back(r.text);
+      return IDOK;
+    });
+  }
+  void TearDown() override {
+    responder.reset();
+    appSettingsArchive.volumeMultiplier = 100;
+    IsolatedTest::TearDown();
+  }
+  // A daily security by symbol with the records of the days given.
+  std::unique_ptr<Security> daily(std::initializer_list<int> novemberDays) {
+    auto s = std::make_unique<Security>("IBM", nullptr, nullptr, int16_t(0), uint32_t(LOAD_DEFAULT));
+    for (int d : novemberDays) {
+      PriceRecord r;
+      r.date = noon(11, d);
+      r.close = float(d);
+      r.open = r.high = r.low = float(d);
+      r.volume = 10;
+      r.openInterest = MISSING_VALUE;
+      s->putRec(s->recordCount, r);
+    }
+    s->addClient(&chart, &Chart::onSecurityEvent);
+    return s;
+  }
+  Chart chart;
+  std::vector<std::string> modals;
+  std::unique_ptr<platform::ScopedModalResponder> responder;
+};
+
+TEST_F(LiveCallbacks, TheFirstDeliveryLoadsHistoryAndLaterOnesAddOrUpdate) {
+  struct Case {
+    const char* what;
+    std::vector<int> delivered;  // November days, newest first as the run time hands them
+    int16_t firstDelivery;
+    std::vector<Event> events;
+    int32_t records;
+  };
+  const Case cases[] = {
+      {"history",
+       {15, 14, 13},
+       1,
+       {{SEC_EVENT_HISTORY_LOADED, 1, intptr_t(noon(11, 13)), intptr_t(noon(11, 15))},
+        {SEC_EVENT_REQUEST_FINISHED, 0, 0, 0}},
+       4},
+      {"the end date again", {14}, 0, {{SEC_EVENT_LAST_RECORD_UPDATED, 0, 0, 0}}, 3},
+      {"a later day", {15}, 0, {{SEC_EVENT_RECORDS_ADDED, 1, 0, 0}}, 4},
+      // 15 and 16 come as empty days.
+      {"two later days over a weekend", {20, 17}, 0, {{SEC_EVENT_RECORDS_ADDED, 4, 0, 0}}, 7},
+  };
+  for (const Case& c : cases) {
+    auto s = daily({10, 13, 14});
+    s->rtDisabled = c.firstDelivery ? 0 : 1;
+    std::vector<RTPRICEREC> records;
+    for (int d : c.delivered) records.push_back(eod(noon(11, d), 100.0f + float(d)));
+    EXPECT_TRUE(s->ReqEODCallback(0, int32_t(records.size()), 1, records.data())) << c.what;
+    EXPECT_EQ(chart.events, c.events) << c.what;
+    EXPECT_EQ(s->recordCount, c.records) << c.what;
+    EXPECT_EQ(s->rtDisabled, 1) << c.what;
+    EXPECT_EQ(s->offline, 1) << c.what;
+    EXPECT_EQ(s->endDate().value, noon(11, c.delivered.front())) << c.what;
+    EXPECT_FLOAT_EQ(s->closeAt(s->indexOfDate(Date(noon(11, c.delivered.front())))),
+                    100.0f + float(c.delivered.front()))
+        << c.what;
+    chart.events.clear();
+  }
+}
+
+TEST_F(LiveCallbacks, RecordsInEitherOrderLandInDateOrder) {
+  for (bool newestFirst : {true, false}) {
+    auto s = daily({10});
+    s->rtDisabled = 1;
+    std::vector<RTPRICEREC> records = {eod(noon(11, 13), 13), eod(noon(11, 14), 14), eod(noon(11, 15), 15)};
+    if (newestFirst) std::reverse(records.begin(), records.end());
+    s->ReqEODCallback(0, 3, 1, records.data());
+    ASSERT_EQ(s->recordCount, 4) << newestFirst;
+    for (int i = 1; i < 4; ++i) EXPECT_FLOAT_EQ(s->closeAt(i), float(12 + i)) << newestFirst;
+  }
+}
+
+TEST_F(LiveCallbacks, LiveVolumesAreDividedByTheDataFeedSetting) {
+  struct Case {
+    int32_t divisor;
+    int32_t volume;
+    int32_t stored;
+  };
+  const Case cases[] = {{100, 5000, 50}, {100, MISSING_VALUE, MISSING_VALUE}, {0, 5000, 5000}, {3, 10, 3}};
+  for (const Case& c : cases) {
+    appSettingsArchive.volumeMultiplier = c.divisor;
+    auto s = daily({13});
+    s->rtDisabled = 1;
+    RTPRICEREC r = eod(noon(11, 14), 14, c.volume);
+    s->ReqEODCallback(0, 1, 1, &r);
+    EXPECT_EQ(s->volumeAt(1), c.stored) << c.divisor << " " << c.volume;
+
+    Security ticks("IBM", 1, 0, 0, LOAD_DEFAULT);
+    TICKREC t{at(10, 0, 0), uint32_t(c.volume), 14.5f, 0};
+    ticks.ReqTickCallback(0, 1, 0, 1, 1, &t);
+    ASSERT_GE(ticks.recordCount, 1);
+    EXPECT_EQ(ticks.volumeAt(ticks.recordCount - 1), c.stored) << c.divisor << " " << c.volume;
+  }
+}
+
+TEST_F(LiveCallbacks, ASecurityHeldInALongerPeriodTakesNoDailyRecordsButFinishes) {
+  auto s = daily({13, 14});
+  s->period = PERIOD_WEEKLY;
+  s->rtDisabled = 0;
+  RTPRICEREC r = eod(noon(11, 15), 15);
+  EXPECT_FALSE(s->ReqEODCallback(0, 1, 1, &r));
+  EXPECT_EQ(s->recordCount, 2);
+  EXPECT_EQ(s->rtDisabled, 1);
+  EXPECT_EQ(chart.codes(), std::vector<int32_t>{SEC_EVENT_REQUEST_FINISHED});
+}
+
+TEST_F(LiveCallbacks, AnEmptyDeliveryFinishesTheRequest) {
+  auto s = daily({13});
+  s->offline = 0;
+  EXPECT_FALSE(s->ReqEODCallback(0, 0, -1, nullptr));
+  EXPECT_EQ(s->rtDisabled, 1);
+  EXPECT_EQ(s->offline, 1);
+  EXPECT_EQ(chart.codes(), std::vector<int32_t>{SEC_EVENT_REQUEST_FINISHED});
+  EXPECT_EQ(s->recordCount, 1);
+}
+
+TEST_F(LiveCallbacks, ALiveTickBarReplacesTheLastRecordOnlyWhenItSaysSo) {
+  Security s("IBM", 10, 0, 0, LOAD_DEFAULT);
+  s.addClient(&chart, &Chart::onSecurityEvent);
+  ASSERT_EQ(s.rtDataAdded, 1);  // the placeholder record waits for history
+  std::vector<RTINTRADAY_PRICEREC> history = {bar(at(10, 0, 5), 10), bar(at(10, 1, 7), 11), bar(at(10, 2, 9), 12)};
+  EXPECT_TRUE(s.ReqTickCallback(0, 3, 0, 0, 4, history.data()));
+  ASSERT_EQ(s.recordCount, 3);
+  EXPECT_EQ(s.rtDataAdded, 0);
+  EXPECT_EQ(chart.events.back(), (Event{SEC_EVENT_HISTORY_LOADED, 3, intptr_t(at(10, 0, 5)), intptr_t(at(10, 2, 9))}));
+
+  RTSecurity::TickBarRecord grown = tickBar(at(10, 2, 30), 12.75f, true, 900);
+  EXPECT_TRUE(s.ReqTickCallback(0, 1, 0, 1, 3, &grown));
+  EXPECT_EQ(s.recordCount, 3);
+  EXPECT_FLOAT_EQ(s.closeAt(2), 12.75f);
+  EXPECT_EQ(s.volumeAt(2), 900);
+  EXPECT_EQ(s.endDate().value, at(10, 2, 30));
+  EXPECT_EQ(chart.events.back(), (Event{SEC_EVENT_LAST_RECORD_UPDATED, 0, 0, 0}));
+
+  std::vector<RTSecurity::TickBarRecord> next = {tickBar(at(10, 3, 0), 13, false), tickBar(at(10, 3, 4), 13.5f, true)};
+  EXPECT_TRUE(s.ReqTickCallback(0, 2, 1, 1, 3, next.data()));
+  EXPECT_EQ(s.recordCount, 4);
+  EXPECT_FLOAT_EQ(s.closeAt(2), 12.75f);
+  EXPECT_FLOAT_EQ(s.closeAt(3), 13.5f);
+  EXPECT_EQ(s.openIntAt(3), MISSING_VALUE);
+  EXPECT_EQ(s.offline, 1);
+  EXPECT_EQ(chart.events.back(), (Event{SEC_EVENT_RECORDS_ADDED, 1, 0, 0}));
+}
+
+TEST_F(LiveCallbacks, LiveMinuteBarsUpdateExtendOrReplaceTrailingBars) {
+  Security s("IBM", -5, 0, 0, LOAD_DEFAULT);
+  SESSION_INFO day{};
+  day.recordSize = SESSION_INFO_SIZE;
+  day.bSession[0] = 1;
+  day.tradeDays[0] = MASK_WEEKDAYS;
+  day.sStartTime[0] = sessionTime(9, 30);
+  day.sEndTime[0] = sessionTime(16, 0);
+  day.chTimeZone = ZONE_EASTERN;
+  day.bIsFirstSessionSameDay = 1;
+  day.bSingleSessionStandard = 1;
+  day.dailyPeriod = MASK_WEEKDAYS;
+  auto* rules = new CSessionInfo(&day);
+  s.setSessHolInfo(rules, nullptr, 0);
+  releaseSessionInfo(rules);
+  s.addClient(&chart, &Chart::onSecurityEvent);
+  // Five-minute bars stamped with their last second.
+  std::vector<RTINTRADAY_PRICEREC> history = {bar(at(10, 4, 59), 10), bar(at(10, 9, 59), 11), bar(at(10, 14, 59), 12)};
+  s.ReqTickCallback(0, 3, 0, 0, 4, history.data());
+  ASSERT_EQ(s.recordCount, 3);
+  chart.events.clear();
+
+  RTINTRADAY_PRICEREC same = bar(at(10, 14, 59), 12.5f);
+  s.ReqTickCallback(0, 1, 0, 1, 4, &same);
+  EXPECT_EQ(s.recordCount, 3);
+  EXPECT_FLOAT_EQ(s.closeAt(2), 12.5f);
+  EXPECT_EQ(chart.events.back(), (Event{SEC_EVENT_LAST_RECORD_UPDATED, 0, 0, 0}));
+
+  RTINTRADAY_PRICEREC later = bar(at(10, 19, 59), 13);
+  s.ReqTickCallback(0, 1, 0, 1, 4, &later);
+  EXPECT_EQ(s.recordCount, 4);
+  EXPECT_EQ(chart.events.back(), (Event{SEC_EVENT_RECORDS_ADDED, 1, 0, 0}));
+
+  // A correction that reaches back two bars and goes one further.
+  chart.events.clear();
+  std::vector<RTINTRADAY_PRICEREC> late = {bar(at(10, 14, 59), 12.25f), bar(at(10, 19, 59), 13.25f),
+                                           bar(at(10, 24, 59), 14)};
+  s.ReqTickCallback(0, 3, 0, 1, 4, late.data());
+  EXPECT_EQ(s.recordCount, 5);
+  EXPECT_FLOAT_EQ(s.closeAt(2), 12.25f);
+  EXPECT_FLOAT_EQ(s.closeAt(3), 13.25f);
+  EXPECT_EQ(chart.events,
+            (std::vector<Event>{{SEC_EVENT_RECORDS_ADDED, 1, 0, 0}, {SEC_EVENT_RECORDS_REPLACED, 3, 0, 0}}));
+}
+
+TEST_F(LiveCallbacks, ItemsOfAnotherKindThanTheBarLengthAreRefused) {
+  Security ticks("IBM", 1, 0, 0, LOAD_DEFAULT);
+  RTINTRADAY_PRICEREC b = bar(at(10, 0, 0), 10);
+  EXPECT_FALSE(ticks.ReqTickCallback(0, 1, 0, 1, 4, &b));
+  Security minutes("IBM", -1, 0, 0, LOAD_DEFAULT);
+  TICKREC t{at(10, 0, 0), 5, 10.0f, 0};
+  EXPECT_FALSE(minutes.ReqTickCallback(0, 1, 0, 1, 1, &t));
+}
+
+TEST_F(LiveCallbacks, ATickDeliveryInLowMemoryEndsTheRequestWithoutABox) {
+  Watched s("IBM", 1, 0, 0, LOAD_DEFAULT);
+  s.addClient(&chart, &Chart::onSecurityEvent);
+  s.setTickState(-1);
+  const int16_t before = MsgBoxQuiet();
+  TICKREC t{at(10, 0, 0), 5, 10.0f, 0};
+  EXPECT_FALSE(s.ReqTickCallback(0, 1, 0, 1, 1, &t));
+  EXPECT_EQ(s.rtDisabled, 1);
+  EXPECT_EQ(chart.events, (std::vector<Event>{{SEC_EVENT_REQUEST_FINISHED, -5, 0, 0}}));
+  EXPECT_TRUE(modals.empty());  // the box went to the event log
+  EXPECT_EQ(MsgBoxQuiet(), before);
+}
+
+TEST_F(LiveCallbacks, ACompositeFinishesAtOnce) {
+  auto s = daily({13, 14});
+  s->isComposite = 1;
+  s->rtDisabled = 0;
+  EXPECT_EQ(s->startRealTime(0, 0, 0, nullptr, 1, 0), 1);
+  EXPECT_EQ(chart.codes(), (std::vector<int32_t>{SEC_EVENT_REQUEST_FINISHED, SEC_EVENT_REALTIME_STARTED}));
+  EXPECT_EQ(s->loadFlags & LOAD_RT_HISTORY, 0u);
+  EXPECT_EQ(s->rtDisabled, 1);
+  EXPECT_EQ(s->offline, 1);
+  EXPECT_EQ(s->GetRequestId(), 0u);
+  EXPECT_EQ(s->GetEODRequestId(), 0u);
+}
+
+TEST_F(LiveCallbacks, NothingStartsOnASecurityThatIsNotLoaded) {
+  auto s = daily({13});
+  s->isLoaded = 0;
+  EXPECT_EQ(s->startRealTime(0, 0, 0, nullptr, 1, 0), 0);
+  EXPECT_EQ(s->openRealTime(0, 0, 0, nullptr, 0, 0), 0);
+  RTPRICEREC r = eod(noon(11, 14), 14);
+  EXPECT_FALSE(s->ReqEODCallback(0, 1, 1, &r));
+  EXPECT_TRUE(chart.events.empty());
+}
+
+TEST_F(LiveCallbacks, OfflineTheHistoryRequestEndsAtOnce) {
+  auto s = daily({13, 14});
+  EXPECT_EQ(s->openRealTime(0, 0, 0, nullptr, 0, 0), 1);
+  EXPECT_EQ(s->offline, 1);
+  EXPECT_EQ(s->rtDisabled, 1);
+  // The run time answers the quotes from what it knows; no history comes.
+  ASSERT_FALSE(chart.events.empty());
+  EXPECT_EQ(chart.events.back().code, SEC_EVENT_REQUEST_FINISHED);
+  const std::vector<int32_t> codes = chart.codes();
+  EXPECT_EQ(codes.size(), size_t(std::count(codes.begin(), codes.end(), SEC_EVENT_QUOTE_CHANGED)) + 1);
+}
+
+TEST_F(LiveCallbacks, TheLiveFundamentalsOfASecurityWithoutQuotesAreMissing) {
+  auto s = daily({13});
+  LiveFundamentals f;
+  std::memset(&f, 0x5A, sizeof f);
+  Date d(DateValue(0));
+  const Date before;
+  s->getLiveFundamentals(&f, &d, 0);
+  EXPECT_EQ(f.eps, MISSING_VALUE_FLOAT);
+  EXPECT_EQ(f.sharesOutstanding, MISSING_VALUE_FLOAT);
+  EXPECT_EQ(f.field56, 0);
+  EXPECT_EQ(f.dividendFrequency, 0);
+  EXPECT_EQ(f.reserved[0], 0);
+  EXPECT_GE(d.value, before.value);  // the current time
+}
+
+// The stored copy of a security follows the records that arrive while the
+// security cache is on.
+class StoredCopy : public LiveCallbacks {
+ protected:
+  void SetUp() override {
+    LiveCallbacks::SetUp();
+    dataDir = tmp.file("data");
+    std::filesystem::create_directories(dataDir);
+    ::setenv("ZEV_PROGRAM_DIR", tmp.path().c_str(), 1);
+    zevrtSetAppName(tmp.file("ZEV32.EXE").c_str());
+    RTServer::InitCache(true, tmp.file("cache").c_str(), 5, 0);
+    loader = std::make_unique<SecurityLoader>();
+    appSecurityLoader = loader.get();
+  }
+  void TearDown() override {
+    appSecurityLoader = nullptr;
+    loader.reset();
+    RTSecCache::SecCache::shutdown();
+    RTSecCache::RTSecChangeDB::instance().close();
+    RTServer::InitCache(false, nullptr, 0, 0);
+    zevrtSetAppName(nullptr);
+    ::unsetenv("ZEV_PROGRAM_DIR");
+    LiveCallbacks::TearDown();
+  }
+  std::string dataDir;
+  std::unique_ptr<SecurityLoader> loader;
+};
+
+TEST_F(StoredCopy, TakesTheDeliveredDaysButNotAnUnfinishedNewestOne) {
+  const std::string path = dataDir + "/IBM.SEC";
+  {
+    SecurityList list(dataDir.c_str(), FORMAT_OWN);
+    auto s = daily({10, 13});
+    s->filePath = path.c_str();
+    ASSERT_EQ(s->save(&list), 0);
+    ASSERT_EQ(list.writeIndex(0), 1);
+  }
+  Security chartCopy(path.c_str(), nullptr, nullptr, 0, 1, nullptr, LOAD_DEFAULT);
+  ASSERT_EQ(chartCopy.recordCount, 2);
+  chartCopy.rtDisabled = 1;
+  std::vector<RTPRICEREC> unfinished = {eod(noon(11, 15), 15), eod(noon(11, 14), 14)};
+  EXPECT_TRUE(chartCopy.ReqEODCallback(0, 2, 0, unfinished.data()));
+  EXPECT_EQ(chartCopy.recordCount, 4);
+  {
+    Security stored(path.c_str(), nullptr, nullptr, 0, 1, nullptr, 0);
+    EXPECT_EQ(stored.recordCount, 3);
+    EXPECT_EQ(stored.endDate().value, noon(11, 14));
+  }
+  RTPRICEREC finished = eod(noon(11, 15), 15.5f);
+  EXPECT_TRUE(chartCopy.ReqEODCallback(0, 1, 1, &finished));
+  Security stored(path.c_str(), nullptr, nullptr, 0, 1, nullptr, 0);
+  ASSERT_EQ(stored.recordCount, 4);
+  EXPECT_FLOAT_EQ(stored.closeAt(3), 15.5f);
+  EXPECT_EQ(loader->registeredCount(), 0u);
+}
+
+}  // namespace
