@@ -1,35 +1,8 @@
-// Composite securities: the component table, the build of the records
-// from the components, and the staleness test of stored histories.
 #include "secdb/derived/composite.h"
 
-#include <algorithm>
-#include <array>
-#include <cmath>
-#include <limits>
-#include <memory>
-#include <string>
-
-#include "app/app_strings.h"
-#include "app/msgbox.h"
 #include "calendar/date.h"
-#include "platform/base/path.h"
-#include "platform/vcl/vpathstring.h"
-#include "platform/vcl/vstream.h"
-#include "platform/vcl/vstring.h"
-#include "platform/win32/clock.h"
-#include "rt/rtsecurity.h"
 #include "rt/session/sessioninfo.h"
-#include "secdb/derived/priceformats.h"
-#include "secdb/derived/securityloader.h"
-#include "secdb/list/listitem.h"
-#include "secdb/list/listui.h"
-#include "secdb/list/securityid.h"
-#include "secdb/list/securitylist.h"
-#include "secdb/secpaths.h"
 #include "secdb/security.h"
-
-int32_t appAbortRequest = 0;
-int32_t appCompositeBuilding = 0;
 
 namespace {
 
@@ -89,4 +62,6 @@ bool isHistoryStaleAt(const SESSION_INFO* sessions, const HOLIDAYS_INFO* holiday
   return b < now;
 }
 
-@@TAIL@@
+// The builder of a composite's records from its components comes with the
+// composite editor; until then a composite keeps the records of its file.
+int16_t Security::buildComposite() { return 0; }
