@@ -6,6 +6,7 @@
 #include "app/app_strings.h"
 #include "app/msgbox.h"
 #include "app/program_settings.h"
+#include "app/window_access.h"
 #include "calendar/date.h"
 #include "platform/win32/modal.h"
 #include "platform/win32/msgbox.h"
@@ -63,6 +64,13 @@ CdAdvertRunner setCdAdvertRunner(CdAdvertRunner runner) {
 
 int16_t runCdAdvert() { return g_runner ? g_runner() : defaultCdAdvert(); }
 
+int16_t runCdAdvertDialog() {
+  CCDAdvert dialog(CWnd::FromHandle(app::mainFrameWindow()));
+  return dialog.DoModal() == IDOK ? 1 : 0;
+}
+
+CdAdvertRunner installCdAdvertDialog() { return setCdAdvertRunner(&runCdAdvertDialog); }
+
 bool cdPromptAllowsRetry(CdPromptKind kind) {
   CdPromptState& st = cdPromptState();
   app::ProgramSettings& s = appSettingsArchive;
@@ -103,3 +111,26 @@ void cdPromptSucceeded(CdPromptKind kind) {
 }
 
 }  // namespace secdb
+
+// ---- the dialog ---------------------------------------------------------------------
+
+CCDAdvert::CCDAdvert(CWnd* parent) : CZevDialog(IDD, parent) {}
+
+BEGIN_MESSAGE_MAP(CCDAdvert, CZevDialog)
+  ON_BN_CLICKED(CCDAdvert::IDC_STOP_SHOWING, OnStopShowing)
+END_MESSAGE_MAP()
+
+BOOL CCDAdvert::OnInitDialog() {
+  CZevDialog::OnInitDialog();
+  app::ProgramSettings& s = appSettingsArchive;
+  s.cdAdvertLastShown = Date().value;
+  ++s.cdAdvertShowCount;
+  // The way out is offered only to someone who has seen the prompt before.
+  if (s.cdAdvertShowCount > 2)
+    if (CWnd* box = GetDlgItem(IDC_STOP_SHOWING)) box->ShowWindow(SW_SHOW);
+  return TRUE;
+}
+
+void CCDAdvert::OnStopShowing() {
+  appSettingsArchive.cdAdvertDue = IsDlgButtonChecked(IDC_STOP_SHOWING) == BST_CHECKED ? 0 : 1;
+}

@@ -5,6 +5,8 @@
 // cdFileSeen, cdAdvertDue and cdAdvertLastShown.
 #include <cstdint>
 
+#include "app/zev_dialog.h"
+
 namespace secdb {
 
 struct CdPromptState {
@@ -18,18 +20,24 @@ CdPromptState& cdPromptState();
 // returns it.
 int16_t isCdAdvertDue();
 
-// What the CCDAdvert dialog is run with through the modal hook (kind
-// Dialog): a responder answers IDOK for "CD Inserted".
+// What the data-CD prompt is run with through the modal hook (kind Dialog)
+// while no window layer installed the dialog: a responder answers IDOK for
+// "CD Inserted".
 struct CdAdvertRequest {
   const char* templateName = "CCDAdvert";
   int32_t dialogId = 5303;
 };
-// Runs the dialog; 1 when the user answered "CD Inserted". The window layer
-// installs the real dialog; the default goes through the modal hook and
-// records the showing as the dialog's initialisation does.
+// Runs the prompt; 1 when the user answered "CD Inserted". The default goes
+// through the modal hook with a CdAdvertRequest and records the showing as
+// the dialog's initialisation does; the shell installs the dialog itself
+// (installCdAdvertDialog) once its windows exist. Null restores the default.
 using CdAdvertRunner = int16_t (*)();
 CdAdvertRunner setCdAdvertRunner(CdAdvertRunner runner);
 int16_t runCdAdvert();
+// The CCDAdvert dialog, owned by the main frame, through the modal hook.
+int16_t runCdAdvertDialog();
+// Makes runCdAdvertDialog the runner; returns the one it replaces.
+CdAdvertRunner installCdAdvertDialog();
 
 enum class CdPromptKind {
   Open,    // the path constructor
@@ -42,3 +50,19 @@ bool cdPromptAllowsRetry(CdPromptKind kind);
 void cdPromptSucceeded(CdPromptKind kind);
 
 }  // namespace secdb
+
+// The data-CD dialog (template 5303). Showing it records the showing in the
+// settings; from the third showing on it offers "Stop displaying this
+// message", which switches the prompt off until it is due again.
+class CCDAdvert : public CZevDialog {
+ public:
+  static constexpr UINT IDD = 5303;
+  static constexpr int IDC_STOP_SHOWING = 8026;
+
+  explicit CCDAdvert(CWnd* parent = nullptr);
+  BOOL OnInitDialog() override;
+
+ protected:
+  afx_msg void OnStopShowing();
+  DECLARE_MESSAGE_MAP()
+};
