@@ -201,6 +201,8 @@ int16_t rowText(SecurityList& list, int32_t row, CheckListControl* control, Chec
 int16_t setItemChecked(SecurityList& list, int32_t position, CheckListControl* control, CheckListSelection* selection,
                        int16_t mode) {
   if (!control || !selection || !selection->group) return 1;
+  // A row the list no longer holds (changed since the fill) has no id to keep.
+  if (position < 0 || position >= list.count()) return 1;
   SecurityGroup* group = selection->group;
   const bool member = isInGroup(list, position, group);
   const bool check = mode == 0 ? true : mode == 1 ? false : !member;

@@ -331,6 +331,12 @@ TEST_F(CheckList, CheckingKeepsTheGroupAndTheCountInStep) {
     EXPECT_EQ(sel.checkedCount, s.count) << s.row << " " << s.mode;
   }
   EXPECT_EQ(isInGroup(list, 0, nullptr), 0);
+  // Rows beyond the list (it lost entries since the fill) are left alone.
+  for (int32_t row : {3, -1}) {
+    EXPECT_EQ(setItemChecked(list, row, &c, &sel, 0), 1);
+    EXPECT_EQ(group.count(), 1u);
+    EXPECT_EQ(group.contains(0), 0);
+  }
   CheckListSelection noGroup;
   EXPECT_EQ(setItemChecked(list, 0, &c, &noGroup, 0), 1);
   EXPECT_EQ(noGroup.checkedCount, 0);
