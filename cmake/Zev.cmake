@@ -31,13 +31,14 @@ function(zev_module name)
   target_link_libraries(${name} PRIVATE ${M_DEPS} PUBLIC ${M_PUBLIC_DEPS})
 endfunction()
 
-# zev_test(NAME [OWN_MAIN] [DIR dir] [LIBS libs...] [LABELS labels...])
+# zev_test(NAME [OWN_MAIN|GUI_MAIN] [DIR dir] [LIBS libs...] [LABELS labels...])
 #   One GoogleTest executable of every *.cpp under DIR (default: current
 #   folder, sub-folders with a CMakeLists.txt of their own excepted); each
 #   TEST becomes a CTest test. Label GUI tests "gui". OWN_MAIN
-#   when a source defines main() (GUI tests that need an application object).
+#   when a source defines main(); GUI_MAIN for the shared main of GUI tests
+#   (tests/support/gui_main.h: one application object, offscreen, 96 dpi).
 function(zev_test name)
-  cmake_parse_arguments(T "OWN_MAIN" "DIR" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "OWN_MAIN;GUI_MAIN" "DIR" "LIBS;LABELS" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -50,7 +51,9 @@ function(zev_test name)
   endforeach()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${T_LIBS} zev_test_support GTest::gtest GTest::gmock Threads::Threads)
-  if(NOT T_OWN_MAIN)
+  if(T_GUI_MAIN)
+    target_link_libraries(${name} PRIVATE zev_test_gui_main)
+  elseif(NOT T_OWN_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   set(props)
