@@ -14,7 +14,10 @@
 #include "app/private_label.h"
 #include "app/program_settings.h"
 #include "app/startup.h"
+#include "app/welcome.h"
 #include "calendar/timezones.h"
+#include "chart/colorstrip.h"
+#include "chart/infoline.h"
 #include "platform/vclwin/vnotifier.h"
 #include "platform/win32/message.h"
 #include "platform/wincore/vbrush.h"
@@ -32,6 +35,8 @@ VFont* g_boldFont = nullptr;
 VFont* g_largeFont = nullptr;
 VFont* g_smallFont = nullptr;
 VBrush* g_backBrush = nullptr;
+ColorStrip* g_colorBar = nullptr;
+CWnd* g_colorBarWnd = nullptr;
 
 namespace app {
 
@@ -76,6 +81,30 @@ RECT getRect(const BYTE in[16]) {
   }
   return RECT{v[0], v[1], v[2], v[3]};
 }
+
+// A library window that stands for a window it does not own, for as long as
+// a child is made in it.
+class StandIn : public VWindow {
+ public:
+  void standFor(HWND h) { hwnd_ = h; }
+  void giveUp() { hwnd_ = nullptr; }
+};
+
+// After the frame's window is gone (the frame object with it).
+void freeRunObjects() {
+  // The tool bar took the strip's window with it: the handle is forgotten
+  // first.
+  if (g_colorBarWnd) g_colorBarWnd->Detach();
+  delete g_colorBarWnd;
+  g_colorBarWnd = nullptr;
+  delete g_colorBar;
+  g_colorBar = nullptr;
+  delete g_infoLine;
+  g_infoLine = nullptr;
+}
+
+constexpr int32_t kColorBarWidth = 160;
+constexpr int32_t kColorBarHeight = 22;
 
 // Button face; grey on a screen under 480 pixels high.
 COLORREF backgroundColour() {
@@ -195,7 +224,8 @@ int ZevMdiFrame::OnCreate(LPCREATESTRUCT cs) {
   appSymbolMap.LoadMap(g_appDir.gets(), appSettingsArchive.realtimeService.gets(),
                        appSettingsArchive.eodService.gets(), 0);
   app::frameStep("program settings");
-  // 2. The splash window comes with the welcome windows.
+  // 2. The splash picture, while the rest is made.
+  if (appSettingsArchive.showSplash) OpenSplash(this);
 
   // 3-5. The framework's frame, its MDI client, docking everywhere.
   if (CMDIFrameWnd::OnCreate(cs) == -1) return -1;
@@ -227,7 +257,8 @@ int ZevMdiFrame::OnCreate(LPCREATESTRUCT cs) {
   for (VFont* f : {g_boldFont, g_largeFont, g_smallFont}) f->getHndl();
   g_backBrush = new VBrush(backgroundColour());
   setBackground(g_backBrush->getHndl());
-  // 15. The information line comes with the chart windows.
+  // 15. The program's information line.
+  if (!g_infoLine) g_infoLine = new DynamicInfoLine;
   // 16. The first run writes the frame's place at once.
   {
     BYTE* data = nullptr;
@@ -263,8 +294,7 @@ BOOL ZevMdiFrame::createBars() {
     bar.GetWindowRect(&rect);
     rect.OffsetRect(1, 0);
   }
-  // The colour bar takes the Line Style bar's last button once the colour
-  // strip exists; until then the button stays.
+  makeColorBar();
   if (!m_statusBar.Create(this, kStatusBarStyle, IDW_STATUS_BAR)) return FALSE;
   if (!m_statusBar.SetIndicators(kPanes, static_cast<int>(std::size(kPanes)))) return FALSE;
   UINT id = 0, style = 0;
@@ -276,6 +306,21 @@ BOOL ZevMdiFrame::createBars() {
     for (Zev_ToolBar& bar : m_toolBars) ShowControlBar(&bar, FALSE, TRUE);
   RecalcLayout();
   return TRUE;
+}
+
+void ZevMdiFrame::makeColorBar() {
+  Zev_ToolBar& bar = m_toolBars[2];
+  StandIn parent;
+  parent.standFor(bar.m_hWnd);
+  g_colorBar = new ColorStrip(0, &parent, strip::BarStyle, 1);
+  parent.removeChild(g_colorBar);
+  parent.giveUp();
+  g_colorBar->setColors(strip::kFrameBarColors, 16);
+  g_colorBarWnd = new CWnd;
+  g_colorBarWnd->Attach(g_colorBar->hwnd());
+  m_colorBarControl = ZevToolBarControl{static_cast<int32_t>(ID_COLOR_BAR), g_colorBarWnd, kColorBarWidth,
+                                        kColorBarHeight, 0, ZevToolBarControl::kKeepVertical};
+  bar.setControls(1, &m_colorBarControl);
 }
 
 void ZevMdiFrame::loadBarState() {
@@ -324,6 +369,8 @@ void ZevMdiFrame::OnClose() {
   g_appDataServiceRights.Reset();
   // 10. The window goes; the application ends with it.
   CMDIFrameWnd::OnClose();
+  // 11. What the frame made for the run (the frame object is gone now).
+  freeRunObjects();
 }
 
 bool ZevMdiFrame::free() {

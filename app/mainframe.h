@@ -24,6 +24,7 @@
 class VFont;
 class VBrush;
 class SecurityLoader;
+class ColorStrip;
 
 VCL_SLOT(ZevMdiFrame);
 
@@ -59,6 +60,11 @@ class ZevMdiFrame : public CMDIFrameWnd, public VMdiAppView {
   void SetSaveButtonCommand(int command);
   // Posts the kick-idle message so that idle processing runs at once.
   void KickIdle();
+  // The status-bar prompt of a command: the shell's own prompts, else the
+  // framework's text, expanded when it begins with "~".
+  void GetMessageString(UINT id, CString& message) const override;
+  // The delayed-quotes notice becomes the idle prompt for the rest of the run.
+  void ShowDelayedQuotesNotice();
 
   // The first top-level window whose title begins with the prefix and whose
   // class name, from its second character on, begins with className from
@@ -102,7 +108,23 @@ class ZevMdiFrame : public CMDIFrameWnd, public VMdiAppView {
   afx_msg void OnAlertStatusMonitor();
   afx_msg void OnHelpCommand(UINT id);
   afx_msg void OnUpdateLearningMode(CCmdUI* ui);
-  afx_msg void OnWorkspaceListItem(UINT id) { (void)id; }
+  afx_msg void OnWorkspaceListItem(UINT id);
+  afx_msg void OnNewWorkspace();
+  afx_msg void OnOpenWorkspace();
+  afx_msg void OnSaveWorkspace();
+  afx_msg void OnSaveWorkspaceAs();
+  afx_msg void OnUpdateWorkspaceCreate(CCmdUI* ui);
+  afx_msg void OnUpdateCurrentWorkspace(CCmdUI* ui);
+  afx_msg void OnOpenChart();
+  afx_msg void OnUpdateOpenChart(CCmdUI* ui);
+  afx_msg void OnImportFormulas(UINT id);
+  afx_msg void OnOptions();
+  afx_msg void OnLaunchTicker();
+  afx_msg void OnUpdateLaunchTicker(CCmdUI* ui);
+  afx_msg void OnFinancialPlanner();
+  afx_msg void OnMultiMediaAdvisor();
+  afx_msg void OnProgramUpdate();
+  afx_msg void OnUpdateProgramUpdate(CCmdUI* ui);
   afx_msg void OnExit();
   afx_msg void OnUpdateUnlessEndOfDay(CCmdUI* ui);
   afx_msg void OnUpdateNotBuilt(CCmdUI* ui);
@@ -110,6 +132,7 @@ class ZevMdiFrame : public CMDIFrameWnd, public VMdiAppView {
 
  private:
   BOOL createBars();
+  void makeColorBar();
   void loadBarState();
   void writeFramePlacement();
   void chartWindowsCaption(bool show);
@@ -119,6 +142,7 @@ class ZevMdiFrame : public CMDIFrameWnd, public VMdiAppView {
   Zev_ToolBar m_toolBars[kToolBarCount];
   int m_mainToolBarId = 0;
   app::StatusMonitors m_monitors;
+  ZevToolBarControl m_colorBarControl;
 };
 
 // The frame (set while it is created; null before and after).
@@ -129,6 +153,9 @@ extern VFont* g_largeFont;
 extern VFont* g_smallFont;
 // The background of the frame's library view: button face.
 extern VBrush* g_backBrush;
+// The colour bar on the Line Style bar, and the framework window of its strip.
+extern ColorStrip* g_colorBar;
+extern CWnd* g_colorBarWnd;
 
 namespace app {
 

@@ -2,10 +2,16 @@
 // command of its menus, tool bars and accelerators, with the state each
 // command shows. A command whose subsystem is not part of the program yet
 // stays in the menus and is disabled by OnUpdateNotBuilt.
+#include "app/app_commands.h"
+#include "app/app_dirs.h"
 #include "app/mainframe.h"
 #include "app/mainframe_commands.h"
+#include "app/open_chart.h"
+#include "app/private_label.h"
 #include "app/program_settings.h"
+#include "app/update_prompt.h"
 #include "platform/vclwin/vnotifier.h"
+#include "platform/win32/process.h"
 #include "rt/rtserver.h"
 
 BEGIN_MESSAGE_MAP(ZevMdiFrame, CMDIFrameWnd)
@@ -17,15 +23,19 @@ BEGIN_MESSAGE_MAP(ZevMdiFrame, CMDIFrameWnd)
   ON_WM_TIMECHANGE()
   // File.
   ON_UPDATE_COMMAND_UI(ID_NEW_CHART, OnUpdateNotBuilt)
-  ON_UPDATE_COMMAND_UI(ID_NEW_WORKSPACE, OnUpdateNotBuilt)
-  ON_UPDATE_COMMAND_UI(ID_OPEN_WORKSPACE, OnUpdateNotBuilt)
-  ON_UPDATE_COMMAND_UI(ID_OPEN_CHART, OnUpdateNotBuilt)
+  ON_COMMAND(ID_NEW_WORKSPACE, OnNewWorkspace)
+  ON_UPDATE_COMMAND_UI(ID_NEW_WORKSPACE, OnUpdateWorkspaceCreate)
+  ON_COMMAND(ID_OPEN_WORKSPACE, OnOpenWorkspace)
+  ON_UPDATE_COMMAND_UI(ID_OPEN_WORKSPACE, OnUpdateWorkspaceCreate)
+  ON_COMMAND(ID_OPEN_CHART, OnOpenChart)
+  ON_UPDATE_COMMAND_UI(ID_OPEN_CHART, OnUpdateOpenChart)
   ON_COMMAND(ID_CLOSE, OnFileClose)
   ON_UPDATE_COMMAND_UI(ID_CLOSE_WORKSPACE, OnUpdateNotBuilt)
-  ON_UPDATE_COMMAND_UI(ID_SAVE_WORKSPACE, OnUpdateNotBuilt)
-  ON_UPDATE_COMMAND_UI(ID_SAVE_WORKSPACE_AS, OnUpdateNotBuilt)
-  ON_UPDATE_COMMAND_UI(ID_IMPORT_INDICATORS, OnUpdateNotBuilt)
-  ON_UPDATE_COMMAND_UI(ID_IMPORT_SYSTEMS, OnUpdateNotBuilt)
+  ON_COMMAND(ID_SAVE_WORKSPACE, OnSaveWorkspace)
+  ON_COMMAND(ID_SAVE_WORKSPACE_AS, OnSaveWorkspaceAs)
+  ON_UPDATE_COMMAND_UI(ID_SAVE_WORKSPACE, OnUpdateCurrentWorkspace)
+  ON_UPDATE_COMMAND_UI(ID_SAVE_WORKSPACE_AS, OnUpdateCurrentWorkspace)
+  ON_COMMAND_RANGE(ID_IMPORT_INDICATORS, ID_IMPORT_SYSTEMS, OnImportFormulas)
   ON_UPDATE_COMMAND_UI(ID_DELETE_FILES, OnUpdateNotBuilt)
   ON_UPDATE_COMMAND_UI(ID_PRINT_BATCH, OnUpdateNotBuilt)
   ON_COMMAND(ID_EXIT, OnExit)
@@ -45,9 +55,10 @@ BEGIN_MESSAGE_MAP(ZevMdiFrame, CMDIFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_EVENT_MONITOR, OnUpdateNotBuilt)
   ON_UPDATE_COMMAND_UI(ID_ALERT_MANAGER, OnUpdateNotBuilt)
   ON_UPDATE_COMMAND_UI(ID_ALERT_MONITOR, OnUpdateNotBuilt)
-  ON_UPDATE_COMMAND_UI(ID_LAUNCH_TICKER, OnUpdateNotBuilt)
+  ON_COMMAND(ID_LAUNCH_TICKER, OnLaunchTicker)
+  ON_UPDATE_COMMAND_UI(ID_LAUNCH_TICKER, OnUpdateLaunchTicker)
   ON_UPDATE_COMMAND_UI(ID_SERVICE_USAGE, OnUpdateNotBuilt)
-  ON_UPDATE_COMMAND_UI(ID_OPTIONS, OnUpdateNotBuilt)
+  ON_COMMAND(ID_OPTIONS, OnOptions)
   // Security.
   ON_UPDATE_COMMAND_UI(ID_SEC_MAINTENANCE, OnUpdateNotBuilt)
   ON_UPDATE_COMMAND_UI(ID_SEC_COMPOSITES, OnUpdateNotBuilt)
@@ -56,16 +67,18 @@ BEGIN_MESSAGE_MAP(ZevMdiFrame, CMDIFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_SEC_IMPORT, OnUpdateNotBuilt)
   ON_UPDATE_COMMAND_UI(ID_SEC_EXPORT, OnUpdateNotBuilt)
   ON_UPDATE_COMMAND_UI(ID_SEC_SETUP, OnUpdateNotBuilt)
-  // Help: the help files and programs come with a help viewer; Learning
-  // Mode is the program's own switch.
+  // Help: the help files come with a help viewer; the advisor and the
+  // planner look for their programs and say when they are not there;
+  // Learning Mode is the program's own switch.
   ON_UPDATE_COMMAND_UI(ID_HELP_TOPICS, OnUpdateNotBuilt)
   ON_UPDATE_COMMAND_UI(ID_HELP_INTRODUCTION, OnUpdateNotBuilt)
   ON_UPDATE_COMMAND_UI(ID_HELP_USING_HELP, OnUpdateNotBuilt)
-  ON_UPDATE_COMMAND_UI(ID_HELP_PLANNER, OnUpdateNotBuilt)
-  ON_UPDATE_COMMAND_UI(ID_HELP_ADVISOR, OnUpdateNotBuilt)
   ON_UPDATE_COMMAND_UI(ID_HELP_PRIMER, OnUpdateNotBuilt)
   ON_UPDATE_COMMAND_UI(ID_HELP_GLOSSARY, OnUpdateNotBuilt)
-  ON_UPDATE_COMMAND_UI(ID_PROGRAM_UPDATE, OnUpdateNotBuilt)
+  ON_COMMAND(ID_HELP_PLANNER, OnFinancialPlanner)
+  ON_COMMAND(ID_HELP_ADVISOR, OnMultiMediaAdvisor)
+  ON_COMMAND(ID_PROGRAM_UPDATE, OnProgramUpdate)
+  ON_UPDATE_COMMAND_UI(ID_PROGRAM_UPDATE, OnUpdateProgramUpdate)
   ON_COMMAND_RANGE(ID_HELP_CONTEXT, ID_HELP_LAST, OnHelpCommand)
   ON_UPDATE_COMMAND_UI(ID_HELP_LEARNING, OnUpdateLearningMode)
   // The workspace list of the Window menu.
@@ -77,7 +90,65 @@ END_MESSAGE_MAP()
 
 void ZevMdiFrame::OnUpdateNotBuilt(CCmdUI* ui) { ui->Enable(FALSE); }
 
-void ZevMdiFrame::OnUpdateUnlessEndOfDay(CCmdUI* ui) { ui->Enable(!RTServer::IsProcessingEOD()); }
+void ZevMdiFrame::OnUpdateUnlessEndOfDay(CCmdUI* ui) { ui->Enable(!app::serverProcessingEndOfDay()); }
+
+// ----- Workspaces, charts, formulas (the shell's commands) -------------------------------------
+
+void ZevMdiFrame::OnNewWorkspace() { app::OnNewWorkspace(this); }
+void ZevMdiFrame::OnOpenWorkspace() { app::OnOpenWorkspace(this); }
+void ZevMdiFrame::OnSaveWorkspace() { app::OnSaveWorkspace(this, false); }
+void ZevMdiFrame::OnSaveWorkspaceAs() { app::OnSaveWorkspace(this, true); }
+void ZevMdiFrame::OnUpdateWorkspaceCreate(CCmdUI* ui) { ui->Enable(app::CanCreateOrOpenWorkspace()); }
+void ZevMdiFrame::OnUpdateCurrentWorkspace(CCmdUI* ui) { ui->Enable(app::HasCurrentWorkspace()); }
+
+void ZevMdiFrame::OnWorkspaceListItem(UINT id) {
+  // The manager ignores an index it does not have.
+  if (app::WorkspaceManagerAccess* m = app::workspaceManager())
+    m->setCurrentWorkspace(static_cast<int>(id - ID_WORKSPACE_FIRST));
+}
+
+void ZevMdiFrame::OnOpenChart() { ::OnOpenChart(this); }
+void ZevMdiFrame::OnUpdateOpenChart(CCmdUI* ui) { ui->Enable(app::CanOpenChart()); }
+void ZevMdiFrame::OnImportFormulas(UINT id) { ::OnImportFormulas(id, this); }
+
+// ----- Tools and Help programs ------------------------------------------------------------------
+
+void ZevMdiFrame::OnOptions() { app::OnOptions(this); }
+void ZevMdiFrame::OnLaunchTicker() { app::OnLaunchTicker(); }
+
+void ZevMdiFrame::OnUpdateLaunchTicker(CCmdUI* ui) {
+  // Offered once the ticker program is there to start.
+  ui->Enable(!platform::findProgram(g_appDir.view(), {app::kTickerProgram}).empty());
+}
+
+void ZevMdiFrame::OnFinancialPlanner() { app::OnFinancialPlanner(this); }
+void ZevMdiFrame::OnMultiMediaAdvisor() { app::OnMultiMediaAdvisor(this); }
+void ZevMdiFrame::OnProgramUpdate() { app::OnProgramUpdate(this); }
+
+void ZevMdiFrame::OnUpdateProgramUpdate(CCmdUI* ui) {
+  // The prompt of an announced update, or the update program itself.
+  ui->Enable((g_updateState & app::kUpdateStateNewer) ||
+             !platform::findProgram(g_appDir.view(), {app::kUpdateProgramName}).empty());
+}
+
+// ----- Prompts ---------------------------------------------------------------------------------
+
+void ZevMdiFrame::GetMessageString(UINT id, CString& message) const {
+  std::string text;
+  if (app::commandPrompt(id, text)) {
+    message = text.c_str();
+    return;
+  }
+  CMDIFrameWnd::GetMessageString(id, message);
+  if (!message.IsEmpty() && message[0] == '~') ExpandPrivateLabelText(message);
+}
+
+void ZevMdiFrame::ShowDelayedQuotesNotice() {
+  app::turnOnDelayedQuotesNotice();
+  if (!g_mainFrame || !m_statusBar.m_hWnd) return;
+  if (!m_statusBar.IsVisible()) ShowControlBar(&m_statusBar, TRUE, FALSE);
+  SetMessageText(app::kDelayedQuotesPrompt);
+}
 
 void ZevMdiFrame::OnFileClose() {
   if (VMdiView* view = activeView()) {

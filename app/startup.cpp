@@ -6,6 +6,7 @@
 #include <exception>
 #include <iostream>
 
+#include "app/app_commands.h"
 #include "app/app_dirs.h"
 #include "app/app_strings.h"
 #include "app/class_registry.h"
@@ -13,8 +14,13 @@
 #include "app/language.h"
 #include "app/mainframe.h"
 #include "app/msgbox.h"
+#include "app/open_chart.h"
 #include "app/private_label.h"
 #include "app/program_settings.h"
+#include "app/update_prompt.h"
+#include "app/weblist.h"
+#include "app/welcome.h"
+#include "app/window_access.h"
 #include "platform/vclwin/vnotifier.h"
 #include "platform/win32/module.h"
 #include "platform/win32/profile.h"
@@ -185,13 +191,16 @@ BEGIN_MESSAGE_MAP(ZEV_App, CWinApp)
   ON_UPDATE_COMMAND_UI(ID_FILE_OPEN_TIME_SALES, OnUpdateNotBuilt)
   ON_UPDATE_COMMAND_UI(ID_FILE_OPEN, OnUpdateNotBuilt)
   ON_UPDATE_COMMAND_UI(ID_TOOLS_INTERNET_RESEARCH, OnUpdateNotBuilt)
-  ON_UPDATE_COMMAND_UI(ID_APP_ABOUT, OnUpdateNotBuilt)
-  ON_UPDATE_COMMAND_UI(ID_QUICK_QUOTE, OnUpdateNotBuilt)
-  ON_UPDATE_COMMAND_UI(ID_NEXT_WORKSPACE, OnUpdateNotBuilt)
-  ON_UPDATE_COMMAND_UI(ID_PREVIOUS_WORKSPACE, OnUpdateNotBuilt)
-  ON_UPDATE_COMMAND_UI(ID_SERVER_PROPERTIES, OnUpdateNotBuilt)
-  ON_UPDATE_COMMAND_UI(ID_SERVICE_STATUS, OnUpdateNotBuilt)
-  ON_UPDATE_COMMAND_UI_RANGE(ID_WEB_FIRST, ID_WEB_LAST, OnUpdateNotBuilt)
+  ON_COMMAND(ID_APP_ABOUT, OnAbout)
+  ON_COMMAND(ID_QUICK_QUOTE, OnQuickQuote)
+  ON_UPDATE_COMMAND_UI(ID_QUICK_QUOTE, OnUpdateQuickQuote)
+  ON_COMMAND_RANGE(ID_NEXT_WORKSPACE, ID_PREVIOUS_WORKSPACE, OnNextWorkspace)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_NEXT_WORKSPACE, ID_PREVIOUS_WORKSPACE, OnUpdateNextWorkspace)
+  ON_COMMAND(ID_SERVER_PROPERTIES, OnServerProperties)
+  ON_UPDATE_COMMAND_UI(ID_SERVER_PROPERTIES, OnUpdateServerProperties)
+  ON_COMMAND(ID_SERVICE_STATUS, OnServiceStatus)
+  ON_COMMAND_EX_RANGE(ID_WEB_FIRST, ID_WEB_LAST, OnWebLink)
+  ON_UPDATE_COMMAND_UI(ID_WEB_FIRST, OnUpdateWebLink)
 END_MESSAGE_MAP()
 
 ZEV_App::ZEV_App() : CWinApp(nullptr) {
@@ -200,6 +209,7 @@ ZEV_App::ZEV_App() : CWinApp(nullptr) {
 }
 
 ZEV_App::~ZEV_App() {
+  delete m_pURLList;
   if (app::g_app == this) app::g_app = nullptr;
 }
 
@@ -228,7 +238,12 @@ BOOL ZEV_App::initInstance() {
   InitFloatingPoint();
   recordStep("error log");
 
-  // 3. The splash screen and the web list come with the welcome windows.
+  // 3. The splash screen (shown by the frame) and the web list.
+  SetSplashEnabled(TRUE);
+  delete m_pURLList;
+  m_pURLList = new CZevURLList(0, app::kWebListSection, app::kUrlNameFormat, app::kUrlAddressFormat,
+                               app::kWebListCapacity);
+  m_pURLList->Load();
   recordStep("splash and web list");
 
   // 4. Private-label texts (the look-ups by id go through the language
@@ -247,6 +262,9 @@ BOOL ZEV_App::initInstance() {
 
   // 6. The class library's notifier, bound to the application.
   notifier->bindApp(m_hInstance, m_hPrevInstance, app::kLibraryClass);
+  // The shell's message boxes find their owners and the main frame here.
+  app::setWindowAccess({[](VWindow* w) -> HWND { return w ? w->hwnd() : nullptr; }, [] { return ::GetActiveWindow(); },
+                        [] { return g_mainFrame ? g_mainFrame->m_hWnd : static_cast<HWND>(nullptr); }});
   recordStep("class library notifier");
 
   // 7. The language module; its result is not checked.
@@ -343,9 +361,8 @@ BOOL ZEV_App::initInstance() {
   }
   recordStep("shell command");
 
-  // 24. First run: the security set-up comes with security maintenance;
-  // the start counter leaves 1.
-  if (appSettingsArchive.startCounter == 1) appSettingsArchive.startCounter = 2;
+  // 24. First run: the data CD's security set-up, the start counter.
+  FinishStartup(frame);
   recordStep("first-run step");
 
   // 25. The connection; a failure is silent at start-up.
@@ -359,17 +376,22 @@ BOOL ZEV_App::initInstance() {
 
 void ZEV_App::actOnStartupAction() {
   int action = appSettingsArchive.startupAction;
-  // The welcome dialog, which asks for an action when none is set, comes
-  // with the welcome windows; until then no action is taken.
-  if (action == 0 || action == -1) action = 0;
+  if (action == 0 || action == -1) {
+    ZEV_WelcomeDlg welcome(m_pMainWnd);
+    action = static_cast<int>(welcome.DoModal());
+    app::recordStep("welcome dialog");
+  }
   app::recordStep("start-up action");
-  if (RTServer::IsProcessingEOD()) {
+  if (app::serverProcessingEndOfDay()) {
     MsgBoxIds(16, nullptr, appTitleId, IDS_EOD_PROCESSING);
     app::recordStep("end-of-day processing");
     return;
   }
-  // Workspaces come with the workspace manager: actions 1, 2, 3 and 5 have
-  // nothing to open yet.
+  // A new workspace, or the open dialog; reopening the last session's
+  // workspaces (2, and 3 for the last one alone) waits for the workspace
+  // manager's list of them.
+  if (action == 1) app::OnNewWorkspace(m_pMainWnd);
+  if (action == 5) app::OnOpenWorkspace(m_pMainWnd);
   app::recordStep("workspaces");
 }
 
@@ -411,6 +433,7 @@ int ZEV_App::ExitInstance() {
   if (m_socketsStarted) winsock::WSACleanup();
   m_socketsStarted = false;
   recordStep("sockets closed");
+  app::setWindowAccess({});
   CloseErrorLog();
   return result;
 }
@@ -452,10 +475,13 @@ void ZEV_App::OnServerDisconnect() {
   }
 }
 
-void ZEV_App::OnUpdateAvailable(int) {
+void ZEV_App::OnUpdateAvailable(int level) {
   AFX_MANAGE_STATE(AfxGetAppModuleState());
-  // The update prompt comes with the update settings; until then an
-  // announcement changes nothing.
+  CInetUpdateDialog prompt(app::kUpdateAvailableTemplate, m_pMainWnd);
+  if (prompt.ShouldOfferUpdate(level) && g_mainFrame) {
+    g_mainFrame->PostMessage(WM_COMMAND, ID_PROGRAM_UPDATE, 0);
+    app::recordStep("program update posted");
+  }
 }
 
 void ZEV_App::OnConnect() {
@@ -482,11 +508,31 @@ void ZEV_App::OnUpdateConnectToggle(CCmdUI* ui) { ui->SetCheck(RTServer::IsConne
 void ZEV_App::OnUpdateNewWindow(CCmdUI* ui) {
   // Enabled only outside end-of-day processing, and only for the kinds of
   // window whose templates exist: none do yet.
-  (void)RTServer::IsProcessingEOD();
+  (void)app::serverProcessingEndOfDay();
   ui->Enable(FALSE);
 }
 
 void ZEV_App::OnUpdateNotBuilt(CCmdUI* ui) { ui->Enable(FALSE); }
+
+void ZEV_App::OnAbout() { RunAboutBox(m_pMainWnd); }
+
+BOOL ZEV_App::OnWebLink(UINT id) { return m_pURLList ? m_pURLList->OnWebLink(id) : FALSE; }
+
+void ZEV_App::OnUpdateWebLink(CCmdUI* ui) {
+  if (m_pURLList)
+    m_pURLList->UpdateMenu(ui);
+  else
+    UpdateDefaultWebMenu(ui);
+}
+
+void ZEV_App::OnServiceStatus() { ::OnServiceStatus(); }
+
+void ZEV_App::OnServerProperties() { app::OnServerProperties(m_pMainWnd); }
+void ZEV_App::OnUpdateServerProperties(CCmdUI* ui) { ui->Enable(app::CanShowServerProperties()); }
+void ZEV_App::OnQuickQuote() { app::OnQuickQuote(m_pMainWnd); }
+void ZEV_App::OnUpdateQuickQuote(CCmdUI* ui) { ui->Enable(app::CanQuickQuote()); }
+void ZEV_App::OnNextWorkspace(UINT id) { app::OnNextWorkspace(id == ID_NEXT_WORKSPACE); }
+void ZEV_App::OnUpdateNextWorkspace(CCmdUI* ui) { ui->Enable(app::CanSwitchWorkspace()); }
 
 void ZEV_App::OnCloseRequest(WPARAM, LPARAM) {
   app::recordStep("close requested");

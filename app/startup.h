@@ -24,6 +24,7 @@ extern uint32_t g_downloadMaintFlags;
 
 class ZEV_App;
 class ZevMdiFrame;
+class CZevURLList;
 
 namespace app {
 
@@ -112,6 +113,8 @@ class ZEV_App : public CWinApp, public RTServer_Event {
   // 1 once the connection came up; 0 after the user disconnects or a
   // connect attempt fails.
   int m_reconnect = 0;
+  // The Help menu's web list (owned; made at start-up).
+  CZevURLList* m_pURLList = nullptr;
 
   // For tests and the status of the run: the idle passes that reached the
   // documents, and the reconnects the lost connection posted.
@@ -129,6 +132,16 @@ class ZEV_App : public CWinApp, public RTServer_Event {
   afx_msg void OnUpdateNewWindow(CCmdUI* ui);
   afx_msg void OnUpdateNotBuilt(CCmdUI* ui);
   afx_msg void OnCloseRequest(WPARAM, LPARAM);
+  afx_msg void OnAbout();
+  afx_msg BOOL OnWebLink(UINT id);
+  afx_msg void OnUpdateWebLink(CCmdUI* ui);
+  afx_msg void OnServiceStatus();
+  afx_msg void OnServerProperties();
+  afx_msg void OnUpdateServerProperties(CCmdUI* ui);
+  afx_msg void OnQuickQuote();
+  afx_msg void OnUpdateQuickQuote(CCmdUI* ui);
+  afx_msg void OnNextWorkspace(UINT id);
+  afx_msg void OnUpdateNextWorkspace(CCmdUI* ui);
   DECLARE_MESSAGE_MAP()
 
  private:

@@ -10,6 +10,7 @@
 #include "Client/DialogModel.h"
 #include "app/app_dirs.h"
 #include "app/program_settings.h"
+#include "app/update_prompt.h"
 #include "platform/base/dirs.h"
 #include "platform/wincore/dialog.h"
 
@@ -57,6 +58,7 @@ void FrameTest::SetUp() {
   app::clearRecordedSteps();
   app::resetApplicationTitle();
   g_maintFlags = g_downloadMaintFlags = 0;
+  g_updateState = 0;
   responder = std::make_unique<platform::ScopedModalResponder>([this](const platform::ModalRequest& r) -> INT_PTR {
     if (r.kind == platform::ModalKind::MessageBox) {
       boxes.push_back(r.text);
@@ -64,10 +66,12 @@ void FrameTest::SetUp() {
     }
     if (r.kind != platform::ModalKind::Dialog) return IDCANCEL;
     if (platform::DialogSession::isSession(r.object)) {
+      // The dialog's own way out, as the user's Esc would take it.
       auto* s = static_cast<platform::DialogSession*>(r.object);
       dialogs.push_back(s->caption());
-      s->end(IDCANCEL);
-      return IDCANCEL;
+      s->click(IDCANCEL);
+      if (!s->ended()) s->end(IDCANCEL);
+      return s->answer();
     }
     if (r.caption.find("Logon") == std::string::npos) {
       dialogs.push_back(r.caption);

@@ -7,6 +7,8 @@
 #include <set>
 
 #include "app/program_settings.h"
+#include "chart/colorstrip.h"
+#include "chart/infoline.h"
 #include "frame_env.h"
 #include "platform/wincore/window_image.h"
 #include "platform/wincore/window_qt.h"
@@ -56,8 +58,26 @@ TEST_F(Frame, PanesAndBarsAsCreationLeavesThem) {
   EXPECT_EQ(frame()->mainToolBarId(), 101);
   EXPECT_GE(frame()->toolBar(0).CommandToIndex(ID_NEW_CHART), 0);
   EXPECT_GE(frame()->toolBar(1).CommandToIndex(ID_SAVE_WORKSPACE), 0);
-  EXPECT_GE(frame()->toolBar(2).CommandToIndex(ID_COLOR_BAR), 0);
+  // The colour bar stands on the Line Style bar in the place of its last
+  // button, with the frame's sixteen colours.
+  Zev_ToolBar& lineStyle = frame()->toolBar(2);
+  EXPECT_GE(lineStyle.CommandToIndex(ID_COLOR_BAR), 0);
+  ASSERT_NE(g_colorBar, nullptr);
+  ASSERT_NE(g_colorBarWnd, nullptr);
+  EXPECT_EQ(g_colorBarWnd->m_hWnd, g_colorBar->hwnd());
+  EXPECT_EQ(::GetParent(g_colorBar->hwnd()), lineStyle.m_hWnd);
+  EXPECT_TRUE(::IsWindowVisible(g_colorBar->hwnd()));
+  EXPECT_EQ(g_colorBar->count(), 16);
+  ASSERT_EQ(lineStyle.controlCount(), 1);
+  EXPECT_EQ(lineStyle.controls()[0].commandId, static_cast<int32_t>(ID_COLOR_BAR));
+  EXPECT_EQ(lineStyle.controls()[0].width, 160);
+  EXPECT_EQ(lineStyle.controls()[0].verticalMode, ZevToolBarControl::kKeepVertical);
+  EXPECT_NE(g_infoLine, nullptr);
   stop();
+  // What the frame made for the run went with it.
+  EXPECT_EQ(g_colorBar, nullptr);
+  EXPECT_EQ(g_colorBarWnd, nullptr);
+  EXPECT_EQ(g_infoLine, nullptr);
 }
 
 TEST_F(Frame, EachToolBarToggleShowsOrHidesItsOwnBar) {
@@ -123,26 +143,31 @@ TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
       {ID_TOOLBAR_STANDARD, true}, {ID_TOOLBAR_LINESTYLE, true}, {ID_HIDE_ALL_TOOLS, true},
       {ID_CHART_CAPTIONS, true}, {ID_HELP_LEARNING, true}, {ID_TOOLS_CONNECT, true},
       {ID_TOOLS_DISCONNECT, false},  // not connected
+      {ID_SERVER_PROPERTIES, true}, {ID_SERVICE_STATUS, true}, {ID_WEB_FIRST, true}, {0xE140, true},
+      {ID_IMPORT_INDICATORS, true}, {ID_IMPORT_SYSTEMS, true}, {ID_OPTIONS, true}, {ID_HELP_PLANNER, true},
+      {ID_HELP_ADVISOR, true},
+      // Offered once their programs are there, or an update was announced.
+      {ID_LAUNCH_TICKER, false}, {ID_PROGRAM_UPDATE, false},
       // Commands whose subsystems come later.
       {ID_NEW_CHART, false}, {ID_NEW_WORKSPACE, false}, {ID_OPEN_WORKSPACE, false}, {ID_OPEN_CHART, false},
       {ID_CLOSE_WORKSPACE, false}, {ID_SAVE_WORKSPACE, false}, {ID_SAVE_WORKSPACE_AS, false},
-      {ID_IMPORT_INDICATORS, false}, {ID_IMPORT_SYSTEMS, false}, {ID_DELETE_FILES, false}, {ID_PRINT_BATCH, false},
+      {ID_DELETE_FILES, false}, {ID_PRINT_BATCH, false},
       {ID_SCAN, false}, {ID_SCAN_RESULTS, false}, {ID_PLANNER, false}, {ID_EVENT_MONITOR, false},
-      {ID_ALERT_MANAGER, false}, {ID_ALERT_MONITOR, false}, {ID_LAUNCH_TICKER, false}, {ID_SERVICE_USAGE, false},
-      {ID_OPTIONS, false}, {ID_SEC_MAINTENANCE, false}, {ID_SEC_COMPOSITES, false}, {ID_SEC_DOWNLOAD, false},
+      {ID_ALERT_MANAGER, false}, {ID_ALERT_MONITOR, false}, {ID_SERVICE_USAGE, false}, {ID_SEC_MAINTENANCE, false}, {ID_SEC_COMPOSITES, false}, {ID_SEC_DOWNLOAD, false},
       {ID_SEC_PORTFOLIO_EXCHANGE, false}, {ID_SEC_IMPORT, false}, {ID_SEC_EXPORT, false}, {ID_SEC_SETUP, false},
-      {ID_HELP_TOPICS, false}, {ID_HELP_INTRODUCTION, false}, {ID_HELP_USING_HELP, false},
-      {ID_HELP_PLANNER, false}, {ID_HELP_ADVISOR, false}, {ID_HELP_GLOSSARY, false}, {ID_PROGRAM_UPDATE, false},
+      {ID_HELP_TOPICS, false}, {ID_HELP_INTRODUCTION, false}, {ID_HELP_USING_HELP, false}, {ID_HELP_GLOSSARY, false},
       {ID_FILE_NEW_TIME_SALES, false}, {ID_FILE_NEW_NEWS, false}, {ID_FILE_NEW_QUOTE_LIST, false},
       {ID_FILE_NEW_PORTFOLIO, false}, {ID_VIEW_PORTFOLIO, false}, {ID_FILE_OPEN_NEWS, false},
       {ID_FILE_OPEN_TIME_SALES, false}, {ID_TOOLS_INTERNET_RESEARCH, false}, {ID_QUICK_QUOTE, false},
-      {ID_NEXT_WORKSPACE, false}, {ID_PREVIOUS_WORKSPACE, false}, {ID_SERVER_PROPERTIES, false},
-      {ID_SERVICE_STATUS, false}, {ID_WEB_FIRST, false}, {0xE140, false},
+      {ID_NEXT_WORKSPACE, false}, {ID_PREVIOUS_WORKSPACE, false},
   };
   for (const Command& c : table) {
     EXPECT_TRUE(ids.count(c.id)) << c.id << " is in no menu";
     EXPECT_EQ(commandState(c.id).enabled, c.enabled) << c.id;
   }
+  // The ticker is offered once its program is in the program directory.
+  tmp.write("program/zevticker", "#!/bin/sh\n");
+  EXPECT_TRUE(commandState(ID_LAUNCH_TICKER).enabled);
   stop();
 }
 

@@ -59,6 +59,7 @@ const std::vector<std::string> kStartUp = {
     "shell command",
     "first-run step",
     "connection",
+    "welcome dialog",
     "start-up action",
     "workspaces",
 };
@@ -89,6 +90,8 @@ TEST_F(StartUp, StepsRunInTheirOrderAndShutDownUndoesThem) {
   // off line, without a message.
   EXPECT_EQ(logonDialogs, 1);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
+  // No start-up action is set yet: the welcome dialog asked for one.
+  EXPECT_EQ(dialogs, std::vector<std::string>{"Welcome !"});
   EXPECT_EQ(frame()->GetPaneText(ID_PANE_CONNECTION), " Off-Line ");
 
   app::clearRecordedSteps();
