@@ -47,25 +47,6 @@ bool g_delayedNotice = false;
 constexpr MsgBoxStyle kStop = 16;
 constexpr MsgBoxStyle kStopOkCancel = 17;
 
-// The current directory, put back when the scope ends.
-class CurrentDirectory {
- public:
-  CurrentDirectory() {
-    std::error_code ec;
-    saved_ = std::filesystem::current_path(ec);
-  }
-  ~CurrentDirectory() {
-    if (saved_.empty()) return;
-    std::error_code ec;
-    std::filesystem::current_path(saved_, ec);
-  }
-  CurrentDirectory(const CurrentDirectory&) = delete;
-  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
-
- private:
-  std::filesystem::path saved_;
-};
-
 class WaitCursor {
  public:
   explicit WaitCursor(CWnd* frame) : frame_(frame) {

@@ -27,25 +27,6 @@ ChartWindows* g_charts = nullptr;
 constexpr MsgBoxStyle kStop = 16;
 constexpr MsgBoxStyle kInformation = 80;
 
-// The current directory, put back when the scope ends.
-class CurrentDirectory {
- public:
-  CurrentDirectory() {
-    std::error_code ec;
-    saved_ = std::filesystem::current_path(ec);
-  }
-  ~CurrentDirectory() {
-    if (saved_.empty()) return;
-    std::error_code ec;
-    std::filesystem::current_path(saved_, ec);
-  }
-  CurrentDirectory(const CurrentDirectory&) = delete;
-  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
-
- private:
-  std::filesystem::path saved_;
-};
-
 bool changeDirectory(const std::string& dir) {
   std::error_code ec;
   std::filesystem::current_path(platform::path::resolve(dir), ec);
