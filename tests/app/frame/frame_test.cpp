@@ -5,11 +5,15 @@
 #include <QWidget>
 
 #include <set>
+#include <stdexcept>
 
 #include "app/program_settings.h"
 #include "chart/colorstrip.h"
 #include "chart/infoline.h"
 #include "frame_env.h"
+#include "platform/vclwin/vnotifier.h"
+#include "platform/vclwin/vtimer.h"
+#include "platform/win32/clock.h"
 #include "platform/wincore/window_image.h"
 #include "platform/wincore/window_qt.h"
 
@@ -193,6 +197,40 @@ TEST_F(Frame, TogglesAndTheCloseCommand) {
   ASSERT_EQ(read.read(program + "/Z32.CFG", VPathString(program.c_str())), app::ProgramSettings::ReadResult::Read);
   EXPECT_EQ(read.learningModeOff, 1);
   EXPECT_EQ(read.showChartCaptions, 0);
+}
+
+class Ticks : public VObject {
+ public:
+  void tick(VTimer*) { ++count; }
+  void fail(VTimer*) {
+    ++count;
+    throw std::runtime_error("a timer's method failed");
+  }
+  int count = 0;
+};
+
+TEST_F(Frame, LibraryTimersTickThroughTheFrameAndTheirFailuresAreDropped) {
+  platform::ManualClock clock(1000);
+  platform::ScopedClock use(clock);
+  ASSERT_TRUE(start());
+  EXPECT_EQ(notifier->timerWindow(), frame()->m_hWnd);
+  Ticks good, bad;
+  VTimer repeating, failing;
+  repeating.uponTimeout(&good, &Ticks::tick);
+  failing.uponTimeout(&bad, &Ticks::fail);
+  ASSERT_TRUE(repeating.start(300));
+  ASSERT_TRUE(failing.start(200));
+  clock.advance(650);
+  pump();
+  EXPECT_EQ(good.count, 2);
+  EXPECT_EQ(bad.count, 3);  // each failure dropped, the timer goes on
+  ASSERT_NE(frame(), nullptr);
+  // A timer id the library does not know gets the default handling.
+  frame()->SendMessage(WM_TIMER, 4242);
+  EXPECT_EQ(good.count, 2);
+  repeating.stop();
+  failing.stop();
+  stop();
 }
 
 TEST(IdleFilter, TheMessagesThatNeverStartAnIdlePass) {
