@@ -229,6 +229,7 @@ int ZevMdiFrame::OnCreate(LPCREATESTRUCT cs) {
 
   // 3-5. The framework's frame, its MDI client, docking everywhere.
   if (CMDIFrameWnd::OnCreate(cs) == -1) return -1;
+  if (!m_mdiClient.SubclassWindow(m_hWndMDIClient)) return -1;
   EnableDocking(CBRS_ALIGN_ANY);
   // 6-8. Tool bars, colour bar, status bar.
   if (!createBars()) return -1;

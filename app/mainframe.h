@@ -16,6 +16,7 @@
 
 #include "app/mainframe_commands.h"
 #include "app/mainframe_toolbar.h"
+#include "app/small_dialogs.h"
 #include "app/status_monitors.h"
 #include "platform/mfcwin/afxwin.h"
 #include "platform/vcl/vstring.h"
@@ -73,6 +74,7 @@ class ZevMdiFrame : public CMDIFrameWnd, public VMdiAppView {
 
   Zev_ToolBar& toolBar(int index) { return m_toolBars[index]; }
   CStatusBar& statusBar() { return m_statusBar; }
+  CWnd& mdiClient() { return m_mdiClient; }
   int mainToolBarId() const { return m_mainToolBarId; }
   bool frameReady() const { return m_frameReady != 0; }
   app::StatusMonitors& monitors() { return m_monitors; }
@@ -138,6 +140,7 @@ class ZevMdiFrame : public CMDIFrameWnd, public VMdiAppView {
   void chartWindowsCaption(bool show);
 
   int16_t m_frameReady = 0;
+  CMDIClientWnd m_mdiClient;
   CStatusBar m_statusBar;
   Zev_ToolBar m_toolBars[kToolBarCount];
   int m_mainToolBarId = 0;

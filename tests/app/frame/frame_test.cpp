@@ -60,6 +60,9 @@ TEST_F(Frame, PanesAndBarsAsCreationLeavesThem) {
     EXPECT_GT(bar.GetCount(), 3);
   }
   EXPECT_EQ(frame()->mainToolBarId(), 101);
+  // The MDI client is the frame's own object.
+  EXPECT_EQ(frame()->mdiClient().m_hWnd, frame()->m_hWndMDIClient);
+  EXPECT_EQ(CWnd::FromHandlePermanent(frame()->m_hWndMDIClient), &frame()->mdiClient());
   EXPECT_GE(frame()->toolBar(0).CommandToIndex(ID_NEW_CHART), 0);
   EXPECT_GE(frame()->toolBar(1).CommandToIndex(ID_SAVE_WORKSPACE), 0);
   // The colour bar stands on the Line Style bar in the place of its last
@@ -175,6 +178,13 @@ TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
   stop();
 }
 
+// A library MDI window that may refuse to close.
+class Refusing : public VMdiView {
+ public:
+  bool quit() override { return refuse; }
+  bool refuse = true;
+};
+
 TEST_F(Frame, TogglesAndTheCloseCommand) {
   ASSERT_TRUE(start());
   // Learning mode: checked while on; the flag is the settings file's.
@@ -189,6 +199,16 @@ TEST_F(Frame, TogglesAndTheCloseCommand) {
   // Close without an active child closes nothing of the frame.
   frame()->SendMessage(WM_COMMAND, ID_CLOSE);
   ASSERT_NE(frame(), nullptr);
+  // An active library window is asked first: one that refuses stays.
+  auto* chart = new Refusing;
+  ASSERT_TRUE(chart->LoadFrame(IDR_CHARTFRAME, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, frame()));
+  const HWND child = chart->m_hWnd;
+  ASSERT_EQ(frame()->activeView(), chart);
+  frame()->SendMessage(WM_COMMAND, ID_CLOSE);
+  EXPECT_TRUE(::IsWindow(child));
+  chart->refuse = false;
+  frame()->SendMessage(WM_COMMAND, ID_CLOSE);
+  EXPECT_FALSE(::IsWindow(child));
   // Exit closes the frame and writes the toggles into the settings file.
   frame()->SendMessage(WM_COMMAND, ID_EXIT);
   EXPECT_EQ(frame(), nullptr);
