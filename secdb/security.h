@@ -153,6 +153,40 @@ struct SecColumn {
   uint32_t reserved = 0;
 };
 
+// ---- period conversion (secdb/secconvert.cpp) ----
+// The stored records of a security while it holds a converted form: the
+// columns themselves (taken over, not copied, but for the dates, which the
+// container keeps), their capacity and what describes them. Owned: freed
+// with the security.
+struct ConversionSnapshot {
+  ConversionSnapshot() = default;
+  ~ConversionSnapshot() { clear(); }
+  ConversionSnapshot(const ConversionSnapshot&) = delete;
+  ConversionSnapshot& operator=(const ConversionSnapshot&) = delete;
+  // Frees what it holds; nothing is taken afterwards.
+  void clear();
+
+  bool taken = false;
+  DateValue* dates = nullptr;  // capacity elements (malloc)
+  SecColumn<int32_t> volumes;
+  SecColumn<float> closes;
+  SecColumn<int32_t>* openInterests = nullptr;  // null: none
+  // Null: the column was the closes.
+  SecColumn<float>* opens = nullptr;
+  SecColumn<float>* highs = nullptr;
+  SecColumn<float>* lows = nullptr;
+  uint32_t capacity = 0;
+  Date start{DateValue(0)}, end{DateValue(0)}, fundamentalHistoryDate{DateValue(0)}, fundamentalsDate{DateValue(0)};
+  int32_t recordCount = 0;
+  int32_t loadedRecordCount = 0;
+  std::vector<EmptyRecordEntry> emptyRecords;
+  int16_t hasHigh = 0, hasLow = 0, hasOpen = 0, hasClose = 0, hasVolume = 0, hasOpenInterest = 0;
+  int32_t flatRecordCount = 0;
+  int32_t barLength = 1;
+  int16_t rtDataAdded = 0;
+};
+// ---- end of period conversion ----
+
 class Security : public VContainer, public RTSessSecurity {
   VCL_CLASS(Security)
 
@@ -336,6 +370,70 @@ class Security : public VContainer, public RTSessSecurity {
   // Recomputes a composite's records from its components; 1 on success
   // (secdb/derived/composite.cpp).
   int16_t buildComposite();
+
+  // ---- period conversion (secdb/secconvert.cpp) ----
+  // Holds the records in another period and bar length, built from the
+  // stored records, which are kept aside: every later conversion starts
+  // again from them and a conversion back to the stored form gives them
+  // back exactly (columns, dates, empty-record table). The component table
+  // of a composite stays with it. Non-zero when the records are now in the
+  // requested form; 0 when refused or failed, with period, barLength and
+  // the records as they were. Refused: a period of another rank that an
+  // intraday security cannot take, a shorter period than the stored one,
+  // bar lengths that do not divide, and any form but the stored one while
+  // the loader has handed the security to several holders (useCount > 1).
+  int16_t convertPeriod(PeriodCode newPeriod, int32_t newBarLength);
+  // The same as of a given moment: minute bars built from ticks are
+  // followed by empty bars up to the bar before the one after it.
+  int16_t convertPeriodAt(PeriodCode newPeriod, int32_t newBarLength, const Date& now);
+  // 0 intraday, 1 daily (any trading-day mask), 2 'W', 3 'M', 4 'Y', 5 any
+  // other code (not convertible).
+  static int periodRank(PeriodCode period);
+  // Whether the stored records are kept aside (a converted form is held).
+  bool holdsConvertedForm() const { return conversionState.taken; }
+
+  // For work on the stored records (saving the local part, storing
+  // end-of-day records): converts a security that holds a converted form
+  // to its stored form, and back to the form it held when the scope ends.
+  class StoredFormScope {
+   public:
+    explicit StoredFormScope(Security& security);
+    ~StoredFormScope();
+    StoredFormScope(const StoredFormScope&) = delete;
+    StoredFormScope& operator=(const StoredFormScope&) = delete;
+    // Whether a converted form was given up for the scope.
+    bool converted() const { return converted_; }
+    // False when the security could not be brought to its stored form.
+    bool ok() const { return ok_; }
+
+   private:
+    Security& security_;
+    int16_t period_;
+    int32_t barLength_;
+    bool converted_ = false;
+    bool ok_ = true;
+  };
+
+  // ---- composite components (secdb/derived/composite.cpp) ----
+  // Appends item index of the list: its file, symbol and name, its
+  // reference relative to directory (null: the full path), the weight, now
+  // as its last use. The item's period becomes the composite's; 0 and
+  // nothing added when the table has entries of another period, or for an
+  // index outside the list.
+  int16_t addComponent(SecurityList* list, int32_t index, float weight, const VPathString* directory);
+  // Frees entry i; 0 for an index outside the table.
+  int16_t removeComponent(int32_t i);
+  int32_t componentCount() const { return int32_t(components.size()); }
+  // The entry's texts (null outside the table).
+  const char* componentSymbol(int32_t i) const;
+  const char* componentName(int32_t i) const;
+  const char* componentReference(int32_t i) const;
+  // 0.0 outside the table / nothing outside the table.
+  float componentWeight(int32_t i) const;
+  void setComponentWeight(int32_t i, float weight);
+  // The method is read from the field compositeMethod.
+  void setCompositeMethod(int16_t method) { compositeMethod = method; }
+  // ---- end of composite components ----
 
   // ---- clients ----
   // Nothing when the pair is present; else the first free entry or a new one.
@@ -645,6 +743,19 @@ class Security : public VContainer, public RTSessSecurity {
   Date startDate_;
   Date endDate_;
   Date fundamentalsDate_;
+
+  // ---- period conversion (secdb/secconvert.cpp) ----
+  ConversionSnapshot conversionState;
+  // checkShared: refuse forms other than the stored one while shared.
+  int16_t convertTo(PeriodCode newPeriod, int32_t newBarLength, const Date& now, bool checkShared);
+  void takeConversionSnapshot();
+  void restoreConversionSnapshot();
+  // Frees the columns of a converted form (the security holds no records).
+  void dropHeldColumns();
+  int16_t aggregateRecords(PeriodCode newPeriod, const DateValue* dates, const int32_t* volumes,
+                           const int32_t* openInterests, const float* closes, const float* opens, const float* highs,
+                           const float* lows, int32_t count, int32_t newBarLength, const Date& now);
+  // ---- end of period conversion ----
 };
 
 namespace secdb {
