@@ -5,10 +5,10 @@
 #include "app/print_cancel.h"
 #include "app/printer_ext.h"
 #include "chart/billboard.h"
+#include "chart/colorribbon.h"
 #include "chart/colorstrip.h"
 #include "chart/fillerblock.h"
 #include "chart/infoline.h"
-#include "chart/colorribbon.h"
 // The slots of the library's own drawing records.
 #include "platform/wincore/vbitmap.h"
 #include "platform/wincore/vbrush.h"

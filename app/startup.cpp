@@ -17,6 +17,7 @@
 #include "app/open_chart.h"
 #include "app/private_label.h"
 #include "app/program_settings.h"
+#include "app/treelist.h"
 #include "app/update_prompt.h"
 #include "app/weblist.h"
 #include "app/welcome.h"
@@ -28,6 +29,10 @@
 #include "platform/wincore/icons.h"
 #include "rt/zevrtapp.h"
 #include "secdb/access/security_access_functions.h"
+#include "secdb/cdprompt.h"
+#include "secdb/derived/checklist.h"
+#include "secdb/derived/priceformats.h"
+#include "secdb/security.h"
 
 uint32_t g_maintFlags = 0;
 uint32_t g_downloadMaintFlags = 0;
@@ -307,9 +312,14 @@ BOOL ZEV_App::initInstance() {
   // 14. The tab-control library is optional.
   m_tabLibrary = LoadLibrary(app::kTabLibrary);
   recordStep("tab library");
+  // The list control must be registered before a dialog template holding
+  // one is made; without it those dialogs lose their lists, nothing more.
+  TreeList::loadControl();
+  recordStep("tree control");
 
   // 15. The import filters get the security access table.
   initSecurityAccessTable(notifier->appWindow());
+  attachImportFilters();
   recordStep("security access table");
 
   // 16. Sockets.
@@ -330,6 +340,7 @@ BOOL ZEV_App::initInstance() {
 
   // 19. Maintenance switches.
   app::ReadCommandLineSwitches(m_lpCmdLine ? m_lpCmdLine : "");
+  appFundDates = (g_maintFlags & 0x10) ? 1 : 0;
   recordStep("command-line switches");
 
   // 20. The framework's command line.
@@ -352,6 +363,11 @@ BOOL ZEV_App::initInstance() {
   m_pszHelpFilePath = ::strdup(appSettingsArchive.helpFile.gets());
   // The filters' message boxes have an owner from now on.
   initSecurityAccessTable(frame->m_hWnd);
+  // What the price database shows through the frame's windows.
+  secdb::installCdAdvertDialog();
+  secdb::realTimeShellHooks().showDelayedQuotesNotice = [] {
+    if (g_mainFrame) g_mainFrame->ShowDelayedQuotesNotice();
+  };
   recordStep("main window");
 
   // 23. The shell command of the command line.
@@ -415,6 +431,8 @@ BOOL ZEV_App::IsIdleMessage(MSG* msg) {
 
 int ZEV_App::ExitInstance() {
   using app::recordStep;
+  secdb::realTimeShellHooks().showDelayedQuotesNotice = nullptr;
+  detachImportFilters();
   clearSecurityAccessTable();
   recordStep("security access table cleared");
   if (m_listening) RTServer::removeEventListener(*this);

@@ -40,6 +40,7 @@ const std::vector<std::string> kStartUp = {
     "document templates",
     "shell file types",
     "tab library",
+    "tree control",
     "security access table",
     "sockets",
     "security cache",
