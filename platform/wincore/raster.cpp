@@ -2,11 +2,13 @@
 // (last pixel excluded, dash patterns counted in pixels); figures and text
 // are rendered aliased into a mark buffer first and then combined with the
 // image once per pixel, so every raster operation touches a pixel once.
+#include <QFontMetrics>
 #include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QRawFont>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/wincore/gdi_impl.h"
@@ -756,10 +758,39 @@ class RasterSurface : public Surface {
 
 }  // namespace
 
+namespace {
+
+// Underline and strike-out are the font's, drawn here in whole pixels with
+// the pen's colour whatever the background mode: the glyph run's own
+// decorations do not reach every surface. The underline stays in the cell.
+void drawDecorations(QPainter& p, const TextRun& run) {
+  if (!run.font.underline() && !run.font.strikeOut()) return;
+  int width = 0;
+  for (int a : run.advances) width += a;
+  if (width <= 0) return;
+  QFont plain = run.font;
+  plain.setUnderline(false);
+  plain.setStrikeOut(false);
+  const QFontMetrics fm(plain);
+  const int thick = std::max(1, fm.lineWidth());
+  const QColor ink = p.pen().color();
+  if (run.font.underline()) {
+    const int below = std::max(1, std::min(fm.underlinePos(), fm.descent() - thick));
+    p.fillRect(QRect(0, below, width, thick), ink);
+  }
+  if (run.font.strikeOut()) p.fillRect(QRect(0, -std::max(1, fm.strikeOutPos()), width, thick), ink);
+}
+
+}  // namespace
+
 void drawRun(QPainter& p, const TextRun& run) {
   QRawFont raw = run.raw.isValid() ? run.raw : QRawFont::fromFont(run.font);
+  drawDecorations(p, run);
   if (!raw.isValid()) {
-    p.setFont(run.font);
+    QFont plain = run.font;
+    plain.setUnderline(false);
+    plain.setStrikeOut(false);
+    p.setFont(plain);
     p.drawText(QPointF(0, 0), run.text);
     return;
   }
@@ -775,8 +806,6 @@ void drawRun(QPainter& p, const TextRun& run) {
     if (size_t(i) < run.advances.size()) x += run.advances[size_t(i)];
   }
   g.setPositions(pos);
-  g.setUnderline(run.font.underline());
-  g.setStrikeOut(run.font.strikeOut());
   p.drawGlyphRun(QPointF(0, 0), g);
 }
 

@@ -1,7 +1,10 @@
 // Fonts through the face table, measured and drawn at 96 dots per inch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "canvas.h"
 
@@ -211,6 +214,88 @@ TEST(GdiDrawText, MeasuresWrapsAlignsAndUnderlinesPrefixes) {
   SIZE fw;
   GetTextExtentPoint32(c.dc(), "F", 1, &fw);
   EXPECT_EQ(c.row(tm.tmAscent + 1, 0, 0, fw.cx + 2).substr(0, size_t(fw.cx)), std::string(size_t(fw.cx), '#'));
+}
+
+// Underline and strike-out come with the font whatever the background mode:
+// a line of the text colour across the whole extent, the underline below
+// the baseline inside the cell, the strike-out above it.
+TEST(GdiText, UnderlineAndStrikeOutBelongToTheFontInEveryBackgroundMode) {
+  struct Case {
+    const char* name;
+    int bkMode;
+    bool underline;
+    bool drawText;  // DrawText, else TextOut
+  };
+  const Case cases[] = {
+      {"transparent underline", TRANSPARENT, true, false},  {"opaque underline", OPAQUE, true, false},
+      {"transparent strike-out", TRANSPARENT, false, false}, {"opaque strike-out", OPAQUE, false, false},
+      {"transparent DrawText underline", TRANSPARENT, true, true}, {"opaque DrawText strike-out", OPAQUE, false, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Canvas c(140, 40);
+    Selected f(c.dc(), obj(CreateFont(-MulDiv(8, 96, 72), 0, 0, 0, FW_NORMAL, 0, k.underline, !k.underline,
+                                      ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif")));
+    TEXTMETRIC tm;
+    GetTextMetrics(c.dc(), &tm);
+    EXPECT_EQ(tm.tmUnderlined != 0, k.underline);
+    EXPECT_EQ(tm.tmStruckOut != 0, !k.underline);
+    SIZE s;
+    GetTextExtentPoint32(c.dc(), "Hello", 5, &s);
+    SetBkMode(c.dc(), k.bkMode);
+    SetBkColor(c.dc(), RGB(0, 255, 0));
+    SetTextColor(c.dc(), RGB(0, 0, 255));
+    constexpr int x0 = 10, y0 = 5;
+    if (k.drawText) {
+      RECT r{x0, y0, 140, 40};
+      DrawText(c.dc(), "Hello", -1, &r, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+    } else {
+      TextOut(c.dc(), x0, y0, "Hello", 5);
+    }
+    const std::string full(size_t(s.cx), '#');
+    std::vector<int> lines;
+    for (int y = 0; y < 40; ++y)
+      if (c.row(y, RGB(0, 0, 255), x0, x0 + s.cx) == full) lines.push_back(y);
+    ASSERT_FALSE(lines.empty());
+    for (int y : lines) {
+      if (k.underline) {
+        EXPECT_GE(y, y0 + tm.tmAscent);
+        EXPECT_LT(y, y0 + tm.tmHeight);
+      } else {
+        EXPECT_GT(y, y0 + tm.tmInternalLeading);
+        EXPECT_LT(y, y0 + tm.tmAscent);
+      }
+    }
+    // Nothing leaves the cell, and an opaque cell is still all text or background.
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 140; ++x)
+        if (c.at(x, y) != kWhite) {
+          ASSERT_TRUE(x >= x0 && x < x0 + s.cx && y >= y0 && y < y0 + tm.tmHeight) << x << "," << y;
+        }
+    if (k.bkMode == OPAQUE) {
+      EXPECT_EQ(c.count(RGB(0, 255, 0)) + c.count(RGB(0, 0, 255)), s.cx * tm.tmHeight);
+    }
+  }
+}
+
+// Turned text turns its underline with it: a column along the run.
+TEST(GdiText, TheUnderlineOfTurnedTextFollowsTheText) {
+  Canvas c(60, 120);
+  Selected f(c.dc(), obj(CreateFont(-MulDiv(8, 96, 72), 0, 900, 900, FW_NORMAL, 0, TRUE, 0, ANSI_CHARSET, 0, 0, 0,
+                                    0, "MS Sans Serif")));
+  SetBkMode(c.dc(), TRANSPARENT);
+  SIZE s;
+  GetTextExtentPoint32(c.dc(), "Hello", 5, &s);
+  TextOut(c.dc(), 10, 100, "Hello", 5);
+  int longest = 0;
+  for (int x = 0; x < 60; ++x) {
+    int run = 0;
+    for (int y = 0; y < 120; ++y) {
+      run = c.at(x, y) == 0 ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  EXPECT_GE(longest, s.cx - 1);
 }
 
 TEST(GdiDrawText, TabsExpandToEightAverageCharacters) {
