@@ -1,6 +1,7 @@
 // The "Button" class: push buttons, check boxes, radio buttons, three-state
 // boxes, group boxes and owner-drawn buttons.
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "platform/wincore/controls_impl.h"
@@ -106,26 +107,76 @@ void drawText(HWND h, HDC dc, RECT r, DWORD style, const std::string& text, bool
   (void)h;
 }
 
-void drawImage(HDC dc, const RECT& r, const Button& b, bool pressed) {
-  if (!b.image) return;
+// A disabled picture: its shape embossed in the button's colours, a
+// highlight one pixel right and down under the shadow. White and the button
+// face are the picture's paper and stay face.
+void drawEmbossed(HDC dc, int x, int y, int w, int h, const std::function<void(HDC)>& draw) {
+  if (w <= 0 || h <= 0) return;
+  HDC mem = CreateCompatibleDC(dc);
+  if (!mem) return;
+  HBITMAP canvas = CreateCompatibleBitmap(dc, w, h);
+  if (!canvas) {
+    DeleteDC(mem);
+    return;
+  }
+  HGDIOBJ old = SelectObject(mem, reinterpret_cast<HGDIOBJ>(canvas));
+  const COLORREF face = sys(COLOR_3DFACE);
+  fillRect(mem, RECT{0, 0, w, h}, face);
+  draw(mem);
+  std::vector<bool> ink(static_cast<size_t>(w) * static_cast<size_t>(h));
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      const COLORREF c = GetPixel(mem, i, j);
+      ink[static_cast<size_t>(j) * static_cast<size_t>(w) + static_cast<size_t>(i)] =
+          c != CLR_INVALID && c != face && c != RGB(255, 255, 255);
+    }
+  SelectObject(mem, old);
+  DeleteObject(reinterpret_cast<HGDIOBJ>(canvas));
+  DeleteDC(mem);
+  const COLORREF light = sys(COLOR_3DHILIGHT), shadow = sys(COLOR_3DSHADOW);
+  for (int pass = 0; pass < 2; ++pass)
+    for (int j = 0; j < h; ++j)
+      for (int i = 0; i < w; ++i)
+        if (ink[static_cast<size_t>(j) * static_cast<size_t>(w) + static_cast<size_t>(i)]) {
+          if (pass == 0)
+            SetPixelV(dc, x + i + 1, y + j + 1, light);
+          else
+            SetPixelV(dc, x + i, y + j, shadow);
+        }
+}
+
+// Answers false when there is no picture to draw.
+bool drawImage(HDC dc, const RECT& r, const Button& b, bool pressed, bool enabled) {
+  if (!b.image) return false;
   if (b.imageType == IMAGE_ICON) {
     HICON icon = reinterpret_cast<HICON>(b.image);
     const SIZE size = platform::iconSize(icon);
+    if (size.cx <= 0 || size.cy <= 0) return false;
     const int x = r.left + (r.right - r.left - size.cx) / 2 + (pressed ? 1 : 0);
     const int y = r.top + (r.bottom - r.top - size.cy) / 2 + (pressed ? 1 : 0);
-    DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL);
-    return;
+    if (enabled)
+      DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL);
+    else
+      drawEmbossed(dc, x, y, size.cx, size.cy, [&](HDC mem) { DrawIconEx(mem, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL); });
+    return true;
   }
-  if (b.imageType != IMAGE_BITMAP) return;
+  if (b.imageType != IMAGE_BITMAP) return false;
   BITMAP bm{};
-  if (!GetObject(reinterpret_cast<HGDIOBJ>(b.image), sizeof bm, &bm)) return;
-  HDC mem = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(mem, reinterpret_cast<HGDIOBJ>(b.image));
+  if (!GetObject(reinterpret_cast<HGDIOBJ>(b.image), sizeof bm, &bm)) return false;
   const int x = r.left + (r.right - r.left - bm.bmWidth) / 2 + (pressed ? 1 : 0);
   const int y = r.top + (r.bottom - r.top - bm.bmHeight) / 2 + (pressed ? 1 : 0);
-  BitBlt(dc, x, y, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
-  SelectObject(mem, old);
-  DeleteDC(mem);
+  auto copy = [&](HDC to, int tx, int ty) {
+    HDC mem = CreateCompatibleDC(to);
+    HGDIOBJ old = SelectObject(mem, reinterpret_cast<HGDIOBJ>(b.image));
+    BitBlt(to, tx, ty, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+  };
+  if (enabled)
+    copy(dc, x, y);
+  else
+    drawEmbossed(dc, x, y, bm.bmWidth, bm.bmHeight, [&](HDC mem) { copy(mem, 0, 0); });
+  return true;
 }
 
 void paintPush(HWND h, HDC dc, const Button& b, DWORD style, bool asDefault) {
@@ -149,11 +200,9 @@ void paintPush(HWND h, HDC dc, const Button& b, DWORD style, bool asDefault) {
   InflateRect(&text, -3, -2);
   if (down) OffsetRect(&text, 1, 1);
   SetTextColor(dc, sys(COLOR_BTNTEXT));
-  if (style & (BS_BITMAP | BS_ICON)) {
-    drawImage(dc, r, b, down);
-  } else {
+  // A picture button without its picture shows its text.
+  if (!(style & (BS_BITMAP | BS_ICON)) || !drawImage(dc, r, b, down, enabled))
     drawText(h, dc, text, (style & BS_CENTER) ? style : style | BS_CENTER, textOf(h), enabled, 0);
-  }
   if (b.focus) {
     RECT f = r;
     InflateRect(&f, -3, -3);
