@@ -158,17 +158,22 @@ HINSTANCE VWindow::resourceModule() {
 }
 
 HDC VWindow::getHndl() {
-  if (paintDc_) return paintDc_;
+  // The paint's context is recorded too, so that its ungetHndl pairs with
+  // it and not with a context handed out before the paint.
+  if (paintDc_) {
+    handedOut_.push_back(HandedOut{paintDc_, false});
+    return paintDc_;
+  }
   HDC dc = hwnd_ ? GetDC(hwnd_) : nullptr;
-  if (dc) handedOut_.push_back(dc);
+  if (dc) handedOut_.push_back(HandedOut{dc, true});
   return dc;
 }
 
 void VWindow::ungetHndl() {
   if (handedOut_.empty()) return;
-  HDC dc = handedOut_.back();
+  const HandedOut last = handedOut_.back();
   handedOut_.pop_back();
-  ReleaseDC(hwnd_, dc);
+  if (last.owned) ReleaseDC(hwnd_, last.dc);
 }
 
 void VWindow::sizeOfImage(int32_t* width, int32_t* height) {

@@ -282,7 +282,13 @@ class VWindow : public VDisplay {
   WNDPROC oldProc_ = nullptr;  // of an attached window
   bool dialogDefault_ = false;  // the default handling is a dialog's
   HDC paintDc_ = nullptr;
-  std::vector<HDC> handedOut_;  // contexts of getHndl outside a paint
+  // Every context getHndl handed out, in order; ungetHndl releases only the
+  // ones it got itself (a paint's context belongs to the paint).
+  struct HandedOut {
+    HDC dc;
+    bool owned;
+  };
+  std::vector<HandedOut> handedOut_;
   RECT exposed_{0, 0, 0, 0};
   HBRUSH background_ = nullptr;
   HFONT font_ = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/vclwin/vtimer.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/message.h"
+#include "platform/wincore/vport.h"
 #include "platform/wincore/window_image.h"
 
 namespace {
@@ -150,6 +151,55 @@ TEST(VView, AlignWindowPlacesAgainstAnotherWindow) {
   box.getAbs(b);
   EXPECT_EQ(b.right, a.right);
   EXPECT_EQ(b.bottom, a.bottom);
+}
+
+// A view whose paint draws through a port of its own, opened and closed
+// inside the paint.
+class PortPaintView : public VView {
+ public:
+  PortPaintView(const VFrame& frame) : VView(frame, nullptr) {}
+  bool paint() override {
+    VPort port(this);
+    if (!port.open()) return false;
+    paintDc = port.getHndl();
+    RECT r{0, 0, 0, 0};
+    getClientRel(r);
+    HBRUSH blue = CreateSolidBrush(kBlue);
+    FillRect(paintDc, &r, blue);
+    DeleteObject(blue);
+    port.close();
+    return true;
+  }
+  HDC paintDc = nullptr;
+};
+
+// A port opened outside a paint keeps its context while ports open and
+// close inside paints; each port gives back its own context.
+TEST(VView, APortClosedInsideAPaintGivesBackOnlyItsOwnContext) {
+  PortPaintView view(VFrame::pixels(10, 10, 120, 80));
+  view.show();
+  UpdateWindow(view.hwnd());
+  VPort outer(&view);
+  ASSERT_TRUE(outer.open());
+  HDC held = outer.getHndl();
+  ASSERT_EQ(GetObjectType(reinterpret_cast<HGDIOBJ>(held)), static_cast<DWORD>(OBJ_DC));
+  for (int paint = 0; paint < 2; ++paint) {
+    view.invalidate();
+    UpdateWindow(view.hwnd());
+    ASSERT_NE(view.paintDc, nullptr);
+    EXPECT_NE(view.paintDc, held);
+    EXPECT_EQ(platform::readPixel(view.hwnd(), 5, 5), kBlue);
+    // The outer port's context is still alive and draws.
+    ASSERT_EQ(GetObjectType(reinterpret_cast<HGDIOBJ>(held)), static_cast<DWORD>(OBJ_DC));
+    RECT mark{2, 2, 8, 8};
+    HBRUSH red = CreateSolidBrush(kRed);
+    EXPECT_TRUE(FillRect(held, &mark, red));
+    DeleteObject(red);
+    EXPECT_EQ(platform::readPixel(view.hwnd(), 5, 5), kRed);
+  }
+  // Closing the outer port gives its context back.
+  outer.close();
+  EXPECT_EQ(GetObjectType(reinterpret_cast<HGDIOBJ>(held)), 0u);
 }
 
 TEST(VTimer, TicksOnTheManualClock) {
