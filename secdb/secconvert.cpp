@@ -336,12 +336,20 @@ int16_t Security::aggregateRecords(PeriodCode newPeriod, const DateValue* dates,
 // ---- the stored form for a while ----------------------------------------------------------------
 
 Security::StoredFormScope::StoredFormScope(Security& security)
-    : security_(security), period_(security.period), barLength_(security.barLength) {
+    : security_(security),
+      period_(security.period),
+      barLength_(security.barLength),
+      showEmpty_(security.showEmpty),
+      skipEmpty_(security.skipEmpty) {
   if (security.period == security.storedPeriod && security.barLength == security.storedBarLength) return;
   converted_ = true;
   ok_ = security.convertTo(PeriodCode(security.storedPeriod), security.storedBarLength, Date(), false) != 0;
 }
 
 Security::StoredFormScope::~StoredFormScope() {
-  if (converted_ && ok_) security_.convertTo(PeriodCode(period_), barLength_, Date(), false);
+  if (!converted_ || !ok_) return;
+  if (!security_.convertTo(PeriodCode(period_), barLength_, Date(), false)) return;
+  // Built again, the bars show their empty records: as they were before.
+  security_.setEmptyRecsSuppressed(skipEmpty_);
+  security_.showEmptyRecs(showEmpty_);
 }

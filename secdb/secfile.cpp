@@ -111,6 +111,13 @@ void Security::putShortForm(VArchiver& a) {
 }
 
 void Security::putTo(VArchiver& a) {
+  // The file holds the stored records, never the bars of a converted form;
+  // the form the user sees is built again from them afterwards.
+  StoredFormScope stored(*this);
+  if (!stored.ok()) {
+    a.error("the stored records of a converted security could not be restored");
+    return;
+  }
   if (storeForm == 2) {
     putShortForm(a);
     return;

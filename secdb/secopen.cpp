@@ -448,6 +448,10 @@ int16_t Security::readFromDataCd(VArchiver& local, const char* relative) {
 int16_t Security::save(SecurityList* list) {
   if (secStatus & 2) return 4;
   if (filePath.isEmpty()) return 1;
+  // The stored records are written and listed; a converted form comes back
+  // when the save is done.
+  StoredFormScope stored(*this);
+  if (!stored.ok()) return 3;
   const std::string path = fullPath();
   if (formatKind == FORMAT_METASTOCK) {
     const int16_t done = foreignFormats().updateCtFile ? foreignFormats().updateCtFile(this, path.c_str()) : 0;

@@ -182,6 +182,10 @@ int32_t Security::guessType() const { return securityTypeOfSymbol(symbol.gets())
 
 int16_t Security::setIntraday(int32_t bars, uint8_t kind) {
   if (isLoaded) closeRealTime();
+  // The stored records come back first, with the dates that describe them;
+  // no converted form outlives the change.
+  if (period != storedPeriod || barLength != storedBarLength)
+    convertPeriod(PeriodCode(storedPeriod), storedBarLength);
   isLoaded = 0;
   intradayKind = kind;
   storedPeriod = period = PERIOD_INTRADAY;

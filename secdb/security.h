@@ -219,7 +219,8 @@ class Security : public VContainer, public RTSessSecurity {
 
   // ---- VObject / VContainer ----
   // The price file (secdb/secfile.cpp): the current form (or the short form
-  // when storeForm is 2) / every version up to the current one.
+  // when storeForm is 2) / every version up to the current one. A security
+  // held in a converted period writes its stored records.
   void putTo(VArchiver& archive) override;
   void getFrom(VArchiver& archive) override;
   void reset() override;
@@ -289,7 +290,8 @@ class Security : public VContainer, public RTSessSecurity {
   // characters ending "XX" 4, ending 'X' 3; else 0 (case ignored).
   static int32_t securityTypeOfSymbol(const char* symbol);
   // Intraday set-up with a bar length (ticks 1, n ticks, -n minutes) and the
-  // tick request kind; returns 0.
+  // tick request kind, from the stored form of a converted security;
+  // returns 0.
   int16_t setIntraday(int32_t barLength, uint8_t kind);
 
   // ---- opening and saving (secdb/secopen.cpp) ----
@@ -304,7 +306,8 @@ class Security : public VContainer, public RTSessSecurity {
   // 0 saved, 1 nothing written (no path, or a format that cannot be
   // written), 2 the temporary file cannot be created, 3 writing or
   // replacing failed, 4 refused by secStatus bit 2. With a list, its entry
-  // for the file is made or refreshed.
+  // for the file is made or refreshed. A security held in a converted
+  // period saves and lists its stored records and keeps the converted form.
   int16_t save(SecurityList* list);
   // filePath, taken in the program directory when it is relative.
   std::string fullPath() const;
@@ -341,7 +344,8 @@ class Security : public VContainer, public RTSessSecurity {
   int16_t fillListItem(SecurityList* list, SecurityListItem* item);
   void clearCdLink();
   // Writes the part of a data-CD security that is not on the CD: the
-  // records after the CD's last date (never more than the security holds).
+  // stored records after the CD's last date (never more than the security
+  // holds), also while a converted form is held.
   void putLocalPartTo(VArchiver& archive);
   // The largest high / smallest low of the records; MISSING_VALUE when none.
   float highestHigh() const;
@@ -394,7 +398,9 @@ class Security : public VContainer, public RTSessSecurity {
 
   // For work on the stored records (saving the local part, storing
   // end-of-day records): converts a security that holds a converted form
-  // to its stored form, and back to the form it held when the scope ends.
+  // to its stored form, and back to the form it held when the scope ends,
+  // built again from the stored records, its empty records shown or
+  // hidden as they were.
   class StoredFormScope {
    public:
     explicit StoredFormScope(Security& security);
@@ -410,6 +416,7 @@ class Security : public VContainer, public RTSessSecurity {
     Security& security_;
     int16_t period_;
     int32_t barLength_;
+    int16_t showEmpty_, skipEmpty_;
     bool converted_ = false;
     bool ok_ = true;
   };

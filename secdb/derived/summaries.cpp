@@ -123,6 +123,12 @@ int16_t Security::fillListItem(SecurityList* list, SecurityListItem* item) {
 }
 
 void Security::putLocalPartTo(VArchiver& a) {
+  // The local part is a stretch of the stored records.
+  StoredFormScope stored(*this);
+  if (!stored.ok()) {
+    a.error("the stored records of a converted security could not be restored");
+    return;
+  }
   const int16_t shown = showEmptyRecs(1);
   Security& s = scratchSecurity();
   s.reset();
