@@ -182,14 +182,20 @@ int16_t Security::openRealTime(uint8_t kind, int16_t a, int16_t b, const int16_t
     notifyClients(SEC_EVENT_REQUEST_FINISHED);
     return int16_t(1);
   };
-  if (live == 0 && quotesOnly && recordCount > 0 && rtDataAdded == 0 && !(requestFlags & RT_REQUEST_REFETCH)) {
+  // Daily records are asked for from the stored records: the last bar of
+  // a longer period is dated by its period's end, after the last day held.
+  const bool heldConverted = conversionState.taken && period != storedPeriod;
+  const Date storedStart = heldConverted ? conversionState.start : startDate_;
+  const Date storedEnd = heldConverted ? conversionState.end : endDate_;
+  const int32_t storedCount = heldConverted ? conversionState.recordCount : recordCount;
+  if (live == 0 && quotesOnly && storedCount > 0 && rtDataAdded == 0 && !(requestFlags & RT_REQUEST_REFETCH)) {
     OpenRTSec(symbol.gets());
     SESSION_INFO* session = nullptr;
     HOLIDAYS_INFO* holidays = nullptr;
     if (GetSessionInfo(&session, &holidays) && session) {
       // The day after the last record, at the same local hour across a
       // change of the clocks.
-      Date next = endDate_;
+      Date next = storedEnd;
       next.value = conv(next.value);
       const int hourBefore = next.hour(ZONE_OWN);
       next.value += SECONDS_PER_DAY;
@@ -254,9 +260,9 @@ int16_t Security::openRealTime(uint8_t kind, int16_t a, int16_t b, const int16_t
   Date first(DateValue(0));
   if (loadFrom.value > 1) first = loadFrom;
   const bool fromSet = loadFrom.value > 1;
-  if ((!fromSet || !(conv(startDate_.value) > conv(loadFrom.value))) && endDate_.value > 1 && recordCount > 0)
-    first = endDate_;
-  if ((requestFlags & RT_REQUEST_REFETCH) && fromSet && conv(loadFrom.value) < conv(endDate_.value)) first = loadFrom;
+  if ((!fromSet || !(conv(storedStart.value) > conv(loadFrom.value))) && storedEnd.value > 1 && storedCount > 0)
+    first = storedEnd;
+  if ((requestFlags & RT_REQUEST_REFETCH) && fromSet && conv(loadFrom.value) < conv(storedEnd.value)) first = loadFrom;
   EODDATA request{};
   if (first.value > 1) {
     int m = 0, d = 0, y = 0;
@@ -324,16 +330,6 @@ bool Security::ReqEODCallback(uint32_t, int32_t count, int32_t done, RTPRICEREC*
   }
   if (!isDaily(storedPeriod)) return false;
   offline = doneFlag;
-  // Daily records go into the stored daily columns only. A security held in
-  // a longer period leaves them to its next opening; a client waiting for
-  // the history is still told that the request is over.
-  if (period != storedPeriod) {
-    if (rtDisabled == 0) {
-      rtDisabled = 1;
-      notifyClients(SEC_EVENT_REQUEST_FINISHED);
-    }
-    return false;
-  }
 
   const int32_t divisor = liveVolumeDivisor();
   const std::vector<Eod> batch = oldestFirst<Eod>(records, count, sizeof(RTPRICEREC), true);
@@ -349,13 +345,44 @@ bool Security::ReqEODCallback(uint32_t, int32_t count, int32_t done, RTPRICEREC*
     c.lows.push_back(e.r.low);
     c.openInterests.push_back(e.r.openInterest);
   }
-  const bool overlaps = recordCount > 0 && !(conv(c.dates.front()) > conv(endDate_.value));
-  const int32_t before = recordCount;
-  insertRecords(c.size(), sizeof(DateValue), c.dates.data(), c.volumes.data(), c.closes.data(), c.opens.data(),
-                c.highs.data(), c.lows.data(), c.openInterests.data());
-  const int32_t added = std::max(recordCount - before, 0);
-  offline = doneFlag;
-  if (recordCount > 0) endDate_ = recordDate(recordCount - 1);
+  const DateValue oldest = conv(c.dates.front());
+
+  // A security held in a longer period: its clients are told in the bars
+  // they see. The last bar takes records up to the end of its period.
+  const bool converted = period != storedPeriod;
+  const int32_t heldBefore = recordCount;
+  DateValue heldEnd = 0;
+  if (converted && recordCount > 0) {
+    Date end(conv(dateAt(recordCount - 1)));
+    end.setToLastTradingDayOfPeriod(PeriodCode(period), TradingDayMask(storedPeriod), ZONE_OWN);
+    heldEnd = conv(end.value);
+  }
+
+  bool overlaps = false;
+  int32_t added = 0;
+  {
+    // Daily records go into the stored daily records; the bars of a longer
+    // period are built again from them when the scope ends.
+    StoredFormScope stored(*this);
+    if (!stored.ok()) {
+      if (rtDisabled == 0) {
+        rtDisabled = 1;
+        notifyClients(SEC_EVENT_REQUEST_FINISHED);
+      }
+      return false;
+    }
+    overlaps = recordCount > 0 && !(oldest > conv(endDate_.value));
+    const int32_t before = recordCount;
+    insertRecords(c.size(), sizeof(DateValue), c.dates.data(), c.volumes.data(), c.closes.data(), c.opens.data(),
+                  c.highs.data(), c.lows.data(), c.openInterests.data());
+    added = std::max(recordCount - before, 0);
+    offline = doneFlag;
+    if (recordCount > 0) endDate_ = recordDate(recordCount - 1);
+  }
+  if (converted && period != storedPeriod) {
+    overlaps = heldBefore > 0 && !(oldest > heldEnd);
+    added = std::max(recordCount - heldBefore, 0);
+  }
 
   if (rtDisabled == 0) {
     notifyClients(SEC_EVENT_HISTORY_LOADED, added, intptr_t(c.dates.front()), intptr_t(c.dates.back()));
@@ -367,7 +394,9 @@ bool Security::ReqEODCallback(uint32_t, int32_t count, int32_t done, RTPRICEREC*
 
   // The stored copy follows what arrived, so that the next opening starts
   // from it; the newest record of an unfinished day stays out of it.
-  if ((count > 1 || doneFlag) && RTServer::IsCacheEnabled() && appSecurityLoader && !filePath.str().empty()) {
+  // A security held in a longer period leaves that to its next opening.
+  if (!converted && (count > 1 || doneFlag) && RTServer::IsCacheEnabled() && appSecurityLoader &&
+      !filePath.str().empty()) {
     SecurityListHolder holder = SecurityList::listForFile(fullPath().c_str());
     if (SecurityList* list = holder.get()) {
       SecurityGroup* group = list->detachGroup();

@@ -172,15 +172,67 @@ TEST_F(LiveCallbacks, LiveVolumesAreDividedByTheDataFeedSetting) {
   }
 }
 
-TEST_F(LiveCallbacks, ASecurityHeldInALongerPeriodTakesNoDailyRecordsButFinishes) {
-  auto s = daily({13, 14});
-  s->period = PERIOD_WEEKLY;
-  s->rtDisabled = 0;
-  RTPRICEREC r = eod(noon(11, 15), 15);
-  EXPECT_FALSE(s->ReqEODCallback(0, 1, 1, &r));
-  EXPECT_EQ(s->recordCount, 2);
-  EXPECT_EQ(s->rtDisabled, 1);
-  EXPECT_EQ(chart.codes(), std::vector<int32_t>{SEC_EVENT_REQUEST_FINISHED});
+// A client that notes the period it sees the security in.
+struct PeriodWatch : VObject {
+  Security* security = nullptr;
+  std::vector<int16_t> periods;
+  void onSecurityEvent(int32_t, SecurityEventRecord*) { periods.push_back(security->period); }
+};
+
+TEST_F(LiveCallbacks, ASecurityHeldWeeklyTakesTheDaysIntoItsBarsAndTellsInBars) {
+  struct Case {
+    const char* what;
+    std::vector<int> delivered;  // November days, newest first
+    int16_t firstDelivery;
+    std::vector<Event> events;
+    int32_t bars;
+    int32_t weekOf13th;  // the volume of that week's bar
+    int32_t days;        // the stored records afterwards
+  };
+  // Held: the week of the 6th (dated Friday the 10th) and the week of the
+  // 13th, so far Monday and Tuesday (dated Friday the 17th); 10 a day.
+  const Case cases[] = {
+      {"history",
+       {15, 14},
+       1,
+       {{SEC_EVENT_HISTORY_LOADED, 0, intptr_t(noon(11, 14)), intptr_t(noon(11, 15))},
+        {SEC_EVENT_REQUEST_FINISHED, 0, 0, 0}},
+       2,
+       10 + 1014 + 1015,
+       8},
+      {"the week's last day", {17}, 0, {{SEC_EVENT_LAST_RECORD_UPDATED, 0, 0, 0}}, 2, 10 + 10 + 1017, 10},
+      {"the next week", {20}, 0, {{SEC_EVENT_RECORDS_ADDED, 1, 0, 0}}, 3, 10 + 10, 11},
+      {"the rest of the week and the next", {21, 17}, 0, {{SEC_EVENT_LAST_RECORD_UPDATED, 1, 0, 0}}, 3,
+       10 + 10 + 1017, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto s = daily({6, 7, 8, 9, 10, 13, 14});
+    ASSERT_NE(s->convertPeriod(PERIOD_WEEKLY, 1), 0);
+    ASSERT_EQ(s->recordCount, 2);
+    PeriodWatch watch;
+    watch.security = s.get();
+    s->addClient(&watch, &PeriodWatch::onSecurityEvent);
+    s->rtDisabled = c.firstDelivery ? 0 : 1;
+    std::vector<RTPRICEREC> records;
+    for (int d : c.delivered) records.push_back(eod(noon(11, d), 100.0f + float(d), 1000 + d));
+
+    EXPECT_TRUE(s->ReqEODCallback(0, int32_t(records.size()), 1, records.data()));
+    EXPECT_EQ(chart.events, c.events);
+    // The clients are told when the bars are built again.
+    EXPECT_EQ(watch.periods, std::vector<int16_t>(c.events.size(), PERIOD_WEEKLY));
+    EXPECT_EQ(s->rtDisabled, 1);
+    ASSERT_EQ(s->recordCount, c.bars);
+    EXPECT_EQ(s->volumeAt(1), c.weekOf13th);
+    const int newest = c.delivered.front();
+    EXPECT_FLOAT_EQ(s->closeAt(c.bars - 1), 100.0f + float(newest));
+
+    ASSERT_NE(s->convertPeriod(PeriodCode(s->storedPeriod), 1), 0);
+    EXPECT_EQ(s->recordCount, c.days);
+    EXPECT_EQ(s->endDate().value, noon(11, newest));
+    EXPECT_FLOAT_EQ(s->closeAt(s->recordCount - 1), 100.0f + float(newest));
+    chart.events.clear();
+  }
 }
 
 TEST_F(LiveCallbacks, AnEmptyDeliveryFinishesTheRequest) {

@@ -80,9 +80,10 @@ class LiveData : public zevtest::IsolatedTest {
     g_appDataServiceRights.EmptySymbolUniverse();
     appSettingsArchive.volumeMultiplier = 100;
 
-    // Recorded days of IBM, from Monday the 6th to Thursday the 16th.
+    // Recorded days of IBM, from Monday the 6th to Thursday the 16th, and
+    // Monday the 20th.
     std::string csv = "# date,open,high,low,close,volume\n";
-    const int days[] = {6, 7, 8, 9, 10, 13, 14, 15, 16};
+    const int days[] = {6, 7, 8, 9, 10, 13, 14, 15, 16, 20};
     for (int d : days)
       csv += "2023-11-" + std::string(d < 10 ? "0" : "") + std::to_string(d) + "," + std::to_string(100 + d) + "," +
              std::to_string(102 + d) + "," + std::to_string(99 + d) + "," + std::to_string(101 + d) + "," +
@@ -208,6 +209,80 @@ TEST_F(LiveData, ADailySecurityLoadsHistoryThenUpdatesTheLastDayAndAddsTheNext) 
   command("tick 3");
   ASSERT_TRUE(settle([&] { return chart.count(SEC_EVENT_QUOTE_CHANGED) >= 4; }));
   EXPECT_EQ(modifies(), 1);
+  s.closeRealTime();
+}
+
+TEST_F(LiveData, ASecurityHeldWeeklyGrowsItsLastBarThenAddsTheNextWeek) {
+  const Date from(noon(11, 6));
+  Security s("IBM", &from, nullptr, 0, LOAD_DEFAULT);
+  Chart chart;
+  s.addClient(&chart, &Chart::onSecurityEvent);
+  ASSERT_EQ(s.startRealTime(0, 0, 0, nullptr, 1, 0), 1);
+  ASSERT_TRUE(settle([&] { return chart.count(SEC_EVENT_REQUEST_FINISHED) == 1; })) << server->transcript();
+  ASSERT_EQ(s.recordCount, 8);  // the 6th to the 15th
+  // The chart shows weeks: that of the 6th, and the 13th to the 15th.
+  ASSERT_NE(s.convertPeriod(PERIOD_WEEKLY, 1), 0);
+  ASSERT_EQ(s.recordCount, 2);
+
+  // Thursday: the day goes into the week's bar.
+  chart.clear();
+  command("time " + std::to_string(kWednesdayNoon + 86400));
+  command("tick");
+  ASSERT_TRUE(settle([&] { return chart.count(SEC_EVENT_LAST_RECORD_UPDATED) == 1; })) << server->transcript();
+  EXPECT_EQ(chart.count(SEC_EVENT_RECORDS_ADDED), 0u);
+  const auto updated = std::find(chart.events.begin(), chart.events.end(), SEC_EVENT_LAST_RECORD_UPDATED);
+  EXPECT_EQ(chart.firstWords[size_t(updated - chart.events.begin())], 0);
+  EXPECT_EQ(s.period, PERIOD_WEEKLY);
+  ASSERT_EQ(s.recordCount, 2);
+  EXPECT_FLOAT_EQ(s.closeAt(1), 117.0f);
+  EXPECT_EQ(s.volumeAt(1), 63 + 64 + 65 + 66);  // each day by the divisor of 100
+  EXPECT_EQ(s.dateAt(1), noon(11, 17));
+
+  // Monday the 20th: a bar of its own.
+  chart.clear();
+  command("time " + std::to_string(kWednesdayNoon + 5 * 86400));
+  command("tick");
+  ASSERT_TRUE(settle([&] { return chart.count(SEC_EVENT_RECORDS_ADDED) == 1; })) << server->transcript();
+  EXPECT_EQ(chart.count(SEC_EVENT_LAST_RECORD_UPDATED), 0u);
+  const auto added = std::find(chart.events.begin(), chart.events.end(), SEC_EVENT_RECORDS_ADDED);
+  EXPECT_EQ(chart.firstWords[size_t(added - chart.events.begin())], 1);
+  ASSERT_EQ(s.recordCount, 3);
+  EXPECT_FLOAT_EQ(s.closeAt(2), 121.0f);
+  EXPECT_EQ(s.dateAt(2), noon(11, 24));
+
+  // Every day that came is in the stored records, Friday the 17th empty.
+  ASSERT_NE(s.convertPeriod(PeriodCode(s.storedPeriod), 1), 0);
+  ASSERT_EQ(s.recordCount, 11);
+  EXPECT_EQ(s.dateAt(8), noon(11, 16));
+  EXPECT_EQ(s.closeAt(9), MISSING_VALUE_FLOAT);
+  EXPECT_EQ(s.endDate().value, noon(11, 20));
+  EXPECT_EQ(s.volumeAt(10), 70);
+  s.closeRealTime();
+}
+
+TEST_F(LiveData, ReopenedWhileHeldWeeklyTheRequestStartsAtTheLastStoredDay) {
+  const Date from(noon(11, 6));
+  Security s("IBM", &from, nullptr, 0, LOAD_DEFAULT);
+  Chart chart;
+  s.addClient(&chart, &Chart::onSecurityEvent);
+  ASSERT_EQ(s.startRealTime(0, 0, 0, nullptr, 0, 0), 1);
+  ASSERT_TRUE(settle([&] { return chart.count(SEC_EVENT_REQUEST_FINISHED) == 1; })) << server->transcript();
+  ASSERT_NE(s.convertPeriod(PERIOD_WEEKLY, 1), 0);
+  ASSERT_EQ(s.endDate().value, noon(11, 17));  // the week's bar is dated by its Friday
+  s.closeRealTime();
+  s.loadFrom = Date(DateValue(0));  // as a security read whole from its file
+
+  // Thursday: the records from Wednesday on are asked for, not from Friday.
+  command("time " + std::to_string(kWednesdayNoon + 86400));
+  ASSERT_EQ(s.startRealTime(0, 0, 0, nullptr, 0, 0), 1);
+  ASSERT_TRUE(settle([&] { return chart.count(SEC_EVENT_REQUEST_FINISHED) == 2; })) << server->transcript();
+  EXPECT_TRUE(server->saw("from=2023-11-15"));
+  EXPECT_FALSE(server->saw("from=2023-11-17"));
+  ASSERT_EQ(s.recordCount, 2);
+  EXPECT_FLOAT_EQ(s.closeAt(1), 117.0f);
+  ASSERT_NE(s.convertPeriod(PeriodCode(s.storedPeriod), 1), 0);
+  EXPECT_EQ(s.recordCount, 9);
+  EXPECT_EQ(s.endDate().value, noon(11, 16));
   s.closeRealTime();
 }
 
