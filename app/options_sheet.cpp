@@ -200,8 +200,3 @@ CMenuOptionsDlg::CMenuOptionsDlg(LPCTSTR caption, CWnd* parent, UINT selectPage)
   }
   m_psh.nStartPage = start;
 }
-
-CMenuOptionsDlg::~CMenuOptionsDlg() {
-  // The pages are members: they leave the sheet before they are destroyed.
-  while (GetPageCount() > 0) RemovePage(0);
-}

@@ -111,7 +111,6 @@ class CMenuOptionsDlg : public CPropertySheet {
   // selectPage counts the six places; a place without its page selects the
   // first page.
   CMenuOptionsDlg(LPCTSTR caption, CWnd* parent = nullptr, UINT selectPage = 0);
-  ~CMenuOptionsDlg() override;
 
   CGeneralOptionsPage m_general;
   CDisplayFormatPage m_displayFormat;

@@ -178,6 +178,9 @@ class CPropertyPage : public CDialog {
  public:
   explicit CPropertyPage(UINT templateId, UINT captionId = 0);
   explicit CPropertyPage(LPCTSTR templateName, UINT captionId = 0);
+  // A page that goes before its sheet (a member of a derived sheet) leaves
+  // the sheet first.
+  ~CPropertyPage() override;
 
   // The sheet's notifications. OnSetActive: the page is shown (data loaded
   // again after the first time); OnKillActive: it is left, FALSE keeps it
@@ -248,6 +251,8 @@ class CPropertySheet : public CWnd {
 
  protected:
   BOOL Build(HWND owner, bool modeless);
+  // A page being destroyed: out of the list and the tabs, nothing called on it.
+  void PageGone(CPropertyPage* page);
   void PlacePage(CPropertyPage* page);
   BOOL CreatePage(int index);
   BOOL Apply();

@@ -16,6 +16,13 @@ CPropertyPage::CPropertyPage(LPCTSTR templateName, UINT captionId) : CDialog(tem
   if (captionId) AfxLoadString(captionId, m_strCaption);
 }
 
+CPropertyPage::~CPropertyPage() {
+  if (!m_pSheet) return;
+  if (m_hWnd && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
+  m_pSheet->PageGone(this);
+  m_pSheet = nullptr;
+}
+
 BOOL CPropertyPage::LoadDialogTemplate(platform::res::DialogTemplate& out, HINSTANCE& module) const {
   if (!CDialog::LoadDialogTemplate(out, module)) return FALSE;
   // A page is a control of its sheet.
@@ -93,8 +100,22 @@ CPropertySheet::CPropertySheet(LPCTSTR caption, CWnd* parent, UINT selectPage)
 }
 
 CPropertySheet::~CPropertySheet() {
+  // Pages destroyed before the sheet have left the list already: only live
+  // pages remain here.
   if (m_hWnd && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
   for (CPropertyPage* p : m_pages) p->m_pSheet = nullptr;
+  m_pages.clear();
+}
+
+void CPropertySheet::PageGone(CPropertyPage* page) {
+  const int index = GetPageIndex(page);
+  if (index < 0) return;
+  m_pages.erase(m_pages.begin() + index);
+  if (index < m_nActive)
+    --m_nActive;
+  else if (index == m_nActive && m_hWnd)
+    m_nActive = -1;  // no page shows until another is chosen
+  if (m_tab.m_hWnd && ::IsWindow(m_tab.m_hWnd)) m_tab.DeleteItem(index);
 }
 
 void CPropertySheet::AddPage(CPropertyPage* page) {

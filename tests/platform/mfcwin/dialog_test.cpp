@@ -3,6 +3,7 @@
 // sheets with their pages.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -295,6 +296,114 @@ TEST(PropertySheet, OkAppliesThePagesAndCanStartOnAnyPage) {
   EXPECT_EQ(sheet.DoModal(), IDOK);
   EXPECT_EQ(two.m_applied, "Final");
   EXPECT_EQ(one.m_applies, 0);
+}
+
+// A sheet whose pages are its members, as derived sheets hold them. `watch`
+// is declared before the pages, so it goes after them and sees what the
+// sheet holds once its member pages are gone.
+class CMemberSheet : public CPropertySheet {
+ public:
+  struct Watch {
+    CPropertySheet* sheet;
+    int* pagesLeft;
+    int* tabsLeft;
+    ~Watch() {
+      *pagesLeft = sheet->GetPageCount();
+      CTabCtrl* tab = sheet->GetTabControl();
+      *tabsLeft = tab && ::IsWindow(tab->m_hWnd) ? tab->GetItemCount() : -1;
+    }
+  };
+  CMemberSheet(int* pagesLeft, int* tabsLeft) : CPropertySheet("Members"), watch{this, pagesLeft, tabsLeft} {
+    AddPage(&one);
+    AddPage(&two);
+    AddPage(more.get());
+  }
+  Watch watch;
+  CLimitPage one;
+  CTitlePage two;
+  std::unique_ptr<CTitlePage> more = std::make_unique<CTitlePage>();  // a page of its own allocation
+};
+
+TEST(PropertySheet, MemberPagesLeaveTheSheetBeforeTheyAreDestroyed) {
+  CWinApp app("Sheet Test");
+  struct Case {
+    const char* name;
+    bool modeless;
+  };
+  for (const Case& k : {Case{"modal, ended", false}, Case{"modeless, destroyed while shown", true}}) {
+    SCOPED_TRACE(k.name);
+    int pagesLeft = -2, tabsLeft = -2;
+    HWND sheetWnd = nullptr, pageOne = nullptr, pageTwo = nullptr;
+    {
+      auto sheet = std::make_unique<CMemberSheet>(&pagesLeft, &tabsLeft);
+      if (k.modeless) {
+        ASSERT_TRUE(sheet->Create());
+        ASSERT_TRUE(sheet->SetActivePage(1));
+        EXPECT_EQ(sheet->GetTabControl()->GetItemCount(), 3);
+        sheetWnd = sheet->m_hWnd;
+        pageOne = sheet->one.m_hWnd;
+        pageTwo = sheet->two.m_hWnd;
+        ASSERT_TRUE(pageOne && pageTwo);
+      } else {
+        Responder responder;
+        responder.work = [&](DialogSession& s) -> INT_PTR {
+          sheetWnd = sheet->m_hWnd;
+          pageOne = sheet->one.m_hWnd;
+          s.click(IDOK);
+          return s.answer();
+        };
+        EXPECT_EQ(sheet->DoModal(), IDOK);
+        EXPECT_EQ(sheet->one.m_applies, 1);
+      }
+      EXPECT_EQ(sheet->one.GetSheet(), sheet.get());
+    }
+    // The pages went first and took themselves out of the list and the tabs.
+    EXPECT_EQ(pagesLeft, 0);
+    if (k.modeless) {
+      EXPECT_EQ(tabsLeft, 0);
+    }
+    for (HWND h : {sheetWnd, pageOne, pageTwo}) {
+      if (h) {
+        EXPECT_FALSE(::IsWindow(h));
+      }
+    }
+  }
+}
+
+TEST(PropertySheet, PagesThatOutliveTheirSheetAreLetGoAndServeAnotherSheet) {
+  CWinApp app("Sheet Test");
+  CLimitPage one;
+  CTitlePage two;
+  {
+    CPropertySheet first("First");
+    first.AddPage(&one);
+    first.AddPage(&two);
+    ASSERT_TRUE(first.Create());
+    EXPECT_EQ(one.GetSheet(), &first);
+  }
+  EXPECT_EQ(one.GetSheet(), nullptr);
+  EXPECT_EQ(two.GetSheet(), nullptr);
+  EXPECT_EQ(one.m_hWnd, nullptr);
+  CPropertySheet second("Second");
+  second.AddPage(&one);
+  second.AddPage(&two);
+  Responder responder;
+  responder.work = [&](DialogSession& s) -> INT_PTR {
+    EXPECT_EQ(s.caption(), "Second");
+    EXPECT_EQ(second.GetTabControl()->GetItemCount(), 2);
+    s.click(IDOK);
+    return s.answer();
+  };
+  EXPECT_EQ(second.DoModal(), IDOK);
+  EXPECT_EQ(one.m_applies, 1);
+  // A page destroyed while its sheet lives leaves it too.
+  {
+    CTitlePage third;
+    second.AddPage(&third);
+    EXPECT_EQ(second.GetPageCount(), 3);
+  }
+  EXPECT_EQ(second.GetPageCount(), 2);
+  EXPECT_EQ(second.GetPage(1), &two);
 }
 
 }  // namespace
