@@ -171,6 +171,9 @@ class ZEVRT_API RTSecurity : public RTSec_Option {
   // End-of-day records: (request id, count, done flag, records).
   virtual bool ReqEODCallback(uint32_t requestId, int32_t count, int32_t done, RTPRICEREC* records);
   // Takes a new pair of session and holiday holders and releases the old.
+  // The owner byte goes into the session record: a holder that hands over
+  // rules of its own passes SESSION_OWNER_HOLDER, so that the symbol's
+  // session replies do not replace them (sessioninfo.h).
   virtual void setSessHolInfo(CSessionInfo* session, CHolidaysInfo* holidays, uint8_t owner);
 
   bool OpenSecurity(const char* symbol, RTSecurityType type, int flags, ServiceLimit limit);

@@ -86,7 +86,52 @@ int RTSessSecurity::ReqSessCallback(uint32_t, int32_t status, SESSION_INFO* sess
       m_holidayCopy = copy;
     }
   }
+  // Bars, gap filling and staleness follow the rules held, so the symbol's
+  // own replace the default ones as soon as they arrive.
+  InstallSymbolRules();
   return 0;
+}
+
+namespace {
+
+bool sameSession(const SESSION_INFO& a, const SESSION_INFO& b) {
+  SESSION_INFO x = a, y = b;
+  x.owner = y.owner = 0;
+  return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
+bool sameHolidays(const CHolidaysInfo* held, const HOLIDAYS_INFO* copy) {
+  const HOLIDAYS_INFO* h = held ? held->info() : nullptr;
+  if (!h || !copy) return !h && !copy;
+  const size_t n = holidaysInfoSize(h);
+  return n == holidaysInfoSize(copy) && std::memcmp(h, copy, n) == 0;
+}
+
+}  // namespace
+
+void RTSessSecurity::InstallSymbolRules() {
+  if (!m_sessionCopy || !sessionInfoUsable(m_sessionCopy)) return;
+  CSessionInfo* held = m_sessionRules;
+  if (held && held->owner != SESSION_OWNER_DEFAULT && held->owner != SESSION_OWNER_SYMBOL) return;
+  if (held && held->owner == SESSION_OWNER_SYMBOL && sameSession(*held, *m_sessionCopy) &&
+      sameHolidays(m_holidayRules, m_holidayCopy))
+    return;
+  auto* session = new (std::nothrow) CSessionInfo(m_sessionCopy);
+  if (!session) return;
+  CHolidaysInfo* holidays = nullptr;
+  if (m_holidayCopy) {
+    HOLIDAYS_INFO* block = copyHolidaysInfo(m_holidayCopy, holidaysInfoSize(m_holidayCopy));
+    holidays = block ? new (std::nothrow) CHolidaysInfo(block) : nullptr;
+    if (!holidays) {
+      // Out of memory: the rules held so far stay, whole.
+      freeHolidaysInfo(block);
+      releaseSessionInfo(session);
+      return;
+    }
+  }
+  setSessHolInfo(session, holidays, SESSION_OWNER_SYMBOL);
+  releaseSessionInfo(session);
+  if (holidays) releaseHolidaysInfo(holidays);
 }
 
 void RTSessSecurity::OnSessChanged() {}

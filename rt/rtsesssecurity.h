@@ -27,7 +27,9 @@ class ZEVRT_API RTSessSecurity : public RTSecurity {
   void OnSecClosed() override;
 
   // A session reply: copies the record (and the holiday block when given)
-  // into this security's own copies. Result 0.
+  // into this security's own copies, then installs them as the security's
+  // session rules (setSessHolInfo with SESSION_OWNER_SYMBOL) unless another
+  // holder handed over rules of its own or the record is unusable. Result 0.
   virtual int ReqSessCallback(uint32_t requestId, int32_t status, SESSION_INFO* session, HOLIDAYS_INFO* holidays);
   virtual void OnSessChanged();
   virtual void OnSessClosed();
@@ -45,6 +47,9 @@ class ZEVRT_API RTSessSecurity : public RTSecurity {
  protected:
   void CloseSessionRequest();
   void FreeCopies();
+  // The kept copies as the security's rules, when they may replace the
+  // held ones and differ from them.
+  void InstallSymbolRules();
   void CopyFrom(const RTSessSecurity& other);
 
   uint32_t m_sessionRequestId = 0;

@@ -488,6 +488,12 @@ int SecCache::sessionCallback(uint32_t requestId, int32_t status, void* session,
         } catch (...) {
         }
       }
+    } else if (holidays) {
+      // The record was known, and the requester got it from here without
+      // holidays: the holidays are its own to take.
+      security->ReqSessCallback(requestId, status, static_cast<SESSION_INFO*>(session),
+                                static_cast<HOLIDAYS_INFO*>(holidays));
+      security->OnSessChanged();
     }
     // An object without default fields attached for its sessions only.
     if (alive(security) && security->GetDefaultFields().IsEmpty()) detach(security->GetCacheEntry(), security);

@@ -25,6 +25,16 @@ HOLIDAYS_INFO* copyHolidaysInfo(const void* bytes, size_t size) {
 
 void freeHolidaysInfo(HOLIDAYS_INFO* info) { delete[] reinterpret_cast<uint8_t*>(info); }
 
+bool sessionInfoUsable(const SESSION_INFO* info) {
+  if (!info || info->recordSize != SESSION_INFO_SIZE) return false;
+  if (info->sOpeningSession < 0 || info->sOpeningSession > 3 || !info->bSession[info->sOpeningSession]) return false;
+  if ((info->dailyPeriod & 1) != 0 || info->dailyPeriod == 56) return false;
+  auto timeOk = [](int16_t t) { return t >= 0 && t <= 0x173B && (t & 0xFF) <= 59; };
+  for (int i = 0; i < 4; ++i)
+    if ((info->tradeDays[i] & 1) != 0 || !timeOk(info->sStartTime[i]) || !timeOk(info->sEndTime[i])) return false;
+  return true;
+}
+
 CSessionInfo::CSessionInfo() : SESSION_INFO{} { recordSize = SESSION_INFO_SIZE; }
 
 CSessionInfo::CSessionInfo(const SESSION_INFO* info) : SESSION_INFO{} {

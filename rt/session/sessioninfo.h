@@ -56,6 +56,14 @@ constexpr uint16_t SESSION_INFO_SIZE = 38;
 constexpr int16_t HOLIDAY_ALL_SESSIONS = 4;
 constexpr int16_t HOLIDAY_NO_SESSION = -1;
 
+// The owner byte says who installed a security's session rules. Its own
+// default and its symbol's session reply give way to a later reply; rules
+// that another holder hands over (a chart's choice of sessions) stay until
+// that holder replaces them.
+constexpr uint8_t SESSION_OWNER_DEFAULT = 0;
+constexpr uint8_t SESSION_OWNER_SYMBOL = 1;
+constexpr uint8_t SESSION_OWNER_HOLDER = 2;
+
 // Session times: hour in the high byte, minute in the low byte.
 constexpr int16_t sessionTime(int hour, int minute) { return static_cast<int16_t>((hour << 8) | (minute & 0xFF)); }
 
@@ -69,6 +77,11 @@ inline const HOLIDAY_ENTRY* holidayEntries(const HOLIDAYS_INFO* info) {
 // 4 + 10 x count bytes (a negative count counts as 0).
 inline size_t holidaysInfoSize(int count) { return sizeof(HOLIDAYS_INFO) + sizeof(HOLIDAY_ENTRY) * (count > 0 ? count : 0); }
 inline size_t holidaysInfoSize(const HOLIDAYS_INFO* info) { return info ? holidaysInfoSize(info->sNumHolidays) : 0; }
+
+// Whether a received record can drive the date arithmetic: size 38, the
+// opening session 0..3 and in use, an even daily period other than 56, and
+// in every session an even tradeDays and times from 00:00 to 23:59.
+bool sessionInfoUsable(const SESSION_INFO* info);
 
 // A zeroed block with room for count entries (its count set); release it
 // with freeHolidaysInfo. Null for a negative count.

@@ -339,3 +339,105 @@ TEST_F(Cache, ASecondProcessSeesTheRecordsOfTheFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stand-in's kind of market: 09:30-16:00 on weekdays, times in UTC.
+SESSION_INFO daySession() {
+  SESSION_INFO s{};
+  s.recordSize = SESSION_INFO_SIZE;
+  s.bSession[0] = 1;
+  s.tradeDays[0] = 'D';
+  s.sStartTime[0] = sessionTime(9, 30);
+  s.sEndTime[0] = sessionTime(16, 0);
+  s.chTimeZone = 23;
+  s.bIsFirstSessionSameDay = 1;
+  s.bSingleSessionStandard = 1;
+  s.dailyPeriod = 'D';
+  return s;
+}
+
+int sessionReply(fakeclient::Request& r, SESSION_INFO* session, HOLIDAYS_INFO* holidays) {
+  return reinterpret_cast<RTSessionCallback>(r.callback)(r.id, 0, session, holidays, r.user);
+}
+
+int16_t heldHolidays(const RTSecurity& s) {
+  return s.holidayRulesAre() && s.holidayRulesAre()->info() ? s.holidayRulesAre()->info()->sNumHolidays : -1;
+}
+
+TEST_F(Cache, TheSymbolsSessionRepliesBecomeTheSecuritysRules) {
+  fakeclient::State& s = connect();
+  SESSION_INFO day = daySession();
+  HOLIDAYS_INFO* three = allocHolidaysInfo(3);
+
+  // The first security asks the server: its reply is installed whole.
+  Probe first;
+  first.ReqSecurity("IBM", nullptr, RTSEC_TYPE_NEW, 0, SERVICE_NONE);
+  fakeclient::Request* q = s.last("session");
+  ASSERT_NE(q, nullptr);
+  sessionReply(*q, &day, three);
+  ASSERT_NE(first.sessionRulesAre(), nullptr);
+  EXPECT_EQ(first.sessionRulesAre()->sStartTime[0], sessionTime(9, 30));
+  EXPECT_EQ(first.sessionRulesAre()->owner, SESSION_OWNER_SYMBOL);
+  EXPECT_EQ(heldHolidays(first), 3);
+  CSessionInfo* installed = first.sessionRulesAre();
+  sessionReply(*q, &day, three);  // the same rules again are not installed again
+  EXPECT_EQ(first.sessionRulesAre(), installed);
+  const int told = first.sessions;
+
+  // The second takes the known record from the cache at once, and the
+  // holidays from its own reply, though the record is the same.
+  Probe second;
+  second.ReqSecurity("IBM", nullptr, RTSEC_TYPE_NEW, 0, SERVICE_NONE);
+  ASSERT_NE(second.sessionRulesAre(), nullptr);
+  EXPECT_EQ(heldHolidays(second), -1);
+  fakeclient::Request* q2 = s.last("session");
+  ASSERT_NE(q2, q);
+  sessionReply(*q2, &day, three);
+  EXPECT_EQ(heldHolidays(second), 3);
+  EXPECT_EQ(first.sessions, told);  // the others are not told of an unchanged record
+
+  // Rules that a holder handed over stay; so do the held ones when the
+  // reply cannot drive the date arithmetic.
+  struct Case {
+    const char* what;
+    uint8_t heldOwner;
+    void (*spoil)(SESSION_INFO&);
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"the default", SESSION_OWNER_DEFAULT, [](SESSION_INFO&) {}, true},
+      {"a holder's", SESSION_OWNER_HOLDER, [](SESSION_INFO&) {}, false},
+      {"daily period 56", SESSION_OWNER_DEFAULT, [](SESSION_INFO& r) { r.dailyPeriod = 56; }, false},
+      {"minute 60", SESSION_OWNER_DEFAULT, [](SESSION_INFO& r) { r.sEndTime[0] = sessionTime(15, 60); }, false},
+      {"odd days of an unused session", SESSION_OWNER_DEFAULT, [](SESSION_INFO& r) { r.tradeDays[2] = 'D' + 1; },
+       false},
+      {"an opening session not in use", SESSION_OWNER_DEFAULT, [](SESSION_INFO& r) { r.sOpeningSession = 1; }, false},
+      {"a short record", SESSION_OWNER_DEFAULT, [](SESSION_INFO& r) { r.recordSize = 30; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Probe sec;
+    auto* own = new CSessionInfo;
+    own->bSession[0] = 1;
+    own->tradeDays[0] = 'D';
+    sec.setSessHolInfo(own, nullptr, c.heldOwner);
+    releaseSessionInfo(own);
+    sec.ReqSecurity("MSFT", nullptr, RTSEC_TYPE_NEW, 0, SERVICE_NONE);
+    SESSION_INFO reply = daySession();
+    reply.sStartTime[0] = sessionTime(8, 0);
+    c.spoil(reply);
+    sessionReply(*s.last("session"), &reply, three);
+    ASSERT_NE(sec.GetSessionCopy(), nullptr);  // the copy is kept either way
+    ASSERT_NE(sec.sessionRulesAre(), nullptr);
+    EXPECT_EQ(sec.sessionRulesAre()->owner, c.replaced ? SESSION_OWNER_SYMBOL : c.heldOwner);
+    EXPECT_EQ(sec.sessionRulesAre()->sStartTime[0], c.replaced ? sessionTime(8, 0) : 0);
+    EXPECT_EQ(heldHolidays(sec), c.replaced ? 3 : -1);
+    // The next security must ask the server again.
+    RTSecCache::SecCache::find("MSFT")->record()[sec1::kSession] = 0;
+    RTSecCache::SecCache::find("MSFT")->record()[sec1::kSession + 1] = 0;
+  }
+  freeHolidaysInfo(three);
+}
+
+}  // namespace
