@@ -235,7 +235,8 @@ std::vector<Tick> Market::ticks(const std::string& symbol, int64_t from, int64_t
       if (t.time >= from && t.time < to) out.push_back(t);
     return out;
   }
-  for (const Bar& b : minuteBars(symbol, from, to)) {
+  // From the minute that holds `from`: its later trades belong to the span.
+  for (const Bar& b : minuteBars(symbol, floorDiv(from, 60) * 60, to)) {
     for (int k = 0; k < 3; ++k) {
       Tick t;
       t.time = b.time + 10 + 20 * k;

@@ -72,7 +72,8 @@ class Market {
   std::vector<Bar> dailyBars(const std::string& symbol, int64_t from, int64_t now);
   // One-minute bars in [from, to) during sessions, oldest first.
   std::vector<Bar> minuteBars(const std::string& symbol, int64_t from, int64_t to);
-  // Trades in [from, to), oldest first (a few per session minute).
+  // Trades in [from, to), oldest first: at 10, 30 and 50 seconds past each
+  // session minute (or the recorded ones).
   std::vector<Tick> ticks(const std::string& symbol, int64_t from, int64_t to);
   // The quote at a moment; `step` varies the intra-minute trade.
   Quote quote(const std::string& symbol, int64_t now, uint64_t step = 0);
@@ -102,6 +103,13 @@ class Market {
   uint64_t seed_;
   std::map<std::string, Series> series_;
 };
+
+// The Julian day number of the UTC day that holds a moment (1970-01-01 is
+// 2,440,588): the form of the quote data's date (field 6).
+constexpr int32_t kJulianDayOf1970 = 2440588;
+inline int32_t julianDayOf(int64_t seconds) {
+  return static_cast<int32_t>(Market::dayStart(seconds) / 86400 + kJulianDayOf1970);
+}
 
 // DateValue of seconds since 1970.
 inline uint32_t toDateValue(int64_t seconds) { return static_cast<uint32_t>(seconds + kDateValueOffset); }

@@ -332,7 +332,7 @@ void Server::sendEntitlements(Session* s) {
   send(s, ent.finish());
 }
 
-std::vector<uint8_t> Server::quoteFields(const Quote& q, const std::string& fields) {
+std::vector<uint8_t> quoteFieldList(const Quote& q, const std::string& fields, int64_t now) {
   std::vector<uint8_t> out;
   for (unsigned char f : fields) {
     switch (f) {
@@ -341,7 +341,8 @@ std::vector<uint8_t> Server::quoteFields(const Quote& q, const std::string& fiel
       case 3: netmsg::putIntegerField(out, f, q.type); break;
       case 4: netmsg::putDoubleField(out, f, q.last); break;
       case 5: netmsg::putDoubleField(out, f, q.previousClose); break;
-      case 6: netmsg::putIntegerField(out, f, static_cast<int32_t>(toDateValue(Market::dayStart(now_) + 43200))); break;
+      // A day number: a DateValue in seconds would not fit a signed 32-bit number.
+      case 6: netmsg::putIntegerField(out, f, julianDayOf(now)); break;
       case 7: netmsg::putIntegerField(out, f, q.flags); break;
       case 8: netmsg::putIntegerField(out, f, q.exchange); break;
       case 10: netmsg::putDoubleField(out, f, q.high); break;

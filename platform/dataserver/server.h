@@ -28,6 +28,11 @@ struct Options {
   uint32_t latestVersion = 0x00010000;
 };
 
+// The field records of a quote for the ids in fields (one byte each), with
+// the terminating 0; ids the market does not keep are left out. now is the
+// market's clock, whose day is the date of the quote data.
+std::vector<uint8_t> quoteFieldList(const Quote& q, const std::string& fields, int64_t now);
+
 class Server {
  public:
   explicit Server(Options options);
@@ -72,7 +77,9 @@ class Server {
   void session(Session* s, const uint8_t* msg, uint32_t len);
   void headlines(Session* s, const uint8_t* msg, uint32_t len);
   void story(Session* s, const uint8_t* msg, uint32_t len);
-  std::vector<uint8_t> quoteFields(const Quote& q, const std::string& fields);
+  std::vector<uint8_t> quoteFields(const Quote& q, const std::string& fields) {
+    return quoteFieldList(q, fields, now_);
+  }
   std::vector<uint8_t> quoteUpdate(uint32_t id, const Quote& q, const std::string& fields);
   std::vector<uint8_t> listReply(uint32_t id, const std::vector<std::string>& symbols, const std::string& fields,
                                  bool options);
