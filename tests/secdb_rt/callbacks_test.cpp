@@ -285,9 +285,9 @@ TEST_F(LiveCallbacks, LiveMinuteBarsUpdateExtendOrReplaceTrailingBars) {
   day.bIsFirstSessionSameDay = 1;
   day.bSingleSessionStandard = 1;
   day.dailyPeriod = MASK_WEEKDAYS;
-  auto* rules = new CSessionInfo(&day);
-  s.setSessHolInfo(rules, nullptr, 0);
-  releaseSessionInfo(rules);
+  // The exchange's sessions as the session reply brings them.
+  s.ReqSessCallback(0, 0, &day, nullptr);
+  ASSERT_EQ(s.sessionRulesAre()->sStartTime[0], sessionTime(9, 30));
   s.addClient(&chart, &Chart::onSecurityEvent);
   // Five-minute bars stamped with their last second.
   std::vector<RTINTRADAY_PRICEREC> history = {bar(at(10, 4, 59), 10), bar(at(10, 9, 59), 11), bar(at(10, 14, 59), 12)};

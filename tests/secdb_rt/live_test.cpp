@@ -317,20 +317,7 @@ TEST_F(LiveData, AUsedUpSymbolLimitMakesNoRequestAndFinishesAtOnce) {
 
 TEST_F(LiveData, LiveTickBarsReplaceTheLastRecordWhenTheyContinueIt) {
   TickBars s("IBM", 5, 0, 0, LOAD_DEFAULT);
-  // The stand-in's session, 09:30-16:00 UTC, and the last five minutes.
-  SESSION_INFO day{};
-  day.recordSize = SESSION_INFO_SIZE;
-  day.bSession[0] = 1;
-  day.tradeDays[0] = MASK_WEEKDAYS;
-  day.sStartTime[0] = sessionTime(9, 30);
-  day.sEndTime[0] = sessionTime(16, 0);
-  day.chTimeZone = ZONE_NONE;
-  day.bIsFirstSessionSameDay = 1;
-  day.bSingleSessionStandard = 1;
-  day.dailyPeriod = MASK_WEEKDAYS;
-  auto* rules = new CSessionInfo(&day);
-  s.setSessHolInfo(rules, nullptr, 0);
-  releaseSessionInfo(rules);
+  // The last five minutes: fifteen trades, three bars.
   s.loadFrom = Date(DateValue(noon(11, 15) - 300));
   Chart chart;
   s.addClient(&chart, &Chart::onSecurityEvent);
@@ -338,10 +325,11 @@ TEST_F(LiveData, LiveTickBarsReplaceTheLastRecordWhenTheyContinueIt) {
   EXPECT_EQ(s.holdsIntradayUsage + s.intradayLimitReached, 1);
   ASSERT_NE(server->waitFor("REQUEST type=311"), "");
   ASSERT_TRUE(settle([&] { return chart.count(SEC_EVENT_HISTORY_LOADED) >= 1; })) << server->transcript();
+  ASSERT_EQ(s.recordCount, 3);
   chart.clear();
-  // The stand-in trades at 10, 30 and 50 seconds past each minute and
-  // streams the trades of the minutes that begin within a step: a step to
-  // 10 seconds past each minute brings one trade.
+  // The stand-in trades at 10, 30 and 50 seconds past each minute: a step
+  // to 10 seconds past the next minute brings three trades (four the
+  // first time), 25 in all.
   auto liveDeliveries = [&] {
     return std::count_if(s.deliveries.begin(), s.deliveries.end(), [](const auto& d) { return d.live && d.kind == 3; });
   };
@@ -359,10 +347,46 @@ TEST_F(LiveData, LiveTickBarsReplaceTheLastRecordWhenTheyContinueIt) {
     EXPECT_EQ(d.after, d.before + d.count - continued);
     EXPECT_FLOAT_EQ(d.lastClose, d.items.back().bar.close);
   }
-  EXPECT_GE(replaced, 4);  // five trades to a bar: most deliveries continue one
+  EXPECT_EQ(s.recordCount, 3 + 25 / 5);  // every trade went into a bar
   // A continued bar is the last record updated; a new one a record added.
   EXPECT_EQ(chart.count(SEC_EVENT_LAST_RECORD_UPDATED), size_t(replaced));
   EXPECT_EQ(chart.count(SEC_EVENT_RECORDS_ADDED), size_t(8 - replaced));
+  s.closeRealTime();
+}
+
+TEST_F(LiveData, AnIntradaySecurityBuildsItsBarsOnTheExchangesSessions) {
+  // Hourly bars from Tuesday's open on the rules the server sends: the
+  // stand-in's market opens at 09:30 UTC, so its hours end at half past
+  // and the night has no bars, which the default day of 24 hours (the
+  // rules of a new intraday security) would give neither.
+  Security s("IBM", -60, 0, 0, LOAD_DEFAULT);
+  ASSERT_NE(s.sessionRulesAre(), nullptr);
+  EXPECT_EQ(s.sessionRulesAre()->owner, SESSION_OWNER_DEFAULT);
+  s.loadFrom = Date(dateValueFromFields(11, 14, 2023, 9, 30, 0, ZONE_NONE));
+  Chart chart;
+  s.addClient(&chart, &Chart::onSecurityEvent);
+  ASSERT_EQ(s.startRealTime(0, 0, 0, nullptr, 0, 0), 1);
+  ASSERT_TRUE(settle([&] { return chart.count(SEC_EVENT_HISTORY_LOADED) >= 1; })) << server->transcript();
+
+  const CSessionInfo* rules = s.sessionRulesAre();
+  ASSERT_NE(rules, nullptr);
+  EXPECT_EQ(rules->owner, SESSION_OWNER_SYMBOL);
+  EXPECT_EQ(rules->sStartTime[0], sessionTime(9, 30));
+  EXPECT_EQ(rules->sEndTime[0], sessionTime(16, 0));
+  EXPECT_EQ(s.barZone, ZONE_NONE);
+  ASSERT_NE(s.holidayList(), nullptr);
+  EXPECT_EQ(s.holidayList()->sNumHolidays, 6);  // three this year, three the next
+
+  // Each bar is stamped with its last second; the session's last is short,
+  // and the one under way holds the minutes up to noon.
+  auto utc = [](int d, int h, int mi) { return dateValueFromFields(11, d, 2023, h, mi, 59, ZONE_NONE); };
+  const std::vector<DateValue> ends = {utc(14, 10, 29), utc(14, 11, 29), utc(14, 12, 29), utc(14, 13, 29),
+                                       utc(14, 14, 29), utc(14, 15, 29), utc(14, 15, 59), utc(15, 10, 29),
+                                       utc(15, 11, 29), utc(15, 12, 29)};
+  std::vector<DateValue> dates;
+  for (int32_t i = 0; i < s.recordCount; ++i) dates.push_back(s.dateAt(i));
+  EXPECT_EQ(dates, ends);
+  EXPECT_EQ(s.emptyRecordCount(), 0);
   s.closeRealTime();
 }
 
