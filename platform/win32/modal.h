@@ -35,6 +35,10 @@ struct ModalRequest {
   // The object being run, for the kinds that have one; a responder casts it
   // to the type the kind names and works its controls.
   void* object = nullptr;
+  // What the object is when it is not the kind's usual one: a name that its
+  // handlers and responders know (the data-server client's dialog models
+  // say "DialogModel"). Null for the kind's usual object.
+  const char* objectKind = nullptr;
   // 1 for the outermost modal loop, 2 for a modal opened from inside it ...
   int depth = 0;
 };

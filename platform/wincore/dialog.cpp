@@ -362,6 +362,10 @@ std::map<ModalKind, ModalResponder>& kindHandlers() {
   static auto* m = new std::map<ModalKind, ModalResponder>;
   return *m;
 }
+std::map<std::string, ModalResponder>& objectHandlers() {
+  static auto* m = new std::map<std::string, ModalResponder>;
+  return *m;
+}
 
 const bool installed = [] {
   registerDialogClass();
@@ -498,6 +502,8 @@ LRESULT DefDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     if (!IsWindow(h)) return r;
     if (r) return platform::dialogAnswersDirectly(msg) ? r : GetWindowLongPtr(h, DWLP_MSGRESULT);
+    // FALSE from WM_INITDIALOG: the procedure placed the focus itself.
+    if (msg == WM_INITDIALOG) return FALSE;
   }
   return defaultDialog(h, msg, wp, lp);
 }
@@ -1049,12 +1055,24 @@ void setModalKindHandler(ModalKind kind, ModalResponder handler) {
   else kindHandlers().erase(kind);
 }
 
+void setModalObjectHandler(const std::string& objectKind, ModalResponder handler) {
+  std::lock_guard lk(kindMutex);
+  if (handler) objectHandlers()[objectKind] = std::move(handler);
+  else objectHandlers().erase(objectKind);
+}
+
 INT_PTR windowModalHandler(const ModalRequest& request) {
   ModalResponder own;
   {
     std::lock_guard lk(kindMutex);
-    auto it = kindHandlers().find(request.kind);
-    if (it != kindHandlers().end()) own = it->second;
+    if (request.objectKind) {
+      auto it = objectHandlers().find(request.objectKind);
+      if (it != objectHandlers().end()) own = it->second;
+    }
+    if (!own) {
+      auto it = kindHandlers().find(request.kind);
+      if (it != kindHandlers().end()) own = it->second;
+    }
   }
   if (!guiThread()) return consoleModalHandler(request);
   if (own) return own(request);

@@ -215,6 +215,10 @@ INT_PTR runDialogModal(HWND dialog, HWND owner, void* client = nullptr, const ch
 // Requests of kinds without a handler, and requests made without a
 // QApplication on the thread, go to the console handler.
 void setModalKindHandler(ModalKind kind, ModalResponder handler);
+// The same for requests whose object names its kind (ModalRequest::
+// objectKind): such a request goes to the handler of that name before any
+// handler of its kind; empty removes it.
+void setModalObjectHandler(const std::string& objectKind, ModalResponder handler);
 INT_PTR windowModalHandler(const ModalRequest& request);
 // (Re)installs windowModalHandler as the default of the modal hook.
 void installWindowModalHandler();

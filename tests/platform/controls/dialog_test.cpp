@@ -174,6 +174,35 @@ TEST(Dialog, TheKeyboardMovesThroughTabStopsGroupsAndAccessKeys) {
   EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_RADIOS), nullptr, radiosProc, 0), IDCANCEL);
 }
 
+// FALSE from WM_INITDIALOG: the procedure has placed the focus, and the
+// dialog keeps it there once it shows; TRUE gives it to the first tab stop.
+INT_PTR focusOkProc(HWND h, UINT msg, WPARAM, LPARAM lp) {
+  if (msg != WM_INITDIALOG) return FALSE;
+  if (!lp) return TRUE;
+  SetFocus(GetDlgItem(h, IDOK));
+  return FALSE;
+}
+
+TEST(Dialog, WhereTheProcedurePutsTheFocusAtTheStartItStays) {
+  struct Case {
+    LPARAM placesFocus;
+    int focused;
+  } cases[] = {{1, IDOK}, {0, IDC_POINTS}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.focused);
+    int focused = 0;
+    ScopedModalResponder responder([&](const ModalRequest& r) -> INT_PTR {
+      auto* d = static_cast<DialogSession*>(r.object);
+      d->pump();
+      focused = GetDlgCtrlID(d->focus());
+      d->end(IDCANCEL);
+      return d->answer();
+    });
+    EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(IDD_RADIOS), nullptr, focusOkProc, c.placesFocus), IDCANCEL);
+    EXPECT_EQ(focused, c.focused);
+  }
+}
+
 TEST(Dialog, ATemplateNamingAnUnknownClassMakesNoDialog) {
   ScopedModalResponder responder([](const ModalRequest&) -> INT_PTR {
     ADD_FAILURE() << "no dialog should run";
