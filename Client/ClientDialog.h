@@ -2,8 +2,9 @@
 // The dialogs of the client library as data: controls by id with their
 // text, state and rows, a caption and an end code. Modal dialogs run
 // through the modal hook (platform/win32/modal.h, kind Dialog, object: the
-// ClientDialog), whose responder works the controls with setText, check and
-// command, as a user would; the window core will draw these same models.
+// ClientDialog, object kind kDialogModelObjectKind), whose responder works
+// the controls with setText, check and command, as a user would; a host's
+// window layer draws these same models.
 #include <map>
 #include <string>
 #include <vector>
@@ -37,23 +38,28 @@ class ClientDialog : public DialogModel {
   ClientDialog& operator=(const ClientDialog&) = delete;
 
   int templateId() const override { return templateId_; }
+  // The client library's own module: its templates are there.
+  HINSTANCE resourceModule() const override;
   std::string caption() const override { return caption_; }
-  void setCaption(const std::string& c) { caption_ = c; }
+  void setCaption(const std::string& c);
 
-  bool has(int id) const { return controls_.count(id) != 0; }
-  Control& control(int id) { return controls_[id]; }
+  bool has(int id) const override { return controls_.count(id) != 0; }
+  // Changes go through here or the setters below, so that a window showing
+  // the dialog hears of them.
+  Control& control(int id);
   std::string text(int id) override { return controls_[id].text; }
   void setText(int id, const std::string& t);
-  void enable(int id, bool on) { controls_[id].enabled = on; }
-  void show(int id, bool on) { controls_[id].visible = on; }
+  void enable(int id, bool on);
+  void show(int id, bool on);
   bool isEnabled(int id) override { return controls_[id].enabled && controls_[id].visible; }
   bool isVisible(int id) override { return controls_[id].visible; }
-  void check(int id, int state) { controls_[id].checked = state; }
+  void check(int id, int state);
   int checked(int id) override { return controls_[id].checked; }
-  void focus(int id) { focus_ = id; }
-  int focused() const { return focus_; }
+  void focus(int id);
+  int focused() const override { return focus_; }
   bool topmost() const { return topmost_; }
-  void setTopmost(bool on) { topmost_ = on; }
+  void setTopmost(bool on);
+  void setChangeListener(ChangeListener listener, void* user) override;
 
   // What the user does: a button press, a radio click, an edit change. A
   // disabled or hidden control does nothing.
@@ -85,6 +91,8 @@ class ClientDialog : public DialogModel {
   virtual void onSelect(int /*id*/) {}
   // The hook gave back control without an end (no display): default Cancel.
   virtual void onAbandoned(INT_PTR answer);
+  // Tells the change listener.
+  void changed();
 
  private:
   int templateId_;
@@ -94,4 +102,6 @@ class ClientDialog : public DialogModel {
   bool ended_ = false;
   int endCode_ = 0;
   bool topmost_ = false;
+  ChangeListener listener_ = nullptr;
+  void* listenerUser_ = nullptr;
 };

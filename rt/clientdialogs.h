@@ -1,0 +1,33 @@
+#pragma once
+// The data-server client's dialogs as windows. The client library keeps its
+// dialogs as models (Client/DialogModel.h) and runs the modal ones through
+// the modal hook, with the object kind kDialogModelObjectKind; a host that
+// shows windows installs this handler, which makes the real dialog from the
+// template in the model's module and binds every control to the model both
+// ways. Test responders that answer the models themselves see the requests
+// first, as before.
+#include "platform/win32/modal.h"
+#include "platform/win32/types.h"
+#include "rt/zevrt_api.h"
+
+class DialogModel;
+
+namespace zevrt {
+
+// Shows the model as a modal dialog window until the model has ended, and
+// answers its end code. The dialog runs as a request of kind Dialog whose
+// object is a platform::DialogSession (client: the model, client kind
+// kDialogModelObjectKind), so a responder can drive it like a user. -1 when
+// no window could be made of the model's template.
+ZEVRT_API INT_PTR runClientDialogWindow(DialogModel& model, HWND owner);
+
+// The handler of the modal hook for requests whose object is a
+// DialogModel; other requests, and models without a template, go to the
+// console handler.
+ZEVRT_API INT_PTR clientDialogWindowHandler(const platform::ModalRequest& request);
+
+// Puts that handler into the window layer's default (once at start-up; a
+// second call changes nothing).
+ZEVRT_API void installClientDialogWindows();
+
+}  // namespace zevrt
