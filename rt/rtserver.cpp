@@ -368,9 +368,13 @@ void RTServer::NetworkCB(int kind, void* data) {
           m_lStatus = -1;
           listeners().fire([](RTServer_Event* l) { l->OnServerDisconnect(); });
         } else {
+          // A connection that was up and is lost now is told to the
+          // listeners whatever the reason, or they would go on showing it
+          // and never try again; a port failure is told in any case.
+          const bool wasUp = m_lStatus == 0;
           m_lStatus = -1;
           showLostConnection(code == 1);
-          if (code == 1) listeners().fire([](RTServer_Event* l) { l->OnServerDisconnect(); });
+          if (code == 1 || wasUp) listeners().fire([](RTServer_Event* l) { l->OnServerDisconnect(); });
         }
         break;
       }

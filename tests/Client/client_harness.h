@@ -101,11 +101,13 @@ class DataServer {
     std::string word = line.substr(0, line.find(' '));
     return waitFor("OK " + word) != "";
   }
-  void stop() {
+  // Ends the server: SIGTERM lets it close down, SIGKILL takes it away as
+  // a crash would (the process is reaped before this returns).
+  void stop(int signal = SIGTERM) {
     if (pid_ <= 0) return;
     if (toServer_ >= 0) close(toServer_);
     toServer_ = -1;
-    kill(pid_, SIGTERM);
+    kill(pid_, signal);
     int status;
     waitpid(pid_, &status, 0);
     pid_ = -1;

@@ -1,6 +1,10 @@
 // The connection to the stand-in data server, a real process on loopback:
 // made after start-up and shown in the status pane; a user's disconnect
-// posts nothing; losing the server posts exactly one reconnect.
+// posts nothing; losing the server, to a port failure or to the server's
+// process going away, shows the frame off line and posts exactly one
+// reconnect.
+#include <csignal>
+#include <memory>
 #include <string>
 
 #include "Client/client_harness.h"
@@ -100,6 +104,46 @@ TEST_F(Connection, TheFrameFollowsTheServerAndReconnectsOnceWhenItGoesAway) {
   ASSERT_FALSE(boxes.empty());
   EXPECT_NE(boxes.back().find("Unable to open port"), std::string::npos) << boxes.back();
   // Nothing more is posted.
+  for (int i = 0; i < 50; ++i) pump();
+  EXPECT_EQ(app->reconnectsPosted(), 1);
+  EXPECT_EQ(logonDialogs, 3);
+  stop();
+}
+
+TEST_F(Connection, AServerProcessThatGoesAwayLeavesTheFrameOffLineAndIsTriedOnce) {
+  // One process with both windows, as the run command starts it: once it is
+  // gone the client cannot start it again.
+  auto server =
+      std::make_unique<clienttest::DataServer>(std::vector<std::string>{"--market", "--port", std::to_string(port)});
+  ASSERT_NE(server->waitFor("READY"), "");
+  logon = Logon::Local;
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(pumpUntil([&] { return app->m_reconnect == 1; })) << server->transcript();
+  EXPECT_EQ(frame()->GetPaneText(ID_PANE_CONNECTION), "Local");
+
+  // A user's disconnect tries nothing again; the menu connects again.
+  frame()->SendMessage(WM_COMMAND, ID_TOOLS_DISCONNECT);
+  ASSERT_TRUE(pumpUntil([&] { return server->saw("LOGOFF"); }));
+  for (int i = 0; i < 50; ++i) pump();
+  EXPECT_EQ(app->reconnectsPosted(), 0);
+  frame()->SendMessage(WM_COMMAND, ID_TOOLS_CONNECT);
+  ASSERT_TRUE(pumpUntil([&] { return app->m_reconnect == 1 && RTServer::IsConnected(); }));
+  EXPECT_EQ(frame()->GetPaneText(ID_PANE_CONNECTION), "Local");
+  ASSERT_EQ(logonDialogs, 2);
+  boxes.clear();
+
+  // The process is killed: the client's own try to log on again finds no
+  // server, the frame shows the loss and posts one reconnect, whose logon
+  // dialog the user answers by working off line.
+  logon = Logon::Offline;
+  server->stop(SIGKILL);
+  ASSERT_TRUE(pumpUntil([&] { return app->reconnectsPosted() == 1 && logonDialogs == 3; }, 20000))
+      << app->reconnectsPosted() << " " << logonDialogs;
+  EXPECT_EQ(frame()->GetPaneText(ID_PANE_CONNECTION), "Off-Line");
+  EXPECT_FALSE(RTServer::IsConnected());
+  EXPECT_EQ(app->m_reconnect, 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("Application interprocess communication unavailable.", 0), 0u) << boxes[0];
   for (int i = 0; i < 50; ++i) pump();
   EXPECT_EQ(app->reconnectsPosted(), 1);
   EXPECT_EQ(logonDialogs, 3);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -73,7 +74,8 @@ void FrameTest::SetUp() {
       if (!s->ended()) s->end(IDCANCEL);
       return s->answer();
     }
-    if (r.caption.find("Logon") == std::string::npos) {
+    const bool model = r.objectKind && std::strcmp(r.objectKind, kDialogModelObjectKind) == 0;
+    if (!model || r.caption.find("Logon") == std::string::npos) {
       dialogs.push_back(r.caption);
       return IDCANCEL;
     }

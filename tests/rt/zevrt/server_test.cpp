@@ -201,20 +201,27 @@ TEST_F(Connection, LostConnectionInNetworkModeIsToldOnce) {
   EXPECT_EQ(g_appDataServiceRights.GetServiceName(), nullptr);  // mode 1 keeps the server's rights
 }
 
-TEST_F(Connection, LostConnectionInLocalModeShowsWhy) {
+TEST_F(Connection, LostConnectionOutsideNetworkModeShowsWhyAndTellsTheListeners) {
+  // Local mode and the mode of the dialog that offers both servers: a lost
+  // connection is shown, and told to the listeners once whatever its cause;
+  // a port failure is told even when nothing was up.
   struct Case {
+    int mode;
     intptr_t code;
     std::vector<std::string> events;
+    std::vector<std::string> again;  // a second loss while already down
     const char* textStart;
   } cases[] = {
-      {1, {"disconnect"}, "Unable to open port for interprocess communications."},
-      {7, {}, "Application interprocess communication unavailable."},
+      {0, 1, {"disconnect"}, {"disconnect"}, "Unable to open port for interprocess communications."},
+      {0, 7, {"disconnect"}, {}, "Application interprocess communication unavailable."},
+      {-1, 0, {"disconnect"}, {}, "Application interprocess communication unavailable."},
+      {-1, 1, {"disconnect"}, {"disconnect"}, "Unable to open port for interprocess communications."},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.code);
+    SCOPED_TRACE(std::to_string(c.mode) + "/" + std::to_string(c.code));
     resetServer();
     boxes.clear();
-    fakeclient::State& s = connect(0);
+    fakeclient::State& s = connect(c.mode);
     Recorder r;
     RTServer::addEventListener(r);
     s.network(1, reinterpret_cast<void*>(c.code));
@@ -222,7 +229,11 @@ TEST_F(Connection, LostConnectionInLocalModeShowsWhy) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text.rfind(c.textStart, 0), 0u) << boxes[0].text;
     EXPECT_EQ(RTServer::m_lStatus, -1);
+    EXPECT_FALSE(RTServer::IsConnected());
     EXPECT_STREQ(g_appDataServiceRights.GetServiceName(), "Unlimited service");
+    r.events.clear();
+    s.network(1, reinterpret_cast<void*>(c.code));
+    EXPECT_EQ(r.events, c.again);
   }
 }
 
