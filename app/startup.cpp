@@ -27,6 +27,7 @@
 #include "platform/win32/profile.h"
 #include "platform/win32/winsock.h"
 #include "platform/wincore/icons.h"
+#include "rt/clientdialogs.h"
 #include "rt/zevrtapp.h"
 #include "secdb/access/security_access_functions.h"
 #include "secdb/cdprompt.h"
@@ -380,6 +381,9 @@ BOOL ZEV_App::initInstance() {
   // 24. First run: the data CD's security set-up, the start counter.
   FinishStartup(frame);
   recordStep("first-run step");
+
+  // The data-server client's dialogs, its logon first of all, as windows.
+  zevrt::installClientDialogWindows();
 
   // 25. The connection; a failure is silent at start-up.
   ConnectToServer(m_reconnect);
