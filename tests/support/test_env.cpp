@@ -52,8 +52,9 @@ void IsolatedTest::TearDown() {
 }
 
 std::string artifactDir() {
+  // The build's artifacts folder unless the environment names another.
   const char* v = std::getenv("ZEV_TEST_ARTIFACTS");
-  std::string dir = v && *v ? v : fs::temp_directory_path().string() + "/zev-artifacts";
+  std::string dir = v && *v ? v : ZEV_TEST_ARTIFACTS_DIR;
   fs::create_directories(dir);
   return dir;
 }
