@@ -205,7 +205,7 @@ int Security::periodRank(PeriodCode p) {
 }
 
 int16_t Security::convertPeriod(PeriodCode newPeriod, int32_t newBarLength) {
-  return convertTo(newPeriod, newBarLength, Date(), true);
+  return convertTo(newPeriod, newBarLength, liveNow(), true);
 }
 
 int16_t Security::convertPeriodAt(PeriodCode newPeriod, int32_t newBarLength, const Date& now) {
@@ -343,12 +343,12 @@ Security::StoredFormScope::StoredFormScope(Security& security)
       skipEmpty_(security.skipEmpty) {
   if (security.period == security.storedPeriod && security.barLength == security.storedBarLength) return;
   converted_ = true;
-  ok_ = security.convertTo(PeriodCode(security.storedPeriod), security.storedBarLength, Date(), false) != 0;
+  ok_ = security.convertTo(PeriodCode(security.storedPeriod), security.storedBarLength, security.liveNow(), false) != 0;
 }
 
 Security::StoredFormScope::~StoredFormScope() {
   if (!converted_ || !ok_) return;
-  if (!security_.convertTo(PeriodCode(period_), barLength_, Date(), false)) return;
+  if (!security_.convertTo(PeriodCode(period_), barLength_, security_.liveNow(), false)) return;
   // Built again, the bars show their empty records: as they were before.
   security_.setEmptyRecsSuppressed(skipEmpty_);
   security_.showEmptyRecs(showEmpty_);

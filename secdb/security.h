@@ -390,6 +390,10 @@ class Security : public VContainer, public RTSessSecurity {
   // The same as of a given moment: minute bars built from ticks are
   // followed by empty bars up to the bar before the one after it.
   int16_t convertPeriodAt(PeriodCode newPeriod, int32_t newBarLength, const Date& now);
+  // The present as the live data sees it: the run time's wall clock with
+  // the data server's offset, less the quote delay. Conversions build
+  // their empty bars up to it, as the run time closes its bars by it.
+  Date liveNow() const;
   // 0 intraday, 1 daily (any trading-day mask), 2 'W', 3 'M', 4 'Y', 5 any
   // other code (not convertible).
   static int periodRank(PeriodCode period);

@@ -3,11 +3,14 @@
 // replays to it, quote changes, and the events its clients are told.
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "app/app_strings.h"
 #include "app/msgbox.h"
 #include "app/program_settings.h"
+#include "rt/cache/seccache.h"
 #include "rt/dataservicerights.h"
 #include "rt/rtserver.h"
 #include "rt/session/sessioninfo.h"
@@ -103,6 +106,17 @@ struct Bar {
 };
 
 }  // namespace
+
+Date Security::liveNow() const {
+  // The clock the run time closes its bars by: tests install theirs.
+  RTSecCache::SecCache::refreshNow();
+  constexpr int64_t kUnixToDateValue = int64_t{FIRST_SECONDS_VALUE} + 2208988800;
+  const int64_t seconds = int64_t{RTSecCache::SecCache::now()} + RTServer::GetServerTimeOffset() -
+                          std::max(m_secondsDelayed, 0) + kUnixToDateValue;
+  Date now(DateValue(std::clamp<int64_t>(seconds, FIRST_SECONDS_VALUE, std::numeric_limits<DateValue>::max())));
+  now.zone = ZONE_MACHINE;
+  return now;
+}
 
 int32_t Security::liveVolumeDivisor() {
   const int32_t d = appSettingsArchive.volumeMultiplier;
@@ -230,10 +244,15 @@ int16_t Security::openRealTime(uint8_t kind, int16_t a, int16_t b, const int16_t
   }
 
   if (intraday) {
+    // Shown in another bar length, the security asks for its stored one
+    // from its last stored record: what arrives goes into those.
+    const bool barsConverted = conversionState.taken && barLength != storedBarLength;
+    const Date& heldEnd = barsConverted ? conversionState.end : endDate_;
+    const int32_t heldCount = barsConverted ? conversionState.recordCount : recordCount;
     Date start = loadFrom;
-    if (recordCount > 1 && rtDisabled == 1 && conv(start.value) < conv(endDate_.value) &&
+    if (heldCount > 1 && rtDisabled == 1 && conv(start.value) < conv(heldEnd.value) &&
         !(requestFlags & RT_REQUEST_REFETCH))
-      start = endDate_;
+      start = heldEnd;
     if (loadTo.value < 2 || conv(start.value) < conv(loadTo.value)) {
       uint8_t bytes[4] = {0, 0, 0, 0};
       int16_t word = 0;
@@ -250,7 +269,8 @@ int16_t Security::openRealTime(uint8_t kind, int16_t a, int16_t b, const int16_t
         bytes[3] = uint8_t(b);
         word = dailyPeriod;
       }
-      RequestTick(conv(start.value), loadTo.value < 2 ? 0 : conv(loadTo.value), int16_t(barLength),
+      RequestTick(conv(start.value), loadTo.value < 2 ? 0 : conv(loadTo.value),
+                  int16_t(barsConverted ? storedBarLength : barLength),
                   int16_t(historyLimitReached ? 1 : 0), kind, bytes[0], bytes[1], bytes[2], bytes[3], word, booleans,
                   intradayKind, 0, 0, requestFlags, SERVICE_NONE);
     }
@@ -440,6 +460,30 @@ bool Security::ReqTickCallback(uint32_t, int32_t count, int32_t done, int32_t li
     return false;
   }
   const int32_t divisor = liveVolumeDivisor();
+  if (live != 0 && intradayLimitReached == 1) return false;
+  // Each bar length takes its own item kind: single ticks (1), minute bars
+  // (4), tick bars (3, or 4 without the replace flag). A security shown in
+  // another bar length takes the items of its stored one.
+  const int32_t bars = storedPeriod == PERIOD_INTRADAY ? storedBarLength : barLength;
+  const bool fits = bars == 1 ? kind == 1 : bars < 0 ? kind == 4 : bars == 0 || kind == 3 || kind == 4;
+  if (live != 0 && !fits) return false;
+
+  // Ticks and bars go into the stored records; the bars shown are built
+  // again from them when the scope ends, and the clients are told in those.
+  const bool converted = storedPeriod == PERIOD_INTRADAY && (period != storedPeriod || barLength != storedBarLength);
+  const int32_t shownBefore = recordCount;
+  std::optional<StoredFormScope> stored;
+  if (converted) {
+    stored.emplace(*this);
+    if (!stored->ok()) {
+      stored.reset();
+      if (rtDisabled == 0 || live == 0) {
+        rtDisabled = 1;
+        notifyClients(SEC_EVENT_REQUEST_FINISHED);
+      }
+      return false;
+    }
+  }
 
   if (live == 0) {
     if (rtDataAdded == 1) {
@@ -474,17 +518,14 @@ bool Security::ReqTickCallback(uint32_t, int32_t count, int32_t done, int32_t li
       endDate_ = recordDate(recordCount - 1);
       startDate_ = recordDate(0);
     }
-    const int32_t added = std::max(recordCount - before, 0);
+    int32_t added = std::max(recordCount - before, 0);
+    stored.reset();
+    if (converted) added = std::max(recordCount - shownBefore, 0);
     notifyClients(SEC_EVENT_HISTORY_LOADED, added, c.dates.empty() ? 0 : intptr_t(c.dates.front()),
                   c.dates.empty() ? 0 : intptr_t(c.dates.back()));
     return recordCount > 0;
   }
 
-  if (intradayLimitReached == 1) return false;
-  // Each bar length takes its own item kind: single ticks (1), minute bars
-  // (4), tick bars (3, or 4 without the replace flag).
-  const bool fits = barLength == 1 ? kind == 1 : barLength < 0 ? kind == 4 : barLength == 0 || kind == 3 || kind == 4;
-  if (!fits) return false;
   if (rtDataAdded == 1 && barLength == 1) {
     recordCount = 0;
     emptyRecords_.clear();
@@ -494,6 +535,7 @@ bool Security::ReqTickCallback(uint32_t, int32_t count, int32_t done, int32_t li
   const int32_t before = recordCount;
   bool lastUpdated = false;
   int32_t trailing = -1;  // records at the end that a late first bar reaches
+  DateValue firstItem = 0;
 
   if (barLength == 1) {
     offline = 1;
@@ -504,6 +546,7 @@ bool Security::ReqTickCallback(uint32_t, int32_t count, int32_t done, int32_t li
       c.volumes.push_back(divided(int32_t(t.volume), divisor));
       c.closes.push_back(t.price);
     }
+    firstItem = c.dates.front();
     insertRecords(c.size(), sizeof(DateValue), c.dates.data(), c.volumes.data(), c.closes.data(), nullptr, nullptr,
                   nullptr, nullptr);
   } else if (barLength < 0) {
@@ -517,6 +560,7 @@ bool Security::ReqTickCallback(uint32_t, int32_t count, int32_t done, int32_t li
       c.highs.push_back(b.high);
       c.lows.push_back(b.low);
     }
+    firstItem = c.dates.front();
     Date first(c.dates.front());
     first.zone = barZone;
     first.setToLastSecondOfPeriod(barLength, sessionRecord(), holidayList(), barZone);
@@ -548,7 +592,11 @@ bool Security::ReqTickCallback(uint32_t, int32_t count, int32_t done, int32_t li
       r.high = b.high;
       r.low = b.low;
       r.openInterest = MISSING_VALUE;
-      if (k == 0 && replace && recordCount > 0) lastUpdated = true;
+      if (k == 0) {
+        // A bar that replaces the last record starts where that one did.
+        firstItem = replace && recordCount > 0 ? dateAt(recordCount - 1) : b.time;
+        if (replace && recordCount > 0) lastUpdated = true;
+      }
       skipEmpty = 0;
       putRec(replace ? std::max(recordCount - 1, 0) : std::max(recordCount, 0), r);
       skipEmpty = keepSkip;
@@ -557,7 +605,23 @@ bool Security::ReqTickCallback(uint32_t, int32_t count, int32_t done, int32_t li
 
   offline = doneFlag;
   if (recordCount > 0) endDate_ = recordDate(recordCount - 1);
-  const int32_t added = std::max(recordCount - before, 0);
+  int32_t added = std::max(recordCount - before, 0);
+  stored.reset();
+  if (converted && firstItem != 0) {
+    // The shown bar that holds the first new item: the last one updated,
+    // one past it added, an earlier one the bars from it on replaced.
+    added = std::max(recordCount - shownBefore, 0);
+    const DateValue first = conv(firstItem);
+    int32_t at = recordCount;
+    while (at > 0 && conv(dateAt(at - 1)) >= first) --at;
+    const int32_t last = shownBefore - 1;
+    trailing = -1;
+    lastUpdated = false;
+    if (shownBefore > 0 && at < last)
+      trailing = shownBefore - at;
+    else
+      lastUpdated = shownBefore > 0 && at == last;
+  }
   if (trailing >= 0) {
     if (added > 0) notifyClients(SEC_EVENT_RECORDS_ADDED, added);
     notifyClients(SEC_EVENT_RECORDS_REPLACED, trailing + added);

@@ -8,6 +8,7 @@
 
 #include "platform/vcl/vpathstring.h"
 #include "platform/vcl/vstream.h"
+#include "rt/cache/seccache.h"
 #include "rt/session/sessioninfo.h"
 #include "secdb/security.h"
 #include "secdb/secdb_util.h"
@@ -327,6 +328,29 @@ TEST(PeriodConversion, TicksMakeMinuteBarsDatedAtTheirLastSecondAndRunOnToTheBar
   ASSERT_NE(s.convertPeriod(PERIOD_INTRADAY, 1), 0);
   EXPECT_FALSE(s.holdsConvertedForm());
   EXPECT_TRUE(Stored::of(s) == before);
+}
+
+TEST(PeriodConversion, MinuteBarsFromTicksRunOnToTheLiveClockThroughTheStoredFormForAWhile) {
+  // The run time's wall clock at 10:07:30 on January 2nd.
+  const uint32_t unix = eastern(1, 2, 10, 7, 30) - FIRST_SECONDS_VALUE - 2208988800u;
+  RTSecCache::SecCache::setWallClock([unix] { return unix; });
+  Security s;
+  intraday(s, 1);
+  for (int mi : {31, 41}) put(s, rec(eastern(1, 2, 9, mi), 10.0f, MISSING_VALUE_FLOAT, MISSING_VALUE_FLOAT,
+                                     MISSING_VALUE_FLOAT, 5));
+  ASSERT_NE(s.convertPeriod(PERIOD_INTRADAY, -5), 0);
+  auto lastBar = [&] { return s.recordCount > 0 ? easternText(s.dateAt(s.recordCount - 1)) : std::string(); };
+  EXPECT_EQ(lastBar(), "01-02 10:09:59");
+  EXPECT_EQ(s.recordCount, 8);
+  {
+    Security::StoredFormScope scope(s);
+    put(s, rec(eastern(1, 2, 10, 1), 11.0f, MISSING_VALUE_FLOAT, MISSING_VALUE_FLOAT, MISSING_VALUE_FLOAT, 5));
+  }
+  // Built again on the same clock, not on the machine's present.
+  EXPECT_EQ(lastBar(), "01-02 10:09:59");
+  EXPECT_EQ(s.recordCount, 8);
+  EXPECT_EQ(s.closeAt(6), 11.0f);
+  RTSecCache::SecCache::setWallClock(nullptr);
 }
 
 TEST(PeriodConversion, TickBarsThatDivideAreCombinedByCount) {

@@ -318,6 +318,142 @@ TEST_F(LiveCallbacks, LiveMinuteBarsUpdateExtendOrReplaceTrailingBars) {
             (std::vector<Event>{{SEC_EVENT_RECORDS_ADDED, 1, 0, 0}, {SEC_EVENT_RECORDS_REPLACED, 3, 0, 0}}));
 }
 
+// The sessions the exchange's reply brings: 9:30 to 16:00 Eastern.
+void regularSessions(Security& s) {
+  SESSION_INFO day{};
+  day.recordSize = SESSION_INFO_SIZE;
+  day.bSession[0] = 1;
+  day.tradeDays[0] = MASK_WEEKDAYS;
+  day.sStartTime[0] = sessionTime(9, 30);
+  day.sEndTime[0] = sessionTime(16, 0);
+  day.chTimeZone = ZONE_EASTERN;
+  day.bIsFirstSessionSameDay = 1;
+  day.bSingleSessionStandard = 1;
+  day.dailyPeriod = MASK_WEEKDAYS;
+  s.ReqSessCallback(0, 0, &day, nullptr);
+}
+
+// The run time's wall clock, set by the test.
+class WallClock {
+ public:
+  explicit WallClock(DateValue at) { set(at); }
+  ~WallClock() { RTSecCache::SecCache::setWallClock(nullptr); }
+  void set(DateValue at) {
+    const uint32_t unix = at - FIRST_SECONDS_VALUE - 2208988800u;
+    RTSecCache::SecCache::setWallClock([unix] { return unix; });
+  }
+};
+
+TEST_F(LiveCallbacks, TicksShownAsMinuteBarsGoIntoTheStoredTicksAndTheBarsFollow) {
+  WallClock wall(at(10, 7, 0));
+  Security s("IBM", 1, 0, 0, LOAD_DEFAULT);
+  regularSessions(s);
+  std::vector<TICKREC> history = {{at(10, 2, 30), 30, 12.0f, 0}, {at(10, 1, 0), 20, 11.0f, 0},
+                                  {at(10, 0, 5), 10, 10.0f, 0}};  // newest first
+  ASSERT_TRUE(s.ReqTickCallback(0, 3, 0, 0, 1, history.data()));
+  ASSERT_NE(s.convertPeriod(PERIOD_INTRADAY, -5), 0);
+  // The ticks' bar, and the bar of now, empty: no bars up to the real present.
+  ASSERT_EQ(s.recordCount, 2);
+  EXPECT_EQ(s.dateAt(1), at(10, 9, 59));
+  s.addClient(&chart, &Chart::onSecurityEvent);
+
+  TICKREC inLast{at(10, 6, 0), 40, 12.5f, 0};
+  EXPECT_TRUE(s.ReqTickCallback(0, 1, 0, 1, 1, &inLast));
+  EXPECT_EQ(chart.events, (std::vector<Event>{{SEC_EVENT_LAST_RECORD_UPDATED, 0, 0, 0}}));
+  ASSERT_EQ(s.recordCount, 2);
+  EXPECT_FLOAT_EQ(s.closeAt(1), 12.5f);
+  EXPECT_EQ(s.volumeAt(1), 40);
+
+  chart.events.clear();
+  wall.set(at(10, 11, 30));
+  TICKREC next{at(10, 11, 0), 50, 13.0f, 0};
+  EXPECT_TRUE(s.ReqTickCallback(0, 1, 0, 1, 1, &next));
+  EXPECT_EQ(chart.events, (std::vector<Event>{{SEC_EVENT_RECORDS_ADDED, 1, 0, 0}}));
+  ASSERT_EQ(s.recordCount, 3);
+  EXPECT_EQ(s.dateAt(2), at(10, 14, 59));
+  EXPECT_FLOAT_EQ(s.closeAt(2), 13.0f);
+
+  // A history block that reaches back: into the stored ticks, a bar before.
+  chart.events.clear();
+  TICKREC early{at(9, 58, 0), 5, 9.0f, 0};
+  EXPECT_TRUE(s.ReqTickCallback(0, 1, 1, 0, 1, &early));
+  EXPECT_EQ(chart.events,
+            (std::vector<Event>{{SEC_EVENT_HISTORY_LOADED, 1, intptr_t(at(9, 58, 0)), intptr_t(at(9, 58, 0))}}));
+  ASSERT_EQ(s.recordCount, 4);
+  EXPECT_EQ(s.dateAt(0), at(9, 59, 59));
+  EXPECT_EQ(s.period, PERIOD_INTRADAY);
+  EXPECT_EQ(s.barLength, -5);
+
+  ASSERT_NE(s.convertPeriod(PERIOD_INTRADAY, 1), 0);
+  std::vector<float> closes;
+  for (int32_t i = 0; i < s.recordCount; ++i) closes.push_back(s.closeAt(i));
+  EXPECT_EQ(closes, (std::vector<float>{9.0f, 10.0f, 11.0f, 12.0f, 12.5f, 13.0f}));
+}
+
+TEST_F(LiveCallbacks, TickBarsShownLongerTakeLiveItemsOfTheStoredLength) {
+  struct Step {
+    int kind;  // 1 a tick, 3 a tick bar, 4 a plain bar
+    bool replace;
+    int minute;
+    std::vector<Event> events;
+    int32_t shown;
+  };
+  struct Case {
+    const char* what;
+    int32_t stored, shownAs;
+    std::vector<Step> steps;
+    int32_t storedAfter;
+  };
+  const Case cases[] = {
+      {"ticks as 2-tick bars",
+       1,
+       2,
+       {{1, false, 10, {{SEC_EVENT_LAST_RECORD_UPDATED, 0, 0, 0}}, 2},
+        {1, false, 11, {{SEC_EVENT_RECORDS_ADDED, 1, 0, 0}}, 3}},
+       5},
+      {"10-tick bars as 20-tick bars",
+       10,
+       20,
+       {{3, true, 10, {{SEC_EVENT_LAST_RECORD_UPDATED, 0, 0, 0}}, 2},
+        {3, false, 11, {{SEC_EVENT_LAST_RECORD_UPDATED, 0, 0, 0}}, 2},
+        {4, false, 12, {{SEC_EVENT_RECORDS_ADDED, 1, 0, 0}}, 3}},
+       5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WallClock wall(at(10, 30, 0));
+    Security s("IBM", c.stored, 0, 0, LOAD_DEFAULT);
+    if (c.stored == 1) {
+      std::vector<TICKREC> history = {{at(10, 2, 0), 3, 12.0f, 0}, {at(10, 1, 0), 2, 11.0f, 0},
+                                      {at(10, 0, 0), 1, 10.0f, 0}};
+      ASSERT_TRUE(s.ReqTickCallback(0, 3, 0, 0, 1, history.data()));
+    } else {
+      std::vector<RTINTRADAY_PRICEREC> history = {bar(at(10, 0, 0), 10), bar(at(10, 1, 0), 11), bar(at(10, 2, 0), 12)};
+      ASSERT_TRUE(s.ReqTickCallback(0, 3, 0, 0, 4, history.data()));
+    }
+    ASSERT_NE(s.convertPeriod(PERIOD_INTRADAY, c.shownAs), 0);
+    ASSERT_EQ(s.recordCount, 2);
+    s.addClient(&chart, &Chart::onSecurityEvent);
+    for (const Step& step : c.steps) {
+      SCOPED_TRACE(step.minute);
+      chart.events.clear();
+      const float price = 20.0f + float(step.minute);
+      TICKREC t{at(10, step.minute, 0), 7, price, 0};
+      RTSecurity::TickBarRecord tb = tickBar(at(10, step.minute, 0), price, step.replace);
+      RTINTRADAY_PRICEREC b = bar(at(10, step.minute, 0), price);
+      void* item = step.kind == 1 ? static_cast<void*>(&t) : step.kind == 3 ? static_cast<void*>(&tb) : &b;
+      EXPECT_TRUE(s.ReqTickCallback(0, 1, 0, 1, step.kind, item));
+      EXPECT_EQ(chart.events, step.events);
+      ASSERT_EQ(s.recordCount, step.shown);
+      EXPECT_FLOAT_EQ(s.closeAt(s.recordCount - 1), price);
+      EXPECT_EQ(s.barLength, c.shownAs);
+    }
+    ASSERT_NE(s.convertPeriod(PERIOD_INTRADAY, c.stored), 0);
+    EXPECT_EQ(s.recordCount, c.storedAfter);
+    chart.events.clear();
+  }
+}
+
 TEST_F(LiveCallbacks, ItemsOfAnotherKindThanTheBarLengthAreRefused) {
   Security ticks("IBM", 1, 0, 0, LOAD_DEFAULT);
   RTINTRADAY_PRICEREC b = bar(at(10, 0, 0), 10);
