@@ -300,6 +300,9 @@ class ZEVRT_API RTSecurity : public RTSec_Option {
   std::vector<TICKREC> FilterTicks(const std::vector<TICKREC>& ticks) const;
   // Whether the clock says the last bar is complete (first and live deliveries).
   bool CheckLastBarComplete();
+  // The clock live bars are closed by, in Unix seconds: the cache's wall
+  // clock (tests install theirs) plus the server's offset, less the delay.
+  int64_t LiveClock() const;
 
   friend class RTSecCache::SecCache;
   friend class RTSecCache::SecEntry;

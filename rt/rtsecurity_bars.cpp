@@ -366,11 +366,15 @@ std::vector<TICKREC> RTSecurity::FilterTicks(const std::vector<TICKREC>& ticks) 
 
 // ----- the clock ---------------------------------------------------------------------------------
 
+int64_t RTSecurity::LiveClock() const {
+  return int64_t{SecCache::now()} + RTServer::GetServerTimeOffset() - std::max(m_secondsDelayed, 0);
+}
+
 bool RTSecurity::CheckLastBarComplete() {
   if (!m_sessionRules) return false;
   const SESSION_INFO* session = m_sessionRules;
   const HOLIDAYS_INFO* holidays = holidayBlock(m_holidayRules);
-  int64_t clock = int64_t{SecCache::now()} + RTServer::GetServerTimeOffset() - std::max(m_secondsDelayed, 0);
+  int64_t clock = LiveClock();
   auto now = static_cast<uint32_t>(std::max<int64_t>(clock, 0) + kUnixToDateValue);
   if (m_nextSessionStart && now < m_nextSessionStart) return true;
   if (m_pendingSessionEnd && now <= m_pendingSessionEnd) return false;
@@ -395,7 +399,7 @@ void RTSecurity::OnHeartBeat() {
   const int32_t weight = m_origTick.tick.bar;
   const SESSION_INFO* session = m_sessionRules;
   const HOLIDAYS_INFO* holidays = holidayBlock(m_holidayRules);
-  int64_t clock = int64_t{SecCache::now()} + RTServer::GetServerTimeOffset() - std::max(m_secondsDelayed, 0) - 1;
+  int64_t clock = LiveClock() - 1;
   auto now = static_cast<uint32_t>(std::max<int64_t>(clock, 0) + kUnixToDateValue);
   try {
     if (now > m_bar.last) {

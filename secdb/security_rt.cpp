@@ -111,8 +111,7 @@ Date Security::liveNow() const {
   // The clock the run time closes its bars by: tests install theirs.
   RTSecCache::SecCache::refreshNow();
   constexpr int64_t kUnixToDateValue = int64_t{FIRST_SECONDS_VALUE} + 2208988800;
-  const int64_t seconds = int64_t{RTSecCache::SecCache::now()} + RTServer::GetServerTimeOffset() -
-                          std::max(m_secondsDelayed, 0) + kUnixToDateValue;
+  const int64_t seconds = LiveClock() + kUnixToDateValue;
   Date now(DateValue(std::clamp<int64_t>(seconds, FIRST_SECONDS_VALUE, std::numeric_limits<DateValue>::max())));
   now.zone = ZONE_MACHINE;
   return now;
