@@ -30,10 +30,7 @@ constexpr int kFieldAskSize = 18;
 constexpr int kFieldBidExchange = 19;
 constexpr int kFieldAskExchange = 20;
 
-const char* text(UINT id, const char* fallback) {
-  const char* t = zevrt::loadString(id);
-  return t && *t ? t : fallback;
-}
+const char* text(UINT id, const char* fallback) { return zevrt::loadString(id, fallback); }
 const char* notAvailable() { return text(IDS_NOT_AVAILABLE, "n/a"); }
 
 constexpr int kDisplays[] = {

@@ -34,10 +34,7 @@ constexpr UINT IDS_COLUMN_URL = 27511;
 constexpr UINT IDS_COLUMN_SYMBOL = 27512;
 constexpr UINT IDS_COLUMN_HOME_PAGE = 27513;
 
-const char* text(UINT id, const char* fallback) {
-  const char* t = zevrt::loadString(id);
-  return t && *t ? t : fallback;
-}
+const char* text(UINT id, const char* fallback) { return zevrt::loadString(id, fallback); }
 const char* symbolPlaceholder() { return text(IDS_SYMBOL_PLACEHOLDER, "<SYMBOL>"); }
 const char* extraPlaceholder() { return text(IDS_EXTRA_PLACEHOLDER, "<EXTRA>"); }
 

@@ -20,6 +20,11 @@ const char* loadString(UINT id) {
   return texts->emplace(id, std::move(text)).first->second.c_str();
 }
 
+const char* loadString(UINT id, const char* fallback) {
+  const char* t = loadString(id);
+  return *t ? t : fallback;
+}
+
 const char* messageCaption() {
   static std::string caption;
   std::string stem = platform::path::stem(zevrtAppName());

@@ -15,6 +15,8 @@ constexpr UINT IDS_RT_NOT_LOADED = 7348;
 
 // The text of a string id; empty for an unknown id.
 const char* loadString(UINT id);
+// The text of a string id, or fallback when the id is unknown or empty.
+const char* loadString(UINT id, const char* fallback);
 
 // The caption of this library's message boxes: the host's title.
 const char* messageCaption();
