@@ -14,7 +14,8 @@ const char* loadString(UINT id) {
   static auto* texts = new std::map<UINT, std::string>;
   auto it = texts->find(id);
   if (it != texts->end()) return it->second.c_str();
-  HINSTANCE self = platform::res::moduleOfAddress(reinterpret_cast<const void*>(&loadString));
+  const char* (*self_fn)(UINT) = &loadString;
+  HINSTANCE self = platform::res::moduleOfAddress(reinterpret_cast<const void*>(self_fn));
   std::string text;
   if (!self || !platform::res::loadString(self, id, &text)) return "";
   return texts->emplace(id, std::move(text)).first->second.c_str();
