@@ -9,12 +9,12 @@
 #include <iostream>
 #include <vector>
 
-#include "app/app_dirs.h"
-#include "app/app_strings.h"
-#include "app/msgbox.h"
+#include "shell/app_dirs.h"
+#include "shell/app_strings.h"
+#include "shell/msgbox.h"
 #include "app/options_sheet.h"
-#include "app/private_label.h"
-#include "app/small_dialogs.h"
+#include "shell/private_label.h"
+#include "shell/windows/small_dialogs.h"
 #include "app/update_prompt.h"
 #include "platform/base/dirs.h"
 #include "platform/base/path.h"
@@ -32,11 +32,6 @@ namespace {
 std::function<bool()>& endOfDaySource() {
   static std::function<bool()> s;
   return s;
-}
-WorkspaceManagerAccess* g_workspaces = nullptr;
-QuoteDialog& quoteDialog() {
-  static QuoteDialog q;
-  return q;
 }
 std::function<void()>& optionsApplied() {
   static std::function<void()> h;
@@ -144,23 +139,20 @@ void setEndOfDaySource(std::function<bool()> source) { endOfDaySource() = std::m
 
 // ----- Hand-overs -----------------------------------------------------------------------
 
-void setWorkspaceManager(WorkspaceManagerAccess* manager) { g_workspaces = manager; }
-WorkspaceManagerAccess* workspaceManager() { return g_workspaces; }
-void setQuoteDialog(QuoteDialog dialog) { quoteDialog() = std::move(dialog); }
 void setOptionsAppliedHook(std::function<void()> hook) { optionsApplied() = std::move(hook); }
 
 // ----- Enable tests ---------------------------------------------------------------------
 
-BOOL CanCreateOrOpenWorkspace() { return g_workspaces && !serverProcessingEndOfDay(); }
-BOOL HasCurrentWorkspace() { return g_workspaces && g_workspaces->currentIndex() >= 0; }
-BOOL CanSwitchWorkspace() { return g_workspaces != nullptr; }
+BOOL CanCreateOrOpenWorkspace() { return workspaceManager() && !serverProcessingEndOfDay(); }
+BOOL HasCurrentWorkspace() { return workspaceManager() && workspaceManager()->currentIndex() >= 0; }
+BOOL CanSwitchWorkspace() { return workspaceManager() != nullptr; }
 BOOL CanQuickQuote() { return quoteDialog() && !serverProcessingEndOfDay(); }
 BOOL CanShowServerProperties() { return RTServer::IsLoaded() != 0; }
 
 // ----- Workspaces -----------------------------------------------------------------------
 
 void OnNewWorkspace(CWnd* frame) {
-  WorkspaceManagerAccess* m = g_workspaces;
+  WorkspaceManagerAccess* m = workspaceManager();
   if (!m) return;
   const int previous = m->currentIndex();
   const int created = m->createEmptyWorkspace();
@@ -184,15 +176,15 @@ void OnNewWorkspace(CWnd* frame) {
 }
 
 void OnOpenWorkspace(CWnd* frame) {
-  if (g_workspaces) g_workspaces->openWorkspace(frame ? frame->m_hWnd : nullptr);
+  if (workspaceManager()) workspaceManager()->openWorkspace(frame ? frame->m_hWnd : nullptr);
 }
 
 void OnSaveWorkspace(CWnd* frame, bool saveAs) {
-  if (g_workspaces) g_workspaces->saveCurrentWorkspace(frame ? frame->m_hWnd : nullptr, saveAs);
+  if (workspaceManager()) workspaceManager()->saveCurrentWorkspace(frame ? frame->m_hWnd : nullptr, saveAs);
 }
 
 void OnNextWorkspace(bool forward) {
-  if (g_workspaces) g_workspaces->activateNext(forward);
+  if (workspaceManager()) workspaceManager()->activateNext(forward);
 }
 
 // ----- Options --------------------------------------------------------------------------
@@ -314,8 +306,8 @@ bool commandPrompt(UINT id, std::string& text) {
     return true;
   }
   if (id >= kCmdWorkspaceListFirst && id <= kCmdWorkspaceListLast) {
-    if (!g_workspaces) return false;
-    const std::string name = g_workspaces->promptName(static_cast<int>(id - kCmdWorkspaceListFirst));
+    if (!workspaceManager()) return false;
+    const std::string name = workspaceManager()->promptName(static_cast<int>(id - kCmdWorkspaceListFirst));
     char buf[512];
     std::snprintf(buf, sizeof buf, kWorkspacePrompt, name.c_str());
     text = buf;

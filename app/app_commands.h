@@ -6,14 +6,15 @@
 // frame's handler calls, with an enable test for its update handler.
 //
 // The workspace manager and the quote dialog belong to parts of the
-// program that come later; they hand themselves over through the
-// interfaces below, and until they do their commands are disabled.
+// program that come later; they hand themselves over through
+// shell/handover.h, and until they do their commands are disabled.
 // Programs are started by full path, with their arguments as a list and
 // nothing of this process inherited (platform/win32/process.h).
 #include <functional>
 #include <string>
 
 #include "platform/mfcwin/afxwin.h"
+#include "shell/handover.h"
 
 class VWindow;
 
@@ -72,49 +73,6 @@ constexpr const char* kPlannerSection = "TARQEL";
 // their own answer; empty: the server's).
 bool serverProcessingEndOfDay();
 void setEndOfDaySource(std::function<bool()> source);
-
-// ----- The workspace manager ------------------------------------------------------------
-
-// What the commands need of the workspace manager; the quote and news
-// windows hand theirs over with setWorkspaceManager.
-class WorkspaceManagerAccess {
- public:
-  virtual ~WorkspaceManagerAccess() = default;
-  // The index of the current workspace, -1 when there is none.
-  virtual int currentIndex() const = 0;
-  // A new, empty, unnamed workspace: its index, -1 when none could be made.
-  virtual int createEmptyWorkspace() = 0;
-  // Prepares the workspace's folder.
-  virtual void prepareWorkspace(int index) = 0;
-  virtual void setCurrentWorkspace(int index) = 0;
-  // Sets the busy flag and answers the one before.
-  virtual bool setBusy(bool busy) = 0;
-  virtual bool holdsWindows(int index) const = 0;
-  // Closes the current workspace and makes `returnTo` current.
-  virtual void closeCurrentWorkspace(int returnTo) = 0;
-  // Rebuilds the workspace list of the Window menu.
-  virtual void updateWindowMenu() = 0;
-  // The new-workspace dialog: IDOK with the first window's kind (0 to 4).
-  virtual INT_PTR runNewWorkspaceDialog(CWnd* parent, int& kind) = 0;
-  // Asks for a workspace file and opens it.
-  virtual void openWorkspace(HWND owner) = 0;
-  virtual void saveCurrentWorkspace(HWND owner, bool saveAs) = 0;
-  // Makes the next (or previous) workspace current, wrapping.
-  virtual void activateNext(bool forward) = 0;
-  // The name that the Window menu's prompt shows for a workspace: its own
-  // name, relative to the current directory when it has no file of its
-  // own; empty when there is no such workspace.
-  virtual std::string promptName(int index) const = 0;
-};
-void setWorkspaceManager(WorkspaceManagerAccess* manager);
-WorkspaceManagerAccess* workspaceManager();
-
-// ----- The quote dialog -----------------------------------------------------------------
-
-// The quote dialog of one symbol under a parent (the real-time part's
-// DisplaySymbolAtAGlanceDlg); Quick Quote is disabled until it is handed over.
-using QuoteDialog = std::function<void(HWND parent, const std::string& symbol)>;
-void setQuoteDialog(QuoteDialog dialog);
 
 // ----- Enable tests ---------------------------------------------------------------------
 

@@ -1,14 +1,5 @@
 #include "app/class_registry.h"
 
-#include "app/format_string.h"
-#include "app/msgbox.h"
-#include "app/print_cancel.h"
-#include "app/printer_ext.h"
-#include "chart/billboard.h"
-#include "chart/colorribbon.h"
-#include "chart/colorstrip.h"
-#include "chart/fillerblock.h"
-#include "chart/infoline.h"
 // The slots of the library's own drawing records.
 #include "platform/wincore/vbitmap.h"
 #include "platform/wincore/vbrush.h"

@@ -16,8 +16,8 @@
 
 #include "app/mainframe_commands.h"
 #include "app/mainframe_toolbar.h"
-#include "app/small_dialogs.h"
-#include "app/status_monitors.h"
+#include "shell/windows/small_dialogs.h"
+#include "shell/status_monitors.h"
 #include "platform/mfcwin/afxwin.h"
 #include "platform/vcl/vstring.h"
 #include "platform/vclwin/vmdi.h"

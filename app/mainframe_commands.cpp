@@ -3,12 +3,12 @@
 // command shows. A command whose subsystem is not part of the program yet
 // stays in the menus and is disabled by OnUpdateNotBuilt.
 #include "app/app_commands.h"
-#include "app/app_dirs.h"
+#include "shell/app_dirs.h"
 #include "app/mainframe.h"
 #include "app/mainframe_commands.h"
 #include "app/open_chart.h"
-#include "app/private_label.h"
-#include "app/program_settings.h"
+#include "shell/private_label.h"
+#include "shell/program_settings.h"
 #include "app/update_prompt.h"
 #include "platform/vclwin/vnotifier.h"
 #include "platform/win32/process.h"

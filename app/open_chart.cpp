@@ -6,10 +6,10 @@
 
 #include "analysis/formula/formula_list.h"
 #include "app/app_commands.h"
-#include "app/app_dirs.h"
-#include "app/app_strings.h"
-#include "app/msgbox.h"
-#include "app/program_settings.h"
+#include "shell/app_dirs.h"
+#include "shell/app_strings.h"
+#include "shell/msgbox.h"
+#include "shell/program_settings.h"
 #include "platform/base/path.h"
 #include "platform/vcl/varchiver.h"
 #include "platform/vcl/vordcollect.h"
@@ -22,7 +22,6 @@ namespace app {
 
 namespace {
 
-ChartWindows* g_charts = nullptr;
 
 constexpr MsgBoxStyle kStop = 16;
 constexpr MsgBoxStyle kInformation = 80;
@@ -57,10 +56,8 @@ void notice(UINT first, UINT second) {
 
 }  // namespace
 
-void setChartWindows(ChartWindows* charts) { g_charts = charts; }
-ChartWindows* chartWindows() { return g_charts; }
 
-BOOL CanOpenChart() { return g_charts && !serverProcessingEndOfDay(); }
+BOOL CanOpenChart() { return chartWindows() && !serverProcessingEndOfDay(); }
 
 }  // namespace app
 

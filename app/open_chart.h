@@ -6,13 +6,14 @@
 // the last step of start-up.
 //
 // The chart windows themselves belong to the chart engine, which hands the
-// shell what it needs through ChartWindows (setChartWindows). Until it does,
+// shell what it needs through ChartWindows (shell/handover.h). Until it does,
 // the shell finds and opens the files, restores what it changed and reports
 // that no chart window could be made; it never pretends one opened.
 #include <cstdint>
 #include <string>
 
 #include "platform/mfcwin/afxwin.h"
+#include "shell/handover.h"
 
 class ChartMdi;
 class SecurityList;
@@ -52,47 +53,6 @@ constexpr UINT kIdsOwnListNotSaved = 24012;
 constexpr int32_t kWorkspaceChartForm = 0x1A6E3DFB;
 constexpr const char* kWorkspaceChartName = "KLUDGE";
 constexpr const char* kImportListTemplate = "VerifyImportList";
-
-// What the shell needs of the chart engine.
-class ChartWindows {
- public:
-  virtual ~ChartWindows() = default;
-
-  // ChartMdi::setInitialShowState: the show state of windows that open
-  // next (-1 maximised, 0 at their stored place); answers the previous one.
-  virtual int setInitialShowState(int showState) = 0;
-
-  struct ReadRequest {
-    // The chart file's path (a chart file) or null (a workspace); a window
-    // that reads keeps it, otherwise the caller deletes it.
-    VPathString* path = nullptr;
-    const VRectangle* frame = nullptr;  // the stored place, or null
-    // A workspace's chart: the workspace form, the placeholder file name,
-    // and the file names cleared again after the read.
-    bool fromWorkspace = false;
-  };
-  struct LoadReport {
-    bool minuteBarsLimited = false;        // by the service plan
-    bool intradayStudiesRemoved = false;  // indicators and trend lines of intraday charts
-  };
-  enum class Read { Window, Failed, ClosedItself };
-  // A chart window made with the default constructor, set up (frame
-  // rectangle, the main frame, the security loader, the file name) and read
-  // from the archive. With Failed and ClosedItself no window is left.
-  virtual Read readChartWindow(VArchiver& archive, const ReadRequest& request, ChartMdi*& window,
-                               LoadReport& report) = 0;
-  // Reads a chart window into a temporary reader and then the two objects
-  // after it; false when any read failed.
-  virtual bool readCompanions(VArchiver& archive, VObject* first, VObject* second) = 0;
-  // The active MDI child closes its auxiliary windows when it is a chart.
-  virtual void closeAuxiliaryWindows() = 0;
-  // The chart selection dialog in its open-file mode: a chart file, empty
-  // when cancelled.
-  virtual std::string chooseChartFile(CWnd* frame, const std::string& directory, const std::string& filter,
-                                      const std::string& title) = 0;
-};
-void setChartWindows(ChartWindows* charts);
-ChartWindows* chartWindows();
 
 // Open Chart: the chart engine is there and the server is not processing
 // its end-of-day data.

@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "app/program_settings.h"
+#include "shell/program_settings.h"
 #include "app/update_prompt.h"
 #include "rt/rtserver.h"
 
@@ -35,19 +35,6 @@ bool applyFractionOptions(const CFractionDisplayOptions& options) {
   // In force for this run whether or not they were kept.
   *CDoubleToFractRep::GetPtrToDefault() = options;
   return written;
-}
-
-namespace {
-
-std::array<OptionsPageMaker, 6>& pageMakers() {
-  static std::array<OptionsPageMaker, 6> makers;
-  return makers;
-}
-
-}  // namespace
-
-void setOptionsPageMaker(OptionsPage page, OptionsPageMaker maker) {
-  pageMakers()[static_cast<size_t>(page)] = std::move(maker);
 }
 
 }  // namespace app
@@ -181,9 +168,8 @@ void CAutoFormatDlg::OnOK() {
 
 CMenuOptionsDlg::CMenuOptionsDlg(LPCTSTR caption, CWnd* parent, UINT selectPage)
     : CPropertySheet(caption, parent, 0) {
-  auto& makers = app::pageMakers();
-  auto make = [&](app::OptionsPage page) -> std::unique_ptr<CPropertyPage> {
-    const auto& maker = makers[static_cast<size_t>(page)];
+  auto make = [](app::OptionsPage page) -> std::unique_ptr<CPropertyPage> {
+    const auto& maker = app::optionsPageMaker(page);
     return maker ? maker() : nullptr;
   };
   m_dataFeed = make(app::OptionsPage::DataFeed);

@@ -13,6 +13,7 @@
 
 #include "platform/mfcwin/afxwin.h"
 #include "rt/cache/fractrep.h"
+#include "shell/handover.h"
 
 namespace app {
 
@@ -51,11 +52,6 @@ extern const std::array<int, 10> kDisplayStyleCombos;
 // for every later price text; false when the registry was not written.
 bool applyFractionOptions(const CFractionDisplayOptions& options);
 
-// The four pages that other parts of the program supply, by their place.
-enum class OptionsPage { DataFeed = 1, QuoteWatch = 2, PagerInfo = 3, EmailInfo = 5 };
-using OptionsPageMaker = std::function<std::unique_ptr<CPropertyPage>()>;
-// Installs (or with an empty maker removes) the maker of a page.
-void setOptionsPageMaker(OptionsPage page, OptionsPageMaker maker);
 
 }  // namespace app
 

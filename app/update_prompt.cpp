@@ -5,8 +5,8 @@
 #include <iostream>
 #include <mutex>
 
-#include "app/app_dirs.h"
-#include "app/private_label.h"
+#include "shell/app_dirs.h"
+#include "shell/private_label.h"
 #include "platform/win32/process.h"
 #include "platform/win32/profile.h"
 

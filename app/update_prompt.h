@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/zev_dialog.h"
+#include "shell/zev_dialog.h"
 
 // The program-wide update state: 1 when the last announcement was newer than
 // the installed level, 0 when not, 3 when the update is mandatory (the bit

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "app/app_dirs.h"
-#include "app/app_strings.h"
-#include "app/msgbox.h"
+#include "shell/app_dirs.h"
+#include "shell/app_strings.h"
+#include "shell/msgbox.h"
 #include "platform/base/dirs.h"
 #include "platform/base/path.h"
 #include "platform/mfcwin/afxwin.h"

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "app/app_dirs.h"
-#include "app/app_strings.h"
-#include "app/language.h"
-#include "app/private_label.h"
-#include "app/program_settings.h"
+#include "shell/app_dirs.h"
+#include "shell/app_strings.h"
+#include "shell/language.h"
+#include "shell/private_label.h"
+#include "shell/program_settings.h"
 #include "app/weblist.h"
 #include "platform/base/path.h"
 #include "platform/vclwin/vnotifier.h"

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/small_dialogs.h"
-#include "app/zev_dialog.h"
+#include "shell/windows/small_dialogs.h"
+#include "shell/zev_dialog.h"
 #include "platform/mfcwin/afxwin.h"
 
 namespace app {

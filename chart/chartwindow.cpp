@@ -7,6 +7,8 @@
 #include "platform/wincore/gdi.h"
 #include "platform/wincore/window.h"
 
+VCL_REGISTER(ChartWindow, VView);
+
 ChartWindow::ChartWindow() {
   font = new VFont;
   port.bind(this);

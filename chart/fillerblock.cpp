@@ -11,6 +11,8 @@
 #include "platform/wincore/icons.h"
 #include "secdb/security.h"
 
+VCL_REGISTER(FillerBlock, ChartWindow);
+
 namespace {
 
 HICON programIcon(int id) { return LoadIcon(platform::res::mainModule(), MAKEINTRESOURCE(static_cast<UINT>(id))); }

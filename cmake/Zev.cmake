@@ -68,8 +68,8 @@ endfunction()
 
 # Subsystem folders are added once they hold a CMakeLists.txt.
 macro(zev_add_subsystems)
-  foreach(dir calendar rt secdb app chart analysis studies systest secmaint filters
-              Client Net newsctl realtime ticker taskbar portfolio download update)
+  foreach(dir calendar shell rt secdb app chart analysis studies systest secmaint filters
+              Client Net newsctl realtime ticker taskbar portfolio download update dataserver)
     if(EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
       add_subdirectory(${dir})
     endif()

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "calendar/pricerecord.h"
-#include "secdb/access/security_access.h"
+#include "filters/security_access.h"
 
 class Security;
 class VPathString;

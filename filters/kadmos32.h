@@ -19,7 +19,7 @@
 
 extern "C" {
 
-// Copies the access table (secdb/access/security_access.h); null clears the
+// Copies the access table (filters/security_access.h); null clears the
 // copy. Called at start-up with the filled table and at exit with a zeroed one.
 KADMOS32_API void FileFmtConvInit(const void* table);
 

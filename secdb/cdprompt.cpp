@@ -3,10 +3,10 @@
 #include <cctype>
 #include <string>
 
-#include "app/app_strings.h"
-#include "app/msgbox.h"
-#include "app/program_settings.h"
-#include "app/window_access.h"
+#include "shell/app_strings.h"
+#include "shell/msgbox.h"
+#include "shell/program_settings.h"
+#include "shell/window_access.h"
 #include "calendar/date.h"
 #include "platform/win32/modal.h"
 #include "platform/win32/msgbox.h"

@@ -5,7 +5,7 @@
 // cdFileSeen, cdAdvertDue and cdAdvertLastShown.
 #include <cstdint>
 
-#include "app/zev_dialog.h"
+#include "shell/zev_dialog.h"
 
 namespace secdb {
 

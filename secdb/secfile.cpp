@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/app_dirs.h"
-#include "app/msgbox.h"
+#include "shell/app_dirs.h"
+#include "shell/msgbox.h"
 #include "calendar/date.h"
 #include "platform/base/path.h"
 #include "platform/vcl/varchiver.h"

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/app_strings.h"
-#include "app/msgbox.h"
-#include "app/program_settings.h"
+#include "shell/app_strings.h"
+#include "shell/msgbox.h"
+#include "shell/program_settings.h"
 #include "calendar/date.h"
 #include "platform/base/atomic_file.h"
 #include "platform/base/path.h"

@@ -1,7 +1,7 @@
 #include "secdb/secpaths.h"
 
-#include "app/app_dirs.h"
-#include "app/program_settings.h"
+#include "shell/app_dirs.h"
+#include "shell/program_settings.h"
 #include "platform/base/dirs.h"
 #include "platform/base/path.h"
 

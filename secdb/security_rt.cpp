@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/app_strings.h"
-#include "app/msgbox.h"
-#include "app/program_settings.h"
+#include "shell/app_strings.h"
+#include "shell/msgbox.h"
+#include "shell/program_settings.h"
 #include "rt/cache/seccache.h"
 #include "rt/dataservicerights.h"
 #include "rt/rtserver.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "analysis/formula/formula_texts.h"
-#include "app/app_dirs.h"
-#include "app/app_strings.h"
-#include "app/msgbox.h"
+#include "shell/app_dirs.h"
+#include "shell/app_strings.h"
+#include "shell/msgbox.h"
 #include "calendar/date.h"
 #include "platform/base/atomic_file.h"
 #include "platform/base/path.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/msgbox.h"
+#include "shell/msgbox.h"
 
 namespace formula {
 

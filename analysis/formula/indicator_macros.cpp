@@ -5,8 +5,8 @@
 #include <cctype>
 
 #include "analysis/formula/function_table.h"
-#include "app/app_dirs.h"
-#include "app/app_strings.h"
+#include "shell/app_dirs.h"
+#include "shell/app_strings.h"
 #include "platform/base/atomic_file.h"
 #include "platform/base/path.h"
 

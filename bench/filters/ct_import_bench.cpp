@@ -15,7 +15,7 @@
 #include "filters/ct_filter.h"
 #include "filters/kadmos32.h"
 #include "filters/mbf.h"
-#include "secdb/access/security_access.h"
+#include "filters/security_access.h"
 
 namespace {
 

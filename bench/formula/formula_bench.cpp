@@ -15,7 +15,7 @@
 #include "analysis/formula/exp_evaluator.h"
 #include "analysis/formula/formula_list.h"
 #include "analysis/formula/indicator_macros.h"
-#include "app/app_dirs.h"
+#include "shell/app_dirs.h"
 #include "calendar/dataarray.h"
 #include "calendar/date.h"
 #include "secdb/security.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "calendar/datevalue.h"
-#include "secdb/access/security_access.h"
+#include "filters/security_access.h"
 #include "secdb/access/security_access_table.h"
 
 #define ZEV32_EXPORT __attribute__((visibility("default")))

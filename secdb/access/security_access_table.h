@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "filters/kadmos32.h"
-#include "secdb/access/security_access.h"
+#include "filters/security_access.h"
 
 inline SecurityAccessTable g_securityAccessTable{};
 

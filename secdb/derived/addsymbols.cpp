@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_strings.h"
-#include "app/msgbox.h"
-#include "app/program_settings.h"
+#include "shell/app_strings.h"
+#include "shell/msgbox.h"
+#include "shell/program_settings.h"
 #include "platform/base/path.h"
 #include "rt/rtseclist.h"
 #include "rt/symbolmap.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <set>
 
-#include "app/msgbox.h"
-#include "app/treelist.h"
+#include "shell/msgbox.h"
+#include "shell/windows/treelist.h"
 #include "calendar/date.h"
 #include "calendar/pricerecord.h"
 #include "calendar/tradingmask.h"

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_strings.h"
-#include "app/msgbox.h"
+#include "shell/app_strings.h"
+#include "shell/msgbox.h"
 #include "calendar/date.h"
 #include "platform/base/path.h"
 #include "platform/vcl/vpathstring.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_strings.h"
-#include "app/msgbox.h"
-#include "app/window_access.h"
+#include "shell/app_strings.h"
+#include "shell/msgbox.h"
+#include "shell/window_access.h"
 #include "platform/base/path.h"
 #include "secdb/list/securitylist.h"
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/app_strings.h"
-#include "app/msgbox.h"
+#include "shell/app_strings.h"
+#include "shell/msgbox.h"
 #include "platform/base/atomic_file.h"
 #include "platform/base/path.h"
 #include "platform/vcl/varchiver.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/app_strings.h"
-#include "app/msgbox.h"
-#include "app/window_access.h"
+#include "shell/app_strings.h"
+#include "shell/msgbox.h"
+#include "shell/window_access.h"
 #include "calendar/date.h"
 #include "platform/base/path.h"
 #include "platform/vcl/vpathstring.h"

@@ -6,9 +6,9 @@
 #include <iostream>
 #include <unordered_map>
 
-#include "app/error_log.h"
-#include "app/msgbox.h"
-#include "app/program_settings.h"
+#include "shell/error_log.h"
+#include "shell/msgbox.h"
+#include "shell/program_settings.h"
 #include "calendar/datevalue.h"
 #include "platform/base/dirs.h"
 #include "platform/base/path.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/msgbox.h"
+#include "shell/msgbox.h"
 #include "platform/base/atomic_file.h"
 #include "platform/base/path.h"
 #include "platform/vcl/vfile.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <unordered_set>
 
-#include "app/app_strings.h"
-#include "app/msgbox.h"
+#include "shell/app_strings.h"
+#include "shell/msgbox.h"
 #include "platform/base/path.h"
 #include "platform/vcl/vfile.h"
 #include "secdb/derived/priceformats.h"

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app_dirs.h"
-#include "app/language.h"
-#include "app/msgbox.h"
-#include "app/private_label.h"
-#include "app/status_monitors.h"
+#include "shell/app_dirs.h"
+#include "shell/language.h"
+#include "shell/msgbox.h"
+#include "shell/private_label.h"
+#include "shell/status_monitors.h"
 #include "support/test_env.h"
 
 namespace apptest {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/dialog_utils.h"
-#include "app/private_label.h"
+#include "shell/dialog_utils.h"
+#include "shell/private_label.h"
 #include "app_test_env.h"
 #include "platform/wincore/window.h"
 

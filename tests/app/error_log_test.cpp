@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "app/error_log.h"
+#include "shell/error_log.h"
 #include "support/test_env.h"
 
 namespace {

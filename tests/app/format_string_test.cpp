@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/format_string.h"
+#include "shell/format_string.h"
 
 namespace {
 

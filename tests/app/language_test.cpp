@@ -4,9 +4,9 @@
 
 #include <fstream>
 
-#include "app/app_strings.h"
-#include "app/language.h"
-#include "app/window_access.h"
+#include "shell/app_strings.h"
+#include "shell/language.h"
+#include "shell/window_access.h"
 #include "app_test_env.h"
 #include "platform/win32/modal.h"
 #include "platform/win32/msgbox.h"

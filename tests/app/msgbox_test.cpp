@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app_strings.h"
-#include "app/checked_format.h"
-#include "app/msgbox.h"
-#include "app/status_monitors.h"
-#include "app/window_access.h"
+#include "shell/app_strings.h"
+#include "shell/checked_format.h"
+#include "shell/msgbox.h"
+#include "shell/status_monitors.h"
+#include "shell/window_access.h"
 #include "app_test_env.h"
 #include "platform/vcl/vordcollect.h"
 #include "platform/win32/modal.h"

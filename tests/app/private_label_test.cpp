@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "app/app_strings.h"
-#include "app/ole_date.h"
-#include "app/private_label.h"
+#include "shell/app_strings.h"
+#include "shell/ole_date.h"
+#include "shell/private_label.h"
 #include "app_test_env.h"
 
 namespace {

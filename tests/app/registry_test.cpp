@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/class_registry.h"
-#include "app/format_string.h"
-#include "app/msgbox.h"
+#include "shell/format_string.h"
+#include "shell/msgbox.h"
 #include "calendar/timeofday.h"
 #include "platform/vcl/varchiver.h"
 #include "platform/vcl/vordcollect.h"

@@ -6,8 +6,8 @@
 #include <functional>
 #include <map>
 
-#include "app/app_dirs.h"
-#include "app/program_settings.h"
+#include "shell/app_dirs.h"
+#include "shell/program_settings.h"
 #include "app_test_env.h"
 #include "platform/crypto/secret.h"
 #include "platform/vcl/varchiver.h"

@@ -2,8 +2,8 @@
 // bevels, text and bitmaps.
 #include <gtest/gtest.h>
 
-#include "chart/billboard.h"
-#include "chart/syscolor.h"
+#include "shell/windows/billboard.h"
+#include "shell/windows/syscolor.h"
 #include "chart_test_util.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "chart/colorribbon.h"
-#include "chart/colorstrip.h"
+#include "shell/windows/colorribbon.h"
+#include "shell/windows/colorstrip.h"
 #include "chart_test_util.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "app/window_access.h"
-#include "chart/colorstrip.h"
+#include "shell/window_access.h"
+#include "shell/windows/colorstrip.h"
 #include "chart_test_util.h"
 #include "platform/wincore/window.h"
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "app/window_access.h"
-#include "chart/infoline.h"
-#include "chart/syscolor.h"
+#include "shell/window_access.h"
+#include "shell/windows/infoline.h"
+#include "shell/windows/syscolor.h"
 #include "chart_test_util.h"
 #include "platform/mfcwin/afx_cmd.h"
 

@@ -2,7 +2,7 @@
 // to the sessions, and recorded files take the place of the simulation.
 #include <gtest/gtest.h>
 
-#include "platform/dataserver/market.h"
+#include "dataserver/market.h"
 #include "support/test_env.h"
 
 namespace {

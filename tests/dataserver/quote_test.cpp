@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Net/NetMessages.h"
-#include "platform/dataserver/server.h"
+#include "dataserver/server.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "calendar/pricerecord.h"
-#include "secdb/access/security_access.h"
+#include "filters/security_access.h"
 
 struct FakeSecurity {
   std::string symbol, name, fileName;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program_settings.h"
+#include "shell/program_settings.h"
 #include "platform/vcl/varchiver.h"
 #include "platform/win32/modal.h"
 #include "platform/win32/msgbox.h"

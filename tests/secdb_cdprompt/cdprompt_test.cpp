@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/private_label.h"
-#include "app/program_settings.h"
+#include "shell/private_label.h"
+#include "shell/program_settings.h"
 #include "calendar/date.h"
 #include "platform/win32/modal.h"
 #include "platform/wincore/dialog.h"

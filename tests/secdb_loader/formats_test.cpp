@@ -3,7 +3,7 @@
 // its import filter.
 #include <gtest/gtest.h>
 
-#include "app/window_access.h"
+#include "shell/window_access.h"
 #include "loader_util.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/private_label.h"
+#include "shell/private_label.h"
 #include "calendar/dateconv.h"
 #include "rt/rtserver.h"
 #include "secdb/access/security_access_functions.h"

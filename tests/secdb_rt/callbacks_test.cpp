@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/msgbox.h"
-#include "app/program_settings.h"
+#include "shell/msgbox.h"
+#include "shell/program_settings.h"
 #include "calendar/date.h"
 #include "platform/win32/modal.h"
 #include "platform/win32/msgbox.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Client/client_harness.h"
-#include "app/program_settings.h"
+#include "shell/program_settings.h"
 #include "platform/win32/clock.h"
 #include "rt/cache/seccache.h"
 #include "rt/cache/secchange.h"

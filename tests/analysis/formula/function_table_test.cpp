@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "analysis/formula/function_table.h"
-#include "app/app_strings.h"
+#include "shell/app_strings.h"
 #include "formula_test_env.h"
 #include "platform/win32/resource.h"
 

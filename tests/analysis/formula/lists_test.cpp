@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/app_strings.h"
+#include "shell/app_strings.h"
 #include "calendar/date.h"
 #include "formula_test_env.h"
 #include "platform/vcl/varchiver.h"

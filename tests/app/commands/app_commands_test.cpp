@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/app_commands.h"
-#include "app/msgbox.h"
+#include "shell/msgbox.h"
 #include "commands_env.h"
 #include "platform/vclwin/vnotifier.h"
 

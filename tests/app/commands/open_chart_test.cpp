@@ -12,9 +12,9 @@
 
 #include "analysis/formula/formula_list.h"
 #include "app/app_commands.h"
-#include "app/msgbox.h"
+#include "shell/msgbox.h"
 #include "app/open_chart.h"
-#include "app/program_settings.h"
+#include "shell/program_settings.h"
 #include "commands_env.h"
 #include "platform/vcl/varchiver.h"
 #include "platform/vcl/vordcollect.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/options_sheet.h"
-#include "app/program_settings.h"
+#include "shell/program_settings.h"
 #include "commands_env.h"
 #include "platform/win32/registry.h"
 

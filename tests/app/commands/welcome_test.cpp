@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/program_settings.h"
+#include "shell/program_settings.h"
 #include "app/welcome.h"
 #include "commands_env.h"
 #include "platform/vcl/vstring.h"

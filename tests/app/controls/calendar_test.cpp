@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/calendar_ctl.h"
+#include "shell/windows/calendar_ctl.h"
 #include "controls_env.h"
 #include "platform/win32/message.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/ole_register.h"
+#include "shell/windows/ole_register.h"
 #include "platform/base/dirs.h"
 #include "platform/ole/ole.h"
 #include "platform/win32/module.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_strings.h"
-#include "app/small_dialogs.h"
+#include "shell/app_strings.h"
+#include "shell/windows/small_dialogs.h"
 #include "controls_env.h"
 #include "platform/win32/message.h"
 #include "platform/wincore/url.h"

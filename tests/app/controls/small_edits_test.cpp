@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/small_edits.h"
+#include "shell/windows/small_edits.h"
 #include "controls_env.h"
 #include "platform/win32/message.h"
 

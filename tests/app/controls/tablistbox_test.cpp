@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/tablistbox.h"
+#include "shell/windows/tablistbox.h"
 #include "controls_env.h"
 #include "platform/wincore/controls.h"
 #include "platform/wincore/dialog.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/treelist.h"
+#include "shell/windows/treelist.h"
 #include "controls_env.h"
 #include "platform/vcl/vclass.h"
 #include "platform/win32/module.h"

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "Client/DialogModel.h"
-#include "app/app_dirs.h"
-#include "app/program_settings.h"
+#include "shell/app_dirs.h"
+#include "shell/program_settings.h"
 #include "app/update_prompt.h"
 #include "platform/base/dirs.h"
 #include "platform/wincore/dialog.h"

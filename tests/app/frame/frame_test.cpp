@@ -7,9 +7,9 @@
 #include <set>
 #include <stdexcept>
 
-#include "app/program_settings.h"
-#include "chart/colorstrip.h"
-#include "chart/infoline.h"
+#include "shell/program_settings.h"
+#include "shell/windows/colorstrip.h"
+#include "shell/windows/infoline.h"
 #include "frame_env.h"
 #include "platform/vclwin/vnotifier.h"
 #include "platform/vclwin/vtimer.h"

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/program_settings.h"
+#include "shell/program_settings.h"
 #include "frame_env.h"
 #include "platform/win32/presence.h"
 #include "platform/win32/profile.h"

@@ -1,4 +1,4 @@
-#include "app/ddx_date.h"
+#include "shell/windows/ddx_date.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/msgbox.h"
+#include "shell/msgbox.h"
 #include "platform/wincore/vbrush.h"
 #include "platform/wincore/vport.h"
 #include "platform/wincore/vregion.h"

@@ -2,7 +2,7 @@
 // blocks that are too large or cannot be allocated.
 #include <cstring>
 
-#include "app/app_dirs.h"
+#include "shell/app_dirs.h"
 #include "platform/vcl/varchiver.h"
 #include "platform/win32/profile.h"
 #include "printing_env.h"

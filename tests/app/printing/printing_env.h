@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/app_test_env.h"
-#include "app/print_cancel.h"
-#include "app/print_dialog.h"
-#include "app/printer_ext.h"
-#include "app/printer_setup.h"
+#include "shell/printing/print_cancel.h"
+#include "shell/printing/print_dialog.h"
+#include "shell/printing/printer_ext.h"
+#include "shell/printing/printer_setup.h"
 #include "platform/win32/modal.h"
 #include "platform/win32/msgbox.h"
 #include "platform/wincore/dialog.h"

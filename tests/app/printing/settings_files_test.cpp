@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/app_dirs.h"
-#include "app/column_info.h"
-#include "app/column_settings.h"
-#include "app/print_settings.h"
+#include "shell/app_dirs.h"
+#include "shell/printing/column_info.h"
+#include "shell/printing/column_settings.h"
+#include "shell/printing/print_settings.h"
 #include "platform/mfc/afx_archive.h"
 #include "platform/mfc/afx_file.h"
 #include "platform/vcl/varchiver.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/bitmapbutton.h"
+#include "shell/windows/bitmapbutton.h"
 #include "ids.h"
 #include "platform/win32/modal.h"
 #include "platform/win32/msgbox.h"

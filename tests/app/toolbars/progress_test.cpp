@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/progress.h"
-#include "chart/billboard.h"
+#include "shell/windows/progress.h"
+#include "shell/windows/billboard.h"
 #include "platform/vcl/vstring.h"
 #include "platform/vclwin/vnotifier.h"
 #include "platform/win32/clock.h"

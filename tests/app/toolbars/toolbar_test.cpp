@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/bitmapbutton.h"
-#include "app/toolbar.h"
+#include "shell/windows/bitmapbutton.h"
+#include "shell/windows/toolbar.h"
 #include "ids.h"
 #include "test_images.h"
 #include "platform/vclwin/vwindow.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/controls/controls_env.h"
-#include "app/treelist.h"
+#include "shell/windows/treelist.h"
 #include "secdb/derived/checklist.h"
 #include "secdb/derived/securitygroup.h"
 #include "secdb/list/securitylist.h"
