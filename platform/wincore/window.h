@@ -14,6 +14,9 @@
 //
 // Texts are UTF-8. Windows belong to the thread that created them; only that
 // thread may change them.
+//
+// The calls are in window.cpp and window_*.cpp by topic (window_impl.h lists
+// them), painting and scrolling in paint.cpp.
 #include "platform/win32/message.h"
 #include "platform/win32/timer.h"
 #include "platform/win32/windef.h"

@@ -3,6 +3,21 @@
 // All of it is touched on the windows' own thread, except the tables and the
 // fields that other threads read (geometry, text, styles), which the one
 // model lock guards; window procedures are never called with it held.
+//
+// The window calls are split by topic:
+//   window.cpp            the model, handles to windows, shared helpers and
+//                         the default window procedure
+//   window_class.cpp      window classes and the class longs
+//   window_create.cpp     creation and destruction
+//   window_relations.cpp  parents, owners, z-order, the desktop, dialog items
+//   window_style.cpp      window longs (styles, procedure, id ...), the menu
+//   window_show.cpp       showing, enabling, and the repaints they cause
+//   window_geometry.cpp   margins, SetWindowPos, coordinates, rectangles
+//   window_text.cpp       window and dialog item texts
+//   window_focus.cpp      focus, activation, capture, key and cursor state
+//   window_lookup.cpp     enumeration, FindWindow, the window at a point
+//   window_metrics.cpp    system metrics and colours
+// Painting is in paint.cpp, the Qt widgets in widgets.cpp.
 #include <QImage>
 #include <QPainter>
 #include <QMargins>
@@ -11,6 +26,8 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -105,11 +122,59 @@ struct Model {
   int defaultPlacements = 0;
 };
 
+// The model and the helpers that several window files use (window.cpp).
 Model& model();
 // The window object of a handle of this process, else null (last error set).
 Window* windowOf(HWND hwnd);
 Window* windowOfQuiet(HWND hwnd);
 std::string lower(const std::string& s);
+// The window of a handle that the calling thread owns, else null (last
+// error set).
+Window* ownWindow(HWND hwnd);
+// A top-level window goes into this process's presence list.
+void announceIfTopLevel(Window* w);
+// WM_SIZE's kind and WM_MOVE's client position.
+WPARAM sizeKind(const Window* w);
+LPARAM clientPosParam(const Window* w);
+// Copies a text into a buffer of `max` bytes, cut to fit and ended.
+int copyOut(const std::string& s, LPSTR buffer, int max);
+// Extra window or class bytes: the range checked (last error set), then read
+// or written as a value of T.
+bool extraRange(const std::vector<uint8_t>& bytes, int index, size_t size);
+
+template <typename T>
+T readExtra(const std::vector<uint8_t>& bytes, int index) {
+  T v{};
+  std::memcpy(&v, bytes.data() + index, sizeof v);
+  return v;
+}
+
+template <typename T>
+void writeExtra(std::vector<uint8_t>& bytes, int index, T v) {
+  std::memcpy(bytes.data() + index, &v, sizeof v);
+}
+
+// Classes (window_class.cpp): by name or atom, else null.
+std::shared_ptr<WindowClass> findClass(LPCSTR name);
+
+// Relations (window_relations.cpp).
+Window* topLevelOf(Window* w);
+// The parent's children, or the top-level windows.
+std::vector<Window*>& siblingsOf(Window* w);
+void unlink(Window* w);
+void placeInZOrder(Window* w, HWND after);
+bool isDesktop(HWND h);
+
+// Visibility (window_show.cpp).
+bool visibleChain(const Window* w);
+// Marks a window that came into view, and its visible children, for paint.
+void invalidateSubtree(Window* w);
+void exposeParent(Window* child, const QRegion& area);
+
+// Geometry (window_geometry.cpp).
+BOOL setPos(Window* w, HWND after, int x, int y, int cx, int cy, UINT flags, bool fromWidget);
+// The window manager moved or resized a top-level window.
+BOOL applyWidgetGeometry(Window* w, const QRect& rect);
 
 // Painting (paint.cpp).
 void invalidate(Window* w, const QRegion& region, bool erase);
@@ -130,12 +195,6 @@ void paintNonClient(QPainter& p, const Window* w, const QRect& frame);
 bool eraseWithBrush(HDC hdc, const RECT& rect, HBRUSH brush);
 // 96 dots per inch, as the images carry it.
 constexpr int kDotsPerMeter = 3780;
-// The window manager moved or resized a top-level window.
-BOOL applyWidgetGeometry(Window* w, const QRect& rect);
-
-// Visibility and relations (window.cpp).
-bool visibleChain(const Window* w);
-Window* topLevelOf(Window* w);
 
 // Widgets (widgets.cpp): made when a QApplication runs on this thread.
 bool widgetsAvailable();
@@ -159,7 +218,9 @@ bool keyDown(int vk);
 bool keyToggled(int vk);
 QPoint lastCursorPos();
 
-// Focus and activation (window.cpp).
+// Focus and activation (window_focus.cpp).
+// The focus is on `w` or one of its descendants.
+bool focusWithin(Window* w);
 void changeFocus(Window* to);
 void changeActive(Window* to, bool byClick);
 
