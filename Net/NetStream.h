@@ -6,6 +6,10 @@
 // are present and each is handed to the connection's callback.
 //
 // Addresses are IPv4 values in network byte order, ports in host order.
+//
+// The socket events come as WM_USER + 1, posted by the notifier thread of the
+// Windows Sockets stand-in (platform/win32/winsock.h), so every callback runs
+// on the user-interface thread, in order with the other messages.
 #include <cstdint>
 #include <string>
 

@@ -1,8 +1,15 @@
 #pragma once
-// The program's class records: the central table of its own classes, the
-// name-only records of the class library's classes and the records of a few
-// modules, registered during static initialisation in that order
-// (program_classes.def, library_classes.def, module_classes.def).
+// The program's class records: the central table that names every class of
+// every subsystem in registration order (program_classes.def), the
+// name-only records of the class library's classes (library_classes.def)
+// and the records of a few modules (module_classes.def).
+//
+// A class registers its own record in the library that builds it, beside
+// its code, so that the library links and reads its archives alone. The
+// table only lists such a class (ELSEWHERE) and keeps the place of one not
+// built yet (PENDING): it stays the one place that names every class, and a
+// test checks it against the records that exist. This file makes only the
+// name-only records that no library makes.
 //
 // The records are what the archiver and the type tests use; this header only
 // declares the slots of the name-only records made here and lets tests and

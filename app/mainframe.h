@@ -9,6 +9,12 @@
 // One instance of the program runs at a time: the constructor looks for the
 // frame of a running instance and, when it finds one, brings it forward and
 // ends the process with exit code 1 before any window of its own exists.
+//
+// It carries three dockable tool bars (Zev_ToolBar), the colour bar on the
+// Line Style bar and a status bar of five panes (prompts, workspace, clock,
+// plan, connection). The command table holds every command of the menus; a
+// command whose subsystem is not built yet is disabled by OnUpdateNotBuilt,
+// so that nothing pretends to work.
 #include <cstdint>
 #include <functional>
 #include <memory>

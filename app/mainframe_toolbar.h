@@ -3,7 +3,10 @@
 // child windows (combo boxes and the like) on separators between its
 // buttons and keeps them placed when the bar docks horizontally or
 // vertically, and that can take over the tool bar of an embedded control,
-// its bitmap recoloured to the user's button colours.
+// its bitmap recoloured to the user's button colours. Only 4- and 8-bit
+// uncompressed bitmaps are recoloured, since their colour table carries the
+// classic button colours; anything else is refused rather than shown in the
+// wrong colours.
 #include <cstddef>
 #include <cstdint>
 

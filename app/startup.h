@@ -8,6 +8,10 @@
 // so that the order can be checked; with ZEV_STARTUP_RECORD naming a file,
 // every step is also appended to that file as it happens (a test that runs
 // the program as a process reads it there).
+//
+// The security cache goes into the user's own data (cacheFolder():
+// ZEV_DATA_DIR, else $XDG_DATA_HOME/zev) rather than the current folder,
+// where ZevRT would put it, since the program's folder may not be writable.
 #include <cstdint>
 #include <string>
 #include <string_view>

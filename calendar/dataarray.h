@@ -20,6 +20,12 @@
 // Operations return a 16-bit status: 1 done, 0 not done. Inputs are taken by
 // reference and left as they were found (their empty-record setting is
 // switched for the operation and restored).
+//
+// The loaders from a Security are declared here but defined with the price
+// database (secdb/seriesload.cpp), which owns Security and sits above the
+// calendar. A loader writes every new slot itself, so it grows the series
+// without filling it first (VContainer::expandToUninitialized) and loading
+// writes each value once.
 #include <cstdint>
 
 #include "calendar/date.h"

@@ -1,6 +1,12 @@
 #pragma once
 // Date: a DateValue with its zone, and the calendar questions and steps on
 // it. Every zone argument is a TimeZoneCode; 255 means the Date's own zone.
+//
+// Intraday bars: when one standard session describes every trading day and
+// the holidays are whole days, the single-session engine steps and counts
+// bars with day arithmetic; everything else (several sessions, holidays that
+// close one session) goes to the session walker (calendar/sessionwalk.h),
+// which counts every week exactly as well.
 #include <cstdint>
 
 #include "calendar/datevalue.h"

@@ -8,6 +8,10 @@
 // So far this holds what the filler block needs; mouse and key handling,
 // font fitting, period arithmetic and date texts come with the rest of the
 // chart.
+//
+// Like the rest of the chart engine it includes no Qt: its window is the
+// class library's VView (platform/vclwin) and it draws through a VPort, so
+// the engine stays on this side of the platform seam.
 #include <cstdint>
 
 #include "calendar/date.h"

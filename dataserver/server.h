@@ -4,6 +4,15 @@
 // simulated market. Tests script it with commands (logon rules, silence,
 // drops, broadcasts, server logoffs, bursts of quotes); everything it does
 // is told as one line per event, and passwords are never among them.
+//
+// A streaming request gets, at every step of the market, everything since the
+// step before (every trade, each finished minute bar, the day's bar so far),
+// so a client that counts trades misses none. Quote field 6 is a Julian day
+// number, because a date in seconds would not fit the field's signed 32 bits.
+// The program (main.cpp) serves under its own name, zevdataserver, or as
+// "VERUZUVERO", the name the client starts; with --control it reads these
+// commands from standard input, which is how tests drive it as a real
+// process.
 #include <cstdint>
 #include <functional>
 #include <map>

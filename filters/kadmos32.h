@@ -2,13 +2,20 @@
 // KADMOS32, the import filter library: readers of other vendors' price
 // databases (CompuTrac/MetaStock, AIQ Trading Expert, CSI, TeleChart 2000)
 // and the CompuTrac/MetaStock writer. It carries its own build of the
-// calendar and the object library and never links the price database: it
-// fills and reads securities only through the access table that the main
-// program hands to FileFmtConvInit.
+// calendar and never links the price database: it fills and reads
+// securities only through the access table that the main program hands to
+// FileFmtConvInit.
 //
-// Everything is hidden but what carries KADMOS32_API, so the library's
-// copies of the calendar and the object library never stand in for the
-// program's own.
+// Everything is hidden but what carries KADMOS32_API, so the library's copy
+// of the calendar never stands in for the program's own. The platform
+// stand-ins are shared libraries, so the library and the program share one
+// modal hook, one class-record table and one set of files.
+//
+// Every vendor file the writer rewrites goes to a temporary file renamed
+// over it ("~tmpdata.dat" for a data file, "~mstr.tmp" for the index
+// "master"), so a failed write leaves the vendor's folder as it was. The
+// library's texts are its own resources (kadmos32.zrc), read through its
+// own module handle, so they do not depend on the host's language module.
 #include <cstdint>
 
 #if defined(KADMOS32_BUILD)

@@ -6,6 +6,14 @@
 // template in the model's module and binds every control to the model both
 // ways. Test responders that answer the models themselves see the requests
 // first, as before.
+//
+// Start-up installs the handler (installClientDialogWindows, through
+// platform::setModalObjectHandler), so only requests whose object kind is
+// "DialogModel" come here and every other dialog keeps its own handler. The
+// window follows the model through the model's change listener, and the
+// thread's messages keep running while it is shown, so the client's timers
+// and socket events go on. Modeless dialogs (broadcast messages, listed by
+// clientOpenDialogs) have no window yet.
 #include "platform/win32/modal.h"
 #include "platform/win32/types.h"
 #include "rt/zevrt_api.h"

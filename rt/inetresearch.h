@@ -9,6 +9,13 @@
 // replaced, percent-encoded, by the symbol and the extra search text (the
 // symbol when there is none). Only http and https addresses are opened, and
 // they go to the desktop's browser as a URL, never through a command line.
+// A page is opened only once a libcurl request to its host was answered, so
+// an unreachable service is reported instead of opened as a dead page, and
+// then only through platform::openUrl (platform/wincore/url.h).
+//
+// The wizard and the editors are framework dialogs made from ZevRT's own
+// resources (research.zrc); that is why ZevRT links the framework's windows
+// and the window core.
 #include <map>
 #include <memory>
 

@@ -13,6 +13,11 @@
 //
 // Accessors report -2 when the object is not attached to the security
 // cache and -4 when a value is missing.
+//
+// Bars of N minutes or N ticks are built here (rtsecurity_bars.cpp) from the
+// one-minute bars and ticks that the server and the tick stores deliver,
+// under the sessions and holidays of the symbol; the replay timer's heartbeat
+// closes a bar that saw no trade once its time is over.
 #include <cstdint>
 #include <vector>
 

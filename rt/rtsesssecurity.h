@@ -2,6 +2,10 @@
 // A real-time security that also follows the trading sessions and holidays
 // of its symbol, through the security cache, and keeps its own copies of
 // the last ones received. The main program's Security derives from it.
+//
+// Each session reply is installed as the security's rules (setSessHolInfo),
+// so a Security has its exchange's sessions and holidays from its own symbol,
+// without a chart handing them over.
 #include <cstdint>
 
 #include "rt/rtsecurity.h"

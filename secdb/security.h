@@ -35,6 +35,34 @@
 // their data pointers after expandTo. VContainer's own archive record is
 // never used for a security: its getFrom resets the whole object first.
 //
+// The members are grouped below by the source that implements them.
+// Opening and saving (secopen.cpp) read a price file's header, merge the
+// data-CD history with the local file, apply the change journal's splits,
+// and save through "~SecFile.tmp" in the file's folder, renamed over the
+// price file, so a failed save leaves the old file. Merging and
+// adjustments for splits and dividends are secmerge.cpp, positions and
+// period arithmetic secpositions.cpp, block insertion secinsert.cpp, the
+// summaries and derived forms (close-only, previous close, the local part
+// of a data-CD security, the short form written into another list's
+// directory) derived/summaries.cpp.
+//
+// Live data (security_rt.cpp): the requests stay within the user's
+// entitlements; replayed records, ticks and bars go into the columns, live
+// volumes divided by the data-feed setting; clients hear of every change
+// through notifyClients (SecurityEvent). What the main frame shows of it
+// (the delayed-quotes notice) goes through a hook that the program fills,
+// since the frame lies above the price database.
+//
+// Converted forms (secconvert.cpp): convertPeriod keeps the stored records
+// aside (the dates copied, the other columns taken over), builds every
+// converted form from them, and gives them back exactly on the way back.
+// Work on the stored records (saving, writing the local part, taking
+// end-of-day records, turning intraday) runs inside a StoredFormScope,
+// which rebuilds the converted bars afterwards with their empty-record
+// display; clients are told in the bars they see, and daily requests start
+// from the stored dates. A security that the loader shares with another
+// holder is not converted under it.
+//
 // Used on the user-interface thread only.
 #include <bit>
 #include <cstdint>

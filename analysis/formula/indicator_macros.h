@@ -14,6 +14,11 @@
 // function table (resource RCDATA 5653), the custom-variable names of
 // "CSTMFML.VAR" and the texts YES_TEXT, NO_TEXT and EMPTY_LINE_TEXT. Used
 // on the user-interface thread only.
+//
+// The function "fml" runs a line of another formula inside this evaluation.
+// The formulas being run form a stack: a formula that reaches itself again is
+// refused as a cycle, and references nest at most MAX_REFERENCE_DEPTH (16)
+// deep, so that no chain of formulas can exhaust the stack.
 #include <cstdint>
 #include <memory>
 #include <string>

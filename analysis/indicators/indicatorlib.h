@@ -25,6 +25,10 @@
 // 'W' weighted, 'A' Wilder sum, 'X' Wilder average in whole numbers,
 // 'R' rounded window midpoint (calendar/dataarray.h). Modes: 1 points, any
 // other value percent.
+//
+// The indicator libraries are built with -ffp-contract=off and refuse
+// fast-math (analysis/indicators/frames.h), so that every build computes the
+// same values to the last bit.
 #include <cstdint>
 
 #include "platform/vcl/vclass.h"

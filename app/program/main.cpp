@@ -1,6 +1,10 @@
 // ZEV32, the main program: the one application object and the entry that
 // runs it. A terminate or interrupt signal closes the main frame as Exit
 // does; a second one ends the program at once.
+//
+// Without a screen (QT_QPA_PLATFORM offscreen or minimal) nobody can press a
+// dialog's buttons, so the console answers the program's dialogs and message
+// boxes.
 #include <pthread.h>
 #include <signal.h>
 

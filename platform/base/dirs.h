@@ -4,6 +4,11 @@
 //   program directory  ZEV_PROGRAM_DIR, else the folder of the executable
 //   Windows directory  ZEV_WINDOWS_DIR, else $XDG_CONFIG_HOME/zev (~/.config/zev)
 //   registry file      ZEV_REGISTRY_FILE, else <Windows directory>/registry.ini
+//   runtime folder     ZEV_RUNTIME_DIR, else $XDG_RUNTIME_DIR/zev, else
+//                      /tmp/zev-<uid>: named file mappings and the window
+//                      presence lists (platform/win32/filemap.h)
+// The user's own data (the security cache, the demo database) is the
+// program's business: app/startup.h (ZEV_DATA_DIR).
 #include <string>
 
 namespace platform::dirs {

@@ -8,6 +8,10 @@
 // says which member of the slot is meant. The context pointer given to parse
 // reaches the validation callbacks, the one given to execute reaches the
 // processors, unchanged.
+//
+// Parser states (ExpPushState, ExpPopState) form a stack per thread, so that
+// an evaluation started from inside a callback gets a state of its own and
+// its errors never land in the outer one.
 #include <cstdint>
 
 // Kinds of values. 8 is a name at parse time and a letter keyword at run time.

@@ -3,6 +3,12 @@
 // and writes the module's resource image (platform/win32/resource_format.h),
 // then a C++ source that embeds it. The zev-rescomp tool runs it at build
 // time; tests call it directly.
+//
+// CMake runs it through zev_add_resources (the resources of a program or a
+// library) and zev_add_resource_module (a resource-only module such as the
+// language module "Z32ENG.LNG", a shared object with no code), both in
+// cmake/ZevResources.cmake. A fault in a source stops the build with
+// "file:line:column: error: message", so that an editor can jump to it.
 #include <functional>
 #include <string>
 #include <vector>

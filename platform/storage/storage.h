@@ -14,6 +14,10 @@
 // until its root is released (STG_E_SHAREVIOLATION); readers that deny
 // nothing share. An element of an open document is open at most once at a
 // time (STG_E_ACCESSDENIED), as compound files require.
+//
+// The share rules hold between processes through a lock file per document in
+// the user's runtime folder (platform/win32/filemap.h), not through the
+// document itself, which every commit replaces.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -13,6 +13,11 @@
 // Retrieval order is the one Windows programs rely on: messages sent from
 // other threads are handled first (never returned), then posted messages in
 // FIFO order, then the quit request, then WM_PAINT, then WM_TIMER.
+//
+// The queue and handle tables are made on first use and never destroyed, and
+// a thread whose queue was retired gets a dead queue: any library may close
+// windows, timers and handles from its static destructors at process exit,
+// whatever order the libraries unload in.
 #include <functional>
 
 #include "platform/win32/errors.h"

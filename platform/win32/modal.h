@@ -6,6 +6,9 @@
 // Two slots: the default handler, which really asks the user (at this layer,
 // without a display, on the console; the window core installs the real
 // dialogs), and a test responder that, when installed, answers instead.
+// Installing a responder returns the one it replaces, so a test installs its
+// own with ScopedModalResponder and the previous one is back when the test's
+// scope ends. A message box is a request of this hook like any dialog.
 #include <functional>
 #include <string>
 

@@ -6,7 +6,11 @@
 // inherited. The started program runs on by itself and is reaped when it
 // ends.
 //
-// Tests install a starter that sees every start instead of a process.
+// Tests install a starter that sees every start instead of a process:
+// setProcessStarter returns the starter it replaces and ScopedProcessStarter
+// puts that one back, the hook style of the whole suite. findProgram finds
+// the desktop name of a program ("FETCHWEL.EXE") as the file that the build
+// writes ("fetchwel").
 #include <functional>
 #include <initializer_list>
 #include <string>

@@ -14,6 +14,9 @@
 // The current resource handle decides where the by-id look-ups without a
 // handle go first; there is one for the framework and one for the window
 // class library, as the program installs its language module in both.
+// A look-up that the current module does not answer falls back to the
+// program's own resources, so a language module that lacks a text still
+// leaves the program readable.
 // Plain C++: pictures come back as device-independent bitmaps (DIB bytes),
 // which the drawing layer turns into its own images.
 #include <cstdint>

@@ -15,6 +15,9 @@
 // real dialogs for message boxes and for the kinds whose objects are
 // sessions, when a QApplication runs on the calling thread; the console
 // handler of platform/win32 otherwise and for objects it does not know.
+// Higher layers put their own windows in for one kind (setModalKindHandler)
+// or for one kind of object (setModalObjectHandler) without replacing the
+// rest, so each layer adds only the dialogs it owns.
 #include <functional>
 #include <string>
 #include <string_view>

@@ -14,6 +14,13 @@
 //
 // Handles are small ids, never addresses: a stale or foreign handle fails
 // with ERROR_INVALID_HANDLE instead of touching freed memory.
+//
+// Faces go through one face table to installed fonts (mappedFace: "MS Sans
+// Serif" is realised as DejaVu Sans), and screens answer 96 dots per inch
+// unless ZEV_SCREEN_DPI says otherwise, so that layouts and text widths are
+// the same on every machine. The class library's drawing objects (VPort,
+// VPen, VBrush, VFont, VBitMap, VDisplay, the VRegion figures, VPointArray)
+// live in this folder too, because they own handles of this layer.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -7,6 +7,10 @@
 // one of printerNames(). Their resolution is the printer's (600 dots per
 // inch unless set otherwise); GetDeviceCaps answers HORZRES/VERTRES (the
 // printable area), PHYSICALWIDTH/HEIGHT and the offsets of that area.
+//
+// The spooler is reached through the lp and lpstat programs, started directly
+// and never through a shell, so that no printer name or document title can
+// run anything.
 #include <string>
 #include <vector>
 

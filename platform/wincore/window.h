@@ -15,6 +15,12 @@
 // Texts are UTF-8. Windows belong to the thread that created them; only that
 // thread may change them.
 //
+// The window core lives in platform/wincore/ rather than platform/win32/ so
+// that zev_win32, which logic code links, stays QtCore-only. Geometry,
+// z-order, focus and capture are kept in the core's own tables instead of
+// being asked of Qt, so a window without a widget answers exactly as one with
+// a widget does.
+//
 // The calls are in window.cpp and window_*.cpp by topic (window_impl.h lists
 // them), painting and scrolling in paint.cpp.
 #include "platform/win32/message.h"

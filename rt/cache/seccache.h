@@ -19,6 +19,13 @@
 // mapped again elsewhere, and nothing handed out may point into the old view.
 // A second process reaches the files through their named mappings: it reads
 // and writes the records of the symbols present but takes no records.
+//
+// The cache is on as soon as the library loads, in "cache" under the
+// process's current folder. The main program moves it into the user's own
+// data at start-up (app/startup.h), and tests switch it off or point it into
+// their temporary folder with RTServer::InitCache. The same replay timer
+// beats the heartbeat of securities that build bars
+// (RTSecurity::OnHeartBeat), so a bar without trades still closes on time.
 #include <cstdint>
 #include <functional>
 #include <set>

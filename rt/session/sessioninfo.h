@@ -3,6 +3,13 @@
 // ZevRT and the main program, and the counted holders that share them.
 // The records use plain integers: the time-zone byte is a calendar zone
 // code, the low byte of tradeDays a calendar trading-day mask.
+//
+// These records are a library of their own with no dependencies, because the
+// calendar, which lies below ZevRT, and ZevRT both need them. The owner byte
+// says who installed a security's rules: its default and its symbol's own
+// reply give way to a later reply, while rules that a holder such as a chart
+// hands over stay (SESSION_OWNER_*). sessionInfoUsable refuses a record that
+// the date arithmetic cannot use, so a bad reply never replaces good rules.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -5,6 +5,11 @@
 // composite refresh of opening and the real-time requests use. The build
 // itself is Security::buildComposite; the component table is the
 // Security's (addComponent ... setCompositeMethod).
+//
+// Security::buildComposite loads the components through the process's
+// security loader, at most ten at a time, and waits for each one's fresh
+// history at most kCompositeComponentWaitMs by the installed clock, so a
+// server that never answers delays a build but cannot hang it.
 #include <cstdint>
 
 struct SESSION_INFO;

@@ -22,6 +22,11 @@
 // process's current directory is never changed.
 //
 // Used on the user-interface thread only.
+//
+// A load range that a dialog wants is asked through LoadRangeDlg, a request
+// of the modal hook until the window layer installs the real dialog, and
+// chooseLoadRange says through LoadRangeStatus whether the user cancelled or
+// the load failed, so that the caller can tell the two apart.
 #include <cstdint>
 #include <string>
 #include <vector>

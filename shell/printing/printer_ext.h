@@ -18,6 +18,10 @@
 //   device names [2+].
 // A device block that cannot be allocated is skipped: that set-up is left
 // absent and the rest of the record is read from its right place.
+//
+// A job draws on the window core's printer device contexts
+// (platform/wincore/printer.h), so each page becomes a page of a PDF file or
+// of a job for a CUPS queue.
 #include <cstdint>
 #include <string>
 

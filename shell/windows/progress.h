@@ -6,6 +6,9 @@
 // progress bar and Cancel that appears only once the work has lasted more
 // than a quarter of a second. The owner asks either one between steps
 // whether to go on.
+//
+// The quarter second is measured on the message loop's clock
+// (platform/win32/clock.h), so a test moves time by hand instead of waiting.
 #include <cstdint>
 #include <string>
 

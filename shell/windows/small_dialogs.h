@@ -4,6 +4,9 @@
 // combo box (CComboColor), the static text that acts as a web link
 // (CStaticLink), the main frame's MDI client (CMDIClientWnd), and the font
 // of a window.
+//
+// CStaticLink opens its address only through platform::openUrl, which takes
+// http and https addresses alone, so a link text can never start a program.
 #include <array>
 #include <cstdint>
 #include <memory>
