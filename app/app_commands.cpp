@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <utility>
 #include <vector>
 
 #include "shell/app_dirs.h"
@@ -29,12 +30,12 @@ namespace app {
 
 namespace {
 
-std::function<bool()>& endOfDaySource() {
-  static std::function<bool()> s;
+EndOfDaySource& endOfDaySource() {
+  static EndOfDaySource s;
   return s;
 }
-std::function<void()>& optionsApplied() {
-  static std::function<void()> h;
+OptionsAppliedHook& optionsApplied() {
+  static OptionsAppliedHook h;
   return h;
 }
 bool g_delayedNotice = false;
@@ -135,11 +136,13 @@ bool serverProcessingEndOfDay() {
   return RTServer::IsProcessingEOD() != 0;
 }
 
-void setEndOfDaySource(std::function<bool()> source) { endOfDaySource() = std::move(source); }
+EndOfDaySource setEndOfDaySource(EndOfDaySource source) { return std::exchange(endOfDaySource(), std::move(source)); }
 
 // ----- Hand-overs -----------------------------------------------------------------------
 
-void setOptionsAppliedHook(std::function<void()> hook) { optionsApplied() = std::move(hook); }
+OptionsAppliedHook setOptionsAppliedHook(OptionsAppliedHook hook) {
+  return std::exchange(optionsApplied(), std::move(hook));
+}
 
 // ----- Enable tests ---------------------------------------------------------------------
 

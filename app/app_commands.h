@@ -69,10 +69,13 @@ constexpr const char* kPlannerSection = "TARQEL";
 
 // ----- The data server ------------------------------------------------------------------
 
-// Whether the data server is processing its end-of-day data (tests set
-// their own answer; empty: the server's).
+// Whether the data server is processing its end-of-day data: the installed
+// source's answer (tests install their own), else the server's.
 bool serverProcessingEndOfDay();
-void setEndOfDaySource(std::function<bool()> source);
+using EndOfDaySource = std::function<bool()>;
+// Installs a source (empty: the server's) and returns the one it replaces.
+EndOfDaySource setEndOfDaySource(EndOfDaySource source);
+using ScopedEndOfDaySource = ScopedHandover<&setEndOfDaySource, EndOfDaySource>;
 
 // ----- Enable tests ---------------------------------------------------------------------
 
@@ -94,9 +97,12 @@ void OnSaveWorkspace(CWnd* frame, bool saveAs);
 void OnNextWorkspace(bool forward);
 // The Options sheet over the frame, at its first page. On OK the open
 // quote lists and portfolios take the new options (through the hook their
-// documents install).
+// documents install; without it nothing more happens).
 INT_PTR OnOptions(CWnd* frame);
-void setOptionsAppliedHook(std::function<void()> hook);
+using OptionsAppliedHook = std::function<void()>;
+// Installs the hook (empty: none) and returns the one it replaces.
+OptionsAppliedHook setOptionsAppliedHook(OptionsAppliedHook hook);
+using ScopedOptionsAppliedHook = ScopedHandover<&setOptionsAppliedHook, OptionsAppliedHook>;
 // Glossary and primer (for the frame's library view), the product
 // introduction: their help files' contents.
 void OnHelpFile(UINT id, VWindow* libraryView);

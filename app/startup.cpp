@@ -366,9 +366,9 @@ BOOL ZEV_App::initInstance() {
   initSecurityAccessTable(frame->m_hWnd);
   // What the price database shows through the frame's windows.
   secdb::installCdAdvertDialog();
-  secdb::realTimeShellHooks().showDelayedQuotesNotice = [] {
+  secdb::setDelayedQuotesNoticeHook([] {
     if (g_mainFrame) g_mainFrame->ShowDelayedQuotesNotice();
-  };
+  });
   recordStep("main window");
 
   // 23. The shell command of the command line.
@@ -435,7 +435,7 @@ BOOL ZEV_App::IsIdleMessage(MSG* msg) {
 
 int ZEV_App::ExitInstance() {
   using app::recordStep;
-  secdb::realTimeShellHooks().showDelayedQuotesNotice = nullptr;
+  secdb::setDelayedQuotesNoticeHook(nullptr);
   detachImportFilters();
   clearSecurityAccessTable();
   recordStep("security access table cleared");

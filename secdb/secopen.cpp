@@ -175,7 +175,7 @@ bool Security::takeIdentityFromAppList() {
   openInterestFlag = 0;
   SecurityList* list = appSecurityList;
   if (!list) return false;
-  if (!list->isLoaded()) secdb::shellHooks().openSecurityList(list);
+  if (!list->isLoaded()) secdb::openSecurityList(list);
   const SecurityListItem* e = list->itemOfFile(filePath.gets());
   if (!e) return false;
   setFromListItem(*e);

@@ -798,12 +798,24 @@ class Security : public VContainer, public RTSessSecurity {
 };
 
 namespace secdb {
-// What the real-time updates ask of the main frame; the shell installs it.
-struct RealTimeShellHooks {
-  // The main frame's delayed-quotes notice on its status bar.
-  void (*showDelayedQuotesNotice)() = nullptr;
+// What the real-time updates ask of the main frame: its delayed-quotes
+// notice on the status bar, shown when a delayed security changes. The shell
+// installs it once the main window exists and removes it at shut-down; the
+// default shows nothing.
+using DelayedQuotesNoticeHook = void (*)();
+// Installs a hook (null: none) and returns the one it replaces.
+DelayedQuotesNoticeHook setDelayedQuotesNoticeHook(DelayedQuotesNoticeHook hook);
+
+class ScopedDelayedQuotesNoticeHook {
+ public:
+  explicit ScopedDelayedQuotesNoticeHook(DelayedQuotesNoticeHook hook) : previous_(setDelayedQuotesNoticeHook(hook)) {}
+  ~ScopedDelayedQuotesNoticeHook() { setDelayedQuotesNoticeHook(previous_); }
+  ScopedDelayedQuotesNoticeHook(const ScopedDelayedQuotesNoticeHook&) = delete;
+  ScopedDelayedQuotesNoticeHook& operator=(const ScopedDelayedQuotesNoticeHook&) = delete;
+
+ private:
+  DelayedQuotesNoticeHook previous_;
 };
-RealTimeShellHooks& realTimeShellHooks();
 }  // namespace secdb
 
 // The process-wide work security of the data-CD merge and the local-part

@@ -20,9 +20,14 @@
 #include "secdb/security.h"
 
 namespace secdb {
-RealTimeShellHooks& realTimeShellHooks() {
-  static RealTimeShellHooks hooks;
-  return hooks;
+namespace {
+DelayedQuotesNoticeHook g_delayedQuotesNotice = nullptr;
+}  // namespace
+
+DelayedQuotesNoticeHook setDelayedQuotesNoticeHook(DelayedQuotesNoticeHook hook) {
+  const DelayedQuotesNoticeHook previous = g_delayedQuotesNotice;
+  g_delayedQuotesNotice = hook;
+  return previous;
 }
 }  // namespace secdb
 
@@ -640,8 +645,7 @@ void Security::OnSecChanged() {
     fieldsModified = 1;
     ModifySecurity(kNarrowedFields);
   }
-  if ((GetBitFlags() & RTSEC_BIT_DELAYED) && secdb::realTimeShellHooks().showDelayedQuotesNotice)
-    secdb::realTimeShellHooks().showDelayedQuotesNotice();
+  if ((GetBitFlags() & RTSEC_BIT_DELAYED) && secdb::g_delayedQuotesNotice) secdb::g_delayedQuotesNotice();
   if (name.str().empty()) {
     int32_t status = -4;
     const char* description = GetSecString(RTF_DESCRIPTION, &status);

@@ -5,14 +5,20 @@
 namespace secdb {
 
 namespace {
-void readListIndex(SecurityList* list) {
-  if (list) list->readIndex(nullptr);
-}
+OpenSecurityListHook g_openSecurityList = nullptr;
 }  // namespace
 
-ShellHooks& shellHooks() {
-  static ShellHooks hooks{&readListIndex};
-  return hooks;
+void openSecurityList(SecurityList* list) {
+  if (g_openSecurityList)
+    g_openSecurityList(list);
+  else if (list)
+    list->readIndex(nullptr);
+}
+
+OpenSecurityListHook setOpenSecurityListHook(OpenSecurityListHook hook) {
+  const OpenSecurityListHook previous = g_openSecurityList;
+  g_openSecurityList = hook;
+  return previous;
 }
 
 }  // namespace secdb

@@ -1,17 +1,30 @@
 #pragma once
 // What the price database asks of the application shell that is not built
 // on it: opening the application's security list the way the main frame
-// does (it examines the directory's formats and the remembered group). The
-// shell installs its own; the default reads the list's index.
+// does (ZevMdiFrame::OpenSecurityList, app/open_chart.h, with the list, its
+// directory and no group: it examines the directory's formats and the
+// remembered group). The shell is the one to install it; nothing does yet,
+// so the default serves: it reads the list's index.
 class SecurityList;
 
 namespace secdb {
 
-struct ShellHooks {
-  // ZevMdiFrame::OpenSecurityList with the list, its directory and no group.
-  void (*openSecurityList)(SecurityList* list) = nullptr;
-};
+// Opens the list with the installed hook, else reads its index.
+void openSecurityList(SecurityList* list);
 
-ShellHooks& shellHooks();
+using OpenSecurityListHook = void (*)(SecurityList* list);
+// Installs a hook (null: the default) and returns the one it replaces.
+OpenSecurityListHook setOpenSecurityListHook(OpenSecurityListHook hook);
+
+class ScopedOpenSecurityListHook {
+ public:
+  explicit ScopedOpenSecurityListHook(OpenSecurityListHook hook) : previous_(setOpenSecurityListHook(hook)) {}
+  ~ScopedOpenSecurityListHook() { setOpenSecurityListHook(previous_); }
+  ScopedOpenSecurityListHook(const ScopedOpenSecurityListHook&) = delete;
+  ScopedOpenSecurityListHook& operator=(const ScopedOpenSecurityListHook&) = delete;
+
+ private:
+  OpenSecurityListHook previous_;
+};
 
 }  // namespace secdb

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <utility>
 
 #include "shell/app_dirs.h"
 #include "shell/app_strings.h"
@@ -15,10 +16,16 @@
 
 namespace app {
 
-std::function<std::string()> ProgramSettings::defaultMailProfile;
-std::function<std::unique_ptr<VObject>()> ProgramSettings::makeScanSettings;
-
 namespace {
+
+DefaultMailProfileHook& defaultMailProfileHook() {
+  static DefaultMailProfileHook hook;
+  return hook;
+}
+MakeScanSettingsHook& makeScanSettingsHook() {
+  static MakeScanSettingsHook hook;
+  return hook;
+}
 
 constexpr std::array<uint32_t, 9> kDefaultChartColors = {
     rgb(0, 0, 0),   rgb(255, 0, 0),   rgb(255, 255, 255), rgb(110, 110, 110), rgb(0, 255, 255),
@@ -133,6 +140,14 @@ VPathString directoryOr(const VPathString& programDir, const char* name) {
 
 }  // namespace
 
+DefaultMailProfileHook setDefaultMailProfileHook(DefaultMailProfileHook hook) {
+  return std::exchange(defaultMailProfileHook(), std::move(hook));
+}
+
+MakeScanSettingsHook setMakeScanSettingsHook(MakeScanSettingsHook hook) {
+  return std::exchange(makeScanSettingsHook(), std::move(hook));
+}
+
 ProgramSettings::ProgramSettings() { setDefaults(VPathString()); }
 
 ProgramSettings::~ProgramSettings() { openWorkspaces.freeContents(); }
@@ -166,7 +181,7 @@ void ProgramSettings::setDefaults(const VPathString& programDir) {
   lastTemplateName = int32_t{0};
   showChartCaptions = 1;
   collectionService = 0;
-  scanSettings = makeScanSettings ? makeScanSettings() : nullptr;
+  scanSettings = makeScanSettingsHook() ? makeScanSettingsHook()() : nullptr;
   displayChoice = 0;
   testerOptions = {};
   rankingOptions = {};
@@ -209,7 +224,7 @@ void ProgramSettings::setDefaults(const VPathString& programDir) {
   lastWorkspace = "";
   openWorkspaces.freeContents();
   mailAddress = "";
-  mailProfile = defaultMailProfile ? defaultMailProfile() : std::string();
+  mailProfile = defaultMailProfileHook() ? defaultMailProfileHook()() : std::string();
   mailPassword.clear();
   cdAdvertDue = 1;
   cdAdvertShowCount = 0;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "calendar/datevalue.h"
 #include "platform/vcl/vordcollect.h"
@@ -182,12 +183,42 @@ class ProgramSettings {
   // Why the password of the last read could not be recovered ("" when it
   // could, or there was none).
   std::string passwordError;
+};
 
-  // The name of the default mail profile (field 114's default); the mail
-  // stand-in fills it.
-  static std::function<std::string()> defaultMailProfile;
-  // A new default scan settings object (field 51); the schedule fills it.
-  static std::function<std::unique_ptr<VObject>()> makeScanSettings;
+// The default of field 114, the name of the default mail profile: the mail
+// stand-in is to install it (nothing does yet); without it the default is
+// empty.
+using DefaultMailProfileHook = std::function<std::string()>;
+// The default of field 51, a new scan settings object (a BatchAnalyzeEvent):
+// the schedule is to install it (nothing does yet); without it the default
+// is none.
+using MakeScanSettingsHook = std::function<std::unique_ptr<VObject>()>;
+// Each installs a hook (empty: none) and returns the one it replaces.
+DefaultMailProfileHook setDefaultMailProfileHook(DefaultMailProfileHook hook);
+MakeScanSettingsHook setMakeScanSettingsHook(MakeScanSettingsHook hook);
+
+class ScopedDefaultMailProfileHook {
+ public:
+  explicit ScopedDefaultMailProfileHook(DefaultMailProfileHook hook)
+      : previous_(setDefaultMailProfileHook(std::move(hook))) {}
+  ~ScopedDefaultMailProfileHook() { setDefaultMailProfileHook(std::move(previous_)); }
+  ScopedDefaultMailProfileHook(const ScopedDefaultMailProfileHook&) = delete;
+  ScopedDefaultMailProfileHook& operator=(const ScopedDefaultMailProfileHook&) = delete;
+
+ private:
+  DefaultMailProfileHook previous_;
+};
+
+class ScopedMakeScanSettingsHook {
+ public:
+  explicit ScopedMakeScanSettingsHook(MakeScanSettingsHook hook)
+      : previous_(setMakeScanSettingsHook(std::move(hook))) {}
+  ~ScopedMakeScanSettingsHook() { setMakeScanSettingsHook(std::move(previous_)); }
+  ScopedMakeScanSettingsHook(const ScopedMakeScanSettingsHook&) = delete;
+  ScopedMakeScanSettingsHook& operator=(const ScopedMakeScanSettingsHook&) = delete;
+
+ private:
+  MakeScanSettingsHook previous_;
 };
 
 constexpr const char* kDefaultPagerTemplate = "ZEV Alert:$(DESCRIPTION) - $(SYMB@PRICE)";

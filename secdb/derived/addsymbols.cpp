@@ -130,9 +130,14 @@ const SecurityListItem* DataCdIndex::find(const char* symbol) {
 
 namespace secdb {
 
-AddSecurityHooks& addSecurityHooks() {
-  static AddSecurityHooks hooks;
-  return hooks;
+namespace {
+AddSecurityHook g_addSecurity = nullptr;
+}  // namespace
+
+AddSecurityHook setAddSecurityHook(AddSecurityHook hook) {
+  const AddSecurityHook previous = g_addSecurity;
+  g_addSecurity = hook;
+  return previous;
 }
 
 int16_t addSecurityToOwnDatabase(Security* s, SecurityList* list, int32_t, int32_t) {
@@ -293,8 +298,7 @@ int16_t addSymbolItem(SecurityList& list, SecurityListItem& entry) {
   security->setFromListItem(entry);
   security->storedPeriod = security->period = period;
   security->openInterestFlag = 1;
-  auto add = addSecurityHooks().addSecurityToDatabase ? addSecurityHooks().addSecurityToDatabase
-                                                      : &addSecurityToOwnDatabase;
+  const AddSecurityHook add = g_addSecurity ? g_addSecurity : &addSecurityToOwnDatabase;
   if (!add(security.get(), &list, 0, 0)) {
     MsgBoxIds(0x10, nullptr, appTitleId, kIdsSecurityNotCreated, symbol.c_str());
     return -1;

@@ -58,17 +58,27 @@ DataCdIndex& dataCdIndex();
 
 namespace secdb {
 
-// What the security maintenance offers for a new security (null: the own
-// format's default, addSecurityToOwnDatabase): nonzero when the security's
-// price file was written and its entry added to the list.
-struct AddSecurityHooks {
-  int16_t (*addSecurityToDatabase)(Security* security, SecurityList* list, int32_t, int32_t) = nullptr;
-};
-AddSecurityHooks& addSecurityHooks();
-
 // A new file name in the list's directory, the price file written and the
 // entry added: 1; 0 for a list of another format or a failed write.
 int16_t addSecurityToOwnDatabase(Security* security, SecurityList* list, int32_t, int32_t);
+
+// How a new security is added: nonzero when its price file was written and
+// its entry added to the list. The security maintenance installs its own
+// (once it is built; tests do now); the default is addSecurityToOwnDatabase.
+using AddSecurityHook = int16_t (*)(Security* security, SecurityList* list, int32_t, int32_t);
+// Installs a hook (null: the default) and returns the one it replaces.
+AddSecurityHook setAddSecurityHook(AddSecurityHook hook);
+
+class ScopedAddSecurityHook {
+ public:
+  explicit ScopedAddSecurityHook(AddSecurityHook hook) : previous_(setAddSecurityHook(hook)) {}
+  ~ScopedAddSecurityHook() { setAddSecurityHook(previous_); }
+  ScopedAddSecurityHook(const ScopedAddSecurityHook&) = delete;
+  ScopedAddSecurityHook& operator=(const ScopedAddSecurityHook&) = delete;
+
+ private:
+  AddSecurityHook previous_;
+};
 
 // The text of the progress board before the count.
 inline constexpr const char* kAddedSymbolsText = "Number of symbols added to list: ";

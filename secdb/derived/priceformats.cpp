@@ -15,9 +15,16 @@ ImportFilter::~ImportFilter() = default;
 
 namespace secdb {
 
-ImportFilterFactory& importFilterFactory() {
-  static ImportFilterFactory factory;
-  return factory;
+namespace {
+ImportFilterFactory g_importFilters;
+}  // namespace
+
+const ImportFilterFactory& importFilterFactory() { return g_importFilters; }
+
+ImportFilterFactory setImportFilterFactory(ImportFilterFactory factory) {
+  const ImportFilterFactory previous = g_importFilters;
+  g_importFilters = factory;
+  return previous;
 }
 
 namespace {

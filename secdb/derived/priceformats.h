@@ -66,6 +66,8 @@ class ImportFilter {
 
 namespace secdb {
 
+// The import filters of the foreign kinds, installed by attachImportFilters
+// (the shell at start-up); by default both are null: no filters.
 struct ImportFilterFactory {
   // A new filter of a foreign kind (the caller owns it); null for another kind.
   ImportFilter* (*make)(int16_t kind) = nullptr;
@@ -73,7 +75,20 @@ struct ImportFilterFactory {
   // leaves the object); null when the object is not of the kind.
   ImportFilter* (*wrap)(int16_t kind, VObject* filter) = nullptr;
 };
-ImportFilterFactory& importFilterFactory();
+const ImportFilterFactory& importFilterFactory();
+// Installs a factory (empty: none) and returns the one it replaces.
+ImportFilterFactory setImportFilterFactory(ImportFilterFactory factory);
+
+class ScopedImportFilterFactory {
+ public:
+  explicit ScopedImportFilterFactory(ImportFilterFactory factory) : previous_(setImportFilterFactory(factory)) {}
+  ~ScopedImportFilterFactory() { setImportFilterFactory(previous_); }
+  ScopedImportFilterFactory(const ScopedImportFilterFactory&) = delete;
+  ScopedImportFilterFactory& operator=(const ScopedImportFilterFactory&) = delete;
+
+ private:
+  ImportFilterFactory previous_;
+};
 
 // String ids of the formats' texts.
 constexpr uint32_t kIdsOwnFormatName = 7000;
@@ -204,13 +219,11 @@ inline int16_t deleteCtFileOf(const char* path) {
 // Installs the import filters for every list and loader of the process (the
 // shell calls it at start-up, beside initSecurityAccessTable).
 inline void attachImportFilters() {
-  secdb::importFilterFactory().make = &secdb::detail::makeImportFilter;
-  secdb::importFilterFactory().wrap = &secdb::detail::wrapImportFilter;
-  foreignFormats().updateCtFile = &secdb::detail::updateCtFileOf;
-  foreignFormats().deleteCtFile = &secdb::detail::deleteCtFileOf;
+  secdb::setImportFilterFactory({&secdb::detail::makeImportFilter, &secdb::detail::wrapImportFilter});
+  setForeignFormats({&secdb::detail::updateCtFileOf, &secdb::detail::deleteCtFileOf});
 }
 
 inline void detachImportFilters() {
-  secdb::importFilterFactory() = secdb::ImportFilterFactory{};
-  foreignFormats() = ForeignFormats{};
+  secdb::setImportFilterFactory({});
+  setForeignFormats({});
 }

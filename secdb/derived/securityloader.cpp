@@ -52,7 +52,7 @@ std::string inProgramDirectory(std::string_view path) { return secdb::absoluteFr
 // The application's list, read first when it is not.
 SecurityList* loadedAppList() {
   SecurityList* list = appSecurityList;
-  if (list && !list->isLoaded() && secdb::shellHooks().openSecurityList) secdb::shellHooks().openSecurityList(list);
+  if (list && !list->isLoaded()) secdb::openSecurityList(list);
   return list;
 }
 

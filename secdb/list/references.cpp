@@ -84,7 +84,7 @@ int32_t SecurityList::indexOfReference(const char* reference) {
   const bool here = secdb::pathBelow(full, directory_.view(), &rest);
   if (!(kind == formatKind_ && here && loaded_)) {
     if (loaded_) return -1;
-    secdb::shellHooks().openSecurityList(this);
+    secdb::openSecurityList(this);
     if (!loaded_ || kind != formatKind_ || !secdb::pathBelow(full, directory_.view(), &rest)) return -1;
   }
   auto relativeOf = [&](int32_t i) {

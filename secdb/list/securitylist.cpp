@@ -25,9 +25,16 @@ int16_t appSortByDate = 0;
 const uint32_t SORT_KEY_CAPTIONS[6] = {secdb::kIdsSortName, secdb::kIdsSortSymbol,    0,
                                        secdb::kIdsSortLastClose, secdb::kIdsSortNetChange, secdb::kIdsSortFourth};
 
-ForeignFormats& foreignFormats() {
-  static ForeignFormats formats;
-  return formats;
+namespace {
+ForeignFormats g_foreignFormats;
+}  // namespace
+
+const ForeignFormats& foreignFormats() { return g_foreignFormats; }
+
+ForeignFormats setForeignFormats(ForeignFormats formats) {
+  const ForeignFormats previous = g_foreignFormats;
+  g_foreignFormats = formats;
+  return previous;
 }
 
 namespace {

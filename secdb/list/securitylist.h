@@ -61,15 +61,29 @@ enum : int32_t {
 // The caption string ids of the sort keys 0 to 5 (0: key 2 has none).
 extern const uint32_t SORT_KEY_CAPTIONS[6];
 
-// What the import filters of the foreign formats do for a list (filled in
-// by the filters' attachment; null entries: not available).
+// What the import filters of the foreign formats do for a list, installed
+// by attachImportFilters (the shell at start-up); null entries, the default:
+// not available.
 struct ForeignFormats {
   // Writes a security back into a CompuTrac/MetaStock folder: 1 done.
   int16_t (*updateCtFile)(Security* security, const char* path) = nullptr;
   // Deletes a security of a CompuTrac/MetaStock folder: 1 done.
   int16_t (*deleteCtFile)(const char* path) = nullptr;
 };
-ForeignFormats& foreignFormats();
+const ForeignFormats& foreignFormats();
+// Installs them (empty: none) and returns the ones they replace.
+ForeignFormats setForeignFormats(ForeignFormats formats);
+
+class ScopedForeignFormats {
+ public:
+  explicit ScopedForeignFormats(ForeignFormats formats) : previous_(setForeignFormats(formats)) {}
+  ~ScopedForeignFormats() { setForeignFormats(previous_); }
+  ScopedForeignFormats(const ScopedForeignFormats&) = delete;
+  ScopedForeignFormats& operator=(const ScopedForeignFormats&) = delete;
+
+ private:
+  ForeignFormats previous_;
+};
 
 class SecurityListHolder;
 

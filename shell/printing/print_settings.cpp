@@ -1,6 +1,7 @@
 #include "shell/printing/print_settings.h"
 
 #include <iostream>
+#include <utility>
 
 #include "shell/app_dirs.h"
 #include "shell/app_strings.h"
@@ -10,12 +11,35 @@
 
 namespace app {
 
-std::function<std::unique_ptr<VObject>()> PrintSettings::makeBatchSettings;
-std::function<void(VObject&)> PrintSettings::setBatchDefaults;
+namespace {
+
+MakeBatchSettingsHook& makeBatchSettingsHook() {
+  static MakeBatchSettingsHook hook;
+  return hook;
+}
+BatchDefaultsHook& batchDefaultsHook() {
+  static BatchDefaultsHook hook;
+  return hook;
+}
+
+// A new batch-print settings object; null without a maker.
+std::unique_ptr<VObject> makeBatchSettings() {
+  return makeBatchSettingsHook() ? makeBatchSettingsHook()() : nullptr;
+}
+
+}  // namespace
+
+MakeBatchSettingsHook setMakeBatchSettingsHook(MakeBatchSettingsHook hook) {
+  return std::exchange(makeBatchSettingsHook(), std::move(hook));
+}
+
+BatchDefaultsHook setBatchDefaultsHook(BatchDefaultsHook hook) {
+  return std::exchange(batchDefaultsHook(), std::move(hook));
+}
 
 PrintSettings::PrintSettings()
     : chartPrinter(std::make_unique<PrinterExt>()), reportPrinter(std::make_unique<PrinterExt>()) {
-  if (makeBatchSettings) batchSettings = makeBatchSettings();
+  batchSettings = makeBatchSettings();
 }
 
 PrintSettings::~PrintSettings() = default;
@@ -41,7 +65,7 @@ PrintSettings::ReadResult PrintSettings::read(const std::string& path) {
       int16_t option = 1;
       a >> option;
       auto chart = std::make_unique<PrinterExt>();
-      std::unique_ptr<VObject> batch = makeBatchSettings ? makeBatchSettings() : nullptr;
+      std::unique_ptr<VObject> batch = makeBatchSettings();
       auto report = std::make_unique<PrinterExt>();
       const bool chartOk = a.getObject(chart.get()) != nullptr;
       bool batchOk;
@@ -66,8 +90,8 @@ PrintSettings::ReadResult PrintSettings::read(const std::string& path) {
   }
   if (result != ReadResult::Read) {
     chartPrintOption = 1;
-    if (!batchSettings && makeBatchSettings) batchSettings = makeBatchSettings();
-    if (batchSettings && setBatchDefaults) setBatchDefaults(*batchSettings);
+    if (!batchSettings) batchSettings = makeBatchSettings();
+    if (batchSettings && batchDefaultsHook()) batchDefaultsHook()(*batchSettings);
   }
   return result;
 }

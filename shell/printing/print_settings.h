@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "shell/printing/printer_ext.h"
 #include "platform/vcl/vobject.h"
@@ -39,13 +40,43 @@ struct PrintSettings {
   ReadResult read(const std::string& path);
   // False with the reason when the file was not written (it is then unchanged).
   bool write(const std::string& path, std::string* error) const;
-
-  // The batch-print settings' maker and their defaults from the program
-  // settings (the scheduled-events code fills both).
-  static std::function<std::unique_ptr<VObject>()> makeBatchSettings;
-  static std::function<void(VObject&)> setBatchDefaults;
 };
 PrintSettings& printSettings();
+
+// The batch-print settings (a BatchPrintEvent) belong to the scheduled
+// events, which install both hooks once they are built (tests do now): the
+// maker of a new object and the defaults it takes from the program
+// settings. Without a maker the file's record makes whatever its class
+// makes, and a new PrintSettings holds none; without defaults the object
+// keeps what its constructor gave it.
+using MakeBatchSettingsHook = std::function<std::unique_ptr<VObject>()>;
+using BatchDefaultsHook = std::function<void(VObject& settings)>;
+// Each installs a hook (empty: none) and returns the one it replaces.
+MakeBatchSettingsHook setMakeBatchSettingsHook(MakeBatchSettingsHook hook);
+BatchDefaultsHook setBatchDefaultsHook(BatchDefaultsHook hook);
+
+class ScopedMakeBatchSettingsHook {
+ public:
+  explicit ScopedMakeBatchSettingsHook(MakeBatchSettingsHook hook)
+      : previous_(setMakeBatchSettingsHook(std::move(hook))) {}
+  ~ScopedMakeBatchSettingsHook() { setMakeBatchSettingsHook(std::move(previous_)); }
+  ScopedMakeBatchSettingsHook(const ScopedMakeBatchSettingsHook&) = delete;
+  ScopedMakeBatchSettingsHook& operator=(const ScopedMakeBatchSettingsHook&) = delete;
+
+ private:
+  MakeBatchSettingsHook previous_;
+};
+
+class ScopedBatchDefaultsHook {
+ public:
+  explicit ScopedBatchDefaultsHook(BatchDefaultsHook hook) : previous_(setBatchDefaultsHook(std::move(hook))) {}
+  ~ScopedBatchDefaultsHook() { setBatchDefaultsHook(std::move(previous_)); }
+  ScopedBatchDefaultsHook(const ScopedBatchDefaultsHook&) = delete;
+  ScopedBatchDefaultsHook& operator=(const ScopedBatchDefaultsHook&) = delete;
+
+ private:
+  BatchDefaultsHook previous_;
+};
 
 }  // namespace app
 

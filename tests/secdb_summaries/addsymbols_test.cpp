@@ -67,7 +67,6 @@ class AddSymbols : public SecDbTest {
   void TearDown() override {
     dataCdIndex().close();
     appSymbolMap.Clear();
-    secdb::addSecurityHooks() = secdb::AddSecurityHooks{};
     secdb::setListUi(nullptr);
     SecDbTest::TearDown();
   }
@@ -443,7 +442,7 @@ int16_t refuseBad(Security* s, SecurityList* list, int32_t a, int32_t b) {
 }
 
 TEST_F(AddSymbols, ASecurityThatCannotBeCreatedIsReportedAndTheOthersGoOn) {
-  secdb::addSecurityHooks().addSecurityToDatabase = &refuseBad;
+  secdb::ScopedAddSecurityHook refusing(&refuseBad);
   SecurityList list(dataDir.c_str(), FORMAT_OWN);
   RTSecList in = symbols({{"AAA", ""}, {"BAD", ""}, {"CCC", ""}});
   ASSERT_EQ(secdb::addSymbols(list, &in, 'D', jan(22), nullptr), 1);

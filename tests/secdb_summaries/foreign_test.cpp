@@ -90,14 +90,10 @@ class Foreign : public SecDbTest {
  protected:
   void SetUp() override {
     SecDbTest::SetUp();
-    secdb::importFilterFactory().make = &makeStandIn;
     StandInFilter::symbols = {"AAPL", "IBM", "MSFT"};
     StandInFilter::names = {"", "", ""};
   }
-  void TearDown() override {
-    secdb::importFilterFactory() = secdb::ImportFilterFactory{};
-    SecDbTest::TearDown();
-  }
+  secdb::ScopedImportFilterFactory factory_{{&makeStandIn, nullptr}};
 };
 
 TEST_F(Foreign, ATeleChartListShowsSymbolsAndStartsUnchecked) {

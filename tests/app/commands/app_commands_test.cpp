@@ -108,7 +108,6 @@ class AppCommandsTest : public CommandsTest {
     app::setEndOfDaySource({});
     app::setWorkspaceManager(nullptr);
     app::setQuoteDialog({});
-    app::setOptionsAppliedHook({});
     app::resetDelayedQuotesNotice();
     ::unsetenv("ZEV_DRIVE_D");
     frame->DestroyWindow();
@@ -399,7 +398,7 @@ TEST_F(AppCommandsTest, QuickQuoteAsksForASymbolAndShowsItsQuote) {
 
 TEST_F(AppCommandsTest, OptionsAppliedToTheOpenDocumentsOnlyOnOk) {
   int applied = 0;
-  app::setOptionsAppliedHook([&] { ++applied; });
+  app::ScopedOptionsAppliedHook hook([&] { ++applied; });
   for (int button : {IDCANCEL, IDOK}) {
     onDialog = [&](DialogSession& s) {
       EXPECT_EQ(s.caption(), "Options");

@@ -30,16 +30,8 @@ using printtest::PrintingTest;
 
 class PrintSettingsFile : public PrintingTest {
  protected:
-  void SetUp() override {
-    PrintingTest::SetUp();
-    app::PrintSettings::makeBatchSettings = [] { return std::make_unique<TestBatchSettings>(); };
-    app::PrintSettings::setBatchDefaults = [](VObject& o) { static_cast<TestBatchSettings&>(o).value = 77; };
-  }
-  void TearDown() override {
-    app::PrintSettings::makeBatchSettings = nullptr;
-    app::PrintSettings::setBatchDefaults = nullptr;
-    PrintingTest::TearDown();
-  }
+  app::ScopedMakeBatchSettingsHook maker_{[] { return std::make_unique<TestBatchSettings>(); }};
+  app::ScopedBatchDefaultsHook defaults_{[](VObject& o) { static_cast<TestBatchSettings&>(o).value = 77; }};
   static int32_t batchValue(const app::PrintSettings& s) {
     return static_cast<const TestBatchSettings&>(*s.batchSettings).value;
   }
