@@ -202,6 +202,11 @@ class DialogSession {
   HWND hwnd_;
 };
 
+// The window that a new dialog over `window` belongs to: when a modal dialog
+// is up over window's top-level window (which it disables), the dialog that
+// is up (the last active pop-up); else that top-level window. Null for null.
+HWND dialogOwnerOver(HWND window);
+
 // Runs a dialog window (made with CreateDialog*, hidden) modally through
 // the hook: the owner is disabled, the dialog shown, a request of the kind
 // made with a session of it (client and kind as given). Answers the
