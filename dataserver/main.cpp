@@ -38,6 +38,8 @@ const char* kUsage =
     "  --tick-ms N          real milliseconds between market steps (default 1000, 0: only on 'tick')\n"
     "  --step-seconds N     simulated seconds per step (default 1)\n"
     "  --data DIR           recorded files: SYMBOL.eod.csv and SYMBOL.ticks.csv\n"
+    "  --latest-version N   the program version announced at logon (default: the client's own update level)\n"
+    "  --eod-oldest-first   send end-of-day history oldest first (default newest first)\n"
     "  --script FILE        commands to run at start\n"
     "  --control            read commands from standard input; end at its end\n"
     "  --log-level N        network log level (0 off, 5 everything); --log-file PATH\n"
@@ -119,6 +121,15 @@ int main(int argc, char** argv) {
       NetSetLoggingLevel(static_cast<int>(v));
     } else if (a == "--log-file") {
       NetSetLogFile(text());
+    } else if (a == "--latest-version") {
+      value(&v);
+      if (v < 0 || v > 0x7FFFFFFF) {
+        std::fprintf(stderr, "zevdataserver: version %lld is not 0..2147483647\n", v);
+        return 64;
+      }
+      o.latestVersion = v;
+    } else if (a == "--eod-oldest-first") {
+      o.eodOldestFirst = true;
     } else if (a == "--data") {
       o.dataDir = text();
     } else if (a == "--script") {

@@ -60,6 +60,7 @@ struct Server::Session {
   bool quiet = false;
   bool local = true;
   std::string user;
+  uint32_t clientCode = 0;  // the logon's client version code
   uint32_t remote = 0;
   std::map<uint32_t, Sub> subs;
 };
@@ -245,6 +246,7 @@ void Server::logon(Session* s, const uint8_t* msg, uint32_t len) {
   r.u32(&local);
   r.u32(&one);
   r.u32(&flags);
+  s->clientCode = code;
   s->user = fixed(msg + 36, 32);
   std::string openUser = fixed(msg + 150, 50);
   std::string computer = fixed(msg + 200, len - 200);
@@ -318,7 +320,9 @@ void Server::acceptLogon(Session* s) {
   // local server sends none: in local mode the run time grants them all.
   if (!options_.local) sendEntitlements(s);
   s->loggedOn = true;
-  send(s, Writer(netmsg::LogonAccepted).u32(static_cast<uint32_t>(now_)).u32(options_.latestVersion).finish());
+  const uint32_t latest = options_.latestVersion >= 0 ? static_cast<uint32_t>(options_.latestVersion)
+                                                      : updateLevelOfClientCode(s->clientCode);
+  send(s, Writer(netmsg::LogonAccepted).u32(static_cast<uint32_t>(now_)).u32(latest).finish());
 }
 
 void Server::sendEntitlements(Session* s) {
@@ -496,6 +500,7 @@ void Server::eod(Session* s, const uint8_t* msg, uint32_t len) {
   int64_t from = static_cast<int64_t>(timegm(&tm));
   auto bars = market_.dailyBars(sym, from, now_);
   if (bars.size() > 20000) bars.erase(bars.begin(), bars.end() - 20000);
+  if (!options_.eodOldestFirst) std::reverse(bars.begin(), bars.end());
   Writer w(netmsg::EodRecords, 20 + bars.size() * netmsg::kPriceRecordSize);
   w.u32(id).u32(static_cast<uint32_t>(bars.size())).u32(1);
   for (const Bar& b : bars) putPriceRecord(w, b);

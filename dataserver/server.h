@@ -34,8 +34,18 @@ struct Options {
   int tickMs = 1000;      // real milliseconds between market steps; 0: on command only
   int stepSeconds = 1;    // simulated seconds per step
   std::string dataDir;
-  uint32_t latestVersion = 0x00010000;
+  // The program version that an accepted logon announces; below 0: the
+  // update level the client's own logon carries, so that an installed
+  // program is never offered an update that does not exist.
+  int64_t latestVersion = -1;
+  // End-of-day history goes out newest first, as the protocol sends it;
+  // this sends it oldest first, as some servers did.
+  bool eodOldestFirst = false;
 };
+
+// The update level in a client's version code (vendor << 21, level << 14,
+// product << 6, 1).
+inline uint32_t updateLevelOfClientCode(uint32_t code) { return (code >> 14) & 0x7Fu; }
 
 // The field records of a quote for the ids in fields (one byte each), with
 // the terminating 0; ids the market does not keep are left out. now is the

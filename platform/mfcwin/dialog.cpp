@@ -106,9 +106,9 @@ INT_PTR CDialog::DoModal() {
   t.style &= ~WS_VISIBLE;
   t.style &= ~WS_CHILD;
   // A modal dialog belongs to its parent's top-level window (the main
-  // window without a parent).
+  // window without a parent), or to the dialog that is up over it.
   CWnd* parent = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
-  HWND owner = parent && parent->m_hWnd ? ::GetAncestor(parent->m_hWnd, GA_ROOT) : nullptr;
+  HWND owner = parent && parent->m_hWnd ? platform::dialogOwnerOver(parent->m_hWnd) : nullptr;
   m_bModal = TRUE;
   m_nModalResult = IDCANCEL;
   HWND h = CreateDialogWindow(t, module, owner);

@@ -412,10 +412,19 @@ HRESULT StgCreateDocfile(LPCOLESTR name, DWORD mode, DWORD, IStorage** out) {
   if (doc->lockFd == -2) return STG_E_SHAREVIOLATION;
   if (doc->lockFd < 0) return STG_E_ACCESSDENIED;
   struct stat st;
-  if (::stat(doc->path.c_str(), &st) == 0 && !(mode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
+  const bool exists = ::stat(doc->path.c_str(), &st) == 0;
+  if (exists && !(mode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
   doc->root->storage = true;
-  HRESULT hr = doc->write();
-  if (FAILED(hr)) return hr;
+  if (exists) {
+    // The file that is there stays whole until the new document's first
+    // successful commit replaces it: a failure or a crash before then
+    // loses nothing.
+    doc->dirty = true;
+  } else {
+    // A new name is taken at once; an unwritable folder is told here.
+    HRESULT hr = doc->write();
+    if (FAILED(hr)) return hr;
+  }
   *out = new Storage(doc, doc->root, true);
   return S_OK;
 }

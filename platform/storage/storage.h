@@ -101,7 +101,9 @@ struct IStorage {
 };
 
 // A new compound file; an existing file gives STG_E_FILEALREADYEXISTS
-// unless STGM_CREATE replaces it.
+// unless STGM_CREATE replaces it. The replacement is built in memory: the
+// file keeps its old content until the first successful Commit (or the
+// release of the root) writes the new document over it.
 HRESULT StgCreateDocfile(LPCOLESTR name, DWORD mode, DWORD reserved, IStorage** out);
 // STG_E_FILENOTFOUND when missing, STG_E_INVALIDHEADER when the file is not
 // a readable compound file, STG_E_SHAREVIOLATION when another open excludes it.

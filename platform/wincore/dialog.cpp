@@ -227,14 +227,18 @@ LRESULT defaultDialog(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 // Places a top-level dialog: against its owner's client area, centred, or
-// at screen coordinates, and always on the screen.
+// at screen coordinates, and always on the screen. A centred dialog opens
+// over the window a person is looking at: the dialog that is up over its
+// owner, else the owner; without an owner, the active window; the screen
+// only when none of them is shown.
 POINT placeDialog(const res::DialogTemplate& t, HWND parent, SIZE base, SIZE windowSize, DWORD style) {
   POINT p{MulDiv(t.x, base.cx, 4), MulDiv(t.y, base.cy, 8)};
   if (style & WS_CHILD) return p;
   const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
   if (style & (DS_CENTER | DS_CENTERMOUSE)) {
     RECT area{0, 0, sw, sh};
-    if (parent && IsWindowVisible(parent)) GetWindowRect(parent, &area);
+    const HWND over = dialogOwnerOver(parent ? parent : GetActiveWindow());
+    if (over && IsWindowVisible(over) && !IsIconic(over)) GetWindowRect(over, &area);
     p.x = area.left + (area.right - area.left - windowSize.cx) / 2;
     p.y = area.top + (area.bottom - area.top - windowSize.cy) / 2;
   } else if (!(style & DS_ABSALIGN) && parent) {
@@ -1002,6 +1006,18 @@ INT_PTR DialogSession::result() const {
 void DialogSession::end(INT_PTR code) { EndDialog(hwnd_, code); }
 
 INT_PTR DialogSession::runLoop() { return loopUntilEnded(hwnd_); }
+
+HWND dialogOwnerOver(HWND window) {
+  if (!window || !IsWindow(window)) return nullptr;
+  HWND top = GetAncestor(window, GA_ROOT);
+  if (!top) return nullptr;
+  // A modal dialog disables the window it is up over.
+  if (IsWindowEnabled(top)) return top;
+  HWND first = top;
+  while (HWND o = GetWindow(first, GW_OWNER)) first = o;
+  HWND up = GetLastActivePopup(first);
+  return up && up != top && IsWindowVisible(up) && IsWindowEnabled(up) ? up : top;
+}
 
 INT_PTR runDialogModal(HWND dialog, HWND owner, void* client, const char* clientKind, bool destroy, ModalKind kind) {
   auto info = dialogs().get(dialog);

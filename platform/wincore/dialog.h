@@ -18,6 +18,12 @@
 // Higher layers put their own windows in for one kind (setModalKindHandler)
 // or for one kind of object (setModalObjectHandler) without replacing the
 // rest, so each layer adds only the dialogs it owns.
+//
+// A dialog whose template asks to be centred (DS_CENTER) opens centred over
+// the dialog that is up on its owner, else over its owner, else over the
+// active window, and only without any of them on the screen: a question
+// asked over another dialog must never open at the screen's corner where it
+// hides that dialog's buttons.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -204,6 +210,11 @@ class DialogSession {
  private:
   HWND hwnd_;
 };
+
+// The window that a new dialog over `window` belongs to: when a modal dialog
+// is up over window's top-level window (which it disables), the dialog that
+// is up (the last active pop-up); else that top-level window. Null for null.
+HWND dialogOwnerOver(HWND window);
 
 // Runs a dialog window (made with CreateDialog*, hidden) modally through
 // the hook: the owner is disabled, the dialog shown, a request of the kind

@@ -268,6 +268,58 @@ QImage composeWindow(HWND hwnd) {
   return out;
 }
 
+QImage composeScreen() {
+  auto colour = [](int index) {
+    const COLORREF c = GetSysColor(index);
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+  };
+  QImage out(screenSize(), QImage::Format_RGB32);
+  if (out.isNull()) return out;
+  out.fill(colour(COLOR_DESKTOP));
+  std::vector<HWND> order;  // bottom first
+  {
+    std::lock_guard lk(model().m);
+    for (auto it = model().topLevels.rbegin(); it != model().topLevels.rend(); ++it)
+      if (!(*it)->desktop && ((*it)->style & WS_VISIBLE) && !(*it)->minimized) order.push_back((*it)->hwnd);
+  }
+  QPainter p(&out);
+  for (HWND h : order) {
+    Window* w = windowOfQuiet(h);
+    if (!w || !w->frame) continue;
+    const QMargins all = w->ncMargins(), drawn = w->drawnMargins();
+    const QRect outer = w->rect;
+    const QRect inner = outer.marginsRemoved(all - drawn);
+    // What the window manager would draw: the border and the caption.
+    if (outer != inner) {
+      p.fillRect(outer, colour(COLOR_3DFACE));
+      p.setPen(colour(COLOR_3DSHADOW));
+      p.drawRect(outer.adjusted(0, 0, -1, -1));
+      const QMargins wm = all - drawn;
+      const int border = wm.left();
+      const int caption = wm.top() - border;
+      if (caption > 0) {
+        const bool active = model().active == w;
+        const QRect bar(outer.left() + border, outer.top() + border, outer.width() - 2 * border, caption - 1);
+        p.fillRect(bar, colour(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+        p.setPen(colour(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+        QFont f = p.font();
+        f.setBold(true);
+        f.setPixelSize(std::max(8, caption - 7));
+        p.setFont(f);
+        p.drawText(bar.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(w->text));
+      }
+    }
+    const QImage shown = w->frame->grab().toImage();
+    if (!shown.isNull()) p.drawImage(inner.topLeft(), shown);
+  }
+  return out;
+}
+
+bool saveScreenPng(const std::string& path) {
+  const QImage img = composeScreen();
+  return !img.isNull() && img.save(QString::fromStdString(path), "PNG");
+}
+
 bool saveWindowPng(HWND hwnd, const std::string& path) {
   const QImage img = composeWindow(hwnd);
   return !img.isNull() && img.save(QString::fromStdString(path), "PNG");

@@ -485,6 +485,10 @@ HWND SetFocus(HWND hwnd);  // the previous focus
 HWND GetFocus();
 HWND SetActiveWindow(HWND hwnd);
 HWND GetActiveWindow();
+// The pop-up window owned by hwnd (directly or through other pop-ups) that
+// was active last and is still shown: the dialog that is up over it; hwnd
+// itself when there is none.
+HWND GetLastActivePopup(HWND hwnd);
 BOOL SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
 HWND SetCapture(HWND hwnd);

@@ -29,6 +29,12 @@ void changeActive(Window* to, bool byClick) {
   Window* from = model().active;
   if (from == to) return;
   model().active = to;
+  if (to) {
+    // Kept on the first owner, as the pop-ups of one owner are one stack.
+    Window* root = to;
+    while (root->owner) root = root->owner;
+    root->lastActivePopup = to->hwnd;
+  }
   const HWND toH = to ? to->hwnd : nullptr;
   const HWND fromH = from ? from->hwnd : nullptr;
   if (from && windowOfQuiet(fromH) && !from->destroying)
@@ -83,6 +89,19 @@ HWND SetActiveWindow(HWND hwnd) {
 }
 
 HWND GetActiveWindow() { return model().active ? model().active->hwnd : nullptr; }
+
+HWND GetLastActivePopup(HWND hwnd) {
+  Window* w = windowOf(hwnd);
+  if (!w || w->isChild()) return w ? hwnd : nullptr;
+  Window* root = w;
+  while (root->owner) root = root->owner;
+  Window* last = windowOfQuiet(root->lastActivePopup);
+  if (!last || last == w || last->destroying || !(last->style & WS_VISIBLE)) return hwnd;
+  // Only a pop-up that this window owns, however many owners apart.
+  for (Window* o = last->owner; o; o = o->owner)
+    if (o == w) return last->hwnd;
+  return hwnd;
+}
 
 BOOL SetForegroundWindow(HWND hwnd) {
   if (presence::isForeign(hwnd)) {

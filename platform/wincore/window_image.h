@@ -19,6 +19,9 @@ int countPixels(HWND hwnd, const RECT* rect, COLORREF colour);
 // What the screen shows of the client area: the image with the visible
 // children on top in z-order, written as a PNG file.
 bool saveWindowPng(HWND hwnd, const std::string& path);
+// The whole screen (every visible top-level window of this process in
+// z-order, with borders and captions), written as a PNG file.
+bool saveScreenPng(const std::string& path);
 // The colour of a pixel of that composed picture.
 COLORREF readScreenPixel(HWND hwnd, int x, int y);
 // Fills part of the image directly (clipped to the client area) and lets

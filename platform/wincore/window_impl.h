@@ -88,6 +88,7 @@ class Window final : public MessageTarget {
   std::string text;
   Window* parent = nullptr;  // of a child
   Window* owner = nullptr;   // of a top-level window
+  HWND lastActivePopup = nullptr;  // of a window that owns others, on its first owner
   std::vector<Window*> children;  // topmost first
   QRect rect;  // child: in the parent's client coordinates; else screen
   bool minimized = false;

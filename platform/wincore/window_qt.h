@@ -22,6 +22,12 @@ HWND windowFromWidget(const QWidget* widget);
 // The client area as the screen shows it: the image with the visible
 // children composed on top, bottom of the z-order first.
 QImage composeWindow(HWND hwnd);
+// The whole screen as this process shows it: the desktop colour, then every
+// visible top-level window at its place, bottom of the z-order first, each
+// with the border and caption that a window manager draws around it (plain,
+// the active window's caption in the active colour) and its widgets as Qt
+// paints them (menu strip, client area, children).
+QImage composeScreen();
 // Lets the screen catch up after drawing into the image by other means
 // than the device contexts of BeginPaint and GetDC (those flush when they
 // are released).

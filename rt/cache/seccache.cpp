@@ -1,7 +1,5 @@
 #include "rt/cache/seccache.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -35,20 +33,17 @@ constexpr int kSymbolWidth = 20;
 
 // ----- settings ----------------------------------------------------------------------------
 
+// Off, and in no folder, until the program says where (RTServer::InitCache):
+// a process that loads the library writes nothing anywhere by itself.
 struct Settings {
-  bool enabled = true;
+  bool enabled = false;
   std::string folder;
   int32_t retention = 5 * 86400;
   int reserved = 0;
 };
 
 Settings& settings() {
-  static Settings* s = [] {
-    auto* v = new Settings;
-    char cwd[4096] = {};
-    if (::getcwd(cwd, sizeof cwd - 1)) v->folder = std::string(cwd) + "/cache";
-    return v;
-  }();
+  static Settings* s = new Settings;
   return *s;
 }
 

@@ -10,9 +10,11 @@
 // queues and the 300 ms replay timer that hands queued data to every
 // security that is ready and drives the tick stores.
 //
-// Switched off (RTServer::InitCache(false, ...)), attach gives no entry,
-// detach does nothing, reads give 0 with the status untouched and stores
-// give false; securities then report -2 ("not attached").
+// The cache is off until RTServer::InitCache switches it on in a folder
+// (the main program gives the user's data cache folder); the library never
+// picks a folder of its own. Switched off, attach gives no entry, detach
+// does nothing, reads give 0 with the status untouched and stores give
+// false; securities then report -2 ("not attached").
 //
 // Entries keep record numbers, never addresses into the mapped files, and
 // every value handed out is a copy owned by the entry: a file that grows is

@@ -511,8 +511,12 @@ int16_t SecurityLoader::rangeFromCount(Date* out, const Date* end, PeriodCode p,
     return 0;
   }
   Date d = *end;
-  // A mask without trading days refuses every step.
-  if (!d.subPeriodUnits(n, p)) return 0;
+  // A range holds both its ends: the last n periods begin n - 1 steps back,
+  // or n steps back from a day that is not a trading day of a daily mask
+  // (its period is the trading day before it). A mask without trading days
+  // refuses every step.
+  const bool endTrades = (p & 1) != 0 || d.isTradingDay(TradingDayMask(p));
+  if (!d.subPeriodUnits(endTrades ? n - 1 : n, p)) return 0;
   *out = d;
   return 1;
 }

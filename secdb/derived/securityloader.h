@@ -170,8 +170,11 @@ class SecurityLoader : public VObject {
   size_t registeredCount() const { return registry_.size(); }
   bool holds(const Security* security) const;
 
-  // end moved back n steps of the period into out (n <= 0: out unchanged);
-  // 0 and an error box for a period without steps ('I', 'U').
+  // The first date of the last n periods up to end (both included), into
+  // out: end moved back n - 1 steps of the period, n trading days from a
+  // day that is not one (n <= 0: out unchanged); 0 and an error box for a
+  // period without steps ('I', 'U'). Every count of the loader becomes a
+  // range here.
   static int16_t rangeFromCount(Date* out, const Date* end, PeriodCode period, int32_t n);
   static void addPeriodsOfCode(Date* date, int32_t n, PeriodCode period);
   static void subPeriodsOfCode(Date* date, int32_t n, PeriodCode period);

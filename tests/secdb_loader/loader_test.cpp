@@ -154,17 +154,20 @@ TEST_F(LoaderTest, ANewSecurityOfAnItemBelongsToItsCaller) {
 
 // ---- periods -----------------------------------------------------------------------------------
 
-TEST_F(LoaderTest, RangeFromCountStepsBackByThePeriod) {
+TEST_F(LoaderTest, RangeFromCountGivesTheFirstOfTheLastNPeriods) {
   const struct {
     PeriodCode period;
     int32_t n;
     DateValue end, expected;
   } cases[] = {
-      {MASK_WEEKDAYS, 5, jan(12), jan(5)},          // trading days: Friday back to Friday
-      {MASK_WEEKDAYS, 1, jan(8), jan(5)},           // Monday back over the weekend
-      {PERIOD_WEEKLY, 2, jan(19), jan(5)},
-      {PERIOD_MONTHLY, 3, day(2024, 5, 15), day(2024, 2, 15)},
-      {PERIOD_YEARLY, 1, day(2024, 5, 15), day(2023, 5, 15)},
+      {MASK_WEEKDAYS, 5, jan(12), jan(8)},   // five trading days: Monday to Friday
+      {MASK_WEEKDAYS, 1, jan(8), jan(8)},    // the end's own day
+      {MASK_WEEKDAYS, 2, jan(8), jan(5)},    // Monday back over the weekend
+      {MASK_WEEKDAYS, 2, jan(13), jan(11)},  // from a Saturday: Thursday and Friday
+      {PERIOD_WEEKLY, 2, jan(19), jan(12)},
+      {PERIOD_MONTHLY, 3, day(2024, 5, 15), day(2024, 3, 15)},
+      {PERIOD_YEARLY, 1, day(2024, 5, 15), day(2024, 5, 15)},
+      {PERIOD_YEARLY, 2, day(2024, 5, 15), day(2023, 5, 15)},
   };
   for (const auto& c : cases) {
     const Date end(c.end);
@@ -197,19 +200,65 @@ TEST_F(LoaderTest, TheLastTwentyWeeksOfAWeeklyItem) {
   ASSERT_EQ(list.count(), 1);
   const Date end = *list.endDate(0);
   Date expectedFrom = end;
-  expectedFrom.subPeriodUnits(20, PERIOD_WEEKLY);
+  expectedFrom.subPeriodUnits(19, PERIOD_WEEKLY);
 
   Security* s = loader->loadListItem(&list, 0, 20, 0, 0, LOAD_FUNDAMENTALS);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->storedPeriod, PERIOD_WEEKLY);
   EXPECT_EQ(text(s->startDate().value), text(expectedFrom.value));
   EXPECT_EQ(text(s->endDate().value), text(end.value));
-  EXPECT_EQ(s->recordCount, 21) << "twenty weekly steps back from the end, both ends included";
+  EXPECT_EQ(s->recordCount, 20) << "the last twenty weeks, the end's own included";
 
   Security* whole = loader->loadListItem(&list, 0, 0, 0, 0, LOAD_FUNDAMENTALS);
   ASSERT_NE(whole, nullptr);
   EXPECT_EQ(whole->recordCount, 60);
   EXPECT_EQ(loader->loadListItem(&list, 1, 20, 0, 0, LOAD_FUNDAMENTALS), nullptr);
+}
+
+TEST_F(LoaderTest, ACountOfNLoadsTheLastNRecords) {
+  SecurityList list(dataDir.c_str(), FORMAT_OWN);
+  ASSERT_EQ(saveDaily("ibm0001.SEC", 400, "IBM", &list), 0);
+  Security weekly;
+  fillPeriodic(weekly, 400, PERIOD_WEEKLY, jan(5), "WKLY");
+  weekly.filePath = data("wkly0001.SEC");
+  ASSERT_EQ(weekly.save(&list), 0);
+  const struct {
+    const char* file;
+    const char* symbol;
+  } securities[] = {{"ibm0001.SEC", "IBM"}, {"wkly0001.SEC", "WKLY"}};
+  for (const auto& sec : securities) {
+    const int32_t item = list.indexOfSymbol(sec.symbol, 0);
+    ASSERT_GE(item, 0) << sec.symbol;
+    // The whole file, to compare the dates with.
+    const VString path(data(sec.file).c_str());
+    Security* whole = loader->loadByPath(&path, nullptr, nullptr, 0, 0, nullptr, LOAD_FUNDAMENTALS);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_EQ(whole->recordCount, 400);
+    const VString reference(("0 " + data(sec.file)).c_str());
+    for (int32_t n : {1, 2, 300, 401, 5000}) {
+      const int32_t expected = std::min(n, 400);
+      const struct {
+        const char* how;
+        Security* loaded;
+      } loads[] = {
+          {"list item", loader->loadListItem(&list, item, n, 0, 0, LOAD_FUNDAMENTALS)},
+          {"reference", loader->loadReference(&reference, n, 0, LOAD_FUNDAMENTALS)},
+      };
+      for (const auto& l : loads) {
+        SCOPED_TRACE(std::string(sec.symbol) + " " + l.how + " n=" + std::to_string(n));
+        ASSERT_NE(l.loaded, nullptr);
+        EXPECT_EQ(l.loaded->recordCount, expected);
+        EXPECT_EQ(text(l.loaded->recordDate(0).value), text(whole->recordDate(400 - expected).value));
+        EXPECT_EQ(text(l.loaded->endDate().value), text(whole->endDate().value));
+      }
+    }
+  }
+  EXPECT_TRUE(boxes.empty());
+
+  // Minute bars have no steps without their sessions: a count is refused.
+  list.itemAt(list.indexOfSymbol("IBM", 0))->period = PERIOD_INTRADAY;
+  EXPECT_EQ(loader->loadListItem(&list, list.indexOfSymbol("IBM", 0), 5, 0, 0, LOAD_FUNDAMENTALS), nullptr);
+  EXPECT_EQ(boxesWith("Unrecognized security period"), 1u);
 }
 
 TEST_F(LoaderTest, RealTimeFlagsAreDroppedWhenNoClientLibraryBinds) {
@@ -361,8 +410,8 @@ TEST_F(LoaderTest, ReferencesOfTheOwnDatabase) {
   const VString byCount("0 ../data/ibm0001.SEC");
   Security* last5 = loader->loadReference(&byCount, 5, 0, LOAD_FUNDAMENTALS);
   ASSERT_NE(last5, nullptr);
-  EXPECT_EQ(last5->recordCount, 6);
-  EXPECT_EQ(text(last5->startDate().value), text(weekday(24)));
+  EXPECT_EQ(last5->recordCount, 5);
+  EXPECT_EQ(text(last5->startDate().value), text(weekday(25)));
   const Date from(weekday(10)), to(weekday(12));
   Security* ranged = loader->loadReferenceRange(&byCount, &from, &to, 0, LOAD_FUNDAMENTALS);
   ASSERT_NE(ranged, nullptr);
@@ -394,10 +443,12 @@ TEST_F(LoaderTest, AnUnreadableFileWithAKnownSymbolLoadsBySymbol) {
   EXPECT_TRUE(s->filePath.isEmpty());
   EXPECT_EQ(s->storedPeriod, MASK_WEEKDAYS);
   EXPECT_EQ(s->loadFlags, LOAD_DEFAULT);
-  Date back = s->loadTo;
-  back.subPeriodUnits(10, MASK_WEEKDAYS);
-  EXPECT_EQ(s->loadFrom.value, back.value) << "ten trading days up to now";
   EXPECT_NE(s->loadTo.value, 0u);
+  // Ten trading days up to now, the first of them a trading day.
+  EXPECT_TRUE(s->loadFrom.isTradingDay(MASK_WEEKDAYS));
+  int tradingDays = 0;
+  for (Date d = s->loadFrom; !(s->loadTo < d); d.addDays(1)) tradingDays += d.isTradingDay(MASK_WEEKDAYS);
+  EXPECT_EQ(tradingDays, 10);
 
   // The reference's own symbol comes first; a composite's entry gives none.
   const VString bySymbol("~ MSFT");
@@ -479,7 +530,8 @@ TEST_F(LoaderTest, AMetaStockFolderLoadsThroughItsFilter) {
   Security* last3 = loader->loadReference(&ref, 3, 0, LOAD_DEFAULT);
   ASSERT_NE(last3, nullptr);
   EXPECT_EQ(text(last3->endDate().value), text(weekday(9)));
-  EXPECT_EQ(text(last3->startDate().value), text(weekday(6)));
+  EXPECT_EQ(text(last3->startDate().value), text(weekday(7)));
+  EXPECT_EQ(last3->recordCount, 3);
   EXPECT_EQ(last3->formatKind, FORMAT_METASTOCK);
   const VString other(("1 " + folder + "/F7.DAT").c_str());
   EXPECT_EQ(loader->loadReference(&other, 3, 0, LOAD_DEFAULT), nullptr);
@@ -512,7 +564,7 @@ TEST_F(LoaderTest, ATeleChartReferenceUsesTheApplicationsFilterOrATemporaryOne) 
   Security* s = loader->loadReference(&ref, 2, 0, LOAD_DEFAULT);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->formatKind, FORMAT_TELECHART);
-  EXPECT_EQ(s->recordCount, 3);
+  EXPECT_EQ(s->recordCount, 2);
 
   // The application's TeleChart list lends its filter.
   appList = new SecurityList(folder.c_str(), FORMAT_TELECHART);

@@ -93,9 +93,10 @@ class LiveData : public zevtest::IsolatedTest {
     const uint16_t port = nettest::serverPort();
     WritePrivateProfileString("ClientProperties", "NetworkPort", std::to_string(port).c_str(), "ZevClient.ini");
     tmp.write("program/zevservers.ini", "[Server Addresses]\r\nDemo = 127.0.0.2\r\n\r\n[Login Order]\r\nDemo = 0\r\n");
-    server = std::make_unique<DataServer>(
-        std::vector<std::string>{"--network", "--port", std::to_string(port), "--address", "127.0.0.2", "--time",
-                                 std::to_string(kWednesdayNoon), "--data", tmp.file("market")});
+    std::vector<std::string> args = {"--network", "--port", std::to_string(port), "--address", "127.0.0.2", "--time",
+                                     std::to_string(kWednesdayNoon), "--data", tmp.file("market")};
+    args.insert(args.end(), serverSwitches.begin(), serverSwitches.end());
+    server = std::make_unique<DataServer>(args);
     ASSERT_NE(server->waitFor("READY"), "");
     ASSERT_TRUE(LoadRTServer(1, 0)) << platform::win32::lastLoadError();
     platform::ScopedModalResponder logon([](const platform::ModalRequest& q) -> INT_PTR {
@@ -150,6 +151,31 @@ class LiveData : public zevtest::IsolatedTest {
   platform::ManualClock clock{1'000'000};
   std::unique_ptr<platform::ScopedClock> installed;
   std::unique_ptr<DataServer> server;
+  std::vector<std::string> serverSwitches;  // set before SetUp
+};
+
+// A daily security that notes the order in which its end-of-day records
+// reach it.
+class EodOrder : public Security {
+ public:
+  using Security::Security;
+  std::vector<std::vector<DateValue>> deliveries;
+  bool ReqEODCallback(uint32_t id, int32_t count, int32_t done, RTPRICEREC* records) override {
+    std::vector<DateValue> dates;
+    for (int32_t i = 0; records && i < count; ++i) dates.push_back(records[i].date);
+    deliveries.push_back(dates);
+    return Security::ReqEODCallback(id, count, done, records);
+  }
+};
+
+// The server's order: newest first as the protocol sends it, or the old
+// order of some servers, which the security takes as well.
+class EndOfDayOrder : public LiveData, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam()) serverSwitches = {"--eod-oldest-first"};
+    LiveData::SetUp();
+  }
 };
 
 TEST_F(LiveData, ADailySecurityLoadsHistoryThenUpdatesTheLastDayAndAddsTheNext) {
@@ -211,6 +237,36 @@ TEST_F(LiveData, ADailySecurityLoadsHistoryThenUpdatesTheLastDayAndAddsTheNext) 
   EXPECT_EQ(modifies(), 1);
   s.closeRealTime();
 }
+
+TEST_P(EndOfDayOrder, HistoryReachesTheSecurityInTheServersOrderAndIsStoredOldestFirst) {
+  const bool oldestFirst = GetParam();
+  const Date from(noon(11, 8));
+  EodOrder s("IBM", &from, nullptr, 0, LOAD_DEFAULT | LOAD_RT_FUNDAMENTALS);
+  Chart chart;
+  s.addClient(&chart, &Chart::onSecurityEvent);
+  ASSERT_EQ(s.startRealTime(0, 0, 0, nullptr, 1, 0), 1);
+  ASSERT_TRUE(settle([&] { return chart.count(SEC_EVENT_REQUEST_FINISHED) == 1; })) << server->transcript();
+  // The history in one delivery, from the 8th to the 15th.
+  ASSERT_FALSE(s.deliveries.empty());
+  std::vector<DateValue> sent = {noon(11, 15), noon(11, 14), noon(11, 13), noon(11, 10), noon(11, 9), noon(11, 8)};
+  if (oldestFirst) std::reverse(sent.begin(), sent.end());
+  EXPECT_EQ(s.deliveries.front(), sent);
+  // Either way the records are in date order.
+  ASSERT_EQ(s.recordCount, 6);
+  const int days[] = {8, 9, 10, 13, 14, 15};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(s.dateAt(i), noon(11, days[i])) << i;
+    EXPECT_FLOAT_EQ(s.closeAt(i), float(101 + days[i])) << i;
+  }
+  EXPECT_EQ(s.endDate().value, noon(11, 15));
+  EXPECT_EQ(chart.firstWords[size_t(std::find(chart.events.begin(), chart.events.end(), SEC_EVENT_HISTORY_LOADED) -
+                                    chart.events.begin())],
+            6);
+  s.closeRealTime();
+}
+
+INSTANTIATE_TEST_SUITE_P(NewestFirstAndTheOldOrder, EndOfDayOrder, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "OldestFirst" : "NewestFirst"; });
 
 TEST_F(LiveData, ASecurityHeldWeeklyGrowsItsLastBarThenAddsTheNextWeek) {
   const Date from(noon(11, 6));

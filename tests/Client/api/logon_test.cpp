@@ -187,6 +187,35 @@ TEST_F(ClientTest, AnAcceptedLogonBringsTheServerTables) {
   EXPECT_NE(ini.find("CONNECT=1"), std::string::npos);
 }
 
+TEST_F(ClientTest, TheStandInAnnouncesTheInstalledVersionUnlessToldANewerOne) {
+  // Client codes: vendor << 21, update level << 14, product << 6, 1.
+  const uint32_t installedFive = (2u << 21) + (5u << 14) + (3u << 6) + 1;
+  const struct {
+    const char* what;
+    std::vector<std::string> switches;
+    uint32_t clientCode;
+    int32_t announced;
+  } cases[] = {
+      {"a program at update level 5", {}, installedFive, 5},
+      {"a new user's program, no update installed", {}, 1, 0},
+      {"a test that needs a newer version", {"--latest-version", "9"}, installedFive, 9},
+  };
+  int last = 2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    networkEvents().clear();
+    auto server = networkServer(last, c.switches);
+    servers({{"Primary", "127.0.0." + std::to_string(last)}});
+    ++last;
+    Responder answer;
+    platform::ScopedModalResponder r(answer.make());
+    ASSERT_EQ(lib.open("openuser", "openpass", networkCallback, 0x10000, c.clientCode, 0, 0, 1), 1);
+    ASSERT_EQ(kinds(), (std::vector<int>{2, 6, 4}));
+    EXPECT_EQ(networkEvents()[1].value, c.announced);
+    lib.close();
+  }
+}
+
 TEST_F(ClientTest, ARefusedLogonShowsTheServersTextAndStaysOpen) {
   auto server = networkServer(2);
   ASSERT_TRUE(server->command("logon refuse Unknown user alice"));

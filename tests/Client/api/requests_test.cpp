@@ -175,41 +175,58 @@ TEST_F(RequestTest, RankedListsOfBothLengths) {
   EXPECT_EQ(server->waitFor("CANCEL"), "CANCEL type=301 id=" + std::to_string(a));
 }
 
-TEST_F(RequestTest, EndOfDayRecordsArriveInOneReply) {
+TEST_F(RequestTest, EndOfDayRecordsArriveInOneReplyNewestFirst) {
   static std::vector<std::vector<uint8_t>> records;
   static int32_t done;
-  done = -1;
-  records.clear();
   uint8_t eod[10] = {1, 2, 0xE7, 0x07, 0, 0, 0, 0, 0, 0};  // from 2023-01-02
-  uint32_t id = lib.reqEod("IBM", 98, eod,
-                           [](uint32_t, int32_t count, int32_t value, void* recs, uintptr_t) -> int {
-                             auto* p = static_cast<uint8_t*>(recs);
-                             for (int32_t i = 0; i < count; ++i) records.emplace_back(p + 28 * i, p + 28 * (i + 1));
-                             done = value;
-                             return 1;
-                           },
-                           0, 0, 0);
-  ASSERT_NE(id, 0u);
-  EXPECT_NE(server->waitFor("REQUEST type=312"), "");
-  ASSERT_TRUE(nettest::pumpUntil([&] { return done != -1; }));
-  EXPECT_EQ(done, 1);
-  ASSERT_GT(records.size(), 200u);  // most of 2023, trading days only
-  uint32_t previous = 0;
-  for (auto& r : records) {
-    uint32_t date = netmsg::loadU32(r.data());
-    float open, close, high, low;
-    std::memcpy(&open, r.data() + 8, 4);
-    std::memcpy(&close, r.data() + 12, 4);
-    std::memcpy(&high, r.data() + 16, 4);
-    std::memcpy(&low, r.data() + 20, 4);
-    EXPECT_GT(date, previous);
-    EXPECT_GE(high, std::max(open, close));
-    EXPECT_LE(low, std::min(open, close));
-    EXPECT_GT(low, 0.0f);
-    previous = date;
+  // As the protocol sends them; then from a server of the old order, which
+  // the run time still takes.
+  const struct {
+    const char* what;
+    std::vector<std::string> switches;
+    bool newestFirst;
+  } cases[] = {
+      {"the protocol's order", {}, true},
+      {"a server that sends the oldest first", {"--eod-oldest-first"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.switches.empty()) {
+      lib.close();
+      server = loggedOn(3, c.switches);
+    }
+    done = -1;
+    records.clear();
+    uint32_t id = lib.reqEod("IBM", 98, eod,
+                             [](uint32_t, int32_t count, int32_t value, void* recs, uintptr_t) -> int {
+                               auto* p = static_cast<uint8_t*>(recs);
+                               for (int32_t i = 0; i < count; ++i) records.emplace_back(p + 28 * i, p + 28 * (i + 1));
+                               done = value;
+                               return 1;
+                             },
+                             0, 0, 0);
+    ASSERT_NE(id, 0u);
+    EXPECT_NE(server->waitFor("REQUEST type=312"), "");
+    ASSERT_TRUE(nettest::pumpUntil([&] { return done != -1; }));
+    EXPECT_EQ(done, 1);
+    ASSERT_GT(records.size(), 200u);  // most of 2023, trading days only
+    std::vector<uint32_t> dates;
+    for (auto& r : records) {
+      dates.push_back(netmsg::loadU32(r.data()));
+      float open, close, high, low;
+      std::memcpy(&open, r.data() + 8, 4);
+      std::memcpy(&close, r.data() + 12, 4);
+      std::memcpy(&high, r.data() + 16, 4);
+      std::memcpy(&low, r.data() + 20, 4);
+      EXPECT_GE(high, std::max(open, close));
+      EXPECT_LE(low, std::min(open, close));
+      EXPECT_GT(low, 0.0f);
+    }
+    for (size_t i = 1; i < dates.size(); ++i)
+      ASSERT_TRUE(c.newestFirst ? dates[i] < dates[i - 1] : dates[i] > dates[i - 1]) << i;
+    // The first trading day asked for, at noon: 3,000,000 + seconds since 1900.
+    EXPECT_EQ(c.newestFirst ? dates.back() : dates.front(), 1672660800u + 2211988800u);
   }
-  // The first trading day asked for, at noon: 3,000,000 + seconds since 1900.
-  EXPECT_EQ(netmsg::loadU32(records.front().data()), 1672660800u + 2211988800u);
   // Missing arguments fail at once.
   EXPECT_EQ(lib.reqEod(nullptr, 98, eod, [](uint32_t, int32_t, int32_t, void*, uintptr_t) { return 1; }, 0, 0, 0), 0u);
   EXPECT_EQ(lib.reqEod("IBM", 98, nullptr, [](uint32_t, int32_t, int32_t, void*, uintptr_t) { return 1; }, 0, 0, 0), 0u);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Client/client_harness.h"
+#include "app/update_prompt.h"
 #include "frame_env.h"
 #include "platform/win32/profile.h"
 #include "rt/rtserver.h"
@@ -148,6 +149,46 @@ TEST_F(Connection, AServerProcessThatGoesAwayLeavesTheFrameOffLineAndIsTriedOnce
   EXPECT_EQ(app->reconnectsPosted(), 1);
   EXPECT_EQ(logonDialogs, 3);
   stop();
+}
+
+TEST_F(Connection, ANewUserIsOfferedOnlyAnUpdateThatExists) {
+  clienttest::DataServer market({"--market-only"});
+  ASSERT_NE(market.waitFor("READY"), "");
+  // No update installed yet ("LatestUpdate" missing): the server announces
+  // what the program's logon says is installed, unless a test names a
+  // newer version.
+  const struct {
+    const char* what;
+    std::vector<std::string> switches;
+    bool offered;
+  } cases[] = {
+      {"the installed version", {}, false},
+      {"a newer version", {"--latest-version", "1"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"--port", std::to_string(port)};
+    args.insert(args.end(), c.switches.begin(), c.switches.end());
+    auto local = std::make_unique<clienttest::DataServer>(args);
+    ASSERT_NE(local->waitFor("READY"), "") << local->transcript();
+    logon = Logon::Local;
+    dialogs.clear();
+    app::clearRecordedSteps();
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(pumpUntil([&] { return app->m_reconnect == 1; })) << local->transcript();
+    for (int i = 0; i < 50; ++i) pump();
+    const auto& steps = app::recordedSteps();
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "program update posted"), c.offered ? 1 : 0);
+    // The prompt of a newer version is shown only when there is one.
+    const size_t prompts = size_t(std::count_if(dialogs.begin(), dialogs.end(), [](const std::string& caption) {
+      return caption != "Welcome !";
+    }));
+    EXPECT_EQ(prompts, c.offered ? 1u : 0u) << ::testing::PrintToString(dialogs);
+    EXPECT_EQ(g_updateState, c.offered ? 1 : 0);
+    stop();
+    local.reset();
+    app.reset();
+  }
 }
 
 }  // namespace
