@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/controls/controls_env.h"
+#include "shell/windows/controls_env.h"
 #include "shell/windows/treelist.h"
 #include "secdb/derived/checklist.h"
 #include "secdb/derived/securitygroup.h"

@@ -6,12 +6,12 @@
 
 #include "shell/window_access.h"
 #include "shell/windows/colorstrip.h"
-#include "chart_test_util.h"
+#include "windows_test_util.h"
 #include "platform/wincore/window.h"
 
 namespace {
 
-using charttest::Host;
+using windowstest::Host;
 
 std::vector<int> widthsOf(const std::vector<RECT>& cells) {
   std::vector<int> w;
@@ -76,10 +76,10 @@ TEST(ColorStrip, WithoutColoursTheGridStaysAndOnlyTheFrameIsPainted) {
   s.resized(80, 30);
   EXPECT_EQ(s.rows, 0);
   EXPECT_TRUE(s.cellRects().empty());
-  charttest::settle(s.hwnd());
+  windowstest::settle(s.hwnd());
   // A black frame ring and the parent's white inside.
-  EXPECT_EQ(charttest::count(s.hwnd(), RECT{0, 0, 60, 20}, RGB(0, 0, 0)), 2 * (60 + 20) - 4);
-  EXPECT_EQ(charttest::count(s.hwnd(), RECT{0, 0, 60, 20}, RGB(255, 255, 255)), 58 * 18);
+  EXPECT_EQ(windowstest::count(s.hwnd(), RECT{0, 0, 60, 20}, RGB(0, 0, 0)), 2 * (60 + 20) - 4);
+  EXPECT_EQ(windowstest::count(s.hwnd(), RECT{0, 0, 60, 20}, RGB(255, 255, 255)), 58 * 18);
 }
 
 TEST(ColorStrip, SelectionByColour) {
@@ -160,7 +160,7 @@ TEST(ColorStrip, APressOnTheBarSendsTheColourCommandOfItsCell) {
   ColorStrip bar(0, &frame, strip::BarStyle, 1);
   bar.move(0, 0, 160, 22);
   bar.setColors(strip::kFrameBarColors, 16);
-  charttest::settle(bar.hwnd());
+  windowstest::settle(bar.hwnd());
   const std::vector<RECT> cells = bar.cellRects();
   press(bar.hwnd(), centreOf(cells[5]));
   press(bar.hwnd(), centreOf(cells[12]), true);  // a press, then a double click: no command of its own
@@ -183,7 +183,7 @@ TEST(ColorStrip, ADialogStripCallsItsClickMethodsInstead) {
   s.setColors(strip::kDialogColors, 9);
   Dialog dialog;
   s.uponSelect(&dialog, &Dialog::clicked, &Dialog::doubled);
-  charttest::settle(s.hwnd());
+  windowstest::settle(s.hwnd());
   const std::vector<RECT> cells = s.cellRects();
   press(s.hwnd(), centreOf(cells[3]));
   press(s.hwnd(), centreOf(cells[5]), true);
@@ -204,7 +204,7 @@ TEST(ColorStrip, ArrowKeysMoveTheFocusWithinTheGridOnly) {
   Host host;
   ColorStrip s(0, 0, 0, 42, 202, &host, strip::BarStyle, 1);  // 8 rows of 2
   s.setColors(strip::kFrameBarColors, 16);
-  charttest::settle(s.hwnd());
+  windowstest::settle(s.hwnd());
   SetFocus(s.hwnd());
   struct Step {
     int key;
@@ -235,7 +235,7 @@ TEST(ColorStrip, MarksInvertTheirCellAndLeaveNoTraceWhenTheyMove) {
   s.setColors(strip::kDialogColors, 9);
   Dialog dialog;
   s.uponSelect(&dialog, &Dialog::clicked, nullptr);
-  charttest::settle(s.hwnd());
+  windowstest::settle(s.hwnd());
   std::vector<COLORREF> fresh, now;
   SIZE size{};
   ASSERT_TRUE(platform::copyImage(s.hwnd(), fresh, size));
@@ -243,13 +243,13 @@ TEST(ColorStrip, MarksInvertTheirCellAndLeaveNoTraceWhenTheyMove) {
   // Yellow (the last cell) with a mark: inverted yellow is blue.
   press(s.hwnd(), centreOf(cells[8]));
   const RECT& y = cells[8];
-  EXPECT_GT(charttest::count(s.hwnd(), y, RGB(0, 0, 255)), 0);
+  EXPECT_GT(windowstest::count(s.hwnd(), y, RGB(0, 0, 255)), 0);
   EXPECT_EQ(platform::readPixel(s.hwnd(), y.left + 2, (y.top + y.bottom) / 2), RGB(0, 0, 255));
-  charttest::saveAndCheck(s.hwnd(), "colorstrip_marks");
+  windowstest::saveAndCheck(s.hwnd(), "colorstrip_marks");
   // Marks moved about by presses, keys and focus changes end up where a
   // full paint puts them.
   press(s.hwnd(), centreOf(cells[0]));
-  EXPECT_EQ(charttest::count(s.hwnd(), y, RGB(0, 0, 255)), 0);
+  EXPECT_EQ(windowstest::count(s.hwnd(), y, RGB(0, 0, 255)), 0);
   SetFocus(frame.hwnd());  // the focus mark goes with the focus
   platform::pumpMessages();
   s.selectColor(RGB(255, 255, 0));
@@ -261,13 +261,13 @@ TEST(ColorStrip, MarksInvertTheirCellAndLeaveNoTraceWhenTheyMove) {
   ASSERT_TRUE(platform::copyImage(s.hwnd(), now, size));
   EXPECT_NE(now, fresh);
   s.refresh(true);
-  charttest::settle(s.hwnd());
+  windowstest::settle(s.hwnd());
   std::vector<COLORREF> repainted;
   ASSERT_TRUE(platform::copyImage(s.hwnd(), repainted, size));
   EXPECT_EQ(now, repainted);
   // Without a selection the strip is as it was first painted.
   s.setColors(strip::kDialogColors, 9);
-  charttest::settle(s.hwnd());
+  windowstest::settle(s.hwnd());
   ASSERT_TRUE(platform::copyImage(s.hwnd(), now, size));
   EXPECT_EQ(now, fresh);
 }

@@ -8,12 +8,12 @@
 #include "shell/window_access.h"
 #include "shell/windows/infoline.h"
 #include "shell/windows/syscolor.h"
-#include "chart_test_util.h"
+#include "windows_test_util.h"
 #include "platform/mfcwin/afx_cmd.h"
 
 namespace {
 
-using charttest::Host;
+using windowstest::Host;
 
 TEXTMETRIC metricsOf(const char* face, int points) {
   VFont font(face, points);
@@ -80,21 +80,21 @@ TEST(DynamicInfoLine, PaintsASunkenFieldOnARaisedBaseWithItsText) {
   DynamicInfoLine line(&host, nullptr, DT_LEFT, 0, 0);
   line.move(0, 50, 300, line.height());
   line.setText("Select the securities of the group");
-  charttest::settle(line.hwnd());
+  windowstest::settle(line.hwnd());
   const HWND h = line.hwnd();
   const RECT t = line.textRect;
   const COLORREF shadow = Color::systemColor(Color::kButtonShadow);
-  EXPECT_EQ(charttest::count(h, RECT{0, 0, 300, 1}, RGB(0, 0, 0)), 300);
-  EXPECT_EQ(charttest::count(h, RECT{0, 1, 300, 2}, RGB(255, 255, 255)), 300);
+  EXPECT_EQ(windowstest::count(h, RECT{0, 0, 300, 1}, RGB(0, 0, 0)), 300);
+  EXPECT_EQ(windowstest::count(h, RECT{0, 1, 300, 2}, RGB(255, 255, 255)), 300);
   EXPECT_EQ(platform::readPixel(h, t.left - 5, t.top + 2), shadow);
   EXPECT_EQ(platform::readPixel(h, t.left, t.top - 1), shadow);
   EXPECT_EQ(platform::readPixel(h, t.right, t.top + 2), RGB(255, 255, 255));
   EXPECT_EQ(platform::readPixel(h, t.left + 2, t.bottom), RGB(255, 255, 255));
   const COLORREF ink = Color::systemColor(Color::kButtonText);
-  EXPECT_GT(charttest::count(h, t, ink), 20);
-  charttest::saveAndCheck(h, "infoline");
+  EXPECT_GT(windowstest::count(h, t, ink), 20);
+  windowstest::saveAndCheck(h, "infoline");
   line.clear();
-  EXPECT_EQ(charttest::count(h, t, ink), 0);
+  EXPECT_EQ(windowstest::count(h, t, ink), 0);
   EXPECT_TRUE(line.shownText().isEmpty());
 }
 

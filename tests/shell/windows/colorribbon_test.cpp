@@ -7,11 +7,11 @@
 
 #include "shell/windows/colorribbon.h"
 #include "shell/windows/colorstrip.h"
-#include "chart_test_util.h"
+#include "windows_test_util.h"
 
 namespace {
 
-using charttest::Host;
+using windowstest::Host;
 
 struct Ribbon {
   Ribbon(Host& host, int w, int h, int stripAt = 8) {
@@ -53,9 +53,9 @@ TEST(ColorRibbon, HorizontalRowWithGapsAndAWideStrip) {
   EXPECT_EQ(s.top, 2);
   EXPECT_EQ(s.right - s.left, 304);
   EXPECT_EQ(s.bottom - s.top, 22);
-  charttest::settle(r.ribbon->hwnd());
-  charttest::settle(r.strip->hwnd());
-  charttest::saveAndCheck(r.ribbon->hwnd(), "colorribbon_row");
+  windowstest::settle(r.ribbon->hwnd());
+  windowstest::settle(r.strip->hwnd());
+  windowstest::saveAndCheck(r.ribbon->hwnd(), "colorribbon_row");
 }
 
 TEST(ColorRibbon, VerticalColumnHoldsTheStripHeightBetweenLimits) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_test_env.h"
+#include "shell/app_test_env.h"
 #include "shell/printing/print_cancel.h"
 #include "shell/printing/print_dialog.h"
 #include "shell/printing/printer_ext.h"

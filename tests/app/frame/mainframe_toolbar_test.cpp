@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "app/mainframe_toolbar.h"
-#include "ids.h"
 #include "platform/win32/resource.h"
 #include "platform/win32/resource_format.h"
 #include "platform/wincore/window_image.h"
+#include "shell/windows/test_images.h"
 #include "support/test_env.h"
-#include "test_images.h"
+#include "toolbar_ids.h"
 
 namespace {
 

@@ -1,8 +1,5 @@
 #pragma once
-// Resource ids of the tool-bar tests.
-constexpr int IDS_ZOOM_IN = 21000;
-constexpr int IDS_WHOLE = 21001;
-constexpr int IDS_HINT_ONLY = 21002;
+// Resource ids of the main frame's tool bar test.
 constexpr int IDR_TOOLS = 21100;
 constexpr int IDR_CONTROL_TOOLS = 21101;
 constexpr int ID_TOOL_FIRST = 21110;

@@ -4,11 +4,11 @@
 
 #include "shell/windows/billboard.h"
 #include "shell/windows/syscolor.h"
-#include "chart_test_util.h"
+#include "windows_test_util.h"
 
 namespace {
 
-using charttest::Host;
+using windowstest::Host;
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
@@ -91,8 +91,8 @@ TEST(BillBoard, MessageBoardsCentreOverTheirParentOrCornerAtTheScreenCentre) {
     ASSERT_TRUE(screen.getAbs(r));
     EXPECT_EQ(r.left, GetSystemMetrics(SM_CXSCREEN) / 2 - w);
     EXPECT_EQ(r.top, GetSystemMetrics(SM_CYSCREEN) / 2 - h);
-    charttest::settle(screen.hwnd());
-    charttest::saveAndCheck(screen.hwnd(), "billboard_message");
+    windowstest::settle(screen.hwnd());
+    windowstest::saveAndCheck(screen.hwnd(), "billboard_message");
   }
 }
 
@@ -100,7 +100,7 @@ TEST(BillBoard, PaintsBackgroundAndBevelsOnlyWithoutContent) {
   Host host;
   BillBoard b(VFrame::pixels(10, 10, 60, 24), board::MessageBoard & ~board::PopUp, &host);
   b.setBackground(RGB(0, 128, 0));
-  charttest::settle(b.hwnd());
+  windowstest::settle(b.hwnd());
   const COLORREF shadow = Color::systemColor(Color::kButtonShadow);
   const HWND h = b.hwnd();
   const int o = b.innerBevelOffset;
@@ -119,7 +119,7 @@ TEST(BillBoard, PaintsBackgroundAndBevelsOnlyWithoutContent) {
   // Everything else is the background.
   const int rings = 2 * (60 + 24) - 4 + 2 * ((60 - 2 * o) + (24 - 2 * o)) - 4;
   EXPECT_EQ(platform::countPixels(h, nullptr, RGB(0, 128, 0)), 60 * 24 - rings);
-  charttest::saveAndCheck(h, "billboard_bevels");
+  windowstest::saveAndCheck(h, "billboard_bevels");
 }
 
 TEST(BillBoard, TextAlignsByItsBitsAndLeftWins) {
@@ -133,11 +133,11 @@ TEST(BillBoard, TextAlignsByItsBitsAndLeftWins) {
     b.setBackground(kWhite);
     b.textColor = RGB(0, 0, 255);
     b.setText("Scanning");
-    charttest::settle(b.hwnd());
+    windowstest::settle(b.hwnd());
     int first = -1, last = -1;
     for (int x = 1; x < 199; ++x) {
       RECT col{x, 1, x + 1, 23};
-      if (charttest::count(b.hwnd(), col, RGB(0, 0, 255)) > 0) {
+      if (windowstest::count(b.hwnd(), col, RGB(0, 0, 255)) > 0) {
         if (first < 0) first = x;
         last = x;
       }
@@ -163,26 +163,26 @@ TEST(BillBoard, BitmapShowsFromTheContentCornerAndAMissingOneFallsBackToText) {
   b.setBitmap("TestBoard");
   ASSERT_NE(b.bitmap, nullptr);
   b.refresh(true);
-  charttest::settle(b.hwnd());
+  windowstest::settle(b.hwnd());
   const int m = b.margin;
   EXPECT_EQ(platform::readPixel(b.hwnd(), m, m), RGB(0, 0, 255));
   EXPECT_EQ(platform::readPixel(b.hwnd(), m + 1, m), RGB(255, 0, 0));
-  EXPECT_EQ(charttest::count(b.hwnd(), RECT{0, 0, 80, 30}, RGB(255, 0, 0)), 10 * 6 - 1);
-  charttest::saveAndCheck(b.hwnd(), "billboard_bitmap");
+  EXPECT_EQ(windowstest::count(b.hwnd(), RECT{0, 0, 80, 30}, RGB(255, 0, 0)), 10 * 6 - 1);
+  windowstest::saveAndCheck(b.hwnd(), "billboard_bitmap");
 
   b.setBitmap("NoSuchPicture");
   EXPECT_EQ(b.bitmap, nullptr);
   b.refresh(true);
-  charttest::settle(b.hwnd());
-  EXPECT_EQ(charttest::count(b.hwnd(), RECT{0, 0, 80, 30}, RGB(255, 0, 0)), 0);
-  EXPECT_GT(charttest::count(b.hwnd(), RECT{0, 0, 80, 30}, RGB(0, 0, 255)), 0);
+  windowstest::settle(b.hwnd());
+  EXPECT_EQ(windowstest::count(b.hwnd(), RECT{0, 0, 80, 30}, RGB(255, 0, 0)), 0);
+  EXPECT_GT(windowstest::count(b.hwnd(), RECT{0, 0, 80, 30}, RGB(0, 0, 255)), 0);
 }
 
 TEST(BillBoard, ResizingRepaintsOnlyBoardsWithFrames) {
   Host host;
   for (uint32_t style : {board::ShowBitmap, board::OuterSunken, board::ThinBorder}) {
     BillBoard b(VFrame::pixels(0, 0, 50, 20), style, &host);
-    charttest::settle(b.hwnd());
+    windowstest::settle(b.hwnd());
     RECT u{};
     ASSERT_FALSE(GetUpdateRect(b.hwnd(), &u, FALSE));
     b.resize(40, 16);

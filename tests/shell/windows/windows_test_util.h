@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the chart window tests: top-level hosts, pixels of a window's
-// image, pictures for a person to look at.
+// Helpers of the window tests, here and in the chart's: top-level hosts,
+// pixels of a window's image, pictures for a person to look at.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +10,7 @@
 #include "platform/wincore/window_image.h"
 #include "support/test_env.h"
 
-namespace charttest {
+namespace windowstest {
 
 // A plain top-level window with a white background for boards to live in.
 class Host : public VView {
@@ -52,4 +52,4 @@ inline void saveAndCheck(HWND h, const std::string& name) {
 // The pixels of a colour within a rectangle of the client area.
 inline int count(HWND h, RECT r, COLORREF c) { return platform::countPixels(h, &r, c); }
 
-}  // namespace charttest
+}  // namespace windowstest
