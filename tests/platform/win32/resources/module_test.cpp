@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/resources/ids.h"
+#include "ids.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/module.h"
 #include "platform/win32/resource.h"

@@ -2,7 +2,7 @@
 // through the current resource handle.
 #include <gtest/gtest.h>
 
-#include "platform/resources/ids.h"
+#include "ids.h"
 #include "platform/win32/module.h"
 #include "platform/win32/resource.h"
 #include "support/test_env.h"

@@ -15,7 +15,7 @@
 namespace {
 
 int argc = 1;
-char name[] = "test_win32msg";
+char name[] = "test_win32";
 char* argv[] = {name, nullptr};
 
 std::vector<std::string>* events = nullptr;
