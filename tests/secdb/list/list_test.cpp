@@ -6,9 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "pricefile_util.h"
 #include "secdb/derived/securitygroup.h"
 #include "secdb/list/listui.h"
+#include "secdb/pricefile_util.h"
 
 using namespace sectest;
 namespace fs = std::filesystem;
