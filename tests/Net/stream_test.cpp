@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "Client/net_loop.h"
+#include "Net/net_loop.h"
 #include "Net/NetMessages.h"
 #include "Net/NetStream.h"
 #include "Net/NetUtils.h"
