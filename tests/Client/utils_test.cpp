@@ -1,3 +1,5 @@
+// The client library's registry key and private profile helpers, built in from
+// their sources.
 #include <gtest/gtest.h>
 
 #include "Client/PrivateProfile.h"

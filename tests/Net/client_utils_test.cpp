@@ -1,3 +1,5 @@
+// The wire helpers: the sorted handle table, growing buffers, memory and text
+// helpers.
 #include <gtest/gtest.h>
 
 #include <cstring>

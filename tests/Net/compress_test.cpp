@@ -1,3 +1,5 @@
+// Message compression: round trips with the header, bodies that stay plain,
+// faulty streams.
 #include <gtest/gtest.h>
 #include <zlib.h>
 

@@ -1,3 +1,5 @@
+// Message frames: fixed messages byte by byte, length and type words, bounded
+// readers and writers.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// The program's class table: objects back as their own class, kinds, every
+// record with its base.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Dialog helpers: captions that enable their children, enabling and focusing
+// items.
 #include <gtest/gtest.h>
 
 #include "shell/dialog_utils.h"

@@ -1,3 +1,5 @@
+// The error log: emptied at each start, floating-point faults logged, the
+// filter, access violations.
 #include <gtest/gtest.h>
 
 #include <cfenv>

@@ -1,3 +1,4 @@
+// FormatString: trimming and the single steps.
 #include <gtest/gtest.h>
 
 #include "shell/format_string.h"

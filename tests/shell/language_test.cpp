@@ -1,3 +1,5 @@
+// The language module: which one is installed, the setting, the user's choice,
+// failing modules.
 #include <gtest/gtest.h>
 
 #include <unistd.h>

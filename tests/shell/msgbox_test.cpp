@@ -1,3 +1,5 @@
+// The message-box family: flags, answers, modality, quiet mode, bounds, and
+// checked formats.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Private-label texts and the branding module's names, and OLE dates both ways.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// The "Z32.CFG" settings: round trips, the protected mail password, older
+// layouts, failed writes.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

@@ -1,3 +1,5 @@
+// VDictionary and VIntegerSet: look-ups in filing order, owners, equality, set
+// operations.
 #include "platform/vcl/vdictionary.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// VFile: opening failures, Create replacing at close, appends, seeks and large
+// reads.
 #include "platform/vcl/vfile.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// VPathString: parts, building paths, equality, and files opened, listed,
+// removed and renamed.
 #include "platform/vcl/vpathstring.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// VStream: lines, binary state rewound and read back, positions and characters.
 #include "platform/vcl/vstream.h"
 
 #include <gtest/gtest.h>

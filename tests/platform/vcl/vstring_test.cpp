@@ -1,3 +1,5 @@
+// VString: texts from resources, formatting, buffers, comparison, edits and
+// equality.
 #include "platform/vcl/vstring.h"
 
 #include <gtest/gtest.h>

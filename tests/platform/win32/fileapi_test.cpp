@@ -1,3 +1,5 @@
+// Files and folders: wildcards without case, dispositions, reads and writes,
+// sharing, moves.
 #include "platform/win32/fileapi.h"
 
 #include <unistd.h>

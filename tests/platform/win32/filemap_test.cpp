@@ -1,3 +1,5 @@
+// Named file mappings shared with other processes: growth, lifetimes, refused
+// requests.
 #include "platform/win32/filemap.h"
 
 #include <sys/stat.h>

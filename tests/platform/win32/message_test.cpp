@@ -1,3 +1,5 @@
+// The message queue: posted and sent messages, retrieval filters, dead handles,
+// other threads.
 #include "platform/win32/message.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The modal hook: scripted responders, nested modals, message-box layouts and
+// beeps.
 #include "platform/win32/modal.h"
 
 #include <fcntl.h>

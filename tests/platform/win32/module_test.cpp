@@ -1,3 +1,5 @@
+// LoadLibrary and GetProcAddress: libraries by their DLL name from the program
+// directory only.
 #include "platform/win32/module.h"
 
 #include <unistd.h>

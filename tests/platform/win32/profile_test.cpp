@@ -1,3 +1,5 @@
+// Private profile files with Windows semantics: values, lists, truncation,
+// writes, other processes.
 #include "platform/win32/profile.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,5 @@
+// The registry in one text file: keys, values, its documented form, damage,
+// access, other processes.
 #include "platform/win32/registry.h"
 
 #include <sys/stat.h>

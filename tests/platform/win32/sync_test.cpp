@@ -1,3 +1,4 @@
+// Critical sections: re-entrant, owned, and exclusive between threads.
 #include "platform/win32/sync.h"
 
 #include <thread>

@@ -1,3 +1,4 @@
+// GetTimeZoneInformation from the C library's rules, and file times both ways.
 #include <time.h>
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// Timers on the injectable clock: thread and window timers, kills in call-
+// backs, late timers.
 #include "platform/win32/timer.h"
 
 #include <gtest/gtest.h>

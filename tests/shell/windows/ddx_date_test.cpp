@@ -1,3 +1,5 @@
+// The date field exchange of dialogs: typed dates, bad text, date values and no
+// date.
 #include "shell/windows/ddx_date.h"
 
 #include <gtest/gtest.h>
