@@ -20,7 +20,7 @@
 
 #include "Client/ClientAPI.h"
 #include "Client/DialogModel.h"
-#include "Client/net_loop.h"
+#include "Net/net_loop.h"
 #include "platform/base/dirs.h"
 #include "platform/win32/modal.h"
 #include "platform/win32/module.h"

@@ -1,3 +1,4 @@
+// Dates and times in archives: round trips by class name and every older form.
 #include <gtest/gtest.h>
 
 #include <memory>

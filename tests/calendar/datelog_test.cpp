@@ -1,3 +1,5 @@
+// "DATE.LOG" tracing: the setting, session lines, byte-exact records, the bar
+// operations.
 #include <gtest/gtest.h>
 
 #include <string>

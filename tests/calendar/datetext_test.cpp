@@ -1,3 +1,5 @@
+// Date texts: the parser, setters from text and streams, names, compact forms
+// and formatting.
 #include <gtest/gtest.h>
 
 #include <string>

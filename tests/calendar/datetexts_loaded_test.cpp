@@ -1,3 +1,4 @@
+// Day and month names replaced by the language resources.
 #include <gtest/gtest.h>
 
 #include <string>

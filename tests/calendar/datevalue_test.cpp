@@ -1,3 +1,4 @@
+// DateValue: Julian days, the 1950 move, two-digit years, limits and ordering.
 #include <gtest/gtest.h>
 
 #include "calendar/date.h"

@@ -1,3 +1,5 @@
+// Periods: calendar and trading-day steps, counts between dates, trading-day
+// masks.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,4 @@
+// PriceRecord: the reserved values and the 28-byte little-endian layout.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Time of day: twelve-hour texts and comparisons up to the precision.
 #include <gtest/gtest.h>
 
 #include "calendar/timeofday.h"

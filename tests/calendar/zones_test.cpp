@@ -1,3 +1,4 @@
+// Time zones: local fields to UTC and back in every zone, and the machine zone.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -6,14 +6,14 @@
 #include "chart/chartmdi.h"
 #include "chart/fillerblock.h"
 #include "chart/plot.h"
-#include "chart_test_util.h"
+#include "shell/windows/windows_test_util.h"
 #include "platform/vcl/varchiver.h"
 #include "platform/wincore/vbitmap.h"
 #include "secdb/security.h"
 
 namespace {
 
-using charttest::Host;
+using windowstest::Host;
 
 constexpr COLORREF kBack = RGB(0, 0, 64);
 constexpr COLORREF kLine = RGB(255, 0, 0);
@@ -85,14 +85,14 @@ TEST(FillerBlock, IconsFollowAlertsAndRefusedDataOfTheChart) {
   // the icons go (bell at 4, 5; disc at 24, 4), the left edge in the line
   // colour.
   block.invalidate();
-  charttest::settle(block.hwnd());
+  windowstest::settle(block.hwnd());
   const HWND h = block.hwnd();
   EXPECT_EQ(platform::readPixel(h, 4 + 4, 5 + 3), RGB(255, 255, 0));
   EXPECT_EQ(platform::readPixel(h, 24 + 2, 4 + 8), RGB(0, 255, 255));
   EXPECT_EQ(platform::readPixel(h, 24 + 5, 4 + 5), RGB(128, 128, 128));
   EXPECT_EQ(platform::readPixel(h, 20, 15), kBack);
-  EXPECT_EQ(charttest::count(h, RECT{0, 0, 1, 20}, kLine), 20);
-  charttest::saveAndCheck(h, "fillerblock_icons");
+  EXPECT_EQ(windowstest::count(h, RECT{0, 0, 1, 20}, kLine), 20);
+  windowstest::saveAndCheck(h, "fillerblock_icons");
 
   // Double clicks: the right half of a block with both icons is not the
   // bell's; the left half opens the chart-alert set-up.
@@ -114,20 +114,20 @@ TEST(FillerBlock, IconsFollowAlertsAndRefusedDataOfTheChart) {
 TEST(FillerBlock, AColourSampleFramesItsTextAndIgnoresDoubleClicks) {
   Host host;
   FillerBlock sample(5, 5, 39, 16, &host, nullptr, RGB(0, 0, 0), RGB(0, 128, 0), 0, 0, 0, 0, nullptr, "color");
-  charttest::settle(sample.hwnd());
+  windowstest::settle(sample.hwnd());
   const HWND h = sample.hwnd();
   // The frame and the text in the text colour (white), the rest green.
-  EXPECT_EQ(charttest::count(h, RECT{0, 0, 39, 1}, RGB(255, 255, 255)), 39);
-  EXPECT_EQ(charttest::count(h, RECT{0, 15, 39, 16}, RGB(255, 255, 255)), 39);
-  EXPECT_GT(charttest::count(h, RECT{2, 1, 37, 15}, RGB(255, 255, 255)), 5);
+  EXPECT_EQ(windowstest::count(h, RECT{0, 0, 39, 1}, RGB(255, 255, 255)), 39);
+  EXPECT_EQ(windowstest::count(h, RECT{0, 15, 39, 16}, RGB(255, 255, 255)), 39);
+  EXPECT_GT(windowstest::count(h, RECT{2, 1, 37, 15}, RGB(255, 255, 255)), 5);
   EXPECT_GT(platform::countPixels(h, nullptr, RGB(0, 128, 0)), 39 * 16 / 2);
   EXPECT_TRUE(sample.mouseDbl(2, 2));
   sample.setBackgroundColor(RGB(200, 0, 0));
   sample.invalidate();
-  charttest::settle(h);
+  windowstest::settle(h);
   EXPECT_EQ(platform::countPixels(h, nullptr, RGB(0, 128, 0)), 0);
   EXPECT_GT(platform::countPixels(h, nullptr, RGB(200, 0, 0)), 39 * 16 / 2);
-  charttest::saveAndCheck(h, "fillerblock_sample");
+  windowstest::saveAndCheck(h, "fillerblock_sample");
 }
 
 TEST(FillerBlock, OutputFillsInsideTheEdgesAndPlacesTheEdgesInTheRectangle) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "chart/pointbuffer.h"
-#include "chart_test_util.h"
+#include "shell/windows/windows_test_util.h"
 #include "platform/wincore/vport.h"
 
 namespace {
@@ -41,17 +41,17 @@ TEST(PointBuffer, OnePolylineOfAnyLengthDrawsWholeOnTheScreen) {
   EXPECT_EQ(&points, &chart::pointBuffer());
   EXPECT_GE(points.capacity(), chart::kPointBufferStart);
 
-  charttest::Host host(1200, 100);
+  windowstest::Host host(1200, 100);
   Zigzag z(&host, 1000, 40);
-  charttest::settle(z.hwnd());
+  windowstest::settle(z.hwnd());
   EXPECT_EQ(z.drawn, 2000u);
   EXPECT_GE(points.capacity(), 2000u);
   // Every column, the last ones included, was reached by the line.
   for (int x : {0, 149, 150, 500, 998, 999}) {
     RECT column{x, 0, x + 1, 40};
-    EXPECT_GE(charttest::count(z.hwnd(), column, RGB(0, 0, 255)), 30) << x;
+    EXPECT_GE(windowstest::count(z.hwnd(), column, RGB(0, 0, 255)), 30) << x;
   }
-  charttest::saveAndCheck(z.hwnd(), "pointbuffer_zigzag");
+  windowstest::saveAndCheck(z.hwnd(), "pointbuffer_zigzag");
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+// "fml" references to stored formulas: the editor's own lines, cycles, deep
+// chains, reloading the list.
 #include "formula_test_env.h"
 
 namespace fmltest {

@@ -1,3 +1,5 @@
+// The evaluator's frame: parser states, runs without macros, the lines of a
+// frame, error texts.
 #include "formula_test_env.h"
 
 namespace fmltest {

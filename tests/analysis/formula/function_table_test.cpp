@@ -1,3 +1,5 @@
+// The built-in function table from its resource, and look-ups with their
+// argument checks.
 #include <cstring>
 
 #include "analysis/formula/function_table.h"

@@ -1,3 +1,5 @@
+// Formula and trading-system lists: round trips, older versions, refused files
+// and merges.
 #include <array>
 #include <filesystem>
 #include <functional>

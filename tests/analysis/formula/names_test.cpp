@@ -1,3 +1,5 @@
+// Names in a formula: keywords, variables, further securities, fields and
+// custom variables.
 #include "formula_test_env.h"
 
 namespace fmltest {

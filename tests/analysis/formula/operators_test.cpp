@@ -1,3 +1,5 @@
+// Operators on series and numbers, and operands freed when an operation is
+// refused.
 #include <cmath>
 
 #include "formula_test_env.h"

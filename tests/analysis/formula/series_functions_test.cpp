@@ -1,3 +1,5 @@
+// The series functions of the formula language, one worked row each, counts and
+// prefixed calls.
 #include <cmath>
 
 #include "formula_test_env.h"

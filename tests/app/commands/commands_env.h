@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_test_env.h"
+#include "shell/app_test_env.h"
 #include "app/update_prompt.h"
 #include "platform/mfcwin/afxwin.h"
 #include "platform/win32/modal.h"

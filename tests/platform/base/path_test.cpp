@@ -1,3 +1,5 @@
+// The path policy and safe rewrites: separators, drive letters, case-
+// insensitive opening, AtomicFile.
 #include "platform/base/path.h"
 
 #include <gtest/gtest.h>

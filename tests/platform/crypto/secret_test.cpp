@@ -1,3 +1,5 @@
+// Secrets at rest: round trips with the user's own key, and keys or texts that
+// cannot be trusted.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

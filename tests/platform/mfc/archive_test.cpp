@@ -1,3 +1,5 @@
+// CArchive: fixed little-endian forms, strings, counts, objects, collections
+// and damaged data.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The framework's collections: lists, arrays and maps.
 #include <gtest/gtest.h>
 
 #include <map>

@@ -1,3 +1,5 @@
+// CFile and CStdioFile: reads and writes, the path policy, share modes, atomic
+// replacement.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

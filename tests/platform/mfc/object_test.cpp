@@ -1,3 +1,5 @@
+// Run-time classes: kinds, creation by name, second bases, and the framework
+// exceptions.
 #include <gtest/gtest.h>
 
 #include <memory>

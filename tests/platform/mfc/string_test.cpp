@@ -1,3 +1,5 @@
+// CString: searching, editing, formatting, comparisons, buffers, tokens and
+// string resources.
 #include <gtest/gtest.h>
 
 #include <cstring>

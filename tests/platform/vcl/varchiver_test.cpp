@@ -1,3 +1,5 @@
+// VArchiver: every primitive and objects round trip, the documented bytes, bad
+// input.
 #include "platform/vcl/varchiver.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// VClass records: kinds across a chain, static records, factories that fail.
 #include "platform/vcl/vclass.h"
 
 #include <gtest/gtest.h>

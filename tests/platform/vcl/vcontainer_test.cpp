@@ -1,3 +1,5 @@
+// VContainer and the collections: growth, the archive record, ordered
+// collections, object arrays.
 #include "platform/vcl/vcontainer.h"
 
 #include <gtest/gtest.h>

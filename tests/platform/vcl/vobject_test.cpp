@@ -1,3 +1,5 @@
+// VObject: perform with up to three words, call-back pairs, the default
+// operations.
 #include "platform/vcl/vobject.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "rt/cache/secchange.h"
 #include "rt/rtsesssecurity.h"
 #include "rt/zevrtapp.h"
-#include "zevrt_fixture.h"
+#include "rt/zevrt_fixture.h"
 
 namespace rtcache_test {
 

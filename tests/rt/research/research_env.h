@@ -24,7 +24,7 @@
 #include "platform/wincore/dialog.h"
 #include "platform/wincore/url.h"
 #include "support/test_env.h"
-#include "zevrt_fixture.h"
+#include "rt/zevrt_fixture.h"
 
 namespace research_test {
 

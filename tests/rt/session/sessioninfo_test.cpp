@@ -1,3 +1,5 @@
+// SESSION_INFO and HOLIDAYS_INFO records: byte layout, holders, counts and
+// release.
 #include <gtest/gtest.h>
 
 #include <cstring>

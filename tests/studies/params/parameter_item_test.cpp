@@ -1,3 +1,5 @@
+// ParameterItem: the three texts round trip and foreign records leave them
+// alone.
 #include <gtest/gtest.h>
 
 #include <memory>
