@@ -215,17 +215,21 @@ const std::vector<Line>& lines() {
        [](const Columns& k, float* out) {
          for (int32_t i = 0; i < k.n; ++i) {
            const float cond = rule(k.c[i], k.o[i], truth(k.c[i] > k.o[i]));
-           const float chosen = reserved(cond) ? M : cond == 0.0f ? k.l[i] : k.h[i];
+           const float h = k.h[i], l = k.l[i];
+           float chosen = cond == 0.0f ? l : h;
+           chosen = reserved(cond) ? M : chosen;
            out[i] = reserved(chosen) ? M : chosen;
          }
        }},
       {"(C - ref(C, -1)) / ref(C, -1) * 100",
        [](const Columns& k, float* out) {
-         for (int32_t i = 0; i < k.n; ++i) {
-           const float p = i > 0 && !reserved(k.c[i - 1]) ? k.c[i - 1] : N;
+         auto at = [&](int32_t i, float previous) {
+           const float p = reserved(previous) ? N : previous;
            const float q = quotient(rule(k.c[i], p, k.c[i] - p), p);
-           out[i] = rule(q, 100.0f, q * 100.0f);
-         }
+           return rule(q, 100.0f, q * 100.0f);
+         };
+         if (k.n > 0) out[0] = at(0, N);
+         for (int32_t i = 1; i < k.n; ++i) out[i] = at(i, k.c[i - 1]);
        }},
       {"mov(C, 20, S)",
        [](const Columns& k, float* out) {
