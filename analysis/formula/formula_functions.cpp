@@ -143,9 +143,6 @@ int16_t IndicatorMacros::processFunction(ExpCall* call, ExpValue* value, int32_t
   if (size) *size = 0;
   if (!call || !value) return ExpKind::Error;
   ArgumentGuard guard(call, *pool_);
-  // The computations read values, not owed ones.
-  for (int16_t i = 0; call->args && i < call->count; ++i)
-    if (call->args[i].kind == ExpKind::Series) pool_->settle(static_cast<DataArray*>(call->args[i].value.series));
   const std::string whole(call->name ? call->name : "");
   std::string_view name = whole;
   Security* s = security_;
@@ -164,6 +161,17 @@ int16_t IndicatorMacros::processFunction(ExpCall* call, ExpValue* value, int32_t
     setError(kIdsUnknownFunction, whole);
     return ExpKind::Error;
   }
+  if (defers() && !isDrawingFunction(table, *entry)) {
+    if (DataArray* owed = deferFunction(*entry, call, s)) {
+      guard.keep(owed);
+      value->series = owed;
+      if (size) *size = static_cast<int32_t>(sizeof(void*));
+      return ExpKind::Series;
+    }
+  }
+  // The computations read values, not owed ones.
+  for (int16_t i = 0; call->args && i < call->count; ++i)
+    if (call->args[i].kind == ExpKind::Series) pool_->settle(static_cast<DataArray*>(call->args[i].value.series));
   if (!checkArguments(*entry, call, s)) return ExpKind::Error;
   if (isDrawingFunction(table, *entry) && !references_.empty()) {
     // A referenced line must not draw into the plot that refers to it.
@@ -182,6 +190,38 @@ int16_t IndicatorMacros::processFunction(ExpCall* call, ExpValue* value, int32_t
     value->series = nullptr;
   }
   return kind;
+}
+
+DataArray* IndicatorMacros::deferFunction(const FunctionTableEntry& entry, ExpCall* call, Security* s) {
+  if (entry.id != FN_IF && entry.id != FN_REF) return nullptr;
+  // Only calls that checkArguments lets through as they stand, or with
+  // numbers it would turn into series.
+  if (!s || !entry.patternKnown || !entry.pattern) return nullptr;
+  const ArgumentPattern& p = *entry.pattern;
+  if (call->count < p.min || call->count > p.max) return nullptr;
+  for (int16_t i = 0; i < call->count; ++i) {
+    const int16_t kind = call->args[i].kind;
+    if (kind != p.kinds[i] && !(kind == ExpKind::Number && p.kinds[i] == ExpKind::Series)) return nullptr;
+  }
+  ExpArg* a = call->args;
+  DataArray* r = nullptr;
+  if (entry.id == FN_IF && call->count == 3 && a[0].kind == ExpKind::Series) {
+    // A number stands for the series checkArguments would make of it: a
+    // value per record of the security (reserved at its empty records).
+    auto branch = [&](const ExpArg& x) { return x.kind == ExpKind::Series ? seriesOf(x) : nullptr; };
+    auto number = [&](const ExpArg& x) { return x.kind == ExpKind::Number ? static_cast<float>(x.value.number) : 0.0f; };
+    const int32_t numberLength = s->emptyRecordCount() == 0 ? s->recordCount : -1;
+    r = pool_->select(seriesOf(a[0]), branch(a[1]), number(a[1]), branch(a[2]), number(a[2]), numberLength);
+    if (r) {
+      // The branches are the condition's program's now.
+      if (a[1].kind == ExpKind::Series) a[1].value.series = nullptr;
+      if (a[2].kind == ExpKind::Series) a[2].value.series = nullptr;
+    }
+  } else if (entry.id == FN_REF && call->count == 2 && a[0].kind == ExpKind::Series && a[1].kind == ExpKind::Number) {
+    r = pool_->shift(seriesOf(a[0]), whole(a[1]));
+    if (r) a[0].value.series = nullptr;  // read by the shifted series now
+  }
+  return r;
 }
 
 int16_t IndicatorMacros::dispatch(const FunctionTableEntry& entry, ExpCall* call, Security* s, DataArray** out,

@@ -166,11 +166,10 @@ inline V4 rule4(V4 a, V4 b) {
   r = pick((a == splat(N)) | (b == splat(N)), splat(N), r);
   return pick((a == splat(M)) | (b == splat(M)), splat(M), r);
 }
+// (A reserved value of the series is then the result itself.)
 template <Rule R>
 inline V4 rule4(V4 a, float x) {
-  V4 r = op4<R>(a, splat(x));
-  r = pick(a == splat(N), splat(N), r);
-  return pick(a == splat(M), splat(M), r);
+  return pick((a == splat(M)) | (a == splat(N)), a, op4<R>(a, splat(x)));
 }
 
 // out = rule(a, b), then (then, y) when there is one (y a value): the same
@@ -221,6 +220,45 @@ void numberBlock(Rule r, const float x, Rule then, const float y, const float* a
       }
     });
   });
+}
+
+// As DataArrayMathLib::select gives a value: the chosen branch, a missing
+// value where the condition or the value chosen is a reserved value.
+inline bool reserved1(float v) { return v == M || v == N; }
+inline M4 reserved4(V4 v) { return (v == splat(M)) | (v == splat(N)); }
+
+void selectBlock(const float* c, const float* t, float tx, const float* e, float ex, float* out, int32_t n) {
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const V4 cond = load4(c + i);
+    const V4 a = t ? load4(t + i) : splat(tx);
+    const V4 b = e ? load4(e + i) : splat(ex);
+    V4 chosen = pick(cond == splat(0.0f), b, a);
+    chosen = pick(reserved4(chosen), splat(M), chosen);
+    store4(out + i, pick(reserved4(cond), splat(M), chosen));
+  }
+  for (; i < n; ++i) {
+    const float cond = c[i];
+    const float chosen = cond == 0.0f ? (e ? e[i] : ex) : (t ? t[i] : tx);
+    out[i] = reserved1(cond) ? M : reserved1(chosen) ? M : chosen;
+  }
+}
+
+// As DataArrayMathLib::shift gives values from through from + n - 1: the
+// value k records later, NO_RESULT_VALUE outside the m values or for a
+// reserved value.
+template <class T>
+void shiftedBlock(const T* x, int32_t k, int32_t m, int32_t from, float* out, int32_t n) {
+  // Values i with 0 <= from + i + k < m read one.
+  const int64_t first = std::clamp<int64_t>(-(int64_t(from) + k), 0, n);
+  const int64_t end = std::clamp<int64_t>(int64_t(m) - (int64_t(from) + k), first, n);
+  std::fill(out, out + first, N);
+  const T* in = x + (int64_t(from) + k);
+  for (int64_t i = first; i < end; ++i) {
+    const float v = float(in[i]);
+    out[i] = reserved1(v) ? N : v;
+  }
+  std::fill(out + end, out + n, N);
 }
 
 // As the series function "neg" computes it.
@@ -370,28 +408,109 @@ DataArray* SeriesPool::binary(DataArray* a, Rule rule, DataArray* b) {
   }
   const int depth = std::max(depthOf(*x), depthOf(*y) + 1);
   if (!x->owed_) owe(*x);
-  if (y->owed_) {
-    x->code_.insert(x->code_.end(), y->code_.begin(), y->code_.end());
-    x->held_.insert(x->held_.end(), y->held_.begin(), y->held_.end());
-    y->held_.clear();
-    const bool readsOwn = y->readsOwn_;
-    y->owed_ = false;
-    y->readsOwn_ = false;
-    y->field_ = nullptr;
-    y->code_.clear();
-    // A program that reads its own series keeps that series' storage.
-    if (readsOwn)
-      x->held_.push_back(y);
-    else
-      give(y);
-  } else {
-    x->code_.push_back({EvalSeries::Step::LoadFloats, Rule::Mul, 0.0f, y->values()});
-    x->held_.push_back(y);
-  }
+  append(*x, y);
   x->code_.push_back({EvalSeries::Step::Binary, rule, 0.0f, nullptr});
   x->depth_ = depth;
   x->field_ = nullptr;
   return x;
+}
+
+void SeriesPool::append(EvalSeries& x, EvalSeries* y) {
+  if (!y->owed_) {
+    x.code_.push_back({EvalSeries::Step::LoadFloats, Rule::Mul, 0.0f, y->values()});
+    x.held_.push_back(y);
+    return;
+  }
+  x.code_.insert(x.code_.end(), y->code_.begin(), y->code_.end());
+  x.held_.insert(x.held_.end(), y->held_.begin(), y->held_.end());
+  y->held_.clear();
+  const bool readsOwn = y->readsOwn_;
+  y->owed_ = false;
+  y->readsOwn_ = false;
+  y->field_ = nullptr;
+  y->code_.clear();
+  // A program that reads its own series keeps that series' storage.
+  if (readsOwn)
+    x.held_.push_back(y);
+  else
+    give(y);
+}
+
+DataArray* SeriesPool::select(DataArray* condition, DataArray* then, float thenNumber, DataArray* otherwise,
+                              float elseNumber, int32_t numberLength) {
+  EvalSeries* x = operand(condition);
+  if (!x) return nullptr;
+  const int32_t n = x->length();
+  if ((!then || !otherwise) && numberLength < n) return nullptr;
+  // select pairs the values by index, the branches' up to their lengths:
+  // branches as long as the condition line up.
+  EvalSeries* branch[2] = {nullptr, nullptr};
+  DataArray* given[2] = {then, otherwise};
+  for (int k = 0; k < 2; ++k) {
+    if (!given[k]) continue;
+    branch[k] = operand(given[k]);
+    if (!branch[k] || branch[k] == x || branch[k]->length() != n) return nullptr;
+  }
+  if (branch[0] && branch[0] == branch[1]) return nullptr;
+  auto sizeOf = [](const EvalSeries* s) { return !s ? size_t(0) : s->owed_ ? s->code_.size() : size_t(1); };
+  auto depthOf = [](const EvalSeries* s) { return !s ? 0 : s->owed_ ? s->depth_ : 1; };
+  if (!fits(*x, sizeOf(branch[0]) + sizeOf(branch[1]) + 1, std::max(depthOf(branch[0]) + 1, depthOf(branch[1]) + 2))) {
+    for (EvalSeries* b : branch)
+      if (b) settle(b);
+    if (!fits(*x, 3, 3)) settle(x);
+    if (!operand(x) || (branch[0] && !operand(branch[0])) || (branch[1] && !operand(branch[1]))) return nullptr;
+  }
+  int depth = depthOf(x), above = 1;
+  for (EvalSeries* b : branch) {
+    if (!b) continue;
+    depth = std::max(depth, depthOf(b) + above);
+    ++above;
+  }
+  if (!x->owed_) owe(*x);
+  for (EvalSeries* b : branch)
+    if (b) append(*x, b);
+  EvalSeries::Node node{EvalSeries::Step::Select, Rule::Mul, thenNumber, nullptr};
+  node.thenNumber = elseNumber;
+  node.branches = uint8_t((branch[0] ? EvalSeries::kThenOnStack : 0) | (branch[1] ? EvalSeries::kElseOnStack : 0));
+  x->code_.push_back(node);
+  x->depth_ = depth;
+  x->field_ = nullptr;
+  // The output of select shows its (here: no) empty records.
+  x->markEmptyRecordsShown(1);
+  return x;
+}
+
+DataArray* SeriesPool::shift(DataArray* a, int32_t k) {
+  EvalSeries* x = operand(a);
+  if (!x) return nullptr;
+  // A program is computed first: the shifted loads read values, not steps.
+  const bool column = x->owed_ && x->field_ && x->code_.size() == 1;
+  if (x->owed_ && !column) settle(x);
+  if (!operand(x)) return nullptr;
+  const int32_t n = x->length();
+  EvalSeries* r = take();
+  // What DataArrayMathLib::shift gives, but the values: the input's
+  // calendar and Dates, its (no) empty records shown.
+  r->copyAttributesOf(*x);
+  r->setStartDate(x->startDate());
+  r->setEndDate(x->endDate());
+  EvalSeries::Node node{EvalSeries::Step::LoadShiftedFloats, Rule::Mul, 0.0f, nullptr};
+  if (column) {
+    node = x->code_.front();
+    node.step = node.step == EvalSeries::Step::LoadInts ? EvalSeries::Step::LoadShiftedInts
+                                                          : EvalSeries::Step::LoadShiftedFloats;
+    give(x);
+  } else {
+    node.data = x->values();
+    r->held_.push_back(x);
+  }
+  node.shift = k;
+  node.limit = n;
+  r->code_.push_back(node);
+  r->owed_ = true;
+  r->owedCount_ = n;
+  r->depth_ = 1;
+  return r;
 }
 
 DataArray* SeriesPool::withNumber(DataArray* a, Rule rule, float number) {
@@ -483,6 +602,26 @@ void SeriesPool::run(EvalSeries& s) {
             float* out = block(sp);
             for (int32_t i = 0; i < len; ++i) out[i] = float(from[i]);
             stack[sp++] = out;
+            break;
+          }
+          case EvalSeries::Step::LoadShiftedFloats:
+          case EvalSeries::Step::LoadShiftedInts: {
+            float* out = block(sp);
+            if (node.step == EvalSeries::Step::LoadShiftedFloats)
+              shiftedBlock(static_cast<const float*>(node.data), node.shift, node.limit, k, out, len);
+            else
+              shiftedBlock(static_cast<const int32_t*>(node.data), node.shift, node.limit, k, out, len);
+            stack[sp++] = out;
+            break;
+          }
+          case EvalSeries::Step::Select: {
+            const float* otherwise = nullptr;
+            const float* then = nullptr;
+            if (node.branches & EvalSeries::kElseOnStack) otherwise = stack[--sp];
+            if (node.branches & EvalSeries::kThenOnStack) then = stack[--sp];
+            float* out = block(sp - 1);
+            selectBlock(stack[sp - 1], then, node.number, otherwise, node.thenNumber, out, len);
+            stack[sp - 1] = out;
             break;
           }
           case EvalSeries::Step::Binary: {

@@ -2,10 +2,10 @@
 // The series of one evaluation, inside the formula language.
 //
 // EvalSeries is a DataArray whose values may still be owed: a price field
-// read from its column, and the operators applied to it, are kept as a short
-// program over the columns, other series and numbers, and computed in one
-// pass over the records, block by block, when a function reads the series or
-// the line ends (settle). Only operations whose operands line up value by
+// read from its column, and the operators, "if" and "ref" applied to it, are
+// kept as a short program over the columns, other series and numbers, and
+// computed in one pass over the records, block by block, when another
+// function reads the series or the line ends (settle). Only operations whose operands line up value by
 // value are kept this way (same records, same dates, no empty records
 // listed); anything else settles its operands and runs as the operators
 // always have, so every value is what the operators give one at a time.
@@ -70,7 +70,16 @@ class EvalSeries final : public DataArray {
  private:
   friend class SeriesPool;
 
-  enum class Step : uint8_t { LoadFloats, LoadInts, Binary, WithNumber, Negate };
+  enum class Step : uint8_t {
+    LoadFloats, LoadInts,
+    // The values `shift` records later ("ref"), of `limit` values.
+    LoadShiftedFloats, LoadShiftedInts,
+    Binary, WithNumber, Negate,
+    // "if": condition, then, else; number and thenNumber stand for a
+    // branch that is a number.
+    Select,
+  };
+  enum : uint8_t { kThenOnStack = 1, kElseOnStack = 2 };
   struct Node {
     Step step;
     Rule rule;
@@ -80,6 +89,8 @@ class EvalSeries final : public DataArray {
     // the result in the same loop ("(h + l) / 2"); Rule::Power for none.
     Rule then = Rule::Power;
     float thenNumber = 0.0f;
+    int32_t shift = 0, limit = 0;
+    uint8_t branches = 0;  // Select: kThenOnStack, kElseOnStack
   };
 
   // Storage of exactly n values, new slots left unset (every one is written).
@@ -123,6 +134,15 @@ class SeriesPool {
   DataArray* binary(DataArray* a, Rule rule, DataArray* b);
   DataArray* withNumber(DataArray* a, Rule rule, float number);
   DataArray* negate(DataArray* a);
+  // "if(condition, then, else)" as DataArrayMathLib::select gives it, a
+  // branch being a series or (when its series is null) a number, standing
+  // for a series of that value of numberLength values (-1: none can): the
+  // condition, or null.
+  DataArray* select(DataArray* condition, DataArray* then, float thenNumber, DataArray* otherwise,
+                    float elseNumber, int32_t numberLength);
+  // "ref(a, k)" as DataArrayMathLib::shift gives it: a new series of the
+  // pool, or null.
+  DataArray* shift(DataArray* a, int32_t k);
   // Computes what an EvalSeries owes; anything else is left alone.
   void settle(DataArray* series);
 
@@ -134,6 +154,9 @@ class SeriesPool {
   EvalSeries* operand(DataArray* series);
   // A series that holds its values becomes the program that loads them.
   void owe(EvalSeries& s);
+  // Appends the program of y (a load of its values when it holds them) to
+  // x's; y is the pool's or x's from then on.
+  void append(EvalSeries& x, EvalSeries* y);
   // Makes room in the program of `into` for `extra` more nodes of depth
   // `depth`; false when the two must be settled first.
   bool fits(const EvalSeries& into, size_t extra, int depth) const;

@@ -165,6 +165,8 @@ class IndicatorMacros : public VObject {
   int16_t checkArguments(const FunctionTableEntry& entry, ExpCall* call, Security* security);
   int16_t dispatch(const FunctionTableEntry& entry, ExpCall* call, Security* security, DataArray** result,
                    const char* calledName);
+  // "if" and "ref" kept as owed values of their arguments, or null.
+  DataArray* deferFunction(const FunctionTableEntry& entry, ExpCall* call, Security* security);
   bool referenceOnStack(const std::string& formula, int32_t line) const;
   // A price field of the security: owed while a run may extend it, else loaded.
   DataArray* fieldSeries(Security* security, char letter);

@@ -144,20 +144,42 @@ const std::vector<std::string>& operatorLines() {
       "c - -64160 / 2", "(h + l + c + op) / 4 - (h - l) / 2 * (c > op)", "if(h > l, h, l) + 1",
       "abs(h - l) / 2", "max(h, 3) - min(l, c)", "ref(c, -1) * 2", "mov(h, 3, s) - l",
       "(c - ref(c, -1)) / ref(c, -1) * 100", "sum(v, 3) > 600 or c < 10", "2 * 3 + c", "c + 2 * 3",
+      // "if" and "ref" computed in the same pass.
+      "if(c > op, 1, 0)", "if(h, l, 2)", "if(h, 2, l)", "if(c > 10, h - l, -1) * 2", "if(l, op, h)",
+      "if(c > 3, h, l) * if(op > 0, 1, -1)", "if(h > l, -32080, -32081)", "ref(h, 2)", "ref(v, -3) + 1",
+      "ref(c - op, -1)", "ref(ref(c, 1), -2) - c", "ref(mov(c, 3, s), -1)", "ref(c, -5000)", "ref(l, 2999) * 2",
+      "ref(h, -1) > h", "if(ref(c, -1) > c, ref(h, -1), l)",
   };
   return lines;
 }
 
+// Every special value in every field, n records (the vector loops' last
+// values are computed one by one).
+std::unique_ptr<Security> specialSecurity(int n) {
+  const float special[] = {M, N, 0.0f, -0.0f, 1e30f, -1e30f, 3e38f, 1e-40f, -32079.0f, -64160.0f, 2.0f, 5.5f, -3.0f};
+  constexpr int k = int(sizeof special / sizeof special[0]);
+  std::vector<Bar> bars;
+  for (int i = 0; i < n; ++i)
+    bars.push_back({1.0f + float(i), special[i % k], special[(i + 5) % k], special[(i + 9) % k],
+                    i % 4 == 0 ? MISSING_VALUE : 100 * i, i});
+  return makeSecurity(bars, "SPECIAL");
+}
+
 TEST_F(Reuse, LinesComputedLateGiveWhatEachOperationGives) {
-  auto s = randomSecurity(3000, 11);
-  specialCloses(*s, 12);
-  ASSERT_EQ(s->emptyRecordCount(), 0);
-  IndicatorMacros m(s.get(), nullptr, nullptr, nullptr);
-  ExpEvaluator ev(&m, 0);
-  for (const std::string& line : operatorLines()) {
-    const Result want = oneAtATime(s.get(), nullptr, line);
-    ASSERT_EQ(want.kind, ExpKind::Series) << line << ": " << want.error;
-    EXPECT_EQ(firstDifference(runOn(ev, line), want), "") << line;
+  std::vector<std::unique_ptr<Security>> securities;
+  securities.push_back(randomSecurity(3001, 11));
+  specialCloses(*securities.back(), 12);
+  securities.push_back(specialSecurity(13));
+  securities.push_back(specialSecurity(3));
+  for (const auto& s : securities) {
+    ASSERT_EQ(s->emptyRecordCount(), 0);
+    IndicatorMacros m(s.get(), nullptr, nullptr, nullptr);
+    ExpEvaluator ev(&m, 0);
+    for (const std::string& line : operatorLines()) {
+      const Result want = oneAtATime(s.get(), nullptr, line);
+      ASSERT_EQ(want.kind, ExpKind::Series) << line << ": " << want.error;
+      EXPECT_EQ(firstDifference(runOn(ev, line), want), "") << line << " on " << s->recordCount << " records";
+    }
   }
 }
 
@@ -195,7 +217,8 @@ TEST_F(Reuse, EmptyRecordsAndOtherSecurities) {
   VOrdCollect further;
   further.add(other.get());
   const char* lines[] = {"c + h", "(h + l) / 2", "c - 1", "-c", "10 / c", "c > op", "c + sec1:c", "sec1:h / c * 2",
-                         "max(c, 13) + 1", "c * v"};
+                         "max(c, 13) + 1", "c * v", "if(c > 11, 1, 0)", "if(sec1:c > 1, c, 0)", "ref(c, -1) + 1",
+                         "ref(sec1:c, 1) * 2"};
   for (int shown : {1, 0}) {
     gaps->showEmptyRecs(int16_t(shown));
     IndicatorMacros m(gaps.get(), &further, nullptr, nullptr);
@@ -222,7 +245,10 @@ TEST_F(Reuse, OtherSecuritiesAreMatchedByDate) {
   IndicatorMacros m(s.get(), &further, nullptr, nullptr);
   ExpEvaluator ev(&m, 0);
   const char* lines[] = {"c - sec1:c", "sec1:c - c", "sec2:h + c * 2", "(sec3:l - c) / 2", "(sec1:c + sec2:c) / 2",
-                         "sec3:c > c and c > 1", "-sec2:c + h", "sec1:v * sec1:c - c", "c - sec4:c", "sec4:h / h"};
+                         "sec3:c > c and c > 1", "-sec2:c + h", "sec1:v * sec1:c - c", "c - sec4:c", "sec4:h / h",
+                         // "if" pairs by index: branches and numbers of other lengths.
+                         "if(sec1:c > 5, 1, 0)", "sec1:if(c > 5, 1, 0)", "if(c > 5, sec1:c, 0)", "if(sec3:c > 5, c, 2)",
+                         "ref(sec1:c, -1) - c", "sec2:ref(c, 2)"};
   for (const char* line : lines) {
     const Result want = oneAtATime(s.get(), &further, line);
     ASSERT_EQ(want.kind, ExpKind::Series) << line << ": " << want.error;
