@@ -285,7 +285,6 @@ void EvalSeries::clearForReuse() {
   depth_ = 0;
   readsOwn_ = false;
   field_ = nullptr;
-  letter_ = 0;
   code_.clear();
   held_.clear();
   setCount(0);
@@ -362,7 +361,6 @@ EvalSeries* SeriesPool::field(Security* security, char letter) {
   e->owedCount_ = n;
   e->depth_ = 1;
   e->field_ = security;
-  e->letter_ = letter;
   e->code_.push_back({ints ? EvalSeries::Step::LoadInts : EvalSeries::Step::LoadFloats, Rule::Mul, 0.0f, column});
   return e;
 }
@@ -559,16 +557,8 @@ DataArray* SeriesPool::negate(DataArray* a) {
 void SeriesPool::settle(DataArray* series) {
   auto* s = dynamic_cast<EvalSeries*>(series);
   if (!s || !s->owed_) return;
-  if (s->field_ && s->code_.size() == 1) {
-    // A field alone is loaded as it always is.
-    Security* security = s->field_;
-    const char letter = s->letter_;
-    s->owed_ = false;
-    s->field_ = nullptr;
-    s->code_.clear();
-    s->loadField(security, letter);
-    return;
-  }
+  // A field alone is its column copied (converted for whole numbers), as
+  // loading it gives it where field() lets it be read in place.
   run(*s);
 }
 

@@ -102,8 +102,7 @@ class EvalSeries final : public DataArray {
   int32_t owedCount_ = 0;
   int depth_ = 0;            // values on the stack of the program at most
   bool readsOwn_ = false;    // a load reads this series' own values
-  Security* field_ = nullptr;  // the program is this field of the security alone
-  char letter_ = 0;
+  Security* field_ = nullptr;  // the program is a field of this security alone
   std::vector<Node> code_;             // postfix
   std::vector<DataArray*> held_;       // series the loads read, owned
 };
