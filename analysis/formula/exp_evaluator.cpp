@@ -67,11 +67,38 @@ bool ExpEvaluator::parse(const char* text, int32_t) {
   return expression_ != nullptr;
 }
 
+namespace {
+
+// While the library runs a line, the bodies may answer owed series.
+class RunScope {
+ public:
+  explicit RunScope(IndicatorMacros* m) : m_(m) {
+    if (m_) m_->enterRun();
+  }
+  ~RunScope() {
+    if (m_) m_->leaveRun();
+  }
+  RunScope(const RunScope&) = delete;
+  RunScope& operator=(const RunScope&) = delete;
+
+ private:
+  IndicatorMacros* m_;
+};
+
+}  // namespace
+
 int16_t ExpEvaluator::execute(ExpValue* result, int32_t resultSize, int32_t* size, int32_t) {
   if (size) *size = 0;
   if (!expression_) return ExpKind::Error;
   if (macros_) macros_->clearError();
-  return ExpExecuteExpression(expression_, result, resultSize, size, this);
+  int16_t kind;
+  {
+    RunScope run(macros_);
+    kind = ExpExecuteExpression(expression_, result, resultSize, size, this);
+  }
+  // The caller gets the values themselves.
+  if (kind == ExpKind::Series && result && macros_) macros_->settle(static_cast<DataArray*>(result->series));
+  return kind;
 }
 
 bool ExpEvaluator::getErrorText(VString& text) {

@@ -7,6 +7,7 @@
 
 #include "analysis/formula/exp_evaluator.h"
 #include "analysis/formula/formula_list.h"
+#include "analysis/formula/formula_series.h"
 #include "analysis/formula/function_table.h"
 #include "analysis/formula/indicator_macros.h"
 #include "shell/app_dirs.h"
@@ -20,16 +21,17 @@ using namespace formula;
 
 namespace {
 
-// Every series in the call's slots (converted ones included) is freed when
-// the call ends, whatever it answers, except the one kept as the result.
+// Every series in the call's slots (converted ones included) goes back to
+// the pool when the call ends, whatever it answers, except the one kept as
+// the result.
 class ArgumentGuard {
  public:
-  explicit ArgumentGuard(ExpCall* call) : call_(call) {}
+  ArgumentGuard(ExpCall* call, formula::SeriesPool& pool) : call_(call), pool_(pool) {}
   ~ArgumentGuard() {
     for (int16_t i = 0; call_ && call_->args && i < call_->count; ++i) {
       ExpArg& a = call_->args[i];
       if (a.kind == ExpKind::Series && a.value.series && a.value.series != kept_)
-        static_cast<DataArray*>(a.value.series)->free();
+        pool_.give(static_cast<DataArray*>(a.value.series));
       if (a.kind == ExpKind::Series) a.value.series = nullptr;
     }
   }
@@ -39,8 +41,41 @@ class ArgumentGuard {
 
  private:
   ExpCall* call_;
+  formula::SeriesPool& pool_;
   void* kept_ = nullptr;
 };
+
+// A series of the pool for one computation, given back unless released.
+class PoolSeries {
+ public:
+  PoolSeries(formula::SeriesPool& pool, DataArray* series) : pool_(pool), series_(series) {}
+  ~PoolSeries() { pool_.give(series_); }
+  PoolSeries(const PoolSeries&) = delete;
+  PoolSeries& operator=(const PoolSeries&) = delete;
+  DataArray& operator*() const { return *series_; }
+  DataArray* release() {
+    DataArray* s = series_;
+    series_ = nullptr;
+    return s;
+  }
+
+ private:
+  formula::SeriesPool& pool_;
+  DataArray* series_;
+};
+
+// What DataArray::initFromSecurity gives, on a cleared series of the pool
+// (its storage kept rather than freed and allocated again): the security's
+// calendar, Dates and empty-record setting, a value per record, all
+// NO_RESULT_VALUE.
+void initFromSecurity(DataArray& s, Security* security) {
+  s.markEmptyRecordsShown(security->showEmpty ? 1 : 0);
+  s.copyAttributes(security);
+  s.expandTo(uint32_t(std::max(security->recordCount, 0)));
+  s.setStartDate(security->startDate());
+  s.setEndDate(security->endDate());
+  s.setCount(security->recordCount);
+}
 
 // int(a): the number truncated toward zero to 32 bits (saturated).
 int32_t whole(const ExpArg& a) {
@@ -82,8 +117,8 @@ int16_t IndicatorMacros::checkArguments(const FunctionTableEntry& entry, ExpCall
       const int32_t want = p.kinds[i];
       if (a.kind == want) continue;
       if (a.kind == ExpKind::Number && want == ExpKind::Series && security) {
-        auto* s = new DataArray;
-        s->initFromSecurity(security);
+        DataArray* s = pool_->takeCleared();
+        initFromSecurity(*s, security);
         s->applyScalar(static_cast<float>(a.value.number), DataArray::OP_ASSIGN);
         a.kind = ExpKind::Series;
         a.value.series = s;
@@ -107,7 +142,7 @@ int16_t IndicatorMacros::checkArguments(const FunctionTableEntry& entry, ExpCall
 int16_t IndicatorMacros::processFunction(ExpCall* call, ExpValue* value, int32_t, int32_t* size, uintptr_t) {
   if (size) *size = 0;
   if (!call || !value) return ExpKind::Error;
-  ArgumentGuard guard(call);
+  ArgumentGuard guard(call, *pool_);
   const std::string whole(call->name ? call->name : "");
   std::string_view name = whole;
   Security* s = security_;
@@ -126,6 +161,17 @@ int16_t IndicatorMacros::processFunction(ExpCall* call, ExpValue* value, int32_t
     setError(kIdsUnknownFunction, whole);
     return ExpKind::Error;
   }
+  if (defers() && !isDrawingFunction(table, *entry)) {
+    if (DataArray* owed = deferFunction(*entry, call, s)) {
+      guard.keep(owed);
+      value->series = owed;
+      if (size) *size = static_cast<int32_t>(sizeof(void*));
+      return ExpKind::Series;
+    }
+  }
+  // The computations read values, not owed ones.
+  for (int16_t i = 0; call->args && i < call->count; ++i)
+    if (call->args[i].kind == ExpKind::Series) pool_->settle(static_cast<DataArray*>(call->args[i].value.series));
   if (!checkArguments(*entry, call, s)) return ExpKind::Error;
   if (isDrawingFunction(table, *entry) && !references_.empty()) {
     // A referenced line must not draw into the plot that refers to it.
@@ -144,6 +190,38 @@ int16_t IndicatorMacros::processFunction(ExpCall* call, ExpValue* value, int32_t
     value->series = nullptr;
   }
   return kind;
+}
+
+DataArray* IndicatorMacros::deferFunction(const FunctionTableEntry& entry, ExpCall* call, Security* s) {
+  if (entry.id != FN_IF && entry.id != FN_REF) return nullptr;
+  // Only calls that checkArguments lets through as they stand, or with
+  // numbers it would turn into series.
+  if (!s || !entry.patternKnown || !entry.pattern) return nullptr;
+  const ArgumentPattern& p = *entry.pattern;
+  if (call->count < p.min || call->count > p.max) return nullptr;
+  for (int16_t i = 0; i < call->count; ++i) {
+    const int16_t kind = call->args[i].kind;
+    if (kind != p.kinds[i] && !(kind == ExpKind::Number && p.kinds[i] == ExpKind::Series)) return nullptr;
+  }
+  ExpArg* a = call->args;
+  DataArray* r = nullptr;
+  if (entry.id == FN_IF && call->count == 3 && a[0].kind == ExpKind::Series) {
+    // A number stands for the series checkArguments would make of it: a
+    // value per record of the security (reserved at its empty records).
+    auto branch = [&](const ExpArg& x) { return x.kind == ExpKind::Series ? seriesOf(x) : nullptr; };
+    auto number = [&](const ExpArg& x) { return x.kind == ExpKind::Number ? static_cast<float>(x.value.number) : 0.0f; };
+    const int32_t numberLength = s->emptyRecordCount() == 0 ? s->recordCount : -1;
+    r = pool_->select(seriesOf(a[0]), branch(a[1]), number(a[1]), branch(a[2]), number(a[2]), numberLength);
+    if (r) {
+      // The branches are the condition's program's now.
+      if (a[1].kind == ExpKind::Series) a[1].value.series = nullptr;
+      if (a[2].kind == ExpKind::Series) a[2].value.series = nullptr;
+    }
+  } else if (entry.id == FN_REF && call->count == 2 && a[0].kind == ExpKind::Series && a[1].kind == ExpKind::Number) {
+    r = pool_->shift(seriesOf(a[0]), whole(a[1]));
+    if (r) a[0].value.series = nullptr;  // read by the shifted series now
+  }
+  return r;
 }
 
 int16_t IndicatorMacros::dispatch(const FunctionTableEntry& entry, ExpCall* call, Security* s, DataArray** out,
@@ -193,7 +271,7 @@ int16_t IndicatorMacros::dispatch(const FunctionTableEntry& entry, ExpCall* call
       break;
   }
 
-  auto r = std::make_unique<DataArray>();
+  PoolSeries r(*pool_, pool_->takeCleared());
   DataArray& R = *r;
   const DataArray* model = nullptr;  // what a refused (too short) computation is sized by
   int16_t done = 1;
@@ -203,7 +281,10 @@ int16_t IndicatorMacros::dispatch(const FunctionTableEntry& entry, ExpCall* call
     case FN_ATAN: done = DataArrayMathLib::atan(R, *seriesOf(a[1]), *seriesOf(a[0])); break;
     case FN_ATR: {
       if (!s) return ExpKind::Error;
-      DataArray trueRange(s, 'R');
+      PoolSeries range(*pool_, pool_->take());
+      DataArray& trueRange = *range;
+      trueRange.copyAttributes(s);
+      trueRange.loadField(s, 'R');
       done = R.movingAverage(trueRange, whole(a[0]), 'S', 0.0f);
       if (!done) R.initFrom(trueRange);
       break;

@@ -1,35 +1,28 @@
 // Arithmetic, comparison and logic operators on series: the library does
 // numbers alone itself and hands every operation that involves a series
-// here. The result is one operand changed in place; the other is freed.
+// here. The result is one operand changed in place; the other goes back to
+// the pool. During a run, operands that line up value by value are not
+// computed here but kept as owed values (formula_series.h), with the same
+// element rules.
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/formula/formula_series.h"
 #include "analysis/formula/indicator_macros.h"
 #include "calendar/dataarray.h"
 #include "calendar/dataarraymathlib.h"
 #include "calendar/pricerecord.h"
 
+using formula::combine;
+using formula::power;
+using formula::Rule;
+
 namespace {
 
-constexpr float M = MISSING_VALUE_FLOAT;
 constexpr float N = NO_RESULT_VALUE_FLOAT;
 
 DataArray* seriesOf(int16_t kind, const ExpValue& v) {
   return kind == ExpKind::Series ? static_cast<DataArray*>(v.series) : nullptr;
-}
-
-void release(DataArray* a) {
-  if (a) a->free();
-}
-
-// The element rules of the series operators: a missing value wins, then a
-// value without a result, then a result that is not a number.
-template <class Op>
-float combine(float a, float b, Op op) {
-  if (a == M || b == M) return M;
-  if (a == N || b == N) return N;
-  const double r = op(double(a), double(b));
-  return std::isfinite(r) ? static_cast<float>(r) : N;
 }
 
 // Every value v of the series becomes f(v), over its values in use.
@@ -40,8 +33,6 @@ void eachValue(DataArray& s, F f) {
   const int32_t n = std::min<int64_t>(s.count(), s.capacity());
   for (int32_t i = 0; i < n; ++i) v[i] = f(v[i]);
 }
-
-double power(double a, double b) { return DataArrayMathLib::powScalar(a, b); }
 
 // left ^ right, the right series matched to the left's records by date.
 void powerOfSeries(DataArray& left, DataArray& right) {
@@ -64,57 +55,87 @@ void powerOfSeries(DataArray& left, DataArray& right) {
 
 int16_t IndicatorMacros::processArithmetic(int16_t kind1, ExpValue value1, int32_t op, int16_t kind2,
                                            ExpValue value2, DataArray** result, uintptr_t) {
+  formula::SeriesPool& pool = *pool_;
   DataArray* a = seriesOf(kind1, value1);
   DataArray* b = seriesOf(kind2, value2);
   if (result) *result = nullptr;
   auto refuse = [&] {
-    release(a);
-    release(b);
+    pool.give(a);
+    pool.give(b);
     return ExpKind::Error;
   };
   auto give = [&](DataArray* r) {
     if (result) *result = r;
     return ExpKind::Series;
   };
+  const bool defer = defers();
 
   if (a && kind2 == ExpKind::NoOperand) {
     if (op != ExpOp::Negate) return refuse();
-    auto* r = new DataArray;
+    if (defer)
+      if (DataArray* r = pool.negate(a)) return give(r);
+    pool.settle(a);
+    DataArray* r = pool.takeCleared();
     DataArrayMathLib::negate(*r, *a);
-    release(a);
-    a = nullptr;
+    pool.give(a);
     return give(r);
   }
   if (a && b) {
+    Rule rule;
     switch (op) {
-      case ExpOp::Mul: case ExpOp::Add: case ExpOp::Sub: case ExpOp::Div:
-        a->applyOperator(*b, op);
-        break;
-      case ExpOp::Pow:
-        powerOfSeries(*a, *b);
-        break;
-      default:
-        return refuse();
+      case ExpOp::Mul: rule = Rule::Mul; break;
+      case ExpOp::Add: rule = Rule::Add; break;
+      case ExpOp::Sub: rule = Rule::Sub; break;
+      case ExpOp::Div: rule = Rule::Div; break;
+      case ExpOp::Pow: rule = Rule::Power; break;
+      default: return refuse();
     }
-    release(b);
+    if (defer)
+      if (DataArray* r = pool.binary(a, rule, b)) return give(r);
+    pool.settle(a);
+    pool.settle(b);
+    if (op == ExpOp::Pow)
+      powerOfSeries(*a, *b);
+    else
+      a->applyOperator(*b, op);
+    pool.give(b);
     return give(a);
   }
   if (a && kind2 == ExpKind::Number) {
     const float x = static_cast<float>(value2.number);
+    Rule rule;
     switch (op) {
-      case ExpOp::Mul: case ExpOp::Add: case ExpOp::Sub: case ExpOp::Div:
-        a->applyScalar(x, op);
-        break;
-      case ExpOp::Pow:
-        eachValue(*a, [x](float v) { return combine(v, x, power); });
-        break;
-      default:
-        return refuse();
+      case ExpOp::Mul: rule = Rule::Mul; break;
+      case ExpOp::Add: rule = Rule::Add; break;
+      case ExpOp::Sub: rule = Rule::Sub; break;
+      case ExpOp::Div: rule = Rule::Div; break;
+      case ExpOp::Pow: rule = Rule::Power; break;
+      default: return refuse();
     }
+    if (defer)
+      if (DataArray* r = pool.withNumber(a, rule, x)) return give(r);
+    pool.settle(a);
+    if (op == ExpOp::Pow)
+      eachValue(*a, [x](float v) { return combine(v, x, power); });
+    else
+      a->applyScalar(x, op);
     return give(a);
   }
   if (b && kind1 == ExpKind::Number) {
     const float x = static_cast<float>(value1.number);
+    Rule rule;
+    switch (op) {
+      // x * v and x + v are v * x and v + x.
+      case ExpOp::Mul: rule = Rule::Mul; break;
+      case ExpOp::Add: rule = Rule::Add; break;
+      case ExpOp::Sub: rule = Rule::NumberMinus; break;
+      case ExpOp::Div: rule = Rule::NumberOver; break;
+      case ExpOp::Pow: rule = Rule::NumberPower; break;
+      default: return refuse();
+    }
+    if (defer)
+      if (DataArray* r = pool.withNumber(b, rule, x)) return give(r);
+    pool.settle(b);
     switch (op) {
       case ExpOp::Mul: case ExpOp::Add:
         b->applyScalar(x, op);
@@ -128,11 +149,9 @@ int16_t IndicatorMacros::processArithmetic(int16_t kind1, ExpValue value1, int32
           return combine(x, v, [](double p, double q) { return q == 0.0 ? double(N) : p / q; });
         });
         break;
-      case ExpOp::Pow:
+      default:
         eachValue(*b, [x](float v) { return combine(x, v, power); });
         break;
-      default:
-        return refuse();
     }
     return give(b);
   }
@@ -169,29 +188,61 @@ int32_t swappedCode(int32_t code) {
 
 }  // namespace
 
+namespace {
+
+Rule ruleOf(int32_t code) {
+  switch (code) {
+    case DataArray::OP_LESS: return Rule::Less;
+    case DataArray::OP_GREATER: return Rule::Greater;
+    case DataArray::OP_LESS_EQUAL: return Rule::LessEqual;
+    case DataArray::OP_GREATER_EQUAL: return Rule::GreaterEqual;
+    case DataArray::OP_NOT_EQUAL: return Rule::NotEqual;
+    case DataArray::OP_EQUAL: return Rule::Equal;
+    case DataArray::OP_OR: return Rule::Or;
+    default: return Rule::And;
+  }
+}
+
+}  // namespace
+
 int16_t IndicatorMacros::processBoolean(int16_t kind1, ExpValue value1, int32_t op, int16_t kind2,
                                         ExpValue value2, DataArray** result, uintptr_t) {
+  formula::SeriesPool& pool = *pool_;
   DataArray* a = seriesOf(kind1, value1);
   DataArray* b = seriesOf(kind2, value2);
   if (result) *result = nullptr;
+  auto give = [&](DataArray* r) {
+    if (result) *result = r;
+    return ExpKind::Series;
+  };
+  const bool defer = defers();
   const int32_t code = seriesCode(op);
   if (code && a && b) {
+    if (defer)
+      if (DataArray* r = pool.binary(a, ruleOf(code), b)) return give(r);
+    pool.settle(a);
+    pool.settle(b);
     a->applyOperator(*b, code);
-    release(b);
-    if (result) *result = a;
-    return ExpKind::Series;
+    pool.give(b);
+    return give(a);
   }
   if (code && a && kind2 == ExpKind::Number) {
-    a->applyScalar(static_cast<float>(value2.number), code);
-    if (result) *result = a;
-    return ExpKind::Series;
+    const float x = static_cast<float>(value2.number);
+    if (defer)
+      if (DataArray* r = pool.withNumber(a, ruleOf(code), x)) return give(r);
+    pool.settle(a);
+    a->applyScalar(x, code);
+    return give(a);
   }
   if (code && b && kind1 == ExpKind::Number) {
-    b->applyScalar(static_cast<float>(value1.number), swappedCode(code));
-    if (result) *result = b;
-    return ExpKind::Series;
+    const float x = static_cast<float>(value1.number);
+    if (defer)
+      if (DataArray* r = pool.withNumber(b, ruleOf(swappedCode(code)), x)) return give(r);
+    pool.settle(b);
+    b->applyScalar(x, swappedCode(code));
+    return give(b);
   }
-  release(a);
-  release(b);
+  pool.give(a);
+  pool.give(b);
   return ExpKind::Error;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "analysis/formula/formula_series.h"
 #include "analysis/formula/indicator_macros.h"
 #include "calendar/dataarray.h"
 #include "platform/base/path.h"
@@ -155,7 +156,7 @@ int16_t IndicatorMacros::processVariable(const VariableRef* ref, ExpValue* value
       setError(formula::kIdsFieldMissing, s->name, app::idText(textId));
       return ExpKind::Error;
     }
-    return giveSeries(new DataArray(s, static_cast<char>(code)), value, size);
+    return giveSeries(fieldSeries(s, static_cast<char>(code)), value, size);
   }
   switch (code) {
     case 'E': case 'S': case 'W':
@@ -174,6 +175,17 @@ int16_t IndicatorMacros::processVariable(const VariableRef* ref, ExpValue* value
   if (code >= REF_CUSTOM_VARIABLE) return processCustomVariable(s, ref, value, size);
   if (variables_) return processFormulaVariable(ref, value, size);
   return ExpKind::Error;
+}
+
+DataArray* IndicatorMacros::fieldSeries(Security* security, char letter) {
+  // Read from the column when the values are needed, while a run may still
+  // extend the series with operators.
+  if (defers())
+    if (DataArray* owed = pool_->field(security, letter)) return owed;
+  DataArray* series = pool_->take();
+  series->copyAttributes(security);
+  series->loadField(security, letter);
+  return series;
 }
 
 int16_t IndicatorMacros::processFormulaVariable(const VariableRef* ref, ExpValue* value, int32_t* size) {
@@ -202,11 +214,11 @@ int16_t IndicatorMacros::processCustomVariable(Security* security, const Variabl
   if (k >= 0 && static_cast<uint32_t>(k) < usedCustomVariables_.count())
     name = dynamic_cast<const VString*>(usedCustomVariables_.at(static_cast<uint32_t>(k)));
   if (!name || !security) return ExpKind::Error;
-  if (testEvaluation) return giveSeries(new DataArray(security, 'C'), value, size);
-  auto* series = new DataArray;
+  if (testEvaluation) return giveSeries(fieldSeries(security, 'C'), value, size);
+  DataArray* series = pool_->takeCleared();
   if (security->hasFundamentalHistory(name->gets()) || security->hasFundamental(name->gets())) {
     if (!series->loadFundamental(security, name->gets())) {
-      series->free();
+      pool_->give(series);
       setError(formula::kIdsFundamentalFailed, *name, security->name);
       return ExpKind::Error;
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "analysis/formula/formula_series.h"
 #include "analysis/formula/function_table.h"
 #include "shell/app_dirs.h"
 #include "shell/app_strings.h"
@@ -56,15 +57,21 @@ void readCustomVariables(std::vector<std::string>& out) {
 
 }  // namespace
 
-IndicatorMacros::IndicatorMacros() { loadTables(); }
+IndicatorMacros::IndicatorMacros() : pool_(std::make_unique<formula::SeriesPool>()) { loadTables(); }
 
 IndicatorMacros::IndicatorMacros(Security* security, VCollection* securities, VCollection* variables,
                                  CustomPlot* owner)
-    : security_(security), securities_(securities), owner_(owner), variables_(variables) {
+    : security_(security),
+      securities_(securities),
+      owner_(owner),
+      variables_(variables),
+      pool_(std::make_unique<formula::SeriesPool>()) {
   loadTables();
 }
 
 IndicatorMacros::~IndicatorMacros() { usedCustomVariables_.freeContents(); }
+
+void IndicatorMacros::settle(DataArray* series) { pool_->settle(series); }
 
 bool IndicatorMacros::free() {
   delete this;

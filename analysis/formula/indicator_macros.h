@@ -10,6 +10,13 @@
 // Ownership: every series handed to a body belongs to it from the call on,
 // whatever it answers; a series it answers belongs to the caller.
 //
+// Series the bodies are done with go back to the evaluation's pool of spare
+// series (formula_series.h) and are handed out again, storage and all.
+// While the evaluator runs a line (enterRun/leaveRun), price fields and the
+// operators on them may answer series whose values are still owed; the
+// function bodies settle their arguments and the evaluator the line's
+// result, so a caller never sees one.
+//
 // Process-wide tables, loaded by the first IndicatorMacros: the built-in
 // function table (resource RCDATA 5653), the custom-variable names of
 // "CSTMFML.VAR" and the texts YES_TEXT, NO_TEXT and EMPTY_LINE_TEXT. Used
@@ -34,6 +41,9 @@
 
 class CustomPlot;
 class DataArray;
+namespace formula {
+class SeriesPool;
+}
 class FormulaList;
 class Security;
 struct FunctionTableEntry;
@@ -94,6 +104,17 @@ class IndicatorMacros : public VObject {
   // 1 when a referenced line may be evaluated, 0 (with the error set) when not.
   int16_t checkReferencedLine(const char* text, const char* formulaName, int32_t line);
 
+  // ----- the evaluator's runs -----
+  // Runs nest ("fml" runs a line inside a line).
+  void enterRun() { ++runs_; }
+  void leaveRun() { --runs_; }
+  // Whether series may be answered with their values owed now.
+  bool defers() const { return runs_ > 0 && deferSeries != 0; }
+  // Computes the values a series still owes; any other series is left alone.
+  void settle(DataArray* series);
+  // The spare series.
+  formula::SeriesPool& pool() { return *pool_; }
+
   // ----- process-wide tables -----
   static void loadTables();
   // Adds a custom-variable name (trimmed, upper case) unless the table has
@@ -128,6 +149,10 @@ class IndicatorMacros : public VObject {
   // close series, "fml" may use the editor's own lines, and "SEC" n ":"
   // without further securities reads the evaluation's own security.
   int16_t testEvaluation = 0;
+  // 1 (the default): during a run, price fields and the operators on them
+  // are computed late, in one pass; 0: every operation at once, as the
+  // operators always have. The values are the same (tests compare them).
+  int16_t deferSeries = 1;
 
   // Formats string id with the arguments into the error text.
   template <class... A>
@@ -145,7 +170,11 @@ class IndicatorMacros : public VObject {
   int16_t checkArguments(const FunctionTableEntry& entry, ExpCall* call, Security* security);
   int16_t dispatch(const FunctionTableEntry& entry, ExpCall* call, Security* security, DataArray** result,
                    const char* calledName);
+  // "if" and "ref" kept as owed values of their arguments, or null.
+  DataArray* deferFunction(const FunctionTableEntry& entry, ExpCall* call, Security* security);
   bool referenceOnStack(const std::string& formula, int32_t line) const;
+  // A price field of the security: owed while a run may extend it, else loaded.
+  DataArray* fieldSeries(Security* security, char letter);
   std::shared_ptr<FormulaList> referencedList();
 
   Security* security_ = nullptr;
@@ -159,6 +188,8 @@ class IndicatorMacros : public VObject {
   VOrdCollect usedCustomVariables_;
   std::vector<Reference> references_;
   bool referenceError_ = false;  // an inner "fml" has explained its failure
+  std::unique_ptr<formula::SeriesPool> pool_;
+  int32_t runs_ = 0;
 };
 
 // Splits a "SEC" n ":" prefix off a name: true when the name has one, with
