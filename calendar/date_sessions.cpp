@@ -9,6 +9,7 @@
 #include "calendar/datetrace.h"
 #include "calendar/sessionrules.h"
 #include "calendar/sessionwalk.h"
+#include "calendar/singlesession.h"
 #include "calendar/timeofday.h"
 #include "calendar/tradingmask.h"
 #include "rt/session/sessioninfo.h"
@@ -22,30 +23,6 @@ namespace {
 bool inRange(int64_t t) { return t >= FIRST_SECONDS_VALUE && t <= static_cast<int64_t>(LAST_DATE_VALUE); }
 
 bool validTime(int16_t t) { return t >= 0 && ((t >> 8) & 0xFF) < 24 && (t & 0xFF) < 60; }
-
-// One standard session describes every trading day and the engine can
-// step it: session 0 opens before its closing minute (an end of 00:00
-// closes at midnight). Everything else goes to the walker.
-bool singleSessionHolds(const SESSION_INFO* s) {
-  if (!s || !s->bSingleSessionStandard) return false;
-  const int16_t start = s->sStartTime[0], end = s->sEndTime[0];
-  if (!validTime(start) || !validTime(end)) return false;
-  const int openMinute = (start >> 8) * 60 + (start & 0xFF);
-  const int closeMinute = end == 0 ? 1439 : (end >> 8) * 60 + (end & 0xFF) - 1;
-  return closeMinute >= openMinute && tradingDaysPerWeek(sessionMask(s, 0)) > 0;
-}
-
-// The closing minute: the minute before the session's end.
-Time closingMinute(int16_t end) {
-  int hour = (end >> 8) & 0xFF, minute = end & 0xFF;
-  if (minute == 0) {
-    minute = 59;
-    hour = hour == 0 ? 23 : hour - 1;
-  } else {
-    --minute;
-  }
-  return Time(hour, minute, 0);
-}
 
 int32_t clampCount(int64_t n) { return static_cast<int32_t>(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX)); }
 
@@ -155,10 +132,9 @@ void Date::subPeriods(int32_t n, PeriodCode period, int32_t barWeight, const SES
 void Date::stepIntradayBars(int64_t n, int32_t barWeight, const SESSION_INFO* session, const HOLIDAYS_INFO* holidays,
                             TimeZoneCode zoneCode) {
   if (barWeight >= 0 || n == 0 || !session || value < FIRST_SECONDS_VALUE) return;
-  if (singleSessionHolds(session) && (!holidays || holidays->bAreAllHolidaysFull)) {
-    const int16_t start = session->sStartTime[0];
-    const Time open((start >> 8) & 0xFF, start & 0xFF, 0);
-    const Time close = closingMinute(session->sEndTime[0]);
+  if (singlesession::holds(session) && (!holidays || holidays->bAreAllHolidaysFull)) {
+    const Time open = singlesession::openOf(session);
+    const Time close = singlesession::closingMinuteOf(session);
     stepSingleSessionBars(clampCount(n), barWeight, &open, &close, holidays, sessionMask(session, 0), zoneCode);
   } else {
     stepSessionBars(n, barWeight, session, holidays, zoneCode);
@@ -181,12 +157,11 @@ int32_t Date::countIntradayBars(const Date& other, int32_t barWeight, const SESS
   if (value < 2 || barWeight >= 0 || value == other.value || value < FIRST_SECONDS_VALUE ||
       other.value < FIRST_SECONDS_VALUE || !session)
     return 0;
-  if (singleSessionHolds(session)) {
+  if (singlesession::holds(session)) {
     const int32_t h = holidays ? fullHolidaysBetween(other, holidays, zoneCode) : 0;
     if (h != -1) {
-      const int16_t start = session->sStartTime[0];
-      const Time open((start >> 8) & 0xFF, start & 0xFF, 0);
-      const Time close = closingMinute(session->sEndTime[0]);
+      const Time open = singlesession::openOf(session);
+      const Time close = singlesession::closingMinuteOf(session);
       return singleSessionPeriodsBetween(other, barWeight, &open, &close, sessionMask(session, 0), h, holidays,
                                          zoneCode);
     }
