@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "calendar/barcache.h"
 #include "calendar/date.h"
 #include "calendar/dateconv.h"
 #include "calendar/datemodule.h"
@@ -99,25 +100,54 @@ int64_t weekEndOf(const Calendar& c, int64_t t) {
   return end;
 }
 
+// The walker's first or last second of a seconds-form Date's bar.
+__attribute__((noinline)) void toBarSecond(Date& d, bool last, int32_t barWeight, const SESSION_INFO* session,
+                                           const HOLIDAYS_INFO* holidays, TimeZoneCode zone) {
+  if (d.value < FIRST_SECONDS_VALUE) return;
+  const barcache::BarCall call{0, session, holidays, barWeight, zone};
+  barcache::toSecond(d, last, call);
+}
+
 }  // namespace
 
 // --- dispatch ------------------------------------------------------------------
 
+void Date::stepIntradayBars(int64_t n, int32_t barWeight, const SESSION_INFO* session, const HOLIDAYS_INFO* holidays,
+                            TimeZoneCode zoneCode) {
+  if (barWeight >= 0 || n == 0 || !session || value < FIRST_SECONDS_VALUE) return;
+  const barcache::BarCall call{n, session, holidays, barWeight, zoneCode};
+  barcache::step(*this, call);
+}
+
 void Date::addPeriods(int32_t n, PeriodCode period, int32_t barWeight, const SESSION_INFO* session,
                       const HOLIDAYS_INFO* holidays, TimeZoneCode zoneCode) {
-  traceStepEntry("addPeriods", n, period, barWeight, zoneCode, *this, session, holidays);
+  // The charts' step: nothing else on the way.
+  if (!dateLoggingEnabled() && period == PERIOD_INTRADAY)
+    return stepIntradayBars(n, barWeight, session, holidays, zoneCode);
+  addPeriodsTraced(n, period, barWeight, session, holidays, zoneCode);
+}
+
+void Date::addPeriodsTraced(int32_t n, PeriodCode period, int32_t barWeight, const SESSION_INFO* session,
+                            const HOLIDAYS_INFO* holidays, TimeZoneCode zoneCode) {
+  if (dateLoggingEnabled()) traceStepEntry("addPeriods", n, period, barWeight, zoneCode, *this, session, holidays);
   if (value > 1) {
     if (period != PERIOD_INTRADAY)
       addPeriodUnits(n, period, zoneCode);
     else
       stepIntradayBars(n, barWeight, session, holidays, zoneCode);
   }
-  traceStepExit("addPeriods", *this, zoneCode);
+  if (dateLoggingEnabled()) traceStepExit("addPeriods", *this, zoneCode);
 }
 
 void Date::subPeriods(int32_t n, PeriodCode period, int32_t barWeight, const SESSION_INFO* session,
                       const HOLIDAYS_INFO* holidays, TimeZoneCode zoneCode) {
-  traceStepEntry("subPeriods", n, period, barWeight, zoneCode, *this, session, holidays);
+  if (!dateLoggingEnabled() && period == PERIOD_INTRADAY) {
+    const DateValue start = value;
+    if (value > 1) stepIntradayBars(-static_cast<int64_t>(n), barWeight, session, holidays, zoneCode);
+    if (n >= 1 && value > start) value = 0;
+    return;
+  }
+  if (dateLoggingEnabled()) traceStepEntry("subPeriods", n, period, barWeight, zoneCode, *this, session, holidays);
   if (value > 1) {
     const DateValue start = value;
     if (period != PERIOD_INTRADAY)
@@ -126,12 +156,11 @@ void Date::subPeriods(int32_t n, PeriodCode period, int32_t barWeight, const SES
       stepIntradayBars(-static_cast<int64_t>(n), barWeight, session, holidays, zoneCode);
     if (n >= 1 && value > start) value = 0;
   }
-  traceStepExit("subPeriods", *this, zoneCode);
+  if (dateLoggingEnabled()) traceStepExit("subPeriods", *this, zoneCode);
 }
 
-void Date::stepIntradayBars(int64_t n, int32_t barWeight, const SESSION_INFO* session, const HOLIDAYS_INFO* holidays,
-                            TimeZoneCode zoneCode) {
-  if (barWeight >= 0 || n == 0 || !session || value < FIRST_SECONDS_VALUE) return;
+void Date::stepIntradayBarsInFull(int64_t n, int32_t barWeight, const SESSION_INFO* session,
+                                  const HOLIDAYS_INFO* holidays, TimeZoneCode zoneCode) {
   if (singlesession::holds(session) && (!holidays || holidays->bAreAllHolidaysFull)) {
     const Time open = singlesession::openOf(session);
     const Time close = singlesession::closingMinuteOf(session);
@@ -143,10 +172,11 @@ void Date::stepIntradayBars(int64_t n, int32_t barWeight, const SESSION_INFO* se
 
 int32_t Date::periodsBetween(const Date& other, int32_t barWeight, const SESSION_INFO* session,
                              const HOLIDAYS_INFO* holidays, TimeZoneCode zoneCode, bool alreadyFirstSecond) {
-  tracePeriodsBetweenEntry(barWeight, alreadyFirstSecond, *this, other, zoneCode, session, holidays);
+  if (dateLoggingEnabled())
+    tracePeriodsBetweenEntry(barWeight, alreadyFirstSecond, *this, other, zoneCode, session, holidays);
   bool walker = false;
   const int32_t n = countIntradayBars(other, barWeight, session, holidays, zoneCode, alreadyFirstSecond, &walker);
-  if (walker) tracePeriodsBetweenExit(n);
+  if (walker && dateLoggingEnabled()) tracePeriodsBetweenExit(n);
   return n;
 }
 
@@ -157,6 +187,10 @@ int32_t Date::countIntradayBars(const Date& other, int32_t barWeight, const SESS
   if (value < 2 || barWeight >= 0 || value == other.value || value < FIRST_SECONDS_VALUE ||
       other.value < FIRST_SECONDS_VALUE || !session)
     return 0;
+  int32_t cached;
+  if (barcache::count(*this, other, barWeight, session, holidays, resolvedZone(zoneCode), other.resolvedZone(zoneCode),
+                      alreadyFirstSecond, cached, walker))
+    return cached;
   if (singlesession::holds(session)) {
     const int32_t h = holidays ? fullHolidaysBetween(other, holidays, zoneCode) : 0;
     if (h != -1) {
@@ -181,24 +215,18 @@ int32_t Date::countIntradayBars(const Date& other, int32_t barWeight, const SESS
 
 void Date::setToFirstSecondOfPeriod(int32_t newBarWeight, const SESSION_INFO* session, const HOLIDAYS_INFO* holidays,
                                     TimeZoneCode zoneCode) {
+  if (!dateLoggingEnabled()) return toBarSecond(*this, false, newBarWeight, session, holidays, zoneCode);
   traceSetToSecondEntry("setToFirstSecondOfPeriod", newBarWeight, *this, zoneCode, session, holidays);
-  if (value >= FIRST_SECONDS_VALUE) {
-    const Calendar c(session, holidays, newBarWeight, resolvedZone(zoneCode));
-    int64_t t;
-    if (c.usable() && c.firstSecond(value, t) && inRange(t)) value = static_cast<DateValue>(t);
-  }
-  traceSetToSecondExit("setToFirstSecondOfPeriod", *this, zoneCode);
+  toBarSecond(*this, false, newBarWeight, session, holidays, zoneCode);
+  if (dateLoggingEnabled()) traceSetToSecondExit("setToFirstSecondOfPeriod", *this, zoneCode);
 }
 
 void Date::setToLastSecondOfPeriod(int32_t newBarWeight, const SESSION_INFO* session, const HOLIDAYS_INFO* holidays,
                                    TimeZoneCode zoneCode) {
+  if (!dateLoggingEnabled()) return toBarSecond(*this, true, newBarWeight, session, holidays, zoneCode);
   traceSetToSecondEntry("setToLastSecondOfPeriod", newBarWeight, *this, zoneCode, session, holidays);
-  if (value >= FIRST_SECONDS_VALUE) {
-    const Calendar c(session, holidays, newBarWeight, resolvedZone(zoneCode));
-    int64_t t;
-    if (c.usable() && c.lastSecond(value, t) && inRange(t)) value = static_cast<DateValue>(t);
-  }
-  traceSetToSecondExit("setToLastSecondOfPeriod", *this, zoneCode);
+  toBarSecond(*this, true, newBarWeight, session, holidays, zoneCode);
+  if (dateLoggingEnabled()) traceSetToSecondExit("setToLastSecondOfPeriod", *this, zoneCode);
 }
 
 void Date::addSessionBars(int32_t n, int32_t barWeight, const SESSION_INFO* session, const HOLIDAYS_INFO* holidays,

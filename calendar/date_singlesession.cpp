@@ -79,7 +79,9 @@ void Engine::bounds(const Date& d, int64_t& open, int64_t& close) const {
   close = moment(m, day, y, closeHour_, closeMinute_, 59) + 1;
 }
 
-bool Engine::validDay(const Date& d) const { return d.isTradingDay(mask_, zone_) && !d.isFullHoliday(holidays_, zone_); }
+bool Engine::validDay(const Date& d) const {
+  return d.isTradingDay(mask_, zone_) && !d.isFullHoliday(holidays_, zone_);
+}
 
 // Back to the nearest earlier (or this) valid day; false when none is near.
 bool Engine::backToValidDay(Date& d, bool strictlyEarlier) const {
@@ -91,15 +93,17 @@ bool Engine::backToValidDay(Date& d, bool strictlyEarlier) const {
   }
   return false;
 }
-bool Engine::onToValidDay(Date& d) const {
+bool Engine::nextValidDay(Date& d) const {
   d.addTradingDays(1, mask_, zone_);
   for (int guard = holidayCount_ + 2; guard > 0; --guard) {
     if (d.value < FIRST_SECONDS_VALUE || d.valid == 0) return false;
-    if (validDay(d)) return toOpen(d);
+    if (validDay(d)) return true;
     d.addTradingDays(1, mask_, zone_);
   }
   return false;
 }
+
+bool Engine::onToValidDay(Date& d) const { return nextValidDay(d) && toOpen(d); }
 
 // To the open bound of the Date's local day: a day step that kept the
 // clock time of the open may have slipped where a daylight-saving change

@@ -14,9 +14,6 @@ namespace {
 
 constexpr int64_t kDay = SECONDS_PER_DAY;
 constexpr int64_t kWeek = SECONDS_PER_WEEK;
-// Walks give up this far outside the range of a DateValue.
-constexpr int64_t kFirstMoment = static_cast<int64_t>(FIRST_SECONDS_VALUE) - 8 * kDay;
-constexpr int64_t kLastMoment = static_cast<int64_t>(LAST_DATE_VALUE) + 8 * kDay;
 constexpr int kFirstTransitionYear = 1899;
 constexpr int kLastTransitionYear = 2037;
 

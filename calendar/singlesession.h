@@ -43,7 +43,8 @@ class Engine {
   bool validDay(const Date& d) const;
   // Back to the nearest earlier (or this) valid day; false when none is near.
   bool backToValidDay(Date& d, bool strictlyEarlier) const;
-  // On to the next valid day's open.
+  // On to the next valid day, at the same time of day / at its open.
+  bool nextValidDay(Date& d) const;
   bool onToValidDay(Date& d) const;
   // To the open bound of the Date's local day.
   bool toOpen(Date& d) const;
