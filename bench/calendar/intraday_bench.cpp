@@ -4,7 +4,8 @@
 // Each iteration walks every bar of a stretch of trading days twice: once as
 // a plain 64-bit integer (t += 60, jumping at each session's end to the next
 // session's start, from a table of the stretch's sessions made beforehand),
-// once through the calendar. "ns/bar" is the calendar's time per bar, "base"
+// once through the calendar: Date's members one call per bar, or a
+// BarCursor. "ns/bar" is the calendar's time per bar, "base"
 // the plain integer's, "ratio" the quotient of the two. Both loops run in
 // every iteration, so that a busy machine slows them alike.
 //
@@ -22,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "calendar/barcursor.h"
 #include "intraday_layouts.h"
 
 namespace {
@@ -29,7 +31,7 @@ namespace {
 using namespace intradaybench;
 using Clock = std::chrono::steady_clock;
 
-enum Operation { FORWARD, BACKWARD, FILL, BETWEEN };
+enum Operation { FORWARD, BACKWARD, FILL, BETWEEN, CURSOR_ON, CURSOR_BACK, CURSOR_STAMPS };
 
 // The calendar through the same bars.
 __attribute__((noinline)) int64_t calendarWalk(Operation op, const Stretch& s, int64_t bars) {
@@ -62,6 +64,26 @@ __attribute__((noinline)) int64_t calendarWalk(Operation op, const Stretch& s, i
       }
       return d.value - 59;
     }
+    case CURSOR_ON:
+    case CURSOR_STAMPS: {  // a BarCursor to bar starts / to stamps
+      const bool stamps = op == CURSOR_STAMPS;
+      Date d(s.bars.front() + (stamps ? 59 : 0));
+      BarCursor c(d, -1, session, holidays, zone, stamps ? BarCursor::Mark::Stamp : BarCursor::Mark::Start);
+      for (int64_t i = 1; i < bars; ++i) {
+        c.next();
+        benchmark::DoNotOptimize(d.value);
+      }
+      return d.value - (stamps ? 59 : 0);
+    }
+    case CURSOR_BACK: {
+      Date d(s.bars.back());
+      BarCursor c(d, -1, session, holidays, zone, BarCursor::Mark::Start);
+      for (int64_t i = 1; i < bars; ++i) {
+        c.prev();
+        benchmark::DoNotOptimize(d.value);
+      }
+      return d.value;
+    }
     case BETWEEN: {  // bars from each bar's stamp to the next one's
       int64_t n = 0;
       Date a(s.bars.front() + 59), b(DateValue(0));
@@ -84,10 +106,9 @@ void Steps(benchmark::State& state) {
   const char* shorter = std::getenv("ZEV_BENCH_BARS");
   const int64_t bars = shorter ? std::max<int64_t>(2, std::atoll(shorter)) : state.range(2);
   const Stretch& s = stretch(kind, bars);
-  const int64_t expected = op == FORWARD    ? int64_t(s.bars.back())
-                           : op == BACKWARD ? int64_t(s.bars.front())
-                           : op == FILL     ? int64_t(s.bars.back())
-                                            : bars - 1;
+  const int64_t expected = op == BETWEEN                         ? bars - 1
+                           : op == BACKWARD || op == CURSOR_BACK ? int64_t(s.bars.front())
+                                                                  : int64_t(s.bars.back());
   if (calendarWalk(op, s, bars) != expected) {
     state.SkipWithError("the calendar's walk ended elsewhere than the plain one");
     return;
@@ -95,7 +116,8 @@ void Steps(benchmark::State& state) {
   double plainNs = 0, calendarNs = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    benchmark::DoNotOptimize(op == BACKWARD ? plainBackward(s.runs, bars) : plainForward(s.runs, bars));
+    benchmark::DoNotOptimize(op == BACKWARD || op == CURSOR_BACK ? plainBackward(s.runs, bars)
+                                                                 : plainForward(s.runs, bars));
     const auto t1 = Clock::now();
     benchmark::DoNotOptimize(calendarWalk(op, s, bars));
     const auto t2 = Clock::now();
@@ -111,12 +133,14 @@ void Steps(benchmark::State& state) {
 
 }  // namespace
 
-// Arguments: operation (0 forward, 1 back, 2 gap filler's step, 3 bars
-// between neighbours), layout (0 single, 1 two, 2 overnight), bars. 100,000
-// minute bars are about 256 days of the single layout.
+// Arguments: operation (0 addPeriods(1), 1 subPeriods(1), 2 the gap
+// filler's step: addPeriods(1) and setToLastSecondOfPeriod, 3 periodsBetween
+// neighbouring stamps, 4 BarCursor::next to bar starts, 5 BarCursor::prev,
+// 6 BarCursor::next to stamps), layout (0 single, 1 two, 2 overnight),
+// bars. 100,000 minute bars are about 256 days of the single layout.
 BENCHMARK(Steps)
     ->ArgNames({"op", "layout", "bars"})
-    ->ArgsProduct({{FORWARD, BACKWARD, FILL, BETWEEN}, {0, 1, 2}, {100000}})
+    ->ArgsProduct({{FORWARD, BACKWARD, FILL, BETWEEN, CURSOR_ON, CURSOR_BACK, CURSOR_STAMPS}, {0, 1, 2}, {100000}})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
