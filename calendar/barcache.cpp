@@ -133,6 +133,16 @@ void entriesAround(const HOLIDAYS_INFO* h, int32_t fromDay, int32_t toDay, int& 
   hi = std::min(n, lowerBound(e, n, keyOfDay(toDay) + 1) + 1);
 }
 
+// The same for days inside those of another such window [wlo, whi): the
+// searches need only look there.
+void entriesWithin(const HOLIDAYS_INFO* h, int wlo, int whi, int32_t fromDay, int32_t toDay, int& lo, int& hi) {
+  lo = hi = 0;
+  if (!h || h->sNumHolidays <= 0) return;
+  const HOLIDAY_ENTRY* e = holidayEntries(h) + wlo;
+  lo = std::max(0, wlo + lowerBound(e, whi - wlo, keyOfDay(fromDay)) - 1);
+  hi = std::min(int(h->sNumHolidays), wlo + lowerBound(e, whi - wlo, keyOfDay(toDay) + 1) + 1);
+}
+
 // No entry of the list is dated from one local day to another (inclusive).
 bool noEntriesBetween(const HOLIDAYS_INFO* h, int32_t fromDay, int32_t toDay) {
   if (!h || h->sNumHolidays <= 0) return true;
@@ -149,6 +159,12 @@ bool sorted(const HOLIDAYS_INFO* h) {
   return true;
 }
 
+// The local day of a moment under a zone offset (seconds added to local
+// time to give UTC).
+int32_t localDayAt(int64_t t, int32_t offset) {
+  return static_cast<int32_t>(JULIAN_DAY_1900 + floorDiv(t - offset - FIRST_SECONDS_VALUE, SECONDS_PER_DAY));
+}
+
 // The local day of a moment in range, as Date::getDate finds it.
 int32_t localDayOf(int64_t t, TimeZoneCode zone) {
   const int64_t local = dateconv::localSeconds(static_cast<DateValue>(t), zone, nullptr);
@@ -161,21 +177,37 @@ constexpr int kWindowEntries = 32;
 
 struct HolidayWindow {
   int lo = 0, hi = 0;
+  int32_t fromDay = 0, toDay = -1;  // the days covered
   HOLIDAY_ENTRY saved[kWindowEntries];
 
   bool unchanged(const HOLIDAYS_INFO* h) const {
     return hi <= lo || std::memcmp(holidayEntries(h) + lo, saved, sizeof(HOLIDAY_ENTRY) * size_t(hi - lo)) == 0;
   }
 
+  void clear() {
+    lo = hi = 0;
+    fromDay = 0;
+    toDay = -1;
+  }
+
   // Covers the local days [fromDay, toDay]; false when too many entries lie there.
   bool cover(const HOLIDAYS_INFO* h, int32_t fromDay, int32_t toDay) {
     int a, b;
     entriesAround(h, fromDay, toDay, a, b);
-    lo = hi = 0;
+    clear();
     if (b - a > kWindowEntries) return false;
     if (b > a) std::memcpy(saved, holidayEntries(h) + a, sizeof(HOLIDAY_ENTRY) * size_t(b - a));
     lo = a;
     hi = b;
+    this->fromDay = fromDay;
+    this->toDay = toDay;
+    return true;
+  }
+
+  // The entries around days inside the covered ones (the kept days hold).
+  bool around(const HOLIDAYS_INFO* h, int32_t from, int32_t to, int& a, int& b) const {
+    if (from < fromDay || to > toDay) return false;
+    entriesWithin(h, lo, hi, from, to, a, b);
     return true;
   }
 };
@@ -211,13 +243,15 @@ struct GridBase {
   void dropSession() { q.start = q.end = q.bar = q.barEnd = 0; }
 
   // Offers a clean session to the quick answer, on bar k: its entries are
-  // those dated on the local days [fromDay, toDay]. False when they are too
-  // many to compare quickly.
-  bool offer(int64_t start, int64_t end, int64_t bars, int64_t k, int32_t fromDay, int32_t toDay) {
+  // those dated on the local days [fromDay, toDay] (found inside the kept
+  // days' window when they lie there). False when they are too many to
+  // compare quickly.
+  bool offer(const HolidayWindow& kept, int64_t start, int64_t end, int64_t bars, int64_t k, int32_t fromDay,
+             int32_t toDay) {
     if (start != q.start || end != q.end) {
       dropSession();
       int lo, hi;
-      entriesAround(q.holidays, fromDay, toDay, lo, hi);
+      if (!kept.around(q.holidays, fromDay, toDay, lo, hi)) entriesAround(q.holidays, fromDay, toDay, lo, hi);
       const uint32_t bytes = uint32_t(sizeof(HOLIDAY_ENTRY)) * uint32_t(hi - lo);
       if (bytes > kQuickWindowBytes) return false;
       q.windowFrom = uint32_t(sizeof(HOLIDAY_ENTRY)) * uint32_t(lo);
@@ -255,7 +289,7 @@ struct WalkerGrid : GridBase {
     groups = 0;
     offered = -1;
     dropSession();
-    window.lo = window.hi = 0;
+    window.clear();
   }
 
   // The kept days still hold (else they are forgotten).
@@ -343,11 +377,12 @@ struct WalkerGrid : GridBase {
     if (i < 0) return false;
     if (clean[i] >= 0) return clean[i] == 1;
     const Occurrence o = occ[i];
+    int32_t offset = 0;
     bool ok = o.trades && o.end > o.start && inRange(o.start) && inRange(o.end - 1) &&
               indexOf({o.pos.day + 1, 0}) >= 0 && indexOf({o.pos.day - 1, 0}) >= 0 &&
-              utcOffsetSteady(q.zone, o.start, o.end - 1);
-    if (ok) {
-      const int32_t a = cal->localDay(o.start), z = cal->localDay(o.end - 1);
+              utcOffsetSteady(q.zone, o.start, o.end - 1, &offset);
+    if (ok) {  // the walker's local days (Calendar::localDay) under the one offset
+      const int32_t a = localDayAt(o.start, offset), z = localDayAt(o.end - 1, offset);
       ok = a >= o.pos.day && a <= o.pos.day + 1 && z >= o.pos.day && z <= o.pos.day + 1;
     }
     for (int32_t day = o.pos.day - 1; ok && day <= o.pos.day + 1; ++day) {
@@ -368,7 +403,7 @@ struct WalkerGrid : GridBase {
   // before it to the day after the next.
   void offerAt(int i, int64_t k) {
     const Occurrence& o = occ[i];
-    if (offer(o.start, o.end, o.bars, k, o.pos.day - 1, o.pos.day + 2))
+    if (offer(window, o.start, o.end, o.bars, k, o.pos.day - 1, o.pos.day + 2))
       offered = i;
     else
       unoffer();
@@ -545,7 +580,7 @@ struct EngineGrid : GridBase {
     dayCount = 0;
     offered = -1;
     dropSession();
-    window.lo = window.hi = 0;
+    window.clear();
   }
 
   // The kept days still hold (else they are forgotten).
@@ -588,12 +623,12 @@ struct EngineGrid : GridBase {
     d.julian = julian;
     engine->bounds(x, d.open, d.close);
     d.bars = (d.close - d.open + q.b - 1) / q.b;
+    int32_t offset = 0;
     d.clean = d.close > d.open && inRange(d.open) && inRange(d.close - 1) &&
-              utcOffsetSteady(q.zone, d.open, d.close - 1) && localDayOf(d.open, q.zone) == julian &&
-              localDayOf(d.close - 1, q.zone) == julian;
+              utcOffsetSteady(q.zone, d.open, d.close - 1, &offset) && localDayAt(d.open, offset) == julian &&
+              localDayAt(d.close - 1, offset) == julian;
     const int64_t dayStart = FIRST_SECONDS_VALUE + int64_t(julian - JULIAN_DAY_1900) * SECONDS_PER_DAY;
-    d.regular = d.clean && d.bars == perDay &&
-                dateconv::localSeconds(static_cast<DateValue>(d.open), q.zone, nullptr) - dayStart == openClock;
+    d.regular = d.clean && d.bars == perDay && d.open - offset - dayStart == openClock;
     d.noEntries = noEntriesBetween(q.holidays, julian, julian);
     return dayCount++;
   }
@@ -635,7 +670,7 @@ struct EngineGrid : GridBase {
 
   void offerAt(int i, int64_t k) {
     const EngineDay& d = days[i];
-    if (d.clean && offer(d.open, d.close, d.bars, k, d.julian, d.julian)) {
+    if (d.clean && offer(window, d.open, d.close, d.bars, k, d.julian, d.julian)) {
       offered = i;
     } else {
       offered = -1;
@@ -805,8 +840,13 @@ void dropCaches() {
   tCaches = nullptr;
 }
 
+// Gives the caches back when the thread ends; steps after that (static
+// destructors at exit) compute in full.
 struct Owner {
-  ~Owner() { dropCaches(); }
+  ~Owner() {
+    dropCaches();
+    tOff = true;
+  }
 };
 
 __attribute__((noinline)) ThreadCaches* makeCaches() {

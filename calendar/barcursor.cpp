@@ -15,22 +15,19 @@ void BarCursor::move(int32_t n) {
     date_.subPeriods(-n, PERIOD_INTRADAY, barWeight_, session_, holidays_, zone_);
   const bool stamps = mark_ == Mark::Stamp;
   if (stamps) date_.setToLastSecondOfPeriod(barWeight_, session_, holidays_, zone_);
-  ahead_ = behind_ = 0;
+  at_ = first_ = last_ = 0;
   // The session the step (and the stamp) found the Date in: every bar of it
   // steps by the bar's length, except into or out of a last bar cut short
   // by the session's end, whose stamp is the session's last second.
   int64_t start, end, b;
   if (!barcache::sessionOf(date_, {0, session_, holidays_, barWeight_, zone_}, stamps, start, end, b)) return;
-  const int64_t k = (int64_t(date_.value) - start) / b;
-  const int64_t mark = stamps ? std::min(start + (k + 1) * b, end) - 1 : start + k * b;
-  if (int64_t(date_.value) != mark) return;
   const int64_t bars = (end - start + b - 1) / b, full = (end - start) / b;
+  const int64_t lastBar = stamps ? full - 1 : bars - 1;  // the last bar reached by steps of b
+  if (lastBar < 1) return;
+  const int64_t first = stamps ? start + b - 1 : start, v = date_.value;
+  if (v < first || v > first + lastBar * b || (v - first) % b != 0) return;
+  at_ = date_.value;
+  first_ = static_cast<DateValue>(first);
+  last_ = static_cast<DateValue>(first + lastBar * b);
   step_ = static_cast<DateValue>(b);
-  if (stamps) {
-    ahead_ = full - 1 - k > 0 ? full - 1 - k : 0;
-    behind_ = k < full ? k : 0;
-  } else {
-    ahead_ = bars - 1 - k;
-    behind_ = k;
-  }
 }

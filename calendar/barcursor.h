@@ -5,7 +5,9 @@
 // after it), but the rules are compared only when the walk enters another
 // session: inside a session a step is one addition. It is for one walk (the
 // gap filler's loop, the bars of a chart being drawn): the session record
-// and the holiday list must stay as they are while the cursor walks.
+// and the holiday list must stay as they are while the cursor walks. Steps
+// to or from a last bar cut short by its session's end, and every step
+// where the bar cache holds no session, go through Date's members.
 #include <cstdint>
 
 #include "calendar/date.h"
@@ -27,24 +29,19 @@ class BarCursor {
 
   Date& date() { return date_; }
 
-  // One bar on / back.
+  // One bar on / back. (A Date changed by others since the last step is
+  // stepped by Date's members.)
   void next() {
-    if (ahead_ > 0) {
-      --ahead_;
-      ++behind_;
-      date_.value += step_;
-    } else {
+    if (date_.value == at_ && at_ < last_)
+      date_.value = at_ += step_;
+    else
       move(1);
-    }
   }
   void prev() {
-    if (behind_ > 0) {
-      --behind_;
-      ++ahead_;
-      date_.value -= step_;
-    } else {
+    if (date_.value == at_ && at_ > first_)
+      date_.value = at_ -= step_;
+    else
       move(-1);
-    }
   }
 
  private:
@@ -57,6 +54,7 @@ class BarCursor {
   int32_t barWeight_;
   TimeZoneCode zone_;
   Mark mark_;
-  DateValue step_ = 0;
-  int64_t ahead_ = 0, behind_ = 0;  // steps on / back that stay in the session
+  // The values of the session's bars that steps by step_ join run from
+  // first_ to last_; at_ is the one the cursor left the Date at (0: none).
+  DateValue at_ = 0, first_ = 0, last_ = 0, step_ = 0;
 };

@@ -118,6 +118,9 @@ class Calendar {
   mutable TransitionCache cache_;
   mutable int32_t fieldsDay_ = INT32_MIN;
   mutable int fieldsMonth_ = 0, fieldsDayOfMonth_ = 0, fieldsYear_ = 0;
+  // The zone's offset on fieldsDay_ when it is the same all day.
+  mutable bool daySteady_ = false;
+  mutable int32_t dayOffset_ = 0;
   // The last transitions found: none lies in [from, next) or (prev, upTo].
   mutable bool nextKnown_ = false, previousKnown_ = false;
   mutable int64_t transitionFrom_ = 0, transitionNext_ = 0;

@@ -269,7 +269,18 @@ void utcFields(int64_t seconds, int& month, int& day, int& year) {
 }  // namespace
 
 ZoneRules zoneRules(TimeZoneCode zone, int year) {
-  if (zone == ZONE_MACHINE) return machineZone();
+  if (zone == ZONE_MACHINE) {
+    // The rules last read on this thread while the machine zone is unchanged
+    // (the zone's lock is taken only when it changed).
+    thread_local uint32_t seen = ~0u;
+    thread_local ZoneRules rules{};
+    const uint32_t generation = machineZoneGeneration();
+    if (generation != seen) {
+      rules = machineZone();
+      seen = generation;
+    }
+    return rules;
+  }
   if (zone < 1 || zone > 50) zone = ZONE_EASTERN;
   const ZoneSpec& spec = kZones[zone - 1];
   const ZoneExceptions ex = exceptionsOf(zone);
@@ -324,8 +335,30 @@ int32_t utcOffsetForUtc(TimeZoneCode zone, int64_t utc, TransitionCache* cache) 
   return undecidedOffset(zone, z, month, year, cache, [&](int64_t t) { return utc < t; });
 }
 
-bool utcOffsetSteady(TimeZoneCode zone, int64_t from, int64_t to) {
-  if (zone == ZONE_NONE || to <= from) return true;
+bool utcOffsetSteadyOnLocalDay(TimeZoneCode zone, int64_t local, int month, int day, int year, int32_t* offset) {
+  *offset = 0;
+  if (zone == ZONE_NONE) return true;
+  const ZoneRules z = zoneRules(zone, year);
+  if (decideByMonths(z, month, day) == Kind::Undecided) {
+    // As utcOffsetForLocal decides: on which side of the year's transition
+    // local + smaller lies, the same from the first to the last second.
+    const int sm = z.standard.month;
+    const bool nearStandard = month == sm - 1 || month == sm || month == sm + 1;
+    const int64_t t = transitionMoment(nearStandard ? z.standard : z.daylight, year);
+    const int32_t smaller = std::min(z.standard.utcOffset, z.daylight.utcOffset);
+    if ((local + smaller < t) != (local + SECONDS_PER_DAY - 1 + smaller < t)) return false;
+  }
+  *offset = utcOffsetForLocal(zone, local, month, day, year, nullptr);
+  return true;
+}
+
+bool utcOffsetSteady(TimeZoneCode zone, int64_t from, int64_t to, int32_t* steady) {
+  if (steady) *steady = 0;
+  if (zone == ZONE_NONE) return true;
+  if (to <= from) {
+    if (steady) *steady = utcOffsetForUtc(zone, from, nullptr);
+    return true;
+  }
   // Within one UTC day the offset depends only on which side of that
   // year's transition a moment lies (see utcOffsetForUtc).
   bool first = true;
@@ -349,6 +382,7 @@ bool utcOffsetSteady(TimeZoneCode zone, int64_t from, int64_t to) {
     offset = o;
     p = q + 1;
   }
+  if (steady) *steady = offset;
   return true;
 }
 

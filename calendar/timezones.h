@@ -50,9 +50,13 @@ int32_t utcOffsetForLocal(TimeZoneCode zone, int64_t local, int month, int day, 
 // Seconds to subtract from a UTC moment (seconds form) to obtain local time.
 int32_t utcOffsetForUtc(TimeZoneCode zone, int64_t utc, TransitionCache* cache);
 
+// True when utcOffsetForLocal answers one offset for every local moment of
+// a local date (local is that date's midnight on the DateValue scale);
+// that offset into *offset.
+bool utcOffsetSteadyOnLocalDay(TimeZoneCode zone, int64_t local, int month, int day, int year, int32_t* offset);
 // True when utcOffsetForUtc answers one offset for every moment of
-// [from, to] (a span of a few days at most).
-bool utcOffsetSteady(TimeZoneCode zone, int64_t from, int64_t to);
+// [from, to] (a span of a few days at most); that offset into *offset.
+bool utcOffsetSteady(TimeZoneCode zone, int64_t from, int64_t to, int32_t* offset = nullptr);
 
 // The machine zone is read from the system once and kept until this is
 // called (the application calls it on a change of the system time or zone).
