@@ -19,6 +19,7 @@
 #include "calendar/barcache.h"
 #include "calendar/barcursor.h"
 #include "calendar/date.h"
+#include "calendar/timezones.h"
 #include "calendar_util.h"
 #include "rt/session/sessioninfo.h"
 
@@ -474,4 +475,49 @@ TEST(BarCache, TheMachinesZoneChanges) {
     unsetenv("TZ");
   tzset();
   clearMachineZoneCache();
+}
+
+// The helpers the cache and the walker lean on: a zone offset said to hold
+// all through a local day or a span of moments is the offset of each of its
+// minutes (every zone, the days around its changes in years of several rule
+// sets).
+TEST(BarCache, SteadyOffsetsAreTheOffsetsOfEveryMinute) {
+  int steadyDays = 0, changingDays = 0;
+  for (int zone = 1; zone <= 50; ++zone) {
+    for (int year : {1974, 1986, 2006, 2019}) {
+      const ZoneRules rules = zoneRules(TimeZoneCode(zone), year);
+      std::vector<int64_t> changes;
+      if (rules.observesDaylight())
+        for (const ZoneRule* r : {&rules.standard, &rules.daylight}) changes.push_back(transitionMoment(*r, year));
+      else
+        changes.push_back(dateValueFromFields(6, 15, year, 12, 0, 0, ZONE_NONE));
+      for (int64_t change : changes) {
+        const int32_t around = int32_t(JULIAN_DAY_1900 + (change - FIRST_SECONDS_VALUE) / SECONDS_PER_DAY);
+        for (int32_t day = around - 2; day <= around + 2; ++day) {
+          int m, d, y;
+          decomposeJulianDay(day, m, d, y);
+          const int64_t midnight = FIRST_SECONDS_VALUE + int64_t(day - JULIAN_DAY_1900) * SECONDS_PER_DAY;
+          int32_t offset = 0;
+          if (utcOffsetSteadyOnLocalDay(TimeZoneCode(zone), midnight, m, d, y, &offset)) {
+            ++steadyDays;
+            for (int64_t local = midnight; local < midnight + SECONDS_PER_DAY; local += 60)
+              ASSERT_EQ(utcOffsetForLocal(TimeZoneCode(zone), local, m, d, y, nullptr), offset)
+                  << "zone " << zone << " local day " << y << "-" << m << "-" << d;
+          } else {
+            ++changingDays;
+          }
+          // Spans of a session's length from each hour of the day.
+          for (int64_t from = midnight; from < midnight + SECONDS_PER_DAY; from += 3600) {
+            const int64_t to = from + 7 * 3600 - 1;
+            if (!utcOffsetSteady(TimeZoneCode(zone), from, to, &offset)) continue;
+            for (int64_t t = from; t <= to; t += 60)
+              ASSERT_EQ(utcOffsetForUtc(TimeZoneCode(zone), t, nullptr), offset)
+                  << "zone " << zone << " from " << caltest::utcText(DateValue(from));
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(steadyDays, 500);
+  EXPECT_GT(changingDays, 50);
 }
