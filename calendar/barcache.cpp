@@ -6,13 +6,13 @@
 #include <optional>
 
 #include "calendar/date.h"
-#include "rt/session/sessioninfo.h"
-
 #include "calendar/dateconv.h"
 #include "calendar/sessionrules.h"
 #include "calendar/sessionwalk.h"
 #include "calendar/singlesession.h"
 #include "calendar/timeofday.h"
+#include "calendar/timezones.h"
+#include "rt/session/sessioninfo.h"
 
 using barcache::BarCall;
 using sessionwalk::Calendar;
@@ -44,6 +44,9 @@ struct Quick {
   // windowFrom + windowBytes) of the entry array, as they were.
   uint32_t windowFrom = 0, windowBytes = 0;
   unsigned char window[kQuickWindowBytes] = {};
+  // Bars counted between two moments of the session are their bars'
+  // difference, as the engine (1) or the walker (2) counts them; 0: neither.
+  int8_t countBy = 0;
   SESSION_INFO record{};
 
   static uint64_t word(const void* p) {
@@ -96,7 +99,6 @@ struct ThreadQuick {
 };
 
 constinit thread_local ThreadQuick tQuick;
-
 
 bool inRange(int64_t t) { return t >= FIRST_SECONDS_VALUE && t <= static_cast<int64_t>(LAST_DATE_VALUE); }
 int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
@@ -246,18 +248,20 @@ struct GridBase {
   // those dated on the local days [fromDay, toDay] (found inside the kept
   // days' window when they lie there). False when they are too many to
   // compare quickly.
-  bool offer(const HolidayWindow& kept, int64_t start, int64_t end, int64_t bars, int64_t k, int32_t fromDay,
+  bool offer(const HolidayWindow& keptDays, int64_t start, int64_t end, int64_t bars, int64_t k, int32_t fromDay,
              int32_t toDay) {
     if (start != q.start || end != q.end) {
       dropSession();
       int lo, hi;
-      if (!kept.around(q.holidays, fromDay, toDay, lo, hi)) entriesAround(q.holidays, fromDay, toDay, lo, hi);
+      if (!keptDays.around(q.holidays, fromDay, toDay, lo, hi)) entriesAround(q.holidays, fromDay, toDay, lo, hi);
       const uint32_t bytes = uint32_t(sizeof(HOLIDAY_ENTRY)) * uint32_t(hi - lo);
       if (bytes > kQuickWindowBytes) return false;
       q.windowFrom = uint32_t(sizeof(HOLIDAY_ENTRY)) * uint32_t(lo);
       q.windowBytes = bytes;
-      const unsigned char* entries = reinterpret_cast<const unsigned char*>(holidayEntries(q.holidays));
-      if (bytes) std::memcpy(q.window, entries + q.windowFrom, bytes);
+      if (bytes) {
+        const unsigned char* entries = reinterpret_cast<const unsigned char*>(holidayEntries(q.holidays));
+        std::memcpy(q.window, entries + q.windowFrom, bytes);
+      }
       q.start = start;
       q.end = end;
       q.bars = bars;
@@ -278,6 +282,7 @@ struct WalkerGrid : GridBase {
   std::optional<Calendar> cal;
   int64_t weekBars = 0;
   int searchPositions = 0;
+  bool countsHere = false;  // its rules' bar counts go to the walker
   int32_t firstDay = 0;
   int groups = 0;
   Occurrence occ[kGroups * 4];
@@ -308,6 +313,7 @@ struct WalkerGrid : GridBase {
       return;
     }
     q.b = cal->barSeconds();
+    countsHere = !singlesession::holds(s);
     weekBars = cal->weekBars();
     searchPositions = 4 * cal->searchGroups();
   }
@@ -403,10 +409,12 @@ struct WalkerGrid : GridBase {
   // before it to the day after the next.
   void offerAt(int i, int64_t k) {
     const Occurrence& o = occ[i];
-    if (offer(window, o.start, o.end, o.bars, k, o.pos.day - 1, o.pos.day + 2))
+    if (offer(window, o.start, o.end, o.bars, k, o.pos.day - 1, o.pos.day + 2)) {
       offered = i;
-    else
+      q.countBy = countsHere ? 2 : 0;
+    } else {
       unoffer();
+    }
   }
 
   // The index of the clean trading occurrence holding t, and t's bar in it.
@@ -672,6 +680,7 @@ struct EngineGrid : GridBase {
     const EngineDay& d = days[i];
     if (d.clean && offer(window, d.open, d.close, d.bars, k, d.julian, d.julian)) {
       offered = i;
+      q.countBy = d.noEntries ? 1 : 0;
     } else {
       offered = -1;
       dropSession();
@@ -1014,8 +1023,19 @@ bool sessionOf(const Date& d, const BarCall& call, bool stamps, int64_t& start, 
 
 bool count(const Date& a, const Date& b, int32_t barWeight, const SESSION_INFO* s, const HOLIDAYS_INFO* h,
            TimeZoneCode zone, TimeZoneCode otherZone, bool alreadyFirstSecond, int32_t& out, bool* walker) {
+  if (zone != otherZone) return false;
+  // Both inside the session of the last step.
+  if (Quick* q = tQuick.step; q && q->countBy) {
+    const int64_t ka = q->barOf(a.value), kb = q->barOf(b.value);
+    if (ka >= 0 && kb >= 0 && q->sameRules(s, h, barWeight, zone) && q->windowHolds()) {
+      out = clampCount(kb - ka);
+      *walker = q->countBy == 2;
+      ++tQuick.answers;
+      return true;
+    }
+  }
   ThreadCaches* c = caches();
-  if (!c || zone != otherZone) return false;
+  if (!c) return false;
   if (singlesession::holds(s)) {
     // The engine counts when no entry of a partial holiday lies between;
     // the cache answers only where no entry lies between at all.

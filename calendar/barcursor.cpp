@@ -6,15 +6,21 @@
 
 BarCursor::BarCursor(Date& date, int32_t barWeight, const SESSION_INFO* session, const HOLIDAYS_INFO* holidays,
                      TimeZoneCode zone, Mark mark)
-    : date_(date), session_(session), holidays_(holidays), barWeight_(barWeight), zone_(zone), mark_(mark) {}
+    : date_(date), session_(session), holidays_(holidays), barWeight_(barWeight), zone_(zone), mark_(mark) {
+  settle();
+}
 
 void BarCursor::move(int32_t n) {
   if (n > 0)
     date_.addPeriods(n, PERIOD_INTRADAY, barWeight_, session_, holidays_, zone_);
   else
     date_.subPeriods(-n, PERIOD_INTRADAY, barWeight_, session_, holidays_, zone_);
+  if (mark_ == Mark::Stamp) date_.setToLastSecondOfPeriod(barWeight_, session_, holidays_, zone_);
+  settle();
+}
+
+void BarCursor::settle() {
   const bool stamps = mark_ == Mark::Stamp;
-  if (stamps) date_.setToLastSecondOfPeriod(barWeight_, session_, holidays_, zone_);
   at_ = first_ = last_ = 0;
   // The session the step (and the stamp) found the Date in: every bar of it
   // steps by the bar's length, except into or out of a last bar cut short

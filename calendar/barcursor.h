@@ -45,8 +45,12 @@ class BarCursor {
   }
 
  private:
-  // A step by Date's members, then the steps the session it reached allows.
+  // A step by Date's members, then settle().
   void move(int32_t n);
+  // The steps the session the Date lies in allows (none unless the bar
+  // cache holds that session under the rules and the Date is at one of
+  // its bars' starts or stamps).
+  void settle();
 
   Date& date_;
   const SESSION_INFO* session_;
