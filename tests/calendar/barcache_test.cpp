@@ -128,6 +128,11 @@ std::vector<Layout> layouts() {
        2000, false},
       {"the clocks turned back across midnight, engine", record({{0, 0, 6, 0, MASK_EVERY_DAY}}, true, true, 21), {}, -5,
        2019, 9, 26, 2000},
+      // A standard session that opens the next trading day the evening
+      // before, with a half day: the walker steps it, the engine counts it
+      // (and finds no trading on the Sunday evening the walker trades on).
+      {"an evening session for the next day, the engine counting",
+       record({{18, 0, 23, 0}}, false, true, ZONE_EASTERN), {{2019, 3, 13, 0, 20, 0}}, -1, 2019, 3, 1, 6000},
   };
 }
 
@@ -295,6 +300,24 @@ TEST_P(BarCacheTable, BarCounts) {
       Date a = stamps[i - 1];
       v.push_back(a.periodsBetween(stamps[i], l.barWeight, f.session(), f.holidays.get(), f.zone()));
       v.push_back(stamps[i].periodsBetween(a, l.barWeight, f.session(), f.holidays.get(), f.zone()));
+    }
+    return v;
+  }, l.cached);
+  // Counts along a walk: each bar against the two before it and the stamp
+  // before that, while the steps keep their sessions at hand.
+  expectSame(std::string(l.name) + ", counts along a walk", [&] {
+    std::vector<int64_t> v;
+    Date d = f.first();
+    std::vector<Date> seen;
+    for (int i = 0; i < l.bars; ++i) {
+      seen.push_back(d);
+      for (size_t back : {size_t(1), size_t(2), size_t(5)}) {
+        if (seen.size() <= back) continue;
+        Date earlier = seen[seen.size() - 1 - back];
+        v.push_back(earlier.periodsBetween(d, l.barWeight, f.session(), f.holidays.get(), f.zone()));
+        v.push_back(d.periodsBetween(earlier, l.barWeight, f.session(), f.holidays.get(), f.zone(), true));
+      }
+      d.addPeriods(1, PERIOD_INTRADAY, l.barWeight, f.session(), f.holidays.get(), f.zone());
     }
     return v;
   }, l.cached);
