@@ -24,6 +24,10 @@ struct HOLIDAY_ENTRY;
 
 VCL_SLOT(Date);
 
+namespace barcache {
+struct FullComputation;
+}
+
 class Date : public VObject {
   VCL_CLASS(Date)
 
@@ -251,14 +255,24 @@ class Date : public VObject {
   void correctDaylight(int hourBefore, TimeZoneCode resolved);
   void stepDays(int32_t n, TimeZoneCode resolved);
   void setLocalFields(int month, int day, int year, int hour, int minute, int second, TimeZoneCode resolved);
-  // Bar steps without the call log; n may be any 64-bit count.
+  // Bar steps without the call log; n may be any 64-bit count. The bar
+  // cache (barcache.h) answers first; what it cannot answer is computed in
+  // full by the engine or the walker.
   void stepIntradayBars(int64_t n, int32_t barWeight, const SESSION_INFO* session, const HOLIDAYS_INFO* holidays,
                         TimeZoneCode zone);
+  void stepIntradayBarsInFull(int64_t n, int32_t barWeight, const SESSION_INFO* session,
+                              const HOLIDAYS_INFO* holidays, TimeZoneCode zone);
+  // addPeriods with the call log or for another period.
+  void addPeriodsTraced(int32_t n, PeriodCode period, int32_t barWeight, const SESSION_INFO* session,
+                        const HOLIDAYS_INFO* holidays, TimeZoneCode zone);
   void stepSessionBars(int64_t n, int32_t barWeight, const SESSION_INFO* session, const HOLIDAYS_INFO* holidays,
                        TimeZoneCode zone);
   int32_t countIntradayBars(const Date& other, int32_t barWeight, const SESSION_INFO* session,
                             const HOLIDAYS_INFO* holidays, TimeZoneCode zone, bool alreadyFirstSecond, bool* walker);
 
   mutable TransitionCache cache_;
+
+  // The bar cache computes in full what it cannot answer.
+  friend struct barcache::FullComputation;
 };
 

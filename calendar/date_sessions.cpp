@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <climits>
 
+#include "calendar/barcache.h"
 #include "calendar/date.h"
 #include "calendar/dateconv.h"
 #include "calendar/datemodule.h"
 #include "calendar/datetrace.h"
 #include "calendar/sessionrules.h"
 #include "calendar/sessionwalk.h"
+#include "calendar/singlesession.h"
 #include "calendar/timeofday.h"
 #include "calendar/tradingmask.h"
 #include "rt/session/sessioninfo.h"
@@ -22,30 +24,6 @@ namespace {
 bool inRange(int64_t t) { return t >= FIRST_SECONDS_VALUE && t <= static_cast<int64_t>(LAST_DATE_VALUE); }
 
 bool validTime(int16_t t) { return t >= 0 && ((t >> 8) & 0xFF) < 24 && (t & 0xFF) < 60; }
-
-// One standard session describes every trading day and the engine can
-// step it: session 0 opens before its closing minute (an end of 00:00
-// closes at midnight). Everything else goes to the walker.
-bool singleSessionHolds(const SESSION_INFO* s) {
-  if (!s || !s->bSingleSessionStandard) return false;
-  const int16_t start = s->sStartTime[0], end = s->sEndTime[0];
-  if (!validTime(start) || !validTime(end)) return false;
-  const int openMinute = (start >> 8) * 60 + (start & 0xFF);
-  const int closeMinute = end == 0 ? 1439 : (end >> 8) * 60 + (end & 0xFF) - 1;
-  return closeMinute >= openMinute && tradingDaysPerWeek(sessionMask(s, 0)) > 0;
-}
-
-// The closing minute: the minute before the session's end.
-Time closingMinute(int16_t end) {
-  int hour = (end >> 8) & 0xFF, minute = end & 0xFF;
-  if (minute == 0) {
-    minute = 59;
-    hour = hour == 0 ? 23 : hour - 1;
-  } else {
-    --minute;
-  }
-  return Time(hour, minute, 0);
-}
 
 int32_t clampCount(int64_t n) { return static_cast<int32_t>(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX)); }
 
@@ -122,25 +100,54 @@ int64_t weekEndOf(const Calendar& c, int64_t t) {
   return end;
 }
 
+// The walker's first or last second of a seconds-form Date's bar.
+__attribute__((noinline)) void toBarSecond(Date& d, bool last, int32_t barWeight, const SESSION_INFO* session,
+                                           const HOLIDAYS_INFO* holidays, TimeZoneCode zone) {
+  if (d.value < FIRST_SECONDS_VALUE) return;
+  const barcache::BarCall call{0, session, holidays, barWeight, zone};
+  barcache::toSecond(d, last, call);
+}
+
 }  // namespace
 
 // --- dispatch ------------------------------------------------------------------
 
+void Date::stepIntradayBars(int64_t n, int32_t barWeight, const SESSION_INFO* session, const HOLIDAYS_INFO* holidays,
+                            TimeZoneCode zoneCode) {
+  if (barWeight >= 0 || n == 0 || !session || value < FIRST_SECONDS_VALUE) return;
+  const barcache::BarCall call{n, session, holidays, barWeight, zoneCode};
+  barcache::step(*this, call);
+}
+
 void Date::addPeriods(int32_t n, PeriodCode period, int32_t barWeight, const SESSION_INFO* session,
                       const HOLIDAYS_INFO* holidays, TimeZoneCode zoneCode) {
-  traceStepEntry("addPeriods", n, period, barWeight, zoneCode, *this, session, holidays);
+  // The charts' step: nothing else on the way.
+  if (!dateLoggingEnabled() && period == PERIOD_INTRADAY)
+    return stepIntradayBars(n, barWeight, session, holidays, zoneCode);
+  addPeriodsTraced(n, period, barWeight, session, holidays, zoneCode);
+}
+
+void Date::addPeriodsTraced(int32_t n, PeriodCode period, int32_t barWeight, const SESSION_INFO* session,
+                            const HOLIDAYS_INFO* holidays, TimeZoneCode zoneCode) {
+  if (dateLoggingEnabled()) traceStepEntry("addPeriods", n, period, barWeight, zoneCode, *this, session, holidays);
   if (value > 1) {
     if (period != PERIOD_INTRADAY)
       addPeriodUnits(n, period, zoneCode);
     else
       stepIntradayBars(n, barWeight, session, holidays, zoneCode);
   }
-  traceStepExit("addPeriods", *this, zoneCode);
+  if (dateLoggingEnabled()) traceStepExit("addPeriods", *this, zoneCode);
 }
 
 void Date::subPeriods(int32_t n, PeriodCode period, int32_t barWeight, const SESSION_INFO* session,
                       const HOLIDAYS_INFO* holidays, TimeZoneCode zoneCode) {
-  traceStepEntry("subPeriods", n, period, barWeight, zoneCode, *this, session, holidays);
+  if (!dateLoggingEnabled() && period == PERIOD_INTRADAY) {
+    const DateValue start = value;
+    if (value > 1) stepIntradayBars(-static_cast<int64_t>(n), barWeight, session, holidays, zoneCode);
+    if (n >= 1 && value > start) value = 0;
+    return;
+  }
+  if (dateLoggingEnabled()) traceStepEntry("subPeriods", n, period, barWeight, zoneCode, *this, session, holidays);
   if (value > 1) {
     const DateValue start = value;
     if (period != PERIOD_INTRADAY)
@@ -149,16 +156,14 @@ void Date::subPeriods(int32_t n, PeriodCode period, int32_t barWeight, const SES
       stepIntradayBars(-static_cast<int64_t>(n), barWeight, session, holidays, zoneCode);
     if (n >= 1 && value > start) value = 0;
   }
-  traceStepExit("subPeriods", *this, zoneCode);
+  if (dateLoggingEnabled()) traceStepExit("subPeriods", *this, zoneCode);
 }
 
-void Date::stepIntradayBars(int64_t n, int32_t barWeight, const SESSION_INFO* session, const HOLIDAYS_INFO* holidays,
-                            TimeZoneCode zoneCode) {
-  if (barWeight >= 0 || n == 0 || !session || value < FIRST_SECONDS_VALUE) return;
-  if (singleSessionHolds(session) && (!holidays || holidays->bAreAllHolidaysFull)) {
-    const int16_t start = session->sStartTime[0];
-    const Time open((start >> 8) & 0xFF, start & 0xFF, 0);
-    const Time close = closingMinute(session->sEndTime[0]);
+void Date::stepIntradayBarsInFull(int64_t n, int32_t barWeight, const SESSION_INFO* session,
+                                  const HOLIDAYS_INFO* holidays, TimeZoneCode zoneCode) {
+  if (singlesession::holds(session) && (!holidays || holidays->bAreAllHolidaysFull)) {
+    const Time open = singlesession::openOf(session);
+    const Time close = singlesession::closingMinuteOf(session);
     stepSingleSessionBars(clampCount(n), barWeight, &open, &close, holidays, sessionMask(session, 0), zoneCode);
   } else {
     stepSessionBars(n, barWeight, session, holidays, zoneCode);
@@ -167,10 +172,11 @@ void Date::stepIntradayBars(int64_t n, int32_t barWeight, const SESSION_INFO* se
 
 int32_t Date::periodsBetween(const Date& other, int32_t barWeight, const SESSION_INFO* session,
                              const HOLIDAYS_INFO* holidays, TimeZoneCode zoneCode, bool alreadyFirstSecond) {
-  tracePeriodsBetweenEntry(barWeight, alreadyFirstSecond, *this, other, zoneCode, session, holidays);
+  if (dateLoggingEnabled())
+    tracePeriodsBetweenEntry(barWeight, alreadyFirstSecond, *this, other, zoneCode, session, holidays);
   bool walker = false;
   const int32_t n = countIntradayBars(other, barWeight, session, holidays, zoneCode, alreadyFirstSecond, &walker);
-  if (walker) tracePeriodsBetweenExit(n);
+  if (walker && dateLoggingEnabled()) tracePeriodsBetweenExit(n);
   return n;
 }
 
@@ -181,12 +187,15 @@ int32_t Date::countIntradayBars(const Date& other, int32_t barWeight, const SESS
   if (value < 2 || barWeight >= 0 || value == other.value || value < FIRST_SECONDS_VALUE ||
       other.value < FIRST_SECONDS_VALUE || !session)
     return 0;
-  if (singleSessionHolds(session)) {
+  int32_t cached;
+  if (barcache::count(*this, other, barWeight, session, holidays, resolvedZone(zoneCode), other.resolvedZone(zoneCode),
+                      alreadyFirstSecond, cached, walker))
+    return cached;
+  if (singlesession::holds(session)) {
     const int32_t h = holidays ? fullHolidaysBetween(other, holidays, zoneCode) : 0;
     if (h != -1) {
-      const int16_t start = session->sStartTime[0];
-      const Time open((start >> 8) & 0xFF, start & 0xFF, 0);
-      const Time close = closingMinute(session->sEndTime[0]);
+      const Time open = singlesession::openOf(session);
+      const Time close = singlesession::closingMinuteOf(session);
       return singleSessionPeriodsBetween(other, barWeight, &open, &close, sessionMask(session, 0), h, holidays,
                                          zoneCode);
     }
@@ -206,24 +215,18 @@ int32_t Date::countIntradayBars(const Date& other, int32_t barWeight, const SESS
 
 void Date::setToFirstSecondOfPeriod(int32_t newBarWeight, const SESSION_INFO* session, const HOLIDAYS_INFO* holidays,
                                     TimeZoneCode zoneCode) {
+  if (!dateLoggingEnabled()) return toBarSecond(*this, false, newBarWeight, session, holidays, zoneCode);
   traceSetToSecondEntry("setToFirstSecondOfPeriod", newBarWeight, *this, zoneCode, session, holidays);
-  if (value >= FIRST_SECONDS_VALUE) {
-    const Calendar c(session, holidays, newBarWeight, resolvedZone(zoneCode));
-    int64_t t;
-    if (c.usable() && c.firstSecond(value, t) && inRange(t)) value = static_cast<DateValue>(t);
-  }
-  traceSetToSecondExit("setToFirstSecondOfPeriod", *this, zoneCode);
+  toBarSecond(*this, false, newBarWeight, session, holidays, zoneCode);
+  if (dateLoggingEnabled()) traceSetToSecondExit("setToFirstSecondOfPeriod", *this, zoneCode);
 }
 
 void Date::setToLastSecondOfPeriod(int32_t newBarWeight, const SESSION_INFO* session, const HOLIDAYS_INFO* holidays,
                                    TimeZoneCode zoneCode) {
+  if (!dateLoggingEnabled()) return toBarSecond(*this, true, newBarWeight, session, holidays, zoneCode);
   traceSetToSecondEntry("setToLastSecondOfPeriod", newBarWeight, *this, zoneCode, session, holidays);
-  if (value >= FIRST_SECONDS_VALUE) {
-    const Calendar c(session, holidays, newBarWeight, resolvedZone(zoneCode));
-    int64_t t;
-    if (c.usable() && c.lastSecond(value, t) && inRange(t)) value = static_cast<DateValue>(t);
-  }
-  traceSetToSecondExit("setToLastSecondOfPeriod", *this, zoneCode);
+  toBarSecond(*this, true, newBarWeight, session, holidays, zoneCode);
+  if (dateLoggingEnabled()) traceSetToSecondExit("setToLastSecondOfPeriod", *this, zoneCode);
 }
 
 void Date::addSessionBars(int32_t n, int32_t barWeight, const SESSION_INFO* session, const HOLIDAYS_INFO* holidays,

@@ -15,6 +15,12 @@
 #include "platform/vcl/vstring.h"
 #include "platform/win32/profile.h"
 
+namespace datemodule_detail {
+std::atomic<bool> logging{false};
+}  // namespace datemodule_detail
+
+using datemodule_detail::logging;
+
 namespace {
 
 // The deliverable's own table; the language resources replace these.
@@ -79,7 +85,6 @@ std::mutex initMutex;
 std::atomic<bool> settled{false};  // settings read and texts loaded
 std::atomic<bool> settingsRead{false};
 bool textsLoaded = false;
-std::atomic<bool> logging{false};
 
 thread_local std::string lastError;
 
@@ -158,7 +163,6 @@ void initDateModule() {
   if (textsLoaded) settled.store(true, std::memory_order_release);
 }
 
-bool dateLoggingEnabled() { return logging.load(std::memory_order_relaxed); }
 
 void writeDateLog(const char* text, size_t length) {
   std::lock_guard<std::mutex> lock(logMutex);

@@ -2,6 +2,7 @@
 // The one-time state of the date code in each deliverable: whether date
 // calls are traced to "DATE.LOG", and the month, weekday and error texts of
 // its language resources.
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -29,8 +30,13 @@ enum DateTextId : int {
 // Reads the tracing switch (first call) and loads the texts from the string
 // resources once they are available. Every Date constructor calls it.
 void initDateModule();
-// True when KASTELON.INI [INHOUSEDEVELOPMENT] LOGDATECALLS switched tracing on.
-bool dateLoggingEnabled();
+namespace datemodule_detail {
+extern std::atomic<bool> logging;
+}  // namespace datemodule_detail
+
+// True when KASTELON.INI [INHOUSEDEVELOPMENT] LOGDATECALLS switched tracing on
+// (inline: the bar steps ask on every call).
+inline bool dateLoggingEnabled() { return datemodule_detail::logging.load(std::memory_order_relaxed); }
 
 // Appends bytes to "DATE.LOG" in the Windows directory; dropped when the file
 // cannot be opened.

@@ -14,9 +14,6 @@ namespace {
 
 constexpr int64_t kDay = SECONDS_PER_DAY;
 constexpr int64_t kWeek = SECONDS_PER_WEEK;
-// Walks give up this far outside the range of a DateValue.
-constexpr int64_t kFirstMoment = static_cast<int64_t>(FIRST_SECONDS_VALUE) - 8 * kDay;
-constexpr int64_t kLastMoment = static_cast<int64_t>(LAST_DATE_VALUE) + 8 * kDay;
 constexpr int kFirstTransitionYear = 1899;
 constexpr int kLastTransitionYear = 2037;
 
@@ -79,13 +76,16 @@ int32_t Calendar::localDay(int64_t t) const {
 }
 
 int64_t Calendar::momentAt(int32_t day, int16_t timeOfDay) const {
+  const int64_t midnight = FIRST_SECONDS_VALUE + static_cast<int64_t>(day - JULIAN_DAY_1900) * kDay;
   if (day != fieldsDay_) {
     decomposeJulianDay(day, fieldsMonth_, fieldsDayOfMonth_, fieldsYear_);
     fieldsDay_ = day;
+    daySteady_ = zone_ != ZONE_NONE &&
+                 utcOffsetSteadyOnLocalDay(zone_, midnight, fieldsMonth_, fieldsDayOfMonth_, fieldsYear_, &dayOffset_);
   }
-  const int64_t local = FIRST_SECONDS_VALUE + static_cast<int64_t>(day - JULIAN_DAY_1900) * kDay +
-                        ((timeOfDay >> 8) & 0xFF) * 3600 + (timeOfDay & 0xFF) * 60;
+  const int64_t local = midnight + ((timeOfDay >> 8) & 0xFF) * 3600 + (timeOfDay & 0xFF) * 60;
   if (zone_ == ZONE_NONE) return local;
+  if (daySteady_ && local - midnight < kDay) return local + dayOffset_;
   return local + utcOffsetForLocal(zone_, local, fieldsMonth_, fieldsDayOfMonth_, fieldsYear_, &cache_);
 }
 

@@ -22,6 +22,10 @@ struct HOLIDAY_ENTRY;
 
 namespace sessionwalk {
 
+// Walks give up this far outside the range of a DateValue.
+constexpr int64_t kFirstMoment = static_cast<int64_t>(FIRST_SECONDS_VALUE) - 8 * SECONDS_PER_DAY;
+constexpr int64_t kLastMoment = static_cast<int64_t>(LAST_DATE_VALUE) + 8 * SECONDS_PER_DAY;
+
 struct Position {
   int32_t day = 0;  // Julian day of the group's calendar date
   int slot = 0;     // 0..3 in walk order
@@ -81,6 +85,9 @@ class Calendar {
   // Bars from the bar holding a to the bar holding b (a <= b).
   bool count(int64_t a, int64_t b, int64_t& out) const;
 
+  // Groups that a search for the next or previous trading occurrence looks through.
+  int searchGroups() const { return 9 + holidayCount_; }
+
   // The holiday entry with a date key, for the session; null when none.
   // Sets cancelled when the day or the session is closed.
   const HOLIDAY_ENTRY* holidayFor(int32_t tradingDay, int session, bool& cancelled) const;
@@ -98,7 +105,6 @@ class Calendar {
   int32_t firstHolidayDayFrom(int32_t day) const;
   int32_t lastHolidayDayUpTo(int32_t day) const;
   int lowerBoundKey(int32_t key) const;
-  int searchGroups() const { return 9 + holidayCount_; }
 
   const SESSION_INFO* record_;
   const HOLIDAY_ENTRY* entries_ = nullptr;
@@ -112,6 +118,9 @@ class Calendar {
   mutable TransitionCache cache_;
   mutable int32_t fieldsDay_ = INT32_MIN;
   mutable int fieldsMonth_ = 0, fieldsDayOfMonth_ = 0, fieldsYear_ = 0;
+  // The zone's offset on fieldsDay_ when it is the same all day.
+  mutable bool daySteady_ = false;
+  mutable int32_t dayOffset_ = 0;
   // The last transitions found: none lies in [from, next) or (prev, upTo].
   mutable bool nextKnown_ = false, previousKnown_ = false;
   mutable int64_t transitionFrom_ = 0, transitionNext_ = 0;

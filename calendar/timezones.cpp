@@ -1,9 +1,14 @@
 #include "calendar/timezones.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "platform/win32/systime.h"
+
+namespace timezones_detail {
+std::atomic<uint32_t> machineGeneration{0};
+}  // namespace timezones_detail
 
 namespace {
 
@@ -263,14 +268,19 @@ void utcFields(int64_t seconds, int& month, int& day, int& year) {
 
 }  // namespace
 
-TimeZoneCode resolveZone(TimeZoneCode zone, TimeZoneCode own) {
-  if (zone == ZONE_OWN) zone = own;
-  if (zone > 50) return ZONE_EASTERN;
-  return zone;
-}
-
 ZoneRules zoneRules(TimeZoneCode zone, int year) {
-  if (zone == ZONE_MACHINE) return machineZone();
+  if (zone == ZONE_MACHINE) {
+    // The rules last read on this thread while the machine zone is unchanged
+    // (the zone's lock is taken only when it changed).
+    thread_local uint32_t seen = ~0u;
+    thread_local ZoneRules rules{};
+    const uint32_t generation = machineZoneGeneration();
+    if (generation != seen) {
+      rules = machineZone();
+      seen = generation;
+    }
+    return rules;
+  }
   if (zone < 1 || zone > 50) zone = ZONE_EASTERN;
   const ZoneSpec& spec = kZones[zone - 1];
   const ZoneExceptions ex = exceptionsOf(zone);
@@ -325,7 +335,61 @@ int32_t utcOffsetForUtc(TimeZoneCode zone, int64_t utc, TransitionCache* cache) 
   return undecidedOffset(zone, z, month, year, cache, [&](int64_t t) { return utc < t; });
 }
 
+bool utcOffsetSteadyOnLocalDay(TimeZoneCode zone, int64_t local, int month, int day, int year, int32_t* offset) {
+  *offset = 0;
+  if (zone == ZONE_NONE) return true;
+  const ZoneRules z = zoneRules(zone, year);
+  if (decideByMonths(z, month, day) == Kind::Undecided) {
+    // As utcOffsetForLocal decides: on which side of the year's transition
+    // local + smaller lies, the same from the first to the last second.
+    const int sm = z.standard.month;
+    const bool nearStandard = month == sm - 1 || month == sm || month == sm + 1;
+    const int64_t t = transitionMoment(nearStandard ? z.standard : z.daylight, year);
+    const int32_t smaller = std::min(z.standard.utcOffset, z.daylight.utcOffset);
+    if ((local + smaller < t) != (local + SECONDS_PER_DAY - 1 + smaller < t)) return false;
+  }
+  *offset = utcOffsetForLocal(zone, local, month, day, year, nullptr);
+  return true;
+}
+
+bool utcOffsetSteady(TimeZoneCode zone, int64_t from, int64_t to, int32_t* steady) {
+  if (steady) *steady = 0;
+  if (zone == ZONE_NONE) return true;
+  if (to <= from) {
+    if (steady) *steady = utcOffsetForUtc(zone, from, nullptr);
+    return true;
+  }
+  // Within one UTC day the offset depends only on which side of that
+  // year's transition a moment lies (see utcOffsetForUtc).
+  bool first = true;
+  int32_t offset = 0;
+  for (int64_t p = from; p <= to;) {
+    const int64_t s = p - FIRST_SECONDS_VALUE;
+    const int64_t dayStart = FIRST_SECONDS_VALUE + (s / SECONDS_PER_DAY - (s % SECONDS_PER_DAY < 0)) * SECONDS_PER_DAY;
+    const int64_t q = std::min<int64_t>(to, dayStart + SECONDS_PER_DAY - 1);
+    int month, day, year;
+    utcFields(p, month, day, year);
+    const ZoneRules z = zoneRules(zone, year);
+    if (decideByMonths(z, month, day) == Kind::Undecided) {
+      const int sm = z.standard.month;
+      const bool nearStandard = month == sm - 1 || month == sm || month == sm + 1;
+      const int64_t t = transitionMoment(nearStandard ? z.standard : z.daylight, year);
+      if ((p < t) != (q < t)) return false;
+    }
+    const int32_t o = utcOffsetForUtc(zone, p, nullptr);
+    if (!first && o != offset) return false;
+    first = false;
+    offset = o;
+    p = q + 1;
+  }
+  if (steady) *steady = offset;
+  return true;
+}
+
 void clearMachineZoneCache() {
   std::lock_guard<std::mutex> lock(machineMutex);
   machineCached = false;
+  timezones_detail::machineGeneration.fetch_add(1, std::memory_order_release);
 }
+
+

@@ -1,6 +1,7 @@
 #pragma once
 // The built-in time-zone table with its historical exceptions, the machine's
 // own zone, and the conversion between local fields and DateValues.
+#include <atomic>
 #include <cstdint>
 
 #include "calendar/datevalue.h"
@@ -22,7 +23,10 @@ struct ZoneRules {
 
 // 255 becomes `own` (and an own zone of 255 zone 18); codes 51 to 254 become
 // 18; 0 (the machine's zone) and 1 to 50 stay.
-TimeZoneCode resolveZone(TimeZoneCode zone, TimeZoneCode own = ZONE_OWN);
+inline TimeZoneCode resolveZone(TimeZoneCode zone, TimeZoneCode own = ZONE_OWN) {
+  if (zone == ZONE_OWN) zone = own;
+  return zone > 50 ? ZONE_EASTERN : zone;
+}
 
 // The rules in force in a year for a resolved zone.
 ZoneRules zoneRules(TimeZoneCode zone, int year);
@@ -46,6 +50,22 @@ int32_t utcOffsetForLocal(TimeZoneCode zone, int64_t local, int month, int day, 
 // Seconds to subtract from a UTC moment (seconds form) to obtain local time.
 int32_t utcOffsetForUtc(TimeZoneCode zone, int64_t utc, TransitionCache* cache);
 
+// True when utcOffsetForLocal answers one offset for every local moment of
+// a local date (local is that date's midnight on the DateValue scale);
+// that offset into *offset.
+bool utcOffsetSteadyOnLocalDay(TimeZoneCode zone, int64_t local, int month, int day, int year, int32_t* offset);
+// True when utcOffsetForUtc answers one offset for every moment of
+// [from, to] (a span of a few days at most); that offset into *offset.
+bool utcOffsetSteady(TimeZoneCode zone, int64_t from, int64_t to, int32_t* offset = nullptr);
+
 // The machine zone is read from the system once and kept until this is
 // called (the application calls it on a change of the system time or zone).
 void clearMachineZoneCache();
+// Counts the calls of clearMachineZoneCache: what was worked out from the
+// machine zone's rules holds while this stays the same.
+namespace timezones_detail {
+extern std::atomic<uint32_t> machineGeneration;
+}  // namespace timezones_detail
+inline uint32_t machineZoneGeneration() {
+  return timezones_detail::machineGeneration.load(std::memory_order_acquire);
+}

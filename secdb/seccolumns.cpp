@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "calendar/barcursor.h"
 #include "calendar/tradingmask.h"
 #include "rt/session/sessioninfo.h"
 #include "secdb/fundamentals.h"
@@ -442,6 +443,9 @@ int32_t Security::fillGap(int32_t i, DateValue targetValue) {
   const PeriodCode p = PeriodCode(period);
   const TradingDayMask mask = TradingDayMask(storedPeriod);
   const bool dailyMask = !minuteBars && (p & 1) == 0;
+  // Minute bars: each step to the next bar's stamp; the rules stay as they
+  // are while the gap is filled.
+  BarCursor bars(cursor, barLength, session, holidays, barZone, BarCursor::Mark::Stamp);
   auto step = [&](Date& d) {
     if (dailyMask && d.zone == ZONE_NONE) {
       if (const DateValue next = nextTradingDayUtc(d.value, p)) {
@@ -450,8 +454,7 @@ int32_t Security::fillGap(int32_t i, DateValue targetValue) {
       }
     }
     if (minuteBars) {
-      d.addPeriods(1, PERIOD_INTRADAY, barLength, session, holidays, barZone);
-      d.setToLastSecondOfPeriod(barLength, session, holidays, barZone);
+      bars.next();  // d is the cursor
     } else {
       d.addPeriodUnits(1, p, ZONE_OWN);
       d.setToLastTradingDayOfPeriod(p, mask, ZONE_OWN);
