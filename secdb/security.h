@@ -69,6 +69,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/scoped_hook.h"
 #include "calendar/date.h"
 #include "calendar/pricerecord.h"
 #include "calendar/pricerecordref.h"
@@ -806,16 +807,7 @@ using DelayedQuotesNoticeHook = void (*)();
 // Installs a hook (null: none) and returns the one it replaces.
 DelayedQuotesNoticeHook setDelayedQuotesNoticeHook(DelayedQuotesNoticeHook hook);
 
-class ScopedDelayedQuotesNoticeHook {
- public:
-  explicit ScopedDelayedQuotesNoticeHook(DelayedQuotesNoticeHook hook) : previous_(setDelayedQuotesNoticeHook(hook)) {}
-  ~ScopedDelayedQuotesNoticeHook() { setDelayedQuotesNoticeHook(previous_); }
-  ScopedDelayedQuotesNoticeHook(const ScopedDelayedQuotesNoticeHook&) = delete;
-  ScopedDelayedQuotesNoticeHook& operator=(const ScopedDelayedQuotesNoticeHook&) = delete;
-
- private:
-  DelayedQuotesNoticeHook previous_;
-};
+using ScopedDelayedQuotesNoticeHook = platform::ScopedHook<&setDelayedQuotesNoticeHook, DelayedQuotesNoticeHook>;
 }  // namespace secdb
 
 // The process-wide work security of the data-CD merge and the local-part

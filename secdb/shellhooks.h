@@ -5,6 +5,8 @@
 // directory and no group: it examines the directory's formats and the
 // remembered group). The shell is the one to install it; nothing does yet,
 // so the default serves: it reads the list's index.
+#include "platform/base/scoped_hook.h"
+
 class SecurityList;
 
 namespace secdb {
@@ -16,15 +18,6 @@ using OpenSecurityListHook = void (*)(SecurityList* list);
 // Installs a hook (null: the default) and returns the one it replaces.
 OpenSecurityListHook setOpenSecurityListHook(OpenSecurityListHook hook);
 
-class ScopedOpenSecurityListHook {
- public:
-  explicit ScopedOpenSecurityListHook(OpenSecurityListHook hook) : previous_(setOpenSecurityListHook(hook)) {}
-  ~ScopedOpenSecurityListHook() { setOpenSecurityListHook(previous_); }
-  ScopedOpenSecurityListHook(const ScopedOpenSecurityListHook&) = delete;
-  ScopedOpenSecurityListHook& operator=(const ScopedOpenSecurityListHook&) = delete;
-
- private:
-  OpenSecurityListHook previous_;
-};
+using ScopedOpenSecurityListHook = platform::ScopedHook<&setOpenSecurityListHook, OpenSecurityListHook>;
 
 }  // namespace secdb

@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/base/scoped_hook.h"
 #include "platform/mfcwin/afxwin.h"
 
 class CPropertyPage;
@@ -123,16 +124,7 @@ const OptionsPageMaker& optionsPageMaker(OptionsPage page);
 // ----- Scoped hand-overs for tests ------------------------------------------------------
 
 template <auto Set, typename Value>
-class ScopedHandover {
- public:
-  explicit ScopedHandover(Value value) : previous_(Set(std::move(value))) {}
-  ~ScopedHandover() { Set(std::move(previous_)); }
-  ScopedHandover(const ScopedHandover&) = delete;
-  ScopedHandover& operator=(const ScopedHandover&) = delete;
-
- private:
-  Value previous_;
-};
+using ScopedHandover = platform::ScopedHook<Set, Value>;
 using ScopedChartWindows = ScopedHandover<&setChartWindows, ChartWindows*>;
 using ScopedWorkspaceManager = ScopedHandover<&setWorkspaceManager, WorkspaceManagerAccess*>;
 using ScopedQuoteDialog = ScopedHandover<&setQuoteDialog, QuoteDialog>;

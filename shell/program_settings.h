@@ -19,6 +19,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/base/scoped_hook.h"
 #include "calendar/datevalue.h"
 #include "platform/vcl/vordcollect.h"
 #include "platform/vcl/vpathstring.h"
@@ -197,29 +198,9 @@ using MakeScanSettingsHook = std::function<std::unique_ptr<VObject>()>;
 DefaultMailProfileHook setDefaultMailProfileHook(DefaultMailProfileHook hook);
 MakeScanSettingsHook setMakeScanSettingsHook(MakeScanSettingsHook hook);
 
-class ScopedDefaultMailProfileHook {
- public:
-  explicit ScopedDefaultMailProfileHook(DefaultMailProfileHook hook)
-      : previous_(setDefaultMailProfileHook(std::move(hook))) {}
-  ~ScopedDefaultMailProfileHook() { setDefaultMailProfileHook(std::move(previous_)); }
-  ScopedDefaultMailProfileHook(const ScopedDefaultMailProfileHook&) = delete;
-  ScopedDefaultMailProfileHook& operator=(const ScopedDefaultMailProfileHook&) = delete;
+using ScopedDefaultMailProfileHook = platform::ScopedHook<&setDefaultMailProfileHook, DefaultMailProfileHook>;
 
- private:
-  DefaultMailProfileHook previous_;
-};
-
-class ScopedMakeScanSettingsHook {
- public:
-  explicit ScopedMakeScanSettingsHook(MakeScanSettingsHook hook)
-      : previous_(setMakeScanSettingsHook(std::move(hook))) {}
-  ~ScopedMakeScanSettingsHook() { setMakeScanSettingsHook(std::move(previous_)); }
-  ScopedMakeScanSettingsHook(const ScopedMakeScanSettingsHook&) = delete;
-  ScopedMakeScanSettingsHook& operator=(const ScopedMakeScanSettingsHook&) = delete;
-
- private:
-  MakeScanSettingsHook previous_;
-};
+using ScopedMakeScanSettingsHook = platform::ScopedHook<&setMakeScanSettingsHook, MakeScanSettingsHook>;
 
 constexpr const char* kDefaultPagerTemplate = "ZEV Alert:$(DESCRIPTION) - $(SYMB@PRICE)";
 

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/base/scoped_hook.h"
 #include "calendar/datevalue.h"
 #include "secdb/list/listitem.h"
 
@@ -69,16 +70,7 @@ using AddSecurityHook = int16_t (*)(Security* security, SecurityList* list, int3
 // Installs a hook (null: the default) and returns the one it replaces.
 AddSecurityHook setAddSecurityHook(AddSecurityHook hook);
 
-class ScopedAddSecurityHook {
- public:
-  explicit ScopedAddSecurityHook(AddSecurityHook hook) : previous_(setAddSecurityHook(hook)) {}
-  ~ScopedAddSecurityHook() { setAddSecurityHook(previous_); }
-  ScopedAddSecurityHook(const ScopedAddSecurityHook&) = delete;
-  ScopedAddSecurityHook& operator=(const ScopedAddSecurityHook&) = delete;
-
- private:
-  AddSecurityHook previous_;
-};
+using ScopedAddSecurityHook = platform::ScopedHook<&setAddSecurityHook, AddSecurityHook>;
 
 // The text of the progress board before the count.
 inline constexpr const char* kAddedSymbolsText = "Number of symbols added to list: ";

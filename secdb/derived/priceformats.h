@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/scoped_hook.h"
 #include "calendar/date.h"
 #include "filters/aiq_filter.h"
 #include "filters/csi_filter.h"
@@ -79,16 +80,7 @@ const ImportFilterFactory& importFilterFactory();
 // Installs a factory (empty: none) and returns the one it replaces.
 ImportFilterFactory setImportFilterFactory(ImportFilterFactory factory);
 
-class ScopedImportFilterFactory {
- public:
-  explicit ScopedImportFilterFactory(ImportFilterFactory factory) : previous_(setImportFilterFactory(factory)) {}
-  ~ScopedImportFilterFactory() { setImportFilterFactory(previous_); }
-  ScopedImportFilterFactory(const ScopedImportFilterFactory&) = delete;
-  ScopedImportFilterFactory& operator=(const ScopedImportFilterFactory&) = delete;
-
- private:
-  ImportFilterFactory previous_;
-};
+using ScopedImportFilterFactory = platform::ScopedHook<&setImportFilterFactory, ImportFilterFactory>;
 
 // String ids of the formats' texts.
 constexpr uint32_t kIdsOwnFormatName = 7000;

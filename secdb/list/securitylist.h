@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/scoped_hook.h"
 #include "calendar/date.h"
 #include "platform/vcl/vclass.h"
 #include "platform/vcl/vobject.h"
@@ -74,16 +75,7 @@ const ForeignFormats& foreignFormats();
 // Installs them (empty: none) and returns the ones they replace.
 ForeignFormats setForeignFormats(ForeignFormats formats);
 
-class ScopedForeignFormats {
- public:
-  explicit ScopedForeignFormats(ForeignFormats formats) : previous_(setForeignFormats(formats)) {}
-  ~ScopedForeignFormats() { setForeignFormats(previous_); }
-  ScopedForeignFormats(const ScopedForeignFormats&) = delete;
-  ScopedForeignFormats& operator=(const ScopedForeignFormats&) = delete;
-
- private:
-  ForeignFormats previous_;
-};
+using ScopedForeignFormats = platform::ScopedHook<&setForeignFormats, ForeignFormats>;
 
 class SecurityListHolder;
 

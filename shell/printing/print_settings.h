@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/base/scoped_hook.h"
 #include "shell/printing/printer_ext.h"
 #include "platform/vcl/vobject.h"
 
@@ -55,28 +56,9 @@ using BatchDefaultsHook = std::function<void(VObject& settings)>;
 MakeBatchSettingsHook setMakeBatchSettingsHook(MakeBatchSettingsHook hook);
 BatchDefaultsHook setBatchDefaultsHook(BatchDefaultsHook hook);
 
-class ScopedMakeBatchSettingsHook {
- public:
-  explicit ScopedMakeBatchSettingsHook(MakeBatchSettingsHook hook)
-      : previous_(setMakeBatchSettingsHook(std::move(hook))) {}
-  ~ScopedMakeBatchSettingsHook() { setMakeBatchSettingsHook(std::move(previous_)); }
-  ScopedMakeBatchSettingsHook(const ScopedMakeBatchSettingsHook&) = delete;
-  ScopedMakeBatchSettingsHook& operator=(const ScopedMakeBatchSettingsHook&) = delete;
+using ScopedMakeBatchSettingsHook = platform::ScopedHook<&setMakeBatchSettingsHook, MakeBatchSettingsHook>;
 
- private:
-  MakeBatchSettingsHook previous_;
-};
-
-class ScopedBatchDefaultsHook {
- public:
-  explicit ScopedBatchDefaultsHook(BatchDefaultsHook hook) : previous_(setBatchDefaultsHook(std::move(hook))) {}
-  ~ScopedBatchDefaultsHook() { setBatchDefaultsHook(std::move(previous_)); }
-  ScopedBatchDefaultsHook(const ScopedBatchDefaultsHook&) = delete;
-  ScopedBatchDefaultsHook& operator=(const ScopedBatchDefaultsHook&) = delete;
-
- private:
-  BatchDefaultsHook previous_;
-};
+using ScopedBatchDefaultsHook = platform::ScopedHook<&setBatchDefaultsHook, BatchDefaultsHook>;
 
 }  // namespace app
 
