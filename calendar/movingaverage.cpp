@@ -1,9 +1,11 @@
 // Moving averages of a series. Every kind costs the same per value whatever
 // the window: window sums are folded block-wise (seriesvalues.h), the
-// recursive kinds carry one running value.
+// recursive kinds carry one running value (averages.h, which also holds
+// the rule for missing values).
 #include <algorithm>
 #include <cmath>
 
+#include "calendar/averages.h"
 #include "calendar/dataarray.h"
 #include "calendar/seriesvalues.h"
 
@@ -11,62 +13,9 @@ using namespace seriesvalues;
 
 namespace {
 
-void simple(const float* x, float* out, int64_t k, int64_t m, int64_t n) {
-  const double inverse = 1.0 / double(n);
-  slidingFold<double>(
-      x, k, m, n, 0.0, [](float v) { return double(orZero(v)); }, [](double a, double b) { return a + b; },
-      [&](int64_t i, double s) { out[i] = float(s * inverse); });
-}
-
-void exponential(const float* x, float* out, int64_t k, int64_t m, int64_t n) {
-  const double alpha = 2.0 / (double(n) + 1.0), keep = 1.0 - alpha;
-  const int64_t w = k + n - 1;
-  double e = orZero(x[k]);
-  for (int64_t i = k + 1; i <= w; ++i) e = keep * e + alpha * orZero(x[i]);
-  out[w] = float(e);
-  for (int64_t i = w + 1; i < m; ++i) {
-    e = keep * e + alpha * orZero(x[i]);
-    out[i] = float(e);
-  }
-}
-
-void weighted(const float* x, float* out, int64_t k, int64_t m, int64_t n) {
-  const double inverse = 2.0 / (double(n) * double(n + 1));
-  slidingWeightedSums(
-      x, k, m, n, [](float v) { return double(orZero(v)); }, [&](int64_t i, double s) { out[i] = float(s * inverse); });
-}
-
-void smoothedSum(const float* x, float* out, int64_t k, int64_t m, int64_t n) {
-  const int64_t w = k + n - 1;
-  double s = 0;
-  for (int64_t i = k; i <= w; ++i) s += std::fabs(double(orZero(x[i])));
-  const double keep = 1.0 - 1.0 / double(n);
-  for (int64_t i = w + 1; i < m; ++i) {
-    s = s * keep + std::fabs(double(orZero(x[i])));
-    const float stored = float(s);
-    out[i] = stored;
-    if (sentinel(stored)) s = 0;
-  }
-}
-
-void smoothedWhole(const float* x, float* out, int64_t k, int64_t m, int64_t n) {
-  const int64_t w = k + n - 1;
-  const double len = double(n);
-  double s = 0;
-  for (int64_t i = k; i <= w; ++i) s += orZero(x[i]);
-  double previous = roundHalfUp(s / len);
-  out[w] = float(previous);
-  for (int64_t i = w + 1; i < m; ++i) {
-    double q = (previous * (len - 1.0) + orZero(x[i])) / len;
-    if (sentinel(float(q))) q = 0;
-    previous = roundHalfUp(q);
-    out[i] = float(previous);
-  }
-}
-
-void windowMidpoint(const float* x, float* out, int64_t k, int64_t m, int64_t n) {
-  for (int64_t i = k + n - 1; i < m; ++i)
-    out[i] = float(roundHalfUp((double(orZero(x[i - n + 1])) + orZero(x[i])) / 2.0));
+template <class Kernel>
+void recursive(Kernel kernel, const float* x, float* out, int64_t m) {
+  for (int64_t i = 0; i < m; ++i) out[i] = kernel.push(x[i]);
 }
 
 }  // namespace
@@ -87,18 +36,24 @@ int16_t DataArray::movingAverage(DataArray& source, int32_t n, char kind, float 
   if (data() && source.data() && size() >= uint32_t(m) && source.size() >= uint32_t(m)) {
     const float* x = source.values();
     float* out = values();
-    const int64_t k = leading(x, m, [](float v) { return v == N; });
-    const int64_t w = k + int64_t(n) - 1;
-    std::fill(out, out + std::min<int64_t>(w, m), N);
-    if (w < m) {
-      switch (kind) {
-        case 'S': simple(x, out, k, m, n); break;
-        case 'E': exponential(x, out, k, m, n); break;
-        case 'W': weighted(x, out, k, m, n); break;
-        case 'A': smoothedSum(x, out, k, m, n); break;
-        case 'X': smoothedWhole(x, out, k, m, n); break;
-        case 'R': windowMidpoint(x, out, k, m, n); break;
-        default: break;
+    switch (kind) {
+      case 'S': averages::simple(x, out, m, n); break;
+      case 'E': recursive(averages::Exponential(n), x, out, m); break;
+      case 'W': averages::weighted(x, out, m, n); break;
+      case 'A': {
+        // The seed's own slot keeps what the output held there.
+        averages::WilderSum sum(n);
+        for (int64_t i = 0; i < m; ++i) out[i] = sum.push(x[i], out[i]);
+        break;
+      }
+      case 'X': recursive(averages::WilderAverage(n), x, out, m); break;
+      case 'R': averages::windowMidpoint(x, out, m, n); break;
+      default: {
+        // Nothing is computed: only the slots before the first full window
+        // (after the leading NO_RESULT_VALUE values) lose what they held.
+        const int64_t k = leading(x, m, [](float v) { return v == N; });
+        std::fill(out, out + std::min<int64_t>(k + n - 1, m), N);
+        break;
       }
     }
     if (shift != 0.0f) {

@@ -55,6 +55,35 @@ void combineScalarInPlace(float* a, float x, int64_t n, Op op) {
   for (int64_t i = 0; i < n; ++i) a[i] = withSentinelRule(a[i], x, op);
 }
 
+// The derived fields of a record (DataArray::loadField) under the rule of
+// averages.h: NO_RESULT_VALUE where one of the values it is formed from is
+// reserved, never a value formed from a 0 in its place. `pc`, `ph`, `pl`
+// are the previous record's close, high and low.
+inline bool anySentinel(float a, float b) { return sentinel(a) | sentinel(b); }
+inline bool anySentinel(float a, float b, float c) { return sentinel(a) | sentinel(b) | sentinel(c); }
+// 'T' (H + L) / 2.
+inline float medianPrice(float h, float l) { return anySentinel(h, l) ? N : (h + l) / 2.0f; }
+// 'R' max(H - L, H - previous C, previous C - L); the first record H - L.
+inline float firstTrueRange(float h, float l) { return anySentinel(h, l) ? N : h - l; }
+inline float trueRange(float h, float l, float pc) {
+  const float a = h - l, b = h - pc, c = pc - l;
+  const float r = std::max(std::max(a, b), c);
+  return anySentinel(h, l, pc) ? N : r;
+}
+// 'P' C - min(L, previous C); the first record C - L.
+inline float firstBuyingPressure(float c, float l) { return anySentinel(c, l) ? N : c - l; }
+inline float buyingPressure(float c, float l, float pc) { return anySentinel(c, l, pc) ? N : c - std::min(l, pc); }
+// 'S' and 'U': the up move H - previous H and the down move previous L - L;
+// the larger one when it is above 0, else 0 (both 0 at the first record).
+inline float plusMove(float h, float l, float ph, float pl) {
+  const float up = std::max(h - ph, 0.0f), down = std::max(pl - l, 0.0f);
+  return (anySentinel(h, l) | anySentinel(ph, pl)) ? N : (up > down ? up : 0.0f);
+}
+inline float minusMove(float h, float l, float ph, float pl) {
+  const float up = std::max(h - ph, 0.0f), down = std::max(pl - l, 0.0f);
+  return (anySentinel(h, l) | anySentinel(ph, pl)) ? N : (down > up ? down : 0.0f);
+}
+
 // Number of leading values for which pred holds.
 template <class Pred>
 int64_t leading(const float* x, int64_t m, Pred pred) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "calendar/dataarray.h"
+#include "calendar/seriesvalues.h"
 #include "secdb/fundamentals.h"
 #include "secdb/security.h"
 
@@ -22,8 +23,6 @@
 #endif
 
 namespace {
-
-float orZero(float v) { return isSentinel(v) ? 0.0f : v; }
 
 // The first n slots of a column into a series, as the per-record reads give
 // them: the column's values up to its capacity and `missing` beyond it or
@@ -155,32 +154,17 @@ int16_t DataArray::loadField(Security* s, char letter) {
         v[i] = r;
       }
       break;
+    // The derived fields follow the rule of the averages
+    // (calendar/seriesvalues.h): a record with a reserved input has none.
     case 'P':
-      for (int32_t i = 0; i < n; ++i) {
-        const float c = orZero(s->closeAt(i)), l = orZero(s->lowAt(i));
-        v[i] = i == 0 ? c - l : c - std::fmin(l, orZero(s->closeAt(i - 1)));
-      }
+      for (int32_t i = 0; i < n; ++i)
+        v[i] = i == 0 ? seriesvalues::firstBuyingPressure(s->closeAt(i), s->lowAt(i))
+                      : seriesvalues::buyingPressure(s->closeAt(i), s->lowAt(i), s->closeAt(i - 1));
       break;
     case 'R':
-      for (int32_t i = 0; i < n; ++i) {
-        const float h = s->highAt(i), l = s->lowAt(i);
-        if (i == 0) {
-          v[i] = orZero(h) - orZero(l);
-          continue;
-        }
-        const float pc = s->closeAt(i - 1);
-        bool any = false;
-        float best = 0.0f;
-        auto take = [&](bool ok, float x) {
-          if (!ok) return;
-          best = any ? std::fmax(best, x) : x;
-          any = true;
-        };
-        take(!isSentinel(h) && !isSentinel(l), h - l);
-        take(!isSentinel(h) && !isSentinel(pc), h - pc);
-        take(!isSentinel(pc) && !isSentinel(l), pc - l);
-        v[i] = any ? best : NO_RESULT_VALUE_FLOAT;
-      }
+      for (int32_t i = 0; i < n; ++i)
+        v[i] = i == 0 ? seriesvalues::firstTrueRange(s->highAt(i), s->lowAt(i))
+                      : seriesvalues::trueRange(s->highAt(i), s->lowAt(i), s->closeAt(i - 1));
       break;
     case 'S':
     case 'U':
@@ -189,13 +173,12 @@ int16_t DataArray::loadField(Security* s, char letter) {
           v[i] = 0.0f;
           continue;
         }
-        const float up = std::fmax(orZero(s->highAt(i)) - orZero(s->highAt(i - 1)), 0.0f);
-        const float down = std::fmax(orZero(s->lowAt(i - 1)) - orZero(s->lowAt(i)), 0.0f);
-        v[i] = letter == 'S' ? (up > down ? up : 0.0f) : (down > up ? down : 0.0f);
+        const float h = s->highAt(i), l = s->lowAt(i), ph = s->highAt(i - 1), pl = s->lowAt(i - 1);
+        v[i] = letter == 'S' ? seriesvalues::plusMove(h, l, ph, pl) : seriesvalues::minusMove(h, l, ph, pl);
       }
       break;
     case 'T':
-      for (int32_t i = 0; i < n; ++i) v[i] = (orZero(s->highAt(i)) + orZero(s->lowAt(i))) / 2.0f;
+      for (int32_t i = 0; i < n; ++i) v[i] = seriesvalues::medianPrice(s->highAt(i), s->lowAt(i));
       break;
     case 'X':
       for (int32_t i = 0; i < n; ++i) v[i] = float(i + 1);
