@@ -16,6 +16,7 @@
 // The indicator library runs the same kernels inside its fused loops, so a
 // computation and the average it is defined by give the same values.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -26,7 +27,16 @@ namespace averages {
 using seriesvalues::N;
 using seriesvalues::orZero;
 using seriesvalues::roundHalfUp;
-using seriesvalues::sentinel;
+
+// The two reserved values differ in one bit: one mask and one comparison
+// of the bits tell them (exactly the values equal to either).
+constexpr uint32_t kReservedMask =
+    ~(std::bit_cast<uint32_t>(seriesvalues::M) ^ std::bit_cast<uint32_t>(seriesvalues::N));
+constexpr uint32_t kReservedBits = std::bit_cast<uint32_t>(seriesvalues::M) & kReservedMask;
+static_assert(std::popcount(~kReservedMask) == 1, "the reserved values differ in one bit");
+inline bool reserved(float v) { return (std::bit_cast<uint32_t>(v) & kReservedMask) == kReservedBits; }
+inline int32_t reservedCount(float v) { return reserved(v) ? 1 : 0; }
+inline double valueOrZero(float v) { return reserved(v) ? 0.0 : double(v); }
 
 // --- recursive kinds: one value in, one value out ------------------------------------
 
@@ -36,7 +46,7 @@ class Exponential {
  public:
   explicit Exponential(int64_t n) : n_(n), alpha_(2.0 / (double(n) + 1.0)), keep_(1.0 - alpha_) {}
   float push(float v) {
-    if (sentinel(v)) return N;
+    if (reserved(v)) return N;
     e_ = seen_ == 0 ? double(v) : keep_ * e_ + alpha_ * double(v);
     if (seen_ < n_) ++seen_;
     return seen_ >= n_ ? float(e_) : N;
@@ -57,7 +67,7 @@ class WilderSum {
  public:
   explicit WilderSum(int64_t n) : n_(n), keep_(1.0 - 1.0 / double(n)) {}
   float push(float v, float held = N) {
-    if (sentinel(v)) return N;
+    if (reserved(v)) return N;
     const double a = std::fabs(double(v));
     if (seen_ < n_) {
       s_ += a;
@@ -66,7 +76,7 @@ class WilderSum {
     }
     s_ = s_ * keep_ + a;
     const float stored = float(s_);
-    if (sentinel(stored)) s_ = 0;
+    if (reserved(stored)) s_ = 0;
     return stored;
   }
 
@@ -78,74 +88,348 @@ class WilderSum {
 };
 
 // 'X': seeded with the mean of its first n values, then
-// (previous x (n - 1) + value) / n, in whole numbers at every step.
+// (previous x (n - 1) + value) / n. The recursion runs on the average as
+// it is and each value it gives is rounded to a whole number: rounded
+// inside the recursion, a step would move the average only when the new
+// value differs from it by at least half of n. A quotient that equals a
+// reserved value is taken as 0.
 class WilderAverage {
  public:
-  explicit WilderAverage(int64_t n) : n_(n), len_(double(n)) {}
+  explicit WilderAverage(int64_t n) : n_(n), len_(double(n)), keep_(double(n) - 1.0) {}
   float push(float v) {
-    if (sentinel(v)) return N;
+    if (reserved(v)) return N;
     if (seen_ < n_) {
       s_ += double(v);
       if (++seen_ < n_) return N;
-      previous_ = roundHalfUp(s_ / len_);
-      return float(previous_);
+      q_ = s_ / len_;
+    } else {
+      q_ = (q_ * keep_ + double(v)) / len_;
+      if (reserved(float(q_))) q_ = 0;
     }
-    double q = (previous_ * (len_ - 1.0) + double(v)) / len_;
-    if (sentinel(float(q))) q = 0;
-    previous_ = roundHalfUp(q);
-    return float(previous_);
+    return float(roundHalfUp(q_));
   }
 
  private:
   int64_t n_;
   int64_t seen_ = 0;
-  double len_;
+  double len_, keep_;
   double s_ = 0;
-  double previous_ = 0;
+  double q_ = 0;
 };
 
-// --- window kinds: every window [i - n + 1, i] of x ------------------------------------
+// --- window kinds: the window [i - n + 1, i] of the values read through at(j) ---------
 
-// Whether each window from index n - 1 on holds a reserved value:
-// mark(i, yes), folded with the sums so that it costs the same whatever n.
-template <class Mark>
-void reservedWindows(const float* x, int64_t m, int64_t n, Mark mark) {
-  seriesvalues::slidingFold<int32_t>(
-      x, 0, m, n, 0, [](float v) { return sentinel(v) ? 1 : 0; }, [](int32_t a, int32_t b) { return a + b; },
-      [&](int64_t i, int32_t bad) { mark(i, bad != 0); });
+// Running sums of a window, in double: each step adds the value that
+// enters and takes off the one that leaves. Once the window is full (at
+// index n - 1) the sums are formed afresh from the window every
+// `resumEvery(n)` records, and whenever one stops being finite (a
+// not-a-number or infinite value passed through), so nothing drifts
+// however long the series. Sums of floats of one magnitude are exact in
+// double, so the running sums give the values of a fresh sum. Reserved
+// values count 0 in the sums and are counted apart.
+inline int64_t resumEvery(int64_t n) { return std::max<int64_t>(n, 4096); }
+
+template <class At>
+class RunningSum {
+ public:
+  RunningSum(At at, int64_t n) : at_(at), n_(n), period_(resumEvery(n)), countdown_(period_) {}
+  // The window grows to [0, i] (i < n, in order from 0).
+  void enter(int64_t i) {
+    const float v = at_(i);
+    s_ += valueOrZero(v);
+    bad_ += reservedCount(v);
+    if (!std::isfinite(s_)) resum(i);
+  }
+  // The window moves to [i - n + 1, i] (i >= n, in order).
+  void slide(int64_t i) {
+    if (--countdown_ == 0) {
+      resum(i);
+      return;
+    }
+    const float v = at_(i), gone = at_(i - n_);
+    s_ += valueOrZero(v) - valueOrZero(gone);
+    bad_ += reservedCount(v) - reservedCount(gone);
+    if (!std::isfinite(s_)) resum(i);
+  }
+  double sum() const { return s_; }
+  bool clean() const { return bad_ == 0; }
+
+ private:
+  void resum(int64_t i) {
+    double s = 0;
+    int64_t bad = 0;
+    for (int64_t j = std::max<int64_t>(0, i - n_ + 1); j <= i; ++j) {
+      s += valueOrZero(at_(j));
+      bad += reservedCount(at_(j));
+    }
+    s_ = s;
+    bad_ = bad;
+    countdown_ = period_;
+  }
+
+  At at_;
+  int64_t n_, period_, countdown_;
+  double s_ = 0;
+  int64_t bad_ = 0;
+};
+
+// The plain sum S and the sum W of the values weighted 1 (oldest) to n
+// (newest) of the window.
+template <class At>
+class RunningWeightedSum {
+ public:
+  RunningWeightedSum(At at, int64_t n) : at_(at), n_(n), period_(resumEvery(n)), countdown_(period_) {}
+  void enter(int64_t i) {
+    const float v = at_(i);
+    const double x = valueOrZero(v);
+    w_ += double(i + 1) * x;
+    s_ += x;
+    bad_ += reservedCount(v);
+    if (!std::isfinite(w_) || !std::isfinite(s_)) resum(i);
+  }
+  // Every value of the window moves one weight down; the new one enters
+  // with weight n.
+  void slide(int64_t i) {
+    if (--countdown_ == 0) {
+      resum(i);
+      return;
+    }
+    const float v = at_(i), gone = at_(i - n_);
+    const double x = valueOrZero(v);
+    w_ += double(n_) * x - s_;
+    s_ += x - valueOrZero(gone);
+    bad_ += reservedCount(v) - reservedCount(gone);
+    if (!std::isfinite(w_) || !std::isfinite(s_)) resum(i);
+  }
+  double weighted() const { return w_; }
+  bool clean() const { return bad_ == 0; }
+
+ private:
+  void resum(int64_t i) {
+    const int64_t lo = std::max<int64_t>(0, i - n_ + 1);
+    double s = 0, w = 0;
+    int64_t bad = 0;
+    for (int64_t j = lo; j <= i; ++j) {
+      const double x = valueOrZero(at_(j));
+      w += double(j - lo + 1) * x;
+      s += x;
+      bad += reservedCount(at_(j));
+    }
+    s_ = s;
+    w_ = w;
+    bad_ = bad;
+    countdown_ = period_;
+  }
+
+  At at_;
+  int64_t n_, period_, countdown_;
+  double s_ = 0, w_ = 0;
+  int64_t bad_ = 0;
+};
+
+// 'S' and 'W' over a contiguous series: the same sums as RunningSum and
+// RunningWeightedSum, formed a block of records at a time so that the
+// values entering and leaving are read in one vectorised pass and only the
+// sums themselves run one record after the other.
+template <bool Weighted>
+void windowAverages(const float* x, float* out, int64_t m, int64_t n) {
+  const double inverse = Weighted ? 2.0 / (double(n) * double(n + 1)) : 1.0 / double(n);
+  std::fill(out, out + std::min(m, n - 1), N);
+  if (m < n) return;
+  const int64_t period = resumEvery(n);
+  double s = 0, w = 0;
+  int64_t bad = 0;
+  auto fresh = [&](int64_t i) {
+    s = w = 0;
+    bad = 0;
+    for (int64_t j = i - n + 1; j <= i; ++j) {
+      const double v = valueOrZero(x[j]);
+      if (Weighted) w += double(j - (i - n)) * v;
+      s += v;
+      bad += reservedCount(x[j]);
+    }
+  };
+  auto value = [&](int64_t i) {
+    const float a = float((Weighted ? w : s) * inverse);
+    out[i] = bad ? N : a;
+  };
+  constexpr int64_t kBlock = 512;
+  double enter[kBlock], change[kBlock];
+  int32_t count[kBlock];
+  const double len = double(n);
+  for (int64_t a = n - 1; a < m; a += period) {
+    fresh(a);
+    value(a);
+    const int64_t end = std::min(m, a + period);
+    for (int64_t b = a + 1; b < end; b += kBlock) {
+      const int64_t k = std::min(end - b, kBlock);
+      const float* in = x + b;
+      const float* gone = x + b - n;
+      // Most blocks have no reserved value entering or leaving: their
+      // count stays as it is.
+      int32_t any = 0;
+      for (int64_t j = 0; j < k; ++j) any |= reservedCount(in[j]) | reservedCount(gone[j]);
+      if (any) {
+        for (int64_t j = 0; j < k; ++j) {
+          const double v = valueOrZero(in[j]);
+          if (Weighted) enter[j] = len * v;
+          change[j] = v - valueOrZero(gone[j]);
+          count[j] = reservedCount(in[j]) - reservedCount(gone[j]);
+        }
+      } else {
+        for (int64_t j = 0; j < k; ++j) {
+          const double v = double(in[j]);
+          if (Weighted) enter[j] = len * v;
+          change[j] = v - double(gone[j]);
+          count[j] = 0;
+        }
+      }
+      int64_t j = 0;
+      if (!Weighted) {
+        // Two records a step: the sum moves by both changes at once, so
+        // that the additions that depend on each other are half as many.
+        float* o = out + b;
+        for (; j + 1 < k; j += 2) {
+          const double first = s + change[j];
+          const int64_t firstBad = bad + count[j];
+          s += change[j] + change[j + 1];
+          bad += count[j] + count[j + 1];
+          const float u = float(first * inverse), v = float(s * inverse);
+          o[j] = firstBad ? N : u;
+          o[j + 1] = bad ? N : v;
+        }
+      }
+      for (; j < k; ++j) {
+        if (Weighted) w += enter[j] - s;
+        s += change[j];
+        bad += count[j];
+        value(b + j);
+      }
+      // A value that is not finite passed through: every window of the
+      // block summed afresh.
+      if (!std::isfinite(s) || (Weighted && !std::isfinite(w)))
+        for (int64_t j = 0; j < k; ++j) {
+          fresh(b + j);
+          value(b + j);
+        }
+    }
+  }
 }
 
 // 'S': out[i] = sum / n over every window without a reserved value, for i
 // from n - 1; NO_RESULT_VALUE elsewhere.
-inline void simple(const float* x, float* out, int64_t m, int64_t n) {
-  std::fill(out, out + std::min(m, n - 1), N);
-  const double inverse = 1.0 / double(n);
-  seriesvalues::slidingFold<double>(
-      x, 0, m, n, 0.0, [](float v) { return double(orZero(v)); }, [](double a, double b) { return a + b; },
-      [&](int64_t i, double s) { out[i] = float(s * inverse); });
-  reservedWindows(x, m, n, [&](int64_t i, bool bad) {
-    if (bad) out[i] = N;
-  });
-}
+inline void simple(const float* x, float* out, int64_t m, int64_t n) { windowAverages<false>(x, out, m, n); }
 
 // 'W': weights 1 (oldest) to n (newest) over n (n + 1) / 2.
-inline void weighted(const float* x, float* out, int64_t m, int64_t n) {
-  std::fill(out, out + std::min(m, n - 1), N);
-  const double inverse = 2.0 / (double(n) * double(n + 1));
-  seriesvalues::slidingWeightedSums(
-      x, 0, m, n, [](float v) { return double(orZero(v)); }, [&](int64_t i, double s) { out[i] = float(s * inverse); });
-  reservedWindows(x, m, n, [&](int64_t i, bool bad) {
-    if (bad) out[i] = N;
-  });
-}
+inline void weighted(const float* x, float* out, int64_t m, int64_t n) { windowAverages<true>(x, out, m, n); }
 
 // 'R': the mean of the oldest and the newest value of the window, in whole
 // numbers.
-inline void windowMidpoint(const float* x, float* out, int64_t m, int64_t n) {
+template <class At>
+void windowMidpoint(At at, float* out, int64_t m, int64_t n) {
   std::fill(out, out + std::min(m, n - 1), N);
   for (int64_t i = n - 1; i < m; ++i) {
-    const float a = x[i - n + 1], b = x[i];
-    out[i] = (sentinel(a) || sentinel(b)) ? N : float(roundHalfUp((double(a) + double(b)) / 2.0));
+    const float a = at(i - n + 1), b = at(i);
+    out[i] = (reserved(a) || reserved(b)) ? N : float(roundHalfUp((double(a) + double(b)) / 2.0));
+  }
+}
+
+// Reading a contiguous series.
+struct Values {
+  const float* x;
+  float operator()(int64_t i) const { return x[i]; }
+};
+
+// The window kinds one value at a time, for loops that compute several
+// things per record: next(i) for i = 0, 1, 2, ... gives the value at i.
+template <class At>
+class SimpleStream {
+ public:
+  SimpleStream(At at, int64_t n) : sum_(at, n), n_(n), inverse_(1.0 / double(n)) {}
+  float next(int64_t i) {
+    if (i < n_) {
+      sum_.enter(i);
+      if (i < n_ - 1) return N;
+    } else {
+      sum_.slide(i);
+    }
+    const float a = float(sum_.sum() * inverse_);
+    return sum_.clean() ? a : N;
+  }
+  // The sum of the window as next(i) left it.
+  double sum() const { return sum_.sum(); }
+
+ private:
+  RunningSum<At> sum_;
+  int64_t n_;
+  double inverse_;
+};
+
+template <class At>
+class WeightedStream {
+ public:
+  WeightedStream(At at, int64_t n) : sum_(at, n), n_(n), inverse_(2.0 / (double(n) * double(n + 1))) {}
+  float next(int64_t i) {
+    if (i < n_) {
+      sum_.enter(i);
+      if (i < n_ - 1) return N;
+    } else {
+      sum_.slide(i);
+    }
+    const float a = float(sum_.weighted() * inverse_);
+    return sum_.clean() ? a : N;
+  }
+
+ private:
+  RunningWeightedSum<At> sum_;
+  int64_t n_;
+  double inverse_;
+};
+
+template <class At>
+class ExponentialStream {
+ public:
+  ExponentialStream(At at, int64_t n) : at_(at), e_(n) {}
+  float next(int64_t i) { return e_.push(at_(i)); }
+
+ private:
+  At at_;
+  Exponential e_;
+};
+
+// The average of kind `kind` of the m values x into out (n >= 1). Every
+// slot is written but the seed's slot of 'A', which keeps what out held
+// there; a letter that is no kind writes NO_RESULT_VALUE into the slots
+// before its first full window (after x's leading NO_RESULT_VALUE values)
+// and leaves the rest. False for such a letter.
+inline bool writesEverySlot(char kind) { return kind == 'S' || kind == 'E' || kind == 'W' || kind == 'X' || kind == 'R'; }
+
+inline bool compute(char kind, const float* x, float* out, int64_t m, int64_t n) {
+  const Values at{x};
+  switch (kind) {
+    case 'S': simple(x, out, m, n); return true;
+    case 'W': weighted(x, out, m, n); return true;
+    case 'R': windowMidpoint(at, out, m, n); return true;
+    case 'E': {
+      Exponential e(n);
+      for (int64_t i = 0; i < m; ++i) out[i] = e.push(x[i]);
+      return true;
+    }
+    case 'X': {
+      WilderAverage a(n);
+      for (int64_t i = 0; i < m; ++i) out[i] = a.push(x[i]);
+      return true;
+    }
+    case 'A': {
+      WilderSum sum(n);
+      for (int64_t i = 0; i < m; ++i) out[i] = sum.push(x[i], out[i]);
+      return true;
+    }
+    default: {
+      const int64_t k = seriesvalues::leading(x, m, [](float v) { return v == N; });
+      std::fill(out, out + std::min<int64_t>(k + n - 1, m), N);
+      return false;
+    }
   }
 }
 

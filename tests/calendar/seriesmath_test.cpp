@@ -230,7 +230,13 @@ TEST(MovingAverage, Kinds) {
       {"simple", oneToFive, 3, 'S', 0, 1, "N N 2.0000 3.0000 4.0000"},
       {"exponential", oneToFive, 3, 'E', 0, 1, "N N 2.2500 3.1250 4.0625"},
       {"weighted", oneToFive, 3, 'W', 0, 1, "N N 2.3333 3.3333 4.3333"},
-      {"smoothed whole numbers", oneToFive, 3, 'X', 0, 1, "N N 2.0000 3.0000 4.0000"},
+      // The recursion runs on the average as it is (2, 2.667, 3.444) and
+      // each value is rounded.
+      {"smoothed whole numbers", oneToFive, 3, 'X', 0, 1, "N N 2.0000 3.0000 3.0000"},
+      // A move smaller than half the window still moves it: 0.25, 0.4375,
+      // 0.578 ... round to 0, 0, 1.
+      {"smoothed whole numbers follow a small move", {0, 0, 0, 0, 1, 1, 1, 1, 1, 1}, 4, 'X', 0, 1,
+       "N N N 0.0000 0.0000 0.0000 1.0000 1.0000 1.0000 1.0000"},
       {"window midpoint", oneToFive, 3, 'R', 0, 1, "N N 2.0000 3.0000 4.0000"},
       {"smoothed sum (its first output is not written)", oneToFive, 3, 'A', 0, 1, "N N N 8.0000 10.3333"},
       {"a leading NO_RESULT_VALUE delays the first output", {N, N, 1, 2, 3, 4}, 2, 'S', 0, 1,
@@ -348,13 +354,13 @@ TEST(MovingAverage, AMissingValueIsNeverAZero) {
       {0, 'E', "N N N 3.2500 4.1250 5.0625 6.0312 7.0156"},
       {0, 'W', "N N N 3.3333 4.3333 5.3333 6.3333 7.3333"},
       {0, 'A', "N N N N 11.0000 13.3333 15.8889 18.5926"},
-      {0, 'X', "N N N 3.0000 4.0000 5.0000 6.0000 7.0000"},
+      {0, 'X', "N N N 3.0000 4.0000 4.0000 5.0000 6.0000"},
       {0, 'R', "N N N 3.0000 4.0000 5.0000 6.0000 7.0000"},
       {1, 'S', "N N N N 4.0000 5.0000 6.0000 7.0000"},
       {1, 'E', "N N N 3.0000 4.0000 5.0000 6.0000 7.0000"},
       {1, 'W', "N N N N 4.3333 5.3333 6.3333 7.3333"},
       {1, 'A', "N N N N 10.3333 12.8889 15.5926 18.3951"},
-      {1, 'X', "N N N 3.0000 4.0000 5.0000 6.0000 7.0000"},
+      {1, 'X', "N N N 3.0000 3.0000 4.0000 5.0000 6.0000"},
       {1, 'R', "N N 2.0000 N 4.0000 5.0000 6.0000 7.0000"},
       {2, 'S', "N N N N N 5.0000 6.0000 7.0000"},
       {2, 'E', "N N N 2.7500 3.8750 4.9375 5.9688 6.9844"},
@@ -366,7 +372,7 @@ TEST(MovingAverage, AMissingValueIsNeverAZero) {
       {5, 'E', "N N 2.2500 3.1250 4.0625 N 5.5312 6.7656"},
       {5, 'W', "N N 2.3333 3.3333 4.3333 N N N"},
       {5, 'A', "N N N 8.0000 10.3333 N 13.8889 17.2593"},
-      {5, 'X', "N N 2.0000 3.0000 4.0000 N 5.0000 6.0000"},
+      {5, 'X', "N N 2.0000 3.0000 3.0000 N 5.0000 6.0000"},
       {5, 'R', "N N 2.0000 3.0000 4.0000 N 6.0000 N"},
   };
   for (const auto& c : cases) {
