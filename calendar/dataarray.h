@@ -79,6 +79,10 @@ class DataArray : public VContainer {
 
   // VObject / VContainer
   bool free() override;
+  // No values; storage of many values goes back to the thread's pool
+  // (calendar/scratch.h), and the growth of an empty series takes its
+  // storage from there.
+  void reset() override;
   // Capacity of exactly n values (plus one per listed empty record while
   // they are hidden); new slots get NO_RESULT_VALUE; the count stays.
   // False above MAX_RECORDS or when memory runs out.
