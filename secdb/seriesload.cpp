@@ -66,6 +66,62 @@ class EmptyRecordScope {
   int16_t seriesWas_;
 };
 
+// The high, low and close columns for the first n records: the columns
+// themselves when they hold them all (the straight loops below), else
+// every value read with its bounds checked.
+struct Columns {
+  Columns(const Security& s, int32_t n)
+      : high(s.highData()), low(s.lowData()), close(s.closeData()), security(&s) {
+    direct = high && low && close && uint32_t(n) <= s.capacity();
+  }
+  const float* high;
+  const float* low;
+  const float* close;
+  const Security* security;
+  bool direct;
+};
+
+template <class High, class Low, class Close>
+void derivedLoop(char letter, float* v, int32_t n, High h, Low l, Close c) {
+  using namespace seriesvalues;
+  if (n <= 0) return;
+  switch (letter) {
+    case 'P':
+      v[0] = firstBuyingPressure(c(0), l(0));
+      for (int32_t i = 1; i < n; ++i) v[i] = buyingPressure(c(i), l(i), c(i - 1));
+      break;
+    case 'R':
+      v[0] = firstTrueRange(h(0), l(0));
+      for (int32_t i = 1; i < n; ++i) v[i] = trueRange(h(i), l(i), c(i - 1));
+      break;
+    case 'S':
+      v[0] = 0.0f;
+      for (int32_t i = 1; i < n; ++i) v[i] = plusMove(h(i), l(i), h(i - 1), l(i - 1));
+      break;
+    case 'U':
+      v[0] = 0.0f;
+      for (int32_t i = 1; i < n; ++i) v[i] = minusMove(h(i), l(i), h(i - 1), l(i - 1));
+      break;
+    default:
+      for (int32_t i = 0; i < n; ++i) v[i] = medianPrice(h(i), l(i));
+      break;
+  }
+}
+
+void derivedField(char letter, float* v, int32_t n, const Columns& c) {
+  if (c.direct) {
+    const float* H = c.high;
+    const float* L = c.low;
+    const float* C = c.close;
+    derivedLoop(letter, v, n, [H](int32_t i) { return H[i]; }, [L](int32_t i) { return L[i]; },
+                [C](int32_t i) { return C[i]; });
+  } else {
+    const Security* s = c.security;
+    derivedLoop(letter, v, n, [s](int32_t i) { return s->highAt(i); }, [s](int32_t i) { return s->lowAt(i); },
+                [s](int32_t i) { return s->closeAt(i); });
+  }
+}
+
 }  // namespace
 
 DataArray::DataArray(Security* security, char field) : DataArray() {
@@ -94,7 +150,7 @@ int16_t DataArray::initFromSecurity(Security* s) {
   if (!s) return 0;
   shown_ = s->showEmpty ? 1 : 0;
   copyAttributes(s);
-  VContainer::reset();
+  reset();
   expandTo(uint32_t(std::max(s->recordCount, 0)));
   start_ = s->startDate();
   end_ = s->endDate();
@@ -157,28 +213,11 @@ int16_t DataArray::loadField(Security* s, char letter) {
     // The derived fields follow the rule of the averages
     // (calendar/seriesvalues.h): a record with a reserved input has none.
     case 'P':
-      for (int32_t i = 0; i < n; ++i)
-        v[i] = i == 0 ? seriesvalues::firstBuyingPressure(s->closeAt(i), s->lowAt(i))
-                      : seriesvalues::buyingPressure(s->closeAt(i), s->lowAt(i), s->closeAt(i - 1));
-      break;
     case 'R':
-      for (int32_t i = 0; i < n; ++i)
-        v[i] = i == 0 ? seriesvalues::firstTrueRange(s->highAt(i), s->lowAt(i))
-                      : seriesvalues::trueRange(s->highAt(i), s->lowAt(i), s->closeAt(i - 1));
-      break;
     case 'S':
     case 'U':
-      for (int32_t i = 0; i < n; ++i) {
-        if (i == 0) {
-          v[i] = 0.0f;
-          continue;
-        }
-        const float h = s->highAt(i), l = s->lowAt(i), ph = s->highAt(i - 1), pl = s->lowAt(i - 1);
-        v[i] = letter == 'S' ? seriesvalues::plusMove(h, l, ph, pl) : seriesvalues::minusMove(h, l, ph, pl);
-      }
-      break;
     case 'T':
-      for (int32_t i = 0; i < n; ++i) v[i] = seriesvalues::medianPrice(s->highAt(i), s->lowAt(i));
+      derivedField(letter, v, n, Columns(cs, n));
       break;
     case 'X':
       for (int32_t i = 0; i < n; ++i) v[i] = float(i + 1);
