@@ -30,11 +30,7 @@ using seriesvalues::roundHalfUp;
 
 // The two reserved values differ in one bit: one mask and one comparison
 // of the bits tell them (exactly the values equal to either).
-constexpr uint32_t kReservedMask =
-    ~(std::bit_cast<uint32_t>(seriesvalues::M) ^ std::bit_cast<uint32_t>(seriesvalues::N));
-constexpr uint32_t kReservedBits = std::bit_cast<uint32_t>(seriesvalues::M) & kReservedMask;
-static_assert(std::popcount(~kReservedMask) == 1, "the reserved values differ in one bit");
-inline bool reserved(float v) { return (std::bit_cast<uint32_t>(v) & kReservedMask) == kReservedBits; }
+inline bool reserved(float v) { return seriesvalues::reservedBits(v); }
 inline int32_t reservedCount(float v) { return reserved(v) ? 1 : 0; }
 inline double valueOrZero(float v) { return reserved(v) ? 0.0 : double(v); }
 
@@ -66,6 +62,13 @@ class Exponential {
 class WilderSum {
  public:
   explicit WilderSum(int64_t n) : n_(n), keep_(1.0 - 1.0 / double(n)) {}
+  // Seeded and given a value that is not reserved: steady(v) is push(v).
+  bool seeded() const { return seen_ >= n_; }
+  // (A sum of magnitudes is never below 0, so never a reserved value.)
+  float steady(float v) {
+    s_ = s_ * keep_ + std::fabs(double(v));
+    return float(s_);
+  }
   float push(float v, float held = N) {
     if (reserved(v)) return N;
     const double a = std::fabs(double(v));
@@ -117,9 +120,9 @@ class WilderAverage {
   double q_ = 0;
 };
 
-// --- window kinds: the window [i - n + 1, i] of the values read through at(j) ---------
+// --- window kinds: the window [i - n + 1, i] of a series ---------------------------------
 
-// Running sums of a window, in double: each step adds the value that
+// Window sums are running sums in double: each record adds the value that
 // enters and takes off the one that leaves. Once the window is full (at
 // index n - 1) the sums are formed afresh from the window every
 // `resumEvery(n)` records, and whenever one stops being finite (a
@@ -129,112 +132,14 @@ class WilderAverage {
 // values count 0 in the sums and are counted apart.
 inline int64_t resumEvery(int64_t n) { return std::max<int64_t>(n, 4096); }
 
-template <class At>
-class RunningSum {
- public:
-  RunningSum(At at, int64_t n) : at_(at), n_(n), period_(resumEvery(n)), countdown_(period_) {}
-  // The window grows to [0, i] (i < n, in order from 0).
-  void enter(int64_t i) {
-    const float v = at_(i);
-    s_ += valueOrZero(v);
-    bad_ += reservedCount(v);
-    if (!std::isfinite(s_)) resum(i);
-  }
-  // The window moves to [i - n + 1, i] (i >= n, in order).
-  void slide(int64_t i) {
-    if (--countdown_ == 0) {
-      resum(i);
-      return;
-    }
-    const float v = at_(i), gone = at_(i - n_);
-    s_ += valueOrZero(v) - valueOrZero(gone);
-    bad_ += reservedCount(v) - reservedCount(gone);
-    if (!std::isfinite(s_)) resum(i);
-  }
-  double sum() const { return s_; }
-  bool clean() const { return bad_ == 0; }
-
- private:
-  void resum(int64_t i) {
-    double s = 0;
-    int64_t bad = 0;
-    for (int64_t j = std::max<int64_t>(0, i - n_ + 1); j <= i; ++j) {
-      s += valueOrZero(at_(j));
-      bad += reservedCount(at_(j));
-    }
-    s_ = s;
-    bad_ = bad;
-    countdown_ = period_;
-  }
-
-  At at_;
-  int64_t n_, period_, countdown_;
-  double s_ = 0;
-  int64_t bad_ = 0;
-};
-
-// The plain sum S and the sum W of the values weighted 1 (oldest) to n
-// (newest) of the window.
-template <class At>
-class RunningWeightedSum {
- public:
-  RunningWeightedSum(At at, int64_t n) : at_(at), n_(n), period_(resumEvery(n)), countdown_(period_) {}
-  void enter(int64_t i) {
-    const float v = at_(i);
-    const double x = valueOrZero(v);
-    w_ += double(i + 1) * x;
-    s_ += x;
-    bad_ += reservedCount(v);
-    if (!std::isfinite(w_) || !std::isfinite(s_)) resum(i);
-  }
-  // Every value of the window moves one weight down; the new one enters
-  // with weight n.
-  void slide(int64_t i) {
-    if (--countdown_ == 0) {
-      resum(i);
-      return;
-    }
-    const float v = at_(i), gone = at_(i - n_);
-    const double x = valueOrZero(v);
-    w_ += double(n_) * x - s_;
-    s_ += x - valueOrZero(gone);
-    bad_ += reservedCount(v) - reservedCount(gone);
-    if (!std::isfinite(w_) || !std::isfinite(s_)) resum(i);
-  }
-  double weighted() const { return w_; }
-  bool clean() const { return bad_ == 0; }
-
- private:
-  void resum(int64_t i) {
-    const int64_t lo = std::max<int64_t>(0, i - n_ + 1);
-    double s = 0, w = 0;
-    int64_t bad = 0;
-    for (int64_t j = lo; j <= i; ++j) {
-      const double x = valueOrZero(at_(j));
-      w += double(j - lo + 1) * x;
-      s += x;
-      bad += reservedCount(at_(j));
-    }
-    s_ = s;
-    w_ = w;
-    bad_ = bad;
-    countdown_ = period_;
-  }
-
-  At at_;
-  int64_t n_, period_, countdown_;
-  double s_ = 0, w_ = 0;
-  int64_t bad_ = 0;
-};
-
-// 'S' and 'W' over a contiguous series: the same sums as RunningSum and
-// RunningWeightedSum, formed a block of records at a time so that the
-// values entering and leaving are read in one vectorised pass and only the
-// sums themselves run one record after the other.
-template <bool Weighted>
-void windowAverages(const float* x, float* out, int64_t m, int64_t n) {
-  const double inverse = Weighted ? 2.0 / (double(n) * double(n + 1)) : 1.0 / double(n);
-  std::fill(out, out + std::min(m, n - 1), N);
+// The sums of every window of a contiguous series: emit(i, sum, reserved)
+// for i from n - 1 on, in order, with the plain sum (the weighted sum for
+// Weighted) and whether the window holds a reserved value, formed a block
+// of records at a time so that the values entering and leaving are read in
+// one vectorised pass and only the sums themselves run one record after
+// the other.
+template <bool Weighted, class Emit>
+void windowSums(const float* x, int64_t m, int64_t n, Emit emit) {
   if (m < n) return;
   const int64_t period = resumEvery(n);
   double s = 0, w = 0;
@@ -249,17 +154,13 @@ void windowAverages(const float* x, float* out, int64_t m, int64_t n) {
       bad += reservedCount(x[j]);
     }
   };
-  auto value = [&](int64_t i) {
-    const float a = float((Weighted ? w : s) * inverse);
-    out[i] = bad ? N : a;
-  };
   constexpr int64_t kBlock = 512;
   double enter[kBlock], change[kBlock];
   int32_t count[kBlock];
   const double len = double(n);
   for (int64_t a = n - 1; a < m; a += period) {
     fresh(a);
-    value(a);
+    emit(a, Weighted ? w : s, bad != 0);
     const int64_t end = std::min(m, a + period);
     for (int64_t b = a + 1; b < end; b += kBlock) {
       const int64_t k = std::min(end - b, kBlock);
@@ -288,32 +189,40 @@ void windowAverages(const float* x, float* out, int64_t m, int64_t n) {
       if (!Weighted) {
         // Two records a step: the sum moves by both changes at once, so
         // that the additions that depend on each other are half as many.
-        float* o = out + b;
         for (; j + 1 < k; j += 2) {
           const double first = s + change[j];
           const int64_t firstBad = bad + count[j];
           s += change[j] + change[j + 1];
           bad += count[j] + count[j + 1];
-          const float u = float(first * inverse), v = float(s * inverse);
-          o[j] = firstBad ? N : u;
-          o[j + 1] = bad ? N : v;
+          emit(b + j, first, firstBad != 0);
+          emit(b + j + 1, s, bad != 0);
         }
       }
       for (; j < k; ++j) {
         if (Weighted) w += enter[j] - s;
         s += change[j];
         bad += count[j];
-        value(b + j);
+        emit(b + j, Weighted ? w : s, bad != 0);
       }
       // A value that is not finite passed through: every window of the
       // block summed afresh.
       if (!std::isfinite(s) || (Weighted && !std::isfinite(w)))
         for (int64_t j = 0; j < k; ++j) {
           fresh(b + j);
-          value(b + j);
+          emit(b + j, Weighted ? w : s, bad != 0);
         }
     }
   }
+}
+
+template <bool Weighted>
+void windowAverages(const float* x, float* out, int64_t m, int64_t n) {
+  const double inverse = Weighted ? 2.0 / (double(n) * double(n + 1)) : 1.0 / double(n);
+  std::fill(out, out + std::min(m, n - 1), N);
+  windowSums<Weighted>(x, m, n, [out, inverse](int64_t i, double sum, bool bad) {
+    const float a = float(sum * inverse);
+    out[i] = bad ? N : a;
+  });
 }
 
 // 'S': out[i] = sum / n over every window without a reserved value, for i
@@ -325,77 +234,13 @@ inline void weighted(const float* x, float* out, int64_t m, int64_t n) { windowA
 
 // 'R': the mean of the oldest and the newest value of the window, in whole
 // numbers.
-template <class At>
-void windowMidpoint(At at, float* out, int64_t m, int64_t n) {
+inline void windowMidpoint(const float* x, float* out, int64_t m, int64_t n) {
   std::fill(out, out + std::min(m, n - 1), N);
   for (int64_t i = n - 1; i < m; ++i) {
-    const float a = at(i - n + 1), b = at(i);
+    const float a = x[i - n + 1], b = x[i];
     out[i] = (reserved(a) || reserved(b)) ? N : float(roundHalfUp((double(a) + double(b)) / 2.0));
   }
 }
-
-// Reading a contiguous series.
-struct Values {
-  const float* x;
-  float operator()(int64_t i) const { return x[i]; }
-};
-
-// The window kinds one value at a time, for loops that compute several
-// things per record: next(i) for i = 0, 1, 2, ... gives the value at i.
-template <class At>
-class SimpleStream {
- public:
-  SimpleStream(At at, int64_t n) : sum_(at, n), n_(n), inverse_(1.0 / double(n)) {}
-  float next(int64_t i) {
-    if (i < n_) {
-      sum_.enter(i);
-      if (i < n_ - 1) return N;
-    } else {
-      sum_.slide(i);
-    }
-    const float a = float(sum_.sum() * inverse_);
-    return sum_.clean() ? a : N;
-  }
-  // The sum of the window as next(i) left it.
-  double sum() const { return sum_.sum(); }
-
- private:
-  RunningSum<At> sum_;
-  int64_t n_;
-  double inverse_;
-};
-
-template <class At>
-class WeightedStream {
- public:
-  WeightedStream(At at, int64_t n) : sum_(at, n), n_(n), inverse_(2.0 / (double(n) * double(n + 1))) {}
-  float next(int64_t i) {
-    if (i < n_) {
-      sum_.enter(i);
-      if (i < n_ - 1) return N;
-    } else {
-      sum_.slide(i);
-    }
-    const float a = float(sum_.weighted() * inverse_);
-    return sum_.clean() ? a : N;
-  }
-
- private:
-  RunningWeightedSum<At> sum_;
-  int64_t n_;
-  double inverse_;
-};
-
-template <class At>
-class ExponentialStream {
- public:
-  ExponentialStream(At at, int64_t n) : at_(at), e_(n) {}
-  float next(int64_t i) { return e_.push(at_(i)); }
-
- private:
-  At at_;
-  Exponential e_;
-};
 
 // The average of kind `kind` of the m values x into out (n >= 1). Every
 // slot is written but the seed's slot of 'A', which keeps what out held
@@ -405,11 +250,10 @@ class ExponentialStream {
 inline bool writesEverySlot(char kind) { return kind == 'S' || kind == 'E' || kind == 'W' || kind == 'X' || kind == 'R'; }
 
 inline bool compute(char kind, const float* x, float* out, int64_t m, int64_t n) {
-  const Values at{x};
   switch (kind) {
     case 'S': simple(x, out, m, n); return true;
     case 'W': weighted(x, out, m, n); return true;
-    case 'R': windowMidpoint(at, out, m, n); return true;
+    case 'R': windowMidpoint(x, out, m, n); return true;
     case 'E': {
       Exponential e(n);
       for (int64_t i = 0; i < m; ++i) out[i] = e.push(x[i]);

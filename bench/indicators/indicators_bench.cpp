@@ -107,18 +107,23 @@ void run(benchmark::State& state, F f) {
   perBar(state);
 }
 
-// Runs a plain loop into `outputs` arrays made before the timing.
+// Runs a plain loop into `outputs` arrays made once, before any timing.
 template <class F>
 void runPlain(benchmark::State& state, int outputs, F f) {
   market();
   closes();
   typical();
   highs();
-  std::unique_ptr<float[]> out[3];
-  for (int k = 0; k < outputs; ++k) out[k].reset(new float[size_t(kBars)]);
+  // Written once before they are used: the pages are in place.
+  static std::vector<float>* out = [] {
+    auto* v = new std::vector<float>[3];
+    for (int k = 0; k < 3; ++k) v[k].assign(size_t(kBars), 0.0f);
+    return v;
+  }();
+  (void)outputs;
   for (auto _ : state) {
-    f(out[0].get(), out[1].get(), out[2].get());
-    benchmark::DoNotOptimize(out[0].get());
+    f(out[0].data(), out[1].data(), out[2].data());
+    benchmark::DoNotOptimize(out[0].data());
     benchmark::ClobberMemory();
   }
   perBar(state);
@@ -437,6 +442,9 @@ void registerAll() {
          });
     single("+DI " + n, [p](benchmark::State& st) {
       run(st, [&](DataArray& r) { return IndicatorLib::calcDirectional(IndicatorLib::PLUS_DI, &r, &market(), p, 0.0f); });
+    });
+    single("DX " + n, [p](benchmark::State& st) {
+      run(st, [&](DataArray& r) { return IndicatorLib::calcDirectional(IndicatorLib::DX, &r, &market(), p, 0.0f); });
     });
   }
   single("parabolic SAR", [](benchmark::State& st) {
