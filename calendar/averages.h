@@ -41,6 +41,12 @@ inline double valueOrZero(float v) { return reserved(v) ? 0.0 : double(v); }
 class Exponential {
  public:
   explicit Exponential(int64_t n) : n_(n), alpha_(2.0 / (double(n) + 1.0)), keep_(1.0 - alpha_) {}
+  // Seeded and given a value that is not reserved: steady(v) is push(v).
+  bool seeded() const { return seen_ >= n_; }
+  float steady(float v) {
+    e_ = keep_ * e_ + alpha_ * double(v);
+    return float(e_);
+  }
   float push(float v) {
     if (reserved(v)) return N;
     e_ = seen_ == 0 ? double(v) : keep_ * e_ + alpha_ * double(v);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 #include "calendar/pricerecord.h"
@@ -82,6 +82,14 @@ inline float smaller(float a, float b) {
   return _mm_cvtss_f32(_mm_min_ps(_mm_set1_ps(b), _mm_set1_ps(a)));
 #else
   return std::min(a, b);
+#endif
+}
+
+inline double largerDouble(double a, double b) {
+#if defined(__SSE2__)
+  return _mm_cvtsd_f64(_mm_max_pd(_mm_set1_pd(b), _mm_set1_pd(a)));
+#else
+  return std::max(a, b);
 #endif
 }
 

@@ -124,20 +124,61 @@ struct Directional {
     constexpr int32_t kMax = 256;
     float sumR[kMax], sumS[kMax], sumU[kMax];
     const int32_t k = e - b;
+    // The true ranges and the movements, record by record independent of
+    // each other (four at a time where the processor has the
+    // instructions), into the buffers of their sums.
     {
-      using seriesvalues::larger;
-      averages::WilderSum r = ranges, u = ups, d = downs;
-      for (int32_t j = 0; j < k; ++j) {
+      int32_t j = 0;
+#if defined(__SSE2__)
+      const __m128 zero = _mm_setzero_ps();
+      for (; j + 4 <= k; j += 4) {
+        const int32_t i = b + j;
+        const __m128 h = _mm_loadu_ps(H + i), l = _mm_loadu_ps(L + i), pc = _mm_loadu_ps(C + i - 1),
+                     ph = _mm_loadu_ps(H + i - 1), pl = _mm_loadu_ps(L + i - 1);
+        // std::max(a, b) is b > a ? b : a, which _mm_max_ps(b, a) gives.
+        const __m128 r = _mm_max_ps(_mm_sub_ps(pc, l), _mm_max_ps(_mm_sub_ps(h, pc), _mm_sub_ps(h, l)));
+        const __m128 up = _mm_max_ps(zero, _mm_sub_ps(h, ph)), down = _mm_max_ps(zero, _mm_sub_ps(pl, l));
+        _mm_storeu_ps(sumR + j, r);
+        _mm_storeu_ps(sumS + j, _mm_and_ps(_mm_cmpgt_ps(up, down), up));
+        _mm_storeu_ps(sumU + j, _mm_and_ps(_mm_cmpgt_ps(down, up), down));
+      }
+#endif
+      for (; j < k; ++j) {
+        using seriesvalues::larger;
         const int32_t i = b + j;
         const float h = H[i], l = L[i], pc = C[i - 1], ph = H[i - 1], pl = L[i - 1];
         const float upMove = larger(h - ph, 0.0f), downMove = larger(pl - l, 0.0f);
-        sumR[j] = r.steady(larger(larger(h - l, h - pc), pc - l));
-        sumS[j] = u.steady(ops::select(upMove > downMove, upMove, 0.0f));
-        sumU[j] = d.steady(ops::select(downMove > upMove, downMove, 0.0f));
+        sumR[j] = larger(larger(h - l, h - pc), pc - l);
+        sumS[j] = ops::select(upMove > downMove, upMove, 0.0f);
+        sumU[j] = ops::select(downMove > upMove, downMove, 0.0f);
       }
+    }
+    // Their Wilder sums, one record after the other; ADX takes the average
+    // of the block before along (its chain of divisions is the longest, and
+    // the sums run in its shadow).
+    {
+      averages::WilderSum r = ranges, u = ups, d = downs;
+      averages::WilderAverage a = average;
+      const int32_t carried = Code == IndicatorLib::ADX ? pending : 0;
+      float* later = out + pendingFrom;
+      int32_t j = 0;
+      for (; j < std::min(k, carried); ++j) {
+        sumR[j] = r.steady(sumR[j]);
+        sumS[j] = u.steady(sumS[j]);
+        sumU[j] = d.steady(sumU[j]);
+        later[j] = a.push(later[j]);
+      }
+      for (; j < k; ++j) {
+        sumR[j] = r.steady(sumR[j]);
+        sumS[j] = u.steady(sumS[j]);
+        sumU[j] = d.steady(sumU[j]);
+      }
+      for (; j < carried; ++j) later[j] = a.push(later[j]);
       ranges = r;
       ups = u;
       downs = d;
+      average = a;
+      pending = 0;
     }
     // The indicators and DX of the block, record by record independent of
     // each other, four at a time where the processor has the instructions;
@@ -199,16 +240,23 @@ struct Directional {
         out[b + j] = Code == IndicatorLib::PLUS_DI ? plusDi : Code == IndicatorLib::MINUS_DI ? minusDi : dx;
       }
     if (Code == IndicatorLib::ADX) {
-      averages::WilderAverage a = average;
-      for (int32_t i = b; i < e; ++i) out[i] = a.push(out[i]);
-      average = a;
+      // Averaged with the next block, or by flush().
+      pendingFrom = b;
+      pending = k;
     } else if (Code != IndicatorLib::PLUS_DI && Code != IndicatorLib::MINUS_DI && Code != IndicatorLib::DX) {
       for (int32_t j = 0; j < k; ++j) out[b + j] = finish(sumR[j], kNoResult, kNoResult, out[b + j]);
     }
   }
 
+  // The DX of a steady block not yet averaged (ADX).
+  void flush(float* out) {
+    for (int32_t j = 0; j < pending; ++j) out[pendingFrom + j] = average.push(out[pendingFrom + j]);
+    pending = 0;
+  }
+
   averages::WilderSum ranges, ups, downs;
   averages::WilderAverage average;
+  int32_t pendingFrom = 0, pending = 0;
   float* recent;  // the last p ADX values
   int32_t seen = 0;
   int32_t p;
@@ -235,9 +283,11 @@ int16_t directional(float* out, const Columns& c, int32_t p, float csiFactor) {
     if (!any && d.ranges.seeded() && d.ups.seeded() && d.downs.seeded()) {
       d.steadyBlock(H, L, C, out, b, e);
     } else {
+      d.flush(out);
       for (int32_t i = b; i < e; ++i) out[i] = d.general(c, i);
     }
   }
+  d.flush(out);
   return 1;
 }
 

@@ -172,11 +172,32 @@ int16_t IndicatorLib::calcMacd(DataArray* result, DataArray* signal, Security* s
     float* sig = line.values();
     if (!sig) return 0;
     averages::Exponential fast(12), slow(26), smooth(9);
-    for (int32_t i = 0; i < c.n; ++i) {
-      const float x = c.close[i];
-      const float m = ops::minus(fast.push(x), slow.push(x));
-      out[i] = m;
-      sig[i] = smooth.push(m);
+    const int32_t n = c.n;
+    const float* C = c.close;
+    // Blocks without a missing close, once the three averages are seeded,
+    // take the steps without the tests, on copies held in registers.
+    constexpr int32_t kBlock = 256;
+    for (int32_t b = 0; b < n; b += kBlock) {
+      const int32_t e = std::min(n, b + kBlock);
+      int32_t any = 0;
+      for (int32_t i = b; i < e; ++i) any |= averages::reservedCount(C[i]);
+      if (!any && fast.seeded() && slow.seeded() && smooth.seeded()) {
+        averages::Exponential f = fast, s = slow, g = smooth;
+        for (int32_t i = b; i < e; ++i) {
+          const float m = ops::minus(f.steady(C[i]), s.steady(C[i]));
+          out[i] = m;
+          sig[i] = ops::reserved(m) ? kNoResult : g.steady(m);
+        }
+        fast = f;
+        slow = s;
+        smooth = g;
+        continue;
+      }
+      for (int32_t i = b; i < e; ++i) {
+        const float m = ops::minus(fast.push(C[i]), slow.push(C[i]));
+        out[i] = m;
+        sig[i] = smooth.push(m);
+      }
     }
     return 1;
   });

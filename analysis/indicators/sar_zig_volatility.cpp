@@ -25,51 +25,74 @@ int32_t compareKnownHigh(const void* element, const void* key) {
 // The standard deviation of each window [i - p + 1, i] around mean[i], for i
 // from `first` on, times the multiplier: emit(i, deviation), with
 // NO_RESULT_VALUE where the window holds a reserved value or there is no
-// mean. The sums of (x - c) and (x - c)^2 are kept in double around a
-// reference value c near the window and formed afresh from the window
-// every resumEvery(p) records, so they neither drift nor lose the
-// deviations of a high-priced series to cancellation.
-template <class Emit>
-void deviations(const float* x, const float* mean, int32_t n, int32_t p, float multiplier, int32_t first, Emit emit) {
+// mean; clean(i, deviation) instead where neither is so. The sums of
+// (x - c) and (x - c)^2 are kept in double around a reference value c near
+// the window and formed afresh from the window every resumEvery(p)
+// records, so they neither drift nor lose the deviations of a high-priced
+// series to cancellation. Blocks without a reserved value entering or
+// leaving, or a reserved mean, take a loop without the tests.
+template <class Emit, class Clean>
+void deviations(const float* x, const float* mean, int32_t n, int32_t p, float multiplier, int32_t first, Emit emit,
+                Clean clean) {
   using averages::reserved;
   for (int32_t i = 0; i < std::min(first, n); ++i) emit(i, kNoResult);
   const double len = double(p);
   const double inverse = 1.0 / (p > 1 ? double(p - 1) : 1.0);
   const double times = double(multiplier);
-  const int32_t period = int32_t(std::min<int64_t>(averages::resumEvery(p), INT32_MAX));
+  const int64_t period = averages::resumEvery(p);
   double c = 0, s = 0, q = 0;
-  int32_t bad = 0, countdown = 0;
-  for (int32_t i = first; i < n; ++i) {
-    const int32_t lo = i - p + 1;
-    if (lo < 0) {
-      emit(i, kNoResult);
-      continue;
-    }
-    if (countdown == 0) {
-      c = valid(mean[i]) ? double(mean[i]) : valid(x[i]) ? double(x[i]) : 0.0;
+  int32_t bad = 0;
+  // The deviation from the sums, with the reference value c.
+  auto deviation = [&](int32_t i) {
+    const double e = double(mean[i]) - c;
+    // Sum of (x - m)^2 from the sums of (x - c) and (x - c)^2.
+    const double ss = seriesvalues::largerDouble(q - 2.0 * e * s + len * e * e, 0.0);
+    return float(std::sqrt(ss * inverse) * times);
+  };
+  int32_t i = first;
+  for (; i < std::min(n, p - 1); ++i) emit(i, kNoResult);
+  for (int64_t a = i; a < n; a += period) {
+    // A fresh start from the window.
+    {
+      const int32_t lo = int32_t(a) - p + 1;
+      c = valid(mean[a]) ? double(mean[a]) : valid(x[a]) ? double(x[a]) : 0.0;
       s = q = 0;
       bad = 0;
-      for (int32_t j = lo; j <= i; ++j) {
+      for (int32_t j = lo; j <= a; ++j) {
         const double d = reserved(x[j]) ? 0.0 : double(x[j]) - c;
         s += d;
         q += d * d;
         bad += reserved(x[j]) ? 1 : 0;
       }
-      countdown = period;
-    } else {
-      const float in = x[i], gone = x[lo - 1];
-      const double a = reserved(in) ? 0.0 : double(in) - c, b = reserved(gone) ? 0.0 : double(gone) - c;
-      s += a - b;
-      q += a * a - b * b;
-      bad += (reserved(in) ? 1 : 0) - (reserved(gone) ? 1 : 0);
+      const float d = deviation(int32_t(a));
+      emit(int32_t(a), (bad > 0 || reserved(mean[a])) ? kNoResult : d);
     }
-    --countdown;
-    const float m = mean[i];
-    // Sum of (x - m)^2 from the sums of (x - c) and (x - c)^2.
-    const double e = double(m) - c;
-    const double ss = std::max(q - 2.0 * e * s + len * e * e, 0.0);
-    const float deviation = float(std::sqrt(ss * inverse) * times);
-    emit(i, (bad > 0 || reserved(m)) ? kNoResult : deviation);
+    const int32_t end = int32_t(std::min<int64_t>(n, a + period));
+    constexpr int32_t kBlock = 256;
+    for (int32_t b = int32_t(a) + 1; b < end; b += kBlock) {
+      const int32_t e = std::min(end, b + kBlock);
+      int32_t any = 0;
+      for (int32_t j = b; j < e; ++j)
+        any |= averages::reservedCount(x[j]) | averages::reservedCount(x[j - p]) | averages::reservedCount(mean[j]);
+      if (!any && bad == 0) {
+        for (int32_t j = b; j < e; ++j) {
+          const double in = double(x[j]) - c, gone = double(x[j - p]) - c;
+          s += in - gone;
+          q += in * in - gone * gone;
+          clean(j, deviation(j));
+        }
+        continue;
+      }
+      for (int32_t j = b; j < e; ++j) {
+        const float in = x[j], gone = x[j - p];
+        const double u = reserved(in) ? 0.0 : double(in) - c, v = reserved(gone) ? 0.0 : double(gone) - c;
+        s += u - v;
+        q += u * u - v * v;
+        bad += (reserved(in) ? 1 : 0) - (reserved(gone) ? 1 : 0);
+        const float d = deviation(j);
+        emit(j, (bad > 0 || reserved(mean[j])) ? kNoResult : d);
+      }
+    }
   }
 }
 
@@ -230,8 +253,8 @@ int16_t IndicatorLib::calcStd(DataArray* result, DataArray* series, int32_t peri
   return frameS(
       result, series,
       [&](float* out, const float* x, int32_t m) {
-        deviations(x, average, std::min(m, n), p, multiplier, firstValid(average, n),
-                   [out](int32_t i, float d) { out[i] = d; });
+        const auto put = [out](int32_t i, float d) { out[i] = d; };
+        deviations(x, average, std::min(m, n), p, multiplier, firstValid(average, n), put, put);
       },
       true);
 }
@@ -261,12 +284,18 @@ int16_t IndicatorLib::computeKind20(DataArray* upper, DataArray* middle, DataArr
     float* up = upper->values();
     float* down = lower->values();
     const float* mid = middle->values();
-    deviations(series->values(), mid, m, p, width, firstValid(mid, m), [&](int32_t i, float d) {
-      const float a = mid[i];
-      const bool ok = valid(a) && valid(d);
-      up[i] = ok ? a + d : kNoResult;
-      down[i] = ok ? a - d : kNoResult;
-    });
+    deviations(
+        series->values(), mid, m, p, width, firstValid(mid, m),
+        [&](int32_t i, float d) {
+          const float a = mid[i];
+          const bool ok = !(ops::reserved(a) | ops::reserved(d));
+          up[i] = ok ? a + d : kNoResult;
+          down[i] = ok ? a - d : kNoResult;
+        },
+        [&](int32_t i, float d) {
+          up[i] = mid[i] + d;
+          down[i] = mid[i] - d;
+        });
     flag = 1;
   } else {
     for (DataArray* r : {upper, middle, lower})
