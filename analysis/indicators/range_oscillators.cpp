@@ -2,6 +2,7 @@
 // rises against its falls: Williams %R, the stochastic, the ultimate
 // oscillator, the relative strength index and the commodity channel index.
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <limits>
 #include <vector>
@@ -231,60 +232,94 @@ int16_t IndicatorLib::calcRsi(DataArray* result, DataArray* series, int32_t peri
   });
 }
 
+namespace {
+
+// The window sums of x for the records [from, to), emit(i, sum, reserved):
+// formed afresh from the window at `from` and run on to `to` (the records
+// before `from` are read, not emitted).
+template <class Emit>
+void windowSumsOver(const float* x, int32_t from, int32_t to, int32_t n, Emit emit) {
+  const int32_t base = std::max(0, from - (n - 1));
+  averages::windowSums<false>(x + base, to - base, n,
+                              [&](int64_t j, double sum, bool reserved) { emit(int32_t(base + j), sum, reserved); });
+}
+
+}  // namespace
+
 int16_t IndicatorLib::calcCci(DataArray* result, Security* security, int32_t periods) {
   if (periods < 1 || !result || !security) return 0;
   const int32_t p = periods;
   // Each record's deviation from its own average, over 0.015 times the mean
   // absolute deviation of the last p records: the steps of the definition
-  // as passes over storage kept for the thread's temporaries. A series
-  // without a sum of deviations has no index at all.
+  // as passes over storage kept for the thread's temporaries, a stretch of
+  // records at a time so that the passes find their values in the cache. A
+  // series without a sum of deviations has no index at all.
   return frameF(result, security, [p](float* out, const Columns& c) -> int16_t {
     const int32_t n = c.n;
-    seriesvalues::ScratchSeries first(static_cast<size_t>(n)), second(static_cast<size_t>(n));
-    float* deviation = first.data();
-    float* magnitude = second.data();
-    if (!deviation || !magnitude) {
+    seriesvalues::ScratchSeries typicalStore(static_cast<size_t>(n)), sumStore(static_cast<size_t>(n)),
+        magnitudeStore(static_cast<size_t>(n));
+    float* typical = typicalStore.data();
+    float* sums = sumStore.data();
+    float* magnitude = magnitudeStore.data();
+    if (!typical || !sums || !magnitude) {
       std::fill(out, out + n, kNoResult);
       return 0;
     }
-    // The typical prices (as the field 'M' gives them), their average.
-    for (int32_t i = 0; i < n; ++i) {
-      const float h = c.high[i], l = c.low[i], k = c.close[i];
-      const float tp = (h + l + k) / 3.0f;
-      deviation[i] = (seriesvalues::anySentinel(h, l, k) | (tp == 0.0f)) ? kNoResult : tp;
-    }
-    averages::simple(deviation, magnitude, n, p);
-    int32_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 4 <= n; i += 4) {
-      const __m128 d = ops4::minus(_mm_loadu_ps(deviation + i), _mm_loadu_ps(magnitude + i));
-      _mm_storeu_ps(deviation + i, d);
-      _mm_storeu_ps(magnitude + i, ops4::magnitude(d));
-    }
-#endif
-    for (; i < n; ++i) {
-      const float d = ops::minus(deviation[i], magnitude[i]);
-      deviation[i] = d;
-      magnitude[i] = ops::magnitude(d);
-    }
-    // The sums of the magnitudes as DataArrayMathLib::movingSum gives them:
-    // from p - 1 records after the first magnitude there is.
-    int32_t from = 0;
-    while (from < n && seriesvalues::sentinel(magnitude[from])) ++from;
-    if (int64_t(from) + p - 1 >= n) {
-      std::fill(out, out + n, kNoResult);
-      return 0;
-    }
-    const int32_t formed = from + p - 1;
     const float scale = float(0.015 / double(p));
-    averages::windowSums<false>(magnitude, n, p, [out](int64_t i, double sum, bool) { out[i] = float(sum); });
-    for (int32_t i = 0; i < formed; ++i) out[i] = ops::over(deviation[i], kNoResult);
-    i = formed;
+    const int32_t stretch = std::max(8192, 4 * p);
+    int32_t formed = -1;  // p - 1 records after the first magnitude there is (movingSum's first sum)
+    for (int32_t c0 = 0; c0 < n; c0 += stretch) {
+      const int32_t c1 = int32_t(std::min<int64_t>(n, int64_t(c0) + stretch));
+      // The typical prices (as the field 'M' gives them).
+      for (int32_t i = c0; i < c1; ++i) {
+        const float h = c.high[i], l = c.low[i], k = c.close[i];
+        const float tp = (h + l + k) / 3.0f;
+        typical[i] = (seriesvalues::anySentinel(h, l, k) | (tp == 0.0f)) ? kNoResult : tp;
+      }
+      // Their simple average (as the calendar's), into the sums.
+      for (int32_t i = c0; i < std::min(c1, p - 1); ++i) sums[i] = kNoResult;
+      windowSumsOver(typical, std::max(c0, p - 1), c1, p, [&](int32_t i, double sum, bool reserved) {
+        const float a = float(sum * (1.0 / double(p)));
+        sums[i] = reserved ? kNoResult : a;
+      });
+      // The deviations (into the result) and their magnitudes.
+      int32_t i = c0;
 #if defined(__SSE2__)
-    for (; i + 4 <= n; i += 4)
-      _mm_storeu_ps(out + i, ops4::over(_mm_loadu_ps(deviation + i), ops4::times(_mm_loadu_ps(out + i), _mm_set1_ps(scale))));
+      for (; i + 4 <= c1; i += 4) {
+        const __m128 d = ops4::minus(_mm_loadu_ps(typical + i), _mm_loadu_ps(sums + i));
+        _mm_storeu_ps(out + i, d);
+        _mm_storeu_ps(magnitude + i, ops4::magnitude(d));
+      }
 #endif
-    for (; i < n; ++i) out[i] = ops::over(deviation[i], ops::times(out[i], scale));
+      for (; i < c1; ++i) {
+        const float d = ops::minus(typical[i], sums[i]);
+        out[i] = d;
+        magnitude[i] = ops::magnitude(d);
+      }
+      if (formed < 0)
+        for (int32_t j = c0; j < c1; ++j)
+          if (!seriesvalues::sentinel(magnitude[j])) {
+            formed = int32_t(std::min<int64_t>(int64_t(j) + p - 1, INT32_MAX));
+            break;
+          }
+      // The sums of the magnitudes as DataArrayMathLib::movingSum gives
+      // them, and the index.
+      const int32_t begin = formed < 0 ? c1 : std::min(std::max(c0, formed), c1);
+      for (int32_t j = c0; j < begin; ++j) sums[j] = kNoResult;
+      if (begin < c1)
+        windowSumsOver(magnitude, begin, c1, p, [&](int32_t j, double sum, bool) { sums[j] = float(sum); });
+      i = c0;
+#if defined(__SSE2__)
+      for (; i + 4 <= c1; i += 4)
+        _mm_storeu_ps(out + i,
+                      ops4::over(_mm_loadu_ps(out + i), ops4::times(_mm_loadu_ps(sums + i), _mm_set1_ps(scale))));
+#endif
+      for (; i < c1; ++i) out[i] = ops::over(out[i], ops::times(sums[i], scale));
+    }
+    if (formed < 0 || formed >= n) {
+      std::fill(out, out + n, kNoResult);
+      return 0;
+    }
     return 1;
   });
 }
