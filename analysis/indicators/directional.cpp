@@ -62,10 +62,6 @@ int16_t IndicatorLib::calcDirectionalIndicators(DataArray* plusDi, DataArray* mi
 
 namespace {
 
-// The six series in one pass over the columns, with the steps of the
-// definition on each record: the Wilder sums of the true range (0 at the
-// first record) and of the two movements, +DI and -DI in whole numbers,
-// DX, its Wilder average ADX, ADXR from the ADX of p - 1 records back, CSI.
 // ops::whole of a value from 0 up to 1e9 (garbage elsewhere): half up, as
 // DataArrayMathLib::round gives it there, from its whole part and the rest
 // (both exact in float).
@@ -74,6 +70,10 @@ inline float roundShort(float v) {
   return whole + ((v - whole) >= 0.5f ? 1.0f : 0.0f);
 }
 
+// The six series over the columns, with the steps of the definition on
+// each record: the Wilder sums of the true range (0 at the first record)
+// and of the two movements, +DI and -DI in whole numbers, DX, its Wilder
+// average ADX, ADXR from the ADX of p - 1 records back, CSI.
 template <int32_t Code>
 struct Directional {
   Directional(int32_t periods, float factor, float* last)
@@ -265,7 +265,9 @@ struct Directional {
 
 template <int32_t Code>
 int16_t directional(float* out, const Columns& c, int32_t p, float csiFactor) {
-  std::vector<float> recent(Code >= IndicatorLib::ADXR ? size_t(p) : 0);
+  // The last p ADX values (no more than the records: beyond them ADXR has
+  // no value anyway).
+  std::vector<float> recent(Code >= IndicatorLib::ADXR ? size_t(std::max(1, std::min(p, c.n))) : 0);
   Directional<Code> d(p, csiFactor, recent.data());
   const int32_t n = c.n;
   const float* H = c.high;

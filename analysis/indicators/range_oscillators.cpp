@@ -50,7 +50,7 @@ class ExtremeRule {
   ExtremeRule(const float* x, int32_t m, int32_t n) : x_(x), n_(n) {
     int32_t k = 0;
     while (k < m && sentinel(x[k])) ++k;
-    first_ = k + n - 1;
+    first_ = int32_t(std::min<int64_t>(int64_t(k) + n - 1, INT32_MAX));
     lead_ = k;
   }
   // The first index with a value; beyond the series when there is none.
@@ -266,7 +266,7 @@ int16_t IndicatorLib::calcCci(DataArray* result, Security* security, int32_t per
       return 0;
     }
     const float scale = float(0.015 / double(p));
-    const int32_t stretch = std::max(8192, 4 * p);
+    const int32_t stretch = int32_t(std::min<int64_t>(std::max<int64_t>(8192, 4 * int64_t(p)), INT32_MAX));
     int32_t formed = -1;  // p - 1 records after the first magnitude there is (movingSum's first sum)
     for (int32_t c0 = 0; c0 < n; c0 += stretch) {
       const int32_t c1 = int32_t(std::min<int64_t>(n, int64_t(c0) + stretch));
