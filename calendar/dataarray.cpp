@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "calendar/scratch.h"
 #include "rt/session/sessioninfo.h"
 
 VCL_REGISTER(DataArray, VContainer);
@@ -26,7 +27,16 @@ DataArray& DataArray::operator=(const DataArray& other) {
   return *this;
 }
 
-DataArray::~DataArray() { releaseRecords(); }
+DataArray::~DataArray() {
+  releaseRecords();
+  reset();
+}
+
+void DataArray::reset() {
+  if (data() && size_t(size()) * sizeof(float) >= seriesvalues::kPooledBytes)
+    seriesvalues::givePooledBlock(releaseStorage());
+  VContainer::reset();
+}
 
 bool DataArray::free() {
   delete this;
@@ -69,6 +79,8 @@ bool DataArray::grow(uint32_t n, bool fillBelowN) {
   const uint32_t target = static_cast<uint32_t>(wanted);
   if (data() && size() == target) return true;
   const uint32_t old = data() ? size() : 0;
+  if (!data() && size_t(target) * sizeof(float) >= seriesvalues::kPooledBytes)
+    if (void* block = seriesvalues::takePooledBlock(size_t(target) * sizeof(float))) adoptStorage(block, target);
   // The container's zeroing would only be overwritten by the fill below.
   if (!VContainer::expandToUninitialized(target)) return false;
   const uint32_t from = fillBelowN ? old : std::max(old, n);
@@ -284,7 +296,7 @@ int16_t DataArray::initFrom(const DataArray& o) {
   }
   shown_ = o.shown_;
   copyAttributesOf(o);
-  VContainer::reset();
+  reset();
   expandTo(uint32_t(std::max(o.count_, 0)));
   start_ = o.start_;
   end_ = o.end_;

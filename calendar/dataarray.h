@@ -85,10 +85,18 @@ class DataArray : public VContainer {
 
   // VObject / VContainer
   bool free() override;
+  // No values; storage of many values goes back to the thread's pool
+  // (calendar/scratch.h), and the growth of an empty series takes its
+  // storage from there.
+  void reset() override;
   // Capacity of exactly n values (plus one per listed empty record while
   // they are hidden); new slots get NO_RESULT_VALUE; the count stays.
   // False above MAX_RECORDS or when memory runs out.
   bool expandTo(uint32_t n) override;
+  // expandTo for a loader or a computation that writes all n values at
+  // once: the new slots below n are left unset (the spare slots of hidden
+  // empty records above n still get NO_RESULT_VALUE).
+  bool expandForOverwrite(uint32_t n);
 
   void setDefaults();
 
@@ -163,8 +171,9 @@ class DataArray : public VContainer {
   int16_t applyScalar(float x, int32_t code);
   // This series becomes the moving average of the source over n values:
   // 'S' simple, 'E' exponential, 'W' weighted, 'A' smoothed sum, 'X'
-  // smoothed whole numbers, 'R' window midpoint; every result is then
-  // multiplied by (1 + shift).
+  // smoothed average given in whole numbers, 'R' window midpoint; every
+  // result is then multiplied by (1 + shift). Missing values follow the
+  // rule of calendar/averages.h.
   int16_t movingAverage(DataArray& source, int32_t n, char kind, float shift);
 
   // --- the security (defined with the security, secdb/) ---
@@ -177,10 +186,6 @@ class DataArray : public VContainer {
   int16_t loadFundamental(Security* security, const char* name);
 
  private:
-  // expandTo for a loader that writes all n values at once: the new slots
-  // below n are left unset (the spare slots of hidden empty records above
-  // n still get NO_RESULT_VALUE).
-  bool expandForOverwrite(uint32_t n);
   bool grow(uint32_t n, bool fillBelowN);
   void releaseRecords();
   // Storage for at least n values, new slots NO_RESULT_VALUE.

@@ -3,9 +3,14 @@
 // floats, written so that the compiler can vectorise the element-wise ones,
 // and sliding-window folds that cost the same per value whatever the window.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "calendar/pricerecord.h"
 
@@ -55,6 +60,71 @@ void combineScalarInPlace(float* a, float x, int64_t n, Op op) {
   for (int64_t i = 0; i < n; ++i) a[i] = withSentinelRule(a[i], x, op);
 }
 
+// The derived fields of a record (DataArray::loadField) under the rule of
+// averages.h: NO_RESULT_VALUE where one of the values it is formed from is
+// reserved, never a value formed from a 0 in its place. `pc`, `ph`, `pl`
+// are the previous record's close, high and low.
+// std::max and std::min of two floats (the same value in every case, a
+// not-a-number or a zero of either sign included), computed on whole
+// registers where the processor has them, for loops that stay scalar: the
+// scalar instructions keep the rest of their target register, so that a
+// loop waits for whatever was there before. (Loops that vectorise use
+// std::max and std::min.)
+inline float larger(float a, float b) {
+#if defined(__SSE2__)
+  return _mm_cvtss_f32(_mm_max_ps(_mm_set1_ps(b), _mm_set1_ps(a)));
+#else
+  return std::max(a, b);
+#endif
+}
+inline float smaller(float a, float b) {
+#if defined(__SSE2__)
+  return _mm_cvtss_f32(_mm_min_ps(_mm_set1_ps(b), _mm_set1_ps(a)));
+#else
+  return std::min(a, b);
+#endif
+}
+
+inline double largerDouble(double a, double b) {
+#if defined(__SSE2__)
+  return _mm_cvtsd_f64(_mm_max_pd(_mm_set1_pd(b), _mm_set1_pd(a)));
+#else
+  return std::max(a, b);
+#endif
+}
+
+// The reserved values differ in one bit: told by a mask and a comparison.
+static_assert(std::popcount(std::bit_cast<uint32_t>(M) ^ std::bit_cast<uint32_t>(N)) == 1,
+              "the reserved values differ in one bit");
+inline bool reservedBits(float v) {
+  constexpr uint32_t mask = ~(std::bit_cast<uint32_t>(M) ^ std::bit_cast<uint32_t>(N));
+  return (std::bit_cast<uint32_t>(v) & mask) == (std::bit_cast<uint32_t>(M) & mask);
+}
+inline bool anySentinel(float a, float b) { return reservedBits(a) | reservedBits(b); }
+inline bool anySentinel(float a, float b, float c) { return reservedBits(a) | reservedBits(b) | reservedBits(c); }
+// 'T' (H + L) / 2.
+inline float medianPrice(float h, float l) { return anySentinel(h, l) ? N : (h + l) / 2.0f; }
+// 'R' max(H - L, H - previous C, previous C - L); the first record H - L.
+inline float firstTrueRange(float h, float l) { return anySentinel(h, l) ? N : h - l; }
+inline float trueRange(float h, float l, float pc) {
+  const float a = h - l, b = h - pc, c = pc - l;
+  const float r = std::max(std::max(a, b), c);
+  return anySentinel(h, l, pc) ? N : r;
+}
+// 'P' C - min(L, previous C); the first record C - L.
+inline float firstBuyingPressure(float c, float l) { return anySentinel(c, l) ? N : c - l; }
+inline float buyingPressure(float c, float l, float pc) { return anySentinel(c, l, pc) ? N : c - std::min(l, pc); }
+// 'S' and 'U': the up move H - previous H and the down move previous L - L;
+// the larger one when it is above 0, else 0 (both 0 at the first record).
+inline float plusMove(float h, float l, float ph, float pl) {
+  const float up = std::max(h - ph, 0.0f), down = std::max(pl - l, 0.0f);
+  return (anySentinel(h, l) | anySentinel(ph, pl)) ? N : (up > down ? up : 0.0f);
+}
+inline float minusMove(float h, float l, float ph, float pl) {
+  const float up = std::max(h - ph, 0.0f), down = std::max(pl - l, 0.0f);
+  return (anySentinel(h, l) | anySentinel(ph, pl)) ? N : (down > up ? down : 0.0f);
+}
+
 // Number of leading values for which pred holds.
 template <class Pred>
 int64_t leading(const float* x, int64_t m, Pred pred) {
@@ -64,15 +134,14 @@ int64_t leading(const float* x, int64_t m, Pred pred) {
 }
 
 // Sliding fold of an associative, commutative combine over every window
-// [i - n + 1, i] with i - n + 1 >= first: emit(i, fold). Windows are split at
+// [i - n + 1, i] with i - n + 1 >= first: emit(i, fold) of loadAt(j) over it. Windows are split at
 // block edges of n values (prefix of the block holding i, suffix of the
 // block before), so each value costs three combines, no window is refolded,
 // nothing is subtracted and no error accumulates. A block's prefixes and
 // its suffixes (for the next block) are folded in one loop, so that the two
 // chains of dependent operations overlap.
-template <class T, class Load, class Combine, class Emit>
-void slidingFold(const float* x, int64_t first, int64_t m, int64_t n, T identity, Load load, Combine combine,
-                 Emit emit) {
+template <class T, class LoadAt, class Combine, class Emit>
+void slidingFoldAt(int64_t first, int64_t m, int64_t n, T identity, LoadAt loadAt, Combine combine, Emit emit) {
   if (n <= 0 || first < 0 || first + n > m) return;
   std::vector<T> buffers(2 * (size_t(n) + 1), identity);
   T* before = buffers.data();        // suffixes of the previous block; before[n] stays identity
@@ -80,32 +149,38 @@ void slidingFold(const float* x, int64_t first, int64_t m, int64_t n, T identity
   {
     T pre = identity, acc = identity;
     for (int64_t t = 0; t < n; ++t) {
-      pre = combine(pre, load(x[first + t]));
-      acc = combine(load(x[first + n - 1 - t]), acc);
+      pre = combine(pre, loadAt(first + t));
+      acc = combine(loadAt(first + n - 1 - t), acc);
       current[n - 1 - t] = acc;
     }
     emit(first + n - 1, pre);  // the first block completes one window
     std::swap(before, current);
   }
   for (int64_t bs = first + n; bs < m; bs += n) {
-    const float* b = x + bs;
     T pre = identity;
     if (m - bs >= n) {
       T acc = identity;
       for (int64_t t = 0; t < n; ++t) {
-        pre = combine(pre, load(b[t]));
+        pre = combine(pre, loadAt(bs + t));
         emit(bs + t, combine(before[t + 1], pre));
-        acc = combine(load(b[n - 1 - t]), acc);
+        acc = combine(loadAt(bs + n - 1 - t), acc);
         current[n - 1 - t] = acc;
       }
       std::swap(before, current);
     } else {
       for (int64_t t = 0; t < m - bs; ++t) {
-        pre = combine(pre, load(b[t]));
+        pre = combine(pre, loadAt(bs + t));
         emit(bs + t, combine(before[t + 1], pre));
       }
     }
   }
+}
+
+// The same over a series: load(x[k]) is folded.
+template <class T, class Load, class Combine, class Emit>
+void slidingFold(const float* x, int64_t first, int64_t m, int64_t n, T identity, Load load, Combine combine,
+                 Emit emit) {
+  slidingFoldAt<T>(first, m, n, identity, [&](int64_t k) { return load(x[k]); }, combine, emit);
 }
 
 // Weighted window sums: emit(i, sum of (j - (i - n)) * load(x[j]) over the

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "calendar/dataarray.h"
+#include "calendar/seriesvalues.h"
 #include "secdb/fundamentals.h"
 #include "secdb/security.h"
 
@@ -22,8 +23,6 @@
 #endif
 
 namespace {
-
-float orZero(float v) { return isSentinel(v) ? 0.0f : v; }
 
 // The first n slots of a column into a series, as the per-record reads give
 // them: the column's values up to its capacity and `missing` beyond it or
@@ -67,6 +66,62 @@ class EmptyRecordScope {
   int16_t seriesWas_;
 };
 
+// The high, low and close columns for the first n records: the columns
+// themselves when they hold them all (the straight loops below), else
+// every value read with its bounds checked.
+struct Columns {
+  Columns(const Security& s, int32_t n)
+      : high(s.highData()), low(s.lowData()), close(s.closeData()), security(&s) {
+    direct = high && low && close && uint32_t(n) <= s.capacity();
+  }
+  const float* high;
+  const float* low;
+  const float* close;
+  const Security* security;
+  bool direct;
+};
+
+template <class High, class Low, class Close>
+void derivedLoop(char letter, float* v, int32_t n, High h, Low l, Close c) {
+  using namespace seriesvalues;
+  if (n <= 0) return;
+  switch (letter) {
+    case 'P':
+      v[0] = firstBuyingPressure(c(0), l(0));
+      for (int32_t i = 1; i < n; ++i) v[i] = buyingPressure(c(i), l(i), c(i - 1));
+      break;
+    case 'R':
+      v[0] = firstTrueRange(h(0), l(0));
+      for (int32_t i = 1; i < n; ++i) v[i] = trueRange(h(i), l(i), c(i - 1));
+      break;
+    case 'S':
+      v[0] = 0.0f;
+      for (int32_t i = 1; i < n; ++i) v[i] = plusMove(h(i), l(i), h(i - 1), l(i - 1));
+      break;
+    case 'U':
+      v[0] = 0.0f;
+      for (int32_t i = 1; i < n; ++i) v[i] = minusMove(h(i), l(i), h(i - 1), l(i - 1));
+      break;
+    default:
+      for (int32_t i = 0; i < n; ++i) v[i] = medianPrice(h(i), l(i));
+      break;
+  }
+}
+
+void derivedField(char letter, float* v, int32_t n, const Columns& c) {
+  if (c.direct) {
+    const float* H = c.high;
+    const float* L = c.low;
+    const float* C = c.close;
+    derivedLoop(letter, v, n, [H](int32_t i) { return H[i]; }, [L](int32_t i) { return L[i]; },
+                [C](int32_t i) { return C[i]; });
+  } else {
+    const Security* s = c.security;
+    derivedLoop(letter, v, n, [s](int32_t i) { return s->highAt(i); }, [s](int32_t i) { return s->lowAt(i); },
+                [s](int32_t i) { return s->closeAt(i); });
+  }
+}
+
 }  // namespace
 
 DataArray::DataArray(Security* security, char field) : DataArray() {
@@ -95,7 +150,7 @@ int16_t DataArray::initFromSecurity(Security* s) {
   if (!s) return 0;
   shown_ = s->showEmpty ? 1 : 0;
   copyAttributes(s);
-  VContainer::reset();
+  reset();
   expandTo(uint32_t(std::max(s->recordCount, 0)));
   start_ = s->startDate();
   end_ = s->endDate();
@@ -155,47 +210,14 @@ int16_t DataArray::loadField(Security* s, char letter) {
         v[i] = r;
       }
       break;
+    // The derived fields follow the rule of the averages
+    // (calendar/seriesvalues.h): a record with a reserved input has none.
     case 'P':
-      for (int32_t i = 0; i < n; ++i) {
-        const float c = orZero(s->closeAt(i)), l = orZero(s->lowAt(i));
-        v[i] = i == 0 ? c - l : c - std::fmin(l, orZero(s->closeAt(i - 1)));
-      }
-      break;
     case 'R':
-      for (int32_t i = 0; i < n; ++i) {
-        const float h = s->highAt(i), l = s->lowAt(i);
-        if (i == 0) {
-          v[i] = orZero(h) - orZero(l);
-          continue;
-        }
-        const float pc = s->closeAt(i - 1);
-        bool any = false;
-        float best = 0.0f;
-        auto take = [&](bool ok, float x) {
-          if (!ok) return;
-          best = any ? std::fmax(best, x) : x;
-          any = true;
-        };
-        take(!isSentinel(h) && !isSentinel(l), h - l);
-        take(!isSentinel(h) && !isSentinel(pc), h - pc);
-        take(!isSentinel(pc) && !isSentinel(l), pc - l);
-        v[i] = any ? best : NO_RESULT_VALUE_FLOAT;
-      }
-      break;
     case 'S':
     case 'U':
-      for (int32_t i = 0; i < n; ++i) {
-        if (i == 0) {
-          v[i] = 0.0f;
-          continue;
-        }
-        const float up = std::fmax(orZero(s->highAt(i)) - orZero(s->highAt(i - 1)), 0.0f);
-        const float down = std::fmax(orZero(s->lowAt(i - 1)) - orZero(s->lowAt(i)), 0.0f);
-        v[i] = letter == 'S' ? (up > down ? up : 0.0f) : (down > up ? down : 0.0f);
-      }
-      break;
     case 'T':
-      for (int32_t i = 0; i < n; ++i) v[i] = (orZero(s->highAt(i)) + orZero(s->lowAt(i))) / 2.0f;
+      derivedField(letter, v, n, Columns(cs, n));
       break;
     case 'X':
       for (int32_t i = 0; i < n; ++i) v[i] = float(i + 1);

@@ -22,7 +22,7 @@
 // state over such a record.
 //
 // Method letters of the moving averages: 'S' simple, 'E' exponential,
-// 'W' weighted, 'A' Wilder sum, 'X' Wilder average in whole numbers,
+// 'W' weighted, 'A' Wilder sum, 'X' Wilder average given in whole numbers,
 // 'R' rounded window midpoint (calendar/dataarray.h). Modes: 1 points, any
 // other value percent.
 //

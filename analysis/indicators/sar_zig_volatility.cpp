@@ -1,11 +1,14 @@
 // The parabolic stop-and-reverse, the zig zag, the standard deviation and
 // its band, and the two volatilities.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
 #include "analysis/indicators/frames.h"
 #include "analysis/indicators/indicatorlib.h"
+#include "calendar/averages.h"
+#include "calendar/scratch.h"
 
 using namespace indicators;
 
@@ -20,64 +23,76 @@ int32_t compareKnownHigh(const void* element, const void* key) {
 }
 
 // The standard deviation of each window [i - p + 1, i] around mean[i], for i
-// from `first` on; a window holding a reserved value has none. The sums are
-// kept in double around a reference value near the window and rebuilt from
-// the window every p steps, so they neither drift nor lose the deviations
-// of a high-priced series to cancellation.
-void deviations(float* out, const float* x, const float* mean, int32_t n, int32_t p, float multiplier,
-                int32_t first) {
-  std::fill(out, out + std::min(first, n), kNoResult);
+// from `first` on, times the multiplier: emit(i, deviation), with
+// NO_RESULT_VALUE where the window holds a reserved value or there is no
+// mean; clean(i, deviation) instead where neither is so. The sums of
+// (x - c) and (x - c)^2 are kept in double around a reference value c near
+// the window and formed afresh from the window every resumEvery(p)
+// records, so they neither drift nor lose the deviations of a high-priced
+// series to cancellation. Blocks without a reserved value entering or
+// leaving, or a reserved mean, take a loop without the tests.
+template <class Emit, class Clean>
+void deviations(const float* x, const float* mean, int32_t n, int32_t p, float multiplier, int32_t first, Emit emit,
+                Clean clean) {
+  using averages::reserved;
+  for (int32_t i = 0; i < std::min(first, n); ++i) emit(i, kNoResult);
   const double len = double(p);
-  const double divisor = p > 1 ? double(p - 1) : 1.0;
+  const double inverse = 1.0 / (p > 1 ? double(p - 1) : 1.0);
+  const double times = double(multiplier);
+  const int64_t period = averages::resumEvery(p);
   double c = 0, s = 0, q = 0;
-  int32_t bad = 0, sinceRebuild = p;
-  for (int32_t i = first; i < n; ++i) {
-    const int32_t lo = i - p + 1;
-    if (lo < 0) {
-      out[i] = kNoResult;
-      continue;
-    }
-    if (sinceRebuild >= p) {
-      c = valid(mean[i]) ? double(mean[i]) : valid(x[i]) ? double(x[i]) : 0.0;
+  int32_t bad = 0;
+  // The deviation from the sums, with the reference value c.
+  auto deviation = [&](int32_t i) {
+    const double e = double(mean[i]) - c;
+    // Sum of (x - m)^2 from the sums of (x - c) and (x - c)^2.
+    const double ss = seriesvalues::largerDouble(q - 2.0 * e * s + len * e * e, 0.0);
+    return float(std::sqrt(ss * inverse) * times);
+  };
+  int32_t i = first;
+  for (; i < std::min(n, p - 1); ++i) emit(i, kNoResult);
+  for (int64_t a = i; a < n; a += period) {
+    // A fresh start from the window.
+    {
+      const int32_t lo = int32_t(a) - p + 1;
+      c = valid(mean[a]) ? double(mean[a]) : valid(x[a]) ? double(x[a]) : 0.0;
       s = q = 0;
       bad = 0;
-      for (int32_t j = lo; j <= i; ++j) {
-        if (!valid(x[j])) {
-          ++bad;
-          continue;
+      for (int32_t j = lo; j <= a; ++j) {
+        const double d = reserved(x[j]) ? 0.0 : double(x[j]) - c;
+        s += d;
+        q += d * d;
+        bad += reserved(x[j]) ? 1 : 0;
+      }
+      const float d = deviation(int32_t(a));
+      emit(int32_t(a), (bad > 0 || reserved(mean[a])) ? kNoResult : d);
+    }
+    const int32_t end = int32_t(std::min<int64_t>(n, a + period));
+    constexpr int32_t kBlock = 256;
+    for (int32_t b = int32_t(a) + 1; b < end; b += kBlock) {
+      const int32_t e = std::min(end, b + kBlock);
+      int32_t any = 0;
+      for (int32_t j = b; j < e; ++j)
+        any |= averages::reservedCount(x[j]) | averages::reservedCount(x[j - p]) | averages::reservedCount(mean[j]);
+      if (!any && bad == 0) {
+        for (int32_t j = b; j < e; ++j) {
+          const double in = double(x[j]) - c, gone = double(x[j - p]) - c;
+          s += in - gone;
+          q += in * in - gone * gone;
+          clean(j, deviation(j));
         }
-        const double d = double(x[j]) - c;
-        s += d;
-        q += d * d;
+        continue;
       }
-      sinceRebuild = 1;
-    } else {
-      const float in = x[i], gone = x[lo - 1];
-      if (valid(in)) {
-        const double d = double(in) - c;
-        s += d;
-        q += d * d;
-      } else {
-        ++bad;
+      for (int32_t j = b; j < e; ++j) {
+        const float in = x[j], gone = x[j - p];
+        const double u = reserved(in) ? 0.0 : double(in) - c, v = reserved(gone) ? 0.0 : double(gone) - c;
+        s += u - v;
+        q += u * u - v * v;
+        bad += (reserved(in) ? 1 : 0) - (reserved(gone) ? 1 : 0);
+        const float d = deviation(j);
+        emit(j, (bad > 0 || reserved(mean[j])) ? kNoResult : d);
       }
-      if (valid(gone)) {
-        const double d = double(gone) - c;
-        s -= d;
-        q -= d * d;
-      } else {
-        --bad;
-      }
-      ++sinceRebuild;
     }
-    const float m = mean[i];
-    if (bad > 0 || !valid(m)) {
-      out[i] = kNoResult;
-      continue;
-    }
-    // Sum of (x - m)^2 from the sums of (x - c) and (x - c)^2.
-    const double e = double(m) - c;
-    const double ss = std::max(q - 2.0 * e * s + len * e * e, 0.0);
-    out[i] = float(std::sqrt(ss / divisor) * double(multiplier));
   }
 }
 
@@ -221,14 +236,27 @@ int16_t IndicatorLib::calcStd(DataArray* result, DataArray* series, int32_t peri
                               int32_t method) {
   const int32_t p = periods;
   if (p < 1 || !result || !series) return 0;
-  DataArray mean = hiddenSeries();
-  if (!mean.movingAverage(*series, p, char(method & 0xFF), 0.0f)) return 0;
-  const int32_t n = mean.count();
-  if (p >= n || !holds(mean, n)) return 0;
-  return frameS(result, series, [&](float* out, const float* x, int32_t m) {
-    const int32_t count = std::min(m, n);
-    deviations(out, x, mean.values(), count, p, multiplier, firstValid(mean.values(), count));
-  });
+  HiddenSeriesRecords hide(series);
+  const int32_t n = std::max(series->count(), 0);
+  if (p >= n || !series->hasStorage() || series->capacity() < uint32_t(n)) return 0;
+  // The average in storage kept for the thread's temporaries.
+  seriesvalues::ScratchSeries mean(static_cast<size_t>(n));
+  float* average = mean.data();
+  if (!average) return 0;
+  const char letter = char(method & 0xFF);
+  if (!averages::writesEverySlot(letter) && letter != 'A') {
+    std::fill(average, average + n, kNoResult);
+  } else {
+    if (letter == 'A') std::fill(average, average + n, kNoResult);
+    averages::compute(letter, series->values(), average, n, p);
+  }
+  return frameS(
+      result, series,
+      [&](float* out, const float* x, int32_t m) {
+        const auto put = [out](int32_t i, float d) { out[i] = d; };
+        deviations(x, average, std::min(m, n), p, multiplier, firstValid(average, n), put, put);
+      },
+      true);
 }
 
 int16_t IndicatorLib::computeKind20(DataArray* upper, DataArray* middle, DataArray* lower, DataArray* series,
@@ -238,27 +266,36 @@ int16_t IndicatorLib::computeKind20(DataArray* upper, DataArray* middle, DataArr
   HiddenSeriesRecords hide(series);
   KeptResultSetting keepUpper(upper), keepMiddle(middle), keepLower(lower);
   const int32_t m = std::max(series->count(), 0);
+  const bool all = upper && middle && lower;
   for (DataArray* r : {upper, middle, lower}) {
     if (!r) continue;
     r->markEmptyRecordsShown(0);
     r->copyAttributesOf(*series);
-    r->expandTo(uint32_t(m));
+    // The bands are written whole below when they are formed.
+    if (all && p < m)
+      r->expandForOverwrite(uint32_t(m));
+    else
+      r->expandTo(uint32_t(m));
   }
   int16_t flag = 0;
-  if (upper && middle && lower && p < m && series->hasStorage() && holds(*upper, m) && holds(*lower, m) &&
+  if (all && p < m && series->hasStorage() && holds(*upper, m) && holds(*lower, m) &&
       middle->movingAverage(*series, p, char(method & 0xFF), 0.0f) && holds(*middle, m)) {
-    // The deviations go into the lower band first, then both bands are
-    // formed around the average.
+    // Both bands around the average in the pass that forms the deviations.
     float* up = upper->values();
     float* down = lower->values();
     const float* mid = middle->values();
-    deviations(down, series->values(), mid, m, p, width, firstValid(mid, m));
-    for (int32_t i = 0; i < m; ++i) {
-      const float a = mid[i], d = down[i];
-      const bool ok = valid(a) && valid(d);
-      up[i] = ok ? a + d : kNoResult;
-      down[i] = ok ? a - d : kNoResult;
-    }
+    deviations(
+        series->values(), mid, m, p, width, firstValid(mid, m),
+        [&](int32_t i, float d) {
+          const float a = mid[i];
+          const bool ok = !(ops::reserved(a) | ops::reserved(d));
+          up[i] = ok ? a + d : kNoResult;
+          down[i] = ok ? a - d : kNoResult;
+        },
+        [&](int32_t i, float d) {
+          up[i] = mid[i] + d;
+          down[i] = mid[i] - d;
+        });
     flag = 1;
   } else {
     for (DataArray* r : {upper, middle, lower})

@@ -66,6 +66,20 @@ bool VContainer::resize(uint32_t n, bool zeroNew) {
   return true;
 }
 
+void* VContainer::releaseStorage() {
+  void* storage = data_;
+  data_ = nullptr;
+  count_ = 0;
+  return storage;
+}
+
+bool VContainer::adoptStorage(void* storage, uint32_t n) {
+  if (data_ || !storage) return false;
+  data_ = static_cast<uint8_t*>(storage);
+  count_ = n;
+  return true;
+}
+
 bool VContainer::setElementSize(uint32_t elementSize) {
   if (count_ != 0 && elementSize != elementSize_) return false;
   elementSize_ = elementSize;

@@ -66,6 +66,13 @@ class VContainer : public VObject {
   // subclass that writes every new element before anything reads it (a
   // series loaded whole from a column), where zeroing would be a wasted pass.
   bool expandToUninitialized(uint32_t n) { return resize(n, false); }
+  // The storage handed to the caller, who frees it with std::free; the
+  // container is left without elements. For a subclass that keeps its
+  // freed storage for reuse (series of a million values).
+  void* releaseStorage();
+  // Storage from std::malloc of at least n elements taken over, in place of
+  // storage the container does not have (false when it has some).
+  bool adoptStorage(void* storage, uint32_t n);
 
  private:
   bool resize(uint32_t n, bool zeroNew);

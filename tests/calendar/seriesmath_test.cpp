@@ -230,18 +230,26 @@ TEST(MovingAverage, Kinds) {
       {"simple", oneToFive, 3, 'S', 0, 1, "N N 2.0000 3.0000 4.0000"},
       {"exponential", oneToFive, 3, 'E', 0, 1, "N N 2.2500 3.1250 4.0625"},
       {"weighted", oneToFive, 3, 'W', 0, 1, "N N 2.3333 3.3333 4.3333"},
-      {"smoothed whole numbers", oneToFive, 3, 'X', 0, 1, "N N 2.0000 3.0000 4.0000"},
+      // The recursion runs on the average as it is (2, 2.667, 3.444) and
+      // each value is rounded.
+      {"smoothed whole numbers", oneToFive, 3, 'X', 0, 1, "N N 2.0000 3.0000 3.0000"},
+      // A move smaller than half the window still moves it: 0.25, 0.4375,
+      // 0.578 ... round to 0, 0, 1.
+      {"smoothed whole numbers follow a small move", {0, 0, 0, 0, 1, 1, 1, 1, 1, 1}, 4, 'X', 0, 1,
+       "N N N 0.0000 0.0000 0.0000 1.0000 1.0000 1.0000 1.0000"},
       {"window midpoint", oneToFive, 3, 'R', 0, 1, "N N 2.0000 3.0000 4.0000"},
       {"smoothed sum (its first output is not written)", oneToFive, 3, 'A', 0, 1, "N N N 8.0000 10.3333"},
       {"a leading NO_RESULT_VALUE delays the first output", {N, N, 1, 2, 3, 4}, 2, 'S', 0, 1,
        "N N N 1.5000 2.5000 3.5000"},
-      {"a leading MISSING_VALUE counts as 0", {M, 2, 4, 6}, 2, 'S', 0, 1, "N 1.0000 3.0000 5.0000"},
-      {"a MISSING_VALUE inside a window counts as 0", {2, M, 4, 6}, 2, 'W', 0, 1, "N 0.6667 2.6667 5.3333"},
+      {"a leading MISSING_VALUE leaves its window without a value", {M, 2, 4, 6}, 2, 'S', 0, 1,
+       "N N 3.0000 5.0000"},
+      {"a MISSING_VALUE inside a window leaves it without a value", {2, M, 4, 6}, 2, 'W', 0, 1,
+       "N N N 5.3333"},
       {"a shifted envelope", oneToFive, 3, 'S', 0.05f, 1, "N N 2.1000 3.1500 4.2000"},
       {"longer than the series", oneToFive, 9, 'E', 0, 1, "N N N N N"},
       {"an unknown kind", oneToFive, 2, 'Q', 0, 1, "N N N N N"},
       {"no window", oneToFive, 0, 'S', 0, 0, ""},
-      {"exponential over 1 is the series", {1, N, 3}, 1, 'E', 0, 1, "1.0000 0.0000 3.0000"},
+      {"exponential over 1 is the series", {1, N, 3}, 1, 'E', 0, 1, "1.0000 N 3.0000"},
       {"whole numbers round half up, truncate below 0", {-1.5f, -2.5f, 1.5f, 2.5f}, 1, 'X', 0, 1,
        "-1.0000 -2.0000 2.0000 3.0000"},
   };
@@ -283,13 +291,21 @@ TEST(MovingAverage, WindowsMatchPlainSums) {
     for (int i = 0; i < m; ++i) {
       const std::string where = "round " + std::to_string(round) + " i " + std::to_string(i) + " n " + std::to_string(n);
       if (i >= leadingN + n - 1) {
+        // The averages have no value where the window holds a reserved value.
+        bool reserved = false;
         double total = 0, weighted = 0;
         for (int j = i - n + 1; j <= i; ++j) {
+          reserved = reserved || x[size_t(j)] == M || x[size_t(j)] == N;
           total += z(j);
           weighted += double(j - (i - n)) * z(j);
         }
-        EXPECT_NEAR(s.values()[i], total / n, 1e-3) << where;
-        EXPECT_NEAR(w.values()[i], weighted / (n * (n + 1) / 2.0), 1e-3) << where;
+        if (reserved) {
+          EXPECT_EQ(s.values()[i], N) << where;
+          EXPECT_EQ(w.values()[i], N) << where;
+        } else {
+          EXPECT_NEAR(s.values()[i], total / n, 1e-3) << where;
+          EXPECT_NEAR(w.values()[i], weighted / (n * (n + 1) / 2.0), 1e-3) << where;
+        }
       }
       if (i >= leadingAny + n - 1) {
         float acc = N;
@@ -315,5 +331,80 @@ TEST(MovingAverage, WindowsMatchPlainSums) {
         EXPECT_EQ(var.values()[i], N) << where;
       }
     }
+  }
+}
+
+// A missing value never enters an average as 0: the window kinds have no
+// value where the values they read hold it ('S' and 'W' the whole window,
+// 'R' its two ends), the recursive kinds have none at its record, carry
+// their state past it and take their seed from the first n values that
+// are there. Source 1 ... 8 with one value missing, n 3: missing at 0, 1
+// and 2 it stands at the start, the middle and the end of the first window
+// (the seed of the recursive kinds); missing at 5, at the end, the middle
+// and the start of the windows ending at 5, 6 and 7. Each row also runs on
+// the source with an empty record, in an output that shows its empty
+// records and in one that hides them.
+TEST(MovingAverage, AMissingValueIsNeverAZero) {
+  struct Case {
+    int missing;
+    char kind;
+    const char* expected;
+  } cases[] = {
+      {0, 'S', "N N N 3.0000 4.0000 5.0000 6.0000 7.0000"},
+      {0, 'E', "N N N 3.2500 4.1250 5.0625 6.0312 7.0156"},
+      {0, 'W', "N N N 3.3333 4.3333 5.3333 6.3333 7.3333"},
+      {0, 'A', "N N N N 11.0000 13.3333 15.8889 18.5926"},
+      {0, 'X', "N N N 3.0000 4.0000 4.0000 5.0000 6.0000"},
+      {0, 'R', "N N N 3.0000 4.0000 5.0000 6.0000 7.0000"},
+      {1, 'S', "N N N N 4.0000 5.0000 6.0000 7.0000"},
+      {1, 'E', "N N N 3.0000 4.0000 5.0000 6.0000 7.0000"},
+      {1, 'W', "N N N N 4.3333 5.3333 6.3333 7.3333"},
+      {1, 'A', "N N N N 10.3333 12.8889 15.5926 18.3951"},
+      {1, 'X', "N N N 3.0000 3.0000 4.0000 5.0000 6.0000"},
+      {1, 'R', "N N 2.0000 N 4.0000 5.0000 6.0000 7.0000"},
+      {2, 'S', "N N N N N 5.0000 6.0000 7.0000"},
+      {2, 'E', "N N N 2.7500 3.8750 4.9375 5.9688 6.9844"},
+      {2, 'W', "N N N N N 5.3333 6.3333 7.3333"},
+      {2, 'A', "N N N N 9.6667 12.4444 15.2963 18.1975"},
+      {2, 'X', "N N N 2.0000 3.0000 4.0000 5.0000 6.0000"},
+      {2, 'R', "N N N 3.0000 N 5.0000 6.0000 7.0000"},
+      {5, 'S', "N N 2.0000 3.0000 4.0000 N N N"},
+      {5, 'E', "N N 2.2500 3.1250 4.0625 N 5.5312 6.7656"},
+      {5, 'W', "N N 2.3333 3.3333 4.3333 N N N"},
+      {5, 'A', "N N N 8.0000 10.3333 N 13.8889 17.2593"},
+      {5, 'X', "N N 2.0000 3.0000 3.0000 N 5.0000 6.0000"},
+      {5, 'R', "N N 2.0000 3.0000 4.0000 N 6.0000 N"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << " missing at " << c.missing);
+    std::vector<float> x = {1, 2, 3, 4, 5, 6, 7, 8};
+    for (float missingValue : {M, N}) {
+      x[size_t(c.missing)] = missingValue;
+      DataArray src = series(x), out;
+      ASSERT_EQ(out.movingAverage(src, 3, c.kind, 0), 1);
+      EXPECT_EQ(show(out), c.expected);
+    }
+    // The same source with an empty record after its fourth value.
+    x[size_t(c.missing)] = M;
+    DataArray gapped;
+    SeriesCalendar cal;
+    const std::vector<int32_t> empty = {4};
+    cal.emptyRecords = empty.data();
+    cal.emptyRecordCount = 1;
+    gapped.takeCalendar(cal);
+    gapped.markEmptyRecordsShown(0);
+    fill(gapped, x);
+    gapped.showEmptyRecs(1);
+    std::string shown = c.expected;
+    size_t at = 0;
+    for (int k = 0; k < 4; ++k) at = shown.find(' ', at) + 1;
+    shown.insert(at, "M ");
+    DataArray outShown, outHidden;
+    outHidden.markEmptyRecordsShown(0);
+    ASSERT_EQ(outShown.movingAverage(gapped, 3, c.kind, 0), 1);
+    ASSERT_EQ(outHidden.movingAverage(gapped, 3, c.kind, 0), 1);
+    EXPECT_EQ(show(outShown), shown);
+    EXPECT_EQ(show(outHidden), c.expected);
+    EXPECT_EQ(gapped.emptyRecordsShown(), 1);
   }
 }

@@ -65,6 +65,74 @@ TEST(LoadField, EveryLetter) {
   }
 }
 
+// A missing field never enters a derived field as 0: a record that reads
+// it, as its own value or as the previous record's, has none. Five records
+// (high, low, close) around an empty Monday; one field missing at the
+// first, a middle or the last record; the series shown and hidden.
+TEST(LoadField, DerivedFieldsWithAMissingValue) {
+  const float bars[5][3] = {{12, 9, 10}, {13, 11, 12}, {16, 12, 15}, {14, 10, 11}, {17, 13, 16}};
+  const DateValue dates[5] = {jan(4), jan(5), jan(9), jan(10), jan(11)};
+  enum Field { HIGH, LOW, CLOSE, NONE };
+  struct Case {
+    const char* what;
+    int record;
+    Field field;
+    char letter;
+    float values[5];
+  };
+  const Case cases[] = {
+      {"complete", 0, NONE, 'R', {3, 3, 4, 5, 6}},
+      {"complete", 0, NONE, 'T', {10.5f, 12, 14, 12, 15}},
+      {"complete", 0, NONE, 'P', {1, 2, 3, 1, 5}},
+      {"complete", 0, NONE, 'S', {0, 1, 3, 0, 3}},
+      {"complete", 0, NONE, 'U', {0, 0, 0, 2, 0}},
+      {"low at the start", 0, LOW, 'R', {NR, 3, 4, 5, 6}},
+      {"low at the start", 0, LOW, 'T', {NR, 12, 14, 12, 15}},
+      {"low at the start", 0, LOW, 'P', {NR, 2, 3, 1, 5}},
+      {"low at the start", 0, LOW, 'S', {0, NR, 3, 0, 3}},
+      {"low at the start", 0, LOW, 'U', {0, NR, 0, 2, 0}},
+      {"close in the middle", 2, CLOSE, 'R', {3, 3, 4, NR, 6}},
+      {"close in the middle", 2, CLOSE, 'T', {10.5f, 12, 14, 12, 15}},
+      {"close in the middle", 2, CLOSE, 'P', {1, 2, NR, NR, 5}},
+      {"close in the middle", 2, CLOSE, 'S', {0, 1, 3, 0, 3}},
+      {"high in the middle", 2, HIGH, 'R', {3, 3, NR, 5, 6}},
+      {"high in the middle", 2, HIGH, 'T', {10.5f, 12, NR, 12, 15}},
+      {"high in the middle", 2, HIGH, 'P', {1, 2, 3, 1, 5}},
+      {"high in the middle", 2, HIGH, 'S', {0, 1, NR, NR, 3}},
+      {"high in the middle", 2, HIGH, 'U', {0, 0, NR, NR, 0}},
+      {"close at the end", 4, CLOSE, 'R', {3, 3, 4, 5, 6}},
+      {"close at the end", 4, CLOSE, 'P', {1, 2, 3, 1, NR}},
+      {"low at the end", 4, LOW, 'R', {3, 3, 4, 5, NR}},
+      {"low at the end", 4, LOW, 'T', {10.5f, 12, 14, 12, NR}},
+      {"low at the end", 4, LOW, 'P', {1, 2, 3, 1, NR}},
+      {"low at the end", 4, LOW, 'U', {0, 0, 0, 2, NR}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.what << ", " << c.letter);
+    Security s;
+    makeDaily(s);
+    for (int i = 0; i < 5; ++i) put(s, rec(dates[i], bars[i][CLOSE], bars[i][HIGH], bars[i][LOW], bars[i][CLOSE]));
+    ASSERT_EQ(s.emptyRecordCount(), 1);
+    // Set after the first record fixed the columns (shown layout: the empty
+    // record is index 2).
+    const int32_t at = c.record < 2 ? c.record : c.record + 1;
+    if (c.field == HIGH) s.setHighAt(at, M);
+    if (c.field == LOW) s.setLowAt(at, M);
+    if (c.field == CLOSE) s.setCloseAt(at, M);
+    DataArray shown, hidden;
+    hidden.markEmptyRecordsShown(0);
+    ASSERT_EQ(shown.loadField(&s, c.letter), 1);
+    ASSERT_EQ(hidden.loadField(&s, c.letter), 1);
+    ASSERT_EQ(hidden.count(), 5);
+    ASSERT_EQ(shown.count(), 6);
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(hidden.valueAt(i), c.values[i]) << i;
+      EXPECT_EQ(shown.valueAt(i < 2 ? i : i + 1), c.values[i]) << i;
+    }
+    EXPECT_EQ(shown.valueAt(2), M);
+  }
+}
+
 TEST(LoadField, DatesAreCopiedAsBits) {
   Security s;
   fourRecords(s);
@@ -96,7 +164,7 @@ TEST(LoadField, EdgeValues) {
   m.loadField(&s, 'M');
   r.loadField(&s, 'R');
   EXPECT_EQ(m.valueAt(0), NR);
-  EXPECT_EQ(r.valueAt(1), 2.0f);  // H - L only
+  EXPECT_EQ(r.valueAt(1), NR);  // no range formed without the previous close
   s.setHighAt(1, M);
   s.setLowAt(1, M);
   r.loadField(&s, 'R');
@@ -104,7 +172,7 @@ TEST(LoadField, EdgeValues) {
   s.setHighAt(0, M);
   s.setLowAt(0, 3.0f);
   r.loadField(&s, 'R');
-  EXPECT_EQ(r.valueAt(0), -3.0f);
+  EXPECT_EQ(r.valueAt(0), NR);  // never a range from a missing high read as 0
   // No open interest column: no result.
   DataArray oi;
   oi.loadField(&s, 'I');

@@ -2,7 +2,9 @@
 // index.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "analysis/indicators/indicatorlib.h"
@@ -92,4 +94,55 @@ TEST(Directional, Refusals) {
   Security empty;
   EXPECT_EQ(IndicatorLib::calcDirectional(IndicatorLib::ADX, &r, &empty, 14, 1.0f), 0);
   EXPECT_EQ(r.count(), 0);
+}
+
+// ADX over 200 records follows its DX: the Wilder average's recursion runs
+// on the average as it is (rounded at every step it would move only where
+// DX differs from it by 100 or more, and sit still), and each value is
+// rounded. Against the rule written out in double precision over the
+// library's own DX.
+TEST(Directional, Adx200FollowsItsDx) {
+  std::mt19937 rng(5);
+  std::normal_distribution<float> step(0.02f, 0.4f);
+  std::uniform_real_distribution<float> spread(0.0f, 0.6f);
+  std::vector<Bar> bars;
+  float close = 100;
+  for (int i = 0; i < 4000; ++i) {
+    const float open = close;
+    close = std::max(5.0f, close + step(rng) * (i % 1000 < 500 ? 1.0f : -1.0f));
+    bars.push_back({open, std::max(open, close) + spread(rng), std::min(open, close) - spread(rng), close});
+  }
+  Security s;
+  fill(s, bars);
+  const int32_t p = 200;
+  DataArray dx, adx;
+  ASSERT_EQ(IndicatorLib::calcDirectional(IndicatorLib::DX, &dx, &s, p, 0), 1);
+  ASSERT_EQ(IndicatorLib::calcDirectional(IndicatorLib::ADX, &adx, &s, p, 0), 1);
+  ASSERT_EQ(firstValue(adx), 2 * p - 1);
+  auto round = [](double v) { return float(v > 0 ? std::floor(v + 0.5) : std::trunc(v)); };
+  double q = 0, stepped = 0;  // the rule, and the average rounded at every step
+  int seen = 0;
+  std::vector<float> distinct, distinctStepped;
+  for (int32_t i = 0; i < adx.count(); ++i) {
+    const float x = dx.valueAt(i);
+    float want = N;
+    if (!isSentinel(x)) {
+      if (seen < p) {
+        q += x;
+        if (++seen == p) stepped = round(q /= p);
+      } else {
+        q = (q * (p - 1) + x) / p;
+        stepped = round((stepped * (p - 1) + x) / p);
+      }
+      if (seen == p) want = round(q);
+    }
+    ASSERT_EQ(adx.valueAt(i), want) << i;
+    if (want == N) continue;
+    if (std::find(distinct.begin(), distinct.end(), want) == distinct.end()) distinct.push_back(want);
+    if (std::find(distinctStepped.begin(), distinctStepped.end(), float(stepped)) == distinctStepped.end())
+      distinctStepped.push_back(float(stepped));
+  }
+  // Rounded at every step the average never leaves its seed.
+  EXPECT_EQ(distinctStepped.size(), 1u);
+  EXPECT_GE(distinct.size(), 6u);
 }

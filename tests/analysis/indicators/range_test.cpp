@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "analysis/indicators/indicatorlib.h"
@@ -158,5 +159,37 @@ TEST(Cci, NeedsTwoWindowsAndUsesEachRecordsOwnAverage) {
     double mean = 0;
     for (int j = i - 4; j <= i; ++j) mean += std::fabs(dev[size_t(j)]);
     EXPECT_TRUE(near(r.valueAt(i), float(dev[size_t(i)] / (0.015 * mean / 5)), 1e-4, 100)) << i;
+  }
+}
+
+// A period far beyond the records gives no values and costs no more than
+// the records.
+TEST(Range, PeriodsBeyondTheRecords) {
+  Security s;
+  fill(s, trending(40));
+  const int32_t huge = 2000000000;
+  struct Case {
+    const char* what;
+    std::function<int16_t(DataArray&)> compute;
+  };
+  DataArray closes(&s, 'C');
+  const Case cases[] = {
+      {"ADXR", [&](DataArray& r) { return IndicatorLib::calcDirectional(IndicatorLib::ADXR, &r, &s, huge, 1.0f); }},
+      {"CSI", [&](DataArray& r) { return IndicatorLib::calcDirectional(IndicatorLib::CSI, &r, &s, huge, 1.0f); }},
+      {"stochastic", [&](DataArray& r) { return IndicatorLib::calcStoch(&r, &s, huge, 3); }},
+      {"stochastic slowing", [&](DataArray& r) { return IndicatorLib::calcStoch(&r, &s, 5, huge); }},
+      {"CCI", [&](DataArray& r) { return IndicatorLib::calcCci(&r, &s, huge); }},
+      {"oscillator", [&](DataArray& r) { return IndicatorLib::calcOscp(&r, &s, huge, huge, 1, 'W'); }},
+      {"bands", [&](DataArray& r) {
+         DataArray upper, lower;
+         return IndicatorLib::computeKind20(&upper, &r, &lower, &closes, huge, 2.0f, 'S');
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataArray r;
+    c.compute(r);
+    EXPECT_EQ(r.count(), 40);
+    EXPECT_EQ(firstValue(r), 40);
   }
 }
