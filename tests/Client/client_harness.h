@@ -88,6 +88,13 @@ class DataServer {
       if (l.find(text) != std::string::npos) return true;
     return false;
   }
+  // The same, waiting (running the client's messages) for the line: the
+  // server's log arrives on its own pipe, so a reply can come before the
+  // line that tells of its request.
+  bool eventuallySaw(const std::string& text, int limitMs = 5000) {
+    nettest::pumpUntil([&] { return saw(text); }, limitMs);
+    return saw(text);
+  }
   std::string transcript() {
     std::lock_guard<std::mutex> lock(mu_);
     std::string t;

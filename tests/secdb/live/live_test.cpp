@@ -204,7 +204,7 @@ TEST_F(LiveData, ADailySecurityLoadsHistoryThenUpdatesTheLastDayAndAddsTheNext) 
   // The field list was narrowed after the first batch of quotes.
   ASSERT_TRUE(settle([&] { return modifies() == 1; }));
   EXPECT_EQ(s.fieldsModified, 1);
-  EXPECT_TRUE(server->saw("fields=3"));
+  EXPECT_TRUE(server->eventuallySaw("fields=3"));
 
   LiveFundamentals f;
   Date asOf(DateValue(0));
@@ -332,7 +332,7 @@ TEST_F(LiveData, ReopenedWhileHeldWeeklyTheRequestStartsAtTheLastStoredDay) {
   command("time " + std::to_string(kWednesdayNoon + 86400));
   ASSERT_EQ(s.startRealTime(0, 0, 0, nullptr, 0, 0), 1);
   ASSERT_TRUE(settle([&] { return chart.count(SEC_EVENT_REQUEST_FINISHED) == 2; })) << server->transcript();
-  EXPECT_TRUE(server->saw("from=2023-11-15"));
+  EXPECT_TRUE(server->eventuallySaw("from=2023-11-15"));
   EXPECT_FALSE(server->saw("from=2023-11-17"));
   ASSERT_EQ(s.recordCount, 2);
   EXPECT_FLOAT_EQ(s.closeAt(1), 117.0f);
@@ -366,7 +366,7 @@ TEST_F(LiveData, AUsedUpSymbolLimitMakesNoRequestAndFinishesAtOnce) {
   EXPECT_EQ(known.universeCharged, 1);
   EXPECT_NE(server->waitFor("REQUEST type=307 id="), "");
   EXPECT_NE(server->waitFor("REQUEST type=312"), "");
-  EXPECT_TRUE(server->saw("symbols=S3"));
+  EXPECT_TRUE(server->eventuallySaw("symbols=S3"));
   EXPECT_FALSE(server->saw("ELEVN"));
   g_appDataServiceRights.SetFromServer(std::vector<uint32_t>{0, 0, 1, 0x80000000u, 500, 0, 0}.data(), 28);
 }
