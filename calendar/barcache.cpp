@@ -110,17 +110,7 @@ int32_t keyOfDay(int32_t julian) {
   return holidayDateKey(m, d, y);
 }
 
-int lowerBound(const HOLIDAY_ENTRY* e, int n, int32_t key) {
-  int lo = 0, hi = n;
-  while (lo < hi) {
-    const int mid = lo + (hi - lo) / 2;
-    if (holidayEntryKey(e[mid]) < key)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo;
-}
+int lowerBound(const HOLIDAY_ENTRY* e, int n, int32_t key) { return holidayLowerBound(e, n, key); }
 
 // The entries dated on the local days [fromDay, toDay], with one neighbour
 // on each side: [lo, hi) of the list. While they stay as they are (and the

@@ -29,16 +29,7 @@ int32_t clampCount(int64_t n) { return static_cast<int32_t>(std::clamp<int64_t>(
 
 // First index of an entry with a key not below the given one (sorted list).
 int lowerBound(const HOLIDAYS_INFO* h, int32_t key) {
-  const HOLIDAY_ENTRY* e = holidayEntries(h);
-  int lo = 0, hi = h->sNumHolidays;
-  while (lo < hi) {
-    const int mid = lo + (hi - lo) / 2;
-    if (holidayEntryKey(e[mid]) < key)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo;
+  return holidayLowerBound(holidayEntries(h), h->sNumHolidays, key);
 }
 
 int32_t localKey(const Date& d, TimeZoneCode zone) {

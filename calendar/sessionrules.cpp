@@ -120,6 +120,18 @@ int sessionTradingWeekday(int weekday, int session, int first, const SESSION_INF
 
 int32_t holidayEntryKey(const HOLIDAY_ENTRY& e) { return holidayDateKey(e.month, e.day, normalizeYear(e.year)); }
 
+int holidayLowerBound(const HOLIDAY_ENTRY* e, int n, int32_t key) {
+  int lo = 0, hi = n;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (holidayEntryKey(e[mid]) < key)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
 bool sessionHoliday(int month, int day, int year, int hour, int minute, int session, int first,
                     const SESSION_INFO* r, const HOLIDAYS_INFO* holidays, int* cursor, bool* touched) {
   if (touched) *touched = false;

@@ -57,3 +57,6 @@ int32_t barsPerWeek(const SESSION_INFO* record, int32_t barWeight);
 // Holiday entries are ordered by this key of their date.
 inline int32_t holidayDateKey(int month, int day, int year) { return (year * 12 + month) * 31 + day; }
 int32_t holidayEntryKey(const HOLIDAY_ENTRY& entry);
+// The first of n entries (sorted by key) whose key is not below `key`.
+// The first of n entries (sorted by key) whose key is not below `key`.
+int holidayLowerBound(const HOLIDAY_ENTRY* entries, int n, int32_t key);

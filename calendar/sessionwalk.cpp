@@ -89,17 +89,7 @@ int64_t Calendar::momentAt(int32_t day, int16_t timeOfDay) const {
   return local + utcOffsetForLocal(zone_, local, fieldsMonth_, fieldsDayOfMonth_, fieldsYear_, &cache_);
 }
 
-int Calendar::lowerBoundKey(int32_t key) const {
-  int lo = 0, hi = holidayCount_;
-  while (lo < hi) {
-    const int mid = lo + (hi - lo) / 2;
-    if (holidayEntryKey(entries_[mid]) < key)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo;
-}
+int Calendar::lowerBoundKey(int32_t key) const { return holidayLowerBound(entries_, holidayCount_, key); }
 
 const HOLIDAY_ENTRY* Calendar::holidayFor(int32_t tradingDay, int session, bool& cancelled) const {
   cancelled = false;
