@@ -51,6 +51,18 @@ void powerOfSeries(DataArray& left, DataArray& right) {
   left.showEmptyRecs(shownLeft);
 }
 
+// The element rule of an arithmetic operator with the series on its left.
+bool seriesRule(int32_t op, Rule& rule) {
+  switch (op) {
+    case ExpOp::Mul: rule = Rule::Mul; return true;
+    case ExpOp::Add: rule = Rule::Add; return true;
+    case ExpOp::Sub: rule = Rule::Sub; return true;
+    case ExpOp::Div: rule = Rule::Div; return true;
+    case ExpOp::Pow: rule = Rule::Power; return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 int16_t IndicatorMacros::processArithmetic(int16_t kind1, ExpValue value1, int32_t op, int16_t kind2,
@@ -82,14 +94,7 @@ int16_t IndicatorMacros::processArithmetic(int16_t kind1, ExpValue value1, int32
   }
   if (a && b) {
     Rule rule;
-    switch (op) {
-      case ExpOp::Mul: rule = Rule::Mul; break;
-      case ExpOp::Add: rule = Rule::Add; break;
-      case ExpOp::Sub: rule = Rule::Sub; break;
-      case ExpOp::Div: rule = Rule::Div; break;
-      case ExpOp::Pow: rule = Rule::Power; break;
-      default: return refuse();
-    }
+    if (!seriesRule(op, rule)) return refuse();
     if (defer)
       if (DataArray* r = pool.binary(a, rule, b)) return give(r);
     pool.settle(a);
@@ -104,14 +109,7 @@ int16_t IndicatorMacros::processArithmetic(int16_t kind1, ExpValue value1, int32
   if (a && kind2 == ExpKind::Number) {
     const float x = static_cast<float>(value2.number);
     Rule rule;
-    switch (op) {
-      case ExpOp::Mul: rule = Rule::Mul; break;
-      case ExpOp::Add: rule = Rule::Add; break;
-      case ExpOp::Sub: rule = Rule::Sub; break;
-      case ExpOp::Div: rule = Rule::Div; break;
-      case ExpOp::Pow: rule = Rule::Power; break;
-      default: return refuse();
-    }
+    if (!seriesRule(op, rule)) return refuse();
     if (defer)
       if (DataArray* r = pool.withNumber(a, rule, x)) return give(r);
     pool.settle(a);
