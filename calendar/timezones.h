@@ -35,10 +35,12 @@ ZoneRules zoneRules(TimeZoneCode zone, int year);
 // kind of time begins in a year.
 int64_t transitionMoment(const ZoneRule& rule, int year);
 
-// The moments of one zone and year, computed when first needed.
+// The moments of one zone and year, computed when first needed; for the
+// machine's zone, under the rules of one machineZoneGeneration().
 struct TransitionCache {
   TimeZoneCode zone = 0;
   int32_t year = 0;
+  uint32_t generation = 0;
   DateValue standardStart = 0;  // 0: not computed
   DateValue daylightStart = 0;
 };
