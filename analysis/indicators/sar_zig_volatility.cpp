@@ -149,14 +149,6 @@ inline uint32_t notFinitePrice(float v) {
   return uint32_t(seriesvalues::reservedBits(v)) | uint32_t((bits & 0x7f800000u) == 0x7f800000u);
 }
 
-// stopAfter(st, H, L, j - 1, j) for the bars [from, to), all with finite
-// prices, from a finite stop and extreme point, with a step and maximum
-// above 0 and finite. The same values by other operations, for the chain
-// of dependencies that sets the pace: with no NaN about, max(a, b) -
-// min(a, b) is |a - b|, the tests of the bar and the bar before are one
-// test of the lower low (the higher high), and the acceleration's step is
-// taken or not by a selection; a position runs in a loop of its own until
-// it reverses.
 // `step` where a > b, else 0, without a branch (the test goes either way
 // about as often).
 inline float stepWhereAbove(float a, float b, float step) {
@@ -167,48 +159,50 @@ inline float stepWhereAbove(float a, float b, float step) {
 #endif
 }
 
-void quickStops(Stop& st, const float* H, const float* L, float* out, int32_t from, int32_t to, float step,
-                float maximum) {
-  float sar = st.sar, ep = st.ep, af = st.af;
-  bool isLong = st.isLong;
-  const float restart = std::min(step, maximum);
-  int32_t j = from;
-  while (j < to) {
-    if (isLong) {
-      for (; j < to; ++j) {
-        const float s = sar + std::fabs(ep - sar) * af;
-        if (L[j] <= s) {
-          out[j] = sar = ep;
-          ep = L[j];
-          isLong = false;
-          af = restart;
-          ++j;
-          break;
-        }
-        const float h = H[j];
-        af = std::min(af + stepWhereAbove(h, ep, step), maximum);
-        ep = std::max(ep, h);
-        out[j] = sar = std::min(s, std::min(L[j - 1], L[j]));
-      }
-    } else {
-      for (; j < to; ++j) {
-        const float s = sar - std::fabs(ep - sar) * af;
-        if (H[j] >= s) {
-          out[j] = sar = ep;
-          ep = H[j];
-          isLong = true;
-          af = restart;
-          ++j;
-          break;
-        }
-        const float l = L[j];
-        af = std::min(af + stepWhereAbove(ep, l, step), maximum);
-        ep = std::min(ep, l);
-        out[j] = sar = std::max(s, std::max(H[j - 1], H[j]));
-      }
+// The bars of one position from j on, up to and with the bar that reverses
+// it: the index after that bar, or `to`. A short position is a long one
+// with highs and lows changing places and the order turned over.
+template <bool Long>
+__attribute__((always_inline)) inline int32_t quickRun(Stop& st, const float* H, const float* L, float* out, int32_t j,
+                                                       int32_t to, float step, float maximum) {
+  const float* nearSide = Long ? L : H;  // where the stop is hit
+  const float* farSide = Long ? H : L;   // where the extreme point moves
+  auto inward = [](float a, float b) { return Long ? std::min(a, b) : std::max(a, b); };
+  auto outward = [](float a, float b) { return Long ? std::max(a, b) : std::min(a, b); };
+  for (; j < to; ++j) {
+    const float d = std::fabs(st.ep - st.sar) * st.af;
+    const float s = Long ? st.sar + d : st.sar - d;
+    if (Long ? nearSide[j] <= s : nearSide[j] >= s) {
+      out[j] = st.sar = st.ep;
+      st.ep = nearSide[j];
+      st.af = std::min(step, maximum);
+      st.isLong = !Long;
+      return j + 1;
     }
+    const float f = farSide[j];
+    st.af = std::min(st.af + (Long ? stepWhereAbove(f, st.ep, step) : stepWhereAbove(st.ep, f, step)), maximum);
+    st.ep = outward(st.ep, f);
+    out[j] = st.sar = inward(s, inward(nearSide[j - 1], nearSide[j]));
   }
-  st = Stop{sar, ep, af, isLong};
+  return to;
+}
+
+// stopAfter(st, H, L, j - 1, j) for the bars [from, to), all with finite
+// prices, from a finite stop and extreme point, with a step and maximum
+// above 0 and finite. The same values by other operations, for the chain
+// of dependencies that sets the pace: with no NaN about, max(a, b) -
+// min(a, b) is |a - b|, the tests of the bar and the bar before are one
+// test of the lower low (the higher high), and the acceleration's step is
+// taken or not by a selection; a position runs in a loop of its own until
+// it reverses.
+// The state is kept in a local of its own, so that it stays in registers.
+void quickStops(Stop& state, const float* H, const float* L, float* out, int32_t from, int32_t to, float step,
+                float maximum) {
+  Stop st = state;
+  for (int32_t j = from; j < to;)
+    j = st.isLong ? quickRun<true>(st, H, L, out, j, to, step, maximum)
+                  : quickRun<false>(st, H, L, out, j, to, step, maximum);
+  state = st;
 }
 
 }  // namespace
