@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <mutex>
 
 #include "platform/win32/systime.h"
@@ -256,9 +257,12 @@ int32_t undecidedOffset(TimeZoneCode zone, const ZoneRules& z, uint32_t generati
     result = before(t) ? z.standard.utcOffset : z.daylight.utcOffset;
   }
   if (cache) {
-    cache->year = year;
     cache->zone = zone;
     cache->generation = generation;
+    if (year >= INT16_MIN && year <= INT16_MAX)
+      cache->year = static_cast<int16_t>(year);
+    else
+      cache->standardStart = cache->daylightStart = 0;  // not kept
   }
   return result;
 }
