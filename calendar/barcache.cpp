@@ -55,8 +55,20 @@ struct Quick {
     return w;
   }
 
+  // The record byte for byte, eight at a time (the last word overlapping):
+  // a call of memcmp costs more than the rest of a quick step.
+  bool sameRecord(const SESSION_INFO* s) const {
+    static_assert(sizeof record >= 32 && sizeof record <= 40);
+    const unsigned char* a = reinterpret_cast<const unsigned char*>(s);
+    const unsigned char* r = reinterpret_cast<const unsigned char*>(&record);
+    constexpr size_t last = sizeof record - 8;
+    const uint64_t diff = (word(a) ^ word(r)) | (word(a + 8) ^ word(r + 8)) | (word(a + 16) ^ word(r + 16)) |
+                          (word(a + 24) ^ word(r + 24)) | (word(a + last) ^ word(r + last));
+    return diff == 0;
+  }
+
   bool sameRules(const SESSION_INFO* s, const HOLIDAYS_INFO* h, int32_t bw, TimeZoneCode z) const {
-    if (h != holidays || bw != barWeight || z != zone || std::memcmp(s, &record, sizeof record) != 0) return false;
+    if (h != holidays || bw != barWeight || z != zone || !sameRecord(s)) return false;
     if (h) {
       uint32_t header;
       std::memcpy(&header, h, sizeof header);

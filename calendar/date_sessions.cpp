@@ -92,7 +92,7 @@ int64_t weekEndOf(const Calendar& c, int64_t t) {
 }
 
 // The walker's first or last second of a seconds-form Date's bar.
-__attribute__((noinline)) void toBarSecond(Date& d, bool last, int32_t barWeight, const SESSION_INFO* session,
+__attribute__((always_inline)) inline void toBarSecond(Date& d, bool last, int32_t barWeight, const SESSION_INFO* session,
                                            const HOLIDAYS_INFO* holidays, TimeZoneCode zone) {
   if (d.value < FIRST_SECONDS_VALUE) return;
   const barcache::BarCall call{0, session, holidays, barWeight, zone};
@@ -103,8 +103,12 @@ __attribute__((noinline)) void toBarSecond(Date& d, bool last, int32_t barWeight
 
 // --- dispatch ------------------------------------------------------------------
 
-void Date::stepIntradayBars(int64_t n, int32_t barWeight, const SESSION_INFO* session, const HOLIDAYS_INFO* holidays,
-                            TimeZoneCode zoneCode) {
+// Inline: the charts' step is a few additions in the bar cache, and a call
+// more here costs a sixth of it.
+__attribute__((always_inline)) inline void Date::stepIntradayBars(int64_t n, int32_t barWeight,
+                                                                  const SESSION_INFO* session,
+                                                                  const HOLIDAYS_INFO* holidays,
+                                                                  TimeZoneCode zoneCode) {
   if (barWeight >= 0 || n == 0 || !session || value < FIRST_SECONDS_VALUE) return;
   const barcache::BarCall call{n, session, holidays, barWeight, zoneCode};
   barcache::step(*this, call);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <mutex>
 
 #include "platform/win32/systime.h"
@@ -237,11 +238,14 @@ int64_t cachedMoment(const ZoneRule& rule, int year, DateValue* slot) {
 }
 
 // The offset of an undecided day: `before(T)` says whether the moment lies
-// before the transition T.
+// before the transition T. The rules z are those of the machine zone's
+// `generation` (0 for the other zones): the moments kept for another
+// generation are worked out afresh.
 template <class Before>
-int32_t undecidedOffset(TimeZoneCode zone, const ZoneRules& z, int month, int year, TransitionCache* cache,
-                        Before before) {
-  if (cache && (cache->year != year || cache->zone != zone)) cache->standardStart = cache->daylightStart = 0;
+int32_t undecidedOffset(TimeZoneCode zone, const ZoneRules& z, uint32_t generation, int month, int year,
+                        TransitionCache* cache, Before before) {
+  if (cache && (cache->year != year || cache->zone != zone || cache->generation != generation))
+    cache->standardStart = cache->daylightStart = 0;
   const int s = z.standard.month;
   const bool nearStandard = month == s - 1 || month == s || month == s + 1;
   int32_t result;
@@ -253,11 +257,18 @@ int32_t undecidedOffset(TimeZoneCode zone, const ZoneRules& z, int month, int ye
     result = before(t) ? z.standard.utcOffset : z.daylight.utcOffset;
   }
   if (cache) {
-    cache->year = year;
     cache->zone = zone;
+    cache->generation = generation;
+    if (year >= INT16_MIN && year <= INT16_MAX)
+      cache->year = static_cast<int16_t>(year);
+    else
+      cache->standardStart = cache->daylightStart = 0;  // not kept
   }
   return result;
 }
+
+// Read before the rules: what is worked out from them belongs to it.
+uint32_t generationOf(TimeZoneCode zone) { return zone == ZONE_MACHINE ? machineZoneGeneration() : 0; }
 
 void utcFields(int64_t seconds, int& month, int& day, int& year) {
   const int64_t s = seconds - FIRST_SECONDS_VALUE;
@@ -312,6 +323,7 @@ int64_t transitionMoment(const ZoneRule& rule, int year) {
 int32_t utcOffsetForLocal(TimeZoneCode zone, int64_t local, int month, int day, int year,
                           TransitionCache* cache) {
   if (zone == ZONE_NONE) return 0;
+  const uint32_t generation = generationOf(zone);
   const ZoneRules z = zoneRules(zone, year);
   switch (decideByMonths(z, month, day)) {
     case Kind::Standard: return z.standard.utcOffset;
@@ -319,20 +331,21 @@ int32_t utcOffsetForLocal(TimeZoneCode zone, int64_t local, int month, int day, 
     case Kind::Undecided: break;
   }
   const int32_t smaller = std::min(z.standard.utcOffset, z.daylight.utcOffset);
-  return undecidedOffset(zone, z, month, year, cache, [&](int64_t t) { return local + smaller < t; });
+  return undecidedOffset(zone, z, generation, month, year, cache, [&](int64_t t) { return local + smaller < t; });
 }
 
 int32_t utcOffsetForUtc(TimeZoneCode zone, int64_t utc, TransitionCache* cache) {
   if (zone == ZONE_NONE) return 0;
   int month, day, year;
   utcFields(utc, month, day, year);
+  const uint32_t generation = generationOf(zone);
   const ZoneRules z = zoneRules(zone, year);
   switch (decideByMonths(z, month, day)) {
     case Kind::Standard: return z.standard.utcOffset;
     case Kind::Daylight: return z.daylight.utcOffset;
     case Kind::Undecided: break;
   }
-  return undecidedOffset(zone, z, month, year, cache, [&](int64_t t) { return utc < t; });
+  return undecidedOffset(zone, z, generation, month, year, cache, [&](int64_t t) { return utc < t; });
 }
 
 bool utcOffsetSteadyOnLocalDay(TimeZoneCode zone, int64_t local, int month, int day, int year, int32_t* offset) {

@@ -35,13 +35,18 @@ ZoneRules zoneRules(TimeZoneCode zone, int year);
 // kind of time begins in a year.
 int64_t transitionMoment(const ZoneRule& rule, int year);
 
-// The moments of one zone and year, computed when first needed.
+// The moments of one zone and year, computed when first needed; for the
+// machine's zone, under the rules of one machineZoneGeneration().
+// Sixteen bytes, as before the generation was kept (a Date holds one):
+// the moments of a year outside int16_t are not kept.
 struct TransitionCache {
   TimeZoneCode zone = 0;
-  int32_t year = 0;
+  int16_t year = 0;
+  uint32_t generation = 0;
   DateValue standardStart = 0;  // 0: not computed
   DateValue daylightStart = 0;
 };
+static_assert(sizeof(TransitionCache) == 16, "a transition cache is 16 bytes");
 
 // Seconds to add to local time (L, DateValue scale, local fields month, day,
 // year) to obtain UTC. The cache may be null.

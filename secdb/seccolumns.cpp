@@ -172,6 +172,30 @@ bool Security::ensureIndex(int32_t i) {
   return uint32_t(i) < capacity_;
 }
 
+bool Security::ensureIndexForRun(int32_t i, uint32_t* unfilled) {
+  if (uint32_t(i) < capacity_ && dateStorage()) return true;
+  if (!isValidRecordIndex(i)) return false;
+  if (capacity_ < uint32_t(i) + 1 && dateStorage()) {
+    const uint32_t old = capacity_;
+    const uint64_t grown = std::max<uint64_t>(uint64_t(i) + 31, uint64_t(old) + old / 2);
+    const uint32_t n = uint32_t(std::min<uint64_t>(grown, MAX_RECORDS));
+    if (reserveAll(n) && VContainer::size() >= n) {
+      capacity_ = n;
+      *unfilled = std::min(*unfilled, old);
+      return true;
+    }
+  }
+  return ensureIndex(i);
+}
+
+void Security::fillMissing(uint32_t from) {
+  const uint32_t n = capacity_;
+  fillColumn(dateStorage(), from, n, MISSING_DATE_VALUE);
+  fillColumn(volumes_.data, from, n, MISSING_VALUE);
+  if (openInterests_) fillColumn(openInterests_->data, from, n, MISSING_VALUE);
+  forEachPriceColumn([&](SecColumn<float>& c) { fillColumn(c.data, from, n, MISSING_VALUE_FLOAT); });
+}
+
 void Security::clampCount() {
   if (recordCount < 0) recordCount = 0;
   if (uint32_t(recordCount) > capacity_) recordCount = int32_t(capacity_);
@@ -331,7 +355,10 @@ void Security::storeValues(int32_t i, const PriceRecord& r) {
   dateStorage()[i] = r.date;
   volumes_.data[i] = r.volume;
   closes_.data[i] = r.close;
-  setOpenIntAt(i, r.openInterest);
+  if (openInterests_)
+    openInterests_->data[i] = r.openInterest;  // the caller made room for i
+  else if (r.openInterest != MISSING_VALUE)
+    setOpenIntAt(i, r.openInterest);
   // A column that is the close column is never written twice (tick data).
   if (opens_ != &closes_) opens_->data[i] = r.open;
   if (lows_ != &closes_) lows_->data[i] = r.low;
@@ -465,22 +492,34 @@ int32_t Security::fillGap(int32_t i, DateValue targetValue) {
   // days, the end of the date range) refuses the record instead of filling.
   if (cursor.value <= dateValueFromJulian(last)) return -2;
   PriceRecord empty;  // every field MISSING_VALUE
+  // The end date follows the last record stored, once, on every way out:
+  // nothing in the loop reads it.
+  // The columns grow without their fill: every slot the run reaches it
+  // writes, and those above it get the missing values on the way out.
+  int32_t stored = -1;
+  uint32_t unfilled = UINT32_MAX;
+  auto done = [&](int32_t result) {
+    if (unfilled < capacity_) fillMissing(std::max(unfilled, uint32_t(i)));
+    if (stored >= 0) updateEndDate(stored);
+    return result;
+  };
   while (cursor < target && i < MAX_RECORDS) {
     const DateValue before = cursor.value;
     if (!skipEmpty) {
       empty.date = cursor.value;
-      if (!ensureIndex(i)) return -1;
+      if (!ensureIndexForRun(i, &unfilled)) return done(-1);
       storeValues(i, empty);
       recordCount = i + 1;
-      updateEndDate(i);
+      stored = i;
       emptyRecords_.push_back({i, cursor.value});
       if (i == 0) updateStartDate();
       ++flatRecordCount;  // an empty record's high, low and close are equal
     }
     ++i;
     step(cursor);
-    if (cursor.value <= before) return -2;
+    if (cursor.value <= before) return done(-2);
   }
+  done(0);
   if (minuteBars)
     target.setToLastSecondOfPeriod(barLength, session, holidays, barZone);
   else

@@ -718,6 +718,14 @@ class Security : public VContainer, public RTSessSecurity {
   const DateValue* dateStorage() const { return static_cast<const DateValue*>(VContainer::data()); }
   // Grows to i + 31 when the capacity is below i + 1.
   bool ensureIndex(int32_t i);
+  // For a run of appends that writes every slot it reaches (the gap
+  // filler): room for slot i, the capacity growing by half of itself, at
+  // least to i + 31, without filling the new slots. *unfilled becomes the
+  // first slot the run made so (when it was above); the run gives the slots
+  // from there that it did not write to fillMissing before it ends.
+  bool ensureIndexForRun(int32_t i, uint32_t* unfilled);
+  // The missing values into the slots [from, capacity) of every column.
+  void fillMissing(uint32_t from);
   // Reserves memory for n slots in every column without changing the
   // capacity.
   bool reserveAll(uint32_t n);

@@ -128,16 +128,20 @@ inline void finishFrom(DataArray& result, const DataArray& model) {
   result.setCount(model.count());
 }
 
-// Frame W: loop(out, columns) over the security's n records.
+// Frame W: loop(out, columns) over the security's n records; `writesAll`
+// when the loop writes every slot, so that the result is not filled first.
 template <class Loop>
-int16_t frameW(DataArray* result, Security* security, Loop loop) {
+int16_t frameW(DataArray* result, Security* security, Loop loop, bool writesAll = false) {
   if (!result || !security) return 0;
   KeptResultSetting keep(result);  // destroyed last: the security is restored first
   HiddenSecurityRecords hide(security);
   result->copyAttributes(security);
   result->markEmptyRecordsShown(0);
   const int32_t n = security->recordCount > 0 ? security->recordCount : 0;
-  result->expandTo(uint32_t(n));
+  if (writesAll)
+    result->expandForOverwrite(uint32_t(n));
+  else
+    result->expandTo(uint32_t(n));
   PriceRecordRef work;
   Columns c;
   if (!holds(*result, n) || n == 0 || !attachColumns(security, work, c)) return 0;

@@ -1,6 +1,7 @@
 // The parabolic stop-and-reverse, the zig zag, the standard deviation and
 // its band, and the two volatilities.
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -102,61 +103,158 @@ int32_t firstValid(const float* x, int32_t n) {
   return f;
 }
 
+// --- the stop and reverse ------------------------------------------------------------
+
+struct Stop {
+  float sar = 0, ep = 0, af = 0;  // the stop, the extreme point, the acceleration
+  bool isLong = false;
+};
+
+// The stop of bar j after bar i, the last one before it with both prices.
+inline float stopAfter(Stop& st, const float* H, const float* L, int32_t i, int32_t j, float step, float maximum) {
+  const float delta = (std::max(st.ep, st.sar) - std::min(st.ep, st.sar)) * st.af;
+  const float s = st.isLong ? st.sar + delta : st.sar - delta;
+  float next = s;
+  // The new bar alone decides: a long position is stopped by a bar that
+  // reaches down to the stop (also one wholly below it), a short one by a
+  // bar that reaches up to it. The bar before was judged against its own
+  // stop; the new stop lies inside it by construction at the start.
+  const bool reverse = st.isLong ? L[j] <= s : H[j] >= s;
+  if (reverse) {
+    next = st.ep;
+    st.ep = st.isLong ? L[j] : H[j];
+    st.isLong = !st.isLong;
+    st.af = step;
+  } else if (st.isLong) {
+    if (s > L[i] || s > L[j]) next = std::min(L[i], L[j]);
+    if (H[j] > st.ep) {
+      st.ep = H[j];
+      if (st.af < maximum) st.af = st.af + step;
+    }
+  } else {
+    if (s < H[i] || s < H[j]) next = std::max(H[i], H[j]);
+    if (L[j] < st.ep) {
+      st.ep = L[j];
+      if (st.af < maximum) st.af = st.af + step;
+    }
+  }
+  st.af = std::min(st.af, maximum);
+  st.sar = next;
+  return next;
+}
+
+// A reserved, infinite or NaN price: 1.
+inline uint32_t notFinitePrice(float v) {
+  const uint32_t bits = std::bit_cast<uint32_t>(v);
+  return uint32_t(seriesvalues::reservedBits(v)) | uint32_t((bits & 0x7f800000u) == 0x7f800000u);
+}
+
+// `step` where a > b, else 0, without a branch (the test goes either way
+// about as often).
+inline float stepWhereAbove(float a, float b, float step) {
+#if defined(__SSE2__)
+  return _mm_cvtss_f32(_mm_and_ps(_mm_cmpgt_ss(_mm_set_ss(a), _mm_set_ss(b)), _mm_set_ss(step)));
+#else
+  return a > b ? step : 0.0f;
+#endif
+}
+
+// The bars of one position from j on, up to and with the bar that reverses
+// it: the index after that bar, or `to`. A short position is a long one
+// with highs and lows changing places and the order turned over.
+template <bool Long>
+__attribute__((always_inline)) inline int32_t quickRun(Stop& st, const float* H, const float* L, float* out, int32_t j,
+                                                       int32_t to, float step, float maximum) {
+  const float* nearSide = Long ? L : H;  // where the stop is hit
+  const float* farSide = Long ? H : L;   // where the extreme point moves
+  auto inward = [](float a, float b) { return Long ? std::min(a, b) : std::max(a, b); };
+  auto outward = [](float a, float b) { return Long ? std::max(a, b) : std::min(a, b); };
+  for (; j < to; ++j) {
+    const float d = std::fabs(st.ep - st.sar) * st.af;
+    const float s = Long ? st.sar + d : st.sar - d;
+    if (Long ? nearSide[j] <= s : nearSide[j] >= s) {
+      out[j] = st.sar = st.ep;
+      st.ep = nearSide[j];
+      st.af = std::min(step, maximum);
+      st.isLong = !Long;
+      return j + 1;
+    }
+    const float f = farSide[j];
+    st.af = std::min(st.af + (Long ? stepWhereAbove(f, st.ep, step) : stepWhereAbove(st.ep, f, step)), maximum);
+    st.ep = outward(st.ep, f);
+    out[j] = st.sar = inward(s, inward(nearSide[j - 1], nearSide[j]));
+  }
+  return to;
+}
+
+// stopAfter(st, H, L, j - 1, j) for the bars [from, to), all with finite
+// prices, from a finite stop and extreme point, with a step and maximum
+// above 0 and finite. The same values by other operations, for the chain
+// of dependencies that sets the pace: with no NaN about, max(a, b) -
+// min(a, b) is |a - b|, the tests of the bar and the bar before are one
+// test of the lower low (the higher high), and the acceleration's step is
+// taken or not by a selection; a position runs in a loop of its own until
+// it reverses.
+// The state is kept in a local of its own, so that it stays in registers.
+void quickStops(Stop& state, const float* H, const float* L, float* out, int32_t from, int32_t to, float step,
+                float maximum) {
+  Stop st = state;
+  for (int32_t j = from; j < to;)
+    j = st.isLong ? quickRun<true>(st, H, L, out, j, to, step, maximum)
+                  : quickRun<false>(st, H, L, out, j, to, step, maximum);
+  state = st;
+}
+
 }  // namespace
 
 int16_t IndicatorLib::calcSar(DataArray* result, Security* security, float step, float maximum) {
-  return frameW(result, security, [&](float* out, const Columns& c) {
-    const int32_t n = c.n;
-    const float* H = c.high;
-    const float* L = c.low;
-    std::fill(out, out + n, kNoResult);
-    // Bars without both prices are left out: the stop passes over them.
-    auto usable = [&](int32_t i) { return valid(H[i]) && valid(L[i]); };
-    int32_t b0 = 0;
-    while (b0 < n && !usable(b0)) ++b0;
-    if (b0 == n) return;
-    // Long when the first high that differs from the first is above it.
-    const int32_t ahead = std::min(7, n - 1 - b0);
-    bool isLong = findFirst(H + b0 + 1, ahead, compareKnownHigh, H + b0) == 1;
-    float sar = isLong ? L[b0] : H[b0];
-    float ep = isLong ? H[b0] : L[b0];
-    float af = step;
-    out[b0] = sar;
-    int32_t i = b0;  // the bar before, the last one with both prices
-    for (int32_t j = b0 + 1; j < n; ++j) {
-      if (!usable(j)) continue;
-      const float delta = (std::max(ep, sar) - std::min(ep, sar)) * af;
-      const float s = isLong ? sar + delta : sar - delta;
-      float next = s;
-      // The new bar alone decides: a long position is stopped by a bar that
-      // reaches down to the stop (also one wholly below it), a short one by
-      // a bar that reaches up to it. The bar before was judged against its
-      // own stop; the new stop lies inside it by construction at the start.
-      const bool reverse = isLong ? L[j] <= s : H[j] >= s;
-      if (reverse) {
-        next = ep;
-        ep = isLong ? L[j] : H[j];
-        isLong = !isLong;
-        af = step;
-      } else if (isLong) {
-        if (s > L[i] || s > L[j]) next = std::min(L[i], L[j]);
-        if (H[j] > ep) {
-          ep = H[j];
-          if (af < maximum) af = af + step;
+  return frameW(
+      result, security,
+      [&](float* out, const Columns& c) {
+        const int32_t n = c.n;
+        const float* H = c.high;
+        const float* L = c.low;
+        // Bars without both prices are left out: the stop passes over them.
+        auto usable = [&](int32_t i) { return valid(H[i]) && valid(L[i]); };
+        int32_t b0 = 0;
+        while (b0 < n && !usable(b0)) ++b0;
+        std::fill(out, out + b0, kNoResult);
+        if (b0 == n) return;
+        // Long when the first high that differs from the first is above it.
+        const int32_t ahead = std::min(7, n - 1 - b0);
+        Stop st;
+        st.isLong = findFirst(H + b0 + 1, ahead, compareKnownHigh, H + b0) == 1;
+        st.sar = st.isLong ? L[b0] : H[b0];
+        st.ep = st.isLong ? H[b0] : L[b0];
+        st.af = step;
+        out[b0] = st.sar;
+        // Blocks where every bar has both prices, finite, take the quick
+        // loop from their second bar on (the first may follow a bar without
+        // prices); the others go bar by bar.
+        const bool quick = step > 0.0f && maximum > 0.0f && std::isfinite(step) && std::isfinite(maximum);
+        constexpr int32_t kBlock = 256;
+        int32_t i = b0;  // the last bar with both prices
+        for (int32_t b = b0 + 1; b < n; b += kBlock) {
+          const int32_t e = std::min(n, b + kBlock);
+          uint32_t bad = 0;
+          for (int32_t j = b; j < e; ++j) bad |= notFinitePrice(H[j]) | notFinitePrice(L[j]);
+          if (bad == 0 && quick && std::isfinite(st.sar) && std::isfinite(st.ep)) {
+            out[b] = stopAfter(st, H, L, i, b, step, maximum);
+            quickStops(st, H, L, out, b + 1, e, step, maximum);
+            i = e - 1;
+            continue;
+          }
+          for (int32_t j = b; j < e; ++j) {
+            if (!usable(j)) {
+              out[j] = kNoResult;
+              continue;
+            }
+            out[j] = stopAfter(st, H, L, i, j, step, maximum);
+            i = j;
+          }
         }
-      } else {
-        if (s < H[i] || s < H[j]) next = std::max(H[i], H[j]);
-        if (L[j] < ep) {
-          ep = L[j];
-          if (af < maximum) af = af + step;
-        }
-      }
-      af = std::min(af, maximum);
-      out[j] = next;
-      sar = next;
-      i = j;
-    }
-  });
+      },
+      true);
 }
 
 int16_t IndicatorLib::calcZig(DataArray* result, DataArray* series, float change, int32_t mode) {

@@ -3,12 +3,11 @@
 //
 // Records arrive for every tenth bar of a stretch of trading days; putRec
 // fills the nine bars between with empty records, one calendar step (to the
-// next bar and its stamp) each. "ns/bar" is putRec's time per bar, empty or
-// not, including the stores into the columns; "base" the plain integer's
-// time per bar (see intraday_layouts.h); "ratio" the quotient.
+// next bar and its stamp) each. "ns/bar" is putRec's processor time per
+// bar, empty or not, including the stores into the columns; "base" the
+// plain integer's (see intraday_layouts.h); "ratio" the quotient.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 
 #include "intraday_layouts.h"
@@ -17,7 +16,6 @@
 namespace {
 
 using namespace intradaybench;
-using Clock = std::chrono::steady_clock;
 
 constexpr int64_t kEvery = 10;
 
@@ -56,13 +54,13 @@ void GapFill(benchmark::State& state) {
   }
   double plainNs = 0, fillNs = 0;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
+    const double t0 = threadNs();
     benchmark::DoNotOptimize(plainForward(st.runs, bars));
-    const auto t1 = Clock::now();
+    const double t1 = threadNs();
     benchmark::DoNotOptimize(fill(s, st, bars));
-    const auto t2 = Clock::now();
-    plainNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-    fillNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    const double t2 = threadNs();
+    plainNs += t1 - t0;
+    fillNs += t2 - t1;
   }
   const double perBar = double(state.iterations()) * double(bars - 1);
   state.counters["ns/bar"] = fillNs / perBar;

@@ -5,9 +5,11 @@
 // a plain 64-bit integer (t += 60, jumping at each session's end to the next
 // session's start, from a table of the stretch's sessions made beforehand),
 // once through the calendar: Date's members one call per bar, or a
-// BarCursor. "ns/bar" is the calendar's time per bar, "base"
+// BarCursor. "ns/bar" is the calendar's processor time per bar, "base"
 // the plain integer's, "ratio" the quotient of the two. Both loops run in
-// every iteration, so that a busy machine slows them alike.
+// every iteration, so that a busy machine slows them alike, and each is
+// timed by this thread's processor time, so that neither is charged for
+// being preempted.
 //
 // Layouts: "single" one standard session on weekdays with whole-day holidays
 // (the single-session engine), "two" two sessions a day with half days (the
@@ -17,7 +19,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -29,7 +30,6 @@
 namespace {
 
 using namespace intradaybench;
-using Clock = std::chrono::steady_clock;
 
 enum Operation { FORWARD, BACKWARD, FILL, BETWEEN, CURSOR_ON, CURSOR_BACK, CURSOR_STAMPS };
 
@@ -115,14 +115,14 @@ void Steps(benchmark::State& state) {
   }
   double plainNs = 0, calendarNs = 0;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
+    const double t0 = threadNs();
     benchmark::DoNotOptimize(op == BACKWARD || op == CURSOR_BACK ? plainBackward(s.runs, bars)
                                                                  : plainForward(s.runs, bars));
-    const auto t1 = Clock::now();
+    const double t1 = threadNs();
     benchmark::DoNotOptimize(calendarWalk(op, s, bars));
-    const auto t2 = Clock::now();
-    plainNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-    calendarNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    const double t2 = threadNs();
+    plainNs += t1 - t0;
+    calendarNs += t2 - t1;
   }
   const double perBar = double(state.iterations()) * double(bars - 1);
   state.counters["ns/bar"] = calendarNs / perBar;

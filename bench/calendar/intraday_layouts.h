@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,15 @@
 #include "rt/session/sessioninfo.h"
 
 namespace intradaybench {
+
+// This thread's processor time in ns: on a shared machine a walk that is
+// preempted is not charged for the wait, so the ratio of two walks holds
+// from run to run.
+inline double threadNs() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
 
 struct HolidayDef {
   int year, month, day, session;

@@ -8,10 +8,11 @@
 // floats, the loop a careful programmer would write without the library
 // (running sums for the averages, monotonic deques for highest, lowest and
 // the stochastic, one Wilder loop for ADX, two sums for the deviation and
-// the bands). Its outputs are allocated once, before the timing: the
-// loop alone is measured, while the library makes its result and whatever
-// it needs on every call. The table printed at the end gives both processor times per bar and their
-// ratio; with --benchmark_repetitions=15 each time is the median of three
+// the bands, one loop of the stop and reverse for the SAR). Its outputs are
+// allocated once, before the timing: the loop alone is measured, while the
+// library makes its result and whatever it needs on every call. The table
+// printed at the end gives both processor times per bar and their ratio;
+// with --benchmark_repetitions=15 each time is the median of three
 // best-of-five.
 #include <benchmark/benchmark.h>
 
@@ -338,6 +339,45 @@ void plainCci(const float* h, const float* l, const float* c, float* out, int32_
   }
 }
 
+// The stop and reverse: long when the first of the next seven highs that
+// differs from the first is above it; each bar moves the stop toward the
+// extreme point by the acceleration, reverses on a bar that reaches the
+// stop, and keeps the stop outside the last two bars.
+void plainSar(const float* h, const float* l, float* out, int32_t n, float step, float maximum) {
+  bool isLong = false;
+  for (int32_t k = 1; k <= 7 && k < n; ++k)
+    if (h[k] != h[0]) {
+      isLong = h[k] > h[0];
+      break;
+    }
+  float sar = isLong ? l[0] : h[0], ep = isLong ? h[0] : l[0], af = step;
+  out[0] = sar;
+  for (int32_t j = 1; j < n; ++j) {
+    const float s = isLong ? sar + std::fabs(ep - sar) * af : sar - std::fabs(ep - sar) * af;
+    float next = s;
+    if (isLong ? l[j] <= s : h[j] >= s) {
+      next = ep;
+      ep = isLong ? l[j] : h[j];
+      isLong = !isLong;
+      af = step;
+    } else if (isLong) {
+      if (s > l[j - 1] || s > l[j]) next = std::min(l[j - 1], l[j]);
+      if (h[j] > ep) {
+        ep = h[j];
+        af = std::min(af + step, maximum);
+      }
+    } else {
+      if (s < h[j - 1] || s < h[j]) next = std::max(h[j - 1], h[j]);
+      if (l[j] < ep) {
+        ep = l[j];
+        af = std::min(af + step, maximum);
+      }
+    }
+    out[j] = next;
+    sar = next;
+  }
+}
+
 // --- pairs of a computation and its plain loop --------------------------------------
 
 struct Pair {
@@ -447,9 +487,13 @@ void registerAll() {
       run(st, [&](DataArray& r) { return IndicatorLib::calcDirectional(IndicatorLib::DX, &r, &market(), p, 0.0f); });
     });
   }
-  single("parabolic SAR", [](benchmark::State& st) {
-    run(st, [&](DataArray& r) { return IndicatorLib::calcSar(&r, &market(), 0.02f, 0.2f); });
-  });
+  pair("parabolic SAR", 8.2,
+       [](benchmark::State& st) {
+         run(st, [&](DataArray& r) { return IndicatorLib::calcSar(&r, &market(), 0.02f, 0.2f); });
+       },
+       [H, L](benchmark::State& st) {
+         runPlain(st, 1, [&](float* o, float*, float*) { plainSar(H, L, o, kBars, 0.02f, 0.2f); });
+       });
   for (int32_t p : {14, 200}) {
     const std::string n = std::to_string(p);
     pair("Bollinger bands " + n, 0,

@@ -187,3 +187,26 @@ TEST_F(MachineZone, IsReadAgainOnlyAfterTheCacheIsCleared) {
   clearMachineZoneCache();
   EXPECT_EQ(utcText(dateValueFromFields(7, 1, 2024, 12, 0, 0, ZONE_MACHINE)), "2024-07-01 12:00:00");
 }
+
+// A Date that worked out the machine zone's changes of the clocks for a
+// year works them out again under the rules of a new machine zone.
+TEST_F(MachineZone, ADateKeptAcrossAChangeOfZoneFollowsTheNewRules) {
+  struct Case {
+    DateValue at;
+    const char* newYork;
+    const char* london;
+  } cases[] = {
+      // New York has moved its clocks on, London not yet.
+      {utc(2024, 3, 20, 12, 0, 0), "2024-03-20 08:00:00", "2024-03-20 12:00:00"},
+      // London has moved its clocks back, New York not yet.
+      {utc(2024, 10, 30, 12, 0, 0), "2024-10-30 08:00:00", "2024-10-30 12:00:00"},
+  };
+  for (const Case& c : cases) {
+    useTz("EST5EDT,M3.2.0,M11.1.0");
+    Date kept(c.at);
+    EXPECT_EQ(localText(kept, ZONE_MACHINE), c.newYork);
+    useTz("GMT0BST,M3.5.0/1,M10.5.0");
+    EXPECT_EQ(localText(kept, ZONE_MACHINE), c.london);
+    EXPECT_EQ(localText(Date(c.at), ZONE_MACHINE), c.london);
+  }
+}

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "rt/session/sessioninfo.h"
+#include "secdb/pricefile_util.h"
 #include "secdb/security.h"
 #include "secdb_util.h"
 
@@ -200,6 +201,52 @@ TEST(PutRec, TheSharedRecordCanBeStoredElsewhere) {
   EXPECT_EQ(other.putRec(0, s.recordAt(2)), 0);
   EXPECT_EQ(other.closeAt(0), 15.0f);
   EXPECT_EQ(other.dateAt(0), jan(5));
+}
+
+// Long gaps grow the columns by half their size at a time, without filling
+// the slots first: the records, the stored bytes and the slots above the
+// records are those of the same days put one by one (each empty day as a
+// record without prices), whatever the gap's length.
+TEST(PutRec, LongGapsStoreWhatTheDaysPutOneByOneStore) {
+  for (bool openInterest : {false, true}) {
+    SCOPED_TRACE(openInterest ? "with open interest" : "without open interest");
+    Security gaps, single;
+    for (Security* s : {&gaps, &single}) {
+      makeDaily(*s);
+      ASSERT_TRUE(s->setColumnLayout(openInterest, true, true, true));
+    }
+    Date d(jan(8));
+    int32_t priced = 0;
+    for (int32_t gap : {0, 1, 40, 3, 900, 0, 1200, 7}) {
+      for (int k = 0; k < gap; ++k) {
+        ASSERT_GE(put(single, rec(d.value, MISSING_VALUE_FLOAT)), 0) << "gap " << gap << ", day " << k;
+        d.addTradingDays(1, MASK_WEEKDAYS, ZONE_NONE);
+      }
+      PriceRecord r = rec(d.value, 10.0f + float(priced), 11.0f, 9.0f, 9.5f, 100 + priced);
+      r.openInterest = openInterest ? 5000 + priced : MISSING_VALUE;
+      PriceRecord copy = r;
+      const int32_t at = single.recordCount;
+      ASSERT_EQ(put(single, r), at);
+      ASSERT_EQ(put(gaps, copy), at);
+      ++priced;
+      d.addTradingDays(1, MASK_WEEKDAYS, ZONE_NONE);
+    }
+    ASSERT_EQ(gaps.recordCount, single.recordCount);
+    EXPECT_EQ(gaps.emptyRecordCount(), single.emptyRecordCount());
+    EXPECT_EQ(gaps.endDate().value, single.endDate().value);
+    EXPECT_EQ(gaps.endDate().sequence, single.endDate().sequence);
+    EXPECT_EQ(gaps.flatRecordCount, single.flatRecordCount);
+    EXPECT_EQ(archiveOf(gaps), archiveOf(single));
+    for (uint32_t i = uint32_t(gaps.recordCount); i < gaps.capacity(); ++i) {
+      ASSERT_EQ(gaps.dateData()[i], MISSING_DATE_VALUE) << i;
+      ASSERT_EQ(gaps.closeAt(int32_t(i)), MISSING_VALUE_FLOAT) << i;
+      ASSERT_EQ(gaps.openAt(int32_t(i)), MISSING_VALUE_FLOAT) << i;
+      ASSERT_EQ(gaps.highAt(int32_t(i)), MISSING_VALUE_FLOAT) << i;
+      ASSERT_EQ(gaps.lowAt(int32_t(i)), MISSING_VALUE_FLOAT) << i;
+      ASSERT_EQ(gaps.volumeAt(int32_t(i)), MISSING_VALUE) << i;
+      ASSERT_EQ(gaps.openIntAt(int32_t(i)), MISSING_VALUE) << i;
+    }
+  }
 }
 
 TEST(Columns, GrowthFillsMissingValuesAndKeepsTheRecords) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -208,6 +209,14 @@ std::vector<Row> rows() {
       named(band(2, 'S'), "lower band, simple"),
       named(band(0, 'E'), "upper band, exponential"),
       named(band(2, 'W'), "lower band, weighted"),
+      {"parabolic SAR", [](DataArray& r, Security& s, int32_t) { return IndicatorLib::calcSar(&r, &s, 0.02f, 0.2f); },
+       [](DataArray& r, Security& s, int32_t) { return previous::calcSar(&r, &s, 0.02f, 0.2f); }},
+      {"parabolic SAR, a step above its maximum",
+       [](DataArray& r, Security& s, int32_t) { return IndicatorLib::calcSar(&r, &s, 0.25f, 0.2f); },
+       [](DataArray& r, Security& s, int32_t) { return previous::calcSar(&r, &s, 0.25f, 0.2f); }},
+      {"parabolic SAR, fast",
+       [](DataArray& r, Security& s, int32_t) { return IndicatorLib::calcSar(&r, &s, 0.1f, 0.5f); },
+       [](DataArray& r, Security& s, int32_t) { return previous::calcSar(&r, &s, 0.1f, 0.5f); }},
       named(loaded('R'), "true range"),
       named(loaded('S'), "plus directional movement"),
       named(loaded('U'), "minus directional movement"),
@@ -267,5 +276,37 @@ TEST(Rework, RandomBarsWithGaps) {
     ASSERT_EQ(s.recordCount, hidden ? 100000 - s.emptyRecordCount() : 100000);
     for (const Row& row : rows())
       for (int32_t p : {14, 200}) compare(row, s, p, hidden, true);
+  }
+}
+
+// The stop and reverse takes its quick loop only where the prices and its
+// parameters allow the same values by other operations: bars with
+// infinite, NaN and huge prices, highs below lows, and steps of 0, below
+// 0, above the maximum and NaN give the values they gave, bit for bit.
+TEST(Rework, TheStopAndReverseOnHostilePrices) {
+  Security s;
+  randomBars(s, 20000, 5);
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    int32_t at;
+    float high, low;
+  } pokes[] = {{700, inf, 90.0f}, {1500, 120.0f, -inf}, {2600, nan, 95.0f}, {3300, 101.0f, nan},
+               {4100, 3.0e38f, 90.0f}, {4102, 95.0f, -3.0e38f}, {5200, 80.0f, 110.0f}, {9000, inf, -inf}};
+  for (const auto& p : pokes) {
+    s.highData()[p.at] = p.high;
+    s.lowData()[p.at] = p.low;
+  }
+  const struct {
+    float step, maximum;
+  } settings[] = {{0.02f, 0.2f}, {0.0f, 0.2f}, {-0.02f, 0.2f}, {0.3f, 0.2f}, {0.02f, 2.0f}, {nan, 0.2f}, {0.02f, inf}};
+  for (const auto& k : settings) {
+    const Row row{"parabolic SAR on hostile prices",
+                  [k](DataArray& r, Security& sec, int32_t) { return IndicatorLib::calcSar(&r, &sec, k.step, k.maximum); },
+                  [k](DataArray& r, Security& sec, int32_t) { return previous::calcSar(&r, &sec, k.step, k.maximum); }};
+    SCOPED_TRACE(testing::Message() << "step " << k.step << ", maximum " << k.maximum);
+    for (bool hidden : {false, true}) {
+      s.showEmptyRecs(hidden ? 0 : 1);
+      compare(row, s, 0, hidden, true);
+    }
   }
 }

@@ -613,4 +613,63 @@ int16_t calcVolw(DataArray* result, Security* security, int32_t periods, float f
   return 1;
 }
 
+namespace {
+
+int32_t compareKnownHigh(const void* element, const void* key) {
+  float v;
+  std::memcpy(&v, element, sizeof v);
+  return valid(v) ? IndicatorLib::compareValues(element, key) : 0;
+}
+
+}  // namespace
+
+int16_t calcSar(DataArray* result, Security* security, float step, float maximum) {
+  return frameW(result, security, [&](float* out, const Columns& c) {
+    const int32_t n = c.n;
+    const float* H = c.high;
+    const float* L = c.low;
+    std::fill(out, out + n, kNoResult);
+    auto usable = [&](int32_t i) { return valid(H[i]) && valid(L[i]); };
+    int32_t b0 = 0;
+    while (b0 < n && !usable(b0)) ++b0;
+    if (b0 == n) return;
+    const int32_t ahead = std::min(7, n - 1 - b0);
+    bool isLong = IndicatorLib::findFirst(H + b0 + 1, ahead, compareKnownHigh, H + b0) == 1;
+    float sar = isLong ? L[b0] : H[b0];
+    float ep = isLong ? H[b0] : L[b0];
+    float af = step;
+    out[b0] = sar;
+    int32_t i = b0;
+    for (int32_t j = b0 + 1; j < n; ++j) {
+      if (!usable(j)) continue;
+      const float delta = (std::max(ep, sar) - std::min(ep, sar)) * af;
+      const float s = isLong ? sar + delta : sar - delta;
+      float next = s;
+      const bool reverse = isLong ? L[j] <= s : H[j] >= s;
+      if (reverse) {
+        next = ep;
+        ep = isLong ? L[j] : H[j];
+        isLong = !isLong;
+        af = step;
+      } else if (isLong) {
+        if (s > L[i] || s > L[j]) next = std::min(L[i], L[j]);
+        if (H[j] > ep) {
+          ep = H[j];
+          if (af < maximum) af = af + step;
+        }
+      } else {
+        if (s < H[i] || s < H[j]) next = std::max(H[i], H[j]);
+        if (L[j] < ep) {
+          ep = L[j];
+          if (af < maximum) af = af + step;
+        }
+      }
+      af = std::min(af, maximum);
+      out[j] = next;
+      sar = next;
+      i = j;
+    }
+  });
+}
+
 }  // namespace previous

@@ -32,5 +32,6 @@ int16_t calcDirectional(int32_t code, DataArray* result, Security* security, int
 int16_t calcStd(DataArray* result, DataArray* series, int32_t periods, float multiplier, int32_t method);
 int16_t computeKind20(DataArray* upper, DataArray* middle, DataArray* lower, DataArray* series, int32_t periods,
                       float width, int32_t method);
+int16_t calcSar(DataArray* result, Security* security, float step, float maximum);
 
 }  // namespace previous
