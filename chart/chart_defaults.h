@@ -44,7 +44,7 @@ struct ChartDefaults {
   uint32_t volumeColor = 0xFFFF00;      // cyan
   uint32_t gridColor = 0x6E6E6E;        // grey
   int16_t monochrome = 0;               // print in black and white
-  std::array<int32_t, 3> intradayBarCounts{500, 300, 300};  // ticks, minute bars, tick bars
+  std::array<int32_t, 3> intradayBarCounts{300, 150, 100};  // ticks, minute bars, tick bars
   int32_t blankBars = 5;
   std::array<HistorySetting, 3> history{};
   uint32_t historyFromSeconds = 0, historyToSeconds = 0;  // the intraday date range

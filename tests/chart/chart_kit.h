@@ -54,6 +54,9 @@ constexpr int kGapAfter = 1100;
 inline int intradayDay(int k) { return 8 + k; }
 constexpr int kHolidayDay = 9;
 
+// Appends a record.
+inline void append(Security& s, PriceRecord r) { s.putRec(s.recordCount, r); }
+
 inline PriceRecord record(DateValue date, float close, float high, float low, float open, int32_t volume) {
   PriceRecord r;
   r.date = date;
@@ -79,14 +82,15 @@ inline float dailyClose(int k) {
 inline void installSessions(Security& s) {
   auto* session = new CSessionInfo;
   session->bSession[0] = session->bSession[1] = 1;
-  session->tradeDays[0] = session->tradeDays[1] = 0x3E;  // Monday to Friday
+  session->tradeDays[0] = session->tradeDays[1] = MASK_WEEKDAYS;
   session->sStartTime[0] = sessionTime(9, 30);
   session->sEndTime[0] = sessionTime(12, 0);
   session->sStartTime[1] = sessionTime(13, 0);
   session->sEndTime[1] = sessionTime(16, 0);
   session->sOpeningSession = 0;
   session->chTimeZone = 23;
-  session->dailyPeriod = 0x3E;
+  session->bIsFirstSessionSameDay = 1;
+  session->dailyPeriod = MASK_WEEKDAYS;
   HOLIDAYS_INFO* block = allocHolidaysInfo(1);
   HOLIDAY_ENTRY& h = holidayEntries(block)[0];
   h.month = 3;
@@ -99,15 +103,6 @@ inline void installSessions(Security& s) {
   releaseSessionInfo(session);
 }
 
-// Minutes of a trading day at which bars of n minutes close, both sessions.
-template <class F>
-void eachBarEnd(int minutes, F f) {
-  for (int start : {9 * 60 + 30, 13 * 60}) {
-    const int end = start == 13 * 60 ? 16 * 60 : 12 * 60;
-    for (int m = start + minutes; m <= end; m += minutes) f(m);
-  }
-}
-
 inline Security* build(Kind k) {
   auto* s = new Security;
   s->symbol = k == Kind::Daily ? "DLY" : k == Kind::CloseOnly ? "CLS" : k == Kind::Weekly ? "WKY" : "INT";
@@ -118,7 +113,7 @@ inline Security* build(Kind k) {
       s->storedPeriod = s->period = MASK_WEEKDAYS;
       for (int i = 0; i < kDailyRecords; ++i) {
         const float c = dailyClose(i);
-        s->putRec(s->recordCount, record(d.value, c, c + 0.5f, c - 0.5f, c - 0.25f, 10000 + i));
+        append(*s, record(d.value, c, c + 0.5f, c - 0.5f, c - 0.25f, 10000 + i));
         d.addPeriodUnits(1, MASK_WEEKDAYS);
       }
       break;
@@ -126,7 +121,7 @@ inline Security* build(Kind k) {
       s->storedPeriod = s->period = MASK_WEEKDAYS;
       for (int i = 0; i < 520; ++i) {
         const float c = 30.0f + float(i % 50) * 0.1f;
-        s->putRec(s->recordCount, record(d.value, c, c, c, c, 500));
+        append(*s, record(d.value, c, c, c, c, 500));
         d.addPeriodUnits(1, MASK_WEEKDAYS);
       }
       break;
@@ -136,7 +131,7 @@ inline Security* build(Kind k) {
       s->storedPeriod = s->period = p;
       for (int i = 0; i < (k == Kind::Weekly ? 520 : 120); ++i) {
         const float c = 40.0f + float(i) * 0.2f;
-        s->putRec(s->recordCount, record(d.value, c, c + 1, c - 1, c, 7000));
+        append(*s, record(d.value, c, c + 1, c - 1, c, 7000));
         d.addPeriodUnits(1, p);
       }
       break;
@@ -144,22 +139,27 @@ inline Security* build(Kind k) {
     case Kind::Minute1:
     case Kind::Minute5:
     case Kind::Ticks: {
-      const int32_t bar = k == Kind::Minute1 ? -1 : k == Kind::Minute5 ? -5 : 1;
-      s->setIntraday(bar, 0);
+      const int32_t bar_ = k == Kind::Minute1 ? -1 : k == Kind::Minute5 ? -5 : 1;
+      s->setIntraday(bar_, 0);
       s->clearData();
       installSessions(*s);
       s->barZone = 23;
       float c = 100.0f;
-      for (int day = 0; day < 4; ++day) {
-        if (intradayDay(day) == kHolidayDay) continue;
-        Date base;
-        base.setDateTime(intradayDay(day), 3, 2021, 0, 0, 0, 23);
-        eachBarEnd(k == Kind::Minute5 ? 5 : 1, [&](int minute) {
-          c += (minute % 7 == 0) ? -0.1f : 0.05f;
-          const DateValue at = base.value + DateValue(minute * 60);
-          if (k == Kind::Ticks) s->putRec(s->recordCount, record(at, c, c, c, c, 100));
-          else s->putRec(s->recordCount, record(at, c, c + 0.1f, c - 0.1f, c, 100));
-        });
+      const SESSION_INFO* session = s->sessionRecord();
+      const HOLIDAYS_INFO* holidays = s->holidayList();
+      Date last;
+      last.setDateTime(11, 3, 2021, 16, 0, 0, 23);
+      Date bar;
+      bar.setDateTime(8, 3, 2021, 9, 31, 0, 23);
+      const int32_t weight = bar_ == 1 ? -1 : bar_;
+      bar.setToLastSecondOfPeriod(weight, session, holidays, s->barZone);
+      // Bars (ticks: one a minute) on the security's own session calendar.
+      for (int n = 0; bar.value <= last.value && n < 5000; ++n) {
+        c += (n % 7 == 0) ? -0.1f : 0.05f;
+        if (k == Kind::Ticks) append(*s, record(bar.value, c, c, c, c, 100));
+        else append(*s, record(bar.value, c, c + 0.1f, c - 0.1f, c, 100));
+        bar.addPeriods(1, PERIOD_INTRADAY, weight, session, holidays, s->barZone);
+        bar.setToLastSecondOfPeriod(weight, session, holidays, s->barZone);
       }
       break;
     }
