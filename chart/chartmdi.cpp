@@ -62,7 +62,6 @@ int32_t g_untitled = 1;
 int32_t g_initialShowState = 0;
 CMultiDocTemplate* g_template = nullptr;
 HWND g_combo = nullptr;
-bool g_comboTried = false;
 
 using Table = std::array<ChartMdi::PeriodEntry, ChartMdi::kPeriodEntries>;
 
@@ -222,9 +221,10 @@ ChartMdi::ChartMdi(VView* frame, SecurityLoader* loader, DateRange* record, Batc
     Date from = record->start;
     requestedPeriods = from.periodUnitsBetween(record->end, static_cast<PeriodCode>(displayPeriod));
   }
+  // The combo box first, so that the activation puts it on the tool bar.
+  createPeriodCombo();
   MDIActivate();
   ShowWindow(showState == -1 ? SW_SHOWMINIMIZED : showState == 1 ? SW_SHOWMAXIMIZED : SW_SHOW);
-  createPeriodCombo();
   if (CWnd* mdi = GetParent()) ::SendMessage(mdi->m_hWnd, WM_MDIREFRESHMENU, 0, 0);
   if (!batchSettings)
     if (app::WorkspaceManagerAccess* m = app::workspaceManager()) m->addChartWindow(this);
@@ -411,11 +411,12 @@ std::string ChartMdi::periodLabel(const PeriodEntry& e) {
 }
 
 void ChartMdi::createPeriodCombo() {
-  if (g_comboTried || g_chartCount != 0) return;
+  // One box for the run; a new one only when the frame that held it went.
+  if (g_combo && ::IsWindow(g_combo)) return;
+  g_combo = nullptr;
   chart::FrameServices* f = chart::frameServices();
   HWND bar = f ? f->standardBarWindow() : nullptr;
   if (!bar) return;
-  g_comboTried = true;
   g_combo = ::CreateWindowEx(0, "COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_CHILD, 0, 0, 100, 260, bar,
                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kPeriodComboId)), nullptr, nullptr);
   if (!g_combo) return;

@@ -75,6 +75,9 @@ class ChartMdi : public VMdiView {
   bool erased() override;
   bool givenFocus() override;
   HACCEL GetDefaultAccelerator() override;
+  // The frame's own table (not owned); the chart window's command table
+  // brings it with its commands.
+  void useAccelerators(HACCEL table) { m_hAccelTable = table; }
 
   // ----- Title
   bool buildTitle(VString& out, const std::vector<Security*>& securities);

@@ -186,7 +186,12 @@ inline bool writeAll(const std::string& folder) {
 inline Security* load(SecurityLoader& loader, const std::string& folder, Kind k) {
   const VString path((folder + "/" + fileOf(k)).c_str());
   Security* s = loader.loadByPath(&path, nullptr, nullptr, 0, 0, nullptr, LOAD_DEFAULT);
-  if (s && (k == Kind::Minute1 || k == Kind::Minute5 || k == Kind::Ticks)) installSessions(*s);
+  if (s && (k == Kind::Minute1 || k == Kind::Minute5 || k == Kind::Ticks)) {
+    installSessions(*s);
+    // Shown in the bars they were stored in.
+    const int32_t stored = k == Kind::Minute1 ? -1 : k == Kind::Minute5 ? -5 : 1;
+    if (s->barLength != stored) s->convertPeriod(PERIOD_INTRADAY, stored);
+  }
   return s;
 }
 
