@@ -15,6 +15,7 @@
 #include "chart/chart_kit.h"
 #include "chart/fillerblock.h"
 #include "frame_env.h"
+#include "support/pictures.h"
 #include "platform/mfcwin/win32_menu.h"
 #include "platform/vclwin/vcontrols.h"
 #include "platform/wincore/window_image.h"
@@ -143,18 +144,21 @@ TEST_F(ChartWindowTest, ANewChartWindowShowsItsScrollBarZoomButtonsAndFillerBloc
   EXPECT_GE(zoom.left, bar.right - 1);
   EXPECT_LE(block.bottom, zoom.top + 1);
   EXPECT_GT(block.right - block.left, 10);
-  const std::string png = zevtest::artifactDir() + "/chart_window_new.png";
-  ASSERT_TRUE(platform::saveWindowPng(w->m_hWnd, png));
-  std::vector<COLORREF> px;
-  SIZE size{0, 0};
-  ASSERT_TRUE(platform::copyImage(w->m_hWnd, px, size));
-  // The filler block's colour inside its rectangle (in the chart's
-  // coordinates, the chart sits at (1, 1) of the window).
-  const int cx = (block.left + block.right) / 2 + 1, cy = (block.top + block.bottom) / 2 + 1;
-  EXPECT_EQ(platform::readScreenPixel(w->m_hWnd, cx, cy), filler->getBackgroundColor());
-  // Not blank: the scroll bar and the buttons differ from the background.
-  EXPECT_NE(platform::readScreenPixel(w->m_hWnd, (bar.left + bar.right) / 2 + 1, (bar.top + bar.bottom) / 2 + 1),
-            platform::readScreenPixel(w->m_hWnd, client.right / 2, client.bottom / 3));
+  const zevtest::Picture picture = zevtest::saveWindowPicture(w->m_hWnd, "chart_window_new");
+  ASSERT_FALSE(picture.empty()) << picture.error;
+  EXPECT_TRUE(zevtest::notBlank(picture));
+  // The filler block's colour fills its rectangle (in the window's
+  // coordinates: the chart sits at (1, 1)); its left edge is a line.
+  const RECT inside{block.left + 3, block.top + 2, block.right, block.bottom + 1};
+  const int area = (inside.right - inside.left) * (inside.bottom - inside.top);
+  EXPECT_TRUE(zevtest::holds(picture, inside, filler->getBackgroundColor(), area * 9 / 10));
+  EXPECT_TRUE(zevtest::holds(picture, RECT{block.left + 1, block.top + 1, block.left + 2, block.bottom + 1},
+                             filler->getLineColor(), (block.bottom - block.top) / 2));
+  // The scroll bar and the zoom buttons are drawn over the chart's black.
+  const RECT barArea{bar.left + 1, bar.top + 1, bar.right + 1, bar.bottom + 1};
+  EXPECT_EQ(picture.count(chart->getBackgroundColor(), &barArea), 0);
+  const RECT zoomArea{zoom.left + 1, zoom.top + 1, zoom.right + 1, zoom.bottom + 1};
+  EXPECT_TRUE(zevtest::holds(picture, zoomArea, RGB(192, 192, 192), 30));  // the buttons' faces
   close(w);
 }
 
