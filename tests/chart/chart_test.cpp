@@ -347,3 +347,62 @@ TEST_F(ChartTest, RecentIntradayIntervalsComeFirstInThePeriodTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChartTest, AWindowWithoutSecuritiesCountsByItsOwnPeriod) {
+  ChartMdi window;
+  struct Case {
+    char period;
+    int32_t back;
+    DateValue expected;
+  } cases[] = {
+      {'D', 3, dateValueAtNoon(1, 6, 2010)},   // Monday 11th back 3 trading days: Wednesday 6th
+      {'W', 2, dateValueAtNoon(12, 28, 2009)},
+      {'I', 5, dateValueAtNoon(1, 11, 2010)},  // intraday: unchanged
+  };
+  for (const Case& c : cases) {
+    window.securityPeriod = c.period;
+    Date d(dateValueAtNoon(1, 11, 2010));
+    window.subPeriods(d, c.back, 0);
+    EXPECT_EQ(d.value, c.expected) << c.period;
+    window.addPeriods(d, c.back, 0);
+    EXPECT_EQ(d.value, dateValueAtNoon(1, 11, 2010)) << c.period;
+  }
+  window.securityPeriod = 'I';
+  EXPECT_EQ(window.periodsBetween(Date(dateValueAtNoon(1, 11, 2010)), Date(dateValueAtNoon(1, 4, 2010)), 0), 0);
+  window.securityPeriod = 'D';
+  EXPECT_EQ(window.periodsBetween(Date(dateValueAtNoon(1, 11, 2010)), Date(dateValueAtNoon(1, 4, 2010)), 0), 5);
+}
+
+TEST_F(ChartTest, ToolButtonsHaveTheirHelpTopics) {
+  struct Case {
+    unsigned command;
+    uint32_t context;
+  } cases[] = {{261, 56326}, {49422, 56325}, {49423, 56324}, {49470, 56332}, {49802, 53310}, {12345, 0}};
+  for (const Case& c : cases) EXPECT_EQ(ChartMdi::buttonHelpContext(c.command), c.context) << c.command;
+}
+
+TEST_F(ChartTest, LoadSettingsTakeTheHistoryOfTheBarLengthClass) {
+  ChartMdi window;
+  EXPECT_EQ(window.captureLoadSettings(nullptr), 0);
+  EXPECT_EQ(window.ownSessionSettings, 0);
+  Security* minutes = keep(charttest::build(Kind::Minute5));
+  EXPECT_EQ(window.captureLoadSettings(minutes), 1);
+  EXPECT_EQ(window.ownSessionSettings, 1);
+  const chart::ChartDefaults d = chart::currentDefaults();
+  EXPECT_EQ(window.historyDays, d.history[1].days);
+  EXPECT_EQ(window.timeZoneChoice, d.timeZoneChoice);
+  EXPECT_EQ(window.customSessionStart, d.customSessionStart);
+}
+
+TEST_F(ChartTest, AnEmptyWindowIsTitledUntitledWithItsNumber) {
+  ChartMdi window;
+  const std::string title = window.titleText();
+  const std::string untitled = app::loadString(chart::kIdsUntitled);
+  ASSERT_EQ(title.compare(0, untitled.size(), untitled), 0) << title;
+  EXPECT_GT(std::atoi(title.c_str() + untitled.size()), 0) << title;
+  EXPECT_EQ(window.blankBars, chart::currentDefaults().blankBars);
+}
+
+}  // namespace
