@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "chart/batchsettings.h"
+#include "chart/chart_calendar.h"
 #include "chart/chart_defaults.h"
 #include "chart/chartmdi.h"
 #include "chart/fillerblock.h"
@@ -394,23 +395,15 @@ bool Chart::resetView(Security*) {
 // ----- Calendar ------------------------------------------------------------------------------
 
 int32_t Chart::periodsBetween(const Date& a, const Date& b, PeriodCode p, TimeZoneCode zone) {
-  if (!securities.empty() && securities.front()) return securities.front()->periodsBetween(a, b, p, zone);
-  if (p == 0) p = static_cast<PeriodCode>(period);
-  if (p == PERIOD_INTRADAY) return 0;
-  Date from = b;
-  return from.periodUnitsBetween(a, p, zone);
+  return chart::periodsBetween(calendarSecurity(), static_cast<PeriodCode>(period), a, b, p, zone);
 }
 
 void Chart::subPeriods(Date& d, int32_t n, PeriodCode p, TimeZoneCode zone) {
-  if (!securities.empty() && securities.front()) return securities.front()->subPeriods(d, n, p, zone);
-  if (p == 0) p = static_cast<PeriodCode>(period);
-  if (p != PERIOD_INTRADAY) d.subPeriodUnits(n, p, zone);
+  chart::subPeriods(calendarSecurity(), static_cast<PeriodCode>(period), d, n, p, zone);
 }
 
 void Chart::addPeriods(Date& d, int32_t n, PeriodCode p, TimeZoneCode zone) {
-  if (!securities.empty() && securities.front()) return securities.front()->addPeriods(d, n, p, zone);
-  if (p == 0) p = static_cast<PeriodCode>(period);
-  if (p != PERIOD_INTRADAY) d.addPeriodUnits(n, p, zone);
+  chart::addPeriods(calendarSecurity(), static_cast<PeriodCode>(period), d, n, p, zone);
 }
 
 // ----- Scroll bar --------------------------------------------------------------------------------

@@ -265,6 +265,8 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   static int32_t liveCharts();
 
  private:
+  // The first of the securities (the calendar's), null without one.
+  const Security* calendarSecurity() const { return securities.empty() ? nullptr : securities.front(); }
   VObject* plotOrPane(Plot* p);
   void layOutChildren(int width, int height);
   bool isNewWindow() const;

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "chart/chart.h"
+#include "chart/chart_calendar.h"
 #include "chart/chartframe.h"
 #include "chart/batchsettings.h"
 #include "chart/chartwindow.h"
@@ -586,24 +587,18 @@ int16_t ChartMdi::refuseOnPointFigure() {
   return 1;
 }
 
+const Security* ChartMdi::calendarSecurity() const { return registered.empty() ? nullptr : registered.front(); }
+
 int32_t ChartMdi::periodsBetween(const Date& a, const Date& b, PeriodCode p, TimeZoneCode zone) {
-  if (!registered.empty() && registered.front()) return registered.front()->periodsBetween(a, b, p, zone);
-  if (p == 0) p = static_cast<PeriodCode>(securityPeriod);
-  if (p == PERIOD_INTRADAY) return 0;
-  Date from = b;
-  return from.periodUnitsBetween(a, p, zone);
+  return chart::periodsBetween(calendarSecurity(), static_cast<PeriodCode>(securityPeriod), a, b, p, zone);
 }
 
 void ChartMdi::subPeriods(Date& d, int32_t n, PeriodCode p, TimeZoneCode zone) {
-  if (!registered.empty() && registered.front()) return registered.front()->subPeriods(d, n, p, zone);
-  if (p == 0) p = static_cast<PeriodCode>(securityPeriod);
-  if (p != PERIOD_INTRADAY) d.subPeriodUnits(n, p, zone);
+  chart::subPeriods(calendarSecurity(), static_cast<PeriodCode>(securityPeriod), d, n, p, zone);
 }
 
 void ChartMdi::addPeriods(Date& d, int32_t n, PeriodCode p, TimeZoneCode zone) {
-  if (!registered.empty() && registered.front()) return registered.front()->addPeriods(d, n, p, zone);
-  if (p == 0) p = static_cast<PeriodCode>(securityPeriod);
-  if (p != PERIOD_INTRADAY) d.addPeriodUnits(n, p, zone);
+  chart::addPeriods(calendarSecurity(), static_cast<PeriodCode>(securityPeriod), d, n, p, zone);
 }
 
 int16_t ChartMdi::captureLoadSettings(Security* primary) {

@@ -178,6 +178,7 @@ class ChartMdi : public VMdiView {
   int32_t securityEventsSeen = 0;
 
  private:
+  const Security* calendarSecurity() const;
   void initMembers();
   void updateWorkspaceModified();
   std::vector<Security*> registered;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "chart/chart.h"
+#include "chart/chart_calendar.h"
 #include "chart/chartmdi.h"
 #include "chart/chart_defaults.h"
 #include "platform/vcl/varchiver.h"
@@ -348,21 +349,19 @@ int16_t ChartWindow::fitFont(VPort& p, int maxHeight, int16_t useDefaultFace) {
 int32_t ChartWindow::periodsBetween(const Date& a, const Date& b, PeriodCode period, TimeZoneCode zone) {
   if (chart) return chart->periodsBetween(a, b, period, zone);
   if (chartMdi) return chartMdi->periodsBetween(a, b, period, zone);
-  if (period == PERIOD_INTRADAY || period == 0) return 0;
-  Date from = b;
-  return from.periodUnitsBetween(a, period, zone);
+  return chart::periodsBetween(nullptr, 0, a, b, period, zone);
 }
 
 void ChartWindow::subPeriods(Date& d, int32_t n, PeriodCode period, TimeZoneCode zone) {
   if (chart) return chart->subPeriods(d, n, period, zone);
   if (chartMdi) return chartMdi->subPeriods(d, n, period, zone);
-  if (period != PERIOD_INTRADAY && period != 0) d.subPeriodUnits(n, period, zone);
+  chart::subPeriods(nullptr, 0, d, n, period, zone);
 }
 
 void ChartWindow::addPeriods(Date& d, int32_t n, PeriodCode period, TimeZoneCode zone) {
   if (chart) return chart->addPeriods(d, n, period, zone);
   if (chartMdi) return chartMdi->addPeriods(d, n, period, zone);
-  if (period != PERIOD_INTRADAY && period != 0) d.addPeriodUnits(n, period, zone);
+  chart::addPeriods(nullptr, 0, d, n, period, zone);
 }
 
 const char* ChartWindow::dateText(const Date& d) const {

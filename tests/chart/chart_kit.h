@@ -23,6 +23,7 @@
 #include "calendar/dateconv.h"
 #include "rt/session/sessioninfo.h"
 #include "secdb/derived/securityloader.h"
+#include "secdb/secdb_util.h"
 #include "secdb/security.h"
 
 namespace charttest {
@@ -58,15 +59,7 @@ constexpr int kHolidayDay = 9;
 inline void append(Security& s, PriceRecord r) { s.putRec(s.recordCount, r); }
 
 inline PriceRecord record(DateValue date, float close, float high, float low, float open, int32_t volume) {
-  PriceRecord r;
-  r.date = date;
-  r.close = close;
-  r.high = high;
-  r.low = low;
-  r.open = open;
-  r.volume = volume;
-  r.openInterest = 1000;
-  return r;
+  return sectest::rec(date, close, high, low, open, volume, 1000);
 }
 
 // The daily closes: up for 900 records, down to the gap, up 8 at the gap,

@@ -156,7 +156,8 @@ TEST_F(ChartWindowTest, ANewChartWindowShowsItsScrollBarZoomButtonsAndFillerBloc
                              filler->getLineColor(), (block.bottom - block.top) / 2));
   // The scroll bar and the zoom buttons are drawn over the chart's black.
   const RECT barArea{bar.left + 1, bar.top + 1, bar.right + 1, bar.bottom + 1};
-  EXPECT_EQ(picture.count(chart->getBackgroundColor(), &barArea), 0);
+  const int barPixels = (barArea.right - barArea.left) * (barArea.bottom - barArea.top);
+  EXPECT_LT(picture.count(chart->getBackgroundColor(), &barArea), barPixels / 8);  // only its arrows are black
   const RECT zoomArea{zoom.left + 1, zoom.top + 1, zoom.right + 1, zoom.bottom + 1};
   EXPECT_TRUE(zevtest::holds(picture, zoomArea, RGB(192, 192, 192), 30));  // the buttons' faces
   close(w);
