@@ -359,7 +359,9 @@ bool ChartMdi::resized(int w, int h) {
     chart->invalidate(nullptr, true);
     chart->move(1, 1, std::max(w - 1, 1), std::max(h - 1, 1));
     chart->resized(std::max(w - 1, 1), std::max(h - 1, 1));
-    if (startedMinimized && m_hWnd && !::IsIconic(m_hWnd)) startedMinimized = 0;
+    // The first restore of a window opened minimised (not the sizing
+    // before it is first shown). View All follows with the zoom commands.
+    if (startedMinimized && m_hWnd && ::IsWindowVisible(m_hWnd) && !::IsIconic(m_hWnd)) startedMinimized = 0;
   }
   resizing = 0;
   updateWorkspaceModified();

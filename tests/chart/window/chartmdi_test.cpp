@@ -330,3 +330,24 @@ TEST_F(ChartWindowTest, TheComboShowsRememberedIntradayIntervals) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChartWindowTest, TheInitialShowStateOpensTheNextWindowsMinimisedUntilRestored) {
+  const int32_t before = ChartMdi::setInitialShowState(-1);
+  ChartMdi* w = open({Kind::Daily});
+  EXPECT_EQ(ChartMdi::setInitialShowState(before), -1);
+  EXPECT_TRUE(::IsIconic(w->m_hWnd));
+  EXPECT_EQ(w->startedMinimized, 1);
+  w->ShowWindow(SW_RESTORE);
+  pump();
+  EXPECT_FALSE(::IsIconic(w->m_hWnd));
+  EXPECT_EQ(w->startedMinimized, 0);
+  ChartMdi* normal = open({Kind::Weekly});
+  EXPECT_FALSE(::IsIconic(normal->m_hWnd));
+  EXPECT_EQ(normal->startedMinimized, 0);
+  close(normal);
+  close(w);
+}
+
+}  // namespace
