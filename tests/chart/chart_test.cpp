@@ -406,3 +406,46 @@ TEST_F(ChartTest, AnEmptyWindowIsTitledUntitledWithItsNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChartTest, CommandChecksTellTheUserWhatMustBeSelected) {
+  ChartMdi window;
+  auto chart = chartOf({});
+  window.chart = chart.get();
+  auto* pane = new GraphWindow(0.0f, 0.0f, 1.0f, 1.0f, chart.get());
+  chart->registerPane(pane, pane);
+  auto* plot = new Price;
+  pane->addPlot(plot);
+  struct Case {
+    VObject* selection;
+    int16_t plot, paneCheck, any;  // 1: refused with a message
+  } cases[] = {{nullptr, 1, 1, 1}, {plot, 0, 1, 0}, {pane, 1, 0, 0}};
+  for (const Case& c : cases) {
+    chart->setSelection(c.selection, 0);
+    boxes.clear();
+    EXPECT_EQ(window.requirePlotSelected(), c.plot);
+    EXPECT_EQ(window.requirePaneSelected(), c.paneCheck);
+    EXPECT_EQ(window.requireSelection(), c.any);
+    EXPECT_EQ(int(boxes.size()), c.plot + c.paneCheck + c.any);
+  }
+  chart->setSelection(nullptr, 0);
+  boxes.clear();
+  window.requirePlotSelected();
+  window.requirePaneSelected();
+  window.requireSelection();
+  EXPECT_EQ(boxes, (std::vector<std::string>{app::loadString(chart::kIdsPlotRequired),
+                                             app::loadString(chart::kIdsPaneRequired),
+                                             app::loadString(chart::kIdsSelectionRequired)}));
+  window.chart = nullptr;  // the test's chart goes by itself
+}
+
+TEST_F(ChartTest, TheZoomFrameMarkFlipsOnlyWhenShown) {
+  ChartMdi window;
+  EXPECT_EQ(window.clearZoomFrame(), 0);
+  window.zoomFrameShown = static_cast<int16_t>(~0);
+  EXPECT_EQ(window.clearZoomFrame(), 1);
+  EXPECT_EQ(window.zoomFrameShown, 0);
+}
+
+}  // namespace

@@ -351,3 +351,31 @@ TEST_F(ChartWindowTest, TheInitialShowStateOpensTheNextWindowsMinimisedUntilRest
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChartWindowTest, LayingTheChartOutWaitsWhilePrintingHoldsTheLayout) {
+  ChartMdi* w = open({Kind::Daily});
+  ::MoveWindow(w->m_hWnd, 0, 0, 500, 300, TRUE);
+  pump();
+  Chart* chart = w->getChart();
+  RECT client{0, 0, 0, 0};
+  w->getClientRel(client);
+  auto barTop = [&] {
+    RECT r{0, 0, 0, 0};
+    chart->getScrollBar()->getRel(r);
+    return r.top;
+  };
+  const int laidOut = barTop();
+  chart->getScrollBar()->move(1, 5, 50, 17);
+  w->layoutEnabled = 0;  // a print job holds the layout
+  EXPECT_EQ(w->layoutChart(), 1);
+  EXPECT_EQ(barTop(), 5);
+  w->layoutEnabled = 1;
+  EXPECT_EQ(w->layoutChart(), 1);
+  EXPECT_EQ(barTop(), laidOut);
+  EXPECT_EQ(laidOut, client.bottom - 1 - 18);
+  close(w);
+}
+
+}  // namespace
