@@ -24,6 +24,8 @@ constexpr UINT kIdsChartKindNames[5] = {5214, 5215, 5216, 5217, 5218};  // kinds
 constexpr UINT kIdsPlotRequired = 450;
 constexpr UINT kIdsPaneRequired = 452;
 constexpr UINT kIdsSelectionRequired = 616;
+constexpr UINT kIdsPointFigureRefuses = 651;
+constexpr UINT kIdsLearningCaption = 850;
 
 // The option value of the intraday history setting "the last n days".
 constexpr int32_t kLastDaysChoice = 5818;

@@ -586,6 +586,11 @@ int16_t ChartMdi::requireSelection() {
 
 int16_t ChartMdi::refuseOnPointFigure() {
   if (!chart || !chart->pointFigurePlot) return 0;
+  // In learning mode the user is told why, and the command goes on.
+  if (!appSettingsArchive.learningModeOff) {
+    MsgBoxIds(0, this, chart::kIdsLearningCaption, chart::kIdsPointFigureRefuses);
+    return 0;
+  }
   return 1;
 }
 

@@ -449,3 +449,28 @@ TEST_F(ChartTest, TheZoomFrameMarkFlipsOnlyWhenShown) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChartTest, PointAndFigureChartsExplainInLearningModeAndRefuseOtherwise) {
+  const int32_t learningOff = appSettingsArchive.learningModeOff;
+  ChartMdi window;
+  auto chart = chartOf({});
+  window.chart = chart.get();
+  EXPECT_EQ(window.refuseOnPointFigure(), 0);  // no point-and-figure plot
+  PointFigure pf;
+  chart->pointFigurePlot = &pf;
+  appSettingsArchive.learningModeOff = 0;
+  boxes.clear();
+  EXPECT_EQ(window.refuseOnPointFigure(), 0);
+  EXPECT_EQ(boxes, (std::vector<std::string>{app::loadString(chart::kIdsPointFigureRefuses)}));
+  appSettingsArchive.learningModeOff = 1;
+  boxes.clear();
+  EXPECT_EQ(window.refuseOnPointFigure(), 1);
+  EXPECT_TRUE(boxes.empty());
+  appSettingsArchive.learningModeOff = learningOff;
+  chart->pointFigurePlot = nullptr;
+  window.chart = nullptr;
+}
+
+}  // namespace
