@@ -13,6 +13,7 @@
 #include "chart/chartmdi.h"
 #include "chart/graphwindow.h"
 #include "chart/plot.h"
+#include "chart/pointbuffer.h"
 #include "chart/chart_kit.h"
 #include "platform/mfcwin/afx_misc.h"
 #include "platform/wincore/window.h"
@@ -471,6 +472,22 @@ TEST_F(ChartTest, PointAndFigureChartsExplainInLearningModeAndRefuseOtherwise) {
   appSettingsArchive.learningModeOff = learningOff;
   chart->pointFigurePlot = nullptr;
   window.chart = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChartTest, ChartsCountThemselvesButThePointBufferOutlivesTheLast) {
+  const int32_t before = Chart::liveCharts();
+  VPointArray* buffer = nullptr;
+  {
+    auto chart = chartOf({});
+    EXPECT_EQ(Chart::liveCharts(), before + 1);
+    buffer = &chart::pointBuffer();
+  }
+  EXPECT_EQ(Chart::liveCharts(), before);
+  EXPECT_EQ(&chart::pointBuffer(), buffer);  // the process keeps it (exit order)
 }
 
 }  // namespace
