@@ -13,6 +13,8 @@
 #include "shell/printing/print_settings.h"
 #include "shell/private_label.h"
 #include "shell/program_settings.h"
+#include "app/chart_frame_services.h"
+#include "chart/chartmdi.h"
 #include "app/startup.h"
 #include "app/welcome.h"
 #include "calendar/timezones.h"
@@ -147,6 +149,7 @@ ZevMdiFrame::~ZevMdiFrame() {
   delete appSecurityLoader;
   appSecurityLoader = nullptr;
   if (g_mainFrame == this) g_mainFrame = nullptr;
+  m_chartServices.reset();
   if (app::StatusMonitors::main() == &m_monitors) app::StatusMonitors::setMain(nullptr);
   if (notifier && notifier->timerWindow() == m_hWnd) notifier->setTimerWindow(nullptr);
   delete g_backBrush;
@@ -246,6 +249,7 @@ int ZevMdiFrame::OnCreate(LPCREATESTRUCT cs) {
   if (!appSecurityLoader) appSecurityLoader = new SecurityLoader;
   m_frameReady = 0;
   g_mainFrame = this;
+  m_chartServices = app::installChartFrameServices(this);
   // 12. Print and column settings, the formula lists named by the settings.
   ReadPrintSettings();
   ReadColumnSettings();
@@ -368,8 +372,10 @@ void ZevMdiFrame::OnClose() {
   // 9. The server's tables of this run.
   appSymbolMap.Clear();
   g_appDataServiceRights.Reset();
-  // 10. The window goes; the application ends with it.
+  // 10. The window goes; the application ends with it, and the chart
+  // windows' document template after them.
   CMDIFrameWnd::OnClose();
+  ChartMdi::freeDocumentTemplate();
   // 11. What the frame made for the run (the frame object is gone now).
   freeRunObjects();
 }

@@ -152,6 +152,7 @@ class ZevMdiFrame : public CMDIFrameWnd, public VMdiAppView {
   int m_mainToolBarId = 0;
   app::StatusMonitors m_monitors;
   ZevToolBarControl m_colorBarControl;
+  std::shared_ptr<void> m_chartServices;  // chart windows' view of the frame
 };
 
 // The frame (set while it is created; null before and after).

@@ -6,6 +6,7 @@
 #include "shell/app_dirs.h"
 #include "app/mainframe.h"
 #include "app/mainframe_commands.h"
+#include "chart/chartmdi.h"
 #include "app/open_chart.h"
 #include "shell/private_label.h"
 #include "shell/program_settings.h"
@@ -190,8 +191,9 @@ void ZevMdiFrame::OnChartCaptions() {
   chartWindowsCaption(m_showChartCaptions != 0);
 }
 
-void ZevMdiFrame::chartWindowsCaption(bool) {
-  // Chart windows take the caption style here once they exist.
+void ZevMdiFrame::chartWindowsCaption(bool show) {
+  for (HWND child = ::GetWindow(m_mdiClient.m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+    if (auto* chart = dynamic_cast<ChartMdi*>(VWindow::of(child))) chart->showCaption(show);
 }
 
 void ZevMdiFrame::OnUpdateChartCaptions(CCmdUI* ui) { ui->SetCheck(m_showChartCaptions ? 1 : 0); }

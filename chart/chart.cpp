@@ -1,7 +1,519 @@
 #include "chart/chart.h"
 
-Chart::Chart() { chart = this; }
+#include <algorithm>
 
-Chart::Chart(float x, float y, float w, float h, VWindow* parent) : ChartWindow(x, y, w, h, parent) { chart = this; }
+#include "chart/batchsettings.h"
+#include "chart/chart_calendar.h"
+#include "chart/chart_defaults.h"
+#include "chart/chartmdi.h"
+#include "chart/fillerblock.h"
+#include "chart/graphwindow.h"
+#include "chart/plot.h"
+#include "chart/pointbuffer.h"
+#include "platform/mfcwin/afx_misc.h"
+#include "platform/vclwin/vcontrols.h"
+#include "platform/vclwin/vnotifier.h"
+#include "platform/win32/msgbox.h"
+#include "rt/session/sessioninfo.h"
+#include "secdb/derived/securityloader.h"
+#include "secdb/security.h"
+#include "shell/app_strings.h"
+#include "shell/windows/bitmapbutton.h"
+#include "shell/windows/infoline.h"
+#include "shell/windows/toolbar.h"
 
-Chart::~Chart() = default;
+VCL_REGISTER(Chart, ChartWindow);
+
+namespace {
+
+int32_t g_liveCharts = 0;
+
+// The zoom buttons: command, bitmap.
+struct ZoomButton {
+  unsigned command;
+  const char* bitmap;
+};
+constexpr ZoomButton kZoomButtons[3] = {
+    {Chart::kZoomInCommand, "zoomin"}, {Chart::kZoomOutCommand, "zoomout"}, {Chart::kCenterCommand, "vzinmax"}};
+
+constexpr int kZoomBarWidth = 62, kZoomBarHeight = 18, kScrollBarHeight = 17;
+
+}  // namespace
+
+int32_t Chart::liveCharts() { return g_liveCharts; }
+
+Chart::Chart() {
+  chart = this;
+  ++g_liveCharts;
+  chart::pointBuffer();
+  const chart::ChartDefaults d = chart::currentDefaults();
+  initialViewMode = d.initialViewMode;
+  initialBarCount = d.initialBarCount;
+  hasBatchSettings = d.hasBatchSettings;
+  textFont = new VFont("MS Sans Serif", 10, 0, d.textColor);
+}
+
+Chart::Chart(float x, float y, float w, float h, VView* parent, DateRange* startup, int16_t rangeMode,
+             int32_t fromDay, int32_t toDay, BatchSettings* batch)
+    : ChartWindow(0u, x, y, w, h, parent) {
+  ++g_liveCharts;
+  historyRangeMode = rangeMode;
+  historyFromDay = fromDay;
+  historyToDay = toDay;
+  paintingEnabled = 1;
+  barsShown = 100;
+  fillerBlock = nullptr;
+  scrollHoldCount = 0;
+  chartMdi = dynamic_cast<ChartMdi*>(parent);
+  batchSettings = batch;
+  if (!batchSettings && chartMdi) batchSettings = chartMdi->batchSettings;
+  const chart::ChartDefaults d = chart::currentDefaults();
+  if (batchSettings) {
+    initialViewMode = batchSettings->initialViewMode();
+    initialBarCount = batchSettings->initialBarCount();
+    hasBatchSettings = 1;
+  } else {
+    initialViewMode = d.initialViewMode;
+    initialBarCount = d.initialBarCount;
+    hasBatchSettings = d.hasBatchSettings;
+  }
+  startupRecord = startup;
+  setFrame(x, y, w, h);
+  createControls();
+  resetView(primarySecurity);
+  updateScrollBar();
+}
+
+Chart::~Chart() {
+  RTServer::removeEventListener(*this);
+  --g_liveCharts;  // the point buffer itself lives for the process
+  const bool failed = chartMdi && chartMdi->loadStatus == 1;
+  if (!failed) {
+    delete scrollBar;
+    scrollBar = nullptr;
+    for (BitmapButton* b : zoomButtons) delete b;
+    zoomButtons.clear();
+    delete zoomButtonBar;
+    zoomButtonBar = nullptr;
+    delete fillerBlock;
+    fillerBlock = nullptr;
+    delete dataWindow;
+    dataWindow = nullptr;
+    for (VObject* o : undoList) delete o;
+    undoList.clear();
+    for (GraphWindow* g : graphWindows) delete g;
+    graphWindows.clear();
+    graphs.clear();
+    if (SecurityLoader* loader = appSecurityLoader)
+      for (Security* s : securities)
+        if (s) loader->release(s);
+    securities.clear();
+    primarySecurity = nullptr;
+    delete startupRecord;
+    startupRecord = nullptr;
+    if (sessionInfo) releaseSessionInfo(sessionInfo);
+    if (holidaysInfo) releaseHolidaysInfo(holidaysInfo);
+    sessionInfo = nullptr;
+    holidaysInfo = nullptr;
+  }
+  delete textFont;
+  textFont = nullptr;
+}
+
+bool Chart::free() {
+  delete this;
+  return true;
+}
+
+// ----- Construction ----------------------------------------------------------------------------
+
+void Chart::createControls() {
+  childrenBuilt = 0;
+  const chart::ChartDefaults d = chart::currentDefaults();
+  showGrid = d.showGrid;
+  gridStyle = d.gridStyle;
+  showVerticalGrid = d.showVerticalGrid;
+  showHorizontalGrid = d.showHorizontalGrid;
+  showDemarcationGrid = d.showDemarcationGrid;
+  gridColor = d.gridColor;
+  monochrome = d.monochrome;
+  pageWidth = pageHeight = 0;
+  dateAxisShift = 0;
+  period = 'D';
+  chart = this;
+  initDefaults();
+  startUp(startupRecord);
+  if (chartMdi) chartMdi->setBackgroundColor(backgroundColor);
+
+  RECT c{0, 0, 0, 0};
+  getClientRel(c);
+  const int w = c.right - c.left, h = c.bottom - c.top;
+  zoomButtonBar = new ToolBar(0, w - 63, h - 19, kZoomBarWidth, kZoomBarHeight, 0x80, lineColor, this);
+  for (const ZoomButton& z : kZoomButtons) {
+    auto* b = new BitmapButton(0, 0, zoomButtonBar, z.command, z.bitmap);
+    b->uponClick(chartMdi, chartMdi ? ChartMdi::zoomButtonMethod(z.command) : VMethod());
+    b->uponEnter(this, &Chart::showHint);
+    b->uponExit(this, &Chart::clearHint);
+    b->uponMouse(chartMdi, VMethod(), &ChartMdi::showButtonHelp);
+    b->show();
+    zoomButtons.push_back(b);
+  }
+  zoomButtonBar->arrange();
+  scrollBar = new VScrollBar(VFrame::pixels(c.left + 1, h - 18, std::max(w - 63, 1), kScrollBarHeight), this);
+  scrollBar->uponChange(this, &Chart::scrollTo);
+  scrollBar->reportChanges(true);
+  resetScrollBar();
+  if (dateAxis) dateAxis->setView(firstShown, barsShown);
+  childrenBuilt = 1;
+}
+
+void Chart::initDefaults() {
+  chart::pointBuffer();
+  mode = 8;
+  drawingTool = 0;
+  userTextFont = 0;
+  studyParameter = 0.0f;
+  regressionField = 'C';
+  cycleLength = 30;
+  studyColor = 0x000000FF;
+  studyColor3 = 0xFFFFFF00;
+  studyLinePattern = 0;
+  studyTransparent = 1;
+  lastScaleType = 0;
+  selection = nullptr;
+  editedLabel = nullptr;
+  pointFigurePlot = nullptr;
+  maximizedPane = nullptr;
+  maximizedPaneSavedHeight = -1.0f;
+  scrollLockCount = 0;
+  movAvgDialogOpen = pvDialogOpen = colorsSet = 0;
+  movAvgDialog = indicatorDialog = customFormulasDialog = pvDialog = nullptr;
+  delete textFont;
+  textFont = new VFont("MS Sans Serif", 10, 0, chart::currentDefaults().textColor);
+  dataWindow = nullptr;
+  dataWindowFraction = 0.2f;
+  dataWindowWidth = -1;
+  dataWindowPending = 0;
+  axisLabelWidth = 0;
+  firstPaneTopRatio = reservedRatio = -1.0f;
+  layingOut = 0;
+  penGrids = 0;
+  plotIdCounter = 0;
+  printing = 0;
+  printingAborted = 0;
+  flags &= static_cast<uint8_t>(~0x02);
+  serverReloadRequested = 0;
+  prevBarsShown = 0;
+  childrenBuilt = 0;
+  reservedLongs[0] = 0;
+  reservedLongs[1] = 1;
+  reservedFloat = -1.0f;
+}
+
+void Chart::initFromStartup(DateRange* record) {
+  titleHeight = 0.06f;
+  captionHeight = 0.05f;
+  newPaneHeight = 0.35f;
+  dateAxisHeight = 0.05f;
+  period = 'D';
+  const chart::ChartDefaults d = chart::currentDefaults();
+  backgroundColor = d.backgroundColor;
+  lineColor = d.lineColor;
+  secondLineColor = d.lineColor;
+  foregroundColor = d.textColor;
+  paneAreaHeight = -100;
+  backgroundBrush.colors(backgroundColor, backgroundColor);
+  accentBrush.colors(foregroundColor, backgroundColor);
+  if (hwnd()) VWindow::setBackground(backgroundBrush.getHndl());
+  labelFace = chart::defaultFaceName().c_str();
+  setFaceName(labelFace.gets());
+  if (record) securities = record->securities;
+  primarySecurity = securities.empty() ? nullptr : securities.front();
+  if (primarySecurity) {
+    period = basePeriod = static_cast<char>(primarySecurity->period);
+    barInterval = primarySecurity->barLength;
+  }
+  computeCalendar();
+  reservedLongs[2] = 0;
+  reservedLongs[3] = calendarPeriods - 1;
+  resetView(primarySecurity);
+  if (record) {
+    axisFactorA = record->axisFactorA;
+    axisFactorB = record->axisFactorB;
+    timeZone = record->timeZone;
+    displayTimeZone = record->displayTimeZone;
+  }
+  scrollPageStep = barsShown / 2;
+}
+
+bool Chart::isNewWindow() const { return chartMdi && chartMdi->fileKind == -1; }
+
+void Chart::startUp(DateRange* record) {
+  initFromStartup(record);
+  // The date axis is built by its own class; until then there is none.
+  dateAxis = nullptr;
+  createTitleLabel(primarySecurity);
+  if (primarySecurity && isNewWindow()) {
+    std::string d = chartMdi->description;
+    d += primarySecurity->name.gets();
+    chartMdi->setTitleText(d.c_str());
+  }
+  const int32_t kind = record ? record->chartKind : -1;
+  bool filler = false;
+  switch (kind) {
+    case 0:
+    case 1:
+    case 4:
+    case 6: case 7: case 8: case 9:
+    case 11: case 12: case 13: case 14:
+    case 16:
+      // Panes come with the pane classes: no pane can be made yet, so the
+      // chart goes on without it as it does for a pane whose making failed.
+      if (kind == 0 || kind == 1 || kind == 4) addPricePlot(primarySecurity);
+      filler = true;
+      break;
+    case 19:
+      filler = true;
+      break;
+    default:
+      break;
+  }
+  if (filler) {
+    fillerBlock = new FillerBlock(0.0f, 0.0f, 0.0f, 0.0f, this, this, secondLineColor, backgroundColor, 1, 0, 0, 0,
+                                  chartMdi, nullptr);
+    cursorDate = lastShown;
+  }
+}
+
+void Chart::createTitleLabel(Security*) {
+  // The title strip is built by its own class; until then the chart window's
+  // caption carries the title.
+  titleLabel = nullptr;
+}
+
+void Chart::setLoadingIndicator(bool) {}
+
+bool Chart::addPricePlot(Security*) {
+  pricePlot = nullptr;
+  return false;
+}
+
+void Chart::computeCalendar() {
+  calendarStart = Date(DateValue(0));
+  calendarEnd = Date(DateValue(0));
+  calendarStart.valid = calendarEnd.valid = 0;
+  calendarPeriods = 0;
+  bool any = false;
+  for (Security* s : securities) {
+    if (!s || s->recordCount <= 0) continue;
+    const Date first = s->recordDate(0), last = s->recordDate(s->recordCount - 1);
+    if (!any || first < calendarStart) calendarStart = first;
+    if (!any || last > calendarEnd) calendarEnd = last;
+    any = true;
+  }
+  if (!any) return;
+  calendarStart.valid = calendarEnd.valid = 1;
+  if (period == 'M') {
+    calendarStart.setToFirstDayOfMonth();
+    calendarEnd.setToFirstDayOfMonth();
+  } else if (period == 'Y') {
+    calendarStart.setToFirstDayOfYear();
+    calendarEnd.setToFirstDayOfYear();
+  }
+  const int32_t blank = chartMdi ? chartMdi->blankBars : 0;
+  if (blank > 0) addPeriods(calendarEnd, blank, static_cast<PeriodCode>(period));
+  calendarPeriods = periodsBetween(calendarEnd, calendarStart, static_cast<PeriodCode>(period));
+}
+
+bool Chart::resetView(Security*) {
+  const chart::ChartDefaults d = chart::currentDefaults();
+  const bool newChart = !chartMdi || !chartMdi->hasFileName();
+  if (batchSettings) hasBatchSettings = 1;
+  if (newChart) {
+    initialViewMode = batchSettings ? batchSettings->initialViewMode() : d.initialViewMode;
+    if (period == 'I') {
+      const Security* last = securities.empty() ? nullptr : securities.back();
+      const int cls = chart::barLengthClass(true, last ? last->barLength : barInterval);
+      // The counts are indexed 0 ticks, 1 minute bars, 2 tick bars.
+      initialBarCount = batchSettings ? batchSettings->intradayBarCount(cls) : d.intradayBarCounts[size_t(cls)];
+    } else {
+      initialBarCount = batchSettings ? batchSettings->initialBarCount() : d.initialBarCount;
+    }
+  } else {
+    initialBarCount = barsShown;
+  }
+  const PeriodCode p = static_cast<PeriodCode>(period);
+  if (period != 'I' && !(newChart && initialViewMode == 1)) {
+    if (!newChart && barsShown != calendarPeriods) {
+      lastShown = calendarEnd;
+      firstShown = calendarEnd;
+      subPeriods(firstShown, barsShown - 1, p);
+      if (firstShown < calendarStart || firstShown > calendarEnd) firstShown = calendarStart;
+    } else {
+      firstShown = calendarStart;
+      lastShown = calendarEnd;
+    }
+    barsShown = periodsBetween(lastShown, firstShown, p) + 1;
+    if (firstShown.value == calendarStart.value && lastShown.value == calendarEnd.value) {
+      scrollPos = scrollMax = 0;
+      scrollRatio = 0.0f;
+    } else {
+      updateScrollBar();
+    }
+  } else {
+    barsShown = initialBarCount;
+    if (primarySecurity && barsShown > primarySecurity->recordCount && primarySecurity->isLoaded &&
+        primarySecurity->recordCount > 1)
+      barsShown = primarySecurity->recordCount;
+    if (!calendarEnd.valid || calendarEnd.value <= 1) return false;
+    lastShown = calendarEnd;
+    firstShown = calendarEnd;
+    subPeriods(firstShown, barsShown - 1, p);
+    barsShown = periodsBetween(lastShown, firstShown, p) + 1;
+    scrollPos = std::max(0, periodsBetween(firstShown, calendarStart, p));
+    scrollMax = std::max(0, calendarPeriods - barsShown + 1);
+    scrollRatio = scrollPos && scrollMax ? float(scrollPos) / float(scrollMax) : 0.0f;
+    cursorDate = lastShown;
+  }
+  prevFirstShown = firstShown;
+  prevLastShown = lastShown;
+  prevCursorDate = cursorDate;
+  prevBarsShown = barsShown;
+  prevScrollRatio = scrollRatio;
+  prevScrollPos = scrollPos;
+  prevScrollMax = scrollMax;
+  cursorDate = firstShown;
+  addPeriods(cursorDate, barsShown / 2, p);
+  if (chartMdi && chartMdi->pointFigure && primarySecurity && !chartMdi->templatePath.isEmpty())
+    chartMdi->pointFigure->setStartDate(firstShown);
+  for (GraphWindow* g : graphWindows)
+    if (g) g->setVisibleRange(firstShown, barsShown);
+  if (dateAxis) dateAxis->setVisibleRange(firstShown, barsShown);
+  return true;
+}
+
+// ----- Calendar ------------------------------------------------------------------------------
+
+int32_t Chart::periodsBetween(const Date& a, const Date& b, PeriodCode p, TimeZoneCode zone) {
+  return chart::periodsBetween(calendarSecurity(), static_cast<PeriodCode>(period), a, b, p, zone);
+}
+
+void Chart::subPeriods(Date& d, int32_t n, PeriodCode p, TimeZoneCode zone) {
+  chart::subPeriods(calendarSecurity(), static_cast<PeriodCode>(period), d, n, p, zone);
+}
+
+void Chart::addPeriods(Date& d, int32_t n, PeriodCode p, TimeZoneCode zone) {
+  chart::addPeriods(calendarSecurity(), static_cast<PeriodCode>(period), d, n, p, zone);
+}
+
+// ----- Scroll bar --------------------------------------------------------------------------------
+
+bool Chart::updateScrollBar() {
+  if (calendarStart.valid && firstShown.valid)
+    scrollPos = std::max(0, periodsBetween(firstShown, calendarStart, static_cast<PeriodCode>(period)));
+  scrollMax = std::max(0, calendarPeriods - barsShown + 1);
+  scrollRatio = scrollPos && scrollMax ? float(scrollPos) / float(scrollMax) : 0.0f;
+  if (!scrollBar) return false;
+  resetScrollBar();
+  return true;
+}
+
+void Chart::resetScrollBar() {
+  if (!scrollBar) return;
+  scrollLineStep = 1;
+  scrollPageStep = std::max(1, barsShown / 2);
+  scrollBar->setValues(scrollMax, 0, scrollLineStep, scrollPageStep);
+  scrollBar->setPos(scrollPos);
+}
+
+void Chart::scrollTo(VScrollBar*) {
+  // Scrolling the view comes with the panes; the bar shows where the view is.
+  if (scrollBar) scrollBar->setPos(scrollPos);
+}
+
+// ----- State and selection ------------------------------------------------------------------------
+
+int16_t Chart::setSelection(VObject* item, int16_t tellDialogs) {
+  if (selection) {
+    if (auto* p = dynamic_cast<Plot*>(selection)) p->highlight(3);
+    else if (auto* w = dynamic_cast<ChartWindow*>(selection)) w->setSelected(0, 0, 0, 0);
+  }
+  (void)tellDialogs;  // the plot dialogs register here once they exist
+  selection = item;
+  if (auto* p = dynamic_cast<Plot*>(item)) p->highlight(2);
+  else if (auto* w = dynamic_cast<GraphWindow*>(item)) w->setSelected(1, 1, 1, 0);
+  return 1;
+}
+
+const std::vector<Plot*>& Chart::getAllPlots() {
+  allPlots.clear();
+  for (GraphWindow* g : graphWindows)
+    if (g) allPlots.insert(allPlots.end(), g->getPlots().begin(), g->getPlots().end());
+  return allPlots;
+}
+
+VObject* Chart::plotOrPane(Plot* p) {
+  if (dynamic_cast<MovAvg*>(p)) return p;
+  return p->getGraphWindow();
+}
+
+int16_t Chart::registerPane(GraphWindow* pane, GraphWindow* graphWindow) {
+  graphs.push_back(pane);
+  graphWindows.push_back(graphWindow);
+  return 1;
+}
+
+Security* Chart::getStudySecurity() {
+  if (dynamic_cast<Price*>(selection) || dynamic_cast<PointFigure*>(selection))
+    return static_cast<Plot*>(selection)->getSecurity();
+  if (securities.size() == 1) return securities.front();
+  MessageBox(hwnd(), app::loadString(chart::kIdsStudyNeedsSecurity).c_str(),
+             app::loadString(chart::kIdsStudyNeedsSecurityCaption).c_str(), MB_OK | MB_ICONINFORMATION);
+  AfxThrowUserException();
+}
+
+// ----- Layout and small services --------------------------------------------------------------------
+
+int32_t Chart::getTop() const {
+  if (!scrollBar) return 0x7FFFFFFF;
+  RECT r{0, 0, 0, 0};
+  scrollBar->getRel(r);
+  return r.top;
+}
+
+void Chart::updateFiller() {
+  if (fillerBlock) fillerBlock->update();
+}
+
+void Chart::layOutChildren(int w, int h) {
+  const int barTop = h - 19;
+  if (scrollBar) scrollBar->move(1, h - 18, std::max(w - 63, 1), kScrollBarHeight);
+  if (zoomButtonBar) zoomButtonBar->move(w - 63, barTop, kZoomBarWidth, kZoomBarHeight);
+  if (fillerBlock) {
+    const int fh = std::max(1, int(float(h) * dateAxisHeight));
+    fillerBlock->move(w - 63, barTop - fh, kZoomBarWidth + 1, fh);
+  }
+}
+
+bool Chart::resized(int width, int height) {
+  if (printing) return true;
+  layingOut = 1;
+  layOutChildren(width, height);
+  paneAreaHeight = std::max(0, height - 19 - int(float(height) * (titleHeight + dateAxisHeight)));
+  layingOut = 0;
+  invalidate(nullptr, true);
+  return true;
+}
+
+void Chart::showHint(const char* hint) {
+  if (g_infoLine && hint) g_infoLine->setText(hint);
+}
+
+void Chart::clearHint() {
+  if (g_infoLine) g_infoLine->clear();
+}
+
+int16_t Chart::onSecurityEvent(int32_t, void*) {
+  ++securityEventsSeen;
+  return 0;
+}

@@ -1,36 +1,273 @@
 #pragma once
-// Chart: a chart window's whole picture, the owner of its panes, axes and
-// corner pieces. Only the part its small windows consult is here yet: the
-// painting and black-and-white output switches, the securities and the
-// plots.
+// Chart: the object that fills a chart window. One chart calendar over one
+// or more securities (the first is the primary security), a stack of panes,
+// a date axis, a title strip, a horizontal scroll bar with a bar of three
+// zoom buttons beside it, a filler block in the corner, and the view (the
+// dates in view, the bars shown, the cursor date, the scroll position).
+//
+// Construction (the frame constructor): the defaults, the start-up record's
+// securities and calendar, the first view (resetView), the children. The
+// panes of the chart kind, the date axis and the title strip are built by
+// their own classes; until those exist the chart takes the path of a child
+// that could not be made (a null child that later code skips), so a new
+// chart shows its scroll bar, its zoom buttons and its filler block and
+// draws nothing it does not have.
+//
+// The calendar (periodsBetween, subPeriods, addPeriods): a chart with a
+// primary security asks that security, with the arguments as given;
+// otherwise a period of 0 stands for the chart's period, 'I' has no
+// calendar (0 bars, no moves), and every other period is the Date's own
+// unit arithmetic.
+//
+// Selection: one plot or one graph window (or nothing). Selecting shows
+// the new item's marks after removing the old one's, and may tell the open
+// plot dialogs first. Drawing studies take their security from the
+// selected price or point-and-figure plot, or the only security; otherwise
+// the user is told (string 451) and the command is abandoned.
+//
+// Ownership: the chart owns its start-up record, its children and its undo
+// list, and releases each of its securities to the application's security
+// loader once when it is destroyed. The chart window unregisters itself
+// from the securities before the chart goes.
 #include <cstdint>
 #include <vector>
 
+#include "calendar/date.h"
 #include "chart/chartwindow.h"
+#include "chart/daterange.h"
+#include "platform/vcl/vstring.h"
+#include "rt/rtserver.h"
+#include "rt/rtsesssecurity.h"
 
+class BatchSettings;
+class BitmapButton;
+class CHolidaysInfo;
+class CSessionInfo;
+class FillerBlock;
+class GraphWindow;
 class Plot;
+class Price;
+class PointFigure;
 class Security;
+class SecurityLoader;
+class ToolBar;
+class VScrollBar;
 
-// No class record of its own yet: it answers ChartWindow's.
-class Chart : public ChartWindow {
+VCL_SLOT(Chart);
+
+class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
+  VCL_CLASS(Chart)
+
  public:
+  // Command ids of the zoom buttons.
+  static constexpr unsigned kZoomInCommand = 49423;
+  static constexpr unsigned kZoomOutCommand = 49422;
+  static constexpr unsigned kCenterCommand = 261;
+
+  // For the class registry: defaults, no children.
   Chart();
-  Chart(float x, float y, float w, float h, VWindow* parent);
+  // A whole chart in a frame of fractions of the parent (the chart window's
+  // view part). Takes the start-up record over.
+  Chart(float x, float y, float w, float h, VView* parent, DateRange* startup, int16_t historyRangeMode,
+        int32_t historyFromDay, int32_t historyToDay, BatchSettings* batch);
   ~Chart() override;
+  bool free() override;
 
-  // Index 0 is the primary security. Not owned.
+  bool resized(int width, int height) override;
+  bool paint() override { return true; }
+
+  // ----- Construction steps
+  void createControls();
+  void initDefaults();
+  void startUp(DateRange* record);
+  void initFromStartup(DateRange* record);
+  void createTitleLabel(Security* security);
+  void setLoadingIndicator(bool on);
+  // The first view; false when the calendar has no last date on the
+  // intraday path (the view is then left as it was).
+  bool resetView(Security* security);
+  // No price plot can be placed before panes exist: false, nothing made.
+  bool addPricePlot(Security* security);
+  // The calendar's extent over the securities with records, and the blank
+  // bars after it.
+  void computeCalendar();
+
+  // ----- Calendar
+  int32_t periodsBetween(const Date& a, const Date& b, PeriodCode period, TimeZoneCode zone = ZONE_OWN);
+  void subPeriods(Date& d, int32_t n, PeriodCode period, TimeZoneCode zone = ZONE_OWN);
+  void addPeriods(Date& d, int32_t n, PeriodCode period, TimeZoneCode zone = ZONE_OWN);
+
+  // ----- Scroll bar
+  // The range and position from the view; false without a scroll bar.
+  bool updateScrollBar();
+  void resetScrollBar();
+  // The scroll bar's change report.
+  void scrollTo(VScrollBar* bar);
+
+  // ----- State
+  std::vector<GraphWindow*>& getGraphs() { return graphs; }
+  std::vector<GraphWindow*>& getGraphWindows() { return graphWindows; }
   const std::vector<Security*>& getSecurities() const { return securities; }
-  void addSecurity(Security* s) { securities.push_back(s); }
-  // Every plot of every pane, not owned.
-  const std::vector<Plot*>& getPlots() const { return plots; }
-  void addPlot(Plot* p) { plots.push_back(p); }
+  std::vector<Security*>& getSecurities() { return securities; }
+  VObject* getSelection() const { return selection; }
+  const Date& getCalendarStart() const { return calendarStart; }
+  const Date& getCalendarEnd() const { return calendarEnd; }
+  const Date& getCursorDate() const { return cursorDate; }
+  ChartWindow* getDataWindow() const { return dataWindow; }
+  size_t countUndoItems() const { return undoList.size(); }
+  int32_t getBarsShown() const { return barsShown; }
+  int32_t getPaneAreaHeight() const { return paneAreaHeight; }
+  FillerBlock* getFillerBlock() const { return fillerBlock; }
+  VScrollBar* getScrollBar() const { return scrollBar; }
+  ToolBar* getZoomButtonBar() const { return zoomButtonBar; }
+  const std::vector<BitmapButton*>& getZoomButtons() const { return zoomButtons; }
+  Security* getPrimarySecurity() const { return primarySecurity; }
 
-  // While 0, drawing and recomputation do nothing.
+  // Makes the item (a plot, a graph window or null) the selection; with
+  // tellDialogs the open plot dialogs hear of it first. 1.
+  int16_t setSelection(VObject* item, int16_t tellDialogs);
+  // Every plot of every graph window, windows in order; the list is the
+  // chart's scratch list.
+  const std::vector<Plot*>& getAllPlots();
+  template <class T>
+  T* findPlot() {
+    for (Plot* p : getAllPlots())
+      if (auto* t = dynamic_cast<T*>(p)) return t;
+    return nullptr;
+  }
+  // The first plot of the class; a moving average itself, any other its
+  // graph window; null when there is none.
+  template <class T>
+  VObject* findPlotOrPane() {
+    T* p = findPlot<T>();
+    return p ? plotOrPane(p) : nullptr;
+  }
+  int16_t registerPane(GraphWindow* pane, GraphWindow* graphWindow);
+  // The security a new drawing study is drawn on (see the opening comment);
+  // throws the framework's user exception after telling the user.
+  Security* getStudySecurity();
+
+  // ----- Small services
+  int16_t hasUserTextFont() const { return userTextFont; }
+  VFont* getTextFont() const { return textFont; }
+  int16_t isLayingOut() const { return layingOut; }
+  // Where the chart's own background ends: the top of the scroll bar.
+  int32_t getTop() const;
+  void updateFiller();
+  int16_t onZoomFrameToggled() { return 1; }
+  // Security events that the chart window passes on. Live updates of a
+  // chart come with its real-time code: until then the events are counted
+  // and answered 0 (not handled).
+  int16_t onSecurityEvent(int32_t code, void* record);
+  int32_t securityEventsSeen = 0;
+  // The zoom buttons' hints on the application's information line.
+  void showHint(const char* hint);
+  void clearHint();
+
+  // ----- Members (names shared by the chart's parts)
+  std::vector<Security*> securities;
+  Security* primarySecurity = nullptr;
+  char period = 'D';
+  char basePeriod = 'D';
+  int32_t barInterval = 0;
+  Date calendarStart, calendarEnd;
+  int32_t calendarPeriods = 0;
+
+  int32_t barsShown = 100;
+  Date firstShown, lastShown, cursorDate;
+  int32_t scrollPos = 0, scrollMax = 0, scrollLineStep = 1, scrollPageStep = 50;
+  float scrollRatio = 0.0f;
+  Date prevFirstShown, prevLastShown, prevCursorDate;
+  int32_t prevBarsShown = 0;
+  float prevScrollRatio = 0.0f;
+  int32_t prevScrollPos = 0, prevScrollMax = 0;
+  int32_t scrollHoldCount = 0, heldRightMargin = 0;
+  int32_t initialViewMode = 1, initialBarCount = 425;
+  int16_t hasBatchSettings = 0;
+
+  std::vector<GraphWindow*> graphs;
+  std::vector<GraphWindow*> graphWindows;
+  std::vector<ChartWindow*> dataWindows;
+  ChartWindow* dateAxis = nullptr;
+  ChartWindow* titleLabel = nullptr;
+  VScrollBar* scrollBar = nullptr;
+  ToolBar* zoomButtonBar = nullptr;
+  std::vector<BitmapButton*> zoomButtons;
+  FillerBlock* fillerBlock = nullptr;
+  Price* pricePlot = nullptr;
+  std::vector<Plot*> allPlots;
+  std::vector<VObject*> undoList;  // owned
+  VObject* selection = nullptr;
+  GraphWindow* maximizedPane = nullptr;
+  float maximizedPaneSavedHeight = -1.0f;
+  ChartWindow* dataWindow = nullptr;
+  VFont* textFont = nullptr;  // owned
+
+  float titleHeight = 0.06f, captionHeight = 0.05f, dateAxisHeight = 0.05f, newPaneHeight = 0.35f;
+  float layoutReserved[4] = {0.65f, 0.35f, 0.1f, 0.64f};
+  int32_t paneAreaHeight = -100;
+  COLORREF secondLineColor = 0;
+  VString labelFace;
+
+  DateRange* startupRecord = nullptr;  // owned
+  BatchSettings* batchSettings = nullptr;
   int16_t paintingEnabled = 1;
   // Set while the chart prints or copies in black and white.
   int16_t blackWhiteOutput = 0;
+  PointFigure* pointFigurePlot = nullptr;
+  int32_t plotIdCounter = 0;
+  int16_t penGrids = 0;
+  int16_t historyRangeMode = 0;
+  int32_t historyFromDay = 0, historyToDay = 0;
+  TimeZoneCode timeZone = ZONE_OWN, displayTimeZone = ZONE_OWN;
+  float axisFactorA = 1.0f, axisFactorB = 1.0f;
+
+  int32_t dateAxisShift = 0;
+  int32_t mode = 8;
+  int32_t drawingTool = 0;
+  int32_t cycleLength = 30;
+  VObject* editedLabel = nullptr;
+  int16_t userTextFont = 0;
+  float studyParameter = 0.0f;
+  char regressionField = 'C';
+  COLORREF studyColor = 0x000000FF, studyColor3 = 0xFFFFFF00;
+  int32_t studyLinePattern = 0;
+  int16_t studyTransparent = 1;
+  int32_t lastScaleType = 0;
+  int16_t colorsSet = 0;
+  int16_t showGrid = 1, showVerticalGrid = 1, showHorizontalGrid = 1, showDemarcationGrid = 1;
+  int32_t gridStyle = 1;
+  COLORREF gridColor = 0;
+  int32_t scrollLockCount = 0;
+  int16_t movAvgDialogOpen = 0, pvDialogOpen = 0;
+  VObject *movAvgDialog = nullptr, *indicatorDialog = nullptr, *customFormulasDialog = nullptr,
+          *systemTesterDialog = nullptr, *pvDialog = nullptr;
+  float dataWindowFraction = 0.2f;
+  int32_t dataWindowWidth = -1;
+  int16_t dataWindowPending = 0;
+  int16_t layingOut = 0;
+  int16_t childrenBuilt = 0;
+  float firstPaneTopRatio = -1.0f, reservedRatio = -1.0f;
+  int32_t axisLabelWidth = 0;
+  int16_t monochrome = 0;
+  int32_t pageWidth = 0, pageHeight = 0;
+  VObject* printCancelDialog = nullptr;
+  int16_t printingAborted = 0;
+  uint8_t flags = 0;
+  CSessionInfo* sessionInfo = nullptr;
+  CHolidaysInfo* holidaysInfo = nullptr;
+  uint8_t serverReloadRequested = 0;
+  int16_t loading = 0;
+  int32_t reservedLongs[4] = {0, 1, 0, 0};
+  float reservedFloat = -1.0f;
+
+  // Charts alive now (each counts itself in the shared point buffer).
+  static int32_t liveCharts();
 
  private:
-  std::vector<Security*> securities;
-  std::vector<Plot*> plots;
+  // The first of the securities (the calendar's), null without one.
+  const Security* calendarSecurity() const { return securities.empty() ? nullptr : securities.front(); }
+  VObject* plotOrPane(Plot* p);
+  void layOutChildren(int width, int height);
+  bool isNewWindow() const;
 };

@@ -1,18 +1,188 @@
 #pragma once
-// ChartMdi: the document window of a chart. Only what the chart's small
-// windows ask of it is here yet: its period and the chart-alert set-up.
+// ChartMdi: the chart window, a child of the main frame that holds one
+// Chart. Opened for a start-up record (the new-chart dialog, batch
+// printing, Open Chart for a security) or made empty for a chart file or a
+// workspace to fill.
+//
+// Opening: the window registers as a client of every security of the
+// record (onSecurityEvent), builds its chart, titles itself (the base title
+// with the exchange name for exchanges 122, 123, 128 and 129 and a delayed
+// mark), counts the periods asked for, shows itself and joins the current
+// workspace (windows with batch settings stay out of workspaces).
+// Closing: quit asks before closing inside a workspace when the
+// application asks so (7350 for its last window, else 7349); the
+// destructor unregisters from the securities it registered with (its own
+// list, before the chart and its securities go), destroys the chart and
+// leaves the workspace.
+//
+// The view-period combo box (command 32864) lives on the main frame's
+// Standard bar; its table holds four recent intraday intervals, then the
+// fixed periods. The frame's services (captions, tool bar, idle) are
+// reached through chart::FrameServices (chart/chartframe.h), the
+// workspace through the shell's hand-over.
+#include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
-#include "platform/vcl/vobject.h"
+#include "calendar/date.h"
+#include "chart/chart_defaults.h"
+#include "platform/vcl/vpathstring.h"
+#include "platform/vcl/vstring.h"
+#include "platform/vclwin/vmdi.h"
+#include "platform/wincore/vbrush.h"
 
-class ChartMdi : public VObject {
+class BatchSettings;
+class BitmapButton;
+class Chart;
+class CMultiDocTemplate;
+class PointFigure;
+class Security;
+class SecurityLoader;
+struct DateRange;
+
+VCL_SLOT(ChartMdi);
+
+class ChartMdi : public VMdiView {
+  VCL_CLASS(ChartMdi)
+
  public:
+  static constexpr UINT kFrameResource = 101;
+  static constexpr UINT kPeriodComboId = 32864;
+  static constexpr int kPeriodEntries = 20;
+
+  // One line of the period table.
+  struct PeriodEntry {
+    const char* text;  // null: a recent interval, labelled from it
+    char period;
+    int32_t barInterval;
+  };
+
+  // For chart files, templates and workspaces: no chart yet.
+  ChartMdi();
+  // A new chart window for the record (taken over by the chart).
+  ChartMdi(VView* mainFrame, SecurityLoader* loader, DateRange* record, BatchSettings* batch, int32_t intradayDays,
+           int16_t recalculateFormulas);
   ~ChartMdi() override;
 
+  // ----- Window handlers
+  bool activate(VMdiView* previous) override;
+  bool deactivate(VMdiView* next) override;
+  bool quit() override;
+  bool resized(int width, int height) override;
+  bool moved(int x, int y) override;
+  bool paint() override { return true; }
+  bool erased() override;
+  bool givenFocus() override;
+  HACCEL GetDefaultAccelerator() override;
+  // The frame's own table (not owned); the chart window's command table
+  // brings it with its commands.
+  void useAccelerators(HACCEL table) { m_hAccelTable = table; }
+
+  // ----- Title
+  bool buildTitle(VString& out, const std::vector<Security*>& securities);
+  // At most 199 characters, also the window's caption.
+  void setTitleText(const char* text);
+  const char* titleText() const { return description; }
+
+  // ----- Period table and combo box
+  static void createPeriodCombo();
+  static void fillPeriodCombo();
+  static bool rememberIntradayPeriod(int32_t barInterval);
+  static const std::array<PeriodEntry, kPeriodEntries>& periodTable();
+  static HWND periodCombo();
+  // The label of an entry as the combo box shows it.
+  static std::string periodLabel(const PeriodEntry& e);
+  // Back to the shipped table (tests).
+  static void resetPeriodTable();
+
+  void showButtonHelp(BitmapButton* button);
+  // The help context of a tool button's command; 0 for none.
+  static uint32_t buttonHelpContext(unsigned command);
+  static VPathString& uniqueChartFileName(VPathString& out, const VPathString& directory, Security* security,
+                                          const char* extension);
+
+  int16_t setChartSelected(int16_t select, int16_t on, int16_t arg);
+  int16_t setPlotsSelected(int16_t on, int arg);
+  // The click handler of a zoom button; none until the zoom commands exist.
+  static VMethod zoomButtonMethod(unsigned command);
+
+  // The security clients' call: events of every security of the window.
+  int16_t onSecurityEvent(int32_t code, void* record);
+
+  // ----- Services
+  int16_t setModified(int16_t modified);
+  int16_t isModified() const { return modifiedMark; }
+  int16_t layoutChart();
+  int16_t invalidateWindow(int16_t erase, int16_t children, int16_t refresh);
+  COLORREF setBackgroundColor(COLORREF c);
+  int16_t isResizing() const { return resizing; }
+  int16_t isViewAllShown() const { return viewAllShown; }
+  int16_t clearZoomFrame();
+  int16_t requirePlotSelected();
+  int16_t requirePaneSelected();
+  int16_t requireSelection();
+  int16_t refuseOnPointFigure();
+  int32_t periodsBetween(const Date& a, const Date& b, PeriodCode period, TimeZoneCode zone = ZONE_OWN);
+  void subPeriods(Date& d, int32_t n, PeriodCode period, TimeZoneCode zone = ZONE_OWN);
+  void addPeriods(Date& d, int32_t n, PeriodCode period, TimeZoneCode zone = ZONE_OWN);
+  int16_t captureLoadSettings(Security* primary);
+
   // Opens the alert set-up for the chart's custom-formula plot (argument
-  // 1). The alert windows are not built yet: the base answers 0.
+  // 1). The alert windows are not built yet: 0.
   virtual int16_t chartAlertSetup(int16_t argument);
 
-  // 'I' for an intraday chart.
-  char period = 'D';
+  bool hasFileName() const { return !fileName.isEmpty(); }
+  Chart* getChart() const { return chart; }
+  const std::vector<Security*>& registeredSecurities() const { return registered; }
+  // The main frame's Chart Captions option for this window: the caption
+  // bar taken away or given back, the frame recomputed in place.
+  void showCaption(bool on);
+
+  static int32_t chartCount();
+  static int32_t setInitialShowState(int32_t state);
+  // The shared document template, made on first use; the frame frees it.
+  static CMultiDocTemplate* documentTemplate();
+  static void freeDocumentTemplate();
+
+  // ----- Members
+  Chart* chart = nullptr;  // owned
+  int16_t chartReady = 0;
+  VView* mainFrame = nullptr;
+  SecurityLoader* securityLoader = nullptr;
+  DateRange* loadRequest = nullptr;  // the chart's
+  BatchSettings* batchSettings = nullptr;
+  char description[200] = {};
+  VString descriptionString;
+  char displayPeriod = 'D', securityPeriod = 'D';
+  int32_t blankBars = 0;
+  int32_t fileKind = -1;
+  VPathString fileName, fileDirectory, templatePath;
+  int32_t loadStatus = 0;
+  int16_t startedMinimized = 0, resizing = 0, viewAllShown = 0, chartSelected = 0;
+  int16_t zoomFrameShown = 0, lineTransparentMode = 0, paletteTarget = 1, panesSizable = 0;
+  int16_t layoutEnabled = 1;
+  COLORREF backgroundColor = 0;
+  VBrush backgroundBrush;
+  int16_t showVerticalGrid = 1, showHorizontalGrid = 1, showDemarcationGrid = 1, showGrid = 1;
+  int32_t historyDays = 0, requestedPeriods = 0, intradayDays = 0;
+  int16_t formulaAlerts = 0;
+  PointFigure* pointFigure = nullptr;  // the chart's point-and-figure plot, when it has one
+  std::vector<Security*> suppliedSecurities;
+  // The session snapshot of captureLoadSettings.
+  int16_t ownSessionSettings = 0;
+  char barKind = 'C';
+  int32_t sessionMode = 0, customSessionStart = 0, customSessionEnd = 0;
+  std::array<int16_t, 4> sessionChosen{};
+  int32_t timeZoneChoice = 0;
+  int32_t securityEventsSeen = 0;
+
+ private:
+  const Security* calendarSecurity() const;
+  void initMembers();
+  void updateWorkspaceModified();
+  std::vector<Security*> registered;
+  int16_t modifiedMark = 0;
+  int16_t countedInCharts = 0;
+  int32_t showState = 0;
 };

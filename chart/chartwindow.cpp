@@ -1,9 +1,17 @@
 #include "chart/chartwindow.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "chart/chart.h"
+#include "chart/chart_calendar.h"
+#include "chart/chartmdi.h"
+#include "chart/chart_defaults.h"
 #include "platform/vcl/varchiver.h"
+#include "platform/vcl/vstring.h"
+#include "secdb/security.h"
 #include "platform/wincore/gdi.h"
 #include "platform/wincore/window.h"
 
@@ -11,6 +19,8 @@ VCL_REGISTER(ChartWindow, VView);
 
 ChartWindow::ChartWindow() {
   font = new VFont;
+  undoGroupSize = 1;
+  printing = 0;
   port.bind(this);
 }
 
@@ -135,13 +145,17 @@ void ChartWindow::setBackgroundColor(COLORREF c, int16_t onlySelected) {
 int16_t ChartWindow::setMonochrome(int16_t on) {
   const int16_t previous = monochromeSet;
   if (on) {
-    savedColors[0] = lineColor;
-    savedColors[1] = backgroundColor;
-    savedColors[2] = foregroundColor;
+    // Only the outermost request saves: a nested one would save black on
+    // white over the real colours.
+    if (monochromeNesting++ == 0) {
+      savedColors[0] = lineColor;
+      savedColors[1] = backgroundColor;
+      savedColors[2] = foregroundColor;
+    }
     lineColor = 0;
     backgroundColor = 0xFFFFFF;
     foregroundColor = 0;
-  } else {
+  } else if (monochromeNesting > 0 && --monochromeNesting == 0) {
     lineColor = savedColors[0];
     backgroundColor = savedColors[1];
     foregroundColor = savedColors[2];
@@ -152,7 +166,7 @@ int16_t ChartWindow::setMonochrome(int16_t on) {
 
 // ----- The repaint gate ------------------------------------------------------------------------
 
-bool ChartWindow::gateOpen() const { return !chart || chart->paintingEnabled; }
+bool ChartWindow::gateOpen() const { return !chart || chart->paintingEnabled || passesPaintGate(); }
 bool ChartWindow::chartPrinting() const { return chart && chart->printing; }
 
 bool ChartWindow::update() {
@@ -161,6 +175,15 @@ bool ChartWindow::update() {
   needsRecompute = 0;
   invalidate(nullptr, false);
   return true;
+}
+
+int16_t ChartWindow::invalidateAll() {
+  if (!gateOpen()) return 0;
+  if (chartPrinting()) return 1;
+  needsRecompute = 1;
+  invalidate(nullptr, false);
+  resetOrigin();
+  return 1;
 }
 
 int16_t ChartWindow::redraw(const VRectangle* r) {
@@ -172,6 +195,40 @@ int16_t ChartWindow::redraw(const VRectangle* r) {
     VWindow::update();
   }
   return 1;
+}
+
+int16_t ChartWindow::invalidateTree(int16_t recompute, int16_t recurse, int16_t refreshNow) {
+  if (!gateOpen()) return 0;
+  if (chartPrinting()) return 1;
+  needsRecompute = recompute;
+  if (recompute) resetOrigin();
+  invalidate(nullptr, recompute != 0);
+  if (recurse)
+    for (VWindow* c : children())
+      if (auto* cw = dynamic_cast<ChartWindow*>(c)) cw->invalidateTree(recompute, recurse, refreshNow);
+  if (refreshNow) refresh(true);
+  return 1;
+}
+
+int16_t ChartWindow::relayout(int16_t force) {
+  if (!gateOpen()) return 0;
+  if (chartPrinting()) return 1;
+  RECT c{0, 0, 0, 0};
+  getClientRel(c);
+  const int16_t before = relayoutForced;
+  if (force) relayoutForced = 1;
+  resetOrigin();
+  resized(c.right - c.left, c.bottom - c.top);
+  relayoutForced = before;
+  return 1;
+}
+
+int16_t ChartWindow::setNeedsRecompute(int16_t v) {
+  if (v && !gateOpen()) return 0;
+  if (chartPrinting()) return 1;
+  const int16_t old = needsRecompute;
+  needsRecompute = v;
+  return old;
 }
 
 int16_t ChartWindow::setFullRepaint(int16_t on) {
@@ -207,10 +264,133 @@ int16_t ChartWindow::paintBackground() {
   if (!dc) return 0;
   int32_t w = 0, h = 0;
   sizeOfImage(&w, &h);
+  // The chart's own fill stops at its scroll bar.
+  if (chart == this) h = std::min<int32_t>(h, static_cast<Chart*>(this)->getTop());
   RECT r{0, 0, w + 1, h + 1};
   FillRect(dc, &r, brush);
   if (own) ungetHndl();
   return 1;
+}
+
+bool ChartWindow::resized(int width, int height) {
+  if (chartPrinting() || (chart && chart->isLayingOut())) return true;
+  invalidateAll();
+  RECT own{0, 0, 0, 0}, parentClient{0, 0, 0, 0};
+  getRel(own);
+  if (VWindow* p = getParent()) p->getClientRel(parentClient);
+  const int pw = parentClient.right - parentClient.left, ph = parentClient.bottom - parentClient.top;
+  const float dw = pw ? float(pw) : 1.0f, dh = ph ? float(ph) : 1.0f;
+  VWindow::setFrame(VFrame::fractions(float(own.left) / dw, float(own.top) / dh, float(width) / dw, float(height) / dh));
+  if (chart && chart != this) chart->relayout(1);
+  return true;
+}
+
+// ----- Range, place --------------------------------------------------------------------------------
+
+int16_t ChartWindow::setVisibleRange(const Date& first, int32_t bars) {
+  firstDate = first;
+  barCount = bars;
+  return 1;
+}
+
+int16_t ChartWindow::setView(const Date& first, int32_t bars) { return setVisibleRange(first, bars); }
+
+void ChartWindow::moveTo(int x, int y, int w, int h) {
+  if (hwnd_) MoveWindow(hwnd_, x, y, w, h, TRUE);
+}
+
+// ----- Fonts -----------------------------------------------------------------------------------------
+
+int16_t ChartWindow::fitFont(VPort& p, int maxHeight, int16_t useDefaultFace) {
+  int32_t dpiY = 0;
+  p.pixelsPerInch(&dpiY);
+  if (dpiY <= 0) dpiY = 96;
+  const int startSize = maxHeight * 1440 / (dpiY * 20);
+  if (!font) font = new VFont;
+  std::string wanted;
+  if (chart && chart->hasUserTextFont() && !useDefaultFace && chart->getTextFont()) {
+    *font = *chart->getTextFont();
+    wanted = font->face();
+  } else {
+    wanted = chart::defaultFaceName();
+  }
+  font->bold(false);
+  const VFont kept(*font);
+  const std::string wantedRealised = VFont(wanted.c_str(), 10).faceRealised();
+  const bool printingNow = chartPrinting();
+  for (int size = startSize + 2; size >= 1; --size) {
+    font->face(wanted.c_str());
+    font->points(size);
+    p.useFont(font);
+    HDC dc = p.getHndl();
+    TEXTMETRIC tm{};
+    if (!dc || !GetTextMetrics(dc, &tm)) {
+      *font = kept;
+      return -1;
+    }
+    const int h = tm.tmHeight + tm.tmExternalLeading;
+    if (h < 1) {
+      *font = kept;
+      return -1;
+    }
+    if (h > maxHeight) continue;
+    if (printingNow) return static_cast<int16_t>(h);
+    char face[64] = {};
+    GetTextFace(dc, sizeof face, face);
+    if (wantedRealised == face) return static_cast<int16_t>(h);
+  }
+  *font = kept;
+  p.useFont(nullptr);
+  return -1;
+}
+
+// ----- Calendar -----------------------------------------------------------------------------------
+
+int32_t ChartWindow::periodsBetween(const Date& a, const Date& b, PeriodCode period, TimeZoneCode zone) {
+  if (chart) return chart->periodsBetween(a, b, period, zone);
+  if (chartMdi) return chartMdi->periodsBetween(a, b, period, zone);
+  return chart::periodsBetween(nullptr, 0, a, b, period, zone);
+}
+
+void ChartWindow::subPeriods(Date& d, int32_t n, PeriodCode period, TimeZoneCode zone) {
+  if (chart) return chart->subPeriods(d, n, period, zone);
+  if (chartMdi) return chartMdi->subPeriods(d, n, period, zone);
+  chart::subPeriods(nullptr, 0, d, n, period, zone);
+}
+
+void ChartWindow::addPeriods(Date& d, int32_t n, PeriodCode period, TimeZoneCode zone) {
+  if (chart) return chart->addPeriods(d, n, period, zone);
+  if (chartMdi) return chartMdi->addPeriods(d, n, period, zone);
+  chart::addPeriods(nullptr, 0, d, n, period, zone);
+}
+
+const char* ChartWindow::dateText(const Date& d) const {
+  static char text[64];
+  const char period = chart ? chart->period : 'D';
+  int month = 0, day = 0, year = 0;
+  switch (period) {
+    case 'M':
+      d.getDate(month, day, year, ZONE_OWN);
+      std::snprintf(text, sizeof text, "%.2d%s%.2d", month, "-", year);
+      return text;
+    case 'W':
+      d.getDate(month, day, year, ZONE_OWN);
+      std::snprintf(text, sizeof text, "%.2d-%.4d wk %.1d", month, year, (day - 1) / 7 + 1);
+      return text;
+    case 'I': {
+      TimeZoneCode zone = 18;
+      if (chart) {
+        zone = chart->displayTimeZone;
+        if (zone == ZONE_OWN) {
+          const auto& secs = chart->getSecurities();
+          zone = secs.empty() ? TimeZoneCode(18) : secs.front()->barZone;
+        }
+      }
+      return d.format("%m/%d %H:%M", zone);
+    }
+    default:
+      return d.formatDate(3, 3, 2, '-');
+  }
 }
 
 // ----- Drawing rectangle, selection --------------------------------------------------------------

@@ -1,17 +1,29 @@
 #pragma once
-// ChartWindow: the base of every window inside a chart. It links the window
-// to its chart and chart document window, carries three archived colours
-// with their brushes, a window font, the visible range, a drawing rectangle
-// for foreign ports, selection marks, and the repaint gate that respects the
-// chart's painting switch.
+// ChartWindow: the base of every window inside a chart (the chart itself,
+// panes, graph windows and the date axis, caption labels, value axes, data
+// windows, filler blocks). It links the window to its chart and chart
+// document window, carries three archived colours with their brushes, a
+// window font and the rule that fits it to a line height, the visible range
+// (first shown date, bars shown), a proportional frame, a drawing rectangle
+// for foreign ports, selection marks, period arithmetic by the chart's
+// calendar and the date texts of the chart's period.
 //
-// So far this holds what the filler block needs; mouse and key handling,
-// font fitting, period arithmetic and date texts come with the rest of the
-// chart.
+// The repaint gate: every repaint or re-layout request does nothing while
+// the owning chart's paintingEnabled is 0 (a title label excepted), and
+// most do nothing (answering 1) while the chart is printing.
 //
-// Like the rest of the chart engine it includes no Qt: its window is the
-// class library's VView (platform/vclwin) and it draws through a VPort, so
-// the engine stays on this side of the platform seam.
+// Black and white: setMonochrome(1) saves the real colours and shows black
+// on white; requests nest, so only the first on-request saves and only the
+// last off-request restores the real colours (nested print paths cannot
+// leave a window black on white).
+//
+// Archive record: long 1, the three colours as longs (masked to 24 bits on
+// reading), the face name as a string (cut to 39 characters), the first
+// shown date as an embedded Date, the bar count as a long.
+//
+// Mouse and key handling of the chart windows come with the interaction
+// code. Like the rest of the chart engine this includes no Qt: its window
+// is the class library's VView and it draws through a VPort.
 #include <cstdint>
 
 #include "calendar/date.h"
@@ -40,6 +52,8 @@ class ChartWindow : public VView {
   ChartWindow(float x, float y, float w, float h, VWindow* parent);
   ChartWindow(int x, int y, int w, int h, VWindow* parent);
   ~ChartWindow() override;
+  ChartWindow(const ChartWindow&) = delete;
+  ChartWindow& operator=(const ChartWindow&) = delete;
 
   void getFrom(VArchiver& archive) override;
   void putTo(VArchiver& archive) override;
@@ -48,6 +62,7 @@ class ChartWindow : public VView {
   bool update() override;
   using VWindow::update;
   bool erased() override;
+  bool resized(int width, int height) override;
 
   // ----- Added operations, in slot order.
   virtual int16_t getDrawRect(int* x, int* y, int* w, int* h);
@@ -72,6 +87,17 @@ class ChartWindow : public VView {
   void setFrame(float x, float y, float w, float h);
   const Date& getFirstDate() const { return firstDate; }
   int32_t getBarsShown() const { return barCount; }
+  // The first shown date and the bars shown, without a redraw; 1.
+  int16_t setVisibleRange(const Date& first, int32_t bars);
+  // The same, and the window follows (a pane passes it to its graph
+  // windows, the date axis lays the chart out); 1.
+  virtual int16_t setView(const Date& first, int32_t bars);
+  int16_t setSizableFlag(int16_t on) {
+    sizable = on;
+    return 1;
+  }
+  // Moves and sizes the window in pixels and repaints it.
+  void moveTo(int x, int y, int w, int h);
   // Colour setters: children first; with onlySelected only windows whose
   // selection was requested change.
   void setLineColor(COLORREF c, int16_t onlySelected = 0);
@@ -79,18 +105,53 @@ class ChartWindow : public VView {
   void setBackgroundColor(COLORREF c, int16_t onlySelected = 0);
   // Black on white (1) and back (0); answers the previous request.
   int16_t setMonochrome(int16_t on);
+  int32_t monochromeDepth() const { return monochromeNesting; }
   // Makes the next paint fill the background first; the previous value.
   int16_t setFullRepaint(int16_t on);
+
+  // ----- Repaint requests (all through the gate)
+  // Invalidates the whole window, marking the caches for a rebuild.
+  int16_t invalidateAll();
   // Marks the rectangle (or nothing) for repainting.
   int16_t redraw(const VRectangle* r);
+  int16_t invalidateTree(int16_t recompute, int16_t recurse, int16_t refreshNow);
+  // resized with the client size; force marks it for the chart's layout.
+  int16_t relayout(int16_t force);
+  // The old mark; while the chart prints it answers 1 and keeps the mark.
+  int16_t setNeedsRecompute(int16_t v);
   int16_t paintBackground();
+
+  // ----- Fonts
+  // Selects into the port the largest point size of the chart's text font
+  // (or, with useDefaultFace or without one, the default chart face) whose
+  // line spacing is at most maxHeight and whose realised face is the one
+  // asked for (not checked while printing); the line spacing, or -1 with
+  // the font as it was.
+  int16_t fitFont(VPort& port, int maxHeight, int16_t useDefaultFace);
+
+  // ----- Calendar
+  // Bars from b to a, n bars back, n bars on: by the chart's calendar, else
+  // the chart window's, else the Date's own units (nothing for 'I' or 0).
+  int32_t periodsBetween(const Date& a, const Date& b, PeriodCode period, TimeZoneCode zone = ZONE_OWN);
+  void subPeriods(Date& d, int32_t n, PeriodCode period, TimeZoneCode zone = ZONE_OWN);
+  void addPeriods(Date& d, int32_t n, PeriodCode period, TimeZoneCode zone = ZONE_OWN);
+  // The date in the style of the chart's period ('M' 06-1999, 'W' 06-1999
+  // wk 3, 'I' month/day hours:minutes, else the day). The 'M' and 'W' texts
+  // share one buffer that the next call overwrites.
+  const char* dateText(const Date& d) const;
 
   // ----- Fields (the chart's layout and its windows use them directly).
   int16_t monochromeSet = 1;
   int32_t undoGroupSize = 1;
   int16_t printing = 0;
+  float previousRangeHigh = 0.0f, previousRangeLow = 0.0f;
+  int16_t pressed = 0;
   VRectangle drawRect;
+  int16_t bandShown = 0;
+  int32_t dragOriginX = -1, dragOriginY = -1, dragLastX = -1, dragLastY = -1;
   int16_t sizable = 0;
+  int16_t relayoutForced = 0;
+  int32_t crosshairX = -1, crosshairY = -1;
   Chart* chart = nullptr;
   ChartMdi* chartMdi = nullptr;
   int16_t selected = 0;
@@ -109,6 +170,8 @@ class ChartWindow : public VView {
   VFont* font = nullptr;  // owned
   Date firstDate;
   int32_t barCount = 0;
+  float viewFrameLeft = -1.0f, viewFrameWidth = -1.0f;
+  int16_t showViewFrame = 0;
   int16_t needsRecompute = 0;
   int16_t fullRepaint = 0;
 
@@ -117,8 +180,13 @@ class ChartWindow : public VView {
   bool gateOpen() const;
   bool chartPrinting() const;
   void setFaceName(const char* face);
+  // A title label passes the gate while painting is off.
+  virtual bool passesPaintGate() const { return false; }
+  // A graph window puts its scroll origin back on a full repaint request.
+  virtual void resetOrigin() {}
 
  private:
+  int32_t monochromeNesting = 0;
   void initMembers();
   void makeWindow(const VFrame& frame, VWindow* parent, unsigned id);
 };

@@ -100,11 +100,11 @@ void FillerBlock::iconPositions(int w, int h, bool alert, bool restricted, POINT
 void FillerBlock::updateIconFlags() {
   showAlertIcon = showRestrictedIcon = 0;
   if (!chart) return;
-  for (Plot* p : chart->getPlots()) {
+  for (Plot* p : chart->getAllPlots()) {
     auto* custom = dynamic_cast<CustomPlot*>(p);
     if (custom && (custom->tradingSystemSignals || custom->markSignals) && custom->alert) showAlertIcon = 1;
   }
-  const bool intraday = chartMdi && chartMdi->period == 'I';
+  const bool intraday = chartMdi && chartMdi->displayPeriod == 'I';
   for (Security* s : chart->getSecurities()) {
     if (!s) continue;
     // Intraday charts: live data refused; others: intraday history refused.

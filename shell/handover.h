@@ -100,6 +100,24 @@ class WorkspaceManagerAccess {
   // name, relative to the current directory when it has no file of its
   // own; empty when there is no such workspace.
   virtual std::string promptName(int index) const = 0;
+
+  // What a chart window needs of a workspace.
+  class Workspace {
+   public:
+    virtual ~Workspace() = default;
+    virtual bool containsView(const ChartMdi* window) const = 0;
+    virtual void updateModified(int16_t modified) = 0;
+    virtual int windowCount() const = 0;
+    // Set while the workspace itself closes its windows: they ask nothing.
+    virtual bool suppressesQuestions() const = 0;
+  };
+  // Adds the window to the current workspace (an untitled one is made when
+  // there is none); takes it out again, closing a workspace left empty.
+  // A manager that keeps no chart windows holds none and has no current
+  // workspace to offer them.
+  virtual void addChartWindow(ChartMdi*) {}
+  virtual void removeChartWindow(ChartMdi*) {}
+  virtual Workspace* currentWorkspace() { return nullptr; }
 };
 WorkspaceManagerAccess* setWorkspaceManager(WorkspaceManagerAccess* manager);
 WorkspaceManagerAccess* workspaceManager();

@@ -63,7 +63,19 @@ int32_t releaseSessionInfo(CSessionInfo* info) {
   return left;
 }
 
-CHolidaysInfo::CHolidaysInfo(HOLIDAYS_INFO* block) : block_(block) {}
+CHolidaysInfo::CHolidaysInfo(HOLIDAYS_INFO* block) : block_(block), blockSize_(holidaysInfoSize(block)) {}
+
+bool CHolidaysInfo::allocate(int16_t count) {
+  if (count < 0) return false;
+  HOLIDAYS_INFO* fresh = allocHolidaysInfo(count);
+  if (!fresh) return false;
+  fresh->sNumHolidays = 0;
+  fresh->bAreAllHolidaysFull = 1;
+  freeHolidaysInfo(block_);
+  block_ = fresh;
+  blockSize_ = holidaysInfoSize(count);
+  return true;
+}
 
 CHolidaysInfo::~CHolidaysInfo() { freeHolidaysInfo(block_); }
 

@@ -145,10 +145,17 @@ class CHolidaysInfo {
 
   HOLIDAYS_INFO* info() { return block_; }
   const HOLIDAYS_INFO* info() const { return block_; }
+  // A fresh block of n entries in place of the held one: count 0, the
+  // full-holidays byte 1, every entry zero, ready for the caller to copy
+  // rules in. A negative count (or no memory) is refused and the old
+  // block kept.
+  bool allocate(int16_t count);
+  size_t blockSize() const { return blockSize_; }
 
  private:
   int32_t useCount_ = 1;
   HOLIDAYS_INFO* block_;
+  size_t blockSize_ = 0;
 };
 
 // Gives one use back and destroys the holder (through its virtual

@@ -5,6 +5,7 @@
 #include "chart/chart.h"
 #include "chart/chartmdi.h"
 #include "chart/fillerblock.h"
+#include "chart/graphwindow.h"
 #include "chart/plot.h"
 #include "shell/windows/windows_test_util.h"
 #include "platform/vcl/varchiver.h"
@@ -55,13 +56,16 @@ TEST(FillerBlock, IconsFollowAlertsAndRefusedDataOfTheChart) {
   Chart chart;
   CountingMdi mdi;
   Security security;
-  chart.addSecurity(&security);
-  CustomPlot plain, alerted;
+  chart.securities.push_back(&security);
+  auto* pane = new GraphWindow;  // the chart's from here on
+  chart.registerPane(pane, pane);
+  auto* plain = new CustomPlot;
+  auto* alerted = new CustomPlot;
   VObject alert;
-  alerted.markSignals = 1;
-  alerted.alert = &alert;
-  plain.tradingSystemSignals = 1;  // signals but no alert: no bell
-  chart.addPlot(&plain);
+  alerted->markSignals = 1;
+  alerted->alert = &alert;
+  plain->tradingSystemSignals = 1;  // signals but no alert: no bell
+  pane->addPlot(plain);
   FillerBlock block(10, 10, 40, 20, &host, &chart, kLine, kBack, 1, 0, 0, 0, &mdi, nullptr);
   struct Case {
     char period;
@@ -73,10 +77,10 @@ TEST(FillerBlock, IconsFollowAlertsAndRefusedDataOfTheChart) {
       {'I', 0, 1, false, 0, 1}, {'I', 1, 0, false, 0, 0}, {'D', 1, 0, true, 1, 1},
   };
   for (const Case& c : cases) {
-    mdi.period = c.period;
+    mdi.displayPeriod = c.period;
     security.historyLimitReached = c.history;
     security.intradayLimitReached = c.live;
-    if (c.withAlert) chart.addPlot(&alerted);
+    if (c.withAlert) pane->addPlot(alerted);
     block.updateIconFlags();
     EXPECT_EQ(block.showAlertIcon, c.bell) << c.period << c.history << c.live;
     EXPECT_EQ(block.showRestrictedIcon, c.disc) << c.period << c.history << c.live;

@@ -2,6 +2,7 @@
 // release.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -147,4 +148,22 @@ TEST(HolidaysInfo, HolderIsDestroyedThroughItsVirtualDestructorAtZero) {
   EXPECT_FALSE(gone);
   EXPECT_EQ(releaseHolidaysInfo(holder), 0);
   EXPECT_TRUE(gone);
+}
+
+TEST(CHolidaysInfo, AllocateGivesAnEmptyBlockOfFullHolidaysAndRefusesANegativeCount) {
+  CHolidaysInfo holder(allocHolidaysInfo(1));
+  holidayEntries(holder.info())[0].month = 7;
+  ASSERT_TRUE(holder.allocate(3));
+  EXPECT_EQ(holder.blockSize(), 34u);
+  const HOLIDAYS_INFO* b = holder.info();
+  EXPECT_EQ(b->sNumHolidays, 0);
+  EXPECT_EQ(b->bAreAllHolidaysFull, 1);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(holidayEntries(b));
+  EXPECT_EQ(std::count(bytes, bytes + 30, 0), 30);
+  // A negative count leaves the block as it was.
+  HOLIDAYS_INFO* old = holder.info();
+  EXPECT_FALSE(holder.allocate(-1));
+  EXPECT_EQ(holder.info(), old);
+  EXPECT_EQ(holder.blockSize(), 34u);
+  EXPECT_EQ(holder.info()->bAreAllHolidaysFull, 1);
 }
