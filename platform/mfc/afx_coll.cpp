@@ -20,4 +20,15 @@ UINT hashBytes(const char* s) {
   return h;
 }
 
+void freeMadeIn(CArchive& ar, CObject* collection, size_t mark, int depth) {
+  if (auto* a = dynamic_cast<CObArray*>(collection))
+    a->FreeMade(ar, mark, depth);
+  else if (auto* l = dynamic_cast<CObList*>(collection))
+    l->FreeMade(ar, mark, depth);
+  else if (auto* m = dynamic_cast<CMapStringToOb*>(collection))
+    m->FreeMade(ar, mark, depth);
+  else if (auto* w = dynamic_cast<CMapWordToOb*>(collection))
+    w->FreeMade(ar, mark, depth);
+}
+
 }  // namespace zev_mfc_detail
