@@ -81,6 +81,32 @@ TEST_F(ClientTest, MalformedBodiesAreDroppedAndTheConnectionStays) {
   EXPECT_EQ(lib.exchangeString(0, 2, buf, sizeof buf, "none"), 4);  // the bad table left none
 }
 
+TEST_F(ClientTest, RepliesThatNameARequestOfAnotherKindAreDropped) {
+  // Each reply names the quotes request; called with it, the quotes
+  // callback would count an end (its field argument would be 0).
+  auto server = loggedOn();
+  g_ends = 0;
+  uint32_t id = lib.reqSecurities("IBM\0", 98, "\x01\x04", countEnds, 0, 1, 1, 0);
+  ASSERT_TRUE(nettest::pumpUntil([] { return g_ends == 1; }));
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> msg;
+  } cases[] = {
+      {"end-of-day records", body(100, cat({le(id), le(0), le(0)}))},
+      {"headlines", body(101, cat({le(id), le(0)}))},
+      {"story", body(102, cat({le(id), le(0), {0}}))},
+      {"tick bars", body(105, cat({le(id), {0, 0, 1, 0}, le(0)}))},
+  };
+  for (auto& c : cases) {
+    g_ends = 0;
+    ASSERT_TRUE(server->command("raw " + hex(c.msg))) << c.name;
+    ASSERT_TRUE(server->command("tick")) << c.name;
+    ASSERT_TRUE(nettest::pumpUntil([] { return g_ends == 1; })) << c.name;
+    nettest::pumpUntil([] { return false; }, 10);
+    EXPECT_EQ(g_ends, 1) << c.name << ": only the update's end";
+  }
+}
+
 TEST_F(ClientTest, TheEndOfDayCounterIsToldWhenItTurns) {
   auto server = loggedOn();
   for (const char* flag : {"eod 0", "eod 1", "eod 1", "eod 0", "eod 0", "eod 0"}) ASSERT_TRUE(server->command(flag));
