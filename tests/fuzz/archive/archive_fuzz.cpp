@@ -2,7 +2,7 @@
 // encodings: the class library's VArchiver (the first byte even) and the
 // framework's CArchive (odd). Every class of the price database, the shell
 // and the two libraries is known, as in the program; what is read is
-// freed again the way its owner does.
+// freed again the way its owner does (with what it holds).
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -19,31 +19,10 @@
 
 namespace {
 
-// What a collection, a dictionary or an entry holds goes with it, as its
-// owner frees it (freeContents); a key filed as its own value goes once.
-void freeVcl(VObject* o) {
-  if (!o) return;
-  if (auto* c = dynamic_cast<VCollection*>(o)) {
-    for (uint32_t i = 0; i < c->count(); ++i) freeVcl(c->at(i));
-    c->removeAll();
-  } else if (auto* d = dynamic_cast<VDictionary*>(o)) {
-    for (uint32_t i = 0; i < d->count(); ++i) {
-      if (d->valueAt(i) != d->keyAt(i)) freeVcl(d->valueAt(i));
-      freeVcl(d->keyAt(i));
-    }
-    d->removeAll();
-  } else if (auto* a = dynamic_cast<VAssoc*>(o)) {
-    if (a->value() != a->key()) freeVcl(a->value());
-    freeVcl(a->key());
-    a->reset();
-  }
-  delete o;
-}
-
 void readVcl(std::string_view bytes) {
   VArchiver a;
   if (!a.openMemoryRead(std::vector<uint8_t>(bytes.begin(), bytes.end()))) return;
-  for (int k = 0; k < 64 && !a.atEnd() && !a.failed(); ++k) freeVcl(a.getObject());
+  for (int k = 0; k < 64 && !a.atEnd() && !a.failed(); ++k) vcl::freeRead(a.getObject());
   a.close();
 }
 
