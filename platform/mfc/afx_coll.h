@@ -67,24 +67,32 @@ namespace zev_mfc_detail {
 // the elements that its own reads made (CArchive::MadeSince) at nesting
 // depth; references back to objects read before stay. remove(pred) takes
 // out every element for which pred holds. An element that is itself a
-// collection of objects first frees the elements it made one level down,
-// since collections never free their elements.
-void freeMadeIn(CArchive& ar, CObject* collection, size_t mark, int depth);
+// collection of objects gives up the elements it made one level down too,
+// since collections never free their elements. Each object is freed once,
+// after all are found (one may be an element of two collections).
+void takeMadeIn(CArchive& ar, CObject* collection, size_t mark, int depth, std::vector<CObject*>& made);
+
+template <class TYPE, class Remove>
+void takeMadeElements(CArchive& ar, size_t mark, int depth, Remove remove, std::vector<CObject*>& made) {
+  if constexpr (std::is_same_v<TYPE, CObject*>) {
+    std::vector<CObject*> found;
+    remove([&](CObject* e) {
+      if (!e || !ar.MadeSince(e, mark, depth)) return false;
+      if (std::find(made.begin(), made.end(), e) == made.end()) {
+        made.push_back(e);
+        found.push_back(e);
+      }
+      return true;
+    });
+    for (CObject* e : found) takeMadeIn(ar, e, mark, depth + 1, made);
+  }
+}
 
 template <class TYPE, class Remove>
 void freeMadeElements(CArchive& ar, size_t mark, int depth, Remove remove) {
-  if constexpr (std::is_same_v<TYPE, CObject*>) {
-    std::vector<CObject*> made;
-    remove([&](CObject* e) {
-      if (!e || !ar.MadeSince(e, mark, depth)) return false;
-      if (std::find(made.begin(), made.end(), e) == made.end()) made.push_back(e);
-      return true;
-    });
-    for (CObject* e : made) {
-      freeMadeIn(ar, e, mark, depth + 1);
-      delete e;
-    }
-  }
+  std::vector<CObject*> made;
+  takeMadeElements<TYPE>(ar, mark, depth, remove, made);
+  for (CObject* e : made) delete e;
 }
 
 }  // namespace zev_mfc_detail
@@ -201,9 +209,13 @@ class CArray : public CObject {
   const TYPE* begin() const { return data_.data(); }
   const TYPE* end() const { return data_.data() + data_.size(); }
 
-  // Takes out and frees the elements made since mark at depth (a failed load).
+  // Takes out the elements made since mark at depth (a failed load), into
+  // made, or frees them.
+  void TakeMade(CArchive& ar, size_t mark, int depth, std::vector<CObject*>& made) {
+    zev_mfc_detail::takeMadeElements<TYPE>(ar, mark, depth, [&](auto pred) { std::erase_if(data_, pred); }, made);
+  }
   void FreeMade(CArchive& ar, size_t mark, int depth) {
-    zev_mfc_detail::freeMadeElements<TYPE>(ar, mark, depth, [&](auto made) { std::erase_if(data_, made); });
+    zev_mfc_detail::freeMadeElements<TYPE>(ar, mark, depth, [&](auto pred) { std::erase_if(data_, pred); });
   }
   void Serialize(CArchive& ar) override {
     CObject::Serialize(ar);
@@ -356,14 +368,20 @@ class CList : public CObject {
     return P(n);
   }
 
-  // Takes out and frees the elements made since mark at depth (a failed load).
+  // Takes out the elements made since mark at depth (a failed load), into
+  // made, or frees them.
+  void TakeMade(CArchive& ar, size_t mark, int depth, std::vector<CObject*>& made) {
+    zev_mfc_detail::takeMadeElements<TYPE>(ar, mark, depth, [&](auto pred) { RemoveIf(pred); }, made);
+  }
   void FreeMade(CArchive& ar, size_t mark, int depth) {
-    zev_mfc_detail::freeMadeElements<TYPE>(ar, mark, depth, [&](auto made) {
-      for (POSITION p = GetHeadPosition(); p;) {
-        POSITION at = p;
-        if (made(GetNext(p))) RemoveAt(at);
-      }
-    });
+    zev_mfc_detail::freeMadeElements<TYPE>(ar, mark, depth, [&](auto pred) { RemoveIf(pred); });
+  }
+  template <class Pred>
+  void RemoveIf(Pred pred) {
+    for (POSITION p = GetHeadPosition(); p;) {
+      POSITION at = p;
+      if (pred(GetNext(p))) RemoveAt(at);
+    }
   }
   void Serialize(CArchive& ar) override {
     CObject::Serialize(ar);
@@ -494,16 +512,22 @@ class CMap : public CObject {
     }
   }
 
-  // Takes out and frees the values made since mark at depth (a failed load).
+  // Takes out the values made since mark at depth (a failed load), into
+  // made, or frees them.
+  void TakeMade(CArchive& ar, size_t mark, int depth, std::vector<CObject*>& made) {
+    zev_mfc_detail::takeMadeElements<VALUE>(ar, mark, depth, [&](auto pred) { RemoveIf(pred); }, made);
+  }
   void FreeMade(CArchive& ar, size_t mark, int depth) {
-    zev_mfc_detail::freeMadeElements<VALUE>(ar, mark, depth, [&](auto made) {
-      for (POSITION p = GetStartPosition(); p;) {
-        KEY key{};
-        VALUE value{};
-        GetNextAssoc(p, key, value);
-        if (made(value)) RemoveKey(key);
-      }
-    });
+    zev_mfc_detail::freeMadeElements<VALUE>(ar, mark, depth, [&](auto pred) { RemoveIf(pred); });
+  }
+  template <class Pred>
+  void RemoveIf(Pred pred) {
+    for (POSITION p = GetStartPosition(); p;) {
+      KEY key{};
+      VALUE value{};
+      GetNextAssoc(p, key, value);
+      if (pred(value)) RemoveKey(key);
+    }
   }
   void Serialize(CArchive& ar) override {
     CObject::Serialize(ar);

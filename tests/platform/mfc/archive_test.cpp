@@ -510,6 +510,16 @@ TEST(Archive, ACollectionOfObjectsThatFailsPartWayFreesWhatItMade) {
   inner->AddTail(new CTestPoint(5, 6));
   nested.Add(inner);
   nested.Add(b);
+  // Two lists inside an array that share a point: it goes once.
+  CObArray shared;
+  auto* first = new CObList;
+  auto* second = new CObList;
+  auto* common = new CTestPoint(7, 8);
+  first->AddTail(common);
+  second->AddTail(common);
+  shared.Add(first);
+  shared.Add(second);
+  shared.Add(b);
   const struct {
     const char* what;
     CObject* collection;
@@ -518,7 +528,8 @@ TEST(Archive, ACollectionOfObjectsThatFailsPartWayFreesWhatItMade) {
                {"list", &list, CArchiveException::endOfFile},
                {"map", &map, CArchiveException::endOfFile},
                {"map with a key twice", &twice, CArchiveException::badIndex},
-               {"list inside an array", &nested, CArchiveException::endOfFile}};
+               {"list inside an array", &nested, CArchiveException::endOfFile},
+               {"lists sharing an element", &shared, CArchiveException::endOfFile}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Bytes data = Store([&](CArchive& ar) { ar << &before << c.collection; });
@@ -545,6 +556,9 @@ TEST(Archive, ACollectionOfObjectsThatFailsPartWayFreesWhatItMade) {
   }
   delete inner->GetHead();
   delete inner;
+  delete common;
+  delete first;
+  delete second;
   delete a;
   delete b;
 }
