@@ -1,6 +1,6 @@
-// Inbound messages: malformed bodies, the end-of-day counter, redirects,
-// broadcasts, the server's logoff, compressed replies, and keep-alives on
-// the injected clock.
+// Inbound messages: malformed bodies and replies of the wrong kind, the
+// end-of-day counter, redirects, broadcasts, the server's logoff,
+// compressed replies, and keep-alives on the injected clock.
 #include <cstring>
 
 #include "Client/client_harness.h"
@@ -65,6 +65,12 @@ TEST_F(ClientTest, MalformedBodiesAreDroppedAndTheConnectionStays) {
       {"security changes overrun", body(117, cat({le(1), le(50), std::vector<uint8_t>(56, 0)}))},
       {"story without its zero", body(102, cat({le(id), le(1), {'a', 'b'}}))},
       {"exchange table that is no zlib stream", body(109, {1, 2, 3, 4})},
+      // Replies that name the quotes request but are of another kind: called
+      // with them, its callback would count an end (the field argument 0).
+      {"end-of-day records for the quotes", body(100, cat({le(id), le(0), le(0)}))},
+      {"headlines for the quotes", body(101, cat({le(id), le(0)}))},
+      {"story for the quotes", body(102, cat({le(id), le(0), {0}}))},
+      {"tick bars for the quotes", body(105, cat({le(id), {0, 0, 1, 0}, le(0)}))},
   };
   for (auto& c : cases) {
     g_ends = 0;
@@ -79,32 +85,6 @@ TEST_F(ClientTest, MalformedBodiesAreDroppedAndTheConnectionStays) {
   }
   char buf[32];
   EXPECT_EQ(lib.exchangeString(0, 2, buf, sizeof buf, "none"), 4);  // the bad table left none
-}
-
-TEST_F(ClientTest, RepliesThatNameARequestOfAnotherKindAreDropped) {
-  // Each reply names the quotes request; called with it, the quotes
-  // callback would count an end (its field argument would be 0).
-  auto server = loggedOn();
-  g_ends = 0;
-  uint32_t id = lib.reqSecurities("IBM\0", 98, "\x01\x04", countEnds, 0, 1, 1, 0);
-  ASSERT_TRUE(nettest::pumpUntil([] { return g_ends == 1; }));
-  struct Case {
-    const char* name;
-    std::vector<uint8_t> msg;
-  } cases[] = {
-      {"end-of-day records", body(100, cat({le(id), le(0), le(0)}))},
-      {"headlines", body(101, cat({le(id), le(0)}))},
-      {"story", body(102, cat({le(id), le(0), {0}}))},
-      {"tick bars", body(105, cat({le(id), {0, 0, 1, 0}, le(0)}))},
-  };
-  for (auto& c : cases) {
-    g_ends = 0;
-    ASSERT_TRUE(server->command("raw " + hex(c.msg))) << c.name;
-    ASSERT_TRUE(server->command("tick")) << c.name;
-    ASSERT_TRUE(nettest::pumpUntil([] { return g_ends == 1; })) << c.name;
-    nettest::pumpUntil([] { return false; }, 10);
-    EXPECT_EQ(g_ends, 1) << c.name << ": only the update's end";
-  }
 }
 
 TEST_F(ClientTest, TheEndOfDayCounterIsToldWhenItTurns) {
