@@ -1,9 +1,9 @@
 // Opens any bytes as another vendor's price folder, as a security list of
 // that format does: the first byte picks CompuTrac/MetaStock, TeleChart,
-// CSI or AIQ, the next two a range; the rest is the folder (fuzz_input.h: pack). The filter reads
-// the folder's index, then every security it lists is described and
-// imported whole and over a range into a security through the access
-// table the program hands to KADMOS32.
+// CSI or AIQ, the next two a range; the rest is the folder (fuzz_input.h:
+// pack). The filter reads the folder's index, then every security it lists
+// is described and imported whole and over a range into a security through
+// the access table the program hands to KADMOS32.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
