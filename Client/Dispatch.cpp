@@ -84,7 +84,7 @@ int onEodRecords(uint8_t* msg, uint32_t len) {
     malformed(msg);
     return 1;
   }
-  PendingRequest* p = requests().begin(id);
+  PendingRequest* p = requests().begin(id, kindBit(kEodRecords));
   if (!p) return 1;
   reinterpret_cast<ClientEodCallback>(p->callback)(id, static_cast<int32_t>(count), static_cast<int32_t>(value),
                                                    count ? const_cast<uint8_t*>(records) : nullptr, p->user);
@@ -101,7 +101,7 @@ int onHeadlines(uint8_t* msg, uint32_t len) {
     const char *a, *b;
     if (!check.text(&a) || !check.text(&b) || !check.skip(10)) return malformed(msg), 1;
   }
-  PendingRequest* p = requests().begin(id);
+  PendingRequest* p = requests().begin(id, kindBit(kHeadlines));
   if (!p) return 1;
   auto cb = reinterpret_cast<ClientHeadlineCallback>(p->callback);
   if (count == 0) {
@@ -137,7 +137,7 @@ int onStory(uint8_t* msg, uint32_t len) {
   uint32_t id, value;
   const char* text;
   if (!r.u32(&id) || !r.u32(&value) || !r.text(&text)) return malformed(msg), 1;
-  PendingRequest* p = requests().begin(id);
+  PendingRequest* p = requests().begin(id, kindBit(kStory));
   if (!p) return 1;
   reinterpret_cast<ClientStoryCallback>(p->callback)(id, 0, value, const_cast<char*>(text), p->user);
   finishReply(id, true);
@@ -154,7 +154,7 @@ int onQuoteUpdates(uint8_t* msg, uint32_t len) {
   Reader r(items, static_cast<size_t>(msg + len - items));
   for (uint32_t i = 0; i < count; ++i) {
     r.u32(&id);
-    if (!requests().begin(id)) {
+    if (!requests().begin(id, kFieldRequests)) {
       r.skipFieldList();
       continue;
     }
@@ -173,7 +173,7 @@ int onListReply(uint8_t* msg, uint32_t len) {
   const uint8_t* items = check.pos();
   for (uint32_t i = 0; i < count; ++i)
     if (!check.skipFieldList()) return malformed(msg), 1;
-  if (!requests().begin(id)) return 1;
+  if (!requests().begin(id, kFieldRequests)) return 1;
   void* end = value ? msg + 16 : nullptr;
   Reader r(items, static_cast<size_t>(msg + len - items));
   for (uint32_t i = 0; i < count; ++i)
@@ -200,7 +200,7 @@ int onTickBars(uint8_t* msg, uint32_t len) {
   // A count of 0 or less (an end or a failure) carries no items.
   bool none = static_cast<int32_t>(count) <= 0;
   if (!none && (!item || count > r.remaining() / item)) return malformed(msg), 1;
-  PendingRequest* p = requests().begin(id);
+  PendingRequest* p = requests().begin(id, kindBit(kTickBars));
   if (!p) return 1;
   reinterpret_cast<ClientTickCallback>(p->callback)(id, static_cast<int32_t>(count), first, second,
                                                     none ? nullptr : msg + 20, p->user);
@@ -221,7 +221,7 @@ int onSessionInfo(uint8_t* msg, uint32_t len) {
       return malformed(msg), 1;
     holidayData = const_cast<uint8_t*>(h);
   }
-  PendingRequest* p = requests().begin(id);
+  PendingRequest* p = requests().begin(id, kindBit(kSessionInfo));
   if (!p) return 1;
   reinterpret_cast<ClientSessionCallback>(p->callback)(id, 0, const_cast<uint8_t*>(session), holidayData, p->user);
   finishReply(id, true);

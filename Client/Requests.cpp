@@ -28,8 +28,9 @@ PendingRequest* RequestTable::create(uint32_t kind, void* callback, uintptr_t us
   return p;
 }
 
-PendingRequest* RequestTable::begin(uint32_t id) {
+PendingRequest* RequestTable::begin(uint32_t id, uint32_t kinds) {
   PendingRequest* p = find(id);
+  if (p && !(p->kind < 32 && (kinds >> p->kind & 1))) p = nullptr;
   current_ = p ? id : 0;
   return p;
 }

@@ -18,6 +18,10 @@ enum RequestKind : uint32_t {
   kRankedList3 = 9,
 };
 
+constexpr uint32_t kindBit(RequestKind k) { return 1u << k; }
+// The requests whose callback takes field records.
+constexpr uint32_t kFieldRequests = kindBit(kQuotes) | kindBit(kSecurityList) | kindBit(kRankedList) | kindBit(kRankedList3);
+
 struct PendingRequest {
   uint32_t id;  // the table key
   uint32_t kind;
@@ -34,8 +38,11 @@ class RequestTable {
   void remove(uint32_t id) { table_.remove(id); }
   void clear() { table_.freeAll(); current_ = 0; }
   size_t count() const { return table_.count(); }
-  // Makes a known id the current one (the reply being dispatched).
-  PendingRequest* begin(uint32_t id);
+  // Makes a known id the current one (the reply being dispatched). kinds
+  // (bits 1 << RequestKind) are the requests a message can answer: a reply
+  // that names a request of another kind is dropped, since that request's
+  // callback has another form.
+  PendingRequest* begin(uint32_t id, uint32_t kinds);
   uint32_t current() const { return current_; }
   void setCurrent(uint32_t id) { current_ = id; }
   uint32_t nextId() const { return next_; }

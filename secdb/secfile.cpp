@@ -309,6 +309,16 @@ bool Security::readBlocks(VArchiver& a, int32_t total, int32_t skipBefore, int32
 void Security::getFrom(VArchiver& a) {
   int16_t& completed = secdb::readCompleted();
   completed = 0;
+  // A read that stops part-way (a damaged file) may have taken the stored
+  // record count before the columns were read: the security keeps no more
+  // records than its columns hold. A header read keeps the stored count.
+  struct KeepCountInColumns {
+    Security& s;
+    const int16_t& completed;
+    ~KeepCountInColumns() {
+      if (!completed) s.recordCount = std::clamp<int32_t>(s.recordCount, 0, int32_t(s.capacity()));
+    }
+  } keep{*this, completed};
 
   uint32_t tag = 0;
   a >> tag;

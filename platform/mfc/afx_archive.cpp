@@ -492,6 +492,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* requested) {
   size_t index = loaded_.size();
   Loaded entry;
   entry.object = object;
+  entry.depth = depth_;
   loaded_.push_back(entry);
   UINT savedSchema = schema_;
   schema_ = schema;
@@ -510,6 +511,12 @@ CObject* CArchive::ReadObject(const CRuntimeClass* requested) {
   --depth_;
   schema_ = savedSchema;
   return object;
+}
+
+bool CArchive::MadeSince(const CObject* object, size_t mark, int depth) const {
+  for (size_t i = mark; i < loaded_.size(); ++i)
+    if (loaded_[i].object == object && !loaded_[i].cls && loaded_[i].depth == depth) return true;
+  return false;
 }
 
 UINT CArchive::GetObjectSchema() {

@@ -82,6 +82,15 @@ class CArchive {
   // Counts an object as seen without writing it, so later writes refer to it.
   void MapObject(const CObject* object);
 
+  // Loading a collection of objects: a mark before its elements, the
+  // nesting its elements are made at, and whether an element was made at
+  // that nesting since the mark (not referred back to, nor made deeper
+  // down). A collection whose load fails frees those, since nothing else
+  // holds them.
+  size_t LoadMark() const { return loaded_.size(); }
+  int LoadDepth() const { return depth_; }
+  bool MadeSince(const CObject* object, size_t mark, int depth) const;
+
   // While an object of a versionable class loads: the schema stored for
   // it, once; (UINT)-1 afterwards and at other times.
   UINT GetObjectSchema();
@@ -154,6 +163,7 @@ class CArchive {
     CRuntimeClass* cls = nullptr;  // set for a class record
     CObject* object = nullptr;     // set for an object (null only at index 0)
     UINT schema = 0;
+    int depth = 0;                 // the nesting at which the object was made
   };
 
   CFile* file_;

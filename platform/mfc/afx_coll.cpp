@@ -20,4 +20,15 @@ UINT hashBytes(const char* s) {
   return h;
 }
 
+void takeMadeIn(CArchive& ar, CObject* collection, size_t mark, int depth, std::vector<CObject*>& made) {
+  if (auto* a = dynamic_cast<CObArray*>(collection))
+    a->TakeMade(ar, mark, depth, made);
+  else if (auto* l = dynamic_cast<CObList*>(collection))
+    l->TakeMade(ar, mark, depth, made);
+  else if (auto* m = dynamic_cast<CMapStringToOb*>(collection))
+    m->TakeMade(ar, mark, depth, made);
+  else if (auto* w = dynamic_cast<CMapWordToOb*>(collection))
+    w->TakeMade(ar, mark, depth, made);
+}
+
 }  // namespace zev_mfc_detail

@@ -61,6 +61,42 @@ concept Archivable = requires(CArchive& ar, T& v, const T& cv) {
 
 }  // namespace zev_mfc_detail
 
+namespace zev_mfc_detail {
+
+// A collection of objects whose load failed part-way takes out and frees
+// the elements that its own reads made (CArchive::MadeSince) at nesting
+// depth; references back to objects read before stay. remove(pred) takes
+// out every element for which pred holds. An element that is itself a
+// collection of objects gives up the elements it made one level down too,
+// since collections never free their elements. Each object is freed once,
+// after all are found (one may be an element of two collections).
+void takeMadeIn(CArchive& ar, CObject* collection, size_t mark, int depth, std::vector<CObject*>& made);
+
+template <class TYPE, class Remove>
+void takeMadeElements(CArchive& ar, size_t mark, int depth, Remove remove, std::vector<CObject*>& made) {
+  if constexpr (std::is_same_v<TYPE, CObject*>) {
+    std::vector<CObject*> found;
+    remove([&](CObject* e) {
+      if (!e || !ar.MadeSince(e, mark, depth)) return false;
+      if (std::find(made.begin(), made.end(), e) == made.end()) {
+        made.push_back(e);
+        found.push_back(e);
+      }
+      return true;
+    });
+    for (CObject* e : found) takeMadeIn(ar, e, mark, depth + 1, made);
+  }
+}
+
+template <class TYPE, class Remove>
+void freeMadeElements(CArchive& ar, size_t mark, int depth, Remove remove) {
+  std::vector<CObject*> made;
+  takeMadeElements<TYPE>(ar, mark, depth, remove, made);
+  for (CObject* e : made) delete e;
+}
+
+}  // namespace zev_mfc_detail
+
 template <class TYPE>
 void SerializeElement(CArchive& ar, TYPE& element) {
   if constexpr (zev_mfc_detail::Archivable<TYPE>) {
@@ -173,6 +209,14 @@ class CArray : public CObject {
   const TYPE* begin() const { return data_.data(); }
   const TYPE* end() const { return data_.data() + data_.size(); }
 
+  // Takes out the elements made since mark at depth (a failed load), into
+  // made, or frees them.
+  void TakeMade(CArchive& ar, size_t mark, int depth, std::vector<CObject*>& made) {
+    zev_mfc_detail::takeMadeElements<TYPE>(ar, mark, depth, [&](auto pred) { std::erase_if(data_, pred); }, made);
+  }
+  void FreeMade(CArchive& ar, size_t mark, int depth) {
+    zev_mfc_detail::freeMadeElements<TYPE>(ar, mark, depth, [&](auto pred) { std::erase_if(data_, pred); });
+  }
   void Serialize(CArchive& ar) override {
     CObject::Serialize(ar);
     if (ar.IsStoring()) {
@@ -184,10 +228,17 @@ class CArray : public CObject {
       // Grow with what actually arrives: a damaged count must not reserve
       // gigabytes before the data runs out.
       zev_mfc_detail::guardAlloc([&] { data_.reserve(std::min<DWORD>(n, 4096)); });
-      for (DWORD i = 0; i < n; ++i) {
-        TYPE e{};
-        SerializeElement(ar, e);
-        zev_mfc_detail::guardAlloc([&] { data_.push_back(std::move(e)); });
+      const size_t mark = ar.LoadMark();
+      const int depth = ar.LoadDepth();
+      try {
+        for (DWORD i = 0; i < n; ++i) {
+          TYPE e{};
+          SerializeElement(ar, e);
+          zev_mfc_detail::guardAlloc([&] { data_.push_back(std::move(e)); });
+        }
+      } catch (...) {
+        FreeMade(ar, mark, depth);
+        throw;
       }
     }
   }
@@ -317,16 +368,38 @@ class CList : public CObject {
     return P(n);
   }
 
+  // Takes out the elements made since mark at depth (a failed load), into
+  // made, or frees them.
+  void TakeMade(CArchive& ar, size_t mark, int depth, std::vector<CObject*>& made) {
+    zev_mfc_detail::takeMadeElements<TYPE>(ar, mark, depth, [&](auto pred) { RemoveIf(pred); }, made);
+  }
+  void FreeMade(CArchive& ar, size_t mark, int depth) {
+    zev_mfc_detail::freeMadeElements<TYPE>(ar, mark, depth, [&](auto pred) { RemoveIf(pred); });
+  }
+  template <class Pred>
+  void RemoveIf(Pred pred) {
+    for (POSITION p = GetHeadPosition(); p;) {
+      POSITION at = p;
+      if (pred(GetNext(p))) RemoveAt(at);
+    }
+  }
   void Serialize(CArchive& ar) override {
     CObject::Serialize(ar);
     if (ar.IsStoring()) {
       ar.WriteCount(static_cast<DWORD>(count_));
       for (Node* n = head_; n; n = n->next) SerializeElement(ar, n->data);
     } else {
-      for (DWORD left = ar.ReadCount(); left > 0; --left) {
-        TYPE e{};
-        SerializeElement(ar, e);
-        AddTail(e);
+      const size_t mark = ar.LoadMark();
+      const int depth = ar.LoadDepth();
+      try {
+        for (DWORD left = ar.ReadCount(); left > 0; --left) {
+          TYPE e{};
+          SerializeElement(ar, e);
+          AddTail(e);
+        }
+      } catch (...) {
+        FreeMade(ar, mark, depth);
+        throw;
       }
     }
   }
@@ -439,6 +512,23 @@ class CMap : public CObject {
     }
   }
 
+  // Takes out the values made since mark at depth (a failed load), into
+  // made, or frees them.
+  void TakeMade(CArchive& ar, size_t mark, int depth, std::vector<CObject*>& made) {
+    zev_mfc_detail::takeMadeElements<VALUE>(ar, mark, depth, [&](auto pred) { RemoveIf(pred); }, made);
+  }
+  void FreeMade(CArchive& ar, size_t mark, int depth) {
+    zev_mfc_detail::freeMadeElements<VALUE>(ar, mark, depth, [&](auto pred) { RemoveIf(pred); });
+  }
+  template <class Pred>
+  void RemoveIf(Pred pred) {
+    for (POSITION p = GetStartPosition(); p;) {
+      KEY key{};
+      VALUE value{};
+      GetNextAssoc(p, key, value);
+      if (pred(value)) RemoveKey(key);
+    }
+  }
   void Serialize(CArchive& ar) override {
     CObject::Serialize(ar);
     if (ar.IsStoring()) {
@@ -448,12 +538,25 @@ class CMap : public CObject {
         SerializeElement(ar, n->value);
       }
     } else {
-      for (DWORD left = ar.ReadCount(); left > 0; --left) {
-        KEY key{};
-        VALUE value{};
-        SerializeElement(ar, key);
-        SerializeElement(ar, value);
-        (*this)[key] = std::move(value);
+      const size_t mark = ar.LoadMark();
+      const int depth = ar.LoadDepth();
+      try {
+        for (DWORD left = ar.ReadCount(); left > 0; --left) {
+          KEY key{};
+          VALUE value{};
+          SerializeElement(ar, key);
+          SerializeElement(ar, value);
+          // A map is stored with each key once; a second value would lose
+          // the first (an object nobody frees).
+          if (VALUE seen{}; Lookup(key, seen)) {
+            zev_mfc_detail::freeMadeElements<VALUE>(ar, mark, depth, [&](auto made) { made(value); });
+            AfxThrowArchiveException(CArchiveException::badIndex, nullptr, "a key stored twice in a map");
+          }
+          (*this)[key] = std::move(value);
+        }
+      } catch (...) {
+        FreeMade(ar, mark, depth);
+        throw;
       }
     }
   }

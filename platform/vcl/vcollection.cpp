@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/vcl/varchiver.h"
+#include "platform/vcl/vdictionary.h"
 
 VCollection::VCollection() : VContainer(sizeof(VObject*)) {}
 
@@ -107,6 +108,25 @@ void VCollection::putTo(VArchiver& a) {
   for (uint32_t i = 0; i < count_ && !a.failed(); ++i) a.putObject(slots()[i], 0);
 }
 
+void vcl::freeRead(VObject* o) {
+  if (!o) return;
+  if (auto* c = dynamic_cast<VCollection*>(o)) {
+    for (uint32_t i = 0; i < c->count(); ++i) freeRead(c->at(i));
+    c->removeAll();
+  } else if (auto* d = dynamic_cast<VDictionary*>(o)) {
+    for (uint32_t i = 0; i < d->count(); ++i) {
+      if (d->valueAt(i) != d->keyAt(i)) freeRead(d->valueAt(i));
+      freeRead(d->keyAt(i));
+    }
+    d->removeAll();
+  } else if (auto* e = dynamic_cast<VAssoc*>(o)) {
+    if (e->value() != e->key()) freeRead(e->value());
+    freeRead(e->key());
+    e->reset();
+  }
+  o->free();
+}
+
 void VCollection::getFrom(VArchiver& a) {
   int32_t n = 0;
   a >> n;
@@ -124,7 +144,9 @@ void VCollection::getFrom(VArchiver& a) {
   for (int32_t i = 0; i < n; ++i) {
     VObject* e = a.getObject(nullptr);
     if (a.failed()) {
-      freeContents();  // a failed read hands nothing over
+      // A failed read hands nothing over, also not what the elements hold.
+      for (uint32_t k = 0; k < count_; ++k) vcl::freeRead(slots()[k]);
+      removeAll();
       return;
     }
     add(e);

@@ -18,6 +18,14 @@
 
 #include "platform/vcl/vcontainer.h"
 
+namespace vcl {
+// Frees an object that a failed read made, with everything it holds: the
+// elements of a collection, the keys and values of a dictionary, the key
+// and value of an entry (a read that fails hands nothing over, and these
+// never free what they hold by themselves).
+void freeRead(VObject* object);
+}  // namespace vcl
+
 class VCollection : public VContainer {
   VCL_CLASS(VCollection)
 

@@ -3,13 +3,15 @@
 #include <unordered_set>
 
 #include "platform/vcl/varchiver.h"
+#include "platform/vcl/vcollection.h"
 
 namespace {
 
 bool sameValue(const VObject* a, const VObject* b) { return a == b || (a && b && a->isEqual(b)); }
 
+// Frees what a read made, with what it holds (vcl::freeRead).
 void freeObject(VObject*& o) {
-  if (o) o->free();
+  vcl::freeRead(o);
   o = nullptr;
 }
 
@@ -107,7 +109,13 @@ void VDictionary::getFrom(VArchiver& archive) {
     if (oldKey != entry.key()) freeObject(oldKey);
     if (oldValue != entry.value()) freeObject(oldValue);
   }
-  if (archive.failed()) freeContents();
+  if (archive.failed()) {
+    for (uint32_t i = 0; i < count(); ++i) {
+      if (valueAt(i) != keyAt(i)) vcl::freeRead(valueAt(i));
+      vcl::freeRead(keyAt(i));
+    }
+    removeAll();
+  }
 }
 
 void VDictionary::putTo(VArchiver& archive) {

@@ -31,7 +31,9 @@ class DynamicInfoLine : public VView {
   // Takes the font (or makes one) and measures the line; without a window
   // the line has no font and height 0.
   void setFont(VFont* font);
-  using VWindow::setFont;
+  // The window's own font by handle (a using-declaration would make a call
+  // with a VFont* ambiguous beside the window's setFont(VFont*, bool)).
+  void setFont(HFONT font, bool redraw = true) { VWindow::setFont(font, redraw); }
   // The font's height plus 8 pixels; 0 without a font.
   int32_t height() const { return height_; }
   void setText(const char* text);

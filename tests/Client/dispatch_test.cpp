@@ -1,6 +1,6 @@
-// Inbound messages: malformed bodies, the end-of-day counter, redirects,
-// broadcasts, the server's logoff, compressed replies, and keep-alives on
-// the injected clock.
+// Inbound messages: malformed bodies and replies of the wrong kind, the
+// end-of-day counter, redirects, broadcasts, the server's logoff,
+// compressed replies, and keep-alives on the injected clock.
 #include <cstring>
 
 #include "Client/client_harness.h"
@@ -65,6 +65,12 @@ TEST_F(ClientTest, MalformedBodiesAreDroppedAndTheConnectionStays) {
       {"security changes overrun", body(117, cat({le(1), le(50), std::vector<uint8_t>(56, 0)}))},
       {"story without its zero", body(102, cat({le(id), le(1), {'a', 'b'}}))},
       {"exchange table that is no zlib stream", body(109, {1, 2, 3, 4})},
+      // Replies that name the quotes request but are of another kind: called
+      // with them, its callback would count an end (the field argument 0).
+      {"end-of-day records for the quotes", body(100, cat({le(id), le(0), le(0)}))},
+      {"headlines for the quotes", body(101, cat({le(id), le(0)}))},
+      {"story for the quotes", body(102, cat({le(id), le(0), {0}}))},
+      {"tick bars for the quotes", body(105, cat({le(id), {0, 0, 1, 0}, le(0)}))},
   };
   for (auto& c : cases) {
     g_ends = 0;

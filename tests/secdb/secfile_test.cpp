@@ -304,6 +304,29 @@ TEST_F(PriceFile, FilesThatAreNotPriceFilesOrAreNewerAreRefusedWithAMessage) {
   }
 }
 
+TEST_F(PriceFile, AFileCutShortLeavesNoMoreRecordsThanTheColumnsHold) {
+  // Cut anywhere after the stored record count, whole and range reads stop
+  // part-way; the security then claims no record that it does not hold.
+  Security s;
+  fillDaily(s, 10);
+  s.expandTo(10);
+  const std::vector<uint8_t> bytes = archiveOf(s);
+  for (size_t cut = bytes.size() / 4; cut < bytes.size(); cut += 7) {
+    SCOPED_TRACE(cut);
+    const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut));
+    for (bool range : {false, true}) {
+      Security r;
+      if (range) {
+        r.loadFrom = Date(jan(4));
+        r.loadTo = Date(jan(10));
+      }
+      boxes.clear();
+      if (readArchive(r, part)) continue;
+      EXPECT_LE(uint32_t(r.recordCount), r.capacity());
+    }
+  }
+}
+
 // ---- older versions, written here item by item --------------------------------------
 
 struct Fixture {

@@ -2,6 +2,7 @@
 // and damaged data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -481,6 +482,85 @@ TEST(Archive, EveryTruncationFailsCleanly) {
     EXPECT_NE(message.find("ends unexpectedly"), std::string::npos) << message;
     ASSERT_EQ(g_live, before) << "objects leaked at cut " << n;
   }
+}
+
+TEST(Archive, ACollectionOfObjectsThatFailsPartWayFreesWhatItMade) {
+  // Each collection holds two new points, a point read before it (referred
+  // back to) and then a damaged element; the map also one key twice.
+  CTestPoint before(9, 9);
+  CObArray array;
+  CObList list;
+  CMapStringToOb map, twice;
+  auto* a = new CTestPoint(1, 2);
+  auto* b = new CTestPoint(3, 4);
+  array.Add(a);
+  array.Add(b);
+  array.Add(&before);
+  list.AddTail(a);
+  list.AddTail(b);
+  list.AddTail(&before);
+  map.SetAt("a", a);
+  map.SetAt("b", b);
+  map.SetAt("before", &before);
+  twice.SetAt("a", a);
+  twice.SetAt("b", b);
+  // A list inside an array: its elements go too.
+  CObArray nested;
+  auto* inner = new CObList;
+  inner->AddTail(new CTestPoint(5, 6));
+  nested.Add(inner);
+  nested.Add(b);
+  // Two lists inside an array that share a point: it goes once.
+  CObArray shared;
+  auto* first = new CObList;
+  auto* second = new CObList;
+  auto* common = new CTestPoint(7, 8);
+  first->AddTail(common);
+  second->AddTail(common);
+  shared.Add(first);
+  shared.Add(second);
+  shared.Add(b);
+  const struct {
+    const char* what;
+    CObject* collection;
+    DWORD cause;
+  } cases[] = {{"array", &array, CArchiveException::endOfFile},
+               {"list", &list, CArchiveException::endOfFile},
+               {"map", &map, CArchiveException::endOfFile},
+               {"map with a key twice", &twice, CArchiveException::badIndex},
+               {"list inside an array", &nested, CArchiveException::endOfFile},
+               {"lists sharing an element", &shared, CArchiveException::endOfFile}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes data = Store([&](CArchive& ar) { ar << &before << c.collection; });
+    if (c.collection == &twice) {
+      const Bytes key = B({1, 'b'});  // the key "b" becomes a second "a"
+      auto at = std::search(data.begin(), data.end(), key.begin(), key.end());
+      ASSERT_NE(at, data.end());
+      at[1] = 'a';
+    } else {
+      data.resize(data.size() - 3);  // into the last element
+    }
+    const int live = g_live;
+    EXPECT_EQ(Cause(data,
+                    [](CArchive& ar) {
+                      CObject* first = nullptr;
+                      ar >> first;
+                      std::unique_ptr<CObject> keep(first);
+                      CObject* got = nullptr;
+                      ar >> got;
+                      delete got;
+                    }),
+              int(c.cause));
+    EXPECT_EQ(g_live, live) << "objects leaked";
+  }
+  delete inner->GetHead();
+  delete inner;
+  delete common;
+  delete first;
+  delete second;
+  delete a;
+  delete b;
 }
 
 TEST(Archive, MalformedDataGivesTheRightCause) {

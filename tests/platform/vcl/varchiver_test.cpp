@@ -13,6 +13,8 @@
 
 #include "platform/vcl/vcollection.h"
 #include "platform/vcl/vcontainer.h"
+#include "platform/vcl/vdictionary.h"
+#include "platform/vcl/vstring.h"
 #include "support/test_env.h"
 #include "test_classes.h"
 
@@ -263,6 +265,38 @@ TEST_P(Archive, ObjectsByClassNameIncludingNull) {
         EXPECT_EQ(end, -1);
       });
   EXPECT_EQ(TestShape::live, 0);
+}
+
+TEST_P(Archive, AReadCutShortFreesWhatTheElementsHold) {
+  // A collection of an entry, a dictionary and a nested collection, each
+  // holding shapes, cut at every byte: nothing the read made stays alive.
+  TestShape::live = 0;
+  VArchiver out;
+  ASSERT_TRUE(out.openMemoryWrite());
+  {
+    TestShape a, b, c, d;
+    VAssoc entry(&a, &b);
+    VDictionary dict;
+    VString key("k");
+    dict.atKeyPut(&key, &c);
+    VOrdCollect inner, outer;
+    inner.add(&d);
+    outer.add(&entry);
+    outer.add(&dict);
+    outer.add(&inner);
+    out.putObject(&outer, 0);
+  }
+  ASSERT_TRUE(out.close());
+  const Bytes whole = out.takeBytes();
+  ASSERT_EQ(TestShape::live, 0);
+  for (size_t cut = 8; cut < whole.size(); ++cut) {
+    VArchiver in;
+    ASSERT_TRUE(openRead(in, Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(cut))));
+    vcl::freeRead(in.getObject());  // what a caller is handed, it frees
+    EXPECT_TRUE(in.failed()) << cut;
+    EXPECT_EQ(TestShape::live, 0) << "cut at " << cut;
+    TestShape::live = 0;
+  }
 }
 
 TEST_P(Archive, GetObjectFillsAnExistingObject) {
