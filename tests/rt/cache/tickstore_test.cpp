@@ -109,8 +109,8 @@ TEST_F(TickStores, SpansReplaceWhatTheyOverlapAndBrokenStreamsAreDropped) {
     ASSERT_TRUE(store.readRange(store.ranges()[0], &items));
     ASSERT_EQ(items.size(), 26u);
     auto* t = reinterpret_cast<TICKREC*>(items.data());
-    EXPECT_EQ(t[0].time, 150u);
-    EXPECT_EQ(t[1].time, 120u);
+    EXPECT_EQ(uint32_t{t[0].time}, 150u);  // 13-byte ticks: fields copied, not referenced
+    EXPECT_EQ(uint32_t{t[1].time}, 120u);
     // A span that ends inside a newer range takes that range's newer items.
     store.storeSpan(280, 320, ticksNewestFirst({tick(290, 1, 6)}));
     ASSERT_EQ(store.ranges().back().start, 280u);

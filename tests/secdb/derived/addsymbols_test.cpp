@@ -282,8 +282,8 @@ TEST_F(AddSymbols, EachSymbolIsRefreshedTakenFromTheCdOrCreated) {
   SecurityListItem* msft = list.itemAt(list.indexOfSymbol("MSFT", 0));
   ASSERT_NE(msft, nullptr);
   EXPECT_EQ(msft->fileNameText(), "msft00C1.SEC");
-  EXPECT_EQ(msft->beginDate, day(1991, 3, 4));
-  EXPECT_EQ(msft->endDate, day(2023, 12, 29));
+  EXPECT_EQ(packed(msft->beginDate), day(1991, 3, 4));
+  EXPECT_EQ(packed(msft->endDate), day(2023, 12, 29));
   EXPECT_EQ(msft->nameText(), "Microsoft");
   EXPECT_EQ(msft->recordCount, 250);
   EXPECT_FALSE(fs::exists(data("msft00C1.SEC")));
@@ -291,7 +291,7 @@ TEST_F(AddSymbols, EachSymbolIsRefreshedTakenFromTheCdOrCreated) {
   SecurityListItem* newco = list.itemAt(list.indexOfSymbol("NEWCO", 'D'));
   ASSERT_NE(newco, nullptr);
   EXPECT_EQ(newco->nameText(), "NEWCO");
-  EXPECT_EQ(newco->beginDate, jan(22));
+  EXPECT_EQ(packed(newco->beginDate), jan(22));
   EXPECT_EQ(newco->recordCount, 0);
   EXPECT_EQ(newco->period, 'D');
   Security fresh(list.pathInDirectory(newco->fileNameText()).c_str(), nullptr, nullptr, 0, 0, nullptr, LOAD_DEFAULT);
