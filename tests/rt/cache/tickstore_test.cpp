@@ -173,7 +173,7 @@ TEST_F(TickStores, StoredRangesAnswerFirstAndTheServerOnlyForTheRest) {
   auto got = second.all<TICKREC>(1);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].time, dateValueFromUnix(t0 + 90));  // newest first
-  EXPECT_EQ(got[1].time, dateValueFromUnix(t0 + 50));
+  EXPECT_EQ(uint32_t{got[1].time}, dateValueFromUnix(t0 + 50));
   EXPECT_EQ(second.ticks[0].live, 0);
   EXPECT_EQ(second.ticks[1].count, 0);
   second.CloseTick();
@@ -251,7 +251,7 @@ TEST_F(TickStores, TheMainRequestStaysOpenWhileOthersUseIt) {
   clock.advance(300);
   ASSERT_FALSE(second.ticks.empty());
   EXPECT_EQ(second.ticks.back().live, 1);
-  EXPECT_EQ(second.all<TICKREC>(1).back().time, dateValueFromUnix(ten + 1));
+  EXPECT_EQ(uint32_t{second.all<TICKREC>(1).back().time}, dateValueFromUnix(ten + 1));
   second.CloseTick();
   EXPECT_TRUE(s.requests[main->id].closed);  // the last one closes it
 }
