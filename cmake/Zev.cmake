@@ -34,7 +34,8 @@ endfunction()
 # zev_test(NAME [OWN_MAIN|GUI_MAIN] [DIR dir] [LIBS libs...] [LABELS labels...])
 #   One GoogleTest executable of every *.cpp under DIR (default: current
 #   folder, sub-folders with a CMakeLists.txt of their own excepted); each
-#   TEST becomes a CTest test. Label GUI tests "gui". OWN_MAIN
+#   TEST becomes a CTest test. Label GUI tests "gui", and the pure-logic
+#   programs "logic" (scripts/test --sanitize --logic). OWN_MAIN
 #   when a source defines main(); GUI_MAIN for the shared main of GUI tests
 #   (tests/support/gui_main.h: one application object, offscreen, 96 dpi).
 function(zev_test name)

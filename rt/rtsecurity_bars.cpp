@@ -132,7 +132,7 @@ std::vector<RTINTRADAY_PRICEREC> RTSecurity::ConvertMinuteBarsToOrigRequest(
       if (m_hasPrevIncomplete && bar.time == m_prevIncomplete.time) {
         // The same bar began in the newer batch: combine, its close holds.
         bar.volume += m_prevIncomplete.volume;
-        bar.high = std::max(bar.high, m_prevIncomplete.high);
+        bar.high = std::max(float(bar.high), float(m_prevIncomplete.high));
         if (m_prevIncomplete.low != 0 && (bar.low == 0 || m_prevIncomplete.low < bar.low)) bar.low = m_prevIncomplete.low;
         bar.close = m_prevIncomplete.close;
       }
@@ -159,7 +159,7 @@ std::vector<RTINTRADAY_PRICEREC> RTSecurity::ConvertMinuteBarsToOrigRequest(
         closeFixed = m_hasPrevIncomplete && bar.time == m_prevIncomplete.time;
       } else {
         bar.volume += x.volume;
-        bar.high = std::max(bar.high, x.high);
+        bar.high = std::max(float(bar.high), float(x.high));
         if (x.low != 0 && (bar.low == 0 || x.low < bar.low)) bar.low = x.low;
         if (!closeFixed) bar.close = x.close;
       }
@@ -281,7 +281,7 @@ std::vector<RTINTRADAY_PRICEREC> RTSecurity::ConvertHistTicksToTickBars(const st
         bar = RTINTRADAY_PRICEREC{x.time, x.volume, x.price, x.price, x.price, x.price};
       } else {
         bar.volume += x.volume;
-        bar.high = std::max(bar.high, x.price);
+        bar.high = std::max(float(bar.high), float(x.price));  // packed fields: compared as values
         if (bar.low == 0 || x.price < bar.low) bar.low = x.price;
         bar.close = x.price;
         bar.time = x.time;
@@ -336,7 +336,7 @@ std::vector<RTSecurity::TickBarRecord> RTSecurity::ConvertNewTicksToTickBars(con
     } else {
       RTINTRADAY_PRICEREC& b = m_bar.bar;
       b.volume += t.volume;
-      b.high = std::max(b.high, t.price);
+      b.high = std::max(float(b.high), float(t.price));  // packed fields: compared as values
       if (b.low == 0 || t.price < b.low) b.low = t.price;
       b.close = t.price;
       b.time = t.time;

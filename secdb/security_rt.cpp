@@ -498,10 +498,12 @@ bool Security::ReqTickCallback(uint32_t, int32_t count, int32_t done, int32_t li
     const int32_t before = recordCount;
     Columns c;
     if (kind == 1) {
+      // A tick is 13 bytes, so its fields lie unaligned: they are read as
+      // values, never bound to a reference.
       for (const Tick& t : oldestFirst<Tick>(records, count, sizeof(TICKREC), true)) {
-        c.dates.push_back(t.t.time);
+        c.dates.push_back(DateValue(t.t.time));
         c.volumes.push_back(divided(int32_t(t.t.volume), divisor));
-        c.closes.push_back(t.t.price);
+        c.closes.push_back(float(t.t.price));
       }
       insertRecords(c.size(), sizeof(DateValue), c.dates.data(), c.volumes.data(), c.closes.data(), nullptr, nullptr,
                     nullptr, nullptr);

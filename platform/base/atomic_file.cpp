@@ -6,11 +6,34 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 namespace platform {
+
+namespace {
+std::mutex hookLock;
+AtomicFileHook hook;
+}  // namespace
+
+AtomicFileHook setAtomicFileHook(AtomicFileHook h) {
+  std::lock_guard<std::mutex> hold(hookLock);
+  std::swap(hook, h);
+  return h;
+}
+
+int AtomicFile::step(AtomicStep kind, size_t& n) {
+  AtomicFileHook h;
+  {
+    std::lock_guard<std::mutex> hold(hookLock);
+    if (!hook) return 0;
+    h = hook;
+  }
+  return h(kind, written_, n);
+}
 
 static std::string folderOf(const std::string& p) {
   auto slash = p.rfind('/');
@@ -51,7 +74,13 @@ bool AtomicFile::write(const void* data, size_t n) {
   if (!ok()) return false;
   auto* p = static_cast<const char*>(data);
   while (n > 0) {
-    ssize_t w = ::write(fd_, p, n);
+    size_t part = n;
+    if (int err = step(AtomicStep::Write, part)) {
+      errno = err;
+      fail("cannot write");
+      return false;
+    }
+    ssize_t w = ::write(fd_, p, std::clamp<size_t>(part, 1, n));
     if (w < 0) {
       if (errno == EINTR) continue;
       fail("cannot write");
@@ -59,18 +88,31 @@ bool AtomicFile::write(const void* data, size_t n) {
     }
     p += w;
     n -= static_cast<size_t>(w);
+    written_ += static_cast<size_t>(w);
   }
   return true;
 }
 
 bool AtomicFile::commit() {
   if (!ok()) return false;
+  size_t size = written_;
+  if (int err = step(AtomicStep::Flush, size)) {
+    errno = err;
+    fail("cannot flush");
+    return false;
+  }
   if (::fsync(fd_) != 0) { fail("cannot flush"); return false; }
   int rc = ::close(fd_);
   fd_ = -1;
   if (rc != 0) { fail("cannot close"); return false; }
+  if (int err = step(AtomicStep::Replace, size)) {
+    errno = err;
+    fail("cannot replace the file with");
+    return false;
+  }
   if (::rename(temp_.c_str(), target_.c_str()) != 0) { fail("cannot replace the file with"); return false; }
   temp_.clear();
+  step(AtomicStep::Replaced, size);
   return true;
 }
 

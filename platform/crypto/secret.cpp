@@ -143,7 +143,9 @@ bool unprotect(std::string_view text, std::string* clear, std::string* error) {
   std::vector<unsigned char> box(b64.size());
   size_t n = 0;
   if (!ready(error)) return false;
-  if (sodium_base642bin(box.data(), box.size(), b64.data(), b64.size(), nullptr, &n, nullptr,
+  // An empty value has no buffer to decode into, and is damaged anyway.
+  if (b64.empty() ||
+      sodium_base642bin(box.data(), box.size(), b64.data(), b64.size(), nullptr, &n, nullptr,
                         sodium_base64_VARIANT_ORIGINAL) != 0 ||
       n < kNonceSize + kMacSize) {
     return fail(error, "the protected value is damaged");

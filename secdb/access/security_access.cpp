@@ -16,7 +16,7 @@ int32_t copyText(std::string_view text, char* buffer, int32_t size) {
   if (!buffer || size <= 0) return 0;
   const size_t room = static_cast<size_t>(size) - 1;
   const size_t n = text.size() < room ? text.size() : room;
-  std::memcpy(buffer, text.data(), n);
+  if (n) std::memcpy(buffer, text.data(), n);  // an empty view may have no data at all
   buffer[n] = 0;
   return static_cast<int32_t>(n);
 }

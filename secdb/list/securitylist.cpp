@@ -224,9 +224,10 @@ const char* SecurityList::filename(int32_t i) {
 }
 
 namespace {
-Date* sharedDate(Date& d, const SecurityListItem* e, uint32_t LIST_ITEM_STORAGE_STRUCT::*field) {
-  if (!e) return nullptr;
-  d = Date(dateValueFromJulian(e->*field));
+// The entry's dates lie unaligned in its packed layout, so they are read by
+// name and passed as values (a member pointer would load them as aligned).
+Date* sharedDate(Date& d, uint32_t julian) {
+  d = Date(dateValueFromJulian(julian));
   return &d;
 }
 // A foreign list's dates are the filter's, copied into the shared Date.
@@ -242,19 +243,23 @@ Date g_beginDate, g_endDate, g_historyDate, g_fundamentalsDate;
 
 Date* SecurityList::beginDate(int32_t i) const {
   if (formatKind_ != FORMAT_OWN) return filterDate(g_beginDate, currentFilter(), i, false);
-  return sharedDate(g_beginDate, itemAt(i), &LIST_ITEM_STORAGE_STRUCT::beginDate);
+  const SecurityListItem* e = itemAt(i);
+  return e ? sharedDate(g_beginDate, e->beginDate) : nullptr;
 }
 Date* SecurityList::endDate(int32_t i) const {
   if (formatKind_ != FORMAT_OWN) return filterDate(g_endDate, currentFilter(), i, true);
-  return sharedDate(g_endDate, itemAt(i), &LIST_ITEM_STORAGE_STRUCT::endDate);
+  const SecurityListItem* e = itemAt(i);
+  return e ? sharedDate(g_endDate, e->endDate) : nullptr;
 }
 Date* SecurityList::fundamentalHistoryDate(int32_t i) const {
   if (formatKind_ != FORMAT_OWN) return filterDate(g_historyDate, currentFilter(), i, false);
-  return sharedDate(g_historyDate, itemAt(i), &LIST_ITEM_STORAGE_STRUCT::fundamentalHistoryDate);
+  const SecurityListItem* e = itemAt(i);
+  return e ? sharedDate(g_historyDate, e->fundamentalHistoryDate) : nullptr;
 }
 Date* SecurityList::fundamentalsDate(int32_t i) const {
   if (formatKind_ != FORMAT_OWN) return filterDate(g_fundamentalsDate, currentFilter(), i, false);
-  return sharedDate(g_fundamentalsDate, itemAt(i), &LIST_ITEM_STORAGE_STRUCT::fundamentalsDate);
+  const SecurityListItem* e = itemAt(i);
+  return e ? sharedDate(g_fundamentalsDate, e->fundamentalsDate) : nullptr;
 }
 
 uint8_t SecurityList::period(int32_t i) const {

@@ -214,7 +214,7 @@ struct ClientLib {
 struct NetworkEvent {
   int kind;
   intptr_t value;             // kind 1: the code; else the first word at the data
-  std::vector<uint8_t> data;  // a copy of what the data pointed at (16 bytes)
+  std::vector<uint8_t> data;  // a copy of what the data pointed at (kind 6: 8 bytes, else 4)
 };
 inline std::vector<NetworkEvent>& networkEvents() {
   static std::vector<NetworkEvent> v;
@@ -225,8 +225,10 @@ inline void networkCallback(int kind, void* data) {
   if (kind == 1) {
     e.value = reinterpret_cast<intptr_t>(data);
   } else if (data) {
+    // Only what the kind carries: logon accepted (6) gives the version and
+    // the silent flag, the others at least one word.
     auto* p = static_cast<uint8_t*>(data);
-    e.data.assign(p, p + 16);
+    e.data.assign(p, p + (kind == 6 ? 8 : 4));
     int32_t v;
     std::memcpy(&v, p, 4);
     e.value = v;

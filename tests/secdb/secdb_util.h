@@ -11,6 +11,14 @@
 
 namespace sectest {
 
+// The value of a field of a packed layout (an index entry's dates and
+// prices lie unaligned): EXPECT_EQ takes references, and a reference to an
+// unaligned field is undefined, so the field is copied first.
+template <class T>
+T packed(T field) {
+  return field;
+}
+
 // Noon of a day, the seconds form.
 inline DateValue day(int y, int mo, int d) { return dateValueAtNoon(mo, d, y); }
 inline DateValue jan(int d) { return day(2024, 1, d); }

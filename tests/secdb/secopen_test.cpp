@@ -71,14 +71,14 @@ TEST_F(Open, TheHeaderFillsAnIndexEntryWithoutTheRecords) {
   EXPECT_EQ(h.capacity(), 0u);  // no record was read
   EXPECT_EQ(e.symbolText(), "-XYZAB");
   EXPECT_EQ(e.nameText(), "XYZ option");
-  EXPECT_EQ(e.beginDate, jan(2));
-  EXPECT_EQ(e.endDate, jan(9));
+  EXPECT_EQ(packed(e.beginDate), jan(2));
+  EXPECT_EQ(packed(e.endDate), jan(9));
   EXPECT_EQ(e.recordCount, 6);
-  EXPECT_EQ(e.lastClose, 105.0f);
+  EXPECT_EQ(packed(e.lastClose), 105.0f);
   EXPECT_EQ(e.securityType, 7);
-  EXPECT_EQ(e.lastEps, 25.0f);  // the strike
-  EXPECT_EQ(e.fundamentalsDate, 1u);
-  EXPECT_EQ(e.fundamentalHistoryDate, jan(19));
+  EXPECT_EQ(packed(e.lastEps), 25.0f);  // the strike
+  EXPECT_EQ(packed(e.fundamentalsDate), 1u);
+  EXPECT_EQ(packed(e.fundamentalHistoryDate), jan(19));
   EXPECT_EQ(e.rootSymbolText(), "XYZ");
   EXPECT_EQ(secdb::headerOnlyMode(), 0);
   Security none;
@@ -213,8 +213,8 @@ TEST_F(Open, ALocalFileMergesItsCdHistoryAndSavesOnlyWhatIsNewer) {
   Security header;
   SecurityListItem e;
   ASSERT_EQ(header.readHeader(data("ibm00C1.SEC").c_str(), &e, 0, 0), 1);
-  EXPECT_EQ(e.beginDate, jan(16));
-  EXPECT_EQ(e.endDate, jan(22));
+  EXPECT_EQ(packed(e.beginDate), jan(16));
+  EXPECT_EQ(packed(e.endDate), jan(22));
   EXPECT_EQ(e.recordCount, 5);
   EXPECT_EQ(e.onDataCd, 1);
   Security again(data("ibm00C1.SEC").c_str(), nullptr, nullptr, 0, 0, nullptr, LOAD_DEFAULT);
@@ -279,11 +279,11 @@ TEST_F(Open, ASaveWithAListAddsOrRefreshesTheEntryOnce) {
   ASSERT_EQ(list.count(), 1);
   EXPECT_EQ(list.itemAt(0)->recordCount, 4);
   EXPECT_EQ(list.itemAt(0)->fileNameText(), "ibm0001.SEC");
-  EXPECT_EQ(list.itemAt(0)->securityId, securityIdFromFileName("ibm0001.SEC", FORMAT_OWN));
+  EXPECT_EQ(packed(list.itemAt(0)->securityId), securityIdFromFileName("ibm0001.SEC", FORMAT_OWN));
   ASSERT_EQ(saveDaily("ibm0001.SEC", 6, "IBM", &list), 0);
   ASSERT_EQ(list.count(), 1);
   EXPECT_EQ(list.itemAt(0)->recordCount, 6);
-  EXPECT_EQ(list.itemAt(0)->lastClose, 105.0f);
+  EXPECT_EQ(packed(list.itemAt(0)->lastClose), 105.0f);
   // Two changes, two journal lines.
   EXPECT_EQ(fileBytes(data("SECMOD.txn")), "A ibm0001.SEC\r\nA ibm0001.SEC\r\n");
 }

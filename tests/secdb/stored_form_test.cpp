@@ -90,7 +90,7 @@ TEST_F(StoredForm, AConvertedSecurityIsWrittenWithItsStoredRecordsAndStaysConver
       const SecurityListItem* entry = list.itemOfFile(s.fullPath().c_str());
       ASSERT_NE(entry, nullptr);
       EXPECT_EQ(entry->recordCount, stored.dates.size());
-      EXPECT_EQ(entry->endDate, stored.end);
+      EXPECT_EQ(packed(entry->endDate), stored.end);
       EXPECT_EQ(entry->period, MASK_WEEKDAYS);
       Security opened(s.filePath.gets(), nullptr, nullptr, 0, 0, nullptr, LOAD_DEFAULT);
       ASSERT_EQ(opened.isLoaded, 1);

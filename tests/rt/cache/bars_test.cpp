@@ -138,9 +138,9 @@ TEST_F(Bars, LiveTicksBeforeTheTickBarHistoryFollowIt) {
   ASSERT_EQ(live.count, 2);
   RTSecurity::TickBarRecord r[2];
   std::memcpy(r, live.bytes.data(), sizeof r);
-  EXPECT_EQ(r[0].bar.volume, 24u);
+  EXPECT_EQ(uint32_t{r[0].bar.volume}, 24u);  // 25-byte records: fields copied, not referenced
   EXPECT_EQ(r[0].complete, 1);
-  EXPECT_EQ(r[1].bar.volume, 1u);
+  EXPECT_EQ(uint32_t{r[1].bar.volume}, 1u);
   EXPECT_EQ(r[1].complete, 0);
   EXPECT_EQ(live.complete, 0);
 }

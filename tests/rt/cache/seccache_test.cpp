@@ -305,7 +305,7 @@ TEST_F(Cache, TheReplayTimerRunsAtMostEvery150MsAndWaitsForReadySecurities) {
   EXPECT_EQ(sec.ticks[0].count, 2);
   EXPECT_EQ(sec.ticks[0].live, 1);
   auto got = sec.all<TICKREC>(1);
-  EXPECT_EQ(got[1].time, RTSecCache::dateValueFromUnix(wall + 1));
+  EXPECT_EQ(uint32_t{got[1].time}, RTSecCache::dateValueFromUnix(wall + 1));  // 13-byte ticks: copied
   EXPECT_GE(listener.timerRuns, 4);
   RTServer::removeEventListener(listener);
 }

@@ -109,8 +109,8 @@ TEST_F(TickStores, SpansReplaceWhatTheyOverlapAndBrokenStreamsAreDropped) {
     ASSERT_TRUE(store.readRange(store.ranges()[0], &items));
     ASSERT_EQ(items.size(), 26u);
     auto* t = reinterpret_cast<TICKREC*>(items.data());
-    EXPECT_EQ(t[0].time, 150u);
-    EXPECT_EQ(t[1].time, 120u);
+    EXPECT_EQ(uint32_t{t[0].time}, 150u);  // 13-byte ticks: fields copied, not referenced
+    EXPECT_EQ(uint32_t{t[1].time}, 120u);
     // A span that ends inside a newer range takes that range's newer items.
     store.storeSpan(280, 320, ticksNewestFirst({tick(290, 1, 6)}));
     ASSERT_EQ(store.ranges().back().start, 280u);
@@ -173,7 +173,7 @@ TEST_F(TickStores, StoredRangesAnswerFirstAndTheServerOnlyForTheRest) {
   auto got = second.all<TICKREC>(1);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].time, dateValueFromUnix(t0 + 90));  // newest first
-  EXPECT_EQ(got[1].time, dateValueFromUnix(t0 + 50));
+  EXPECT_EQ(uint32_t{got[1].time}, dateValueFromUnix(t0 + 50));
   EXPECT_EQ(second.ticks[0].live, 0);
   EXPECT_EQ(second.ticks[1].count, 0);
   second.CloseTick();
@@ -251,7 +251,7 @@ TEST_F(TickStores, TheMainRequestStaysOpenWhileOthersUseIt) {
   clock.advance(300);
   ASSERT_FALSE(second.ticks.empty());
   EXPECT_EQ(second.ticks.back().live, 1);
-  EXPECT_EQ(second.all<TICKREC>(1).back().time, dateValueFromUnix(ten + 1));
+  EXPECT_EQ(uint32_t{second.all<TICKREC>(1).back().time}, dateValueFromUnix(ten + 1));
   second.CloseTick();
   EXPECT_TRUE(s.requests[main->id].closed);  // the last one closes it
 }

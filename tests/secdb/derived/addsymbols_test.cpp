@@ -142,7 +142,7 @@ TEST_F(AddSymbols, TheCdIndexIsSearchedInItsOwnOrder) {
     const SecurityListItem* e = cd.find(symbol);
     ASSERT_NE(e, nullptr) << symbol;
     EXPECT_EQ(compareTextNoCase(e->symbolText(), symbol), 0) << symbol;
-    EXPECT_EQ(e->beginDate, jan(2));
+    EXPECT_EQ(packed(e->beginDate), jan(2));
   }
   for (const char* symbol : {"A", "ab", "ab21", "C", "", "0"}) EXPECT_EQ(cd.find(symbol), nullptr) << symbol;
   EXPECT_EQ(cd.find(nullptr), nullptr);
@@ -159,11 +159,11 @@ TEST_F(AddSymbols, AnOlderCdIndexGivesItsDatesInTheCurrentForm) {
   EXPECT_EQ(cd.version(), 17);
   const SecurityListItem* e = cd.find("IBM");
   ASSERT_NE(e, nullptr);
-  EXPECT_EQ(text(e->beginDate), text(day(1990, 1, 2)));
-  EXPECT_EQ(text(e->endDate), text(day(1999, 12, 31)));
-  EXPECT_EQ(text(e->fundamentalHistoryDate), text(day(1999, 12, 31)));
+  EXPECT_EQ(text(packed(e->beginDate)), text(day(1990, 1, 2)));
+  EXPECT_EQ(text(packed(e->endDate)), text(day(1999, 12, 31)));
+  EXPECT_EQ(text(packed(e->fundamentalHistoryDate)), text(day(1999, 12, 31)));
   EXPECT_EQ(e->fileNameText(), "ibm00C1.SEC");
-  EXPECT_EQ(e->lastClose, 42.0f);
+  EXPECT_EQ(packed(e->lastClose), 42.0f);
 }
 
 TEST_F(AddSymbols, ACdIndexIsUsedOnlyWhenItHoldsWhatItsHeaderSays) {
@@ -282,8 +282,8 @@ TEST_F(AddSymbols, EachSymbolIsRefreshedTakenFromTheCdOrCreated) {
   SecurityListItem* msft = list.itemAt(list.indexOfSymbol("MSFT", 0));
   ASSERT_NE(msft, nullptr);
   EXPECT_EQ(msft->fileNameText(), "msft00C1.SEC");
-  EXPECT_EQ(msft->beginDate, day(1991, 3, 4));
-  EXPECT_EQ(msft->endDate, day(2023, 12, 29));
+  EXPECT_EQ(packed(msft->beginDate), day(1991, 3, 4));
+  EXPECT_EQ(packed(msft->endDate), day(2023, 12, 29));
   EXPECT_EQ(msft->nameText(), "Microsoft");
   EXPECT_EQ(msft->recordCount, 250);
   EXPECT_FALSE(fs::exists(data("msft00C1.SEC")));
@@ -291,7 +291,7 @@ TEST_F(AddSymbols, EachSymbolIsRefreshedTakenFromTheCdOrCreated) {
   SecurityListItem* newco = list.itemAt(list.indexOfSymbol("NEWCO", 'D'));
   ASSERT_NE(newco, nullptr);
   EXPECT_EQ(newco->nameText(), "NEWCO");
-  EXPECT_EQ(newco->beginDate, jan(22));
+  EXPECT_EQ(packed(newco->beginDate), jan(22));
   EXPECT_EQ(newco->recordCount, 0);
   EXPECT_EQ(newco->period, 'D');
   Security fresh(list.pathInDirectory(newco->fileNameText()).c_str(), nullptr, nullptr, 0, 0, nullptr, LOAD_DEFAULT);

@@ -231,13 +231,13 @@ TEST_F(Summaries, AnEntryNamesTheFileRelativeToTheListsDirectoryOnly) {
   SecurityListItem e;
   ASSERT_EQ(s.fillListItem(&list, &e), 1);
   EXPECT_EQ(e.fileNameText(), "a\\abc0001.SEC");
-  EXPECT_EQ(e.securityId, securityIdFromFileName("abc0001.SEC", FORMAT_OWN));
+  EXPECT_EQ(packed(e.securityId), securityIdFromFileName("abc0001.SEC", FORMAT_OWN));
   EXPECT_EQ(e.symbolText(), "IBM");
-  EXPECT_EQ(e.lastClose, 12.0f);
-  EXPECT_EQ(e.netChange, 1.0f);
+  EXPECT_EQ(packed(e.lastClose), 12.0f);
+  EXPECT_EQ(packed(e.netChange), 1.0f);
   EXPECT_EQ(e.recordCount, 2);
-  EXPECT_EQ(e.beginDate, weekday(0));
-  EXPECT_EQ(e.endDate, weekday(1));
+  EXPECT_EQ(packed(e.beginDate), weekday(0));
+  EXPECT_EQ(packed(e.endDate), weekday(1));
   EXPECT_EQ(e.onDataCd, 0);
 
   // A directory whose name only begins like the list's, a file elsewhere,
@@ -267,13 +267,13 @@ TEST_F(Summaries, OptionsAndFuturesCarryTheirTermsInTheEntry) {
     SecurityListItem e;
     ASSERT_EQ(s.fillListItem(&list, &e), 1);
     EXPECT_EQ(e.rootSymbolText(), "IBMROOT");
-    EXPECT_EQ(e.fundamentalHistoryDate, jan(19));
+    EXPECT_EQ(packed(e.fundamentalHistoryDate), jan(19));
     EXPECT_EQ(e.securityType, type);
     if (type == 7) {
-      EXPECT_EQ(e.lastEps, 105.0f);
-      EXPECT_EQ(e.fundamentalsDate, 1u);
+      EXPECT_EQ(packed(e.lastEps), 105.0f);
+      EXPECT_EQ(packed(e.fundamentalsDate), 1u);
     } else {
-      EXPECT_EQ(e.lastEps, NO_FUNDAMENTAL_VALUE);
+      EXPECT_EQ(packed(e.lastEps), NO_FUNDAMENTAL_VALUE);
     }
   }
 }
@@ -292,10 +292,10 @@ TEST_F(Summaries, WithoutItsCdHistoryASecurityKeepsTheEntrysStartAndKnownValues)
   e.lastEps = 2.0f;
   e.fundamentalHistoryDate = jan(1);
   ASSERT_EQ(s.fillListItem(&list, &e), 1);
-  EXPECT_EQ(e.beginDate, jan(2));
-  EXPECT_EQ(e.lastClose, 50.0f);
-  EXPECT_EQ(e.netChange, 0.5f);
-  EXPECT_EQ(e.lastEps, 2.0f);
+  EXPECT_EQ(packed(e.beginDate), jan(2));
+  EXPECT_EQ(packed(e.lastClose), 50.0f);
+  EXPECT_EQ(packed(e.netChange), 0.5f);
+  EXPECT_EQ(packed(e.lastEps), 2.0f);
   EXPECT_EQ(e.onDataCd, 1);
   // Jan 2 to Jan 3 in weekdays: two records.
   EXPECT_EQ(e.recordCount, 2);

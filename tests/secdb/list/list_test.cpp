@@ -131,9 +131,9 @@ TEST_F(Index, AnOlderIndexConvertsItsDatesAndIsWrittenBackAsTheCurrentVersion) {
   SecurityList list(dataDir.c_str(), FORMAT_OWN);
   ASSERT_EQ(list.readIndex(nullptr), 1);
   ASSERT_EQ(list.count(), 1);
-  EXPECT_EQ(list.itemAt(0)->beginDate, jan(2));
-  EXPECT_EQ(list.itemAt(0)->endDate, jan(31));
-  EXPECT_EQ(list.itemAt(0)->fundamentalHistoryDate, jan(3));
+  EXPECT_EQ(packed(list.itemAt(0)->beginDate), jan(2));
+  EXPECT_EQ(packed(list.itemAt(0)->endDate), jan(31));
+  EXPECT_EQ(packed(list.itemAt(0)->fundamentalHistoryDate), jan(3));
   EXPECT_EQ(list.beginDate(0)->value, jan(2));
   EXPECT_EQ(list.sortKey(), 0);  // the header's key is not taken
   const std::string written = list.indexFileBytes(0);
@@ -206,7 +206,7 @@ TEST_F(Index, TheScanPassesOverFilesItCannotListAndGoesOn) {
   ASSERT_EQ(list.count(), 2);
   EXPECT_EQ(list.itemAt(0)->symbolText(), "AAA");
   EXPECT_EQ(list.itemAt(1)->fileNameText(), "z\\zzz0001.sec");
-  EXPECT_EQ(list.itemAt(1)->securityId, securityIdFromFileName("zzz0001.sec", FORMAT_OWN));
+  EXPECT_EQ(packed(list.itemAt(1)->securityId), securityIdFromFileName("zzz0001.sec", FORMAT_OWN));
   EXPECT_EQ(std::string(list.filename(1)), dataDir + "/z\\zzz0001.sec");
   EXPECT_TRUE(fs::exists(indexPath()));
   EXPECT_FALSE(fs::exists(data("SECMOD.txn")));
@@ -348,11 +348,11 @@ TEST_F(Index, MissingHistoryDatesAreCollectedFromThePriceFilesAfterReading) {
   SecurityList list(dataDir.c_str(), FORMAT_OWN);
   ASSERT_EQ(list.readIndex(nullptr), 1);
   EXPECT_EQ(list.historyDatesMissing(), 0);
-  EXPECT_EQ(list.itemAt(0)->fundamentalHistoryDate, jan(4));
+  EXPECT_EQ(packed(list.itemAt(0)->fundamentalHistoryDate), jan(4));
   EXPECT_EQ(list.isIndexDirty(), 0);
   SecurityListItem e;
   e.setBytes(reinterpret_cast<const uint8_t*>(fileBytes(indexPath()).data()) + 12);
-  EXPECT_EQ(e.fundamentalHistoryDate, jan(4));  // and written
+  EXPECT_EQ(packed(e.fundamentalHistoryDate), jan(4));  // and written
 }
 
 TEST_F(Index, TheListOfAFileIsItsDirectorysOrItsParentsForAOneLetterFolder) {
@@ -441,7 +441,7 @@ TEST_F(Index, LookUpsByFileConfirmTheNameBehindTheId) {
   SecurityListItem* second = item("ABCE", "Two", 2, 0, 0, "abcd0101.SEC");
   list.addItem(first, 0, 1, 1, 1, 1, 1);
   list.addItem(second, 0, 1, 1, 1, 1, 1);
-  ASSERT_EQ(first->securityId, second->securityId);
+  ASSERT_EQ(packed(first->securityId), packed(second->securityId));
   EXPECT_EQ(list.itemOfFile(data("abcd0101.SEC").c_str()), second);
   EXPECT_EQ(list.itemOfFile("ABCD0001.sec"), first);
   EXPECT_EQ(list.itemOfFile("abcd0201.SEC"), nullptr);
