@@ -697,6 +697,22 @@ namespace platform::gdi {
 std::string mappedFace(std::string_view face, BYTE pitchAndFamily = 0);
 // The screen resolution in dots per inch (96 unless ZEV_SCREEN_DPI says else).
 int screenDpi();
+
+// Fonts are realised (face matched, metrics and advances measured) once per
+// description in a process-wide cache, bounded to the 512 most recently
+// used: the mapped face, the device pixel height (so the resolution, which
+// only enters through it), width, weight, italic, underline and strike-out.
+// Handles of one description share the realisation.
+struct FontCacheStats {
+  uint64_t lookups = 0;  // look-ups in the shared cache (a handle's own
+                         // realisations are answered before it)
+  uint64_t hits = 0;
+  uint64_t realisations = 0;  // descriptions measured
+  size_t entries = 0;
+};
+FontCacheStats fontCacheStats();
+// Empties the shared cache and its counts (tests; handles keep theirs).
+void clearFontCache();
 }  // namespace platform::gdi
 
 constexpr int MulDiv(int number, int numerator, int denominator) {
