@@ -1,6 +1,7 @@
 // Fonts realised for a DC, text output and measuring, DrawText.
 #include <QFontMetrics>
 #include <cstring>
+#include <atomic>
 #include <list>
 #include <mutex>
 #include <unordered_map>
@@ -142,16 +143,14 @@ class RealizedCache {
 
   std::shared_ptr<const Realized> find(const RealizedKey& key) {
     std::lock_guard lock(mutex_);
-    ++stats_.lookups;
     auto it = index_.find(key);
     if (it == index_.end()) return nullptr;
-    ++stats_.hits;
     order_.splice(order_.begin(), order_, it->second);
     return it->second->second;
   }
   std::shared_ptr<const Realized> add(const RealizedKey& key, std::shared_ptr<const Realized> r) {
     std::lock_guard lock(mutex_);
-    ++stats_.realisations;
+    realisations.fetch_add(1, std::memory_order_relaxed);
     auto it = index_.find(key);
     if (it != index_.end()) return it->second->second;  // another thread was first
     order_.emplace_front(key, std::move(r));
@@ -164,7 +163,10 @@ class RealizedCache {
   }
   FontCacheStats stats() {
     std::lock_guard lock(mutex_);
-    FontCacheStats s = stats_;
+    FontCacheStats s;
+    s.lookups = lookups.load(std::memory_order_relaxed);
+    s.hits = hits.load(std::memory_order_relaxed);
+    s.realisations = realisations.load(std::memory_order_relaxed);
     s.entries = order_.size();
     return s;
   }
@@ -172,15 +174,19 @@ class RealizedCache {
     std::lock_guard lock(mutex_);
     order_.clear();
     index_.clear();
-    stats_ = {};
+    lookups = 0;
+    hits = 0;
+    realisations = 0;
   }
+  // Counted without the lock: a handle's own realisations are on the path
+  // of every text call.
+  std::atomic<uint64_t> lookups{0}, hits{0}, realisations{0};
 
  private:
   using Entry = std::pair<RealizedKey, std::shared_ptr<const Realized>>;
   std::mutex mutex_;
   std::list<Entry> order_;
   std::unordered_map<RealizedKey, std::list<Entry>::iterator, RealizedKeyHash> index_;
-  FontCacheStats stats_;
 };
 
 RealizedCache& realizedCache() {
@@ -208,16 +214,24 @@ std::shared_ptr<const Realized> makeRealized(const Font& f, int deviceHeight) {
 }  // namespace
 
 std::shared_ptr<const Realized> realized(const Font& f, int deviceHeight) {
+  RealizedCache& shared = realizedCache();
+  shared.lookups.fetch_add(1, std::memory_order_relaxed);
   {
     std::lock_guard lock(f.cacheMutex);
     auto it = f.cache.find(deviceHeight);
-    if (it != f.cache.end()) return it->second;
+    if (it != f.cache.end()) {
+      shared.hits.fetch_add(1, std::memory_order_relaxed);
+      return it->second;
+    }
   }
   const LONG weight = f.lf.lfWeight == FW_DONTCARE ? FW_NORMAL : f.lf.lfWeight;
   const RealizedKey key{f.family,      deviceHeight,          int(f.lf.lfWidth),      int(weight),
                         f.lf.lfItalic != 0, f.lf.lfUnderline != 0, f.lf.lfStrikeOut != 0};
-  auto r = realizedCache().find(key);
-  if (!r) r = realizedCache().add(key, makeRealized(f, deviceHeight));
+  auto r = shared.find(key);
+  if (r)
+    shared.hits.fetch_add(1, std::memory_order_relaxed);
+  else
+    r = shared.add(key, makeRealized(f, deviceHeight));
   std::lock_guard lock(f.cacheMutex);
   if (f.cache.size() >= 16) f.cache.erase(f.cache.begin());
   f.cache.emplace(deviceHeight, r);

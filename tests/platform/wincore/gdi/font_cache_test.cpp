@@ -40,7 +40,9 @@ TEST(FontCache, TwoVFontsOfOneDescriptionShareOneRealisation) {
   const Measured mb = measure(c.dc(), hb);
   const auto afterSecond = platform::gdi::fontCacheStats();
   EXPECT_EQ(afterSecond.realisations, 1u);
-  EXPECT_EQ(afterSecond.hits, afterFirst.hits + 1);
+  // Every look-up for the second handle was answered without measuring.
+  EXPECT_GT(afterSecond.lookups, afterFirst.lookups);
+  EXPECT_EQ(afterSecond.hits - afterFirst.hits, afterSecond.lookups - afterFirst.lookups);
   EXPECT_EQ(ma, mb);
   // Another description is another realisation.
   VFont plain("Arial", 11);
@@ -62,13 +64,15 @@ TEST(FontCache, TenSizesDownAndBackHitTheCacheTheSecondTimeWithTheSameMetrics) {
   };
   const std::vector<Measured> uncached = walk();
   const auto first = platform::gdi::fontCacheStats();
+  // Each size measured once; its other look-ups (the face) were hits.
   EXPECT_EQ(first.realisations, 10u);
-  EXPECT_EQ(first.hits, 0u);
   EXPECT_EQ(first.entries, 10u);
+  EXPECT_EQ(first.hits, first.lookups - 10);
   const std::vector<Measured> cached = walk();
   const auto second = platform::gdi::fontCacheStats();
-  EXPECT_EQ(second.lookups - first.lookups, 10u);
-  EXPECT_EQ(second.hits - first.hits, 10u);
+  // The same look-ups again, every one a hit.
+  EXPECT_EQ(second.lookups - first.lookups, first.lookups);
+  EXPECT_EQ(second.hits - first.hits, first.lookups);
   EXPECT_EQ(second.realisations, 10u);
   EXPECT_EQ(cached, uncached);
   // The sizes differ, so the walk measured ten fonts, not one.
