@@ -36,14 +36,18 @@ int walk(HDC dc, VFont& font) {
   return total;
 }
 
+// A font never walked before in a process that has measured nothing.
 void FirstPass(benchmark::State& state) {
   HDC dc = CreateCompatibleDC(nullptr);
-  VFont font("Arial", kTop);
   for (auto _ : state) {
     state.PauseTiming();
     platform::gdi::clearFontCache();
+    auto font = std::make_unique<VFont>("Arial", kTop);
     state.ResumeTiming();
-    benchmark::DoNotOptimize(walk(dc, font));
+    benchmark::DoNotOptimize(walk(dc, *font));
+    state.PauseTiming();
+    font.reset();
+    state.ResumeTiming();
   }
   DeleteDC(dc);
 }
