@@ -182,16 +182,7 @@ platform::res::DialogTemplate chooserTemplate() {
   t.pointSize = 8;
   t.face = "MS Sans Serif";
   auto add = [&](const char* cls, int id, const char* text, int x, int y, int cx, int cy, DWORD style) {
-    platform::res::DialogControl c;
-    c.className = cls;
-    c.id = id;
-    c.text = text;
-    c.x = static_cast<int16_t>(x);
-    c.y = static_cast<int16_t>(y);
-    c.cx = static_cast<int16_t>(cx);
-    c.cy = static_cast<int16_t>(cy);
-    c.style = WS_CHILD | WS_VISIBLE | style;
-    t.controls.push_back(c);
+    platform::ctl::addControl(t, cls, id, text, x, y, cx, cy, style);
   };
   add("Static", -1, "&Font:", 6, 6, 100, 9, SS_LEFT);
   add("ComboBox", VFont::kFaceId, "", 6, 16, 100, 90, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP);
