@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/app_commands.h"
+#include "app/help.h"
 #include "shell/app_dirs.h"
 #include "shell/app_strings.h"
 #include "app/class_registry.h"
@@ -271,6 +272,8 @@ BOOL ZEV_App::initInstance() {
   // The shell's message boxes find their owners and the main frame here.
   app::setWindowAccess({[](VWindow* w) -> HWND { return w ? w->hwnd() : nullptr; }, [] { return ::GetActiveWindow(); },
                         [] { return g_mainFrame ? g_mainFrame->m_hWnd : static_cast<HWND>(nullptr); }});
+  // Help requests open the program's help pages.
+  app::installHelpHandler();
   recordStep("class library notifier");
 
   // 7. The language module; its result is not checked.

@@ -220,6 +220,10 @@ class CMDIChildWnd : public CFrameWnd {
 
   BOOL DestroyWindow() override;
   void ActivateFrame(int cmdShow = -1) override;
+  // The child's table (its template's), else the frame's. An override that
+  // answers none while the child is active keeps every table, the frame's
+  // too, from translating keys: they reach the focused control.
+  HACCEL GetDefaultAccelerator() override;
   BOOL PreTranslateMessage(MSG* msg) override;
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnUpdateFrameTitle(BOOL addToTitle) override;

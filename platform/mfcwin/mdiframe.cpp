@@ -141,7 +141,11 @@ BOOL CMDIFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 BOOL CMDIFrameWnd::PreTranslateMessage(MSG* msg) {
   if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST) {
-    if (m_hWndMDIClient && MDIGetActive() && ::TranslateMDISysAccel(m_hWndMDIClient, msg)) return TRUE;
+    CMDIChildWnd* active = m_hWndMDIClient ? MDIGetActive() : nullptr;
+    if (active && ::TranslateMDISysAccel(m_hWndMDIClient, msg)) return TRUE;
+    // An active child that answers no accelerators (a label being typed)
+    // keeps the frame's from the key too, so that it reaches the control.
+    if (active && !active->GetDefaultAccelerator()) return CWnd::PreTranslateMessage(msg);
     if (m_hAccelTable && ::TranslateAccelerator(m_hWnd, m_hAccelTable, msg)) return TRUE;
   }
   return CWnd::PreTranslateMessage(msg);
@@ -308,11 +312,21 @@ void CMDIChildWnd::ActivateFrame(int cmdShow) {
   MDIActivate();
 }
 
+HACCEL CMDIChildWnd::GetDefaultAccelerator() {
+  if (m_hAccelTable) return m_hAccelTable;
+  CMDIFrameWnd* frame = GetMDIFrame();
+  return frame ? frame->m_hAccelTable : nullptr;
+}
+
 BOOL CMDIChildWnd::PreTranslateMessage(MSG* msg) {
-  // The child's own accelerators act through the MDI frame's routing.
-  if (m_hAccelTable && msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST)
-    if (CMDIFrameWnd* frame = GetMDIFrame(); frame && ::TranslateAccelerator(frame->m_hWnd, m_hAccelTable, msg))
+  // The child's accelerators act through the MDI frame's routing; the
+  // frame's own table comes after, in the frame's PreTranslateMessage.
+  if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST) {
+    const HACCEL accel = GetDefaultAccelerator();
+    CMDIFrameWnd* frame = GetMDIFrame();
+    if (accel && frame && accel != frame->m_hAccelTable && ::TranslateAccelerator(frame->m_hWnd, accel, msg))
       return TRUE;
+  }
   return CWnd::PreTranslateMessage(msg);
 }
 

@@ -100,6 +100,16 @@ bool givesCharacter(int vk) {
 
 thread_local int lastKey = 0;
 
+// The key code that key() gets: the virtual key with the modifiers held
+// when its message is handled.
+int modifiedKey(int vk) {
+  int code = vk;
+  if (GetKeyState(VK_MENU) < 0) code |= VWindow::kAltKey;
+  if (GetKeyState(VK_CONTROL) < 0) code |= VWindow::kCtrlKey;
+  if (GetKeyState(VK_SHIFT) < 0) code |= VWindow::kShiftKey;
+  return code;
+}
+
 }  // namespace
 
 LRESULT vclWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -671,10 +681,15 @@ LRESULT VWindow::dispatch(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_KEYDOWN:
       // A key that the window takes is not passed on, not even to a control.
-      lastKey = static_cast<int>(wp);
+      lastKey = modifiedKey(static_cast<int>(wp));
       if (!givesCharacter(static_cast<int>(wp))) {
-        if (key(static_cast<int>(wp), 0)) return 0;
+        if (key(lastKey, 0)) return 0;
       }
+      break;
+    case WM_SYSKEYDOWN:
+      // Alt held: the key comes alone (its character is the menu's
+      // mnemonic); one that the window does not take goes on to the menu.
+      if (wp != VK_MENU && key(modifiedKey(static_cast<int>(wp)), 0)) return 0;
       break;
     case WM_CHAR: {
       const char c = static_cast<char>(wp);
@@ -682,7 +697,7 @@ LRESULT VWindow::dispatch(UINT msg, WPARAM wp, LPARAM lp) {
         if (enterHit()) return 0;
         if (hwnd_ != self) return 0;
       }
-      if (key(c == '\r' ? VK_RETURN : lastKey, c)) return 0;
+      if (key(c == '\r' ? (lastKey & ~kModifierKeys) | VK_RETURN : lastKey, c)) return 0;
       break;
     }
     case WM_SETFOCUS:

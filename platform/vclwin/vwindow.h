@@ -149,8 +149,17 @@ class VWindow : public VDisplay {
   virtual bool rmouseDbl(int x, int y);
   virtual bool rmouseDn(int x, int y);
   virtual bool rmouseUp(int x, int y);
-  // A key: its virtual key code and its character (0 for keys without one).
-  virtual bool key(int virtualKey, char character);
+  // A key: its code and its character (0 for keys without one). The code
+  // is the virtual-key code with kAltKey, kCtrlKey and kShiftKey added for
+  // the modifiers held when the key's message is handled: Shift+Tab is
+  // 0x4009 (character 9), Ctrl+Left 0x2025, Alt+X 0x1058, Left alone 0x25.
+  // A key with a character comes once, with it (Ctrl+letters carry their
+  // control character); with Alt held it comes at once, without one.
+  static constexpr int kAltKey = 0x1000;
+  static constexpr int kCtrlKey = 0x2000;
+  static constexpr int kShiftKey = 0x4000;
+  static constexpr int kModifierKeys = kAltKey | kCtrlKey | kShiftKey;
+  virtual bool key(int code, char character);
   virtual bool enterHit();
   // Draws the whole window again (fresh: erased first).
   virtual bool refresh(bool fresh);

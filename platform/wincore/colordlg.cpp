@@ -423,7 +423,6 @@ INT_PTR colorDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 platform::res::DialogTemplate builtInTemplate() {
-  using platform::res::DialogControl;
   platform::res::DialogTemplate t;
   t.style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT | DS_3DLOOK;
   t.caption = "Color";
@@ -434,16 +433,7 @@ platform::res::DialogTemplate builtInTemplate() {
   t.pointSize = 8;
   t.face = "MS Sans Serif";
   auto add = [&](const char* cls, int id, const char* text, int x, int y, int cx, int cy, DWORD style) {
-    DialogControl c;
-    c.className = cls;
-    c.id = id;
-    c.text = text;
-    c.x = static_cast<int16_t>(x);
-    c.y = static_cast<int16_t>(y);
-    c.cx = static_cast<int16_t>(cx);
-    c.cy = static_cast<int16_t>(cy);
-    c.style = WS_CHILD | WS_VISIBLE | style;
-    t.controls.push_back(c);
+    platform::ctl::addControl(t, cls, id, text, x, y, cx, cy, style);
   };
   add("Static", -1, "&Basic colors:", 4, 4, 140, 9, SS_LEFT);
   add("Static", COLOR_BOX1, "", 4, 14, 140, 86, SS_SIMPLE | WS_TABSTOP | WS_GROUP);

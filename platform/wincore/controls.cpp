@@ -136,6 +136,20 @@ RECT clientRectOf(HWND hwnd) {
 
 COLORREF sys(int index) { return GetSysColor(index); }
 
+void addControl(platform::res::DialogTemplate& t, const char* cls, int id, const char* text, int x, int y, int cx,
+                int cy, DWORD style) {
+  platform::res::DialogControl c;
+  c.className = cls;
+  c.id = id;
+  c.text = text;
+  c.x = static_cast<int16_t>(x);
+  c.y = static_cast<int16_t>(y);
+  c.cx = static_cast<int16_t>(cx);
+  c.cy = static_cast<int16_t>(cy);
+  c.style = WS_CHILD | WS_VISIBLE | style;
+  t.controls.push_back(c);
+}
+
 void fillRect(HDC dc, const RECT& r, COLORREF colour) {
   HBRUSH b = CreateSolidBrush(colour);
   FillRect(dc, &r, b);

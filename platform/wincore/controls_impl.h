@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/win32/resource.h"
 #include "platform/wincore/controls.h"
 
 namespace platform::ctl {
@@ -73,6 +74,9 @@ std::string textOf(HWND hwnd);
 
 RECT clientRectOf(HWND hwnd);
 void fillRect(HDC dc, const RECT& r, COLORREF colour);
+// Adds a visible child control to a built-in dialog template (dialog units).
+void addControl(platform::res::DialogTemplate& t, const char* cls, int id, const char* text, int x, int y, int cx,
+                int cy, DWORD style);
 void frameRect(HDC dc, const RECT& r, COLORREF colour);
 // Left and top in one colour, right and bottom in the other.
 void frame3d(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight);

@@ -66,6 +66,12 @@ QString mappedFamily(const char* face, BYTE pitchAndFamily) {
   return available(kSans);
 }
 
+std::vector<std::string> faceNames() {
+  std::vector<std::string> out;
+  for (const Entry& e : kTable) out.emplace_back(e.face);
+  return out;
+}
+
 std::string mappedFace(std::string_view face, BYTE pitchAndFamily) {
   const std::string f(face);
   return mappedFamily(f.c_str(), pitchAndFamily).toStdString();

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/win32/errors.h"
 #include "platform/win32/types.h"
@@ -695,8 +696,25 @@ namespace platform::gdi {
 // The installed face that a face name realises as ("MS Sans Serif" -> "DejaVu
 // Sans"); pitchAndFamily picks the face for an empty or unknown name.
 std::string mappedFace(std::string_view face, BYTE pitchAndFamily = 0);
+// The faces of the face table, in its order.
+std::vector<std::string> faceNames();
 // The screen resolution in dots per inch (96 unless ZEV_SCREEN_DPI says else).
 int screenDpi();
+
+// Fonts are realised (face matched, metrics and advances measured) once per
+// description in a process-wide cache, bounded to the 512 most recently
+// used: the mapped face, the device pixel height (so the resolution, which
+// only enters through it), width, weight, italic, underline and strike-out.
+// Handles of one description share the realisation.
+struct FontCacheStats {
+  uint64_t lookups = 0;  // realisations asked for (a handle remembers its own)
+  uint64_t hits = 0;  // answered without measuring
+  uint64_t realisations = 0;  // descriptions measured
+  size_t entries = 0;  // in the shared cache
+};
+FontCacheStats fontCacheStats();
+// Empties the shared cache and its counts (tests; handles keep theirs).
+void clearFontCache();
 }  // namespace platform::gdi
 
 constexpr int MulDiv(int number, int numerator, int denominator) {

@@ -120,6 +120,27 @@ QPainterPath shapePath(const Shape& s, bool forOutline) {
 
 namespace {
 
+// Whether an image holds at most two colours (a monochrome source).
+bool twoColours(const QImage& img) {
+  uint32_t a = 0, b = 0;
+  int seen = 0;
+  for (int y = 0; y < img.height(); ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+    for (int x = 0; x < img.width(); ++x) {
+      if (seen >= 1 && row[x] == a) continue;
+      if (seen == 2 && row[x] == b) continue;
+      if (seen == 2) return false;
+      (seen == 0 ? a : b) = row[x];
+      ++seen;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
 class PainterSurface : public Surface {
  public:
   explicit PainterSurface(QPainter* p) : p_(p) {}
@@ -198,6 +219,22 @@ class PainterSurface : public Surface {
           }
         }
       }
+      if (dst.size() == out.size() && size_t(out.width()) * size_t(out.height()) <= 65536 && twoColours(out)) {
+        // A grid or a hatch strip: rectangles of its runs, which a page
+        // viewer neither blends nor moves off the device pixels as it does
+        // an image.
+        for (int y = 0; y < out.height(); ++y) {
+          const auto* row = reinterpret_cast<const uint32_t*>(out.constScanLine(y));
+          for (int x = 0; x < out.width();) {
+            int e = x + 1;
+            while (e < out.width() && row[e] == row[x]) ++e;
+            p_->fillRect(QRect(dst.x() + x, dst.y() + y, e - x, 1), QColor::fromRgb(row[x]));
+            x = e;
+          }
+        }
+        return;
+      }
+      p_->setRenderHint(QPainter::SmoothPixmapTransform, false);
       p_->drawImage(dst, out);
       return;
     }

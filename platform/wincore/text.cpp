@@ -1,7 +1,10 @@
 // Fonts realised for a DC, text output and measuring, DrawText.
 #include <QFontMetrics>
 #include <cstring>
+#include <atomic>
+#include <list>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/wincore/gdi_impl.h"
 #include "platform/wincore/gdi_qt.h"
@@ -113,10 +116,85 @@ int Realized::advance(QChar c) const {
   return QFontMetrics(font).horizontalAdvance(c);
 }
 
-std::shared_ptr<const Realized> realized(const Font& f, int deviceHeight) {
-  std::lock_guard lock(f.cacheMutex);
-  auto it = f.cache.find(deviceHeight);
-  if (it != f.cache.end()) return it->second;
+namespace {
+
+// Realisations shared by every handle: a font of a known description costs
+// a look-up, however many handles a caller makes for it (a label's font
+// walked down point by point makes a new handle at each size). Bounded, the
+// least recently used goes first.
+struct RealizedKey {
+  QString family;
+  int height, width, weight;
+  bool italic, underline, strikeOut;
+  bool operator==(const RealizedKey&) const = default;
+};
+struct RealizedKeyHash {
+  size_t operator()(const RealizedKey& k) const {
+    size_t h = qHash(k.family);
+    for (int v : {k.height, k.width, k.weight, int(k.italic) | int(k.underline) << 1 | int(k.strikeOut) << 2})
+      h = h * 1000003u ^ size_t(unsigned(v));
+    return h;
+  }
+};
+
+class RealizedCache {
+ public:
+  static constexpr size_t kCapacity = 512;
+
+  std::shared_ptr<const Realized> find(const RealizedKey& key) {
+    std::lock_guard lock(mutex_);
+    auto it = index_.find(key);
+    if (it == index_.end()) return nullptr;
+    order_.splice(order_.begin(), order_, it->second);
+    return it->second->second;
+  }
+  std::shared_ptr<const Realized> add(const RealizedKey& key, std::shared_ptr<const Realized> r) {
+    std::lock_guard lock(mutex_);
+    realisations.fetch_add(1, std::memory_order_relaxed);
+    auto it = index_.find(key);
+    if (it != index_.end()) return it->second->second;  // another thread was first
+    order_.emplace_front(key, std::move(r));
+    index_.emplace(key, order_.begin());
+    if (order_.size() > kCapacity) {
+      index_.erase(order_.back().first);
+      order_.pop_back();
+    }
+    return order_.front().second;
+  }
+  FontCacheStats stats() {
+    std::lock_guard lock(mutex_);
+    FontCacheStats s;
+    s.lookups = lookups.load(std::memory_order_relaxed);
+    s.hits = hits.load(std::memory_order_relaxed);
+    s.realisations = realisations.load(std::memory_order_relaxed);
+    s.entries = order_.size();
+    return s;
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    order_.clear();
+    index_.clear();
+    lookups = 0;
+    hits = 0;
+    realisations = 0;
+  }
+  // Counted without the lock: a handle's own realisations are on the path
+  // of every text call.
+  std::atomic<uint64_t> lookups{0}, hits{0}, realisations{0};
+
+ private:
+  using Entry = std::pair<RealizedKey, std::shared_ptr<const Realized>>;
+  std::mutex mutex_;
+  std::list<Entry> order_;
+  std::unordered_map<RealizedKey, std::list<Entry>::iterator, RealizedKeyHash> index_;
+};
+
+RealizedCache& realizedCache() {
+  static auto* cache = new RealizedCache;  // never destroyed: fonts outlive static teardown
+  return *cache;
+}
+
+std::shared_ptr<const Realized> makeRealized(const Font& f, int deviceHeight) {
   auto r = std::make_shared<Realized>();
   r->font = realize(f, deviceHeight);
   r->raw = QRawFont::fromFont(r->font);
@@ -130,10 +208,38 @@ std::shared_ptr<const Realized> realized(const Font& f, int deviceHeight) {
   r->maxWidth = fm.maxWidth();
   for (int c = 0; c < 256; ++c) r->latin[size_t(c)] = fm.horizontalAdvance(QChar(c));
   r->fixedPitch = r->latin['i'] == r->latin['W'];
+  return r;
+}
+
+}  // namespace
+
+std::shared_ptr<const Realized> realized(const Font& f, int deviceHeight) {
+  RealizedCache& shared = realizedCache();
+  shared.lookups.fetch_add(1, std::memory_order_relaxed);
+  {
+    std::lock_guard lock(f.cacheMutex);
+    auto it = f.cache.find(deviceHeight);
+    if (it != f.cache.end()) {
+      shared.hits.fetch_add(1, std::memory_order_relaxed);
+      return it->second;
+    }
+  }
+  const LONG weight = f.lf.lfWeight == FW_DONTCARE ? FW_NORMAL : f.lf.lfWeight;
+  const RealizedKey key{f.family,      deviceHeight,          int(f.lf.lfWidth),      int(weight),
+                        f.lf.lfItalic != 0, f.lf.lfUnderline != 0, f.lf.lfStrikeOut != 0};
+  auto r = shared.find(key);
+  if (r)
+    shared.hits.fetch_add(1, std::memory_order_relaxed);
+  else
+    r = shared.add(key, makeRealized(f, deviceHeight));
+  std::lock_guard lock(f.cacheMutex);
   if (f.cache.size() >= 16) f.cache.erase(f.cache.begin());
   f.cache.emplace(deviceHeight, r);
   return r;
 }
+
+FontCacheStats fontCacheStats() { return realizedCache().stats(); }
+void clearFontCache() { realizedCache().clear(); }
 
 std::shared_ptr<const Realized> realizedFont(const DC& dc) {
   static const std::shared_ptr<Font> fallback = stockFont(SYSTEM_FONT);

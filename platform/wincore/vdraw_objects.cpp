@@ -309,11 +309,7 @@ void VFont::face(const char* f) {
   if (n != face_) drop();
   face_ = n;
 }
-void VFont::points(int32_t p) {
-  p = std::clamp(p, 1, 1000);
-  if (p != points_) drop();
-  points_ = p;
-}
+void VFont::points(int32_t p) { points_ = std::clamp(p, 1, 1000); }
 void VFont::style(uint32_t s) {
   s &= kBold | kItalic | kUnderline | kStrikeOut;
   if (s != style_) drop();
@@ -325,13 +321,15 @@ std::string VFont::faceRealised() const { return platform::gdi::mappedFace(face_
 VFont* VFont::shallowCopy() const { return new VFont(*this); }
 
 HFONT VFont::getHndl(int32_t dpi) {
-  if (dpi <= 0) dpi = 96;
-  auto it = handles_.find(dpi);
+  dpi = dpi <= 0 ? 96 : std::min(dpi, 0xFFFF);
+  const int32_t key = points_ << 16 | dpi;
+  auto it = handles_.find(key);
   if (it != handles_.end()) return it->second;
+  if (handles_.size() >= 32) drop();
   HFONT h = CreateFont(-MulDiv(points_, dpi, 72), 0, 0, 0, bold() ? FW_BOLD : FW_NORMAL, italic(), underline(),
                        strikeOut(), ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        DEFAULT_PITCH | FF_DONTCARE, face_.c_str());
-  if (h) handles_[dpi] = h;
+  if (h) handles_[key] = h;
   return h;
 }
 

@@ -51,6 +51,18 @@ class VFont : public VObject {
   VFont* shallowCopy() const;
   // The GDI font at a resolution in dots per inch (owned by the VFont).
   HFONT getHndl(int32_t dpi = 96);
+  // The font chooser, modal over owner through the modal hook (a template
+  // dialog, the request's object a DialogSession): a face of the face table
+  // (kFaceId, a list), the size in points (kSizeId, a list that also takes a
+  // typed whole number from 1 to 1000), Bold and Italic (kBoldId,
+  // kItalicId), the text colour (kColorId, the sixteen colours by name:
+  // "Black", "Maroon" ... "Red" ... "White") and, when sample is given, a
+  // line of it drawn in the choice (kSampleId). OK takes the choice into
+  // this font and answers true; a size that is not a number says so and
+  // keeps the dialog open. Cancel answers false and changes nothing.
+  static constexpr int kFaceId = 1136, kSizeId = 1138, kBoldId = 1040, kItalicId = 1041, kColorId = 1139,
+                       kSampleId = 1092;
+  bool query(HWND owner, const char* sample = nullptr);
 
   void reset() override;
   bool copyFrom(const VObject* source) override;
@@ -64,5 +76,8 @@ class VFont : public VObject {
   int32_t points_ = 8;
   uint32_t style_ = 0;
   COLORREF color_ = 0;
-  std::map<int32_t, HFONT> handles_;  // by resolution
+  // By size and resolution (points << 16 | dpi): a label walked down and
+  // back through its sizes finds its handles again. A new face or style
+  // drops them.
+  std::map<int32_t, HFONT> handles_;
 };

@@ -1,17 +1,9 @@
 #include "commands_env.h"
 
-#include <QImage>
+#include "support/pictures.h"
 
 namespace cmdtest {
 
-bool notBlank(const std::string& png) {
-  QImage image(QString::fromStdString(png));
-  if (image.isNull()) return false;
-  const QRgb first = image.pixel(0, 0);
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x)
-      if (image.pixel(x, y) != first) return true;
-  return false;
-}
+bool notBlank(const std::string& png) { return bool(zevtest::notBlank(zevtest::loadPng(png), 0.0)); }
 
 }  // namespace cmdtest

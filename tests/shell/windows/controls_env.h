@@ -13,6 +13,7 @@
 #include "platform/win32/msgbox.h"
 #include "platform/wincore/dialog.h"
 #include "platform/wincore/window_image.h"
+#include "support/pictures.h"
 #include "support/test_env.h"
 
 namespace controlstest {
@@ -58,17 +59,11 @@ class ControlsTest : public zevtest::IsolatedTest {
 };
 
 // Saves what the window shows as a PNG in the artifacts folder and answers
-// whether it holds more than one colour.
+// whether it holds more than one colour (the shared checks of
+// support/pictures.h).
 inline bool savedNotBlank(HWND h, const std::string& name) {
-  const std::string png = zevtest::artifactDir() + "/" + name + ".png";
   RedrawWindow(h, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-  if (!platform::saveWindowPng(h, png)) return false;
-  std::vector<COLORREF> px;
-  SIZE size{};
-  if (!platform::copyImage(h, px, size) || px.empty()) return false;
-  for (COLORREF c : px)
-    if (c != px.front()) return true;
-  return false;
+  return bool(zevtest::notBlank(zevtest::saveWindowPicture(h, name), 0.0));
 }
 
 }  // namespace controlstest

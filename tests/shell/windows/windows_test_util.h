@@ -8,6 +8,7 @@
 #include "platform/vclwin/vwindow.h"
 #include "platform/win32/message.h"
 #include "platform/wincore/window_image.h"
+#include "support/pictures.h"
 #include "support/test_env.h"
 
 namespace windowstest {
@@ -36,17 +37,11 @@ inline void settle(HWND h) {
 }
 
 // Writes the window's picture as a PNG artifact and checks it is not blank
-// (more than one colour).
+// (more than one colour), with the shared checks of support/pictures.h.
 inline void saveAndCheck(HWND h, const std::string& name) {
-  const std::string path = zevtest::artifactDir() + "/" + name + ".png";
-  ASSERT_TRUE(platform::saveWindowPng(h, path)) << path;
-  std::vector<COLORREF> px;
-  SIZE size{0, 0};
-  ASSERT_TRUE(platform::copyImage(h, px, size));
-  ASSERT_FALSE(px.empty());
-  bool varied = false;
-  for (COLORREF c : px) varied = varied || c != px.front();
-  EXPECT_TRUE(varied) << name << " is blank";
+  const zevtest::Picture p = zevtest::saveWindowPicture(h, name);
+  ASSERT_FALSE(p.empty()) << p.error;
+  EXPECT_TRUE(zevtest::notBlank(p, 0.0)) << name << " is blank";
 }
 
 // The pixels of a colour within a rectangle of the client area.
