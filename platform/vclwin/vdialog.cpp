@@ -14,6 +14,7 @@ INT_PTR vclDialogProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     if (d) d->attachDialog(h);
   }
   if (!d) return FALSE;
+  VWindow::DispatchScope scope(d);
   LRESULT result = 0;
   if (!d->handleDialog(msg, wp, lp, result)) return FALSE;
   if (platform::dialogAnswersDirectly(msg)) return static_cast<INT_PTR>(result);
