@@ -52,6 +52,16 @@ BOOL drawShape(HDC hdc, Shape s, bool filled) {
   return TRUE;
 }
 
+// Frames are fills of a ring; a recording lists them as frames.
+const StepNote& frameNote() {
+  static const StepNote note = [] {
+    StepNote n;
+    n.frame = true;
+    return n;
+  }();
+  return note;
+}
+
 Shape boxShape(const DC& dc, Shape::Kind kind, int l, int t, int r, int b) {
   Shape s;
   s.kind = kind;
@@ -350,6 +360,7 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH hbrush) {
   const QRect box = deviceBox(*dc, rect->left, rect->top, rect->right, rect->bottom);
   if (box.isEmpty()) return 1;
   const QRegion frame = QRegion(box) - QRegion(box.adjusted(1, 1, -1, -1));
+  const NoteScope noted(*dc, frameNote());
   dc->surface->fillArea(frame, ink, dc->effectiveClip());
   return 1;
 }
@@ -392,6 +403,7 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect) {
   const QRect box = deviceBox(*dc, rect->left, rect->top, rect->right, rect->bottom);
   if (box.isEmpty()) return TRUE;
   const QRegion frame = QRegion(box) - QRegion(box.adjusted(1, 1, -1, -1));
+  const NoteScope noted(*dc, frameNote());
   dc->surface->fillArea(frame, ink, dc->effectiveClip());
   return TRUE;
 }
@@ -449,6 +461,7 @@ BOOL FrameRgn(HDC hdc, HRGN region, HBRUSH hbrush, int width, int height) {
   const QRegion inner = r & r.translated(w, 0) & r.translated(-w, 0) & r.translated(0, h) & r.translated(0, -h);
   Ink ink = dc->brushInk(brush);
   ink.rop2 = R2_COPYPEN;
+  const NoteScope noted(*dc, frameNote());
   dc->surface->fillArea(r - inner, ink, dc->effectiveClip());
   return TRUE;
 }

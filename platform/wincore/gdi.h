@@ -621,6 +621,72 @@ namespace platform::gdi {
 std::string metafileSvg(HMETAFILE mf, int width = 0, int height = 0);
 // The bounding box of what was drawn, in the picture's pixels.
 RECT metafileBounds(HMETAFILE mf);
+
+// One step of a recorded picture as the drawing call asked for it, in the
+// picture's pixels. The rules are those asked for: a vector target (SVG, a
+// PDF page) draws the non-copy rules as copy, the listing keeps them, and
+// replaying onto a bitmap applies them.
+struct MetaStep {
+  enum class Kind {
+    Line,  // MoveTo/LineTo, Polyline (closed: the last point joins the first)
+    Figure,  // Rectangle, Ellipse, Polygon and kin
+    Fill,  // FillRect, FillRgn, PaintRgn, InvertRect, text backgrounds
+    Frame,  // FrameRect, FrameRgn, DrawFocusRect
+    TextAt,  // TextOut, ExtTextOut, TabbedTextOut
+    TextInRect,  // DrawText: rect and flags are the call's
+    Blit,  // BitBlt, StretchBlt, DIBs: a rule that uses a source
+    PatternCopy,  // PatBlt and blits whose rule leaves the source out
+    Pixel,  // SetPixel
+  };
+  enum class Shape { None, Rect, RoundRect, Ellipse, Arc, Pie, Chord, Polygon };
+  Kind kind = Kind::Line;
+  Shape shape = Shape::None;
+  // Line: its points; Polygon: the points of every polygon in turn; TextAt
+  // and TextInRect: the baseline origin of each line drawn; Pixel: the pixel.
+  std::vector<POINT> points;
+  bool closed = false;
+  // Figures: the bounding box; Fill and Frame: the bounds of the area;
+  // TextInRect: the call's rectangle; TextAt: the ExtTextOut rectangle (or
+  // empty); blits: the destination.
+  RECT rect{0, 0, 0, 0};
+  // The selected pen (Line, Figure): as created, width in logical units.
+  bool penNull = false;
+  COLORREF penColor = 0;
+  int penWidth = 0;
+  int penStyle = 0;
+  // The brush (Figure, Fill, Frame, PatternCopy, Blit with a pattern rule):
+  // its style (BS_SOLID, BS_HATCHED, BS_PATTERN, BS_NULL), colour, hatch,
+  // pattern size and the brush origin it was laid from.
+  bool brushNull = true;
+  UINT brushStyle = 0;
+  COLORREF brushColor = 0;
+  int hatch = 0;
+  SIZE patternSize{0, 0};
+  POINT brushOrigin{0, 0};
+  int rop2 = 0;  // R2_* of lines, figures and fills
+  DWORD rop3 = 0;  // blits
+  bool clipped = false;  // a clip other than the picture's edges
+  RECT clipBox{0, 0, 0, 0};
+  int bkMode = 0;  // OPAQUE, TRANSPARENT
+  COLORREF bkColor = 0;
+  COLORREF textColor = 0;
+  // Text: the string of one step (DrawText: one step per line), the flags
+  // (DT_* of DrawText, ETO_* of ExtTextOut), the face the font realised as,
+  // its pixel height and the advance of each character. Tabbed text keeps
+  // its tab stops (TabbedTextOut: the stops asked for, from tabOrigin;
+  // DrawText with DT_EXPANDTABS: one stop, the tab width) and the string
+  // keeps its tabs.
+  std::string text;
+  UINT flags = 0;
+  std::string face;
+  int pixelHeight = 0;
+  std::vector<int> advances;
+  std::vector<int> tabStops;
+  int tabOrigin = 0;
+  COLORREF color = 0;  // Pixel
+};
+// The steps in drawing order; empty for a bad handle.
+std::vector<MetaStep> metafileOps(HMETAFILE mf);
 }  // namespace platform::gdi
 
 // ----- Fonts -------------------------------------------------------------------------

@@ -201,7 +201,9 @@ void drawRun(QPainter& p, const TextRun& run);
 
 std::unique_ptr<Surface> makeRasterSurface(QImage* image, QPoint origin);
 std::unique_ptr<Surface> makePainterSurface(QPainter* painter);
-std::unique_ptr<Surface> makeRecordingSurface(MetaFile* mf);
+// Records onto mf; dc is the recording DC, whose state and note go with
+// each step.
+std::unique_ptr<Surface> makeRecordingSurface(MetaFile* mf, const DC* dc);
 // Replays a picture onto a surface, moved by offset, inside clip.
 void playOps(const MetaFile& mf, Surface& target, QPoint offset, const QRegion* clip);
 
@@ -230,6 +232,18 @@ struct DcState {
 
 class PrinterJob;
 
+// What a drawing call tells a recording about the primitives it makes,
+// beyond the primitives themselves (metafileOps lists it).
+struct StepNote {
+  bool frame = false;  // fills that are a frame
+  bool inRect = false;  // text laid out in a rectangle (DrawText)
+  QRect rect;  // that rectangle, or ExtTextOut's (device)
+  UINT flags = 0;
+  std::optional<QString> text;  // the text as asked (tabs kept)
+  std::vector<int> tabStops;
+  int tabOrigin = 0;
+};
+
 struct DC : Object {
   enum class Kind { Window, Memory, Info, Printer, Meta };
   explicit DC(Kind k) : Object(k == Kind::Memory ? OBJ_MEMDC : k == Kind::Meta ? OBJ_METADC : OBJ_DC), kind(k) {}
@@ -252,6 +266,7 @@ struct DC : Object {
   std::unique_ptr<Surface> surface;  // null: nothing can be drawn now
   std::shared_ptr<MetaFile> meta;  // a recording DC
   std::shared_ptr<PrinterJob> printer;
+  const StepNote* note = nullptr;  // set by the call that is drawing
 
   // The clip the primitives get: surface bounds, system clip, selected clip.
   const QRegion* effectiveClip();
@@ -274,6 +289,19 @@ struct DC : Object {
   QRegion clip_;
   bool clipValid_ = false;
   bool clipNone_ = true;
+};
+
+// Puts a note on the DC for the length of a call.
+class NoteScope {
+ public:
+  NoteScope(DC& dc, const StepNote& note) : dc_(dc), prev_(dc.note) { dc.note = &note; }
+  ~NoteScope() { dc_.note = prev_; }
+  NoteScope(const NoteScope&) = delete;
+  NoteScope& operator=(const NoteScope&) = delete;
+
+ private:
+  DC& dc_;
+  const StepNote* prev_;
 };
 
 std::shared_ptr<DC> lookupDC(HDC dc);

@@ -29,6 +29,12 @@ struct MetaOp {
   QPoint at;
   COLORREF color = 0;
   std::optional<QRegion> clip;
+  // What the listing tells beyond the primitive: the DC's selected pen and
+  // background as they were, and the call's note.
+  std::shared_ptr<const Pen> selectedPen;
+  int bkMode = OPAQUE;
+  COLORREF bkColor = 0xFFFFFF, textColor = 0;
+  StepNote note;
 };
 
 namespace {
@@ -78,7 +84,7 @@ QRect opBounds(const MetaOp& op) {
 
 class RecordingSurface : public Surface {
  public:
-  explicit RecordingSurface(MetaFile* mf) : mf_(mf) {}
+  RecordingSurface(MetaFile* mf, const DC* dc) : mf_(mf), dc_(dc) {}
 
   void polyline(const std::vector<QPoint>& pts, bool closed, const PenSpec& pen, const Ink& ink,
                 const QRegion* clip) override {
@@ -129,6 +135,13 @@ class RecordingSurface : public Surface {
     auto op = std::make_shared<MetaOp>();
     op->kind = k;
     if (clip) op->clip = *clip;
+    if (dc_) {
+      op->selectedPen = dc_->st.pen;
+      op->bkMode = dc_->st.bkMode;
+      op->bkColor = dc_->st.bkColor;
+      op->textColor = dc_->st.textColor;
+      if (dc_->note) op->note = *dc_->note;
+    }
     return op;
   }
   void add(std::shared_ptr<MetaOp> op) {
@@ -136,6 +149,7 @@ class RecordingSurface : public Surface {
     mf_->ops.push_back(std::move(op));
   }
   MetaFile* mf_;
+  const DC* dc_;
 };
 
 // ----- SVG ---------------------------------------------------------------------------
@@ -417,7 +431,9 @@ Ink moved(Ink ink, QPoint by) {
 
 }  // namespace
 
-std::unique_ptr<Surface> makeRecordingSurface(MetaFile* mf) { return std::make_unique<RecordingSurface>(mf); }
+std::unique_ptr<Surface> makeRecordingSurface(MetaFile* mf, const DC* dc) {
+  return std::make_unique<RecordingSurface>(mf, dc);
+}
 
 void playOps(const MetaFile& mf, Surface& target, QPoint d, const QRegion* clip) {
   for (const auto& o : mf.ops) {
@@ -471,6 +487,144 @@ std::string metafileSvg(HMETAFILE h, int width, int height) {
   return mf ? svgOf(*mf, width, height) : std::string();
 }
 
+namespace {
+
+RECT rectOf(const QRect& r) {
+  if (r.isEmpty()) return {0, 0, 0, 0};
+  return {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+}
+
+void listBrush(MetaStep& s, const Ink& ink) {
+  s.brushNull = ink.none;
+  s.brushOrigin = {ink.origin.x(), ink.origin.y()};
+  if (ink.none) {
+    s.brushStyle = BS_NULL;
+    return;
+  }
+  s.brushColor = ink.color;
+  s.brushStyle = BS_SOLID;
+  if (ink.brush) {
+    s.brushStyle = ink.brush->style;
+    s.brushColor = ink.brush->color;
+    s.hatch = ink.brush->hatch;
+    if (ink.brush->style == BS_PATTERN) s.patternSize = {ink.brush->pattern.width(), ink.brush->pattern.height()};
+  }
+}
+
+MetaStep::Shape shapeOf(Shape::Kind k) {
+  switch (k) {
+    case Shape::Rect:
+      return MetaStep::Shape::Rect;
+    case Shape::RoundRect:
+      return MetaStep::Shape::RoundRect;
+    case Shape::Ellipse:
+      return MetaStep::Shape::Ellipse;
+    case Shape::Arc:
+      return MetaStep::Shape::Arc;
+    case Shape::Pie:
+      return MetaStep::Shape::Pie;
+    case Shape::Chord:
+      return MetaStep::Shape::Chord;
+    case Shape::Polygon:
+      return MetaStep::Shape::Polygon;
+  }
+  return MetaStep::Shape::None;
+}
+
+MetaStep stepOf(const MetaOp& op) {
+  MetaStep s;
+  s.bkMode = op.bkMode;
+  s.bkColor = op.bkColor;
+  s.textColor = op.textColor;
+  if (op.clip) {
+    s.clipped = true;
+    s.clipBox = rectOf(op.clip->boundingRect());
+  }
+  auto listPen = [&] {
+    s.rop2 = op.ink.rop2;
+    s.penNull = op.ink.none || op.pen.style == PS_NULL;
+    s.penColor = op.ink.color;
+    s.penStyle = op.pen.style;
+    s.penWidth = op.pen.width;
+    if (op.selectedPen) {
+      s.penStyle = op.selectedPen->style;
+      s.penWidth = op.selectedPen->width;
+    }
+  };
+  switch (op.kind) {
+    case MetaOp::Polyline:
+      s.kind = MetaStep::Kind::Line;
+      for (const QPoint& p : op.pts) s.points.push_back({p.x(), p.y()});
+      s.closed = op.closed;
+      listPen();
+      break;
+    case MetaOp::Figure:
+      s.kind = MetaStep::Kind::Figure;
+      s.shape = shapeOf(op.shape.kind);
+      if (op.shape.kind == Shape::Polygon) {
+        QRect box;
+        for (const auto& poly : op.shape.polygons)
+          for (const QPoint& p : poly) {
+            s.points.push_back({p.x(), p.y()});
+            box |= QRect(p, QSize(1, 1));
+          }
+        s.rect = rectOf(box);
+        s.closed = true;
+      } else {
+        s.rect = rectOf(op.shape.box);
+      }
+      listPen();
+      listBrush(s, op.brush);
+      break;
+    case MetaOp::Fill:
+      s.kind = op.note.frame ? MetaStep::Kind::Frame : MetaStep::Kind::Fill;
+      s.rect = rectOf(op.area.boundingRect());
+      s.rop2 = op.ink.rop2;
+      listBrush(s, op.ink);
+      break;
+    case MetaOp::Text: {
+      s.kind = op.note.inRect ? MetaStep::Kind::TextInRect : MetaStep::Kind::TextAt;
+      s.points.push_back({op.run.origin.x(), op.run.origin.y()});
+      s.rect = rectOf(op.note.rect);
+      s.flags = op.note.flags;
+      s.text = (op.note.text ? *op.note.text : op.run.text).toStdString();
+      s.face = op.run.font.family().toStdString();
+      s.pixelHeight = op.run.font.pixelSize();
+      s.advances = op.run.advances;
+      s.tabStops = op.note.tabStops;
+      s.tabOrigin = op.note.tabOrigin;
+      s.textColor = op.run.color;
+      break;
+    }
+    case MetaOp::Blit: {
+      const uint8_t code = uint8_t((op.rop >> 16) & 0xFF);
+      const bool usesSrc = ((code >> 2) & 0x33) != (code & 0x33);
+      s.kind = usesSrc ? MetaStep::Kind::Blit : MetaStep::Kind::PatternCopy;
+      s.rect = rectOf(op.dst);
+      s.rop3 = op.rop;
+      listBrush(s, op.brush);
+      break;
+    }
+    case MetaOp::Pixel:
+      s.kind = MetaStep::Kind::Pixel;
+      s.points.push_back({op.at.x(), op.at.y()});
+      s.color = op.color;
+      break;
+  }
+  return s;
+}
+
+}  // namespace
+
+std::vector<MetaStep> metafileOps(HMETAFILE h) {
+  std::vector<MetaStep> out;
+  auto mf = lookupMeta(h);
+  if (!mf) return out;
+  out.reserve(mf->ops.size());
+  for (const auto& op : mf->ops) out.push_back(stepOf(*op));
+  return out;
+}
+
 RECT metafileBounds(HMETAFILE h) {
   auto mf = lookupMeta(h);
   if (!mf || mf->bounds.isEmpty()) return {0, 0, 0, 0};
@@ -486,7 +640,7 @@ HDC CreateMetaFile(LPCSTR file) {
   auto dc = std::make_shared<DC>(DC::Kind::Meta);
   dc->meta = std::make_shared<MetaFile>();
   if (file && *file) dc->meta->file = platform::path::toNative(file);
-  dc->surface = makeRecordingSurface(dc->meta.get());
+  dc->surface = makeRecordingSurface(dc->meta.get(), dc.get());
   dc->dpiX = dc->dpiY = screenDpi();
   return addDC(dc);
 }

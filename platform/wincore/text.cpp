@@ -287,6 +287,10 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR te
   }
   if (count == 0) return TRUE;
   const QString s = fromAnsi(text, int(count));
+  StepNote note;
+  note.flags = options;
+  if (rect) note.rect = deviceBox(*dc, *rect);
+  const NoteScope noted(*dc, note);
   const auto rf = realizedFont(*dc);
   const Realized& q = *rf;
   std::vector<int> adv = advancesOf(q, s, dc->st.charExtra);
@@ -363,6 +367,12 @@ LONG TabbedTextOut(HDC hdc, int x, int y, LPCSTR text, int count, int tabs, cons
   auto adv = tabbedAdvances(q, s, dc->st.charExtra, tabs, stops, dorigin, at.x(), std::max(1, 8 * m.aveWidth));
   QString shown = s;
   shown.replace(u'\t', u' ');
+  StepNote note;
+  note.text = s;
+  if (stops)
+    for (int k = 0; k < tabs; ++k) note.tabStops.push_back(stops[k]);
+  note.tabOrigin = origin;
+  const NoteScope noted(*dc, note);
   const int w = drawRunAt(*dc, at, shown, std::move(adv), dc->st.textAlign & ~TA_UPDATECP, dc->effectiveClip(), true);
   return LONG(MAKELONG(WORD(toLogicalX(*dc, w)), WORD(toLogicalY(*dc, m.height))));
 }
@@ -599,6 +609,13 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
     if (format & DT_RIGHT) x = box.left() + box.width() - w;
     QString shown = laid.text;
     shown.replace(u'\t', u' ');
+    StepNote note;
+    note.inRect = true;
+    note.rect = box;
+    note.flags = format;
+    note.text = laid.text;
+    if (format & DT_EXPANDTABS) note.tabStops.push_back(tabW);
+    const NoteScope noted(*dc, note);
     if (!(format & DT_PREFIXONLY)) drawRunAt(*dc, QPoint(x, y), shown, adv, TA_TOP | TA_LEFT, clip, true);
     if (laid.underline >= 0 && size_t(laid.underline) < adv.size()) {
       int ux = x;
