@@ -180,6 +180,24 @@ bool VDialog::stdSize() {
                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
 }
 
+SIZE VDialog::stdSize(int clientWidth, int clientHeight) const {
+  RECT r{0, 0, std::max(0, clientWidth), std::max(0, clientHeight)};
+  DWORD style = 0, ex = 0;
+  if (hwnd_) {
+    style = static_cast<DWORD>(GetWindowLong(hwnd_, GWL_STYLE));
+    ex = static_cast<DWORD>(GetWindowLong(hwnd_, GWL_EXSTYLE));
+  } else {
+    // Not built yet: the styles it will be built with.
+    VWinInfo info;
+    const_cast<VDialog*>(this)->getInfo(info);
+    style = info.style;
+    ex = info.exStyle;
+    if (style & DS_MODALFRAME) ex |= WS_EX_DLGMODALFRAME;
+  }
+  AdjustWindowRectEx(&r, style, hwnd_ && GetMenu(hwnd_) ? TRUE : FALSE, ex);
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
 VWindow* VDialog::control(int id) const {
   if (!hwnd_) return nullptr;
   return VWindow::of(GetDlgItem(hwnd_, id));
