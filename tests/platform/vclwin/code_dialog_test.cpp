@@ -216,3 +216,45 @@ TEST(TemplateDialog, AClickOnTheSecondTabReachesWinDispatch) {
 }
 
 }  // namespace
+
+namespace {
+
+// The alignment codes the program's dialogs and report windows pass
+// (docs/window-alignment.md), against a reference window on the screen.
+TEST(Alignment, TheCodesThatDialogsAndReportWindowsPassPlaceTheWindowSo) {
+  VView reference(VFrame::pixels(100, 100, 400, 300), nullptr);
+  RECT ref{0, 0, 0, 0};
+  reference.getAbs(ref);
+  const int w = 120, h = 70, x0 = 30, y0 = 20;
+  struct Case {
+    int code;
+    POINT expected;
+  };
+  const Case cases[] = {
+      {18, {ref.left + (ref.right - ref.left - w) / 2, ref.top + (ref.bottom - ref.top - h) / 2}},
+      {0x280, {ref.right - w, ref.bottom - h}},
+      {0x110, {x0, ref.bottom}},
+      {0x140, {ref.right, ref.bottom}},
+      {0x210, {x0, ref.bottom - h}},
+  };
+  for (const Case& c : cases) {
+    VPopupWindow popup(VFrame::pixels(x0, y0, w, h), nullptr);
+    ASSERT_TRUE(popup.alignWindow(&reference, c.code));
+    RECT r{0, 0, 0, 0};
+    popup.getAbs(r);
+    EXPECT_EQ(r.left, c.expected.x) << std::hex << c.code;
+    EXPECT_EQ(r.top, c.expected.y) << std::hex << c.code;
+    EXPECT_EQ(r.right - r.left, w);
+  }
+  // A window of its own stays on the screen: below a reference at the
+  // screen's foot means at the foot.
+  const int sh = GetSystemMetrics(SM_CYSCREEN);
+  VView low(VFrame::pixels(100, sh - 100, 400, 100), nullptr);
+  VPopupWindow popup(VFrame::pixels(x0, y0, w, h), nullptr);
+  ASSERT_TRUE(popup.alignWindow(&low, 0x110));
+  RECT r{0, 0, 0, 0};
+  popup.getAbs(r);
+  EXPECT_EQ(r.bottom, sh);
+}
+
+}  // namespace
