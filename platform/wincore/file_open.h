@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/scoped_hook.h"
+
 namespace platform {
 
 // True once the viewer or the desktop took the file; false with the reason
@@ -34,15 +36,6 @@ using FileOpener = std::function<bool(const std::string& fileUrl)>;
 // one it replaces. It sees only files that passed the checks.
 FileOpener setFileOpener(FileOpener opener);
 
-class ScopedFileOpener {
- public:
-  explicit ScopedFileOpener(FileOpener opener) : previous_(setFileOpener(std::move(opener))) {}
-  ~ScopedFileOpener() { setFileOpener(std::move(previous_)); }
-  ScopedFileOpener(const ScopedFileOpener&) = delete;
-  ScopedFileOpener& operator=(const ScopedFileOpener&) = delete;
-
- private:
-  FileOpener previous_;
-};
+using ScopedFileOpener = ScopedHook<&setFileOpener, FileOpener>;
 
 }  // namespace platform

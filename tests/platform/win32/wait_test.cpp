@@ -10,39 +10,17 @@
 #include "platform/win32/message.h"
 #include "platform/win32/timer.h"
 #include "platform/win32/wait.h"
+#include "support/posted_steps.h"
 
 namespace {
 
 using platform::WaitResult;
 
-// A message window that runs whatever the test posts to it as WM_APP.
-class Runner {
- public:
-  Runner()
-      : h_(platform::createMessageWindow([this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-          if (m == WM_APP && w < steps_.size()) {
-            steps_[w]();
-            return 0;
-          }
-          return DefWindowProc(h, m, w, l);
-        })) {}
-  ~Runner() { DestroyWindow(h_); }
-  // Posts a step; it runs when the loop dispatches it.
-  void post(std::function<void()> step) {
-    steps_.push_back(std::move(step));
-    PostMessage(h_, WM_APP, steps_.size() - 1, 0);
-  }
-
- private:
-  std::vector<std::function<void()>> steps_;
-  HWND h_;
-};
-
 class Wait : public ::testing::Test {
  protected:
   platform::ManualClock clock{5'000};
   platform::ScopedClock installed{clock};
-  Runner runner;
+  zevtest::PostedSteps runner;
 };
 
 TEST_F(Wait, EachCaseEndsAsItsMessagesSay) {

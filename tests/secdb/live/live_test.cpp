@@ -10,6 +10,7 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/message.h"
 #include "platform/win32/wait.h"
+#include "support/posted_steps.h"
 #include "rt/cache/seccache.h"
 #include "rt/cache/secchange.h"
 #include "rt/dataservicerights.h"
@@ -452,26 +453,6 @@ TEST_F(LiveData, AnIntradaySecurityBuildsItsBarsOnTheExchangesSessions) {
 
 // ----- Bounded waits on a security's request ------------------------------------------------------
 
-// Runs a step when the loop dispatches the message posted for it.
-class PostedSteps {
- public:
-  PostedSteps()
-      : h_(platform::createMessageWindow([this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-          if (m != WM_APP || w >= steps_.size()) return DefWindowProc(h, m, w, l);
-          steps_[w]();
-          return 0;
-        })) {}
-  ~PostedSteps() { DestroyWindow(h_); }
-  void post(std::function<void()> step) {
-    steps_.push_back(std::move(step));
-    PostMessage(h_, WM_APP, steps_.size() - 1, 0);
-  }
-
- private:
-  std::vector<std::function<void()>> steps_;
-  HWND h_;
-};
-
 TEST_F(LiveData, AWaitIsMetWhenTheHistoryRequestFinishes) {
   // Real time here: the replay's timer falls due by itself and ends the
   // loop's wait, as the socket's messages do.
@@ -497,7 +478,7 @@ TEST_F(LiveData, AWaitOnASilentServerTimesOutAtTheDeadlineOrEndsOnTheCancelFlag)
   ASSERT_EQ(s.startRealTime(0, 0, 0, nullptr, 1, 0), 1);
   EXPECT_NE(server->waitFor("REQUEST type=312"), "");
   auto finished = [&] { return chart.count(SEC_EVENT_REQUEST_FINISHED) > 0; };
-  PostedSteps steps;
+  zevtest::PostedSteps steps;
 
   // The deadline: time moves only as the posted steps move it.
   const uint64_t start = clock.nowMs();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/wincore/dialog.h"
+#include "printer_display.h"
 #include "platform/wincore/printer.h"
 #include "platform/wincore/vbitmap.h"
 #include "platform/wincore/vport.h"
@@ -35,21 +36,6 @@ int firstInk(VBitMap& bmp, int x0, int x1, COLORREF c = kBlack) {
   bmp.ungetHndl();
   return found;
 }
-
-// A printer page as a display: its resolution is the page's.
-class PageDisplay : public VDisplay {
- public:
-  PageDisplay() : dc_(CreateDC(nullptr, platform::gdi::kPdfPrinter, nullptr, nullptr)) {}
-  ~PageDisplay() override { DeleteDC(dc_); }
-  HDC getHndl() override { return dc_; }
-  void sizeOfImage(int32_t* w, int32_t* h) override {
-    *w = GetDeviceCaps(dc_, HORZRES);
-    *h = GetDeviceCaps(dc_, VERTRES);
-  }
-
- private:
-  HDC dc_;
-};
 
 // The positions where the characters of a recorded text step start.
 std::vector<int> starts(const platform::gdi::MetaStep& s) {
@@ -175,7 +161,7 @@ TEST(PortText, TwoLinesMeasureTwoLineSpacingsAndWrapBreaksAtTheWidth) {
 TEST(PortText, BaseUnitsFollowTheMetricsOnTheScreenAndOnA600DpiPage) {
   const std::string pdf = zevtest::artifactDir() + "/port_text_columns.pdf";
   std::filesystem::remove(pdf);
-  PageDisplay page;
+  gditest::PrinterDisplay page;
   HDC pdc = page.getHndl();
   DOCINFO di{sizeof(DOCINFO), "Columns", pdf.c_str(), nullptr, 0};
   ASSERT_GT(StartDoc(pdc, &di), 0);
