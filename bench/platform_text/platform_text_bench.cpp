@@ -3,9 +3,11 @@
 // VPort onto a 600-dpi bitmap port against the same TabbedTextOut calls
 // straight on that device context (target: within 1.15x), and a
 // VTextEditor given 60,000 characters against SetWindowText on the bare
-// edit control (target: within 1.2x). The ratios (of processor time) are
+// edit control (target: within 1.2x). The ratios, of processor time, are
 // printed at the end.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -89,38 +91,61 @@ Report& report() {
   return *r;
 }
 
-void TabbedLinesDirect(benchmark::State& state) {
-  Report& r = report();
+// One pass of the report straight on the DC.
+void directPass(Report& r) {
   HDC dc = r.page.getHndl();
   SelectObject(dc, r.font.getHndl(GetDeviceCaps(dc, LOGPIXELSY)));
   SetBkMode(dc, TRANSPARENT);
-  for (auto _ : state) {
-    for (int i = 0; i < kLines; ++i) {
-      const std::string& l = r.lines[size_t(i)];
-      TabbedTextOut(dc, 0, (i % kPageLines) * r.spacing, l.c_str(), int(l.size()), int(r.stops.size()),
-                    r.stops.data(), 0);
-    }
-    benchmark::ClobberMemory();
+  for (int i = 0; i < kLines; ++i) {
+    const std::string& l = r.lines[size_t(i)];
+    TabbedTextOut(dc, 0, (i % kPageLines) * r.spacing, l.c_str(), int(l.size()), int(r.stops.size()),
+                  r.stops.data(), 0);
   }
+  r.page.ungetHndl();
 }
-BENCHMARK(TabbedLinesDirect)->Iterations(4)->Unit(benchmark::kMillisecond);
 
-void TabbedLinesThroughVPort(benchmark::State& state) {
-  Report& r = report();
+// The same pass through the port, opened around it as a page painter is.
+void portPass(Report& r) {
   VPort port(&r.page);
   port.useFont(&r.font);
+  port.open();
+  for (int i = 0; i < kLines; ++i) {
+    const std::string& l = r.lines[size_t(i)];
+    port.wrtTabbedText(l.c_str(), 0, (i % kPageLines) * r.spacing, int32_t(r.stops.size()), r.stops.data(), 0,
+                       int32_t(l.size()));
+  }
+  port.close();
+}
+
+double threadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// Both passes in every iteration, in turn first, each timed on this
+// thread's processor clock: the load of a shared machine then falls on
+// both alike. The counters are milliseconds per pass and their ratio.
+void TabbedLines(benchmark::State& state) {
+  Report& r = report();
+  double direct = 0, port = 0;
+  int n = 0;
   for (auto _ : state) {
-    port.open();
-    for (int i = 0; i < kLines; ++i) {
-      const std::string& l = r.lines[size_t(i)];
-      port.wrtTabbedText(l.c_str(), 0, (i % kPageLines) * r.spacing, int32_t(r.stops.size()), r.stops.data(), 0,
-                         int32_t(l.size()));
+    for (int k = 0; k < 2; ++k) {
+      const bool directFirst = ((n + k) % 2) == 0;
+      const double t0 = threadCpuMs();
+      directFirst ? directPass(r) : portPass(r);
+      const double t1 = threadCpuMs();
+      (directFirst ? direct : port) += t1 - t0;
     }
-    port.close();
+    ++n;
     benchmark::ClobberMemory();
   }
+  state.counters["direct_ms"] = direct / n;
+  state.counters["vport_ms"] = port / n;
+  state.counters["ratio"] = port / direct;
 }
-BENCHMARK(TabbedLinesThroughVPort)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(TabbedLines)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 std::string editorText() {
   std::string t;
@@ -168,12 +193,15 @@ BENCHMARK(TextEditorSetText)->Unit(benchmark::kMillisecond);
 class Recorder : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        times[r.run_name.function_name] = r.GetAdjustedCPUTime();
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      times[r.run_name.function_name] = r.GetAdjustedCPUTime();
+      if (auto it = r.counters.find("ratio"); it != r.counters.end()) ratios[r.run_name.function_name] = it->second;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
+  std::map<std::string, double> ratios;
 };
 
 }  // namespace
@@ -190,7 +218,8 @@ int main(int argc, char** argv) {
     const double r = recorder.times[a] / recorder.times[b];
     std::printf("%-26s / %-26s = %.3f (target %.2f) %s\n", a, b, r, target, r <= target ? "within" : "OVER");
   };
-  ratio("TabbedLinesThroughVPort", "TabbedLinesDirect", 1.15);
+  for (const auto& [name, r] : recorder.ratios)
+    std::printf("%-26s VPort / TabbedTextOut       = %.3f (target 1.15) %s\n", name.c_str(), r, r <= 1.15 ? "within" : "OVER");
   ratio("TextEditorSetText", "EditControlSetWindowText", 1.2);
   benchmark::Shutdown();
   return 0;
