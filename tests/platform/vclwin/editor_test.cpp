@@ -117,6 +117,32 @@ TEST_F(Editor, ItsTabStopsPutColumnsWhereAPortWithTheSameFontPutsThem) {
     EXPECT_FALSE(zevtest::holds(p, RECT{x - 6, top, x - 1, lines}, RGB(0, 0, 0), 1)) << x;
 }
 
+TEST(WindowPort, TabbedTextOnAWindowsImageKeepsTheColumnsAndTheScreensMetrics) {
+  VView view(VFrame::pixels(0, 0, 400, 60), nullptr);
+  view.show();
+  platform::pumpMessages();
+  VFont font("MS Sans Serif", 10);
+  VPort port(&view);
+  ASSERT_TRUE(port.open());
+  EXPECT_EQ(port.kind(), VPort::kWindow);
+  port.useFont(&font);
+  const int32_t stops[] = {120, 250};
+  port.wrtTabbedText("IBM\t101.25\t52000", 10, 10, 2, stops);
+  // The window's metrics are the screen's: those of a 96-dpi bitmap.
+  VBitMap bmp(10, 10);
+  VPort same(&bmp);
+  same.useFont(&font);
+  EXPECT_EQ(port.lineSpacing(), same.lineSpacing());
+  EXPECT_EQ(port.dialogBaseUnits(), same.dialogBaseUnits());
+  port.close();
+  const zevtest::Picture p = zevtest::saveWindowPicture(view.hwnd(), "vcl_window_port_columns");
+  ASSERT_FALSE(p.empty()) << p.error;
+  for (int x : {10, 120, 250}) {
+    EXPECT_TRUE(zevtest::holds(p, RECT{x, 10, x + 8, 30}, RGB(0, 0, 0), 5)) << x;
+    if (x > 10) EXPECT_FALSE(zevtest::holds(p, RECT{x - 10, 10, x - 1, 30}, RGB(0, 0, 0), 1)) << x;
+  }
+}
+
 TEST_F(Editor, TheStyleWordsMapToEditStyles) {
   struct Case {
     uint32_t word;
