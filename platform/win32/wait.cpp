@@ -34,17 +34,20 @@ WaitResult waitUntil(const std::function<bool()>& condition, const bool* cancel,
     }
     if (currentClock().nowMs() >= deadline) break;
     MSG m;
-    const BOOL got = GetMessage(&m, nullptr, 0, 0);
-    if (got == 0) {
+    if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      // Back to the checks after every wake: the clock may have passed the
+      // deadline inside a handler that pumped the deadline's timer itself.
+      waitForMessages(deadline);
+      continue;
+    }
+    if (m.message == WM_QUIT) {
       // The application is ending: its loop gets the quit again.
       PostQuitMessage(static_cast<int>(m.wParam));
       result = WaitResult::Cancelled;
       break;
     }
-    if (got > 0) {
-      TranslateMessage(&m);
-      DispatchMessage(&m);
-    }
+    TranslateMessage(&m);
+    DispatchMessage(&m);
   }
   if (timer) KillTimer(nullptr, timer);
   return result;

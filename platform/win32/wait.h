@@ -3,12 +3,13 @@
 // bring (a security's request finishing, the data server coming back), with
 // a cancel flag and a time-out, while the thread's messages keep running.
 //
-// waitUntil dispatches the calling thread's messages (through GetMessage,
-// so on the Qt loop when that thread runs one, pumped otherwise) and asks
-// the condition again after each one. Between messages it blocks in the
-// loop's own wait, which ends when a message is posted, a timer falls due
-// on the installed clock or the deadline comes: a thread timer of the
-// deadline's length is what wakes it then. It never sleeps in rounds.
+// waitUntil dispatches the calling thread's messages (on the Qt loop when
+// that thread runs one, pumped otherwise) and asks the condition again
+// after each one. Between messages it blocks in the loop's own wait
+// (waitForMessages, message.h), which ends when a message is posted, a
+// timer falls due on the installed clock, the deadline comes or Qt handled
+// an event; a thread timer of the deadline's length keeps a Qt loop's wait
+// bounded. It never sleeps in rounds.
 // With a ManualClock (platform/win32/clock.h) the deadline passes only when
 // the clock is moved, by a handler or by a test.
 //
