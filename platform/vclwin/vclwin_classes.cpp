@@ -25,6 +25,7 @@ VCL_REGISTER(VInclusiveGroup, VButtonGroup);
 VCL_REGISTER(VTextBox, VControl);
 VCL_REGISTER(VEditBox, VTextBox);
 VCL_REGISTER(VEditLine, VEditBox);
+VCL_REGISTER(VTextEditor, VEditBox);
 VCL_REGISTER(VListBox, VControl);
 VCL_REGISTER(VMultiListBox, VListBox);
 VCL_REGISTER(VComboBox, VControl);

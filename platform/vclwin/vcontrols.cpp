@@ -377,6 +377,83 @@ void VEditBox::setModified(bool on) {
   if (hwnd_) SendMessage(hwnd_, EM_SETMODIFY, on ? TRUE : FALSE, 0);
 }
 int VEditBox::lineCount() const { return hwnd_ ? static_cast<int>(SendMessage(hwnd_, EM_GETLINECOUNT, 0, 0)) : 0; }
+bool VEditBox::setTabStops(const std::vector<int>& stops) {
+  if (!hwnd_) return false;
+  std::vector<INT> s(stops.begin(), stops.end());
+  return SendMessage(hwnd_, EM_SETTABSTOPS, s.size(), reinterpret_cast<LPARAM>(s.empty() ? nullptr : s.data())) != 0;
+}
+
+// ----- VTextEditor -------------------------------------------------------------------------------
+
+VTextEditor::VTextEditor(const VFrame& frame, VWindow* parent, uint32_t style, const char* text)
+    : editorStyle_(style) {
+  make(frame, parent, text);
+}
+
+DWORD VTextEditor::editStylesOf(uint32_t style) {
+  DWORD s = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE;
+  if (style & kBorder) s |= WS_BORDER;
+  if (style & kVScroll) s |= WS_VSCROLL | ES_AUTOVSCROLL;
+  if (style & kHScroll) s |= WS_HSCROLL | ES_AUTOHSCROLL;
+  else if (!(style & kWrap)) s |= ES_AUTOHSCROLL;
+  if (style & kKeepSelection) s |= ES_NOHIDESEL;
+  if (style & kWantReturn) s |= ES_WANTRETURN;
+  return s;
+}
+
+void VTextEditor::getInfo(VWinInfo& info) {
+  info.className = "Edit";
+  info.style = editStylesOf(editorStyle_);
+  info.exStyle = 0;
+}
+
+void VTextEditor::setText(const char* text) {
+  if (hwnd_) SetWindowText(hwnd_, text ? text : "");
+}
+
+int VTextEditor::textLength() const { return hwnd_ ? GetWindowTextLength(hwnd_) : 0; }
+
+void VTextEditor::setTextLimit(int characters) {
+  if (!hwnd_) return;
+  setLimit(characters);
+  const int n = textLength();
+  if (characters > 0 && n > characters) {
+    // The text already there is cut to the new limit too.
+    const VString t = getText();
+    setText(t.str().substr(0, static_cast<size_t>(characters)).c_str());
+  }
+}
+
+int VTextEditor::textLimit() const { return hwnd_ ? static_cast<int>(SendMessage(hwnd_, EM_GETLIMITTEXT, 0, 0)) : 0; }
+
+void VTextEditor::setCaret(int position) {
+  select(position, position);
+  if (hwnd_) SendMessage(hwnd_, EM_SCROLLCARET, 0, 0);
+}
+
+int VTextEditor::caret() const {
+  int from = 0, to = 0;
+  getSelection(from, to);
+  return to;
+}
+
+bool VTextEditor::hasSelection() const {
+  int from = 0, to = 0;
+  getSelection(from, to);
+  return from != to;
+}
+
+void VTextEditor::cut() {
+  if (hwnd_) SendMessage(hwnd_, WM_CUT, 0, 0);
+}
+void VTextEditor::copy() {
+  if (hwnd_) SendMessage(hwnd_, WM_COPY, 0, 0);
+}
+void VTextEditor::paste() {
+  if (hwnd_) SendMessage(hwnd_, WM_PASTE, 0, 0);
+}
+bool VTextEditor::undo() { return hwnd_ && SendMessage(hwnd_, EM_UNDO, 0, 0) != 0; }
+bool VTextEditor::canUndo() const { return hwnd_ && SendMessage(hwnd_, EM_CANUNDO, 0, 0) != 0; }
 
 VEditLine::VEditLine(const VFrame& frame, VWindow* parent, const char* text) { make(frame, parent, text); }
 

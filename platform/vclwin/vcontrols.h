@@ -34,6 +34,7 @@ VCL_SLOT(VInclusiveGroup);
 VCL_SLOT(VTextBox);
 VCL_SLOT(VEditBox);
 VCL_SLOT(VEditLine);
+VCL_SLOT(VTextEditor);
 VCL_SLOT(VListBox);
 VCL_SLOT(VMultiListBox);
 VCL_SLOT(VComboBox);
@@ -269,10 +270,77 @@ class VEditBox : public VTextBox {
   bool isModified() const;
   void setModified(bool on);
   int lineCount() const;
+  // Tab stops in dialog units of the edit's font (horizontal units: a
+  // quarter of the average character width), from the line's start; one
+  // stop repeats at that spacing, none gives every 8 characters.
+  bool setTabStops(const std::vector<int>& stops);
 
  protected:
   VCallback change_;
   VCallback filter_, changed_, gotFocus_, lostFocus_;
+};
+
+// The multi-line text editor of the report windows and the rule editors:
+// a VEditBox with the whole text, its length, a limit, the caret, the
+// clipboard and one level of undo.
+//
+// Built in code it takes a style word (built from a template, the
+// template's styles count). Its bits:
+//   0x0001  a border
+//   0x0002  a horizontal scroll bar: lines run on to the right, unwrapped
+//   0x0004  a vertical scroll bar, scrolling with the caret
+//   0x0200  lines wrap at the right edge at blanks (unless 0x0002)
+//   0x4000  the selection stays shown while the editor has no focus
+//   0x8000  Enter makes a new line (in a dialog too)
+// Other bits are ignored. Report windows pass 0xc007 (columns of tabbed
+// text scrolled sideways) and, for a text without tab stops, 0xc205
+// (wrapped prose).
+//
+// The limit counts characters (bytes of the text); a text longer than the
+// limit is cut to it, and textLength says how much the editor holds.
+class VTextEditor : public VEditBox {
+  VCL_CLASS(VTextEditor)
+
+ public:
+  static constexpr uint32_t kBorder = 0x0001;
+  static constexpr uint32_t kHScroll = 0x0002;
+  static constexpr uint32_t kVScroll = 0x0004;
+  static constexpr uint32_t kWrap = 0x0200;
+  static constexpr uint32_t kKeepSelection = 0x4000;
+  static constexpr uint32_t kWantReturn = 0x8000;
+  static constexpr uint32_t kColumns = 0xc007;
+  static constexpr uint32_t kProse = 0xc205;
+
+  VTextEditor() = default;
+  VTextEditor(const VFrame& frame, VWindow* parent, uint32_t style = kColumns, const char* text = nullptr);
+  VTextEditor(int id, VWindow* dialog) : VEditBox(id, dialog) {}
+  void getInfo(VWinInfo& info) override;
+  // The window styles that an editor style word stands for.
+  static DWORD editStylesOf(uint32_t style);
+  uint32_t editorStyle() const { return editorStyle_; }
+
+  // The whole text; setText replaces it (cut to the limit) and empties undo.
+  void setText(const char* text);
+  VString text() const { return getText(); }
+  int textLength() const;
+  // The limit in characters; 0 lifts it. A longer text is cut now.
+  void setTextLimit(int characters);
+  int textLimit() const;
+
+  // The caret (an empty selection there) and where it is.
+  void setCaret(int position);
+  int caret() const;
+  bool hasSelection() const;
+
+  // The clipboard and undo, as the editor's own keys do them.
+  void cut();
+  void copy();
+  void paste();
+  bool undo();
+  bool canUndo() const;
+
+ protected:
+  uint32_t editorStyle_ = kColumns;
 };
 
 // An edit of one line.

@@ -14,6 +14,7 @@ INT_PTR vclDialogProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     if (d) d->attachDialog(h);
   }
   if (!d) return FALSE;
+  VWindow::DispatchScope scope(d);
   LRESULT result = 0;
   if (!d->handleDialog(msg, wp, lp, result)) return FALSE;
   if (platform::dialogAnswersDirectly(msg)) return static_cast<INT_PTR>(result);
@@ -177,6 +178,24 @@ bool VDialog::stdSize() {
                      static_cast<DWORD>(GetWindowLong(hwnd_, GWL_EXSTYLE)));
   return SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
+}
+
+SIZE VDialog::stdSize(int clientWidth, int clientHeight) const {
+  RECT r{0, 0, std::max(0, clientWidth), std::max(0, clientHeight)};
+  DWORD style = 0, ex = 0;
+  if (hwnd_) {
+    style = static_cast<DWORD>(GetWindowLong(hwnd_, GWL_STYLE));
+    ex = static_cast<DWORD>(GetWindowLong(hwnd_, GWL_EXSTYLE));
+  } else {
+    // Not built yet: the styles it will be built with.
+    VWinInfo info;
+    const_cast<VDialog*>(this)->getInfo(info);
+    style = info.style;
+    ex = info.exStyle;
+    if (style & DS_MODALFRAME) ex |= WS_EX_DLGMODALFRAME;
+  }
+  AdjustWindowRectEx(&r, style, hwnd_ && GetMenu(hwnd_) ? TRUE : FALSE, ex);
+  return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
 VWindow* VDialog::control(int id) const {

@@ -60,6 +60,9 @@ class VDialog : public VPopupWindow {
   SIZE baseUnits() const;
   // The template dialog's standard size: the one its template gives.
   bool stdSize();
+  // The window size, for this dialog's styles (caption, frame, menu),
+  // whose client area is width x height pixels; resize() takes it.
+  SIZE stdSize(int clientWidth, int clientHeight) const;
   // A control of the dialog by id (the library's object when bound).
   VWindow* control(int id) const;
 

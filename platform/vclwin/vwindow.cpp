@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/vclwin/vcontrols.h"
 #include "platform/vclwin/vdialog.h"
@@ -123,8 +124,25 @@ LRESULT vclWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
   }
   if (!w) return DefWindowProc(h, msg, wp, lp);
+  VWindow::DispatchScope scope(w);
   return w->dispatch(msg, wp, lp);
 }
+
+namespace {
+
+struct Busy {
+  int depth = 0;  // handlers of the window or of its children on the stack
+  bool freeAsked = false;
+};
+
+// Per thread, never destroyed: windows closed from static destructors at
+// exit still look here.
+std::unordered_map<const VWindow*, Busy>& busyWindows() {
+  thread_local auto* table = new std::unordered_map<const VWindow*, Busy>;
+  return *table;
+}
+
+}  // namespace
 
 // ----- VWindow -----------------------------------------------------------------------------------
 
@@ -137,6 +155,7 @@ VWindow::VWindow(const VFrame& frame, VWindow* parent, uint32_t style) : style_(
 
 VWindow::~VWindow() {
   inDestructor_ = true;
+  busyWindows().erase(this);
   while (!handedOut_.empty()) ungetHndl();
   // Children that outlive us let go of their parent.
   for (VWindow* c : std::vector<VWindow*>(children_)) c->parent_ = nullptr;
@@ -155,7 +174,48 @@ VWindow::~VWindow() {
   if (notifier) notifier->forget(this);
 }
 
+// ----- Lifetime under nested loops ---------------------------------------------------------------
+
+
+VWindow::DispatchScope::DispatchScope(VWindow* window) {
+  auto& table = busyWindows();
+  for (VWindow* w = window; w && chain_.size() < kMaxChain; w = w->parent_) {
+    ++table[w].depth;
+    chain_.push_back(w);
+  }
+}
+
+VWindow::DispatchScope::~DispatchScope() {
+  auto& table = busyWindows();
+  std::vector<VWindow*> due;
+  for (VWindow* w : chain_) {
+    auto it = table.find(w);
+    if (it == table.end()) continue;  // deleted outright meanwhile
+    if (--it->second.depth > 0) continue;
+    if (it->second.freeAsked) due.push_back(w);
+    table.erase(it);
+  }
+  // Innermost first: a parent's destructor lets its children go, never
+  // deletes them.
+  for (VWindow* w : due) delete w;
+}
+
+bool VWindow::isBusy() const {
+  auto& table = busyWindows();
+  auto it = table.find(this);
+  return it != table.end() && it->second.depth > 0;
+}
+
 bool VWindow::free() {
+  auto& table = busyWindows();
+  auto it = table.find(this);
+  if (it != table.end() && it->second.depth > 0) {
+    // A handler of this window (or of a child) is still running, perhaps
+    // inside a nested loop: the window goes when the outermost returns.
+    it->second.freeAsked = true;
+    if (hwnd_ && IsWindow(hwnd_)) ShowWindow(hwnd_, SW_HIDE);
+    return true;
+  }
   delete this;
   return true;
 }

@@ -120,7 +120,13 @@ class VWindow : public VDisplay {
   VWindow(const VWindow&) = delete;
   VWindow& operator=(const VWindow&) = delete;
 
+  // Deletes the window; asked while a handler of the window or of one of
+  // its children is running (a close button's call-back, a command whose
+  // handler yields), it hides the window and deletes it when the outermost
+  // of those handlers returns, never before. Overrides call this one.
   bool free() override;
+  // Whether a handler of the window or of a child is running now.
+  bool isBusy() const;
 
   // The paint's own context while the window paints, else a context of
   // its client area; ungetHndl gives back the last one handed out.
@@ -308,6 +314,21 @@ class VWindow : public VDisplay {
 
   friend class VNotifier;
   friend LRESULT vclWindowProc(HWND, UINT, WPARAM, LPARAM);
+
+ public:
+  // Marks the window and its parents busy while one of its messages is
+  // handled (the window procedures of the library set one up).
+  class DispatchScope {
+   public:
+    explicit DispatchScope(VWindow* window);
+    ~DispatchScope();
+    DispatchScope(const DispatchScope&) = delete;
+    DispatchScope& operator=(const DispatchScope&) = delete;
+
+   private:
+    static constexpr size_t kMaxChain = 32;
+    std::vector<VWindow*> chain_;
+  };
 };
 
 // A window with a caption and a client area, top-level or child.

@@ -900,6 +900,32 @@ bool isPaintPending(HWND hwnd) {
   return e && e->paintSeq != 0;
 }
 
+void waitForMessages(uint64_t deadlineMs) {
+  auto q = myQueue();
+  processSent(q);
+  if (platform::currentClock().nowMs() >= deadlineMs) return;
+  {
+    std::lock_guard lk(st().m);
+    if (readyLocked(*q, true)) return;
+  }
+  if (onAppThread()) {
+    // One turn of Qt's loop: it returns once it handled something.
+    qtWait(q, true);
+    return;
+  }
+  std::unique_lock lk(st().m);
+  if (readyLocked(*q, true)) return;
+  platform::Clock& clock = platform::currentClock();
+  auto due = earliestDueLocked(*q);
+  if (deadlineMs != UINT64_MAX && (!due || deadlineMs < *due)) due = deadlineMs;
+  if (due && clock.runsByItself()) {
+    const uint64_t now = clock.nowMs();
+    if (*due > now) q->cv.wait_for(lk, std::chrono::milliseconds(*due - now));
+  } else {
+    q->cv.wait(lk);
+  }
+}
+
 int pumpMessages() {
   auto q = myQueue();
   int count = 0;

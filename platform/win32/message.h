@@ -18,6 +18,7 @@
 // a thread whose queue was retired gets a dead queue: any library may close
 // windows, timers and handles from its static destructors at process exit,
 // whatever order the libraries unload in.
+#include <cstdint>
 #include <functional>
 
 #include "platform/win32/errors.h"
@@ -237,5 +238,12 @@ bool isPaintPending(HWND hwnd);
 // number of messages dispatched. A window that does not validate itself
 // gets one WM_PAINT per pump.
 int pumpMessages();
+
+// Blocks until the calling thread's queue has something ready, a timer
+// falls due or `deadlineMs` passes (installed clock; UINT64_MAX: none),
+// or, on Qt's loop, until Qt handled an event; returns at once when
+// something is ready. Dispatches nothing of the queue itself, so the caller
+// looks again at what it waits for after every wake.
+void waitForMessages(uint64_t deadlineMs);
 
 }  // namespace platform

@@ -383,18 +383,24 @@ std::string textOfWindow(HWND h) { return ctl::textOf(h); }
 
 // ----- Fonts and units ---------------------------------------------------------------------
 
-SIZE dialogBaseUnitsOf(HFONT font) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, font ? font : reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
+SIZE dialogBaseUnitsOn(HDC dc) {
+  // The average width of the 52 letters, rounded, and the cell height.
   static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   SIZE sz{0, 0};
   GetTextExtentPoint32(dc, letters, 52, &sz);
   TEXTMETRIC tm{};
   GetTextMetrics(dc, &tm);
-  SelectObject(dc, old);
-  DeleteDC(dc);
   const LONG cx = std::max<LONG>(1, (sz.cx / 26 + 1) / 2);
   return SIZE{cx, std::max<LONG>(1, tm.tmHeight)};
+}
+
+SIZE dialogBaseUnitsOf(HFONT font) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font ? font : reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
+  const SIZE base = dialogBaseUnitsOn(dc);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return base;
 }
 
 HFONT dialogFontOf(const res::DialogTemplate& t) {

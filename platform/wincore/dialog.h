@@ -142,6 +142,9 @@ namespace platform {
 // A font's dialog base units: the average width of the letters A-Z a-z
 // (rounded as the platform did) and the line height.
 SIZE dialogBaseUnitsOf(HFONT font);
+// The same for the font selected into a DC, at that DC's resolution (a
+// printer page's base units are its own, not the screen's).
+SIZE dialogBaseUnitsOn(HDC dc);
 // The dialog font of a template (created; the caller deletes it), or the
 // system dialog font (a stock object) for a template without one.
 HFONT dialogFontOf(const res::DialogTemplate& tmpl);

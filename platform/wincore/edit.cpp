@@ -39,6 +39,8 @@ struct Edit {
   bool focus = false;
   bool selecting = false;
   std::vector<int> tabStops;  // dialog units
+  std::vector<INT> tabPixels;  // the same in pixels of the font, from the line's start
+  bool tabPixelsValid = false;
   std::vector<Line> lines;
   bool layoutValid = false;
   std::unordered_map<std::string, int> widths;  // of single characters, for the font
@@ -110,6 +112,17 @@ RECT textRect(HWND h, const Edit& e) {
   return r;
 }
 
+// The tab stops in pixels: dialog units of the edit's font.
+const std::vector<INT>& tabPixelsOf(Edit& e) {
+  if (!e.tabPixelsValid) {
+    e.tabPixels.clear();
+    const int base = platform::dialogBaseUnitsOf(fontOr(e.font)).cx;
+    for (int st : e.tabStops) e.tabPixels.push_back(MulDiv(st, base, 4));
+    e.tabPixelsValid = true;
+  }
+  return e.tabPixels;
+}
+
 // Widths of the edit's text: the sum of its characters' advances, as the
 // drawing layer measures runs, each character measured once per font.
 struct Measure {
@@ -134,8 +147,13 @@ struct Measure {
   }
   int width(const std::string& s) const {
     if (s.empty()) return 0;
-    if (s.find('\t') != std::string::npos)
-      return LOWORD(GetTabbedTextExtent(dc, s.c_str(), static_cast<int>(s.size()), 0, nullptr));
+    if (s.find('\t') != std::string::npos) {
+      // The stops that paint draws the line with, so that caret, selection
+      // and columns agree.
+      const auto& stops = tabPixelsOf(e);
+      return LOWORD(GetTabbedTextExtent(dc, s.c_str(), static_cast<int>(s.size()), static_cast<int>(stops.size()),
+                                        stops.empty() ? nullptr : stops.data()));
+    }
     int w = 0;
     for (size_t i = 0; i < s.size();) {
       const size_t n = nextBoundary(s, i);
@@ -573,9 +591,7 @@ void paint(HWND h, HDC dc, Edit& e) {
   const int lh = lineHeight(dc);
   const bool showSel = e.focus || (styleOf(h) & ES_NOHIDESEL);
   const size_t a = selMin(e), b = selMax(e);
-  std::vector<INT> stops;
-  const int base = platform::dialogBaseUnitsOf(fontOr(e.font)).cx;
-  for (int st : e.tabStops) stops.push_back(MulDiv(st, base, 4));
+  const std::vector<INT> stops = tabPixelsOf(e);
   SetBkMode(dc, TRANSPARENT);
   Measure m(h, e);
   const int first = isMulti(h) ? e.firstLine : 0;
@@ -688,6 +704,7 @@ LRESULT editProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFONT:
       e.font = reinterpret_cast<HFONT>(wp);
       e.widths.clear();
+      e.tabPixelsValid = false;
       invalidateLayout(h, e);
       return 0;
     case WM_GETFONT:
@@ -969,7 +986,8 @@ LRESULT editProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         for (int k = 1; k <= 64; ++k) e.tabStops.push_back(stops[0] * k);
       else if (n > 1 && stops)
         e.tabStops.assign(stops, stops + n);
-      redraw(h);
+      e.tabPixelsValid = false;
+      invalidateLayout(h, e);
       return TRUE;
     }
     case EM_SETMARGINS:

@@ -5,6 +5,7 @@
 
 #include "platform/wincore/gdi.h"
 #include "platform/wincore/vbitmap.h"
+#include "platform/wincore/dialog.h"
 
 VCL_REGISTER(VPort, VObject);
 
@@ -177,6 +178,57 @@ int32_t VPort::wrtText(const char* text, VRectangle* rect, uint32_t flags) {
   const int h = DrawText(dc_, text ? text : "", -1, &r, flags);
   if (flags & DT_CALCRECT) rect->fromRect(r);
   return h;
+}
+
+int32_t VPort::wrtTabbedText(const char* text, int32_t x, int32_t y, int32_t stopCount, const int32_t* stops,
+                             int32_t origin, int32_t count) {
+  if (!text || !prepare()) return 0;
+  const int n = count < 0 ? int(std::strlen(text)) : count;
+  return TabbedTextOut(dc_, x, y, text, n, stops ? stopCount : 0, stops, origin);
+}
+
+class VPort::Asking {
+ public:
+  explicit Asking(VPort& port) : port_(port), opened_(!port.isOpen() && port.open()) {}
+  ~Asking() {
+    if (opened_) port_.close();
+  }
+  Asking(const Asking&) = delete;
+  Asking& operator=(const Asking&) = delete;
+  bool ready() { return port_.prepare(); }
+
+ private:
+  VPort& port_;
+  bool opened_;
+};
+
+int32_t VPort::tabbedTextWidth(const char* text, int32_t stopCount, const int32_t* stops, int32_t count) {
+  Asking asking(*this);
+  if (!text || !asking.ready()) return 0;
+  const int n = count < 0 ? int(std::strlen(text)) : count;
+  return LOWORD(GetTabbedTextExtent(dc_, text, n, stops ? stopCount : 0, stops));
+}
+
+bool VPort::textMetrics(TEXTMETRIC* metrics) {
+  Asking asking(*this);
+  return metrics && asking.ready() && GetTextMetrics(dc_, metrics);
+}
+
+int32_t VPort::lineSpacing() {
+  TEXTMETRIC tm{};
+  return textMetrics(&tm) ? tm.tmHeight + tm.tmExternalLeading : 0;
+}
+
+int32_t VPort::avgCharWidth() {
+  TEXTMETRIC tm{};
+  return textMetrics(&tm) ? tm.tmAveCharWidth : 0;
+}
+
+uint32_t VPort::dialogBaseUnits() {
+  Asking asking(*this);
+  if (!asking.ready()) return 0;
+  const SIZE base = platform::dialogBaseUnitsOn(dc_);
+  return MAKELONG(static_cast<WORD>(base.cx), static_cast<WORD>(base.cy));
 }
 
 bool VPort::moveTo(int32_t x, int32_t y) { return dc_ && MoveToEx(dc_, x, y, nullptr); }

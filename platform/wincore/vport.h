@@ -18,6 +18,7 @@
 #include "platform/vcl/vobject.h"
 #include "platform/wincore/vbrush.h"
 #include "platform/wincore/vdisplay.h"
+#include "platform/wincore/gdi.h"
 #include "platform/wincore/vfont.h"
 #include "platform/wincore/vpen.h"
 #include "platform/wincore/vpointarray.h"
@@ -78,6 +79,27 @@ class VPort : public VObject {
   // Into a rectangle with DrawText flags (DT_*); with DT_CALCRECT the
   // rectangle is measured, not drawn. Answers the text's height.
   int32_t wrtText(const char* text, VRectangle* rect, uint32_t flags);
+  // Tabbed text with its top left corner at (x, y): each tab moves on to
+  // the next of the stops, x positions counted from origin (0: the port's
+  // own x = 0, so stops are absolute); no stops: every 8 average
+  // characters. count < 0: up to the terminating zero. Answers the width
+  // (low word) and height (high word) drawn, as TabbedTextOut does; on a
+  // recording port the step keeps its stops and the characters' positions.
+  int32_t wrtTabbedText(const char* text, int32_t x, int32_t y, int32_t stopCount, const int32_t* stops,
+                        int32_t origin = 0, int32_t count = -1);
+  // The width of that text (tabs counted from its own start).
+  int32_t tabbedTextWidth(const char* text, int32_t stopCount, const int32_t* stops, int32_t count = -1);
+
+  // ----- Metrics of the port's font, at the port's own resolution (a
+  // printer page's, a bitmap's, the screen's); a port that is not open is
+  // opened for the question.
+  // The line spacing: the cell height and the external leading.
+  int32_t lineSpacing();
+  int32_t avgCharWidth();
+  // The dialog base units of the font: horizontal (the letters' average
+  // width) in the low word, vertical (the cell height) in the high word.
+  uint32_t dialogBaseUnits();
+  bool textMetrics(TEXTMETRIC* metrics);
 
   // ----- Lines
   bool moveTo(int32_t x, int32_t y);
@@ -98,6 +120,8 @@ class VPort : public VObject {
 
  private:
   bool prepare();
+  // Opens the port for a question when it is closed; closes it again after.
+  class Asking;
   void applyClip();
   int32_t dpiY() const;
 

@@ -11,6 +11,7 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/message.h"
 #include "platform/win32/timer.h"
+#include "platform/win32/wait.h"
 
 namespace {
 
@@ -120,6 +121,39 @@ TEST_F(QtLoop, RealTimerAndNestedGetMessage) {
   EXPECT_EQ(nested, WM_USER + 2);
   EXPECT_EQ(ticks, 3);
   EXPECT_TRUE(log.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A bounded wait inside Qt's loop: Qt's own events (a QTimer here, as input
+// and sockets are) run while it waits, and so do the queue's messages and
+// timers, which the manual clock moves.
+TEST_F(QtLoop, ABoundedWaitRunsQtEventsAndTheQueueWhileItWaits) {
+  platform::ManualClock clock;
+  platform::ScopedClock use(clock);
+  QCoreApplication app(argc, argv);
+  guard(app);
+  bool fromQt = false, fromQueue = false, cancel = false;
+  HWND w = window([&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m == WM_USER) fromQueue = true;
+    return DefWindowProc(h, m, wp, lp);
+  });
+  QTimer::singleShot(0, &app, [&] {
+    fromQt = true;
+    PostMessage(w, WM_USER, 0, 0);
+  });
+  EXPECT_EQ(platform::waitUntil([&] { return fromQt && fromQueue; }, &cancel, 60'000), platform::WaitResult::Met);
+
+  // The deadline, on the manual clock, as a Qt event moves it.
+  const uint64_t start = clock.nowMs();
+  QTimer::singleShot(0, &app, [&] { clock.advance(500); });
+  EXPECT_EQ(platform::waitUntil([] { return false; }, &cancel, 500), platform::WaitResult::TimedOut);
+  EXPECT_EQ(clock.nowMs(), start + 500);
+
+  QTimer::singleShot(0, &app, [&] { cancel = true; });
+  EXPECT_EQ(platform::waitUntil([] { return false; }, &cancel, 60'000), platform::WaitResult::Cancelled);
 }
 
 }  // namespace

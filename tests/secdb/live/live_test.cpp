@@ -8,6 +8,9 @@
 #include "Client/client_harness.h"
 #include "shell/program_settings.h"
 #include "platform/win32/clock.h"
+#include "platform/win32/message.h"
+#include "platform/win32/wait.h"
+#include "support/posted_steps.h"
 #include "rt/cache/seccache.h"
 #include "rt/cache/secchange.h"
 #include "rt/dataservicerights.h"
@@ -447,3 +450,57 @@ TEST_F(LiveData, AnIntradaySecurityBuildsItsBarsOnTheExchangesSessions) {
 }
 
 }  // namespace
+
+// ----- Bounded waits on a security's request ------------------------------------------------------
+
+TEST_F(LiveData, AWaitIsMetWhenTheHistoryRequestFinishes) {
+  // Real time here: the replay's timer falls due by itself and ends the
+  // loop's wait, as the socket's messages do.
+  installed.reset();
+  const Date from(noon(11, 8));
+  Security s("IBM", &from, nullptr, 0, LOAD_DEFAULT);
+  Chart chart;
+  s.addClient(&chart, &Chart::onSecurityEvent);
+  ASSERT_EQ(s.startRealTime(0, 0, 0, nullptr, 1, 0), 1);
+  bool cancel = false;
+  const auto r = platform::waitUntil([&] { return chart.count(SEC_EVENT_REQUEST_FINISHED) == 1; }, &cancel, 60'000);
+  EXPECT_EQ(r, platform::WaitResult::Met) << platform::waitResultName(r) << "\n" << server->transcript();
+  EXPECT_EQ(s.recordCount, 6);
+  EXPECT_EQ(chart.count(SEC_EVENT_HISTORY_LOADED), 1u);
+}
+
+TEST_F(LiveData, AWaitOnASilentServerTimesOutAtTheDeadlineOrEndsOnTheCancelFlag) {
+  command("silent");
+  const Date from(noon(11, 8));
+  Security s("IBM", &from, nullptr, 0, LOAD_DEFAULT);
+  Chart chart;
+  s.addClient(&chart, &Chart::onSecurityEvent);
+  ASSERT_EQ(s.startRealTime(0, 0, 0, nullptr, 1, 0), 1);
+  EXPECT_NE(server->waitFor("REQUEST type=312"), "");
+  auto finished = [&] { return chart.count(SEC_EVENT_REQUEST_FINISHED) > 0; };
+  zevtest::PostedSteps steps;
+
+  // The deadline: time moves only as the posted steps move it.
+  const uint64_t start = clock.nowMs();
+  int stepsRun = 0;
+  steps.post([&] {
+    ++stepsRun;
+    clock.advance(59'999);
+    steps.post([&] {
+      ++stepsRun;
+      clock.advance(1);
+    });
+  });
+  auto r = platform::waitUntil(finished, nullptr, 60'000);
+  EXPECT_EQ(r, platform::WaitResult::TimedOut) << platform::waitResultName(r);
+  EXPECT_EQ(stepsRun, 2);  // still waiting one millisecond before
+  EXPECT_EQ(clock.nowMs(), start + 60'000);
+
+  // The cancel flag, set by a message (the status dialog's Cancel button).
+  bool cancel = false;
+  steps.post([&] { cancel = true; });
+  r = platform::waitUntil(finished, &cancel, 60'000);
+  EXPECT_EQ(r, platform::WaitResult::Cancelled) << platform::waitResultName(r);
+  EXPECT_EQ(clock.nowMs(), start + 60'000);  // no time passed
+  EXPECT_EQ(chart.count(SEC_EVENT_REQUEST_FINISHED), 0u);
+}

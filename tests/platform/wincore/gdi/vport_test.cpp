@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "canvas.h"
+#include "printer_display.h"
 #include "platform/vcl/varchiver.h"
 #include "platform/wincore/printer.h"
 #include "platform/wincore/vbitmap.h"
@@ -153,20 +154,7 @@ TEST(GdiVPort, ClippingLastsWhileOpen) {
   port.close();
 }
 
-// A printer as a display: pixels per inch come from the device.
-class PrinterDisplay : public VDisplay {
- public:
-  PrinterDisplay() : dc_(CreateDC(nullptr, platform::gdi::kPdfPrinter, nullptr, nullptr)) {}
-  ~PrinterDisplay() override { DeleteDC(dc_); }
-  HDC getHndl() override { return dc_; }
-  void sizeOfImage(int32_t* w, int32_t* h) override {
-    *w = GetDeviceCaps(dc_, HORZRES);
-    *h = GetDeviceCaps(dc_, VERTRES);
-  }
-
- private:
-  HDC dc_;
-};
+using gditest::PrinterDisplay;
 
 TEST(GdiVPort, PortsOnPrintersAndMetafiles) {
   PrinterDisplay printer;
