@@ -151,11 +151,14 @@ void Chart::createControls() {
   zoomButtonBar = new ToolBar(0, w - 63, h - 19, kZoomBarWidth, kZoomBarHeight, 0x80, lineColor, this);
   for (const ZoomButton& z : kZoomButtons) {
     auto* b = new BitmapButton(0, 0, zoomButtonBar, z.command, z.bitmap);
-    b->uponClick(chartMdi, chartMdi ? ChartMdi::zoomButtonMethod(z.command) : VMethod());
+    const VMethod step = chartMdi ? ChartMdi::zoomButtonMethod(z.command) : VMethod();
+    b->uponClick(chartMdi, step);
     b->uponEnter(this, &Chart::showHint);
     b->uponExit(this, &Chart::clearHint);
     b->uponMouse(chartMdi, VMethod(), &ChartMdi::showButtonHelp);
     b->show();
+    // A zoom step that is not built yet leaves its button disabled, not silent.
+    if (!step) b->enableBool(false);
     zoomButtons.push_back(b);
   }
   zoomButtonBar->arrange();
