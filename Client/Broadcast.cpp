@@ -8,11 +8,9 @@
 namespace client {
 
 namespace {
-std::vector<CBroadcastDlg*>& openList() {
-  // Never destroyed: the unload hook empties it whatever the order of exit.
-  static auto* v = new std::vector<CBroadcastDlg*>;
-  return *v;
-}
+ModuleState<std::vector<CBroadcastDlg*>> g_open;
+
+std::vector<CBroadcastDlg*>& openList() { return g_open.get(); }
 int g_sounds = 0;
 }  // namespace
 
@@ -76,5 +74,7 @@ void CloseAllBroadcasts() {
   openList().clear();
   for (CBroadcastDlg* d : v) delete d;
 }
+
+void releaseBroadcastList() { g_open.release(); }
 
 }  // namespace client

@@ -28,9 +28,19 @@ constexpr const char* kSettingsFile = "ZevClient.ini";
 constexpr const char* kSection = "ClientProperties";
 }  // namespace
 
-ClientState& state() {
-  static auto* s = new ClientState;
-  return *s;
+namespace {
+ModuleState<ClientState> g_state;
+}  // namespace
+
+ClientState& state() { return g_state.get(); }
+
+void releaseLibraryState() {
+  releaseRetiredLogons();
+  releaseBroadcastList();
+  releaseRequestTable();
+  releaseServerTables();
+  g_state.release();
+  NetRelease();
 }
 
 void raise(int kind, void* data) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Client/ClientAPI.h"
+#include "Net/ClientUtils.h"
 #include "Net/NetStream.h"
 
 namespace client {
@@ -44,6 +45,13 @@ struct ClientState {
 };
 
 ClientState& state();
+// Frees the state of every client module; the last step of unloading,
+// after the modules have emptied theirs.
+void releaseLibraryState();
+void releaseServerTables();     // Dispatch.cpp
+void releaseRequestTable();     // Requests.cpp
+void releaseBroadcastList();    // Broadcast.cpp
+void releaseRetiredLogons();    // Logon.cpp
 
 // Tells the run time (kind, data) when it gave a callback.
 void raise(int kind, void* data);

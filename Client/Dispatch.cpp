@@ -28,10 +28,9 @@ struct Tables {
   std::vector<std::vector<Field>> exchangeRows;
 };
 
-Tables& tables() {
-  static auto* t = new Tables;
-  return *t;
-}
+ModuleState<Tables> g_tables;
+
+Tables& tables() { return g_tables.get(); }
 
 void malformed(const uint8_t* msg) {
   char text[96];
@@ -432,6 +431,8 @@ void freeServerTables() {
   t.exchange.clear();
   t.exchangeRows.clear();
 }
+
+void releaseServerTables() { g_tables.release(); }
 
 }  // namespace client
 

@@ -14,12 +14,14 @@ using namespace client;
 namespace {
 
 // When the library is freed (or the process ends) nothing of it may stay
-// behind: no timer procedure, window procedure or socket points into it.
+// behind: no timer procedure, window procedure or socket points into it,
+// and no memory of its state (a reload starts afresh).
 struct Unload {
   ~Unload() {
     endLogons();
     CloseAllBroadcasts();
     dropEverything();
+    releaseLibraryState();
   }
 } g_unload;
 

@@ -38,10 +38,9 @@ std::string cut(const std::string& s, size_t n) { return s.size() > n ? s.substr
 
 // Objects that ended while one of their own calls may still be on the
 // stack; freed at the next entry from outside.
-std::vector<std::unique_ptr<CLogonDlg>>& retired() {
-  static auto* r = new std::vector<std::unique_ptr<CLogonDlg>>;
-  return *r;
-}
+ModuleState<std::vector<std::unique_ptr<CLogonDlg>>> g_retired;
+
+std::vector<std::unique_ptr<CLogonDlg>>& retired() { return g_retired.get(); }
 
 void retireLogonObject() {
   ClientState& s = state();
@@ -527,6 +526,8 @@ void endLogons() {
   s.logon = nullptr;
   freeRetired();
 }
+
+void releaseRetiredLogons() { g_retired.release(); }
 
 int logonToServer(int autoLogon) {
   ClientState& s = state();

@@ -11,10 +11,13 @@
 
 namespace client {
 
-RequestTable& requests() {
-  static auto* t = new RequestTable;
-  return *t;
-}
+namespace {
+ModuleState<RequestTable> g_requests;
+}  // namespace
+
+RequestTable& requests() { return g_requests.get(); }
+
+void releaseRequestTable() { g_requests.release(); }
 
 PendingRequest* RequestTable::create(uint32_t kind, void* callback, uintptr_t user, int32_t streaming) {
   if (next_ == 0) next_ = 1;

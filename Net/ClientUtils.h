@@ -7,6 +7,27 @@
 #include <string>
 #include <type_traits>
 
+// A module's state, made on first use. Only a pointer, constant-initialised
+// and without a destructor of its own, so the order in which statics go at
+// exit does not matter; a library that holds the module frees it as it
+// unloads (release), and a use after that makes it afresh.
+template <class T>
+class ModuleState {
+ public:
+  T& get() {
+    if (!p_) p_ = new T;
+    return *p_;
+  }
+  void release() {
+    T* p = p_;
+    p_ = nullptr;
+    delete p;
+  }
+
+ private:
+  T* p_ = nullptr;
+};
+
 // Heap blocks (all null-safe). MemAlloc of 0 bytes gives none.
 void* MemAlloc(size_t size, bool zeroFill);
 void* MemFree(void* block);  // always returns none

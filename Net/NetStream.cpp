@@ -39,12 +39,11 @@ struct Module {
   uint32_t maxInflated = 16u << 20;
 };
 
-// Never destroyed: a library that holds connections may shut them down
-// from its own exit code, whatever the order in which statics go.
-Module& mod() {
-  static auto* m = new Module;
-  return *m;
-}
+// A library that holds connections may shut them down from its own exit
+// code, whatever the order in which statics go (see ModuleState).
+ModuleState<Module> g_mod;
+
+Module& mod() { return g_mod.get(); }
 
 uint64_t nowMs() { return GetTickCount64(); }
 
@@ -664,6 +663,12 @@ void NetStreamShutdown() {
   }
   if (m.procDepth > 0) m.destroyPending = true;
   else destroyWindowNow();
+}
+
+void NetStreamRelease() {
+  Module& m = mod();
+  if (m.window || m.connections.count() || m.ports.count()) return;
+  g_mod.release();
 }
 
 void NetStreamSetLimits(uint32_t maxMessage, uint32_t maxInflated) {

@@ -104,6 +104,9 @@ HWND NetStreamWindow();
 void NetStreamCheckConnections();
 // Disconnects everything, frees every port and destroys the hidden window.
 void NetStreamShutdown();
+// Frees the module's own record once it holds nothing (after the shutdown);
+// a later call makes it afresh.
+void NetStreamRelease();
 
 // Bounds on what a peer may make us hold: a message (compressed length)
 // and an inflated message. Larger ones close the connection. 16 MiB each

@@ -20,12 +20,11 @@ struct Module {
   HandleTable sockets{sizeof(NetDatagramSocket)};
 };
 
-// Never destroyed: a library that holds connections may shut them down
-// from its own exit code, whatever the order in which statics go.
-Module& mod() {
-  static auto* m = new Module;
-  return *m;
-}
+// A library that holds connections may shut them down from its own exit
+// code, whatever the order in which statics go (see ModuleState).
+ModuleState<Module> g_mod;
+
+Module& mod() { return g_mod.get(); }
 
 NetDatagramSocket* findSocket(SOCKET s) {
   auto* d = mod().sockets.findAs<NetDatagramSocket>(static_cast<uint32_t>(s));
@@ -152,4 +151,10 @@ void NetUDPShutdown() {
   NetUDPCloseAll();
   if (mod().procDepth > 0) mod().destroyPending = true;
   else destroyWindowNow();
+}
+
+void NetUDPRelease() {
+  Module& m = mod();
+  if (m.window || m.sockets.count()) return;
+  g_mod.release();
 }

@@ -28,3 +28,5 @@ bool NetUDPBroadcast(NetDatagramSocket* d, const void* message, uint16_t port);
 bool NetUDPSendBuffer(NetDatagramSocket* d, const void* data, uint32_t length, uint32_t addr, uint16_t port);
 // Closes every socket and destroys the hidden window.
 void NetUDPShutdown();
+// Frees the module's own record once it holds nothing (after the shutdown).
+void NetUDPRelease();

@@ -29,6 +29,11 @@ void NetShutdown() {
   WSACleanup();
 }
 
+void NetRelease() {
+  NetUDPRelease();
+  NetStreamRelease();
+}
+
 void NetCloseSocket(SOCKET s) {
   if (s == INVALID_SOCKET) return;
   shutdown(s, SD_BOTH);

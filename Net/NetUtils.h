@@ -18,6 +18,9 @@ int NetStartup(int minor, int major);
 // Closes every datagram socket (with close events), the datagram window,
 // the message stream and Windows Sockets.
 void NetShutdown();
+// Frees what the stream and datagram modules keep for themselves, for a
+// library that holds them as it unloads, after NetShutdown.
+void NetRelease();
 
 void NetCloseSocket(SOCKET s);
 // An internet socket of the type (SOCK_STREAM or SOCK_DGRAM) with address

@@ -13,6 +13,28 @@ struct Rec {
   int32_t value;
 };
 
+struct Counted {
+  static inline int alive = 0;
+  int value = 7;
+  Counted() { ++alive; }
+  ~Counted() { --alive; }
+};
+
+TEST(ModuleState, IsMadeOnFirstUseFreedByReleaseAndMadeAfreshAfter) {
+  static ModuleState<Counted> s;  // no destructor of its own: a static as in the modules
+  s.release();                    // nothing made yet: nothing happens
+  EXPECT_EQ(Counted::alive, 0);
+  s.get().value = 9;
+  EXPECT_EQ(&s.get(), &s.get());
+  EXPECT_EQ(Counted::alive, 1);
+  s.release();
+  EXPECT_EQ(Counted::alive, 0);
+  EXPECT_EQ(s.get().value, 7);
+  s.release();
+  EXPECT_EQ(Counted::alive, 0);
+  static_assert(std::is_trivially_destructible_v<ModuleState<Counted>>);
+}
+
 TEST(HandleTable, KeepsRecordsSortedByKey) {
   HandleTable t(sizeof(Rec));
   for (uint32_t k : {5u, 1u, 3u}) ASSERT_NE(t.insertAs<Rec>(k), nullptr);

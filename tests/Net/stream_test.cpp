@@ -305,6 +305,33 @@ TEST_F(StreamTest, NewKeepAliveParametersTakeEffect) {
   NetStreamSetKeepAlive(interval, limit);
 }
 
+// A library that unloads frees the module's record; while it holds a
+// connection the record stays, and after the release the module starts
+// afresh with its default keep-alive and works as before.
+TEST_F(StreamTest, ReleaseKeepsAModuleInUseAndStartsAShutDownOneAfresh) {
+  uint16_t interval, limit;
+  NetStreamKeepAlive(&interval, &limit);
+  auto peer = open();
+  NetStreamSetKeepAlive(33, 66);
+  NetRelease();
+  EXPECT_TRUE(NetStreamIsValid(conn));
+  uint16_t i2, l2;
+  NetStreamKeepAlive(&i2, &l2);
+  EXPECT_EQ(i2, 33);
+  EXPECT_EQ(l2, 66);
+
+  NetShutdown();
+  NetRelease();
+  NetStreamKeepAlive(&i2, &l2);
+  EXPECT_EQ(i2, interval);
+  EXPECT_EQ(l2, limit);
+  ASSERT_EQ(NetStartup(1, 1), 0);
+  rec.events.clear();
+  auto again = open();
+  ASSERT_TRUE(NetStreamSend(conn, netmsg::keepAlive().data()));
+  ASSERT_TRUE(pumpUntil([&] { again->poll(); return again->got.size() >= 8; }));
+}
+
 TEST_F(StreamTest, APeerThatClosesIsReportedOnce) {
   auto peer = open();
   peer->close();
