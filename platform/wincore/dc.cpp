@@ -1,13 +1,12 @@
 // Device contexts: creation, state, saving and restoring, mapping, clipping
 // and device capabilities.
-#include <QGuiApplication>
-#include <QScreen>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/wincore/gdi_impl.h"
 #include "platform/wincore/gdi_qt.h"
 #include "platform/wincore/printer_impl.h"
+#include "platform/wincore/screen.h"
 
 namespace platform::gdi {
 
@@ -35,10 +34,8 @@ int64_t scaleBy(int64_t v, int num, int den) {
 }
 
 QSize screenSize() {
-  if (qGuiApp) {
-    if (QScreen* s = QGuiApplication::primaryScreen()) return s->size();
-  }
-  return {1024, 768};
+  const SIZE s = platform::screenSize();
+  return QSize(s.cx, s.cy);
 }
 
 }  // namespace

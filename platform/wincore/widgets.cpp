@@ -18,6 +18,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/wincore/screen.h"
 #include "platform/wincore/window_impl.h"
 #include "platform/wincore/window_qt.h"
 
@@ -463,10 +464,8 @@ void dropWidgets(Window* w) {
 }
 
 QSize screenSize() {
-  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-    if (QScreen* s = app->primaryScreen()) return s->geometry().size();
-  // What the offscreen platform reports, so that headless runs agree.
-  return QSize(800, 600);
+  const SIZE s = platform::screenSize();
+  return QSize(s.cx, s.cy);
 }
 
 void setKeyDown(int vk, bool down) {
@@ -515,6 +514,27 @@ BOOL SetCursorPos(int x, int y) {
 }
 
 namespace platform {
+
+namespace {
+// Packed width and height of the override; 0 for none.
+std::atomic<uint64_t> screenOverride{0};
+}  // namespace
+
+SIZE screenSize() {
+  if (const uint64_t o = screenOverride.load()) return SIZE{static_cast<LONG>(o >> 32), static_cast<LONG>(o & 0xFFFFFFFFu)};
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (QScreen* s = app->primaryScreen()) return SIZE{s->geometry().width(), s->geometry().height()};
+  // What the offscreen platform reports, so that headless runs agree.
+  return SIZE{800, 600};
+}
+
+SIZE setScreenSizeOverride(SIZE size) {
+  const uint64_t packed = size.cx > 0 && size.cy > 0
+                              ? (static_cast<uint64_t>(static_cast<uint32_t>(size.cx)) << 32) | static_cast<uint32_t>(size.cy)
+                              : 0;
+  const uint64_t was = screenOverride.exchange(packed);
+  return SIZE{static_cast<LONG>(was >> 32), static_cast<LONG>(was & 0xFFFFFFFFu)};
+}
 
 QWidget* clientWidget(HWND hwnd) {
   Window* w = windowOf(hwnd);
