@@ -391,7 +391,6 @@ INT_PTR colorDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case IDOK:
       if (d->okMsg && callHook(h, *d, d->okMsg, 0, reinterpret_cast<LPARAM>(d->cc))) return TRUE;
       d->cc->rgbResult = d->current;
-      if (d->cc->lpCustColors) std::memcpy(d->cc->lpCustColors, d->custom, sizeof d->custom);
       EndDialog(h, IDOK);
       return TRUE;
     case IDCANCEL:
@@ -503,5 +502,8 @@ BOOL ChooseColor(LPCHOOSECOLOR cc) {
     return FALSE;
   }
   const INT_PTR r = platform::runDialogModal(h, owner, cc, "CHOOSECOLOR", true, platform::ModalKind::ColorChooser);
+  // The custom colours come back however the dialog closed: a hook that
+  // takes OK for itself leaves Cancel and the close box as the only ways out.
+  if (cc->lpCustColors) std::memcpy(cc->lpCustColors, d.custom, sizeof d.custom);
   return r == IDOK ? TRUE : FALSE;
 }

@@ -16,8 +16,23 @@
 // replaces the built-in layout and must hold the standard controls below;
 // a hook (OFN_ENABLEHOOK / CC_ENABLEHOOK) sees every message first, with
 // WM_INITDIALOG's lParam the record, and a nonzero answer skips the
-// dialog's own handling of that message.
+// dialog's own handling of that message. The dialogs find their standard
+// controls by id, so a hook may send them notifications of its own (a
+// combo's CBN_SELCHANGE with no window in lParam) and post work to itself.
+// F1 reaches the hook as WM_HELP (a HELPINFO in lParam).
+//
+// The file dialog starts in lpstrInitialDir, else in the folder of a path in
+// lpstrFile, else in the system directory (GetSystemDirectory: the program
+// directory). EndDialog(dialog, IDOK) from a hook ends it with TRUE and the
+// file fields as the caller gave them (the hook hands back its own result);
+// a WM_COMMAND IDABORT, as a hook posts it, ends it with FALSE, as Cancel
+// does.
+//
+// The colour chooser copies the 16 custom colours back into lpCustColors
+// whenever it closes (OK, Cancel, the close box, or a hook's EndDialog),
+// since a hook may take OK for itself; rgbResult is written only by OK.
 #include "platform/wincore/dialog.h"
+#include "platform/wincore/help_info.h"
 
 using LPOFNHOOKPROC = UINT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 using LPCCHOOKPROC = UINT_PTR (*)(HWND, UINT, WPARAM, LPARAM);

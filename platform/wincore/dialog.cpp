@@ -18,6 +18,7 @@
 #include "platform/win32/msgbox.h"
 #include "platform/wincore/controls_impl.h"
 #include "platform/wincore/dialog.h"
+#include "platform/wincore/help_info.h"
 #include "platform/wincore/icons.h"
 #include "platform/wincore/window_image.h"
 
@@ -620,6 +621,19 @@ BOOL IsDialogMessage(HWND dialog, LPMSG m) {
           return TRUE;
         }
         sendCommand(dialog, id);
+        return TRUE;
+      }
+      case VK_F1: {
+        // Help for the dialog, naming the control with the focus.
+        HWND about = itemOf(dialog, focus);
+        if (!about) about = dialog;
+        HELPINFO info{};
+        info.cbSize = sizeof info;
+        info.iContextType = HELPINFO_WINDOW;
+        info.iCtrlId = GetDlgCtrlID(about);
+        info.hItemHandle = about;
+        GetCursorPos(&info.MousePos);
+        SendMessage(dialog, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
         return TRUE;
       }
       case VK_ESCAPE: {

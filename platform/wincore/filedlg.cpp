@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/base/path.h"
+#include "platform/win32/fileapi.h"
 #include "platform/wincore/commdlg.h"
 #include "platform/wincore/controls_impl.h"
 
@@ -309,7 +310,13 @@ void initDialog(HWND h, FileDlg& f) {
       !platform::path::directory(initialName).empty()) {
     start = platform::path::resolve(platform::path::directory(initialName));
   }
-  if (start.empty() || !platform::path::isDirectory(start)) start = cwd();
+  // Without a folder of the caller's: the system directory, as the platform's
+  // own dialogs start there.
+  if (start.empty() || !platform::path::isDirectory(start)) {
+    char system[4096] = {};
+    const UINT n = GetSystemDirectory(system, sizeof system);
+    start = n > 0 && n < sizeof system && platform::path::isDirectory(system) ? std::string(system) : cwd();
+  }
   f.dir = absoluteDir(start);
   fillTypes(h, f);
   const std::string shownName = platform::path::fileName(initialName);
@@ -375,12 +382,17 @@ INT_PTR fileDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case IDCANCEL:
       EndDialog(h, IDCANCEL);
       return TRUE;
+    case IDABORT:
+      // A hook ends the dialog this way (it posts the command): no file.
+      EndDialog(h, IDABORT);
+      return TRUE;
     case pshHelp:
       if (f->helpMsg && IsWindow(f->ofn->hwndOwner))
         SendMessage(f->ofn->hwndOwner, f->helpMsg, reinterpret_cast<WPARAM>(h), reinterpret_cast<LPARAM>(f->ofn));
       return TRUE;
     case lst1: {
-      HWND files = reinterpret_cast<HWND>(lp);
+      HWND files = GetDlgItem(h, lst1);
+      if (!files) return FALSE;
       if (code == LBN_SELCHANGE) {
         std::string shown;
         if (GetWindowLong(files, GWL_STYLE) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) {
@@ -402,7 +414,7 @@ INT_PTR fileDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case lst2:
       if (code == LBN_DBLCLK) {
-        HWND folders = reinterpret_cast<HWND>(lp);
+        HWND folders = GetDlgItem(h, lst2);
         const auto i = static_cast<int>(SendMessage(folders, LB_GETCURSEL, 0, 0));
         if (i >= 0) {
           std::string e = itemText(folders, i, LB_GETTEXTLEN, LB_GETTEXT);
@@ -413,7 +425,7 @@ INT_PTR fileDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     case cmb1:
       if (code == CBN_SELCHANGE) {
-        const auto i = static_cast<int>(SendMessage(reinterpret_cast<HWND>(lp), CB_GETCURSEL, 0, 0));
+        const auto i = static_cast<int>(SendDlgItemMessage(h, cmb1, CB_GETCURSEL, 0, 0));
         if (i >= 0 && i < static_cast<int>(f->filters.size())) {
           f->pattern = f->filters[static_cast<size_t>(i)].second;
           char buf[512] = {};
@@ -425,7 +437,7 @@ INT_PTR fileDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     case cmb2:
       if (code == CBN_SELCHANGE) {
-        HWND drives = reinterpret_cast<HWND>(lp);
+        HWND drives = GetDlgItem(h, cmb2);
         const auto i = static_cast<int>(SendMessage(drives, CB_GETCURSEL, 0, 0));
         if (i >= 0) {
           const std::string e = itemText(drives, i, CB_GETLBTEXTLEN, CB_GETLBTEXT);
