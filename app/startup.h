@@ -124,6 +124,8 @@ class ZEV_App : public CWinApp, public RTServer_Event {
   // documents, and the reconnects the lost connection posted.
   int idlePasses() const { return m_idlePasses; }
   int reconnectsPosted() const { return m_reconnectsPosted; }
+  // The tab-control library of start-up step 14; null when it was not found.
+  HMODULE tabLibrary() const { return m_tabLibrary; }
 
  protected:
   afx_msg void OnFileNew() {}

@@ -87,6 +87,8 @@ TEST_F(StartUp, StepsRunInTheirOrderAndShutDownUndoesThem) {
   EXPECT_TRUE(RTServer::IsLoaded());
   ASSERT_NE(frame(), nullptr);
   EXPECT_EQ(app->m_pMainWnd, frame());
+  // The tab-control library was found in the program directory.
+  EXPECT_NE(app->tabLibrary(), nullptr);
   // The client's logon was answered "Work Offline": the program runs on,
   // off line, without a message.
   EXPECT_EQ(logonDialogs, 1);
