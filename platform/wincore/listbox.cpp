@@ -33,6 +33,9 @@ struct List {
   int cur = -1;   // single selection
   int itemHeight = 0;  // 0: from the font
   HFONT font = nullptr;
+  // The font's line height, measured once per font: every layout question
+  // asks for it, and a folder of thousands of files asks it per item.
+  mutable int fontLine = 0;
   bool focus = false;
   bool redrawOn = true;
   bool tracking = false;  // item selection by mouse
@@ -57,13 +60,13 @@ bool ownerDrawn(DWORD s) { return (s & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIAB
 bool hasStrings(DWORD s) { return !ownerDrawn(s) || (s & LBS_HASSTRINGS); }
 
 int fontHeight(HWND h, const List& l) {
+  if (l.fontLine > 0) return l.fontLine;
   WindowDc w(h);
   if (!w.dc) return 16;
   HGDIOBJ old = SelectObject(w.dc, fontOr(l.font));
-  const int lh = lineHeight(w.dc);
+  l.fontLine = lineHeight(w.dc);
   SelectObject(w.dc, old);
-  (void)l;
-  return lh;
+  return l.fontLine;
 }
 
 int heightOf(HWND h, const List& l, int index) {
@@ -630,6 +633,7 @@ LRESULT listBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_SETFONT:
       l.font = reinterpret_cast<HFONT>(wp);
+      l.fontLine = 0;
       adjustIntegralHeight(h, l);
       if (LOWORD(static_cast<uintptr_t>(lp))) update(h, l);
       return 0;
