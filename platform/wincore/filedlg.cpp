@@ -113,6 +113,13 @@ void changeFolder(HWND h, FileDlg& f, const std::string& to) {
   listFolder(h, f);
 }
 
+// Opens entry i of the folder list ("[name]", "[..]").
+void openFolderEntry(HWND h, FileDlg& f, int i) {
+  std::string e = itemText(GetDlgItem(h, lst2), i, LB_GETTEXTLEN, LB_GETTEXT);
+  if (e.size() >= 2 && e.front() == '[' && e.back() == ']') e = e.substr(1, e.size() - 2);
+  changeFolder(h, f, platform::path::join(f.dir, e));
+}
+
 bool callHook(HWND h, FileDlg& f, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR* answer = nullptr) {
   if (!(f.ofn->Flags & OFN_ENABLEHOOK) || !f.ofn->lpfnHook) return false;
   const UINT_PTR r = f.ofn->lpfnHook(h, msg, wp, lp);
@@ -206,6 +213,18 @@ void onOk(HWND h, FileDlg& f) {
   char buf[1024] = {};
   GetDlgItemText(h, edt1, buf, sizeof buf);
   const std::string typed = trim(buf);
+  // A folder chosen in the folder list opens, unless a name or another
+  // pattern was typed (a hidden name field counts as untouched, as in a
+  // folder picker).
+  if (HWND folders = GetDlgItem(h, lst2)) {
+    const auto i = static_cast<int>(SendMessage(folders, LB_GETCURSEL, 0, 0));
+    HWND name = GetDlgItem(h, edt1);
+    const bool nameShown = name && (GetWindowLong(name, GWL_STYLE) & WS_VISIBLE);
+    if (i >= 0 && (!nameShown || typed.empty() || typed == f.pattern)) {
+      openFolderEntry(h, f, i);
+      return;
+    }
+  }
   if (typed.empty()) {
     MessageBeep(0);
     return;
@@ -414,13 +433,8 @@ INT_PTR fileDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case lst2:
       if (code == LBN_DBLCLK) {
-        HWND folders = GetDlgItem(h, lst2);
-        const auto i = static_cast<int>(SendMessage(folders, LB_GETCURSEL, 0, 0));
-        if (i >= 0) {
-          std::string e = itemText(folders, i, LB_GETTEXTLEN, LB_GETTEXT);
-          if (e.size() >= 2 && e.front() == '[' && e.back() == ']') e = e.substr(1, e.size() - 2);
-          changeFolder(h, *f, platform::path::join(f->dir, e));
-        }
+        const auto i = static_cast<int>(SendDlgItemMessage(h, lst2, LB_GETCURSEL, 0, 0));
+        if (i >= 0) openFolderEntry(h, *f, i);
       }
       return TRUE;
     case cmb1:

@@ -44,7 +44,10 @@ std::vector<std::string> listed(HWND list) {
 
 // What the hook saw and how it answers OK.
 struct FileHook {
-  enum class Ok { Pass, Refuse, EndItself } ok = Ok::Pass;
+  // TakeFolder: as a folder picker, OK with no folder chosen takes the
+  // folder shown and ends the dialog with a posted IDABORT.
+  enum class Ok { Pass, Refuse, EndItself, TakeFolder } ok = Ok::Pass;
+  std::string folderTaken;
   const OPENFILENAME* record = nullptr;
   LPARAM custom = 0;
   std::vector<std::string> atInit;  // the hidden list when WM_INITDIALOG came
@@ -117,6 +120,17 @@ UINT_PTR fileHook(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         if (g_file.ok == FileHook::Ok::Refuse) return 1;
         if (g_file.ok == FileHook::Ok::EndItself) {
           EndDialog(h, IDOK);
+          return 1;
+        }
+        if (g_file.ok == FileHook::Ok::TakeFolder) {
+          if (SendDlgItemMessage(h, lst2, LB_GETCURSEL, 0, 0) >= 0) {
+            PostMessage(h, kRefresh, 0, 0);
+            return 0;  // the dialog opens the folder chosen
+          }
+          char shown[1024] = {};
+          GetDlgItemText(h, stc1, shown, sizeof shown);
+          g_file.folderTaken = shown;
+          PostMessage(h, WM_COMMAND, IDABORT, 42);
           return 1;
         }
         return 0;
@@ -456,4 +470,26 @@ TEST(TemplateColorChooser, TheHookShapesTheDialogTakesOkAndTheCustomColoursComeB
   EXPECT_EQ(cc.rgbResult, RGB(1, 2, 3));
   EXPECT_EQ(custom[0], cell);
   EXPECT_EQ(custom[1], RGB(255, 255, 255));
+}
+
+TEST_F(TemplateFileDialog, AFolderPickerOpensTheChosenFolderOnOkAndTakesTheShownOne) {
+  g_file.ok = FileHook::Ok::TakeFolder;
+  OPENFILENAME o = record(OFN_NOTESTFILECREATE);
+  o.lpstrFilter = nullptr;
+  ScopedModalResponder responder([&](const ModalRequest& r) -> INT_PTR {
+    auto* d = static_cast<DialogSession*>(r.object);
+    ShowWindow(d->item(edt1), SW_HIDE);
+    EXPECT_TRUE(d->select(lst2, 1));  // [Old]
+    EXPECT_TRUE(d->click(IDOK));
+    d->pump();
+    EXPECT_FALSE(d->ended());
+    EXPECT_EQ(d->text(stc1), folder_ + "/Old");
+    EXPECT_EQ(g_file.refreshes.back(), std::vector<std::string>{"d.CHT"});
+    EXPECT_TRUE(d->click(IDOK));
+    d->pump();
+    return d->answer();
+  });
+  EXPECT_FALSE(GetSaveFileName(&o));
+  EXPECT_EQ(CommDlgExtendedError(), 0u);
+  EXPECT_EQ(g_file.folderTaken, folder_ + "/Old");
 }
