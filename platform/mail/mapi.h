@@ -16,6 +16,7 @@
 //   user     = alice              the AUTH user name; empty: no AUTH
 //   sender   = alice@example.com  envelope sender and From address (required)
 //   ca       = /path/ca.pem       optional authority instead of the system's
+//                                 (a relative path is in the Windows directory)
 //   default  = yes                this is the default profile
 //
 // Lines beginning with ';' or '#' are comments. The password is never in
@@ -223,8 +224,8 @@ MAPI_API HRESULT MAPIAdminProfiles(ULONG flags, LPPROFADMIN* admin);
 MAPI_API void FreeProws(LPSRowSet rows);
 MAPI_API ULONG MAPIFreeBuffer(LPVOID buffer);
 
-// An empty or null profile name takes the default profile. Window handles
-// and reserved values are ignored.
+// An empty or null profile name takes the default profile, else the first.
+// Window handles and reserved values are ignored.
 MAPI_API ULONG MAPILogon(ULONG_PTR uiParam, LPSTR profile, LPSTR password, FLAGS flags, ULONG reserved,
                 LPLHANDLE session);
 MAPI_API ULONG MAPISendMail(LHANDLE session, ULONG_PTR uiParam, lpMapiMessage message, FLAGS flags, ULONG reserved);

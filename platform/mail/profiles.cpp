@@ -81,6 +81,7 @@ std::vector<Profile> parseProfiles(std::string_view text, const std::string& sou
     if (p.port == 0) p.port = p.security == Security::Smtps ? 465 : 587;
     return {};
   };
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark of an editor
   size_t pos = 0;
   while (pos <= text.size()) {
     size_t end = text.find('\n', pos);
@@ -136,7 +137,8 @@ std::vector<Profile> parseProfiles(std::string_view text, const std::string& sou
     } else if (key == "sender") {
       p.sender = value;
     } else if (key == "ca") {
-      p.caFile = value;
+      p.caFile = value.empty() ? value
+                               : platform::path::resolve(platform::path::join(platform::dirs::windowsDirectory(), value));
     } else if (key == "default") {
       const auto b = parseBool(lower(value));
       if (!b) return fail(lineNo, "default must be yes or no");
@@ -167,7 +169,7 @@ std::optional<Profile> findProfile(const std::vector<Profile>& all, std::string_
   if (name.empty()) {
     for (const Profile& p : all)
       if (p.isDefault) return p;
-    if (all.size() == 1) return all.front();
+    if (!all.empty()) return all.front();
     return std::nullopt;
   }
   for (const Profile& p : all)

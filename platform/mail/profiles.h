@@ -33,7 +33,7 @@ std::vector<Profile> parseProfiles(std::string_view text, const std::string& sou
 std::vector<Profile> loadProfiles();
 
 // The named profile (without regard to case); an empty name: the default
-// profile, else the only one.
+// profile, else the first, as the profile table's search finds it.
 std::optional<Profile> findProfile(const std::vector<Profile>& all, std::string_view name);
 
 // Writes one log line "MAPI32: <text>".

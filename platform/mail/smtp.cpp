@@ -128,6 +128,7 @@ ULONG SmtpConnection::perform(const char* what) {
 }
 
 ULONG SmtpConnection::logon() {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (!curl_) return MAPI_E_INSUFFICIENT_MEMORY;
   if (!profile_.user.empty() && profile_.security == Security::None && !isLoopbackHost(profile_.server)) {
     logLine("logon refused for profile \"" + profile_.name + "\": it would send the password in plain text to " +
@@ -144,6 +145,7 @@ ULONG SmtpConnection::logon() {
 }
 
 ULONG SmtpConnection::send(const std::vector<std::string>& recipients, const std::string& message) {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (!curl_) return MAPI_E_INSUFFICIENT_MEMORY;
   CURL* c = static_cast<CURL*>(curl_);
   curl_slist* rcpt = nullptr;

@@ -2,6 +2,7 @@
 // One SMTP connection of a MAPI session, over one libcurl handle that keeps
 // the connection between messages. Results are simple-MAPI codes; every
 // failure writes one log line, never the password.
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ class SmtpConnection {
   ULONG perform(const char* what);
   void prepare();
 
+  std::mutex mutex_;  // one exchange at a time on the handle
   Profile profile_;
   std::string password_;
   void* curl_ = nullptr;  // CURL*

@@ -17,7 +17,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -97,7 +96,11 @@ class Peer {
     args.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
+    // Never the test's own output: a peer outliving a crashed test would
+    // keep CTest waiting for the pipe to close.
     const std::string err = out_.file("stderr.txt");
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     EXPECT_EQ(posix_spawnp(&pid_, args[0], &fa, nullptr, args.data(), environ), 0);
     posix_spawn_file_actions_destroy(&fa);
@@ -219,6 +222,22 @@ std::string header(const std::string& msg, const std::string& name) {
   for (const std::string& l : headerLines(msg))
     if (l.rfind(name + ": ", 0) == 0) return l.substr(name.size() + 2);
   return {};
+}
+
+// Whether text has the shape of pattern: '9' a digit, 'A' an upper-case and
+// 'a' a lower-case letter, 'S' a sign, anything else itself.
+bool fitsPattern(const std::string& text, const std::string& pattern) {
+  if (text.size() != pattern.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i], p = pattern[i];
+    const bool ok = p == '9'   ? (c >= '0' && c <= '9')
+                    : p == 'A' ? (c >= 'A' && c <= 'Z')
+                    : p == 'a' ? (c >= 'a' && c <= 'z')
+                    : p == 'S' ? (c == '+' || c == '-')
+                               : c == p;
+    if (!ok) return false;
+  }
+  return true;
 }
 
 const char* kTitle = "ZEV for Windows";
@@ -349,11 +368,11 @@ TEST_F(MapiTest, OneSendDeliversOneMessage) {
   EXPECT_EQ(header(msg, "From"), "\"ZEV for Windows\" <alerts@zev.test>");
   EXPECT_EQ(header(msg, "To"), "<trader@example.test>");
   EXPECT_EQ(header(msg, "Subject"), "Alert Message");
-  EXPECT_TRUE(std::regex_match(header(msg, "Date"),
-                               std::regex(R"((Mon|Tue|Wed|Thu|Fri|Sat|Sun), \d\d [A-Z][a-z]{2} \d{4} \d\d:\d\d:\d\d [+-]\d{4})")))
-      << header(msg, "Date");
-  EXPECT_TRUE(std::regex_match(header(msg, "Message-ID"), std::regex(R"(<[0-9a-f.]+@zev\.test>)")))
-      << header(msg, "Message-ID");
+  EXPECT_TRUE(fitsPattern(header(msg, "Date"), "Aaa, 99 Aaa 9999 99:99:99 S9999")) << header(msg, "Date");
+  const std::string id = header(msg, "Message-ID");
+  EXPECT_TRUE(id.size() > 12 && id.front() == '<' && id.substr(id.size() - 10) == "@zev.test>" &&
+              id.find_first_not_of("0123456789abcdef.", 1) == id.size() - 10)
+      << id;
   EXPECT_EQ(header(msg, "Content-Type"), "text/plain; charset=UTF-8");
   EXPECT_EQ(body(msg), "Close above 10\r\n.5 over the band\r\nZEV\r\n");
   // CR LF everywhere: no bare line feed or carriage return.
@@ -381,6 +400,7 @@ TEST_F(MapiTest, TwoSendsInOneSessionLogOnOnceOverOneConnection) {
   EXPECT_EQ(sendAlert(session, "Pat Trader <pat@example.test>", "second"), SUCCESS_SUCCESS) << logText();
   EXPECT_EQ(logoff(session, 0, 0, 0), SUCCESS_SUCCESS);
   EXPECT_EQ(logoff(session, 0, 0, 0), MAPI_E_INVALID_SESSION);
+  EXPECT_EQ(sendAlert(session, "trader@example.test", "third"), MAPI_E_INVALID_SESSION);
 
   ASSERT_EQ(peer.messageCount(), 2);
   EXPECT_EQ(header(peer.message(2), "To"), "\"Pat Trader\" <pat@example.test>");
@@ -390,6 +410,24 @@ TEST_F(MapiTest, TwoSendsInOneSessionLogOnOnceOverOneConnection) {
   EXPECT_EQ(peer.count("C 0 AUTH"), 0);
   EXPECT_EQ(peer.count("C 1 DATA"), 2);
   peer.expectPasswordOnlyInAuthOverTls(kPassword);
+}
+
+TEST_F(MapiTest, SessionsAreLimitedAndAnEmptyNameTakesTheDefaultProfile) {
+  Peer peer({});
+  writeProfiles("[Other]\nserver = 127.0.0.1\nport = " + std::to_string(deadPort()) +
+                "\nsecurity = none\nsender = o@zev.test\n[Alerts]\nserver = 127.0.0.1\nport = " +
+                std::to_string(peer.port()) + "\nsecurity = none\nsender = alerts@zev.test\ndefault = yes\n");
+  std::vector<LHANDLE> open(MAPI_MAX_SESSIONS);
+  for (LHANDLE& s : open) ASSERT_EQ(logOn("", "", &s), SUCCESS_SUCCESS) << logText();
+  LHANDLE extra = 0;
+  EXPECT_EQ(logOn("", "", &extra), MAPI_E_TOO_MANY_SESSIONS);
+  EXPECT_EQ(extra, 0u);
+  EXPECT_EQ(sendAlert(open.back(), "trader@example.test", "Alert text"), SUCCESS_SUCCESS) << logText();
+  for (LHANDLE s : open) EXPECT_EQ(logoff(s, 0, 0, 0), SUCCESS_SUCCESS);
+  EXPECT_EQ(logOn("", "", &extra), SUCCESS_SUCCESS);
+  logoff(extra, 0, 0, 0);
+  EXPECT_EQ(peer.count("CONNECT"), MAPI_MAX_SESSIONS + 1);
+  EXPECT_EQ(peer.messageCount(), 1);
 }
 
 struct FailureCase {
@@ -510,6 +548,8 @@ TEST_F(MapiTest, TheDefaultProfileComesFromTheProfileTable) {
        "b@b.test\ndefault = yes\n",
        "Second", nullptr},
       {"no default: the first row", "[First]\nserver = a.test\nsender = a@a.test\n[Second]\nserver = b.test\nsender = b@b.test\n",
+       "First", nullptr},
+      {"a byte-order mark and CR LF line ends", "\xEF\xBB\xBF[First]\r\nserver = a.test\r\nsender = a@a.test\r\n",
        "First", nullptr},
       {"a line that does not parse", "[First]\nserver = a.test\nsender a@a.test\n", "", "mail.ini line 3: a line without '='"},
       {"a profile without sender", "[First]\nserver = a.test\n[Second]\nserver = b.test\nsender = b@b.test\n", "",

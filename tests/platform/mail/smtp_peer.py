@@ -119,6 +119,17 @@ def main():
         ssl=context if args.tls == "smtps" else None))
     port = server.sockets[0].getsockname()[1]
     write_atomic("port", str(port).encode())
+
+    # A test that dies without stopping its peer: the peer goes too.
+    parent = os.getppid()
+
+    def watch_parent():
+        if os.getppid() != parent:
+            loop.stop()
+        else:
+            loop.call_later(0.5, watch_parent)
+
+    loop.call_later(0.5, watch_parent)
     try:
         loop.run_forever()
     except KeyboardInterrupt:
