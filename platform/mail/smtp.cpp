@@ -114,6 +114,9 @@ ULONG SmtpConnection::perform(const char* what) {
     case CURLE_USE_SSL_FAILED:
       logLine(where + ": the server does not offer STARTTLS, which the profile requires");
       return MAPI_E_FAILURE;
+    case CURLE_OPERATION_TIMEDOUT:
+      logLine(where + ": the server did not answer in time (" + detail + ")");
+      return MAPI_E_FAILURE;
     case CURLE_SEND_ERROR:
       if (lastCommand_ == "RCPT") {
         logLine(where + ": the server refused a recipient (reply " + std::to_string(reply) + ")");

@@ -181,6 +181,30 @@ int deadPort() {
   return ntohs(a.sin_port);
 }
 
+// A server that never greets: the kernel completes the connection on the
+// listening socket, and nobody ever answers on it (aiosmtpd always greets).
+class SilentListener {
+ public:
+  SilentListener() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(listen(fd_, 4), 0);
+    socklen_t len = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+  }
+  ~SilentListener() { close(fd_); }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
 // An IPv4 address of this machine that is not loopback; else a documentation
 // address (nothing answers there, and nothing must be tried).
 std::string nonLoopbackAddress() {
@@ -432,7 +456,7 @@ TEST_F(MapiTest, SessionsAreLimitedAndAnEmptyNameTakesTheDefaultProfile) {
 
 struct FailureCase {
   const char* what;
-  std::vector<std::string> peerOptions;  // empty: nobody listens
+  std::vector<std::string> peerOptions;  // empty: nobody listens; {"silent"}: SilentListener
   const char* security;
   const char* user;
   const char* profile;  // the name given to MAPILogon
@@ -454,6 +478,7 @@ TEST_F(MapiTest, FailuresGiveTheirResultCodes) {
       {"closed during DATA", {"--close-in-data"}, "none", "", "Alerts", "trader@example.test", false, MAPI_E_FAILURE,
        "sending on 127.0.0.1"},
       {"no listener", {}, "none", "", "Alerts", "", true, MAPI_E_FAILURE, "logon on 127.0.0.1"},
+      {"a server that never answers", {"silent"}, "none", "", "Alerts", "", true, MAPI_E_FAILURE, "did not answer in time"},
       {"recipient is no address", {"--tls", "smtps", "--cert", cert, "--key", key, "--auth", pw}, "smtps", "alice",
        "Alerts", "Trader Joe", false, MAPI_E_UNKNOWN_RECIPIENT, "\"Trader Joe\" is not an address"},
       {"plain-text password off loopback", {"--host", "0.0.0.0", "--auth", pw}, "none", "alice", "Alerts", "", true,
@@ -463,11 +488,15 @@ TEST_F(MapiTest, FailuresGiveTheirResultCodes) {
     SCOPED_TRACE(c.what);
     log_.clear();
     std::unique_ptr<Peer> peer;
-    if (!c.peerOptions.empty()) peer = std::make_unique<Peer>(c.peerOptions);
+    std::unique_ptr<SilentListener> silent;
+    if (c.peerOptions == std::vector<std::string>{"silent"})
+      silent = std::make_unique<SilentListener>();
+    else if (!c.peerOptions.empty())
+      peer = std::make_unique<Peer>(c.peerOptions);
     const bool offLoopback = std::string(c.what).find("off loopback") != std::string::npos;
     std::string extra = "ca = " + certDir() + "/ca.pem\n";
     if (*c.user) extra += std::string("user = ") + c.user + "\n";
-    writeProfile(peer ? peer->port() : deadPort(), c.security, extra,
+    writeProfile(peer ? peer->port() : silent ? silent->port() : deadPort(), c.security, extra,
                  offLoopback ? nonLoopbackAddress() : std::string(c.security) == "none" ? "127.0.0.1" : "localhost");
     LHANDLE session = 7;
     const ULONG rc = logOn(c.profile, kPassword, &session);
