@@ -481,6 +481,8 @@ TEST_F(MapiTest, FailuresGiveTheirResultCodes) {
       {"a server that never answers", {"silent"}, "none", "", "Alerts", "", true, MAPI_E_FAILURE, "did not answer in time"},
       {"recipient is no address", {"--tls", "smtps", "--cert", cert, "--key", key, "--auth", pw}, "smtps", "alice",
        "Alerts", "Trader Joe", false, MAPI_E_UNKNOWN_RECIPIENT, "\"Trader Joe\" is not an address"},
+      {"STARTTLS required, not offered", {"--auth", pw}, "starttls", "alice", "Alerts", "", true, MAPI_E_FAILURE,
+       "does not offer STARTTLS"},
       {"plain-text password off loopback", {"--host", "0.0.0.0", "--auth", pw}, "none", "alice", "Alerts", "", true,
        MAPI_E_LOGON_FAILURE, "would send the password in plain text"},
   };
@@ -511,6 +513,7 @@ TEST_F(MapiTest, FailuresGiveTheirResultCodes) {
     EXPECT_TRUE(logged(c.logWords)) << logText();
     if (peer) {
       EXPECT_EQ(peer->messageCount(), 0);
+      EXPECT_EQ(peer->count("C 0 AUTH"), 0);
       peer->expectPasswordOnlyInAuthOverTls(kPassword);
       if (offLoopback) {
         EXPECT_EQ(peer->count("CONNECT"), 0);
