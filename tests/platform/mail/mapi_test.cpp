@@ -168,18 +168,6 @@ class Peer {
   int port_ = 0;
 };
 
-// A port with nobody listening.
-int deadPort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
 
 // A server that never greets: the kernel completes the connection on the
 // listening socket, and nobody ever answers on it (aiosmtpd always greets).
@@ -204,6 +192,9 @@ class SilentListener {
   int fd_;
   int port_ = 0;
 };
+
+// A port with nobody listening: a silent listener's, once it has closed.
+int deadPort() { return SilentListener().port(); }
 
 // An IPv4 address of this machine that is not loopback; else a documentation
 // address (nothing answers there, and nothing must be tried).
