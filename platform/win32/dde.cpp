@@ -35,6 +35,8 @@ constexpr UINT kEventMessage = WM_USER + 0x0DDE;
 constexpr size_t kDefaultPokeLimit = 64 * 1024;
 // A peer that sends faster than the owner's loop takes its frames waits.
 constexpr size_t kMaxQueuedEvents = 64;
+// Connections over this many are closed as they come.
+constexpr size_t kMaxConversations = 128;
 constexpr uint32_t kAck = 0x8000;
 constexpr uint32_t kBusy = 0x4000;
 constexpr UINT kReentrancy = 0x400d;
@@ -296,6 +298,10 @@ void acceptLocked(Instance& in, const Listener& l) {
   for (;;) {
     const int fd = ::accept4(l.fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return;
+    if (in.convs.size() >= kMaxConversations) {
+      ::close(fd);
+      continue;
+    }
     auto c = std::make_shared<Conversation>();
     c->id = st().nextConv++;
     c->serverSide = true;

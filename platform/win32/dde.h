@@ -25,7 +25,8 @@
 //
 // Servers bound their peers: a poke over the instance's limit (64 KiB unless
 // platform::ddeSetPokeLimit says otherwise) is refused without being kept,
-// and a peer whose frames are not well formed is disconnected.
+// a peer whose frames are not well formed is disconnected, and connections
+// beyond 128 at a time are closed as they come.
 #include <cstddef>
 #include <functional>
 #include <string>

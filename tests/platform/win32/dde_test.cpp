@@ -2,6 +2,8 @@
 // of its own takes pokes in order, refuses or keeps a client waiting; a
 // service nobody offers fails at once; peers that break the frames are
 // dropped; waits run the client's messages on the injected clock.
+#include <QCoreApplication>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -221,6 +223,26 @@ TEST_F(Dde, PokesArriveInTheirOrderWithTheirExactBytesAndAreAcknowledged) {
   ASSERT_GE(ev.size(), 4u);
   EXPECT_EQ(ev[0], "connect SimplePage to ZevTest");
   EXPECT_EQ(ev[1], "confirm SimplePage");
+}
+
+TEST_F(Dde, APokeFromInsideQtsLoopIsAnsweredThere) {
+  ServerThread server;
+  ASSERT_TRUE(server.registered());
+  int argc = 1;
+  char name[] = "test_win32";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  QTimer::singleShot(20000, &app, [] { QCoreApplication::exit(99); });  // a failing test must not hang
+  bool acknowledged = false;
+  QTimer::singleShot(0, &app, [&] {
+    Client c;
+    HCONV page = c.connect("SimplePage");
+    acknowledged = page && c.poke(page, "eve|from the Qt loop");
+    QCoreApplication::exit(0);
+  });
+  EXPECT_EQ(app.exec(), 0);
+  EXPECT_TRUE(acknowledged);
+  EXPECT_EQ(server.pokes(), std::vector<std::string>{"SimplePage/0:eve|from the Qt loop"});
 }
 
 TEST_F(Dde, ATopicTheServerRefusesGivesNoConversation) {
