@@ -50,10 +50,8 @@ struct Conversation {
   std::string service, topic;
   ConvState state = ConvState::Awaiting;
   // The I/O thread's side.
-  std::string in, out;
-  std::optional<Header> header;
-  uint64_t discard = 0;  // bytes of a refused poke still to skip
-  Header discarded;
+  std::unique_ptr<ddewire::Reader> reader;
+  std::string out;
   bool closing = false;  // the owner is done: flush, then close
   // A client's poke in flight.
   uint32_t nextTransaction = 1, waiting = 0;
@@ -254,44 +252,22 @@ bool frameLocked(Instance& in, Conversation& c, const Header& h, std::string nam
 }
 
 // Takes what arrived; false when the peer must be dropped.
-bool parseLocked(Instance& in, Conversation& c) {
-  for (;;) {
-    if (c.discard > 0) {
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(c.discard, c.in.size()));
-      c.in.erase(0, n);
-      c.discard -= n;
-      if (c.discard > 0) return true;
+bool readLocked(Instance& in, Conversation& c, std::string_view bytes) {
+  std::vector<ddewire::Reader::Item> items;
+  const bool whole = c.reader->take(bytes, &items);
+  for (ddewire::Reader::Item& item : items) {
+    if (item.kind == ddewire::Reader::Item::Oversized) {
       // The owner hears of it first, then answers.
       Event e;
       e.kind = Event::Oversized;
       e.conv = c.id;
-      e.header = c.discarded;
+      e.header = item.header;
       pushEventLocked(in, std::move(e));
-      continue;
+    } else if (!frameLocked(in, c, item.header, std::move(item.name), std::move(item.data))) {
+      return false;
     }
-    if (!c.header) {
-      if (c.in.size() < ddewire::kHeaderSize) return true;
-      auto h = ddewire::decodeHeader(reinterpret_cast<const unsigned char*>(c.in.data()));
-      if (!h) return false;
-      c.in.erase(0, ddewire::kHeaderSize);
-      if (h->dataLength > in.pokeLimit) {
-        // A server refuses an oversized poke without keeping it.
-        if (!c.serverSide || h->type != Type::Poke || c.state == ConvState::Awaiting) return false;
-        c.discard = uint64_t{h->nameLength} + h->dataLength;
-        c.discarded = *h;
-        continue;
-      }
-      c.header = h;
-    }
-    const size_t need = size_t{c.header->nameLength} + c.header->dataLength;
-    if (c.in.size() < need) return true;
-    std::string name = c.in.substr(0, c.header->nameLength);
-    std::string data = c.in.substr(c.header->nameLength, c.header->dataLength);
-    c.in.erase(0, need);
-    const Header h = *c.header;
-    c.header.reset();
-    if (!frameLocked(in, c, h, std::move(name), std::move(data))) return false;
   }
+  return whole;
 }
 
 void acceptLocked(Instance& in, const Listener& l) {
@@ -305,6 +281,7 @@ void acceptLocked(Instance& in, const Listener& l) {
     auto c = std::make_shared<Conversation>();
     c->id = st().nextConv++;
     c->serverSide = true;
+    c->reader = std::make_unique<ddewire::Reader>(in.pokeLimit, true);
     c->fd = fd;
     c->service = l.service;
     in.convs[c->id] = c;
@@ -375,8 +352,7 @@ void ioLoop(std::shared_ptr<Instance> inst) {
         char buf[65536];
         const ssize_t n = ::recv(c->fd, buf, sizeof buf, MSG_DONTWAIT);
         if (n > 0) {
-          c->in.append(buf, static_cast<size_t>(n));
-          if (!c->closing && !parseLocked(in, *c)) dead = true;
+          if (!c->closing && !readLocked(in, *c, std::string_view(buf, static_cast<size_t>(n)))) dead = true;
         } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
           dead = true;
         }
@@ -731,6 +707,7 @@ HCONV DdeConnect(DWORD inst, HSZ service, HSZ topic, CONVCONTEXT* context) {
     std::lock_guard lk(st().m);
     c->id = st().nextConv++;
     c->fd = fd;
+    c->reader = std::make_unique<ddewire::Reader>(in->pokeLimit, false);
     c->service = *serviceText;
     c->topic = *topicText;
     c->state = ConvState::Connecting;

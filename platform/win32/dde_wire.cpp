@@ -1,5 +1,7 @@
 #include "platform/win32/dde_wire.h"
 
+#include <algorithm>
+
 namespace platform::ddewire {
 
 namespace {
@@ -59,6 +61,57 @@ std::optional<Header> decodeHeader(const unsigned char* p, std::string* why) {
   if (h.nameLength > kMaxName) return refuse(why, "name too long");
   if (h.dataLength > kMaxData) return refuse(why, "data too long");
   return h;
+}
+
+bool Reader::take(std::string_view bytes, std::vector<Item>* out, std::string* why) {
+  if (broken_) return false;
+  auto breakOff = [&](std::string text) {
+    if (why) *why = std::move(text);
+    broken_ = true;
+    in_.clear();
+    return false;
+  };
+  in_.append(bytes);
+  size_t at = 0;
+  for (;;) {
+    if (skip_ > 0) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(skip_, in_.size() - at));
+      at += n;
+      skip_ -= n;
+      if (skip_ > 0) break;
+      Item item;
+      item.kind = Item::Oversized;
+      item.header = skipped_;
+      out->push_back(std::move(item));
+      continue;
+    }
+    if (!header_) {
+      if (in_.size() - at < kHeaderSize) break;
+      std::string reason;
+      auto h = decodeHeader(reinterpret_cast<const unsigned char*>(in_.data() + at), &reason);
+      if (!h) return breakOff(reason);
+      at += kHeaderSize;
+      if (h->dataLength > limit_) {
+        if (!server_ || h->type != Type::Poke || !connectSeen_) return breakOff("data over the limit");
+        skip_ = uint64_t{h->nameLength} + h->dataLength;
+        skipped_ = *h;
+        continue;
+      }
+      header_ = h;
+    }
+    const size_t need = size_t{header_->nameLength} + header_->dataLength;
+    if (in_.size() - at < need) break;
+    Item item;
+    item.header = *header_;
+    item.name = in_.substr(at, header_->nameLength);
+    item.data = in_.substr(at + header_->nameLength, header_->dataLength);
+    at += need;
+    header_.reset();
+    if (item.header.type == Type::Connect) connectSeen_ = true;
+    out->push_back(std::move(item));
+  }
+  in_.erase(0, at);
+  return true;
 }
 
 }  // namespace platform::ddewire

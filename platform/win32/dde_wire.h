@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::ddewire {
 
@@ -54,5 +55,32 @@ inline std::string encode(Type type, uint32_t transaction, uint32_t status, uint
 // when the magic, version or type is wrong or a length is over its limit
 // (*why says which).
 std::optional<Header> decodeHeader(const unsigned char* bytes, std::string* why = nullptr);
+
+// Cuts a peer's byte stream into frames. Data over `limit` ends the stream,
+// except a server's poke after the connect: that one is skipped as it
+// arrives (never kept) and reported as Oversized, for the server to refuse.
+class Reader {
+ public:
+  struct Item {
+    enum Kind { Frame, Oversized } kind = Frame;
+    Header header;
+    std::string name, data;
+  };
+  Reader(size_t limit, bool server) : limit_(limit), server_(server) {}
+  // Appends what arrived and the frames it completes to *out; false (for
+  // good) once the stream breaks the frames, *why saying how.
+  bool take(std::string_view bytes, std::vector<Item>* out, std::string* why = nullptr);
+  size_t buffered() const { return in_.size(); }
+
+ private:
+  size_t limit_;
+  bool server_;
+  bool connectSeen_ = false;
+  bool broken_ = false;
+  std::string in_;
+  std::optional<Header> header_;
+  uint64_t skip_ = 0;
+  Header skipped_;
+};
 
 }  // namespace platform::ddewire

@@ -441,6 +441,41 @@ TEST_F(Dde, ATransactionTakesItsDataHandleUnlessTheApplicationOwnsIt) {
   EXPECT_EQ(DdeGetLastError(c.inst), DMLERR_INVALIDPARAMETER);
 }
 
+TEST(DdeFrames, AStreamIsCutTheSameWhateverPiecesItArrivesIn) {
+  using platform::ddewire::Reader;
+  using platform::ddewire::Type;
+  const std::string stream = platform::ddewire::encode(Type::Connect, 0, 0, 0, "SimplePage", {}) +
+                             platform::ddewire::encode(Type::Poke, 1, 0, 0, {}, std::string(100, 'x')) +
+                             platform::ddewire::encode(Type::Poke, 2, 0, 7, "item", bytesOf("ann|hi\n", 8));
+  for (size_t piece : {size_t{1}, size_t{5}, size_t{27}, size_t{28}, stream.size()}) {
+    Reader r(64, true);
+    std::vector<Reader::Item> items;
+    for (size_t at = 0; at < stream.size(); at += piece)
+      ASSERT_TRUE(r.take(std::string_view(stream).substr(at, piece), &items)) << piece;
+    ASSERT_EQ(items.size(), 3u) << piece;
+    EXPECT_EQ(items[0].name, "SimplePage");
+    // Over the limit: skipped, never kept, and reported for the refusal.
+    EXPECT_EQ(items[1].kind, Reader::Item::Oversized);
+    EXPECT_EQ(items[1].header.transaction, 1u);
+    EXPECT_EQ(items[1].data, "");
+    EXPECT_EQ(items[2].header.format, 7u);
+    EXPECT_EQ(items[2].name, "item");
+    EXPECT_EQ(items[2].data, bytesOf("ann|hi\n", 8));
+    EXPECT_EQ(r.buffered(), 0u);
+  }
+  // Over the limit before a connect, or on a client, breaks the stream for good.
+  const std::string early = platform::ddewire::encode(Type::Poke, 1, 0, 0, {}, std::string(100, 'x'));
+  for (bool server : {true, false}) {
+    Reader r(64, server);
+    std::vector<Reader::Item> items;
+    std::string why;
+    EXPECT_FALSE(r.take(early, &items, &why));
+    EXPECT_EQ(why, "data over the limit");
+    EXPECT_FALSE(r.take(platform::ddewire::encode(Type::Connect, 0, 0, 0, "x", {}), &items));
+    EXPECT_TRUE(items.empty());
+  }
+}
+
 TEST_F(Dde, ServiceNamesAreAFewPlainCharactersComparedWithoutCase) {
   EXPECT_EQ(platform::ddeServicePath("wbspool"), platform::ddeServicePath("WBSPOOL"));
   for (const std::string& bad : {std::string(), std::string("a/b"), std::string("../x"), std::string("sp ace"),
