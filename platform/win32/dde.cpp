@@ -731,7 +731,9 @@ HCONV DdeConnect(DWORD inst, HSZ service, HSZ topic, CONVCONTEXT* context) {
 }
 
 BOOL DdeDisconnect(HCONV hconv) {
-  auto [in, c] = conversationOf(hconv);
+  const auto found = conversationOf(hconv);
+  const std::shared_ptr<Instance> in = found.first;
+  const std::shared_ptr<Conversation> c = found.second;
   if (!c) return FALSE;
   std::lock_guard lk(st().m);
   if (c->fd >= 0) c->out += ddewire::encode(Type::Disconnect, 0, 0, 0, {}, {});
@@ -745,7 +747,10 @@ BOOL DdeDisconnect(HCONV hconv) {
 
 HDDEDATA DdeClientTransaction(LPBYTE data, DWORD size, HCONV hconv, HSZ item, UINT format, UINT type,
                               DWORD timeoutMs, DWORD* result) {
-  auto [in, c] = conversationOf(hconv);
+  // Named copies: lambdas below capture them.
+  const auto found = conversationOf(hconv);
+  const std::shared_ptr<Instance> in = found.first;
+  const std::shared_ptr<Conversation> c = found.second;
   if (!c) return nullptr;
   if (result) *result = 0;
   std::string bytes, itemText;
