@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/base/path.h"
+#include "platform/win32/errors.h"
 
 extern char** environ;
 
@@ -30,8 +31,11 @@ ProcessStarter& installedStarter() {
   return s;
 }
 
-bool fail(std::string* error, std::string text) {
+// GetLastError tells the reasons apart: ERROR_FILE_NOT_FOUND only when the
+// program is not there, as a caller that reports "not installed" needs.
+bool fail(std::string* error, std::string text, DWORD code) {
   if (error) *error = std::move(text);
+  SetLastError(code);
   return false;
 }
 
@@ -72,14 +76,14 @@ bool startProcess(const ProcessStart& start, std::string* error) {
 
 bool spawnProcess(const ProcessStart& start, std::string* error, int* pidOut) {
   if (start.program.empty() || start.program.front() != '/')
-    return fail(error, "not a full path: \"" + start.program + "\"");
+    return fail(error, "not a full path: \"" + start.program + "\"", ERROR_BAD_PATHNAME);
   struct stat st{};
   if (::stat(start.program.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-    return fail(error, "no such program: " + start.program);
-  if (::access(start.program.c_str(), X_OK) != 0) return fail(error, "not a program that can be run: " + start.program);
+    return fail(error, "no such program: " + start.program, ERROR_FILE_NOT_FOUND);
+  if (::access(start.program.c_str(), X_OK) != 0) return fail(error, "not a program that can be run: " + start.program, ERROR_ACCESS_DENIED);
   const std::string directory = start.directory.empty() ? std::string() : platform::path::resolve(start.directory);
   if (!directory.empty() && !platform::path::isDirectory(directory))
-    return fail(error, "no such folder: " + start.directory);
+    return fail(error, "no such folder: " + start.directory, ERROR_PATH_NOT_FOUND);
 
   SpawnSetup s;
   // Standard input and output go nowhere: a pipe of ours kept open by a
@@ -104,7 +108,7 @@ bool spawnProcess(const ProcessStart& start, std::string* error, int* pidOut) {
 
   pid_t pid = 0;
   const int rc = ::posix_spawn(&pid, start.program.c_str(), &s.actions, &s.attr, argv.data(), environ);
-  if (rc != 0) return fail(error, "cannot start " + start.program + ": " + std::strerror(rc));
+  if (rc != 0) return fail(error, "cannot start " + start.program + ": " + std::strerror(rc), rc == ENOEXEC ? ERROR_BAD_EXE_FORMAT : ERROR_GEN_FAILURE);
   if (pidOut) *pidOut = pid;
   // The program runs on by itself; only its exit status is collected.
   std::thread([pid] {

@@ -27,7 +27,9 @@ struct ProcessStart {
 
 // True once the program runs; false with the reason in *error (a relative
 // program path, a program that is not there or cannot be run, a missing
-// folder).
+// folder). GetLastError then says which: ERROR_FILE_NOT_FOUND for a program
+// that is not there, ERROR_ACCESS_DENIED, ERROR_PATH_NOT_FOUND (the folder),
+// ERROR_BAD_PATHNAME, ERROR_BAD_EXE_FORMAT or ERROR_GEN_FAILURE otherwise.
 bool startProcess(const ProcessStart& start, std::string* error = nullptr);
 
 using ProcessStarter = std::function<bool(const ProcessStart& start, std::string* error)>;
