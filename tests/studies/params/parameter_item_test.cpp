@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "platform/vcl/varchiver.h"
 #include "studies/params/parameter_item.h"
@@ -28,17 +29,20 @@ TEST(ParameterItem, RoundTripKeepsTheThreeTexts) {
 }
 
 // Records that are not read: another version, another tag, a truncated one.
+// Each puts the archive into its error state, so that the file holding the
+// record fails its read rather than losing the record at its next save.
 TEST(ParameterItem, ForeignRecordsLeaveTheTextsAlone) {
   struct Case {
     const char* what;
     int32_t tag;
     int32_t version;
     bool strings;
+    const char* named;  // in the archive's error message
   };
   const Case cases[] = {
-      {"version 2", ParameterItem::ARCHIVE_TAG, 2, true},
-      {"other tag", 79115, 1, true},
-      {"no strings", ParameterItem::ARCHIVE_TAG, 1, false},
+      {"version 2", ParameterItem::ARCHIVE_TAG, 2, true, "version 2"},
+      {"other tag", 79115, 1, true, "tag 79115"},
+      {"no strings", ParameterItem::ARCHIVE_TAG, 1, false, ""},
   };
   for (const Case& c : cases) {
     VArchiver out;
@@ -58,6 +62,8 @@ TEST(ParameterItem, ForeignRecordsLeaveTheTextsAlone) {
     EXPECT_EQ(item.name, "Name") << c.what;
     EXPECT_EQ(item.prompt, "Prompt") << c.what;
     EXPECT_EQ(item.value, "Value") << c.what;
+    EXPECT_TRUE(in.failed()) << c.what;
+    EXPECT_NE(in.errorMessage().find(c.named), std::string::npos) << c.what << ": " << in.errorMessage();
   }
 }
 
