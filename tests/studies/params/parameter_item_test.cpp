@@ -2,10 +2,13 @@
 // alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "platform/vcl/varchiver.h"
+#include "platform/vcl/vordcollect.h"
 #include "studies/params/parameter_item.h"
 
 namespace {
@@ -65,6 +68,33 @@ TEST(ParameterItem, ForeignRecordsLeaveTheTextsAlone) {
     EXPECT_TRUE(in.failed()) << c.what;
     EXPECT_NE(in.errorMessage().find(c.named), std::string::npos) << c.what << ": " << in.errorMessage();
   }
+}
+
+// A newer item inside a formula's variables: the whole read fails, so the
+// file that holds it is not taken (and later saved) without it.
+TEST(ParameterItem, ANewerRecordFailsTheReadOfWhatHoldsIt) {
+  VOrdCollect variables;
+  variables.add(new ParameterItem("Periods", "Number of periods", "14"));
+  VArchiver out;
+  ASSERT_TRUE(out.openMemoryWrite());
+  ASSERT_TRUE(out.putObject(&variables));
+  ASSERT_TRUE(out.close());
+  std::vector<uint8_t> bytes = out.takeBytes();
+  // The item's tag and version as written ('L' and four bytes each); the
+  // version becomes 2.
+  const uint8_t tagThenVersion[] = {'L', 0x08, 0x35, 0x01, 0x00, 'L', 0x01, 0x00, 0x00, 0x00};
+  auto at = std::search(bytes.begin(), bytes.end(), std::begin(tagThenVersion), std::end(tagThenVersion));
+  ASSERT_NE(at, bytes.end());
+  at[6] = 0x02;
+
+  VArchiver in;
+  ASSERT_TRUE(in.openMemoryRead(bytes));
+  VOrdCollect read;
+  in.getObject(&read);
+  EXPECT_TRUE(in.failed());
+  EXPECT_NE(in.errorMessage().find("version 2"), std::string::npos) << in.errorMessage();
+  variables.freeContents();
+  read.freeContents();
 }
 
 }  // namespace
