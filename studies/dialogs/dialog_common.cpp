@@ -36,6 +36,18 @@ void showDialogHelp(VWindow* dialog) {
   if (notifier && dialog) notifier->help(dialog);
 }
 
+bool ChartDialog::free() {
+  delete this;
+  return true;
+}
+
+bool ChartDialog::endClicked(VButton*) { return endModal(); }
+
+bool ChartDialog::helpClicked(VButton*) {
+  showDialogHelp(this);
+  return true;
+}
+
 std::string trimBlanks(const std::string& text) {
   const size_t b = text.find_first_not_of(" \t");
   if (b == std::string::npos) return {};

@@ -27,6 +27,18 @@ void alignToMainFrame(VWindow* dialog);
 // names.
 void showDialogHelp(VWindow* dialog);
 
+// The base of the chart dialogs of the class library: freeing one deletes
+// it, and the buttons share two actions.
+class ChartDialog : public VDialog {
+ public:
+  using VDialog::VDialog;
+  bool free() override;
+  // Cancel (or Close): ends the modal run with the result set (0 unless set).
+  bool endClicked(VButton* button);
+  // Help: the help that the dialog's queryHelp names.
+  bool helpClicked(VButton* button);
+};
+
 // Blanks (spaces and tabs) removed from both ends.
 std::string trimBlanks(const std::string& text);
 // Whether every character is a decimal digit (an empty text is).

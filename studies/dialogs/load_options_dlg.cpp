@@ -76,7 +76,7 @@ void studies::installLoadRangeDialog() { setLoadRangeRunner(&runLoadRangeDialog)
 LoadOptionsDlg::LoadOptionsDlg() = default;
 
 LoadOptionsDlg::LoadOptionsDlg(VWindow* parent, ChartDataSettings* record)
-    : VDialog(platform::res::ResName(kTemplate), parent), record_(record) {
+    : studies::ChartDialog(platform::res::ResName(kTemplate), parent), record_(record) {
   loadGroup_ = std::make_unique<VExclusiveGroup>(kLoadGroup, this);
   loadAll_ = std::make_unique<VRadioButton>(kLoadAll, this);
   loadLast_ = std::make_unique<VRadioButton>(kLoadLast, this);
@@ -100,8 +100,8 @@ LoadOptionsDlg::LoadOptionsDlg(VWindow* parent, ChartDataSettings* record)
   tick_ = std::make_unique<VCheckBox>(kTickBox, this);
 
   ok_->uponClick(this, &LoadOptionsDlg::okClicked);
-  cancel_->uponClick(this, &LoadOptionsDlg::cancelClicked);
-  help_->uponClick(this, &LoadOptionsDlg::helpClicked);
+  cancel_->uponClick(this, &studies::ChartDialog::endClicked);
+  help_->uponClick(this, &studies::ChartDialog::helpClicked);
   const ChartDataSettingsView v = ChartDataSettingsView::bind(record_);
   loadGroup_->select(*v.eodLoadMode == 0 ? 0 : *v.eodLoadMode == 1 ? 1 : *v.eodLoadMode == 2 ? 2 : -1);
   displayGroup_->select(*v.eodDisplayMode == 0 ? 0 : *v.eodDisplayMode == 1 ? 1 : -1);
@@ -119,11 +119,6 @@ LoadOptionsDlg::LoadOptionsDlg(VWindow* parent, ChartDataSettings* record)
 }
 
 LoadOptionsDlg::~LoadOptionsDlg() = default;
-
-bool LoadOptionsDlg::free() {
-  delete this;
-  return true;
-}
 
 int32_t LoadOptionsDlg::queryHelp(VString& helpFile) { return loadOptionsHelp(helpFile); }
 
@@ -154,18 +149,13 @@ bool LoadOptionsDlg::okClicked(VButton*) {
   return endModal();
 }
 
-bool LoadOptionsDlg::cancelClicked(VButton*) { return endModal(); }
 
-bool LoadOptionsDlg::helpClicked(VButton*) {
-  showDialogHelp(this);
-  return true;
-}
 
 // ----- PropOptionsDlg ---------------------------------------------------------------------------
 
 PropOptionsDlg::PropOptionsDlg() = default;
 
-PropOptionsDlg::PropOptionsDlg(VWindow* parent) : VDialog(platform::res::ResName(kTemplate), parent) {
+PropOptionsDlg::PropOptionsDlg(VWindow* parent) : studies::ChartDialog(platform::res::ResName(kTemplate), parent) {
   loadText_ = std::make_unique<VTextBox>(LoadOptionsDlg::kDisplayCountText, this);
   recordsText_ = std::make_unique<VTextBox>(LoadOptionsDlg::kLoadCountText, this);
   loadCount_ = std::make_unique<VEditLine>(LoadOptionsDlg::kLoadCountEdit, this);
@@ -178,8 +168,8 @@ PropOptionsDlg::PropOptionsDlg(VWindow* parent) : VDialog(platform::res::ResName
   tick_ = std::make_unique<VCheckBox>(LoadOptionsDlg::kTickBox, this);
 
   ok_->uponClick(this, &PropOptionsDlg::okClicked);
-  cancel_->uponClick(this, &PropOptionsDlg::cancelClicked);
-  help_->uponClick(this, &PropOptionsDlg::helpClicked);
+  cancel_->uponClick(this, &studies::ChartDialog::endClicked);
+  help_->uponClick(this, &studies::ChartDialog::helpClicked);
   const ChartDataSettingsView v = ChartDataSettingsView::bind(nullptr);
   putNumber(loadCount_.get(), *v.eodLoadCount);
   putNumber(spaces_.get(), *v.eodSpacesPastLast);
@@ -188,11 +178,6 @@ PropOptionsDlg::PropOptionsDlg(VWindow* parent) : VDialog(platform::res::ResName
 }
 
 PropOptionsDlg::~PropOptionsDlg() = default;
-
-bool PropOptionsDlg::free() {
-  delete this;
-  return true;
-}
 
 int32_t PropOptionsDlg::queryHelp(VString& helpFile) { return loadOptionsHelp(helpFile); }
 
@@ -213,12 +198,7 @@ bool PropOptionsDlg::okClicked(VButton*) {
   return endModal();
 }
 
-bool PropOptionsDlg::cancelClicked(VButton*) { return endModal(); }
 
-bool PropOptionsDlg::helpClicked(VButton*) {
-  showDialogHelp(this);
-  return true;
-}
 
 // ----- LoadRangeDlg -----------------------------------------------------------------------------
 
@@ -226,7 +206,7 @@ LoadRangeDlg::LoadRangeDlg() = default;
 
 LoadRangeDlg::LoadRangeDlg(int16_t* result, Date* from, Date* to, int32_t* fromNumber, int32_t* toNumber,
                            int32_t recordCount, VWindow* parent, const char* prompt)
-    : VDialog(platform::res::ResName(kTemplate), parent),
+    : studies::ChartDialog(platform::res::ResName(kTemplate), parent),
       result_(result),
       fromDate_(from),
       toDate_(to),
@@ -248,7 +228,7 @@ LoadRangeDlg::LoadRangeDlg(int16_t* result, Date* from, Date* to, int32_t* fromN
   hintText_ = std::make_unique<VTextBox>(kHintText, this);
 
   ok_->uponClick(this, &LoadRangeDlg::okClicked);
-  cancel_->uponClick(this, &LoadRangeDlg::cancelClicked);
+  cancel_->uponClick(this, &studies::ChartDialog::endClicked);
   // The prompt names the security the range is for.
   if (prompt && *prompt) putText(prompt);
   countValue_->putText(std::to_string(recordCount_).c_str());
@@ -258,11 +238,6 @@ LoadRangeDlg::LoadRangeDlg(int16_t* result, Date* from, Date* to, int32_t* fromN
 }
 
 LoadRangeDlg::~LoadRangeDlg() = default;
-
-bool LoadRangeDlg::free() {
-  delete this;
-  return true;
-}
 
 bool LoadRangeDlg::readField(VEditLine* edit, Date& date, int32_t& number) {
   const std::string text = trimBlanks(edit->getText().str());
@@ -304,4 +279,3 @@ bool LoadRangeDlg::okClicked(VButton*) {
   return endModal();
 }
 
-bool LoadRangeDlg::cancelClicked(VButton*) { return endModal(); }

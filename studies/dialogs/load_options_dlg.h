@@ -30,6 +30,7 @@
 #include "platform/vcl/vclass.h"
 #include "platform/vclwin/vcontrols.h"
 #include "platform/vclwin/vdialog.h"
+#include "studies/dialogs/dialog_common.h"
 #include "studies/dialogs/chart_data_settings.h"
 
 namespace studies {
@@ -49,7 +50,7 @@ VCL_SLOT(LoadOptionsDlg);
 VCL_SLOT(PropOptionsDlg);
 VCL_SLOT(LoadRangeDlg);
 
-class LoadOptionsDlg : public VDialog {
+class LoadOptionsDlg : public studies::ChartDialog {
   VCL_CLASS(LoadOptionsDlg)
 
  public:
@@ -63,13 +64,10 @@ class LoadOptionsDlg : public VDialog {
   LoadOptionsDlg();  // the class registry's: no controls
   LoadOptionsDlg(VWindow* parent, ChartDataSettings* record);
   ~LoadOptionsDlg() override;
-  bool free() override;
   int32_t queryHelp(VString& helpFile) override;
 
  private:
   bool okClicked(VButton* button);
-  bool cancelClicked(VButton* button);
-  bool helpClicked(VButton* button);
 
   std::unique_ptr<VExclusiveGroup> loadGroup_, displayGroup_;
   std::unique_ptr<VRadioButton> loadAll_, loadLast_, loadAsk_, displayAll_, displayLast_;
@@ -80,7 +78,7 @@ class LoadOptionsDlg : public VDialog {
   ChartDataSettings* record_ = nullptr;
 };
 
-class PropOptionsDlg : public VDialog {
+class PropOptionsDlg : public studies::ChartDialog {
   VCL_CLASS(PropOptionsDlg)
 
  public:
@@ -89,15 +87,12 @@ class PropOptionsDlg : public VDialog {
   PropOptionsDlg();  // the class registry's: no controls
   explicit PropOptionsDlg(VWindow* parent);
   ~PropOptionsDlg() override;
-  bool free() override;
   int32_t queryHelp(VString& helpFile) override;
 
   int16_t accepted = 0;
 
  private:
   bool okClicked(VButton* button);
-  bool cancelClicked(VButton* button);
-  bool helpClicked(VButton* button);
 
   std::unique_ptr<VTextBox> loadText_, recordsText_, spacesText_;
   std::unique_ptr<VEditLine> loadCount_, spaces_;
@@ -105,7 +100,7 @@ class PropOptionsDlg : public VDialog {
   std::unique_ptr<VCheckBox> tick_;
 };
 
-class LoadRangeDlg : public VDialog {
+class LoadRangeDlg : public studies::ChartDialog {
   VCL_CLASS(LoadRangeDlg)
 
  public:
@@ -117,14 +112,12 @@ class LoadRangeDlg : public VDialog {
   LoadRangeDlg(int16_t* result, Date* from, Date* to, int32_t* fromNumber, int32_t* toNumber, int32_t recordCount,
                VWindow* parent, const char* prompt);
   ~LoadRangeDlg() override;
-  bool free() override;
 
  private:
   // One field: a date within the range or a record number; false (after
   // the message) when it is neither.
   bool readField(VEditLine* edit, Date& date, int32_t& number);
   bool okClicked(VButton* button);
-  bool cancelClicked(VButton* button);
 
   std::unique_ptr<VTextBox> fromText_, toText_, countText_, countValue_, hintText_;
   std::unique_ptr<VEditLine> from_, to_;

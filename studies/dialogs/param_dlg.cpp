@@ -33,7 +33,7 @@ ParamDlg::ParamDlg() = default;
 
 ParamDlg::ParamDlg(VWindow* parent, ParamDlgStrings* strings, VObject* owner, ParamDlgValidator validator,
                    int16_t closeOnAccept, uint8_t allowCheckBoxes)
-    : VDialog(VFrame::dialogUnits(70, 24, 280, 261), parent, kDefaultStyle, studies::dialogFont()),
+    : studies::ChartDialog(VFrame::dialogUnits(70, 24, 280, 261), parent, kDefaultStyle, studies::dialogFont()),
       owner_(owner),
       validator_(validator),
       closeOnAccept_(closeOnAccept),
@@ -48,11 +48,6 @@ ParamDlg::ParamDlg(VWindow* parent, ParamDlgStrings* strings, VObject* owner, Pa
 }
 
 ParamDlg::~ParamDlg() = default;
-
-bool ParamDlg::free() {
-  delete this;
-  return true;
-}
 
 int32_t ParamDlg::queryHelp(VString& helpFile) {
   helpFile = appSettingsArchive.helpFile.gets();
@@ -82,9 +77,9 @@ void ParamDlg::fill() {
   if (!strings_) return;
   ParamDlgStrings& s = *strings_;
   s.accepted = 0;
-  cancel_->uponClick(this, &ParamDlg::cancelClicked);
+  cancel_->uponClick(this, &studies::ChartDialog::endClicked);
   ok_->uponClick(this, &ParamDlg::okClicked);
-  help_->uponClick(this, &ParamDlg::helpClicked);
+  help_->uponClick(this, &studies::ChartDialog::helpClicked);
   if (!s.okText.isEmpty()) ok_->putText(s.okText);
   if (!s.cancelText.isEmpty()) cancel_->putText(s.cancelText);
   else if (!closeOnAccept_) cancel_->putText("Close");
@@ -151,9 +146,4 @@ bool ParamDlg::okClicked(VButton*) {
   return true;
 }
 
-bool ParamDlg::cancelClicked(VButton*) { return endModal(); }
 
-bool ParamDlg::helpClicked(VButton*) {
-  studies::showDialogHelp(this);
-  return true;
-}

@@ -26,6 +26,7 @@
 #include "platform/vcl/vclass.h"
 #include "platform/vclwin/vcontrols.h"
 #include "platform/vclwin/vdialog.h"
+#include "studies/dialogs/dialog_common.h"
 #include "studies/params/param_dlg_strings.h"
 
 VCL_SLOT(ParamDlg);
@@ -34,7 +35,7 @@ VCL_SLOT(ParamDlg);
 // -> nonzero to accept.
 using ParamDlgValidator = VMethod;
 
-class ParamDlg : public VDialog {
+class ParamDlg : public studies::ChartDialog {
   VCL_CLASS(ParamDlg)
 
  public:
@@ -46,7 +47,6 @@ class ParamDlg : public VDialog {
            int16_t closeOnAccept, uint8_t allowCheckBoxes);
   ~ParamDlg() override;
 
-  bool free() override;
   int32_t queryHelp(VString& helpFile) override;
   // The rows keep the places of the full-size dialog when it shrinks.
   bool resized(int width, int height) override;
@@ -71,8 +71,6 @@ class ParamDlg : public VDialog {
   void fill();
   void shrinkToRows();
   bool okClicked(VButton* button);
-  bool cancelClicked(VButton* button);
-  bool helpClicked(VButton* button);
 
   std::unique_ptr<VTextBox> header_;
   std::array<std::unique_ptr<VTextBox>, kRows> labels_;

@@ -242,11 +242,6 @@ IndicatorDlg::IndicatorDlg() = default;
 
 IndicatorDlg::~IndicatorDlg() { styleBar_.reset(); }
 
-bool IndicatorDlg::free() {
-  delete this;
-  return true;
-}
-
 int16_t IndicatorDlg::checkOnly(BitmapButton* button, VObjArray* array) {
   if (!button) return 0;
   if (!array) {

@@ -20,6 +20,7 @@
 #include "platform/vcl/vcollection.h"
 #include "platform/vcl/vobject.h"
 #include "platform/vclwin/vdialog.h"
+#include "studies/dialogs/dialog_common.h"
 #include "platform/win32/windef.h"
 #include "platform/wincore/vbrush.h"
 
@@ -145,13 +146,12 @@ class PlotStyleBar : public VObject {
 // dialogs share.
 VCL_SLOT(IndicatorDlg);
 
-class IndicatorDlg : public VDialog {
+class IndicatorDlg : public studies::ChartDialog {
   VCL_CLASS(IndicatorDlg)
 
  public:
   IndicatorDlg();  // the class registry's: no window
   ~IndicatorDlg() override;
-  bool free() override;
 
   static int16_t checkOnly(BitmapButton* button, VObjArray* array);
 

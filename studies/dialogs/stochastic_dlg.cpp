@@ -20,7 +20,7 @@ constexpr char kMethods[3] = {'E', 'S', 'W'};
 IdlgStochasticDlg::IdlgStochasticDlg() = default;
 
 IdlgStochasticDlg::IdlgStochasticDlg(VWindow* parent, StochasticParams* params)
-    : VDialog(VFrame::dialogUnits(38, 21, 238, 130), parent, kDefaultStyle, studies::dialogFont()) {
+    : studies::ChartDialog(VFrame::dialogUnits(38, 21, 238, 130), parent, kDefaultStyle, studies::dialogFont()) {
   putText("Stochastic Oscillator");
   static constexpr struct {
     const char* text;
@@ -63,17 +63,12 @@ IdlgStochasticDlg::IdlgStochasticDlg(VWindow* parent, StochasticParams* params)
     if (params_->method == kMethods[i]) group_->select(i);
   params_->accepted = 0;
   ok_->uponClick(this, &IdlgStochasticDlg::okClicked);
-  cancel_->uponClick(this, &IdlgStochasticDlg::cancelClicked);
-  help_->uponClick(this, &IdlgStochasticDlg::helpClicked);
+  cancel_->uponClick(this, &studies::ChartDialog::endClicked);
+  help_->uponClick(this, &studies::ChartDialog::helpClicked);
   modal();
 }
 
 IdlgStochasticDlg::~IdlgStochasticDlg() = default;
-
-bool IdlgStochasticDlg::free() {
-  delete this;
-  return true;
-}
 
 bool IdlgStochasticDlg::refuse(uint32_t message, VWindow* focus) {
   const char* caption = params_ && params_->title ? params_->title : "";
@@ -112,9 +107,4 @@ bool IdlgStochasticDlg::okClicked(VButton*) {
   return endModal();
 }
 
-bool IdlgStochasticDlg::cancelClicked(VButton*) { return endModal(); }
 
-bool IdlgStochasticDlg::helpClicked(VButton*) {
-  studies::showDialogHelp(this);
-  return true;
-}

@@ -14,6 +14,7 @@
 #include "platform/vcl/vclass.h"
 #include "platform/vclwin/vcontrols.h"
 #include "platform/vclwin/vdialog.h"
+#include "studies/dialogs/dialog_common.h"
 
 class Security;
 
@@ -29,7 +30,7 @@ struct StochasticParams {
 
 VCL_SLOT(IdlgStochasticDlg);
 
-class IdlgStochasticDlg : public VDialog {
+class IdlgStochasticDlg : public studies::ChartDialog {
   VCL_CLASS(IdlgStochasticDlg)
 
  public:
@@ -41,7 +42,6 @@ class IdlgStochasticDlg : public VDialog {
   IdlgStochasticDlg();  // the class registry's: no controls
   IdlgStochasticDlg(VWindow* parent, StochasticParams* params);
   ~IdlgStochasticDlg() override;
-  bool free() override;
 
   VEditLine* edit(int i) const { return edits_[i].get(); }
   VRadioButton* methodButton(int i) const { return methods_[i].get(); }
@@ -50,8 +50,6 @@ class IdlgStochasticDlg : public VDialog {
 
  private:
   bool okClicked(VButton* button);
-  bool cancelClicked(VButton* button);
-  bool helpClicked(VButton* button);
   bool refuse(uint32_t message, VWindow* focus);
 
   StochasticParams* params_ = nullptr;

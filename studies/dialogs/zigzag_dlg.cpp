@@ -20,7 +20,7 @@ constexpr uint32_t kIdsNotPositive = 3611;
 Zigzag::Zigzag() = default;
 
 Zigzag::Zigzag(VWindow* parent, ZigzagSettings* settings)
-    : VDialog(VFrame::dialogUnits(61, 17, 204, 95), parent, kDefaultStyle, studies::dialogFont()) {
+    : studies::ChartDialog(VFrame::dialogUnits(61, 17, 204, 95), parent, kDefaultStyle, studies::dialogFont()) {
   putText("Zig Zag");
   prompt_ = std::make_unique<VTextBox>(VFrame::fractions(0.0392f, 0.0421f, 0.4559f, 0.1895f), this,
                                        "Enter the Zig Zag amount :");
@@ -47,18 +47,13 @@ Zigzag::Zigzag(VWindow* parent, ZigzagSettings* settings)
   if (settings_->method == 1) group_->select(0);
   else if (settings_->method == 2) group_->select(1);
   settings_->accepted = 0;
-  cancel_->uponClick(this, &Zigzag::cancelClicked);
+  cancel_->uponClick(this, &studies::ChartDialog::endClicked);
   ok_->uponClick(this, &Zigzag::okClicked);
-  help_->uponClick(this, &Zigzag::helpClicked);
+  help_->uponClick(this, &studies::ChartDialog::helpClicked);
   modal();
 }
 
 Zigzag::~Zigzag() = default;
-
-bool Zigzag::free() {
-  delete this;
-  return true;
-}
 
 bool Zigzag::okClicked(VButton*) {
   if (!settings_) return endModal();
@@ -83,9 +78,4 @@ bool Zigzag::okClicked(VButton*) {
   return endModal();
 }
 
-bool Zigzag::cancelClicked(VButton*) { return endModal(); }
 
-bool Zigzag::helpClicked(VButton*) {
-  studies::showDialogHelp(this);
-  return true;
-}

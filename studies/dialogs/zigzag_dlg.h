@@ -13,6 +13,7 @@
 #include "platform/vcl/vclass.h"
 #include "platform/vclwin/vcontrols.h"
 #include "platform/vclwin/vdialog.h"
+#include "studies/dialogs/dialog_common.h"
 
 struct ZigzagSettings {
   float amount = 5.0f;
@@ -24,14 +25,13 @@ struct ZigzagSettings {
 
 VCL_SLOT(Zigzag);
 
-class Zigzag : public VDialog {
+class Zigzag : public studies::ChartDialog {
   VCL_CLASS(Zigzag)
 
  public:
   Zigzag();  // the class registry's: no controls
   Zigzag(VWindow* parent, ZigzagSettings* settings);
   ~Zigzag() override;
-  bool free() override;
 
   VEditLine* amountEdit() const { return amount_.get(); }
   VRadioButton* pointsButton() const { return points_.get(); }
@@ -41,8 +41,6 @@ class Zigzag : public VDialog {
 
  private:
   bool okClicked(VButton* button);
-  bool cancelClicked(VButton* button);
-  bool helpClicked(VButton* button);
 
   ZigzagSettings* settings_ = nullptr;
   std::unique_ptr<VTextBox> prompt_;
