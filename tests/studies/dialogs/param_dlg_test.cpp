@@ -2,6 +2,7 @@
 // check boxes, what OK gives back, the validator, Help and "Close".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -77,6 +78,11 @@ TEST_F(ParamDlgTest, TheDialogEndsJustBelowTheLastRowShown) {
         EXPECT_EQ(s.text(d->edit(2)->id()), "30");
         const zevtest::Picture p = dialogstest::savedDialog(s, "param_dlg_three_rows");
         EXPECT_TRUE(zevtest::notBlank(p)) << p.error;
+        // Below row 3's edit line only the dialog's face shows.
+        const RECT below{0, e.bottom + 1, p.width, p.height};
+        const int area = (below.right - below.left) * std::max(0, int(below.bottom - below.top));
+        EXPECT_EQ(p.count(p.background(), &below), area);
+        EXPECT_GT(area, 0);
       }
       s.click(d->cancelButton()->id());
       return s.answer();
