@@ -35,6 +35,9 @@
 #include "secdb/derived/checklist.h"
 #include "secdb/derived/priceformats.h"
 #include "secdb/security.h"
+#include "secdb/derived/securityloader.h"
+#include "studies/dialogs/dialog_common.h"
+#include "studies/dialogs/load_options_dlg.h"
 
 uint32_t g_maintFlags = 0;
 uint32_t g_downloadMaintFlags = 0;
@@ -372,6 +375,9 @@ BOOL ZEV_App::initInstance() {
   secdb::setDelayedQuotesNoticeHook([] {
     if (g_mainFrame) g_mainFrame->ShowDelayedQuotesNotice();
   });
+  // The chart dialogs: the frame's bold dialog font, the real load range.
+  studies::setDialogFontSource([] { return g_boldFont; });
+  studies::installLoadRangeDialog();
   recordStep("main window");
 
   // 23. The shell command of the command line.
@@ -439,6 +445,8 @@ BOOL ZEV_App::IsIdleMessage(MSG* msg) {
 int ZEV_App::ExitInstance() {
   using app::recordStep;
   secdb::setDelayedQuotesNoticeHook(nullptr);
+  setLoadRangeRunner(nullptr);
+  studies::setDialogFontSource(nullptr);
   detachImportFilters();
   clearSecurityAccessTable();
   recordStep("security access table cleared");

@@ -30,7 +30,7 @@ namespace {
 
 LoadRangeRunner g_loadRangeRunner = nullptr;
 
-INT_PTR runThroughModalHook(LoadRangeDlg& dialog) {
+INT_PTR runThroughModalHook(LoadRangeRequest& dialog) {
   platform::ModalRequest m;
   m.kind = platform::ModalKind::Dialog;
   m.owner = app::windowHandleOf(dialog.parent);
@@ -79,7 +79,7 @@ LoadRangeRunner setLoadRangeRunner(LoadRangeRunner runner) {
   return previous;
 }
 
-LoadRangeDlg::LoadRangeDlg(int16_t* confirmed, Date* from, Date* to, int32_t* first, int32_t* last, int32_t count,
+LoadRangeRequest::LoadRangeRequest(int16_t* confirmed, Date* from, Date* to, int32_t* first, int32_t* last, int32_t count,
                            VWindow* owner, const char* caption)
     : recordCount(count), parent(owner), title(caption ? caption : "") {
   if (confirmed) *confirmed = 0;
@@ -463,7 +463,7 @@ Security* SecurityLoader::chooseLoadRange(VWindow* parent, SecurityList* list, i
     from = begin;
     to = end;
     int32_t first = 0, last = 0;
-    LoadRangeDlg dialog(&confirmed, &from, &to, &first, &last, count, parent, title.c_str());
+    LoadRangeRequest dialog(&confirmed, &from, &to, &first, &last, count, parent, title.c_str());
     if (!confirmed) {
       if (status) *status = LoadRangeStatus::Cancelled;
       return nullptr;

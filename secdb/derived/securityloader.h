@@ -23,8 +23,9 @@
 //
 // Used on the user-interface thread only.
 //
-// A load range that a dialog wants is asked through LoadRangeDlg, a request
-// of the modal hook until the window layer installs the real dialog, and
+// A load range that a dialog wants is asked through a LoadRangeRequest, a
+// request of the modal hook until the program installs the real dialog
+// (LoadRangeDlg, studies/dialogs/), and
 // chooseLoadRange says through LoadRangeStatus whether the user cancelled or
 // the load failed, so that the caller can tell the two apart.
 #include <cstdint>
@@ -56,20 +57,20 @@ constexpr uint32_t kIdsLoadRangeTitle = 25501;
 constexpr uint32_t kIdsLoadRangeTooShort = 25502;
 }  // namespace secdb
 
-// The load-range dialog (template 2020): constructing it runs it modally
-// for the record count and title given, prefilled with *from and *to. When
-// the user confirms, *confirmed becomes 1 and the dates and the first and
-// last record numbers (0: not given) are written through the pointers.
+// The question for a load range: constructing it asks it for the record
+// count and title given, prefilled with *from and *to. When the user
+// confirms, *confirmed becomes 1 and the dates and the first and last
+// record numbers (0: not given) are written through the pointers.
 //
-// The window layer installs the real dialog with setLoadRangeRunner; by
-// default the request goes through the modal hook (kind Dialog, the
-// LoadRangeDlg as the object, IDOK for confirmed), so a responder can set
-// fromDate, toDate, firstRecord and lastRecord and answer.
-class LoadRangeDlg {
+// The program installs the real dialog with setLoadRangeRunner; by default
+// the request goes through the modal hook (kind Dialog, the
+// LoadRangeRequest as the object, IDOK for confirmed), so a responder can
+// set fromDate, toDate, firstRecord and lastRecord and answer.
+class LoadRangeRequest {
  public:
   static constexpr int32_t kTemplateId = 2020;
 
-  LoadRangeDlg(int16_t* confirmed, Date* from, Date* to, int32_t* firstRecord, int32_t* lastRecord,
+  LoadRangeRequest(int16_t* confirmed, Date* from, Date* to, int32_t* firstRecord, int32_t* lastRecord,
                int32_t recordCount, VWindow* parent, const char* title);
 
   // What the dialog shows.
@@ -84,7 +85,7 @@ class LoadRangeDlg {
 };
 
 // Runs the dialog: IDOK when the user confirmed.
-using LoadRangeRunner = INT_PTR (*)(LoadRangeDlg& dialog);
+using LoadRangeRunner = INT_PTR (*)(LoadRangeRequest& request);
 // Installs a runner (null: the modal hook) and returns the one it replaces.
 LoadRangeRunner setLoadRangeRunner(LoadRangeRunner runner);
 

@@ -1,5 +1,7 @@
 #include "studies/params/parameter_item.h"
 
+#include <string>
+
 #include "platform/vcl/varchiver.h"
 
 VCL_REGISTER(ParameterItem, VObject);
@@ -20,12 +22,22 @@ bool ParameterItem::copyFrom(const VObject* source) {
 }
 
 void ParameterItem::getFrom(VArchiver& archive) {
+  // A record this build does not know fails the read: dropping it in
+  // silence would lose it at the next save of the chart or formula list.
   int32_t tag = 0;
   archive >> tag;
-  if (tag != ARCHIVE_TAG) return;
+  if (archive.failed()) return;
+  if (tag != ARCHIVE_TAG) {
+    archive.error(("ParameterItem: unknown record tag " + std::to_string(tag)).c_str());
+    return;
+  }
   int32_t version = 0;
   archive >> version;
-  if (version != ARCHIVE_VERSION) return;
+  if (archive.failed()) return;
+  if (version != ARCHIVE_VERSION) {
+    archive.error(("ParameterItem: unknown record version " + std::to_string(version)).c_str());
+    return;
+  }
   // Read into copies so that a damaged record leaves the item as it was.
   VString n, p, v;
   archive.getObject(&n);

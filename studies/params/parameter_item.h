@@ -5,7 +5,10 @@
 //
 // Archive record: long tag 79112, long version 1, then the three strings as
 // archived VString objects in the order name, prompt, value. A record with
-// another tag or version is not read further and the item keeps its texts.
+// another tag or version is not read further, the item keeps its texts and
+// the archive enters its error state naming the tag or version, so that the
+// chart, formula list or event file that holds it fails its read instead of
+// losing the record at its next save.
 #include <cstdint>
 
 #include "platform/vcl/vclass.h"

@@ -311,7 +311,7 @@ class LoadRangeTest : public LoaderTest {
         boxes.push_back(r.text);
         return IDOK;
       }
-      auto* d = static_cast<LoadRangeDlg*>(r.object);
+      auto* d = static_cast<LoadRangeRequest*>(r.object);
       shown.push_back({d->title, d->recordCount, d->fromDate.value, d->toDate.value});
       if (shown.size() > answers.size() || shown.size() > 5) return IDCANCEL;
       const RangeAnswer& a = answers[shown.size() - 1];

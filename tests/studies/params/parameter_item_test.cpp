@@ -2,9 +2,13 @@
 // alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include "platform/vcl/varchiver.h"
+#include "platform/vcl/vordcollect.h"
 #include "studies/params/parameter_item.h"
 
 namespace {
@@ -28,17 +32,20 @@ TEST(ParameterItem, RoundTripKeepsTheThreeTexts) {
 }
 
 // Records that are not read: another version, another tag, a truncated one.
+// Each puts the archive into its error state, so that the file holding the
+// record fails its read rather than losing the record at its next save.
 TEST(ParameterItem, ForeignRecordsLeaveTheTextsAlone) {
   struct Case {
     const char* what;
     int32_t tag;
     int32_t version;
     bool strings;
+    const char* named;  // in the archive's error message
   };
   const Case cases[] = {
-      {"version 2", ParameterItem::ARCHIVE_TAG, 2, true},
-      {"other tag", 79115, 1, true},
-      {"no strings", ParameterItem::ARCHIVE_TAG, 1, false},
+      {"version 2", ParameterItem::ARCHIVE_TAG, 2, true, "version 2"},
+      {"other tag", 79115, 1, true, "tag 79115"},
+      {"no strings", ParameterItem::ARCHIVE_TAG, 1, false, ""},
   };
   for (const Case& c : cases) {
     VArchiver out;
@@ -58,7 +65,36 @@ TEST(ParameterItem, ForeignRecordsLeaveTheTextsAlone) {
     EXPECT_EQ(item.name, "Name") << c.what;
     EXPECT_EQ(item.prompt, "Prompt") << c.what;
     EXPECT_EQ(item.value, "Value") << c.what;
+    EXPECT_TRUE(in.failed()) << c.what;
+    EXPECT_NE(in.errorMessage().find(c.named), std::string::npos) << c.what << ": " << in.errorMessage();
   }
+}
+
+// A newer item inside a formula's variables: the whole read fails, so the
+// file that holds it is not taken (and later saved) without it.
+TEST(ParameterItem, ANewerRecordFailsTheReadOfWhatHoldsIt) {
+  VOrdCollect variables;
+  variables.add(new ParameterItem("Periods", "Number of periods", "14"));
+  VArchiver out;
+  ASSERT_TRUE(out.openMemoryWrite());
+  ASSERT_TRUE(out.putObject(&variables));
+  ASSERT_TRUE(out.close());
+  std::vector<uint8_t> bytes = out.takeBytes();
+  // The item's tag and version as written ('L' and four bytes each); the
+  // version becomes 2.
+  const uint8_t tagThenVersion[] = {'L', 0x08, 0x35, 0x01, 0x00, 'L', 0x01, 0x00, 0x00, 0x00};
+  auto at = std::search(bytes.begin(), bytes.end(), std::begin(tagThenVersion), std::end(tagThenVersion));
+  ASSERT_NE(at, bytes.end());
+  at[6] = 0x02;
+
+  VArchiver in;
+  ASSERT_TRUE(in.openMemoryRead(bytes));
+  VOrdCollect read;
+  in.getObject(&read);
+  EXPECT_TRUE(in.failed());
+  EXPECT_NE(in.errorMessage().find("version 2"), std::string::npos) << in.errorMessage();
+  variables.freeContents();
+  read.freeContents();
 }
 
 }  // namespace
