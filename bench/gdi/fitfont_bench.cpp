@@ -78,11 +78,11 @@ void QtBaseline(benchmark::State& state) {
 }
 BENCHMARK(QtBaseline)->Unit(benchmark::kMicrosecond);
 
-// The table as usual, and the times kept for the ratio.
+// The table as usual, and the processor times kept for the ratio.
 class Keeper : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
