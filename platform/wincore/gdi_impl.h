@@ -34,13 +34,16 @@ class PerThread {
  public:
   static T& get() {
     if (T* p = mine_) return *p;
+    return make();
+  }
+
+ private:
+  [[gnu::noinline]] static T& make() {
     T* p = new T;
     pthread_setspecific(key(), p);
     mine_ = p;
     return *p;
   }
-
- private:
   static pthread_key_t key() {
     static const pthread_key_t k = [] {
       pthread_key_t made;

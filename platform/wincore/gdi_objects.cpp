@@ -76,8 +76,8 @@ class RecentObjects {
     std::shared_ptr<Object> objects[kRecentObjects];
   };
   Set& set(uintptr_t h) { return sets_[(h >> 2) % kSets]; }
-  Set sets_[kSets];
   uint64_t tick_ = 0;
+  Set sets_[kSets];
 };
 
 RecentObjects& recent() { return PerThread<RecentObjects>::get(); }
@@ -101,12 +101,9 @@ uintptr_t addObject(std::shared_ptr<Object> o) {
   return h;
 }
 
-const std::shared_ptr<Object>* peekObject(uintptr_t h) {
-  if (!h) return nullptr;
-  RecentObjects& r = recent();
-  bool known = false;
-  if (auto* o = r.find(h, known)) return o;
-  if (known) return nullptr;
+namespace {
+// Apart, so that the path of a handle looked up lately stays short.
+[[gnu::noinline]] const std::shared_ptr<Object>* peekInTable(RecentObjects& r, uintptr_t h) {
   std::shared_ptr<Object> o;
   {
     Table& t = table();
@@ -116,6 +113,16 @@ const std::shared_ptr<Object>* peekObject(uintptr_t h) {
     o = it->second;
   }
   return r.add(h, std::move(o));
+}
+}  // namespace
+
+const std::shared_ptr<Object>* peekObject(uintptr_t h) {
+  if (!h) return nullptr;  // also what empty entries hold
+  RecentObjects& r = recent();
+  bool known = false;
+  if (auto* o = r.find(h, known)) return o;
+  if (known) return nullptr;
+  return peekInTable(r, h);
 }
 
 std::shared_ptr<Object> findObject(uintptr_t h) {
