@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/wincore/gdi.h"
@@ -78,11 +79,11 @@ void QtBaseline(benchmark::State& state) {
 }
 BENCHMARK(QtBaseline)->Unit(benchmark::kMicrosecond);
 
-// The table as usual, and the times kept for the ratio.
+// The table as usual, and the processor times kept for the ratio.
 class Keeper : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
@@ -91,6 +92,9 @@ class Keeper : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The program has other threads, so reference counts are atomic
+  // operations here too, as they are there.
+  std::thread([] {}).join();
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);

@@ -49,7 +49,9 @@ int screenDpi() {
   return dpi;
 }
 
-DC::~DC() {
+DC::~DC() { releaseBitmaps(); }
+
+void DC::releaseBitmaps() {
   if (st.bitmap && st.bitmap->selectedInto == this) st.bitmap->selectedInto = nullptr;
   for (auto& s : saved)
     if (s.bitmap && s.bitmap->selectedInto == this) s.bitmap->selectedInto = nullptr;
@@ -105,8 +107,6 @@ QPoint DC::toLogical(QPoint p) const {
   return QPoint(int(x + st.windowOrg.x()), int(y + st.windowOrg.y()));
 }
 
-bool DC::identityScale() const { return st.mapMode == MM_TEXT; }
-
 int DC::widthToDevice(int w) const {
   if (identityScale()) return w;
   return int(std::abs(scaleBy(w, st.viewportExt.width(), st.windowExt.width())));
@@ -156,13 +156,26 @@ PenSpec DC::penSpec() const {
   return p;
 }
 
+namespace {
+bool isDC(const Object* o) { return o && (o->type == OBJ_DC || o->type == OBJ_MEMDC || o->type == OBJ_METADC); }
+}  // namespace
+
 std::shared_ptr<DC> lookupDC(HDC hdc) {
   auto o = findObject(reinterpret_cast<uintptr_t>(hdc));
-  if (!o || (o->type != OBJ_DC && o->type != OBJ_MEMDC && o->type != OBJ_METADC)) {
+  if (!isDC(o.get())) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  return std::static_pointer_cast<DC>(o);
+  return std::static_pointer_cast<DC>(std::move(o));
+}
+
+DC* peekDC(HDC hdc) {
+  const auto* o = peekObject(reinterpret_cast<uintptr_t>(hdc));
+  if (!o || !isDC(o->get())) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return static_cast<DC*>(o->get());
 }
 
 HDC addDC(const std::shared_ptr<DC>& dc) {
@@ -271,6 +284,9 @@ BOOL DeleteDC(HDC hdc) {
   if (!dc) return FALSE;
   if (dc->printer) abortPrinterJob(*dc);
   dc->surface.reset();
+  // Now, not when the last holder lets go: another thread's recent
+  // look-ups may keep the DC a while.
+  dc->releaseBitmaps();
   removeObject(dc->handle);
   return TRUE;
 }

@@ -11,10 +11,12 @@
 #include <QRegion>
 #include <QString>
 #include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <pthread.h>
 #include <vector>
 
 #include "platform/wincore/gdi.h"
@@ -22,6 +24,39 @@
 class QPainter;
 
 namespace platform::gdi {
+
+// One T per thread, made on first use and reached with one load. A thread's
+// T goes when the thread ends, after its C++ thread-locals (their
+// destructors may still draw); the main thread's stays to the end of the
+// process, so static destructors may still use it.
+template <class T>
+class PerThread {
+ public:
+  static T& get() {
+    if (T* p = mine_) return *p;
+    return make();
+  }
+
+ private:
+  [[gnu::noinline]] static T& make() {
+    T* p = new T;
+    pthread_setspecific(key(), p);
+    mine_ = p;
+    return *p;
+  }
+  static pthread_key_t key() {
+    static const pthread_key_t k = [] {
+      pthread_key_t made;
+      pthread_key_create(&made, [](void* p) {
+        mine_ = nullptr;
+        delete static_cast<T*>(p);
+      });
+      return made;
+    }();
+    return k;
+  }
+  [[gnu::tls_model("initial-exec")]] static inline thread_local T* mine_ = nullptr;
+};
 
 // ----- Objects behind handles ----------------------------------------------------
 
@@ -31,6 +66,9 @@ struct Object {
   const int type;  // OBJ_*
   uintptr_t handle = 0;
   bool stock = false;
+  // Out of the table: its handle answers nothing from now on, also from the
+  // threads' recent look-ups that still hold the object.
+  std::atomic<bool> removed{false};
 };
 
 struct Pen : Object {
@@ -64,9 +102,14 @@ struct Font : Object {
   Font() : Object(OBJ_FONT) {}
   LOGFONT lf{};
   QString family;  // the installed face it realises as
-  // Realisations by device height, made once.
+  // Realisations by device height, made once and kept while the font
+  // lives. Read without a lock: a slot is filled (under cacheMutex) before
+  // `heights` counts it and never changes after. Beyond kHeights the shared
+  // cache answers.
+  static constexpr int kHeights = 16;
   mutable std::mutex cacheMutex;
-  mutable std::map<int, std::shared_ptr<const Realized>> cache;
+  mutable std::array<std::pair<int, std::shared_ptr<const Realized>>, kHeights> cache;
+  mutable std::atomic<int> heights{0};
 };
 
 struct DC;
@@ -93,10 +136,17 @@ struct MetaFile : Object {
   std::string file;  // written as SVG when the recording closes
 };
 
-// The handle table. Handles are ids; lookups check the kind.
+// The handle table. Handles are ids, never reused; lookups check the kind.
+// Each thread answers its recent look-ups itself, without the table's lock.
 uintptr_t addObject(std::shared_ptr<Object> o);
 std::shared_ptr<Object> findObject(uintptr_t h);
 bool removeObject(uintptr_t h);
+// The object of a handle as the calling thread's recent look-ups hold it
+// (null: none). It stays valid, even if another thread deletes the handle,
+// while this thread makes fewer than kRecentObjects other look-ups: for the
+// length of one drawing call that calls no code of the caller's.
+constexpr int kRecentObjects = 4;
+[[gnu::visibility("hidden")]] const std::shared_ptr<Object>* peekObject(uintptr_t h);
 
 template <class T>
 std::shared_ptr<T> lookup(const void* h, int type) {
@@ -105,7 +155,7 @@ std::shared_ptr<T> lookup(const void* h, int type) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  return std::static_pointer_cast<T>(o);
+  return std::static_pointer_cast<T>(std::move(o));
 }
 template <class H, class T>
 H handleOf(const std::shared_ptr<T>& o) {
@@ -248,6 +298,8 @@ struct DC : Object {
   enum class Kind { Window, Memory, Info, Printer, Meta };
   explicit DC(Kind k) : Object(k == Kind::Memory ? OBJ_MEMDC : k == Kind::Meta ? OBJ_METADC : OBJ_DC), kind(k) {}
   ~DC() override;
+  // Bitmaps selected here (now or in a saved state) are free for others.
+  void releaseBitmaps();
 
   Kind kind;
   DcState st;
@@ -279,7 +331,7 @@ struct DC : Object {
   QPoint toLogical(QPoint p) const;
   int widthToDevice(int w) const;
   int heightToDevice(int h) const;
-  bool identityScale() const;
+  bool identityScale() const { return st.mapMode == MM_TEXT; }
 
   Ink penInk() const;
   Ink brushInk(const std::shared_ptr<const Brush>& b) const;
@@ -305,6 +357,8 @@ class NoteScope {
 };
 
 std::shared_ptr<DC> lookupDC(HDC dc);
+// lookupDC without a reference of the caller's: valid as peekObject says.
+[[gnu::visibility("hidden")]] DC* peekDC(HDC dc);
 HDC addDC(const std::shared_ptr<DC>& dc);
 
 // A DC drawing into an image that somebody else owns (window backing
@@ -316,8 +370,12 @@ std::shared_ptr<DC> makeImageDC(QImage* image, QPoint origin, QSize size, HWND w
 // The QFont that a font realises as at a device height (LOGFONT rules).
 QFont realize(const Font& f, int deviceHeight);
 std::shared_ptr<const Realized> realized(const Font& f, int deviceHeight);
+// The same without a reference when the font keeps the realisation (hold
+// keeps it otherwise): valid while f lives.
+const Realized& realizedIn(const Font& f, int deviceHeight, std::shared_ptr<const Realized>& hold);
 // The DC's selected font at the DC's mapping.
 std::shared_ptr<const Realized> realizedFont(const DC& dc);
+const Realized& realizedFontIn(const DC& dc, std::shared_ptr<const Realized>& hold);
 // Per-character integer advances of text.
 std::vector<int> advancesOf(const Realized& font, const QString& text, int charExtra);
 QString mappedFamily(const char* face, BYTE pitchAndFamily);

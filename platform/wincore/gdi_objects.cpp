@@ -1,5 +1,7 @@
 // The handle table, stock objects, pens, brushes, fonts and bitmaps, and
-// selecting and deleting them.
+// selecting and deleting them. Every drawing call looks its handles up, so
+// a thread answers what it looked up lately from its own small table,
+// without the shared table's lock; the shared table answers the rest.
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -21,6 +23,65 @@ Table& table() {
   return *t;
 }
 
+// A thread's recent look-ups: kSets sets of kRecentObjects handles, least
+// recently used out first within a set (consecutive handles fall in
+// different sets). An entry holds its object, so what a look-up answered is
+// not freed under the caller when another thread deletes the handle; the
+// deleted handle answers nothing (Object::removed) and its entry goes when
+// it falls out. Stock objects are held without a count, so passing them
+// around costs no atomic operation.
+class RecentObjects {
+ public:
+  static constexpr int kSets = 32;
+
+  // The entry; null with `known` set when the handle is deleted.
+  const std::shared_ptr<Object>* find(uintptr_t h, bool& known) {
+    Set& s = set(h);
+    for (int i = 0; i < kRecentObjects; ++i) {
+      if (s.handles[i] != h) continue;
+      known = true;
+      if (s.objects[i]->removed.load(std::memory_order_acquire)) return nullptr;
+      s.used[i] = ++tick_;
+      return &s.objects[i];
+    }
+    known = false;
+    return nullptr;
+  }
+  const std::shared_ptr<Object>* add(uintptr_t h, std::shared_ptr<Object> o) {
+    Set& s = set(h);
+    int victim = 0;
+    for (int i = 1; i < kRecentObjects; ++i)
+      if (s.used[i] < s.used[victim]) victim = i;
+    if (o->stock) o = std::shared_ptr<Object>(std::shared_ptr<Object>(), o.get());  // the table keeps it
+    s.handles[victim] = h;
+    s.used[victim] = ++tick_;
+    s.objects[victim].swap(o);
+    return &s.objects[victim];  // o, the entry that fell out, goes now
+  }
+  void forget(uintptr_t h) {
+    Set& s = set(h);
+    for (int i = 0; i < kRecentObjects; ++i) {
+      if (s.handles[i] != h) continue;
+      s.handles[i] = 0;
+      s.used[i] = 0;
+      std::shared_ptr<Object> doomed = std::move(s.objects[i]);
+      return;
+    }
+  }
+
+ private:
+  struct Set {
+    uintptr_t handles[kRecentObjects] = {};
+    uint64_t used[kRecentObjects] = {};
+    std::shared_ptr<Object> objects[kRecentObjects];
+  };
+  Set& set(uintptr_t h) { return sets_[(h >> 2) % kSets]; }
+  uint64_t tick_ = 0;
+  Set sets_[kSets];
+};
+
+RecentObjects& recent() { return PerThread<RecentObjects>::get(); }
+
 template <class T>
 std::shared_ptr<T> makeStock(std::shared_ptr<T> o) {
   o->stock = true;
@@ -40,22 +101,47 @@ uintptr_t addObject(std::shared_ptr<Object> o) {
   return h;
 }
 
+namespace {
+// Apart, so that the path of a handle looked up lately stays short.
+[[gnu::noinline]] const std::shared_ptr<Object>* peekInTable(RecentObjects& r, uintptr_t h) {
+  std::shared_ptr<Object> o;
+  {
+    Table& t = table();
+    std::lock_guard lock(t.mutex);
+    auto it = t.objects.find(h);
+    if (it == t.objects.end()) return nullptr;
+    o = it->second;
+  }
+  return r.add(h, std::move(o));
+}
+}  // namespace
+
+const std::shared_ptr<Object>* peekObject(uintptr_t h) {
+  if (!h) return nullptr;  // also what empty entries hold
+  RecentObjects& r = recent();
+  bool known = false;
+  if (auto* o = r.find(h, known)) return o;
+  if (known) return nullptr;
+  return peekInTable(r, h);
+}
+
 std::shared_ptr<Object> findObject(uintptr_t h) {
-  if (!h) return nullptr;
-  Table& t = table();
-  std::lock_guard lock(t.mutex);
-  auto it = t.objects.find(h);
-  return it == t.objects.end() ? nullptr : it->second;
+  const auto* o = peekObject(h);
+  return o ? *o : nullptr;
 }
 
 bool removeObject(uintptr_t h) {
   Table& t = table();
   std::shared_ptr<Object> doomed;  // destroyed outside the lock
-  std::lock_guard lock(t.mutex);
-  auto it = t.objects.find(h);
-  if (it == t.objects.end()) return false;
-  doomed = std::move(it->second);
-  t.objects.erase(it);
+  {
+    std::lock_guard lock(t.mutex);
+    auto it = t.objects.find(h);
+    if (it == t.objects.end()) return false;
+    doomed = std::move(it->second);
+    doomed->removed.store(true, std::memory_order_release);
+    t.objects.erase(it);
+  }
+  recent().forget(h);
   return true;
 }
 
@@ -276,42 +362,40 @@ HGDIOBJ GetStockObject(int index) {
 }
 
 GdiSelection SelectObject(HDC hdc, HGDIOBJ object) {
-  auto dc = lookupDC(hdc);
+  // Borrowed from this thread's recent look-ups: no reference is taken but
+  // the one the DC keeps of what it selects.
+  DC* dc = peekDC(hdc);
   if (!dc) return {};
-  auto o = findObject(reinterpret_cast<uintptr_t>(object));
-  if (!o) {
+  const auto* found = peekObject(reinterpret_cast<uintptr_t>(object));
+  if (!found) {
     SetLastError(ERROR_INVALID_HANDLE);
     return {};
   }
+  const std::shared_ptr<Object>& o = *found;
   DcState& st = dc->st;
+  auto swap = [](auto& slot, const std::shared_ptr<Object>& next) {
+    auto old = std::move(slot);
+    slot = std::static_pointer_cast<typename std::remove_reference_t<decltype(slot)>::element_type>(next);
+    return GdiSelection{handleOf<HGDIOBJ>(old)};
+  };
   switch (o->type) {
-    case OBJ_PEN: {
-      auto old = st.pen;
-      st.pen = std::static_pointer_cast<Pen>(o);
-      return {handleOf<HGDIOBJ>(old)};
-    }
-    case OBJ_BRUSH: {
-      auto old = st.brush;
-      st.brush = std::static_pointer_cast<Brush>(o);
-      return {handleOf<HGDIOBJ>(old)};
-    }
-    case OBJ_FONT: {
-      auto old = st.font;
-      st.font = std::static_pointer_cast<Font>(o);
-      return {handleOf<HGDIOBJ>(old)};
-    }
+    case OBJ_PEN:
+      return swap(st.pen, o);
+    case OBJ_BRUSH:
+      return swap(st.brush, o);
+    case OBJ_FONT:
+      return swap(st.font, o);
     case OBJ_BITMAP: {
-      auto bmp = std::static_pointer_cast<Bitmap>(o);
-      if (dc->kind != DC::Kind::Memory || (bmp->selectedInto && bmp->selectedInto != dc.get())) {
+      auto* bmp = static_cast<Bitmap*>(o.get());
+      if (dc->kind != DC::Kind::Memory || (bmp->selectedInto && bmp->selectedInto != dc)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return {};
       }
-      auto old = st.bitmap;
-      if (old && old != bmp) old->selectedInto = nullptr;
-      st.bitmap = bmp;
-      if (!bmp->stock) bmp->selectedInto = dc.get();
+      if (st.bitmap && st.bitmap.get() != bmp) st.bitmap->selectedInto = nullptr;
+      if (!bmp->stock) bmp->selectedInto = dc;
+      GdiSelection old = swap(st.bitmap, o);
       dc->rebindSurface();
-      return {handleOf<HGDIOBJ>(old)};
+      return old;
     }
     case OBJ_REGION:
       return {reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(SelectClipRgn(hdc, reinterpret_cast<HRGN>(object))))};

@@ -1,5 +1,7 @@
 // Fonts realised for a DC, text output and measuring, DrawText.
+#include <QCoreApplication>
 #include <QFontMetrics>
+#include <QThread>
 #include <cstring>
 #include <atomic>
 #include <list>
@@ -137,6 +139,9 @@ struct RealizedKeyHash {
   }
 };
 
+class RealizedCache;
+RealizedCache& realizedCache();
+
 class RealizedCache {
  public:
   static constexpr size_t kCapacity = 512;
@@ -150,7 +155,7 @@ class RealizedCache {
   }
   std::shared_ptr<const Realized> add(const RealizedKey& key, std::shared_ptr<const Realized> r) {
     std::lock_guard lock(mutex_);
-    realisations.fetch_add(1, std::memory_order_relaxed);
+    ++realisations;
     auto it = index_.find(key);
     if (it != index_.end()) return it->second->second;  // another thread was first
     order_.emplace_front(key, std::move(r));
@@ -164,9 +169,10 @@ class RealizedCache {
   FontCacheStats stats() {
     std::lock_guard lock(mutex_);
     FontCacheStats s;
-    s.lookups = lookups.load(std::memory_order_relaxed);
-    s.hits = hits.load(std::memory_order_relaxed);
-    s.realisations = realisations.load(std::memory_order_relaxed);
+    const Counts c = counted();
+    s.lookups = c.lookups - cleared_.lookups;
+    s.hits = c.hits - cleared_.hits;
+    s.realisations = realisations;
     s.entries = order_.size();
     return s;
   }
@@ -174,19 +180,58 @@ class RealizedCache {
     std::lock_guard lock(mutex_);
     order_.clear();
     index_.clear();
-    lookups = 0;
-    hits = 0;
+    cleared_ = counted();
     realisations = 0;
   }
-  // Counted without the lock: a handle's own realisations are on the path
-  // of every text call.
-  std::atomic<uint64_t> lookups{0}, hits{0}, realisations{0};
+  uint64_t realisations = 0;  // under the lock
+
+  // Look-ups and hits, counted by each thread on its own without a locked
+  // operation (a handle's own realisations are on the path of every text
+  // call) and added up when asked.
+  struct Counts {
+    uint64_t lookups = 0, hits = 0;
+  };
+  class ThreadCounts {
+   public:
+    ThreadCounts() : cache_(realizedCache()) {
+      std::lock_guard lock(cache_.mutex_);
+      cache_.threads_.push_back(this);
+    }
+    ~ThreadCounts() {
+      std::lock_guard lock(cache_.mutex_);
+      cache_.gone_.lookups += lookups_.load(std::memory_order_relaxed);
+      cache_.gone_.hits += hits_.load(std::memory_order_relaxed);
+      std::erase(cache_.threads_, this);
+    }
+    void count(bool hit) {
+      // Only this thread writes them.
+      lookups_.store(lookups_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+      if (hit) hits_.store(hits_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+    Counts read() const { return {lookups_.load(std::memory_order_relaxed), hits_.load(std::memory_order_relaxed)}; }
+
+   private:
+    RealizedCache& cache_;
+    std::atomic<uint64_t> lookups_{0}, hits_{0};
+  };
+  static void count(bool hit) { PerThread<ThreadCounts>::get().count(hit); }
 
  private:
+  Counts counted() const {  // under the lock
+    Counts c = gone_;
+    for (const ThreadCounts* t : threads_) {
+      const Counts n = t->read();
+      c.lookups += n.lookups;
+      c.hits += n.hits;
+    }
+    return c;
+  }
   using Entry = std::pair<RealizedKey, std::shared_ptr<const Realized>>;
   std::mutex mutex_;
   std::list<Entry> order_;
   std::unordered_map<RealizedKey, std::list<Entry>::iterator, RealizedKeyHash> index_;
+  std::vector<ThreadCounts*> threads_;
+  Counts gone_, cleared_;
 };
 
 RealizedCache& realizedCache() {
@@ -213,40 +258,89 @@ std::shared_ptr<const Realized> makeRealized(const Font& f, int deviceHeight) {
 
 }  // namespace
 
-std::shared_ptr<const Realized> realized(const Font& f, int deviceHeight) {
+namespace {
+
+// Qt's font engines belong to the thread that made them and go with it, so
+// only the user-interface thread's realisations are kept and shared.
+bool onGuiThread() {
+  [[gnu::tls_model("initial-exec")]] static thread_local signed char known = 0;  // 1 yes, -1 no
+  if (known) return known > 0;
+  auto* app = QCoreApplication::instance();
+  if (!app) return false;  // not yet known
+  known = app->thread() == QThread::currentThread() ? 1 : -1;
+  return known > 0;
+}
+
+// The realisation as the font keeps it, or as hold does once the font has
+// no room. Another thread than the user interface's realises for the call.
+const std::shared_ptr<const Realized>& keptRealization(const Font& f, int deviceHeight,
+                                                        std::shared_ptr<const Realized>& hold) {
   RealizedCache& shared = realizedCache();
-  shared.lookups.fetch_add(1, std::memory_order_relaxed);
-  {
-    std::lock_guard lock(f.cacheMutex);
-    auto it = f.cache.find(deviceHeight);
-    if (it != f.cache.end()) {
-      shared.hits.fetch_add(1, std::memory_order_relaxed);
-      return it->second;
+  if (!onGuiThread()) {
+    RealizedCache::count(false);
+    hold = makeRealized(f, deviceHeight);
+    return hold;
+  }
+  const int known = f.heights.load(std::memory_order_acquire);
+  for (int i = 0; i < known; ++i) {
+    if (f.cache[size_t(i)].first == deviceHeight) {
+      shared.count(true);
+      return f.cache[size_t(i)].second;
     }
   }
   const LONG weight = f.lf.lfWeight == FW_DONTCARE ? FW_NORMAL : f.lf.lfWeight;
   const RealizedKey key{f.family,      deviceHeight,          int(f.lf.lfWidth),      int(weight),
                         f.lf.lfItalic != 0, f.lf.lfUnderline != 0, f.lf.lfStrikeOut != 0};
   auto r = shared.find(key);
-  if (r)
-    shared.hits.fetch_add(1, std::memory_order_relaxed);
-  else
-    r = shared.add(key, makeRealized(f, deviceHeight));
+  shared.count(r != nullptr);
+  if (!r) r = shared.add(key, makeRealized(f, deviceHeight));
   std::lock_guard lock(f.cacheMutex);
-  if (f.cache.size() >= 16) f.cache.erase(f.cache.begin());
-  f.cache.emplace(deviceHeight, r);
-  return r;
+  const int n = f.heights.load(std::memory_order_relaxed);
+  for (int i = known; i < n; ++i)  // another thread kept it meanwhile
+    if (f.cache[size_t(i)].first == deviceHeight) return f.cache[size_t(i)].second;
+  if (n == Font::kHeights) {
+    hold = std::move(r);
+    return hold;
+  }
+  f.cache[size_t(n)] = {deviceHeight, std::move(r)};
+  f.heights.store(n + 1, std::memory_order_release);
+  return f.cache[size_t(n)].second;
+}
+
+}  // namespace
+
+const Realized& realizedIn(const Font& f, int deviceHeight, std::shared_ptr<const Realized>& hold) {
+  return *keptRealization(f, deviceHeight, hold);
+}
+
+std::shared_ptr<const Realized> realized(const Font& f, int deviceHeight) {
+  std::shared_ptr<const Realized> hold;
+  return keptRealization(f, deviceHeight, hold);
 }
 
 FontCacheStats fontCacheStats() { return realizedCache().stats(); }
 void clearFontCache() { realizedCache().clear(); }
 
-std::shared_ptr<const Realized> realizedFont(const DC& dc) {
+namespace {
+const Font& selectedFont(const DC& dc, int& deviceHeight) {
   static const std::shared_ptr<Font> fallback = stockFont(SYSTEM_FONT);
   const Font& f = dc.st.font ? *dc.st.font : *fallback;
   const int h = f.lf.lfHeight;
-  const int dh = dc.identityScale() ? h : (h < 0 ? -dc.heightToDevice(-h) : dc.heightToDevice(h));
-  return realized(f, dh);
+  deviceHeight = dc.identityScale() ? h : (h < 0 ? -dc.heightToDevice(-h) : dc.heightToDevice(h));
+  return f;
+}
+}  // namespace
+
+std::shared_ptr<const Realized> realizedFont(const DC& dc) {
+  int h = 0;
+  const Font& f = selectedFont(dc, h);
+  return realized(f, h);
+}
+
+const Realized& realizedFontIn(const DC& dc, std::shared_ptr<const Realized>& hold) {
+  int h = 0;
+  const Font& f = selectedFont(dc, h);
+  return realizedIn(f, h, hold);
 }
 
 std::vector<int> advancesOf(const Realized& font, const QString& text, int charExtra) {
@@ -495,14 +589,16 @@ DWORD GetTabbedTextExtent(HDC hdc, LPCSTR text, int count, int tabs, const INT* 
 }
 
 BOOL GetTextMetrics(HDC hdc, LPTEXTMETRIC tm) {
-  auto dc = lookupDC(hdc);
+  // Asked on every label fitted: no reference taken, neither of the DC nor
+  // of the realisation the selected font keeps.
+  DC* dc = peekDC(hdc);
   if (!dc) return FALSE;
   if (!tm) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const auto rf = realizedFont(*dc);
-  const Realized& q = *rf;
+  std::shared_ptr<const Realized> hold;
+  const Realized& q = realizedFontIn(*dc, hold);
   const Realized& m = q;
   const LOGFONT lf = dc->st.font ? dc->st.font->lf : LOGFONT{};
   *tm = TEXTMETRIC{};
