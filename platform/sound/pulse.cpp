@@ -38,7 +38,7 @@ struct Job {
   }
 };
 
-// About 20 ms of sound a write, and a server buffer of about 60 ms.
+// About 20 ms of sound a write, and a server buffer of about 100 ms.
 uint32_t bytesFor(const WaveFormat& f, uint32_t ms) {
   return std::max<uint32_t>(f.frameBytes(), f.sampleRate * ms / 1000 * f.frameBytes());
 }
@@ -51,7 +51,7 @@ void run(std::shared_ptr<Job> job) {
   spec.rate = f.sampleRate;
   pa_buffer_attr attr;
   attr.maxlength = static_cast<uint32_t>(-1);
-  attr.tlength = bytesFor(f, 60);
+  attr.tlength = bytesFor(f, 100);
   attr.prebuf = static_cast<uint32_t>(-1);
   attr.minreq = static_cast<uint32_t>(-1);
   attr.fragsize = static_cast<uint32_t>(-1);
