@@ -207,6 +207,11 @@ class Binding {
       default:
         break;
     }
+    if (kind == Kind::Edit) {
+      const int readOnly = model_.readOnly(id);
+      const bool shown = (GetWindowLong(c, GWL_STYLE) & ES_READONLY) != 0;
+      if (readOnly >= 0 && shown != (readOnly == 1)) SendMessage(c, EM_SETREADONLY, static_cast<WPARAM>(readOnly), 0);
+    }
     if (kind == Kind::CheckButton) {
       const WPARAM state = static_cast<WPARAM>(model_.checked(id));
       if (static_cast<WPARAM>(SendMessage(c, BM_GETCHECK, 0, 0)) != state) SendMessage(c, BM_SETCHECK, state, 0);
