@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -150,16 +151,26 @@ class PrivateDaemon {
   std::string bytes_;
 };
 
+// The device output on a daemon of the test's own; a skip, with the reason,
+// only when that daemon cannot start.
+class ThroughTheDaemon : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!daemon.whyNot().empty()) GTEST_SKIP() << daemon.whyNot();
+    server = std::make_unique<ScopedEnv>("PULSE_SERVER", daemon.server());
+    device = std::make_unique<ScopedDevice>();
+  }
+  zevtest::TempDir dir;
+  PrivateDaemon daemon{dir};
+  std::unique_ptr<ScopedEnv> server;
+  std::unique_ptr<ScopedDevice> device;
+};
+
 int16_t sampleAt(const std::string& s, size_t i) {
   return static_cast<int16_t>(static_cast<uint8_t>(s[2 * i]) | static_cast<uint8_t>(s[2 * i + 1]) << 8);
 }
 
-TEST(SoundDevice, AWavePlayedThroughTheDaemonReachesItsSink) {
-  zevtest::TempDir dir;
-  PrivateDaemon daemon(dir);
-  if (!daemon.whyNot().empty()) GTEST_SKIP() << daemon.whyNot();
-  ScopedEnv server("PULSE_SERVER", daemon.server());
-  ScopedDevice device;
+TEST_F(ThroughTheDaemon, AWaveReachesItsSink) {
 
   struct Case {
     uint16_t bits, channels;
@@ -194,12 +205,7 @@ TEST(SoundDevice, AWavePlayedThroughTheDaemonReachesItsSink) {
   }
 }
 
-TEST(SoundDevice, APurgeCutsTheSoundShort) {
-  zevtest::TempDir dir;
-  PrivateDaemon daemon(dir);
-  if (!daemon.whyNot().empty()) GTEST_SKIP() << daemon.whyNot();
-  ScopedEnv server("PULSE_SERVER", daemon.server());
-  ScopedDevice device;
+TEST_F(ThroughTheDaemon, APurgeCutsTheSoundShort) {
   const uint32_t frames = 44100 * 3;  // three seconds
   const std::string wave = dir.write("long.wav", zevtest::sound::waveBytes(16, 2, 44100, frames));
   ASSERT_TRUE(PlaySound(wave.c_str(), nullptr, SND_FILENAME | SND_ASYNC));
