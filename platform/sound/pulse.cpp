@@ -79,6 +79,9 @@ void run(std::shared_ptr<Job> job) {
 class PulseOutput final : public Output {
  public:
   bool start(const Sound& sound) override {
+    // A server that just failed is not asked again at once, so a burst of
+    // beeps does not wait for it each time.
+    if (std::chrono::steady_clock::now() < quietUntil_) return false;
     auto job = std::make_shared<Job>();
     job->sound = sound;
     std::thread(run, job).detach();
@@ -87,13 +90,13 @@ class PulseOutput final : public Output {
                           [&] { return job->phase != Job::Connecting; })) {
       job->stop = true;
       lk.unlock();
-      sayOnce("the sound server does not answer");
+      failed("the sound server does not answer");
       return false;
     }
     if (job->phase == Job::Failed) {
       const std::string why = job->error;
       lk.unlock();
-      sayOnce(why);
+      failed(why);
       return false;
     }
     lk.unlock();
@@ -129,10 +132,12 @@ class PulseOutput final : public Output {
   }
 
  private:
-  static void sayOnce(const std::string& why) {
+  void failed(const std::string& why) {
+    quietUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRetryAfterMs);
     static std::once_flag once;
     std::call_once(once, [&] { std::fprintf(stderr, "sound: no audio output (%s); sounds stay silent\n", why.c_str()); });
   }
+  std::chrono::steady_clock::time_point quietUntil_{};
   std::shared_ptr<Job> current() {
     std::lock_guard ck(cm_);
     return current_;

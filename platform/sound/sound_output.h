@@ -6,7 +6,8 @@
 // its own, in small writes, so a purge stops the sound within a few tens of
 // milliseconds. Connecting is bounded (kConnectTimeoutMs): with no server
 // reachable (CI, a headless machine) the play gives FALSE, and the first
-// such failure is said once on stderr; nothing else is shown. The server is
+// such failure is said once on stderr; nothing else is shown. For
+// kRetryAfterMs after a failure plays fail at once. The server is
 // the one PulseAudio's own rules find (PULSE_SERVER, the user's session).
 //
 // The recording sink takes the device's place for tests: it records every
@@ -29,6 +30,7 @@
 namespace platform::sound {
 
 constexpr uint32_t kConnectTimeoutMs = 3000;
+constexpr uint32_t kRetryAfterMs = 5000;
 
 class RecordingSink final : public Output {
  public:

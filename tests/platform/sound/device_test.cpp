@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <cstdlib>
 #include <mutex>
@@ -223,14 +226,27 @@ TEST_F(ThroughTheDaemon, APurgeCutsTheSoundShort) {
 
 TEST(SoundDevice, WithoutAServerPlaySoundFailsInBoundedTime) {
   zevtest::TempDir dir;
-  ScopedEnv server("PULSE_SERVER", "unix:" + dir.file("no-such-socket"));
-  ScopedDevice device;
+  // A socket that takes connections and never answers.
+  const int mute = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string mutePath = dir.file("mute");
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", mutePath.c_str());
+  ASSERT_EQ(::bind(mute, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(mute, 4), 0);
   const std::string wave = dir.write("tone.wav", zevtest::sound::waveBytes(16, 2, 44100, 4410));
-  const auto start = Clock::now();
-  EXPECT_FALSE(PlaySound(wave.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT));
-  EXPECT_FALSE(PlaySound(wave.c_str(), nullptr, SND_FILENAME | SND_NODEFAULT));
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2 * platform::sound::kConnectTimeoutMs + 1000));
-  EXPECT_FALSE(platform::sound::output()->playing());
+  for (const std::string& path : {dir.file("no-such-socket"), mutePath}) {
+    SCOPED_TRACE(path);
+    ScopedEnv server("PULSE_SERVER", "unix:" + path);
+    ScopedDevice device;
+    const auto start = Clock::now();
+    EXPECT_FALSE(PlaySound(wave.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT));
+    // Right after a failure the next play does not wait again.
+    EXPECT_FALSE(PlaySound(wave.c_str(), nullptr, SND_FILENAME | SND_NODEFAULT));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(platform::sound::kConnectTimeoutMs + 2000));
+    EXPECT_FALSE(platform::sound::output()->playing());
+  }
+  ::close(mute);
 }
 
 }  // namespace
