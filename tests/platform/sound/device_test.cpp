@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/sound/sound_output.h"
+#include "platform/win32/msgbox.h"
 #include "platform/win32/sound.h"
 #include "sound_kit.h"
 #include "support/test_env.h"
@@ -222,6 +223,26 @@ TEST_F(ThroughTheDaemon, APurgeCutsTheSoundShort) {
   for (size_t i = 0; i < out.size() / 2; ++i) loud += sampleAt(out, i) != 0;
   EXPECT_GT(loud, 0u);
   EXPECT_LT(loud, size_t(frames)) << "less than half of the sound reached the sink";
+}
+
+TEST_F(ThroughTheDaemon, MessageBeepIsHeard) {
+  const HMODULE previous = platform::sound::setDefaultSoundModule(platform::sound::soundModule());
+  platform::setBeepSink([](UINT type) { platform::sound::playBeep(type); });
+  daemon.takeOutput();
+  EXPECT_TRUE(MessageBeep(MB_OK));
+  platform::sound::output()->wait();
+  const std::string out = daemon.takeOutput();
+  platform::setBeepSink(nullptr);
+  platform::sound::setDefaultSoundModule(previous);
+  size_t first = 0, last = 0, loud = 0;
+  for (size_t i = 0; i < out.size() / 2; ++i) {
+    if (sampleAt(out, i) == 0) continue;
+    if (!loud++) first = i;
+    last = i;
+  }
+  ASSERT_GT(loud, 0u) << "the beep did not reach the sink";
+  // The default sound is 140 ms long.
+  EXPECT_NEAR(double(last - first) / 2 / 44100, 0.140, 0.01);
 }
 
 TEST(SoundDevice, WithoutAServerPlaySoundFailsInBoundedTime) {
