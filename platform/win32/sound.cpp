@@ -223,16 +223,18 @@ BOOL PlaySound(LPCSTR name, HMODULE module, DWORD flags) {
   using namespace platform::sound;
   Player& p = player();
   std::unique_lock lk(p.m);
-  if (!p.output) return FALSE;
   Call call;
   call.flags = flags;
   if (!name || (flags & SND_PURGE)) {
+    // Nothing plays afterwards, which is what was asked, output or not.
+    if (!p.output) return TRUE;
     call.kind = CallKind::Purge;
     p.output->stop();
     call.accepted = true;
     recordLocked(p, call);
     return TRUE;
   }
+  if (!p.output) return FALSE;
   const bool isResource = (flags & SND_RESOURCE) == SND_RESOURCE;
   if (isResource) {
     call.source.module = module;

@@ -151,6 +151,10 @@ TEST_F(SoundTest, WithoutAnOutputNothingPlays) {
   writeWave("alert.wav", 100);
   platform::sound::setOutput(nullptr);
   EXPECT_FALSE(PlaySound("C:\\alert.wav", nullptr, SND_FILENAME | SND_ASYNC));
+  EXPECT_FALSE(platform::sound::playBeep(MB_OK));
+  // A purge leaves nothing playing, which holds without an output too.
+  EXPECT_TRUE(PlaySound(nullptr, nullptr, 0));
+  EXPECT_TRUE(PlaySound("C:\\alert.wav", nullptr, SND_PURGE));
   platform::sound::setOutput(&sink);
   EXPECT_TRUE(sink.calls().empty());
 }
