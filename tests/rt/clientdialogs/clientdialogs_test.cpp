@@ -376,6 +376,7 @@ TEST_F(DialogWindows, ABroadcastOpensAWindowThatChimesAndRepliesOnce) {
   ASSERT_TRUE(window && IsWindow(window));
   EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_EQ(GetParent(window), nullptr) << "owned by the desktop";
+  EXPECT_TRUE(GetWindowLong(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
   {
     DialogSession s(window);
     s.pump();
