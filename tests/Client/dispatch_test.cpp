@@ -142,6 +142,25 @@ TEST_F(ClientTest, BroadcastsOpenADialogThatMayAnswer) {
   EXPECT_EQ(lib.openDialogs(dialogs, 4), 0);
 }
 
+TEST_F(ClientTest, AReplyGoesOnlyOnTheConnectionThatBroughtTheMessage) {
+  auto first = loggedOn(2);
+  ASSERT_TRUE(first->command("broadcast 51 0 1 Before the switch"));
+  void* dialogs[4] = {};
+  ASSERT_TRUE(nettest::pumpUntil([&] { return lib.openDialogs(dialogs, 4) == 1; }));
+  auto* d = static_cast<DialogModel*>(dialogs[0]);
+  d->press(1);
+  ASSERT_TRUE(first->command("logoff 0"));
+  ASSERT_TRUE(waitKinds({1}));
+  // Another connection comes up while the answer is being written.
+  auto second = loggedOn(3);
+  d->type(1002, "Too late");
+  d->press(1);
+  EXPECT_EQ(lib.openDialogs(dialogs, 4), 0);
+  nettest::pumpUntil([] { return false; }, 200);
+  EXPECT_EQ(second->transcript().find("REPLY"), std::string::npos) << second->transcript();
+  EXPECT_EQ(first->transcript().find("REPLY"), std::string::npos) << first->transcript();
+}
+
 TEST_F(ClientTest, TheServersLogoffEndsTheConnectionAndBlocksAutomaticLogons) {
   auto server = loggedOn();
   ASSERT_TRUE(server->command("logoff 0"));
