@@ -270,6 +270,7 @@ BOOL PlaySound(LPCSTR name, HMODULE module, DWORD flags) {
     sound = loadFile(call.source.file, &why);
   }
   if (!sound) {
+    call.error = why;
     if (flags & SND_NODEFAULT)
       recordLocked(p, call);
     else {

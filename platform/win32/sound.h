@@ -103,6 +103,7 @@ struct Call {
   bool defaultSound = false;  // the default sound in place of the one asked for
   UINT beepType = 0;
   uint64_t timeMs = 0;  // platform::currentClock()
+  std::string error;    // why the sound asked for could not be had
 };
 
 // The device behind PlaySound. Calls come with the player's lock held, one

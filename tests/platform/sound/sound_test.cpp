@@ -228,6 +228,9 @@ TEST_F(SoundTest, HostileFilesGiveFalse) {
     EXPECT_EQ(why, c.reason);
     const std::string path = tmp.write("bad.wav", c.bytes);
     EXPECT_FALSE(PlaySound(path.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT));
+    const std::vector<Call> calls = sink.takeCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].error, c.reason);
   }
   EXPECT_TRUE(sink.sounds().empty());
   // Every cut of a good file fails, and none reads past its end.
