@@ -4,6 +4,9 @@
 
 #include "Client/ClientCore.h"
 #include "Net/NetMessages.h"
+#include "platform/win32/modeless.h"
+#include "platform/win32/resource.h"
+#include "platform/win32/sound.h"
 
 namespace client {
 
@@ -11,7 +14,11 @@ namespace {
 ModuleState<std::vector<CBroadcastDlg*>> g_open;
 
 std::vector<CBroadcastDlg*>& openList() { return g_open.get(); }
-int g_sounds = 0;
+
+// The host's window of the dialog comes and goes with it.
+void announce(CBroadcastDlg* d, platform::ModelessEvent event) {
+  platform::announceModeless(kDialogModelObjectKind, static_cast<DialogModel*>(d), event);
+}
 }  // namespace
 
 CBroadcastDlg::CBroadcastDlg(uint32_t messageId, uint32_t connSerial)
@@ -24,16 +31,17 @@ CBroadcastDlg* CBroadcastDlg::Open(uint32_t messageId, bool isPrivate, bool repl
   d->setText(kBroadcastClose, "Close");
   d->setText(kBroadcastReply, "Reply");
   d->focus(kBroadcastClose);
-  ++g_sounds;  // resource 204, played without a default sound
+  // The library's own chime; no default beep when it cannot be played.
+  PlaySound(MAKEINTRESOURCE(kBroadcastSound), d->resourceModule(), SND_RESOURCE | SND_ASYNC | SND_NODEFAULT);
   if (isPrivate) d->setCaption("ZevSever Private Message");
   d->show(kBroadcastReply, replyAllowed);
   d->setTopmost(true);
   openList().push_back(d);
+  announce(d, platform::ModelessEvent::Opened);
   return d;
 }
 
 const std::vector<CBroadcastDlg*>& CBroadcastDlg::OpenDialogs() { return openList(); }
-int CBroadcastDlg::SoundsPlayed() { return g_sounds; }
 
 void CBroadcastDlg::onCommand(int id, int) {
   if (id == kBroadcastClose) {
@@ -66,13 +74,17 @@ void CBroadcastDlg::destroy() {
   auto& v = openList();
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
   endDialog(kIdCancel);
+  announce(this, platform::ModelessEvent::Closing);
   delete this;
 }
 
 void CloseAllBroadcasts() {
   auto v = openList();
   openList().clear();
-  for (CBroadcastDlg* d : v) delete d;
+  for (CBroadcastDlg* d : v) {
+    announce(d, platform::ModelessEvent::Closing);
+    delete d;
+  }
 }
 
 void releaseBroadcastList() { g_open.release(); }

@@ -10,14 +10,14 @@
 namespace client {
 
 enum BroadcastControl : int { kBroadcastReply = 1, kBroadcastClose = 2, kBroadcastText = 1002 };
+// The WAVE resource that a broadcast plays as it opens.
+constexpr int kBroadcastSound = 204;
 
 class CBroadcastDlg : public ClientDialog {
  public:
   static CBroadcastDlg* Open(uint32_t messageId, bool isPrivate, bool replyAllowed, const std::string& text);
   // The dialogs open now, oldest first.
   static const std::vector<CBroadcastDlg*>& OpenDialogs();
-  // Sounds played for broadcasts (the resource id of each), for the host.
-  static int SoundsPlayed();
 
   uint32_t messageId() const { return messageId_; }
   bool replyMode() const { return replyMode_; }

@@ -55,6 +55,7 @@ class ClientDialog : public DialogModel {
   bool isVisible(int id) override { return controls_[id].visible; }
   void check(int id, int state);
   int checked(int id) override { return controls_[id].checked; }
+  int readOnly(int id) override { return controls_[id].readOnly ? 1 : 0; }
   void focus(int id);
   int focused() const override { return focus_; }
   bool topmost() const { return topmost_; }

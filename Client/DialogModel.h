@@ -26,6 +26,9 @@ class DialogModel {
   virtual bool isEnabled(int id) = 0;
   virtual bool isVisible(int id) = 0;
   virtual int checked(int id) = 0;
+  // Whether an edit takes typing: 1 read-only, 0 writable, -1 as its
+  // template says.
+  virtual int readOnly(int /*id*/) { return -1; }
   // The control that should have the keyboard focus (0 for none).
   virtual int focused() const = 0;
   // As the user does: types into an edit, presses a button or a radio

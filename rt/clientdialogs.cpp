@@ -1,11 +1,13 @@
 #include "rt/clientdialogs.h"
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "Client/DialogModel.h"
 #include "platform/mfcwin/win32_commctrl.h"
+#include "platform/win32/modeless.h"
 #include "platform/wincore/dialog.h"
 #include "platform/wincore/window.h"
 
@@ -65,12 +67,16 @@ std::vector<std::string> splitTabs(const std::string& text) {
   }
 }
 
-// One dialog window over one model.
+// One dialog window over one model. A modeless one is made with new and
+// frees itself once its window is gone and its last message handled (a
+// press of Close frees the model and the window inside the handler).
 class Binding {
  public:
-  explicit Binding(DialogModel& model) : model_(model) {}
+  explicit Binding(DialogModel& model, bool modeless = false) : model_(model), modeless_(modeless) {}
   Binding(const Binding&) = delete;
   Binding& operator=(const Binding&) = delete;
+
+  HWND hwnd() const { return hwnd_; }
 
   static INT_PTR proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_INITDIALOG) {
@@ -79,6 +85,15 @@ class Binding {
     }
     auto* b = reinterpret_cast<Binding*>(GetWindowLongPtr(h, DWLP_USER));
     if (!b) return FALSE;
+    ++b->depth_;
+    const INT_PTR answer = b->handle(h, msg, wp, lp);
+    if (--b->depth_ == 0 && b->modeless_ && !b->hwnd_) delete b;
+    return answer;
+  }
+
+ private:
+  INT_PTR handle(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    Binding* b = this;
     switch (msg) {
       case kCatchUpMessage:
         b->pending_ = false;
@@ -91,15 +106,16 @@ class Binding {
         b->notify(reinterpret_cast<const NMHDR*>(lp));
         return TRUE;
       case WM_DESTROY:
-        b->model_.setChangeListener(nullptr, nullptr);
+        // A modeless model may be on its way out: nothing touches it after this.
+        if (!b->modeless_ || !b->model_.ended()) b->model_.setChangeListener(nullptr, nullptr);
         b->hwnd_ = nullptr;
+        SetWindowLongPtr(h, DWLP_USER, 0);
         return FALSE;
       default:
         return FALSE;
     }
   }
 
- private:
   static void modelChanged(void* user) {
     auto* b = static_cast<Binding*>(user);
     if (b->pending_ || !b->hwnd_) return;
@@ -156,7 +172,8 @@ class Binding {
   void catchUp() {
     if (!hwnd_ || syncing_) return;
     if (model_.ended()) {
-      EndDialog(hwnd_, model_.endCode());
+      // A modeless model takes its window away itself as it goes.
+      if (!modeless_) EndDialog(hwnd_, model_.endCode());
       return;
     }
     syncing_ = true;
@@ -189,6 +206,11 @@ class Binding {
       }
       default:
         break;
+    }
+    if (kind == Kind::Edit) {
+      const int readOnly = model_.readOnly(id);
+      const bool shown = (GetWindowLong(c, GWL_STYLE) & ES_READONLY) != 0;
+      if (readOnly >= 0 && shown != (readOnly == 1)) SendMessage(c, EM_SETREADONLY, static_cast<WPARAM>(readOnly), 0);
     }
     if (kind == Kind::CheckButton) {
       const WPARAM state = static_cast<WPARAM>(model_.checked(id));
@@ -281,11 +303,50 @@ class Binding {
   }
 
   DialogModel& model_;
+  const bool modeless_;
+  int depth_ = 0;  // messages of the window being handled now
   HWND hwnd_ = nullptr;
   bool pending_ = false;
   bool syncing_ = false;
   int focus_ = 0;
 };
+
+// The modeless windows, by their model; never freed (the client library may
+// close its dialogs from its static destructors).
+std::map<const DialogModel*, Binding*>& modelessWindows() {
+  static auto* windows = new std::map<const DialogModel*, Binding*>;
+  return *windows;
+}
+
+void openModeless(DialogModel& model) {
+  auto* b = new Binding(model, true);
+  // Owned by the desktop: the window stays up whatever the main window does.
+  HWND h = CreateDialogParam(model.resourceModule(), MAKEINTRESOURCE(model.templateId()), nullptr, &Binding::proc,
+                             reinterpret_cast<LPARAM>(b));
+  if (!h) {
+    model.setChangeListener(nullptr, nullptr);
+    delete b;
+    return;
+  }
+  modelessWindows()[&model] = b;
+  SetWindowPos(h, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ShowWindow(h, SW_SHOW);
+}
+
+void modelessHandler(platform::ModelessEvent event, void* object) {
+  auto* model = static_cast<DialogModel*>(object);
+  if (event == platform::ModelessEvent::Opened) {
+    openModeless(*model);
+    return;
+  }
+  auto& windows = modelessWindows();
+  auto it = windows.find(model);
+  if (it == windows.end()) return;
+  Binding* b = it->second;
+  windows.erase(it);
+  // The binding frees itself as its window goes.
+  if (b->hwnd() && IsWindow(b->hwnd())) DestroyWindow(b->hwnd());
+}
 
 bool isModelRequest(const platform::ModalRequest& r) {
   return r.kind == platform::ModalKind::Dialog && r.object && r.objectKind &&
@@ -314,6 +375,15 @@ INT_PTR clientDialogWindowHandler(const platform::ModalRequest& request) {
   return result == -1 ? platform::consoleModalHandler(request) : result;
 }
 
-void installClientDialogWindows() { platform::setModalObjectHandler(kDialogModelObjectKind, &clientDialogWindowHandler); }
+HWND clientDialogWindow(const DialogModel& model) {
+  auto& windows = modelessWindows();
+  auto it = windows.find(&model);
+  return it == windows.end() ? nullptr : it->second->hwnd();
+}
+
+void installClientDialogWindows() {
+  platform::setModalObjectHandler(kDialogModelObjectKind, &clientDialogWindowHandler);
+  platform::setModelessObjectHandler(kDialogModelObjectKind, &modelessHandler);
+}
 
 }  // namespace zevrt

@@ -12,8 +12,13 @@
 // "DialogModel" come here and every other dialog keeps its own handler. The
 // window follows the model through the model's change listener, and the
 // thread's messages keep running while it is shown, so the client's timers
-// and socket events go on. Modeless dialogs (broadcast messages, listed by
-// clientOpenDialogs) have no window yet.
+// and socket events go on.
+//
+// Modeless dialogs (broadcast messages, listed by clientOpenDialogs) are
+// announced by the client as they open and go (platform/win32/modeless.h):
+// each gets a window of its own from its template, owned by the desktop and
+// topmost, bound the same way; it
+// goes when the model goes (Close, Reply's Send, the library unloading).
 #include "platform/win32/modal.h"
 #include "platform/win32/types.h"
 #include "rt/zevrt_api.h"
@@ -34,8 +39,12 @@ ZEVRT_API INT_PTR runClientDialogWindow(DialogModel& model, HWND owner);
 // console handler.
 ZEVRT_API INT_PTR clientDialogWindowHandler(const platform::ModalRequest& request);
 
-// Puts that handler into the window layer's default (once at start-up; a
-// second call changes nothing).
+// The window that shows a modeless model; null when none does.
+ZEVRT_API HWND clientDialogWindow(const DialogModel& model);
+
+// Puts that handler into the window layer's default, and the modeless
+// dialogs' handler in place (once at start-up; a second call changes
+// nothing).
 ZEVRT_API void installClientDialogWindows();
 
 }  // namespace zevrt

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/mfcwin/afxwin.h"
+#include "platform/sound/sound_output.h"
 #include "platform/win32/module.h"
 #include "platform/win32/profile.h"
 #include "platform/win32/registry.h"
@@ -709,6 +710,8 @@ BOOL AfxPreTranslateMessage(MSG* msg) {
 int AfxWinMain(int argc, char** argv) {
   std::unique_ptr<QApplication> qt;
   if (!QCoreApplication::instance()) qt = std::make_unique<QApplication>(argc, argv);
+  // Beeps and PlaySound are heard from here on (ZEV_SOUND chooses the sink).
+  platform::sound::installOutput();
   CWinApp* app = AfxGetApp();
   if (!app) return -1;
   std::vector<std::string> args;

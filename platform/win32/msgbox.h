@@ -82,7 +82,8 @@ MessageBoxLayout messageBoxLayout(UINT style);
 // The label of a button ("OK", "&Yes" ...; '&' marks the access key).
 const char* messageBoxButtonText(int id);
 
-// Where beeps go (the window core installs the sound); empty: silent.
+// Where beeps go (platform::sound::installOutput puts playBeep here, at the
+// framework's start-up); empty: silent.
 void setBeepSink(std::function<void(UINT)> sink);
 // The beeps since the last call, oldest first.
 std::vector<UINT> takeBeeps();

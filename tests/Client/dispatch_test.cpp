@@ -5,6 +5,7 @@
 
 #include "Client/client_harness.h"
 #include "Net/NetMessages.h"
+#include "platform/sound/sound_output.h"
 #include "platform/win32/clock.h"
 
 namespace {
@@ -98,11 +99,25 @@ TEST_F(ClientTest, TheEndOfDayCounterIsToldWhenItTurns) {
 }
 
 TEST_F(ClientTest, BroadcastsOpenADialogThatMayAnswer) {
+  platform::sound::RecordingSink sink;
+  platform::sound::Output* previous = platform::sound::setOutput(&sink);
   auto server = loggedOn();
   ASSERT_TRUE(server->command("broadcast 31 1 1 Markets close early today"));
   void* dialogs[4] = {};
   ASSERT_TRUE(nettest::pumpUntil([&] { return lib.openDialogs(dialogs, 4) == 1; }));
   auto* d = static_cast<DialogModel*>(dialogs[0]);
+  // The library's chime played, asynchronously and without a default.
+  const std::vector<platform::sound::Call> calls = sink.takeCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].kind, platform::sound::CallKind::Play);
+  EXPECT_EQ(calls[0].source.module, lib.module);
+  EXPECT_EQ(calls[0].source.resource, "#204");
+  EXPECT_EQ(calls[0].flags, SND_RESOURCE | SND_ASYNC | SND_NODEFAULT);
+  EXPECT_TRUE(calls[0].accepted);
+  EXPECT_FALSE(calls[0].defaultSound);
+  ASSERT_EQ(sink.sounds().size(), 1u);
+  EXPECT_GT(sink.sounds()[0].durationMs(), 100u);
+  platform::sound::setOutput(previous);
   EXPECT_EQ(d->templateId(), 203);
   EXPECT_EQ(d->caption(), "ZevSever Private Message");
   EXPECT_EQ(d->text(1002), "Markets close early today");
@@ -125,6 +140,25 @@ TEST_F(ClientTest, BroadcastsOpenADialogThatMayAnswer) {
   EXPECT_FALSE(d->isVisible(1));
   d->press(2);
   EXPECT_EQ(lib.openDialogs(dialogs, 4), 0);
+}
+
+TEST_F(ClientTest, AReplyGoesOnlyOnTheConnectionThatBroughtTheMessage) {
+  auto first = loggedOn(2);
+  ASSERT_TRUE(first->command("broadcast 51 0 1 Before the switch"));
+  void* dialogs[4] = {};
+  ASSERT_TRUE(nettest::pumpUntil([&] { return lib.openDialogs(dialogs, 4) == 1; }));
+  auto* d = static_cast<DialogModel*>(dialogs[0]);
+  d->press(1);
+  ASSERT_TRUE(first->command("logoff 0"));
+  ASSERT_TRUE(waitKinds({1}));
+  // Another connection comes up while the answer is being written.
+  auto second = loggedOn(3);
+  d->type(1002, "Too late");
+  d->press(1);
+  EXPECT_EQ(lib.openDialogs(dialogs, 4), 0);
+  nettest::pumpUntil([] { return false; }, 200);
+  EXPECT_EQ(second->transcript().find("REPLY"), std::string::npos) << second->transcript();
+  EXPECT_EQ(first->transcript().find("REPLY"), std::string::npos) << first->transcript();
 }
 
 TEST_F(ClientTest, TheServersLogoffEndsTheConnectionAndBlocksAutomaticLogons) {

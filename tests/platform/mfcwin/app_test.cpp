@@ -2,7 +2,9 @@
 // wait cursor, pop-up menus through the modal hook.
 #include <gtest/gtest.h>
 
+#include "platform/sound/sound_output.h"
 #include "platform/win32/modal.h"
+#include "platform/win32/msgbox.h"
 #include "platform/win32/registry.h"
 #include "support/test_env.h"
 #include "testapp.h"
@@ -18,6 +20,41 @@ TEST(Application, RunEndsWithTheQuitCodeAfterHandlingWhatCameBefore) {
   EXPECT_EQ(t.app.Run(), 3);
   EXPECT_EQ(journal(), std::vector<std::string>{"frame"});
   EXPECT_FALSE(t.app.IsRunning());
+}
+
+// Beeps as the program's start-up leaves them: ZEV_SOUND=record puts the
+// recording sink where the sound device would be.
+class BeepingApp : public CWinApp {
+ public:
+  BeepingApp() : CWinApp("Beeping") {}
+  BOOL InitInstance() override {
+    MessageBeep(MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  int ExitInstance() override { return 7; }
+};
+
+TEST(Application, StartUpInstallsTheSoundSoBeepsAreHeard) {
+  ::setenv("ZEV_SOUND", "record", 1);
+  platform::sound::recordingSink().takeCalls();
+  platform::takeBeeps();
+  {
+    BeepingApp app;
+    char name[] = "zev";
+    char* argv[] = {name, nullptr};
+    EXPECT_EQ(AfxWinMain(1, argv), 7);
+  }
+  ::unsetenv("ZEV_SOUND");
+  const std::vector<platform::sound::Call> calls = platform::sound::recordingSink().takeCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].kind, platform::sound::CallKind::Beep);
+  EXPECT_EQ(calls[0].beepType, MB_ICONEXCLAMATION);
+  EXPECT_TRUE(calls[0].accepted);
+  EXPECT_EQ(calls[0].source.resource, "#4");
+  EXPECT_EQ(platform::takeBeeps(), std::vector<UINT>{MB_ICONEXCLAMATION});
+  // The other tests' beeps stay silent.
+  platform::sound::installOutput(platform::sound::OutputKind::None);
+  platform::setBeepSink(nullptr);
 }
 
 TEST(Application, CommandLineSwitchesAndFiles) {

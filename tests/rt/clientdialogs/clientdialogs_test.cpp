@@ -2,7 +2,8 @@
 // from the library's own template and binds it to the model, and a driver
 // works the window as a user would (typing, clicking, the keyboard) while
 // the model does the work: logging on to a real data server, choosing the
-// local server, editing the server list.
+// local server, editing the server list, and the modeless broadcast window
+// with its chime.
 #include <QImage>
 #include <cstring>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "Client/DialogModel.h"
 #include "Client/client_harness.h"
 #include "platform/mfcwin/win32_commctrl.h"
+#include "platform/sound/sound_output.h"
 #include "platform/win32/timer.h"
 #include "platform/wincore/dialog.h"
 #include "platform/wincore/window.h"
@@ -341,6 +343,103 @@ TEST_F(DialogWindows, AWindowFollowsItsModelAndEndsWhenTheModelEnds) {
   EXPECT_EQ(zevrt::clientDialogWindowHandler(q), IDCANCEL);
   EXPECT_EQ(windows, 1);
   EXPECT_FALSE(lost.listening());
+}
+
+}  // namespace
+
+namespace {
+
+int darkPixels(const std::string& png) {
+  QImage image(QString::fromStdString(png));
+  int dark = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 80 ? 1 : 0;
+  return dark;
+}
+
+int countOf(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(DialogWindows, ABroadcastOpensAWindowThatChimesAndRepliesOnce) {
+  platform::sound::RecordingSink sink;
+  platform::sound::Output* previous = platform::sound::setOutput(&sink);
+  auto server = loggedOn();
+  sink.takeCalls();
+  ASSERT_TRUE(server->command("broadcast 41 0 1 Markets close early today"));
+  void* dialogs[4] = {};
+  ASSERT_TRUE(nettest::pumpUntil([&] { return lib.openDialogs(dialogs, 4) == 1; }));
+  auto* model = static_cast<DialogModel*>(dialogs[0]);
+  HWND window = zevrt::clientDialogWindow(*model);
+  ASSERT_TRUE(window && IsWindow(window));
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_EQ(GetParent(window), nullptr) << "owned by the desktop";
+  EXPECT_TRUE(GetWindowLong(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  {
+    DialogSession s(window);
+    s.pump();
+    EXPECT_EQ(s.caption(), "ZevServer Broadcast Message");
+    EXPECT_EQ(s.text(1002), "Markets close early today");
+    EXPECT_TRUE(s.visible(1));
+    EXPECT_EQ(s.text(1), "Reply");
+    EXPECT_EQ(s.text(2), "Close");
+    ASSERT_TRUE(s.savePng(png("client_broadcast.png")));
+    EXPECT_TRUE(showsSomething(png("client_broadcast.png")));
+    // The chime: the client library's resource 204, without a default.
+    const std::vector<platform::sound::Call> calls = sink.takeCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].source.module, lib.module);
+    EXPECT_EQ(calls[0].source.resource, "#204");
+    EXPECT_EQ(calls[0].flags, SND_RESOURCE | SND_ASYNC | SND_NODEFAULT);
+    EXPECT_TRUE(calls[0].accepted);
+    // Reply empties the text for an answer: the message's text was what
+    // the picture showed.
+    EXPECT_TRUE(s.click(1));
+    s.pump();
+    EXPECT_EQ(s.caption(), "Reply to ZevServer");
+    EXPECT_EQ(s.text(1), "Send");
+    EXPECT_EQ(s.text(1002), "");
+    ASSERT_TRUE(s.savePng(png("client_broadcast_reply.png")));
+    EXPECT_GT(darkPixels(png("client_broadcast.png")), darkPixels(png("client_broadcast_reply.png")) + 40);
+    EXPECT_TRUE(s.setText(1002, "Thanks, noted"));
+    EXPECT_EQ(model->text(1002), "Thanks, noted");
+    EXPECT_TRUE(s.click(1));
+  }
+  EXPECT_EQ(server->waitFor("REPLY"), "REPLY id=41 text=Thanks, noted");
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(lib.openDialogs(dialogs, 4), 0);
+  nettest::pumpUntil([] { return false; }, 100);
+  EXPECT_EQ(countOf(server->transcript(), "REPLY id="), 1) << server->transcript();
+
+  // A private message has its own caption, and no Reply without the right.
+  ASSERT_TRUE(server->command("broadcast 42 1 0 For your eyes only"));
+  ASSERT_TRUE(nettest::pumpUntil([&] { return lib.openDialogs(dialogs, 4) == 1; }));
+  window = zevrt::clientDialogWindow(*static_cast<DialogModel*>(dialogs[0]));
+  ASSERT_TRUE(window);
+  {
+    DialogSession s(window);
+    s.pump();
+    EXPECT_EQ(s.caption(), "ZevSever Private Message");
+    EXPECT_FALSE(s.visible(1));
+    ASSERT_TRUE(s.savePng(png("client_broadcast_private.png")));
+    EXPECT_TRUE(showsSomething(png("client_broadcast_private.png")));
+    EXPECT_TRUE(s.click(2));
+  }
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(lib.openDialogs(dialogs, 4), 0);
+
+  // The window goes with the library.
+  ASSERT_TRUE(server->command("broadcast 43 0 1 Goodbye"));
+  ASSERT_TRUE(nettest::pumpUntil([&] { return lib.openDialogs(dialogs, 4) == 1; }));
+  window = zevrt::clientDialogWindow(*static_cast<DialogModel*>(dialogs[0]));
+  ASSERT_TRUE(window && IsWindow(window));
+  lib.close();
+  lib.close = nullptr;
+  lib.unload();
+  EXPECT_FALSE(IsWindow(window));
+  platform::sound::setOutput(previous);
 }
 
 }  // namespace
