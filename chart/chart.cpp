@@ -469,8 +469,8 @@ VObject* Chart::plotOrPane(Plot* p) {
 }
 
 int16_t Chart::registerPane(Graph* pane, GraphWindow* graphWindow) {
-  if (pane) graphs.push_back(pane);
-  if (graphWindow) graphWindows.push_back(graphWindow);
+  if (pane && std::find(graphs.begin(), graphs.end(), pane) == graphs.end()) graphs.push_back(pane);
+  if (graphWindow && !containsGraphWindow(graphWindow)) graphWindows.push_back(graphWindow);
   return 1;
 }
 
@@ -600,14 +600,15 @@ GraphWindow* Chart::addGraph(Plot* plot, int16_t atBottom, int16_t decimals, int
     graphWindows.insert(graphWindows.begin() + std::min<size_t>(size_t(place), graphWindows.size()), window);
     pane->setIndex(place);
   }
+  for (size_t i = 0; i < graphs.size(); ++i) graphs[i]->setIndex(static_cast<int32_t>(i));
   orderPaneChildren();
   const float f = height > -1.0f ? height : newPaneHeight;
   for (Graph* g : graphs) {
     float x = 0, y = 0, w = 0, h = 0;
     g->getFrame(&x, &y, &w, &h);
-    g->setFrame(0.0f, 0.0f, 1.0f, h * (1.0f - f));
+    setPaneFrame(g, h * (1.0f - f));
   }
-  pane->setFrame(0.0f, 0.0f, 1.0f, f);
+  setPaneFrame(pane, f);
   if (chartMdi) chartMdi->layoutChart();
   else relayout(0);
   return window;
@@ -647,7 +648,7 @@ int16_t Chart::deleteSelection() {
     for (Graph* g : graphs) {
       float gx = 0, gy = 0, gw = 0, gh = 0;
       g->getFrame(&gx, &gy, &gw, &gh);
-      g->setFrame(gx, gy, gw, gh + share);
+      setPaneFrame(g, gh + share);
     }
     selection = nullptr;
     relayout(0);
@@ -706,6 +707,8 @@ int16_t Chart::undo() {
   }
   for (int32_t i = 0; i < k && !undoList.empty(); ++i) {
     VObject* entry = undoList.back();
+    if (auto* p = dynamic_cast<Plot*>(entry)) p->undoGroupSize = 1;
+    else if (auto* w = dynamic_cast<ChartWindow*>(entry)) w->undoGroupSize = 1;
     if (auto* pane = dynamic_cast<Graph*>(entry)) {
       undoList.pop_back();
       float x = 0, y = 0, w = 0, h = 0;
@@ -714,7 +717,7 @@ int16_t Chart::undo() {
       for (Graph* g : graphs) {
         float gx = 0, gy = 0, gw = 0, gh = 0;
         g->getFrame(&gx, &gy, &gw, &gh);
-        g->setFrame(gx, gy, gw, gh - share);
+        setPaneFrame(g, gh - share);
       }
       const size_t at = std::min<size_t>(size_t(std::max(0, pane->getIndex())), graphs.size());
       graphs.insert(graphs.begin() + at, pane);
@@ -756,7 +759,7 @@ int16_t Chart::paneResized(Graph* pane, int32_t, int32_t height, int16_t topMove
   const float fraction = std::min(1.0f, float(height) / float(plotHeight));
   float x = 0, y = 0, w = 0, old = 0;
   pane->getFrame(&x, &y, &w, &old);
-  pane->setFrame(x, y, w, fraction);
+  setPaneFrame(pane, fraction);
   const auto at = std::find(graphs.begin(), graphs.end(), pane);
   if (at == graphs.end()) return 1;
   Graph* other = nullptr;
@@ -765,7 +768,7 @@ int16_t Chart::paneResized(Graph* pane, int32_t, int32_t height, int16_t topMove
   if (other) {
     float ox = 0, oy = 0, ow = 0, oh = 0;
     other->getFrame(&ox, &oy, &ow, &oh);
-    other->setFrame(ox, oy, ow, oh + (old - fraction));
+    setPaneFrame(other, oh + (old - fraction));
   }
   return 1;
 }
@@ -774,6 +777,12 @@ int32_t Chart::axisWidthFor(VPort& port) {
   int32_t widest = 0;
   for (Graph* g : graphs) widest = std::max(widest, g->axisWidthFor(port));
   return widest;
+}
+
+void Chart::setPaneFrame(Graph* pane, float height) {
+  // The fraction is of the pane area; the pane moves with the chart's next
+  // layout.
+  pane->keepFrame(0.0f, 0.0f, 1.0f, height);
 }
 
 void Chart::layOutPanes(int width, int height) {

@@ -307,6 +307,7 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   VObject* plotOrPane(Plot* p);
   void layOutChildren(int width, int height);
   void layOutPanes(int width, int height);
+  void setPaneFrame(Graph* pane, float height);
   // The panes' places among the chart's children follow `graphs`.
   void orderPaneChildren();
   void discardUndoGroup();

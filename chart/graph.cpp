@@ -208,7 +208,7 @@ int32_t Graph::outputCaptionHeight(int32_t dpiX, int32_t dpiY, int32_t width, in
   const bool narrow = dpiX > 0 && float(width) / float(dpiX) < 4.0f;
   const bool low = dpiY > 0 && float(height) / float(dpiY) < 0.65f;
   const int32_t points = narrow || low ? 9 : 12;
-  return (dpiY * points + 50) / 72 + 1;
+  return (dpiY * points) / 72 + 1;
 }
 
 int16_t Graph::drawForOutput(VPort& port, const VRectangle& a) {
@@ -262,7 +262,6 @@ void Graph::getFrom(VArchiver& a) {
   selectRequested = static_cast<int16_t>(request);
   double f[4] = {};
   a >> f[0] >> f[1] >> f[2] >> f[3];
-  setFrame(float(f[0]), float(f[1]), float(f[2]), float(f[3]));
   uint32_t text = 0, axis = 0, back = 0, fore = 0;
   a >> handle >> text >> axis >> back >> fore >> paneIndex >> left;
   selected = static_cast<int16_t>(handle);
@@ -284,6 +283,14 @@ void Graph::getFrom(VArchiver& a) {
   VObject* v = a.getObject();
   verticalAxis = dynamic_cast<ChartWindow*>(v);
   if (v && !verticalAxis) v->free();
+  if (graphWindow) {
+    if (chart) {
+      auto& list = chart->graphWindows;
+      list.erase(std::remove(list.begin(), list.end(), graphWindow), list.end());
+    }
+    delete graphWindow;
+    graphWindow = nullptr;
+  }
   Date first = chart ? chart->firstShown : Date(DateValue(0));
   const int32_t bars = chart ? chart->barsShown : 100;
   auto* g = new GraphWindow(0.0f, 0.0f, 0.0f, 1.0f, this, chart, first, bars, 1.0f, 1.0f, axisColor,
@@ -291,8 +298,11 @@ void Graph::getFrom(VArchiver& a) {
   if (a.getObject(g) != g) {
     delete g;
     graphWindow = nullptr;
+    keepFrame(float(f[0]), float(f[1]), float(f[2]), float(f[3]));
     return;
   }
   graphWindow = g;
+  // The frame last: the children are made in a pane that has no size yet.
+  keepFrame(float(f[0]), float(f[1]), float(f[2]), float(f[3]));
   if (chart) chart->registerPane(this, g);
 }

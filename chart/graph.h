@@ -18,9 +18,9 @@
 // labelHeight = ((dpiY + 5) * 10) / 72 + 2 pixels, the axis the chart's
 // axis width beside everything, the graph window the rest.
 //
-// For output the caption is a 12-point line ((dpiY * 12 + 50) / 72 + 1
-// pixels), a 9-point one for an area narrower than 4 inches or lower than
-// 0.65 inch (outputCaptionHeight).
+// For output the caption is a 12-point line (dpiY * 12 / 72 + 1 pixels,
+// 51 at 300 dots per inch), a 9-point one (38 at 300) for an area narrower
+// than 4 inches or lower than 0.65 inch (outputCaptionHeight).
 //
 // Archive record (version 1): the ChartWindow part, scale type, separator
 // x, the selection request, the frame as four doubles, the handle flag,

@@ -531,7 +531,7 @@ bool GraphWindow::resized(int width, int height) {
   if (chart && !chart->isLayingOut()) {
     int32_t chartHeight = chart->getPaneAreaHeight();
     if (chartHeight == 0) chartHeight = 1;
-    setFrame(0.0f, 0.0f, 0.0f, float(height) / float(chartHeight));
+    keepFrame(0.0f, 0.0f, 0.0f, float(height) / float(chartHeight));
   }
   return true;
 }
@@ -566,7 +566,7 @@ void GraphWindow::getFrom(VArchiver& a) {
   ChartWindow::getFrom(a);
   double f[4] = {};
   a >> f[0] >> f[1] >> f[2] >> f[3];
-  setFrame(float(f[0]), float(f[1]), float(f[2]), float(f[3]));
+  keepFrame(float(f[0]), float(f[1]), float(f[2]), float(f[3]));
   uint32_t axis = 0, back = 0, fore = 0, line = 0;
   int32_t flag = 0;
   a >> scaleType >> axis >> back >> fore >> line >> linePenWidth;
