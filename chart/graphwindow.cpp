@@ -349,23 +349,36 @@ bool GraphWindow::accumulate(bool visibleOnly, const Date& first, int32_t count,
   maxV = kStartMax;
   minV = kStartMin;
   bool found = false;
+  auto measure = [&](Plot* p, float& lo, float& hi) {
+    return visibleOnly ? p->getViewRange(&lo, &hi, &first, count) : p->getDataRange(&lo, &hi);
+  };
   auto contribute = [&](float lo, float hi) {
     if (lo < minV) minV = lo;
     if (hi > maxV) maxV = hi;
     found = true;
   };
+  // Signal plots come last, widened by what the others found.
+  Plot* signals[16];
+  size_t signalCount = 0;
+  std::vector<Plot*> moreSignals;
   for (Plot* p : plots) {
-    if (p->getScaleMode() != 1 || isSignalPlot(p)) continue;
+    if (p->getScaleMode() != 1) continue;
+    if (isSignalPlot(p)) {
+      if (signalCount < 16) signals[signalCount++] = p;
+      else moreSignals.push_back(p);
+      continue;
+    }
     float lo = 0.0f, hi = 0.0f;
-    if (visibleOnly ? p->getViewRange(&lo, &hi, &first, count) : p->getDataRange(&lo, &hi)) contribute(lo, hi);
+    if (measure(p, lo, hi)) contribute(lo, hi);
   }
-  for (Plot* p : plots) {
-    if (p->getScaleMode() != 1 || !isSignalPlot(p)) continue;
+  auto signal = [&](Plot* p) {
     float lo = 0.0f, hi = 0.0f;
-    if (!(visibleOnly ? p->getViewRange(&lo, &hi, &first, count) : p->getDataRange(&lo, &hi))) continue;
+    if (!measure(p, lo, hi)) return;
     if (found && rangeMode != 3) widenForSignals(p, maxV, minV, hi, lo, first, count, visibleOnly);
     contribute(lo, hi);
-  }
+  };
+  for (size_t i = 0; i < signalCount; ++i) signal(signals[i]);
+  for (Plot* p : moreSignals) signal(p);
   return found;
 }
 

@@ -161,9 +161,41 @@ int16_t Plot::isReady() {
 
 // ----- Period arithmetic --------------------------------------------------------------------------
 
+namespace {
+
+// The last count of bars between two dates by a security's pure date
+// arithmetic (not intraday, no skipped records): the plots of a pane ask
+// the same question in a row whenever the view moves.
+struct PeriodsMemo {
+  const Security* security = nullptr;
+  int16_t securityPeriod = 0;
+  DateValue a = 0, b = 0;
+  int16_t aSequence = 0, bSequence = 0;
+  TimeZoneCode aZone = 0, bZone = 0;
+  PeriodCode period = 0;
+  TimeZoneCode zone = 0;
+  int32_t answer = 0;
+};
+thread_local PeriodsMemo t_memo;
+
+int32_t securityPeriodsBetween(const Security* s, const Date& a, const Date& b, PeriodCode p, TimeZoneCode zone) {
+  const bool pure = !s->skipEmpty && p != PERIOD_INTRADAY && !(p == 0 && s->period == PERIOD_INTRADAY);
+  if (!pure) return s->periodsBetween(a, b, p, zone);
+  PeriodsMemo& m = t_memo;
+  if (m.security == s && m.securityPeriod == s->period && m.a == a.value && m.b == b.value &&
+      m.aSequence == a.sequence && m.bSequence == b.sequence && m.aZone == a.zone && m.bZone == b.zone &&
+      m.period == p && m.zone == zone)
+    return m.answer;
+  m = PeriodsMemo{s,       s->period, a.value, b.value, a.sequence, b.sequence,
+                  a.zone,  b.zone,    p,       zone,    s->periodsBetween(a, b, p, zone)};
+  return m.answer;
+}
+
+}  // namespace
+
 int32_t Plot::periodsBetween(const Date* a, const Date* b, char letter, TimeZoneCode zone) {
   const PeriodCode p = static_cast<PeriodCode>(letter ? letter : period);
-  if (security) return security->periodsBetween(*a, *b, p, zone);
+  if (security) return securityPeriodsBetween(security, *a, *b, p, zone);
   if (graphWindow && graphWindow->getChart()) return graphWindow->getChart()->periodsBetween(*a, *b, p, zone);
   if (p == PERIOD_INTRADAY) return 0;
   Date from = *b;
