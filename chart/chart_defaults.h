@@ -27,7 +27,6 @@ constexpr UINT kIdsSelectionRequired = 616;
 constexpr UINT kIdsPointFigureRefuses = 651;
 constexpr UINT kIdsLearningCaption = 850;
 constexpr UINT kIdsNotOnSemiLog = 5052;          // a plot the semi-log scale cannot show
-constexpr UINT kIdsPaneNotOnSemiLog = 5053;      // a pane that cannot turn semi-log
 constexpr UINT kIdsOutOfProportion = 840;        // a plot far out of the pane's scale ...
 constexpr UINT kIdsOutOfProportionAsk = 851;     // ... and the question that follows
 constexpr UINT kIdsOutOfProportionCaption = 621;

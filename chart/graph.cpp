@@ -1,6 +1,7 @@
 #include "chart/graph.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "chart/chart.h"
 #include "chart/chartmdi.h"
@@ -44,17 +45,9 @@ void Graph::collectGraphWindows(std::vector<GraphWindow*>& out) const {
     if (auto* g = dynamic_cast<GraphWindow*>(c)) out.push_back(g);
 }
 
-int32_t Graph::setIndex(int32_t i) {
-  const int32_t old = paneIndex;
-  paneIndex = i;
-  return old;
-}
+int32_t Graph::setIndex(int32_t i) { return std::exchange(paneIndex, i); }
 
-int32_t Graph::setScaleType(int32_t t) {
-  const int32_t old = scaleType;
-  scaleType = t;
-  return old;
-}
+int32_t Graph::setScaleType(int32_t t) { return std::exchange(scaleType, t); }
 
 int32_t Graph::axisWidthFor(VPort&) {
   // The width the vertical axis needs on the port, when the pane has one.

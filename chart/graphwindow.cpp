@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "calendar/pricerecord.h"
 #include "chart/chart.h"
@@ -22,6 +23,17 @@ VCL_REGISTER(GraphWindow, ChartWindow);
 namespace {
 
 float logOrZero(float v) { return v > 1.0f ? std::log(v) : 0.0f; }
+
+// The bottom of a range in scale units (ln v above 1, else 0, on the
+// semi-log scale) and its span, 1 when it is 0.
+struct ScaleSpan {
+  float bottom, span;
+};
+ScaleSpan scaleSpan(float hi, float lo, bool log) {
+  const float top = log ? logOrZero(hi) : hi, bottom = log ? logOrZero(lo) : lo;
+  const float d = top - bottom;
+  return {bottom, d == 0.0f ? 1.0f : d};
+}
 
 // Accumulation starts outside any real price.
 constexpr float kStartMax = -1.0e11f, kStartMin = 1.0e11f;
@@ -229,10 +241,8 @@ int16_t GraphWindow::valueToY(const float& value, int32_t& y, Plot* plot, int32_
   if (semiLog(type)) {
     // An overlay maps through its own range here too, so that it stays
     // inside the pane on the logarithmic scale.
-    const float la = logOrZero(hi), lb = logOrZero(lo);
-    float d = la - lb;
-    if (d == 0.0f) d = 1.0f;
-    y = static_cast<int32_t>(a.bottom() - (logOrZero(value) - lb) * (float(a.h) / d));
+    const ScaleSpan l = scaleSpan(hi, lo, true);
+    y = static_cast<int32_t>(a.bottom() - (logOrZero(value) - l.bottom) * (float(a.h) / l.span));
     return 1;
   }
   float r = hi - lo;
@@ -274,12 +284,10 @@ int16_t GraphWindow::fromPixel(const int32_t& x, const int32_t& y, Date& date, f
   float hi = 0.0f, lo = 0.0f;
   rangeFor(p, hi, lo);
   if (semiLog(type)) {
-    const float la = logOrZero(hi), lb = logOrZero(lo);
-    float d = la - lb;
-    if (d == 0.0f) d = 1.0f;
-    float q = float(a.h) / d;
+    const ScaleSpan l = scaleSpan(hi, lo, true);
+    float q = float(a.h) / l.span;
     if (q == 0.0f) q = 1.0f;
-    value = std::exp((lb * q + (a.bottom() - float(y))) / q);
+    value = std::exp((l.bottom * q + (a.bottom() - float(y))) / q);
     return 1;
   }
   float r = hi - lo;
@@ -292,25 +300,17 @@ int16_t GraphWindow::fromPixel(const int32_t& x, const int32_t& y, Date& date, f
 }
 
 int32_t GraphWindow::logValueToYIn(float lv, int32_t height) {
-  const Area a = area();
-  const float la = scaleType == 1 ? logOrZero(rangeHigh) : rangeHigh;
-  const float lb = scaleType == 1 ? logOrZero(rangeLow) : rangeLow;
-  float d = la - lb;
-  if (d == 0.0f) d = 1.0f;
-  return static_cast<int32_t>(float(a.y0 + height) - (lv - lb) * (float(height) / d));
+  const ScaleSpan l = scaleSpan(rangeHigh, rangeLow, scaleType == 1);
+  return static_cast<int32_t>(float(area().y0 + height) - (lv - l.bottom) * (float(height) / l.span));
 }
 
 int32_t GraphWindow::logValueToY(float lv) { return logValueToYIn(lv, area().h); }
 
 float GraphWindow::yToLogValue(int32_t y, int32_t height) {
-  const Area a = area();
-  const float la = scaleType == 1 ? logOrZero(rangeHigh) : rangeHigh;
-  const float lb = scaleType == 1 ? logOrZero(rangeLow) : rangeLow;
-  float d = la - lb;
-  if (d == 0.0f) d = 1.0f;
-  float q = float(height) / d;
+  const ScaleSpan l = scaleSpan(rangeHigh, rangeLow, scaleType == 1);
+  float q = float(height) / l.span;
   if (q == 0.0f) q = 1.0f;
-  return (lb * q + (float(a.y0 + height) - float(y))) / q;
+  return (l.bottom * q + (float(area().y0 + height) - float(y))) / q;
 }
 
 int16_t GraphWindow::getOrigin(int32_t& x, int32_t& offsetBars) const {
@@ -328,10 +328,8 @@ const char* GraphWindow::formatValue(float value) {
 // ----- Scale and range ------------------------------------------------------------------------------
 
 int32_t GraphWindow::setScaleType(int32_t type) {
-  const int32_t old = scaleType;
-  scaleType = type;
   if (pane) pane->setScaleType(type);
-  return old;
+  return std::exchange(scaleType, type);
 }
 
 int16_t GraphWindow::getVerticalRange(float* high, float* low) const {
@@ -549,11 +547,7 @@ bool GraphWindow::resized(int width, int height) {
   return true;
 }
 
-Label* GraphWindow::setLabel(Label* l) {
-  Label* old = label;
-  label = l;
-  return old;
-}
+Label* GraphWindow::setLabel(Label* l) { return std::exchange(label, l); }
 
 // ----- Archive ------------------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <utility>
 
 #include "calendar/dataarray.h"
 #include "calendar/pricerecord.h"
@@ -105,10 +106,7 @@ void Plot::initDefaults() {
   changedFrom = Date(DateValue(0));
 }
 
-void Plot::syncPen() {
-  pen.color(color);
-  pen.set(color, lineWidth, linePattern);
-}
+void Plot::syncPen() { pen.set(color, lineWidth, linePattern); }
 
 // ----- The data span ------------------------------------------------------------------------------
 
@@ -139,8 +137,7 @@ Security* Plot::setSecurity(Security* s) {
 }
 
 GraphWindow* Plot::setGraphWindow(GraphWindow* window) {
-  GraphWindow* old = graphWindow;
-  graphWindow = window;
+  GraphWindow* old = std::exchange(graphWindow, window);
   if (window && window->getChart()) period = window->getChart()->period;
   if (noPane) checkLiveBar();
   return old;
@@ -432,36 +429,22 @@ int16_t Plot::getViewRange(float* low, float* high, const Date*, int32_t) {
 // ----- Appearance ---------------------------------------------------------------------------------
 
 COLORREF Plot::setColor(COLORREF c, int32_t) {
-  const COLORREF old = color;
-  color = c;
+  const COLORREF old = std::exchange(color, c);
   syncPen();
   return old;
 }
 
-COLORREF Plot::setColor2(COLORREF c, int32_t) {
-  const COLORREF old = color2;
-  color2 = c;
-  return old;
-}
+COLORREF Plot::setColor2(COLORREF c, int32_t) { return std::exchange(color2, c); }
 
-COLORREF Plot::setColor3(COLORREF c, int32_t) {
-  const COLORREF old = color3;
-  color3 = c;
-  return old;
-}
+COLORREF Plot::setColor3(COLORREF c, int32_t) { return std::exchange(color3, c); }
 
 int32_t Plot::setLinePattern(int32_t p, int32_t) {
-  const int32_t old = linePattern;
-  linePattern = p;
+  const int32_t old = std::exchange(linePattern, p);
   syncPen();
   return old;
 }
 
-int32_t Plot::setStyle(int32_t s, int32_t) {
-  const int32_t old = style;
-  style = s;
-  return old;
-}
+int32_t Plot::setStyle(int32_t s, int32_t) { return std::exchange(style, s); }
 
 int32_t Plot::setProjection(int32_t mode, int32_t) {
   const int32_t old = projection;
@@ -469,17 +452,9 @@ int32_t Plot::setProjection(int32_t mode, int32_t) {
   return old;
 }
 
-int16_t Plot::setProjectionLock(int16_t lock) {
-  const int16_t old = projectionLocked;
-  projectionLocked = lock;
-  return old;
-}
+int16_t Plot::setProjectionLock(int16_t lock) { return std::exchange(projectionLocked, lock); }
 
-int16_t Plot::setTransparent(int16_t on) {
-  const int16_t old = transparent;
-  transparent = on;
-  return old;
-}
+int16_t Plot::setTransparent(int16_t on) { return std::exchange(transparent, on); }
 
 int16_t Plot::setFont(const VFont* f) {
   if (!f) {
@@ -492,11 +467,7 @@ int16_t Plot::setFont(const VFont* f) {
   return 1;
 }
 
-int32_t Plot::setScaleMode(int32_t mode) {
-  const int32_t old = scaleMode;
-  scaleMode = mode;
-  return old;
-}
+int32_t Plot::setScaleMode(int32_t mode) { return std::exchange(scaleMode, mode); }
 
 int16_t Plot::setGreyed(int16_t on) {
   const int16_t was = flag(greyedOn);
