@@ -79,6 +79,32 @@ TEST_F(GraphTest, WhileTheChartLaysOutThePaneStacksItsChildren) {
   }
 }
 
+TEST_F(GraphTest, PanesAreChildWindowsStackedInTheChartWithTheirFrameLines) {
+  auto chart = chartOf({});
+  GraphWindow* upper = chart->addGraph(new TestPlot(1.0f, 2.0f), 1, 0, -1, 1.0f);
+  GraphWindow* lower = chart->addGraph(new TestPlot(1.0f, 2.0f), 1, 0, -1, 0.4f);
+  windowstest::settle(host.hwnd());
+  const int32_t area = chart->getPlotHeight();
+  const RECT a = placeOf(upper->getPane()), b = placeOf(lower->getPane());
+  EXPECT_EQ(a.top, int(float(placeOf(chart.get()).bottom - placeOf(chart.get()).top) * chart->titleHeight));
+  EXPECT_EQ(a.bottom - a.top, int(0.6f * float(area)));
+  EXPECT_EQ(b.top, a.bottom);
+  EXPECT_EQ(b.bottom - b.top, int(0.4f * float(area)));
+  for (GraphWindow* g : {upper, lower}) {
+    Graph* pane = g->getPane();
+    const RECT p = placeOf(pane), inner = placeOf(g);
+    const int h = p.bottom - p.top;
+    // The graph window fills the pane below its caption strip.
+    EXPECT_EQ(inner.left, 1);
+    EXPECT_EQ(inner.top, 1 + Graph::screenCaptionHeight(96));
+    EXPECT_EQ(inner.bottom - inner.top, h - Graph::screenCaptionHeight(96) - 2);
+    // The frame line along the pane's bottom edge, the background above it.
+    EXPECT_EQ(platform::readPixel(pane->hwnd(), 5, h - 1), chart->lineColor);
+    EXPECT_EQ(platform::readPixel(pane->hwnd(), 5, h - 2), chart->backgroundColor);
+  }
+  windowstest::saveAndCheck(host.hwnd(), "chart_panes");
+}
+
 TEST_F(GraphTest, AUserResizeGivesThePaneItsFractionAndTheNeighbourTheRest) {
   auto chart = chartOf({});
   chart->addGraph(new TestPlot(1.0f, 2.0f), 1, 0, -1, 1.0f);
