@@ -469,19 +469,27 @@ int16_t Plot::setFont(const VFont* f) {
 
 int32_t Plot::setScaleMode(int32_t mode) { return std::exchange(scaleMode, mode); }
 
+void Plot::saveColors(COLORREF (&to)[4]) const {
+  to[0] = color2;
+  to[1] = color;
+  to[2] = color4;
+  to[3] = color3;
+}
+
+void Plot::restoreColors(const COLORREF (&from)[4]) {
+  color2 = from[0];
+  color = from[1];
+  color4 = from[2];
+  color3 = from[3];
+}
+
 int16_t Plot::setGreyed(int16_t on) {
   const int16_t was = flag(greyedOn);
   if (on) {
-    savedColors[0] = color2;
-    savedColors[1] = color;
-    savedColors[2] = color4;
-    savedColors[3] = color3;
+    saveColors(savedColors);
     color2 = color = color4 = color3 = kGrey;
   } else {
-    color2 = savedColors[0];
-    color = savedColors[1];
-    color4 = savedColors[2];
-    color3 = savedColors[3];
+    restoreColors(savedColors);
   }
   greyedOn = on ? 1 : 0;
   syncPen();
@@ -490,18 +498,12 @@ int16_t Plot::setGreyed(int16_t on) {
 
 void Plot::setMonochrome(int16_t on) {
   if (on) {
-    monoSavedColors[0] = color2;
-    monoSavedColors[1] = color;
-    monoSavedColors[2] = color4;
-    monoSavedColors[3] = color3;
+    saveColors(monoSavedColors);
     color4 = kGrey;
     color = color2 = 0;
     color3 = kWhite;
   } else {
-    color2 = monoSavedColors[0];
-    color = monoSavedColors[1];
-    color4 = monoSavedColors[2];
-    color3 = monoSavedColors[3];
+    restoreColors(monoSavedColors);
   }
   monochromeOn = on ? 1 : 0;
   syncPen();

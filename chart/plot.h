@@ -231,6 +231,9 @@ class Plot : public VObject {
 
  private:
   void takeSecurity(Security* s);
+  // The four colours in the order color2, color, color4, color3.
+  void saveColors(COLORREF (&to)[4]) const;
+  void restoreColors(const COLORREF (&from)[4]);
 };
 
 // The price plot of a chart (bars, candlesticks, line); drawn with the

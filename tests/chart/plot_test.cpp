@@ -153,6 +153,29 @@ TEST_F(PlotTest, ALockedProjectionStays) {
   EXPECT_EQ(p.getProjection(), 3);
 }
 
+TEST_F(PlotTest, GreyAndBlackAndWhiteColoursComeBackAsTheyWere) {
+  Plot p(nullptr, 0x0000FF, 0, 1, 0x00FF00, nullptr, 1);
+  p.color2 = 0x112233;
+  p.color4 = 0x445566;
+  struct Step {
+    void (*apply)(Plot&);
+    COLORREF color, color2, color3, color4;
+  } steps[] = {
+      {[](Plot& q) { EXPECT_EQ(q.setGreyed(1), 0); }, 0x7F7F7F, 0x7F7F7F, 0x7F7F7F, 0x7F7F7F},
+      {[](Plot& q) { EXPECT_EQ(q.setGreyed(0), -1); }, 0x0000FF, 0x112233, 0x00FF00, 0x445566},
+      {[](Plot& q) { q.setMonochrome(1); }, 0x000000, 0x000000, 0xFFFFFF, 0x7F7F7F},
+      {[](Plot& q) { q.setMonochrome(0); }, 0x0000FF, 0x112233, 0x00FF00, 0x445566},
+  };
+  for (const Step& s : steps) {
+    s.apply(p);
+    EXPECT_EQ(p.color, s.color);
+    EXPECT_EQ(p.color2, s.color2);
+    EXPECT_EQ(p.color3, s.color3);
+    EXPECT_EQ(p.color4, s.color4);
+    EXPECT_EQ(p.pen.color(), s.color);
+  }
+}
+
 TEST_F(PlotTest, HighlightCodesThatFindNothingToChangeDrawNothing) {
   auto chart = chartOf({});
   auto* plot = new TestPlot(1.0f, 2.0f);
