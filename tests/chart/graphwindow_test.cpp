@@ -97,6 +97,7 @@ TEST_F(GraphWindowTest, AnOverlayMapsThroughItsOwnRangeOnEitherScale) {
   GraphWindow* g = mapped(*chart, 10.0f, 20.0f, 11);
   auto* overlay = new TestPlot(100.0f, 200.0f, 0);
   g->insertPlot(overlay);
+  EXPECT_EQ(overlay->r.draws, 1);  // inserted plots are drawn at once
   int32_t y = 0;
   g->valueToY(150.0f, y, overlay);
   EXPECT_EQ(y, 50);
