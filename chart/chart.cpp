@@ -7,6 +7,7 @@
 #include "chart/chart_defaults.h"
 #include "chart/chartmdi.h"
 #include "chart/fillerblock.h"
+#include "chart/graph.h"
 #include "chart/graphwindow.h"
 #include "chart/plot.h"
 #include "chart/pointbuffer.h"
@@ -17,6 +18,8 @@
 #include "rt/session/sessioninfo.h"
 #include "secdb/derived/securityloader.h"
 #include "secdb/security.h"
+#include "shell/msgbox.h"
+#include "shell/program_settings.h"
 #include "shell/app_strings.h"
 #include "shell/windows/bitmapbutton.h"
 #include "shell/windows/infoline.h"
@@ -99,11 +102,16 @@ Chart::~Chart() {
     fillerBlock = nullptr;
     delete dataWindow;
     dataWindow = nullptr;
-    for (VObject* o : undoList) delete o;
+    for (VObject* o : undoList) o->free();
     undoList.clear();
-    for (GraphWindow* g : graphWindows) delete g;
+    // A pane takes its graph window and the window its plots.
+    std::vector<GraphWindow*> loose;
+    for (GraphWindow* g : graphWindows)
+      if (!g || !dynamic_cast<Graph*>(g->getParent())) loose.push_back(g);
     graphWindows.clear();
+    for (Graph* g : graphs) delete g;
     graphs.clear();
+    for (GraphWindow* g : loose) delete g;
     if (SecurityLoader* loader = appSecurityLoader)
       for (Security* s : securities)
         if (s) loader->release(s);
@@ -460,9 +468,9 @@ VObject* Chart::plotOrPane(Plot* p) {
   return p->getGraphWindow();
 }
 
-int16_t Chart::registerPane(GraphWindow* pane, GraphWindow* graphWindow) {
-  graphs.push_back(pane);
-  graphWindows.push_back(graphWindow);
+int16_t Chart::registerPane(Graph* pane, GraphWindow* graphWindow) {
+  if (pane && std::find(graphs.begin(), graphs.end(), pane) == graphs.end()) graphs.push_back(pane);
+  if (graphWindow && !containsGraphWindow(graphWindow)) graphWindows.push_back(graphWindow);
   return 1;
 }
 
@@ -503,6 +511,7 @@ bool Chart::resized(int width, int height) {
   layingOut = 1;
   layOutChildren(width, height);
   paneAreaHeight = std::max(0, height - 19 - int(float(height) * (titleHeight + dateAxisHeight)));
+  layOutPanes(width, height);
   layingOut = 0;
   invalidate(nullptr, true);
   return true;
@@ -519,4 +528,271 @@ void Chart::clearHint() {
 int16_t Chart::onSecurityEvent(int32_t, void*) {
   ++securityEventsSeen;
   return 0;
+}
+
+// ----- Panes ---------------------------------------------------------------------------------------
+
+int16_t Chart::addGraphEntry(Graph* pane) {
+  graphs.push_back(pane);
+  return 1;
+}
+
+int16_t Chart::addGraphWindowEntry(GraphWindow* window) {
+  graphWindows.push_back(window);
+  return 1;
+}
+
+int16_t Chart::plotAdded(Plot*) {
+  // The data windows take note of the plot when they are built.
+  return 1;
+}
+
+int16_t Chart::plotRemoved(Plot*) { return 1; }
+
+bool Chart::containsGraphWindow(const GraphWindow* w) const {
+  return w && std::find(graphWindows.begin(), graphWindows.end(), w) != graphWindows.end();
+}
+
+void Chart::orderPaneChildren() {
+  // The slots the panes hold among the children stay theirs; the panes fill
+  // them in `graphs` order, so the fixed children keep their places.
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < children_.size(); ++i)
+    if (dynamic_cast<Graph*>(children_[i])) slots.push_back(i);
+  std::vector<VWindow*> rest;
+  for (size_t i = 0; i < children_.size(); ++i)
+    if (!dynamic_cast<Graph*>(children_[i])) rest.push_back(children_[i]);
+  std::vector<VWindow*> panes;
+  for (Graph* g : graphs)
+    if (std::find(children_.begin(), children_.end(), g) != children_.end()) panes.push_back(g);
+  size_t k = 0;
+  for (size_t s : slots) children_[s] = k < panes.size() ? panes[k++] : nullptr;
+  children_.erase(std::remove(children_.begin(), children_.end(), nullptr), children_.end());
+}
+
+GraphWindow* Chart::addGraph(Plot* plot, int16_t atBottom, int16_t decimals, int32_t position, float height) {
+  auto* pane = new Graph(0.0f, 0.0f, 0.0f, 0.0f, lineColor, backgroundColor, foregroundColor, secondLineColor, this,
+                         chartMdi);
+  pane->setDecimals(decimals);
+  float low = -1.0f, high = -1.0f;
+  if (plot) {
+    plot->getDataRange(&low, &high);
+    plot->setVerticalRange(low, high);
+  }
+  // The caption label and the vertical axis join the pane with their own
+  // classes; the graph window is its child now.
+  auto* window = new GraphWindow(0.0f, 0.0f, 0.0f, 1.0f, pane, this, firstShown, barsShown, axisFactorA,
+                                 axisFactorB, secondLineColor, backgroundColor, lineColor, foregroundColor,
+                                 labelFace.gets(), chartMdi);
+  pane->setGraphWindow(window);
+  addGraphWindowEntry(window);
+  addGraphEntry(pane);
+  if (plot) window->addPlot(plot, 1, 0);
+  const int32_t n = static_cast<int32_t>(graphs.size()) - 1;
+  pane->setIndex(n);
+  int32_t place = n;
+  if (position >= 0) place = std::min(position, n);
+  else if (!atBottom) place = 0;
+  if (place != n) {
+    graphs.erase(graphs.end() - 1);
+    graphs.insert(graphs.begin() + place, pane);
+    graphWindows.erase(std::find(graphWindows.begin(), graphWindows.end(), window));
+    graphWindows.insert(graphWindows.begin() + std::min<size_t>(size_t(place), graphWindows.size()), window);
+    pane->setIndex(place);
+  }
+  for (size_t i = 0; i < graphs.size(); ++i) graphs[i]->setIndex(static_cast<int32_t>(i));
+  orderPaneChildren();
+  const float f = height > -1.0f ? height : newPaneHeight;
+  for (Graph* g : graphs) {
+    float x = 0, y = 0, w = 0, h = 0;
+    g->getFrame(&x, &y, &w, &h);
+    setPaneFrame(g, h * (1.0f - f));
+  }
+  setPaneFrame(pane, f);
+  if (chartMdi) chartMdi->layoutChart();
+  else relayout(0);
+  return window;
+}
+
+void Chart::discardUndoGroup() {
+  if (!undoList.empty())
+    if (auto* pane = dynamic_cast<Graph*>(undoList.front()))
+      if (GraphWindow* w = pane->getGraphWindow())
+        for (Plot* p : w->getPlots()) plotRemoved(p);
+  for (VObject* o : undoList) o->free();
+  undoList.clear();
+}
+
+int16_t Chart::deleteSelection() {
+  if (!selection) return 0;
+  discardUndoGroup();
+  if (auto* window = dynamic_cast<GraphWindow*>(selection)) {
+    if (!appSettingsArchive.learningModeOff &&
+        MsgBoxIds(MB_OKCANCEL | MB_ICONEXCLAMATION, this, chart::kIdsOutOfProportionCaption, chart::kIdsDeletePane) !=
+            MSGBOX_OK)
+      return 0;
+    auto* pane = dynamic_cast<Graph*>(window->getParent());
+    if (!pane) return 0;
+    graphWindows.erase(std::remove(graphWindows.begin(), graphWindows.end(), window), graphWindows.end());
+    window->setSelectedFlag(0);
+    pane->undoGroupSize = 1;
+    undoList.push_back(pane);
+    const auto at = std::find(graphs.begin(), graphs.end(), pane);
+    pane->setIndex(static_cast<int32_t>(at - graphs.begin()));
+    graphs.erase(at);
+    float x = 0, y = 0, w = 0, h = 0;
+    pane->getFrame(&x, &y, &w, &h);
+    children_.erase(std::remove(children_.begin(), children_.end(), pane), children_.end());
+    pane->showBool(false);
+    const float share = h / float(graphs.empty() ? 1 : graphs.size());
+    for (Graph* g : graphs) {
+      float gx = 0, gy = 0, gw = 0, gh = 0;
+      g->getFrame(&gx, &gy, &gw, &gh);
+      setPaneFrame(g, gh + share);
+    }
+    selection = nullptr;
+    relayout(0);
+    setSelection(nullptr, 1);
+    updateFiller();
+    return 1;
+  }
+  if (auto* plot = dynamic_cast<Plot*>(selection)) {
+    GraphWindow* window = plot->getGraphWindow();
+    plot->undoGroupSize = 1;
+    undoList.push_back(plot);
+    selection = nullptr;
+    if (window) window->removePlot(plot);
+    plot->setSelectionFlags(0, 0);
+    if (window) {
+      if (dynamic_cast<TrendLine*>(plot)) window->update();
+      else window->invalidateAll();
+      window->recomputeVerticalRange(0, true);
+    }
+    setSelection(nullptr, 1);
+    updateFiller();
+    return 1;
+  }
+  updateFiller();
+  return 1;
+}
+
+int16_t Chart::deletePlots(const std::vector<Plot*>& list) {
+  if (list.empty()) return 0;
+  discardUndoGroup();
+  for (Plot* p : list) {
+    if (selection == p) setSelection(nullptr, 1);
+    p->undoGroupSize = static_cast<int32_t>(list.size());
+    undoList.push_back(p);
+    if (GraphWindow* w = p->getGraphWindow()) {
+      w->removePlot(p);
+      w->invalidateAll();
+    }
+    p->setSelectionFlags(0, 0);
+  }
+  for (GraphWindow* w : graphWindows) w->recomputeVerticalRange(0, true);
+  updateFiller();
+  return 1;
+}
+
+int16_t Chart::undo() {
+  if (undoList.empty()) return 0;
+  VObject* last = undoList.back();
+  int32_t k = 1;
+  if (auto* p = dynamic_cast<Plot*>(last)) {
+    k = p->undoGroupSize;
+    p->undoGroupSize = 1;
+  } else if (auto* w = dynamic_cast<ChartWindow*>(last)) {
+    k = w->undoGroupSize;
+    w->undoGroupSize = 1;
+  }
+  for (int32_t i = 0; i < k && !undoList.empty(); ++i) {
+    VObject* entry = undoList.back();
+    if (auto* p = dynamic_cast<Plot*>(entry)) p->undoGroupSize = 1;
+    else if (auto* w = dynamic_cast<ChartWindow*>(entry)) w->undoGroupSize = 1;
+    if (auto* pane = dynamic_cast<Graph*>(entry)) {
+      undoList.pop_back();
+      float x = 0, y = 0, w = 0, h = 0;
+      pane->getFrame(&x, &y, &w, &h);
+      const float share = h / float(graphs.empty() ? 1 : graphs.size());
+      for (Graph* g : graphs) {
+        float gx = 0, gy = 0, gw = 0, gh = 0;
+        g->getFrame(&gx, &gy, &gw, &gh);
+        setPaneFrame(g, gh - share);
+      }
+      const size_t at = std::min<size_t>(size_t(std::max(0, pane->getIndex())), graphs.size());
+      graphs.insert(graphs.begin() + at, pane);
+      children_.push_back(pane);
+      orderPaneChildren();
+      std::vector<GraphWindow*> own;
+      pane->collectGraphWindows(own);
+      if (!own.empty())
+        graphWindows.insert(graphWindows.begin() + std::min(at, graphWindows.size()), own.front());
+      pane->showBool(true);
+      relayout(0);
+    } else if (auto* plot = dynamic_cast<Plot*>(entry)) {
+      plot->setSelectionFlags(0, 0);
+      GraphWindow* home = plot->getGraphWindow();
+      auto* selected = dynamic_cast<GraphWindow*>(selection);
+      if (containsGraphWindow(home)) {
+        undoList.pop_back();
+        if (!home->addPlot(plot, 1, 0)) plot->free();
+      } else if (selected && selected != dateAxis) {
+        undoList.pop_back();
+        selected->setSelectedFlag(0);
+        if (!selected->addPlot(plot, 1, 0)) plot->free();
+        relayout(1);
+      } else {
+        break;  // nowhere to go back to: it stays in the list
+      }
+    } else {
+      undoList.pop_back();
+      entry->free();
+    }
+  }
+  updateFiller();
+  return 1;
+}
+
+int16_t Chart::paneResized(Graph* pane, int32_t, int32_t height, int16_t topMoved) {
+  if (!sizable) return 1;
+  int32_t plotHeight = paneAreaHeight > 0 ? paneAreaHeight : 1;
+  const float fraction = std::min(1.0f, float(height) / float(plotHeight));
+  float x = 0, y = 0, w = 0, old = 0;
+  pane->getFrame(&x, &y, &w, &old);
+  setPaneFrame(pane, fraction);
+  const auto at = std::find(graphs.begin(), graphs.end(), pane);
+  if (at == graphs.end()) return 1;
+  Graph* other = nullptr;
+  if (topMoved && at != graphs.begin()) other = *(at - 1);
+  else if (!topMoved && at + 1 != graphs.end()) other = *(at + 1);
+  if (other) {
+    float ox = 0, oy = 0, ow = 0, oh = 0;
+    other->getFrame(&ox, &oy, &ow, &oh);
+    setPaneFrame(other, oh + (old - fraction));
+  }
+  return 1;
+}
+
+int32_t Chart::axisWidthFor(VPort& port) {
+  int32_t widest = 0;
+  for (Graph* g : graphs) widest = std::max(widest, g->axisWidthFor(port));
+  return widest;
+}
+
+void Chart::setPaneFrame(Graph* pane, float height) {
+  // The fraction is of the pane area; the pane moves with the chart's next
+  // layout.
+  pane->keepFrame(0.0f, 0.0f, 1.0f, height);
+}
+
+void Chart::layOutPanes(int width, int height) {
+  int32_t y = int(float(height) * titleHeight);
+  for (Graph* g : graphs) {
+    if (g->hiddenByMaximize) continue;
+    float fx = 0, fy = 0, fw = 0, fh = 0;
+    g->getFrame(&fx, &fy, &fw, &fh);
+    const int32_t h = int(fh * float(paneAreaHeight));
+    g->moveTo(0, y, width, h);
+    y += h;
+  }
 }

@@ -25,6 +25,16 @@
 // selected price or point-and-figure plot, or the only security; otherwise
 // the user is told (string 451) and the command is abandoned.
 //
+// Panes and Undo: a chart is a stack of panes (Graph) whose frame heights
+// are fractions of the pane area that sum to 1. A new pane of fraction f
+// takes f from every pane in proportion (each keeps (1 - f) of its own); a
+// deleted pane's height is shared equally by the panes left, and Undo takes
+// the same share back and puts the pane where it was. Delete keeps what it
+// deleted in the undo list, one group at a time: the next Delete discards
+// the previous group; each entry carries its group's size, so one Undo
+// brings back every item of the last group. Panes are laid out top to
+// bottom by their fractions below the title strip.
+//
 // Ownership: the chart owns its start-up record, its children and its undo
 // list, and releases each of its securities to the application's security
 // loader once when it is destroyed. The chart window unregisters itself
@@ -44,6 +54,7 @@ class BitmapButton;
 class CHolidaysInfo;
 class CSessionInfo;
 class FillerBlock;
+class Graph;
 class GraphWindow;
 class Plot;
 class Price;
@@ -86,7 +97,7 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   // The first view; false when the calendar has no last date on the
   // intraday path (the view is then left as it was).
   bool resetView(Security* security);
-  // No price plot can be placed before panes exist: false, nothing made.
+  // The price plot comes with the plots on screen: false, nothing made.
   bool addPricePlot(Security* security);
   // The calendar's extent over the securities with records, and the blank
   // bars after it.
@@ -105,7 +116,7 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   void scrollTo(VScrollBar* bar);
 
   // ----- State
-  std::vector<GraphWindow*>& getGraphs() { return graphs; }
+  std::vector<Graph*>& getGraphs() { return graphs; }
   std::vector<GraphWindow*>& getGraphWindows() { return graphWindows; }
   const std::vector<Security*>& getSecurities() const { return securities; }
   std::vector<Security*>& getSecurities() { return securities; }
@@ -142,7 +153,33 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
     T* p = findPlot<T>();
     return p ? plotOrPane(p) : nullptr;
   }
-  int16_t registerPane(GraphWindow* pane, GraphWindow* graphWindow);
+  int16_t registerPane(Graph* pane, GraphWindow* graphWindow);
+
+  // ----- Panes (see "Panes and Undo" above)
+  // A new pane for the plot: position -1 appends (at the bottom with
+  // atBottom, else on top), 0 and up inserts there (past the end appends);
+  // height above -1.0 is its fraction, else newPaneHeight. The others give
+  // up the same share of theirs. The pane's graph window.
+  GraphWindow* addGraph(Plot* plot, int16_t atBottom, int16_t decimals, int32_t position, float height);
+  int16_t addGraphEntry(Graph* pane);
+  int16_t addGraphWindowEntry(GraphWindow* window);
+  // The data windows hear of plots coming and going (when they exist).
+  int16_t plotAdded(Plot* plot);
+  int16_t plotRemoved(Plot* plot);
+  // Edit > Delete of the selection; false when nothing was deleted.
+  int16_t deleteSelection();
+  // Deletes several plots as one undo group; false when there were none.
+  int16_t deletePlots(const std::vector<Plot*>& plots);
+  // Edit > Undo of the last group; false with nothing to undo.
+  int16_t undo();
+  // A pane the user resized: its new fraction, the difference given to the
+  // pane above (topMoved) or below. 1.
+  int16_t paneResized(Graph* pane, int32_t width, int32_t height, int16_t topMoved);
+  // The vertical-axis width on screen and on an output port (the axes
+  // measure it when they are built; 0 until then).
+  int32_t getAxisWidth() const { return axisLabelWidth; }
+  int32_t axisWidthFor(VPort& port);
+  int32_t getPlotHeight() const { return paneAreaHeight; }
   // The security a new drawing study is drawn on (see the opening comment);
   // throws the framework's user exception after telling the user.
   Security* getStudySecurity();
@@ -185,7 +222,7 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   int32_t initialViewMode = 1, initialBarCount = 425;
   int16_t hasBatchSettings = 0;
 
-  std::vector<GraphWindow*> graphs;
+  std::vector<Graph*> graphs;  // panes, top to bottom
   std::vector<GraphWindow*> graphWindows;
   std::vector<ChartWindow*> dataWindows;
   ChartWindow* dateAxis = nullptr;
@@ -269,5 +306,11 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   const Security* calendarSecurity() const { return securities.empty() ? nullptr : securities.front(); }
   VObject* plotOrPane(Plot* p);
   void layOutChildren(int width, int height);
+  void layOutPanes(int width, int height);
+  void setPaneFrame(Graph* pane, float height);
+  // The panes' places among the chart's children follow `graphs`.
+  void orderPaneChildren();
+  void discardUndoGroup();
+  bool containsGraphWindow(const GraphWindow* w) const;
   bool isNewWindow() const;
 };

@@ -26,6 +26,11 @@ constexpr UINT kIdsPaneRequired = 452;
 constexpr UINT kIdsSelectionRequired = 616;
 constexpr UINT kIdsPointFigureRefuses = 651;
 constexpr UINT kIdsLearningCaption = 850;
+constexpr UINT kIdsNotOnSemiLog = 5052;          // a plot the semi-log scale cannot show
+constexpr UINT kIdsOutOfProportion = 840;        // a plot far out of the pane's scale ...
+constexpr UINT kIdsOutOfProportionAsk = 851;     // ... and the question that follows
+constexpr UINT kIdsOutOfProportionCaption = 621;
+constexpr UINT kIdsDeletePane = 620;             // learning mode: deleting a pane
 
 // The option value of the intraday history setting "the last n days".
 constexpr int32_t kLastDaysChoice = 5818;

@@ -85,6 +85,9 @@ class ChartWindow : public VView {
   VBrush& getBackgroundBrush() { return backgroundBrush; }
   void getFrame(float* x, float* y, float* w, float* h) const;
   void setFrame(float x, float y, float w, float h);
+  // Records the frame without moving the window: for windows that their
+  // parent places itself (panes by the chart, graph windows by their pane).
+  void keepFrame(float x, float y, float w, float h) { frame_ = VFrame::fractions(x, y, w, h); }
   const Date& getFirstDate() const { return firstDate; }
   int32_t getBarsShown() const { return barCount; }
   // The first shown date and the bars shown, without a redraw; 1.

@@ -1,21 +1,188 @@
 #pragma once
-// GraphWindow: the drawing area of a chart pane, holding its plots in
-// drawing order. Only the part the chart's state and selection code uses
-// is here yet: the plot collection, which the window owns.
+// GraphWindow: the drawing area of a chart pane. It owns the pane's plots in
+// drawing order (the last drawn on top), the pane's vertical range with its
+// range mode and scale type, and the horizontal scroll state; it maps dates
+// and values to pixels for every plot, study, grid and axis of the pane.
+// The whole member set is here; drawing and grids come with the plots on
+// screen, mouse handling with the chart's navigation.
+//
+// Mapping (toPixel, fromPixel, valueToY) works in the client rectangle, or
+// in the drawing rectangle while the chart prints, with b its bottom edge.
+// Without a chart, or while the chart is being read, the outputs stay as
+// the caller set them. A member of a composite maps through its composite,
+// every plot through the point-and-figure plot when the pane has one.
+//   y, linear:   trunc(b - (value - lo) * h / (hi - lo))
+//   y, semi-log: the same with ln v above 1, else 0, for value, hi and lo,
+//                so everything at or below 1.0 lies on the bottom edge of a
+//                range that starts there
+//   x:           trunc((i + barOffset) * w / (barsShown - 1) + 0.5)
+//                + originX + x0, i the periods from the first shown date
+//   fromPixel:   k = trunc(x / barWidth + 0.5) bars from the first shown
+//                date (the raw x), the value inverted as above (e^lv on the
+//                semi-log scale)
+// (hi, lo) is the pane's range; a plot of scale mode 0 (an overlay) uses
+// its own range over the bars in view, on either scale (-0.000001 to
+// 0.000002 when it has none). Zero spans never divide: a span of 0 counts
+// as 1, one bar shown as two, a zero scale as 1.
+//
+// Vertical range (recomputeVerticalRange): the lowest low and highest high
+// of the plots with scale mode 1, first those without signals, then the
+// signal plots (custom plots that mark signals), each widened by
+// widenForSignals unless the range mode is 3; overlays (mode 0) get their
+// own view range; plots of mode 2 only follow. Range modes: 1 all data,
+// 2 the bars in view, 3 the user's range (userHigh, userLow), which wins
+// over any computed range; "no range" is a state of its own (a computed
+// range whose extreme is -1.0 is a range).
+//
+// Plots: addPlot checks that the plot can be drawn on a semi-logarithmic
+// pane (a plot that cannot turns this pane linear, with a message, and is
+// added all the same) and asks before adding a plot far out of proportion
+// to the pane (string 840 and 851); a plot without values is refused
+// silently and stays the caller's. insertPlot adds without either check.
+// removePlot hands the plot back to the caller, still linked to the window.
+//
+// Archive record (version 2): the ChartWindow part, the frame as four
+// doubles, scale type, axis colour, background, foreground and line
+// colours, line pen width, first shown date, bars shown, the 16-bit flag,
+// the range mode with, in mode 3, userLow then userHigh, the plots.
+// Version 1 records read range mode 2.
+#include <cstdint>
 #include <vector>
 
 #include "chart/chartwindow.h"
 #include "chart/plot.h"
+#include "platform/vcl/vstream.h"
+
+class Graph;
+class Label;
+
+VCL_SLOT(GraphWindow);
 
 class GraphWindow : public ChartWindow {
+  VCL_CLASS(GraphWindow)
+
  public:
-  using ChartWindow::ChartWindow;
+  static constexpr float kNoRange = -10.0f;
+  // The value that asks the mapping for the pane's own scale type.
+  static constexpr int32_t kPaneScale = 4;
+
+  GraphWindow();  // for the class registry
+  // A window in a pane (its parent) with a frame of fractions.
+  GraphWindow(float x, float y, float w, float h, Graph* pane, Chart* chart, const Date& firstDate, int32_t barCount,
+              float factorA, float factorB, COLORREF axisColor, COLORREF background, COLORREF foreground,
+              COLORREF textColor, const char* faceName, ChartMdi* owner);
   ~GraphWindow() override;
 
+  void getFrom(VArchiver& archive) override;
+  void putTo(VArchiver& archive) override;
+  bool resized(int width, int height) override;
+
+  // ----- Plots
   const std::vector<Plot*>& getPlots() const { return plots; }
-  // Takes the plot over and places it in this window.
-  void addPlot(Plot* plot);
+  // 1 when added, 0 when refused (the plot stays the caller's).
+  int16_t addPlot(Plot* plot, int16_t updatePane, int32_t);
+  int16_t insertPlot(Plot* plot);
+  int16_t removePlot(Plot* plot);
+  // Draws one plot at once into the window.
+  int16_t drawOnePlot(Plot* plot);
+  Plot* findPlotById(int32_t id) const;
+
+  // ----- Mapping (see the opening comment); true unless said otherwise.
+  int16_t toPixel(const Date& date, const float& value, int32_t& x, int32_t& y, Plot* plot,
+                  int32_t scaleType = kPaneScale);
+  int16_t fromPixel(const int32_t& x, const int32_t& y, Date& date, float& value, Plot* plot,
+                    int32_t scaleType = kPaneScale, int32_t columnFlag = 0);
+  // False (y = 0) for an overlay with nothing in view.
+  int16_t valueToY(const float& value, int32_t& y, Plot* plot, int32_t scaleType = kPaneScale);
+  // y of a value in scale units (ln v on the semi-log scale) and back.
+  int32_t logValueToY(float scaleValue);
+  int32_t logValueToYIn(float scaleValue, int32_t height);
+  float yToLogValue(int32_t y, int32_t height);
+  int16_t getOrigin(int32_t& x, int32_t& offsetBars) const;
+  // The value in general notation, six significant digits, in one shared
+  // buffer that the next call overwrites.
+  static const char* formatValue(float value);
+
+  // ----- Scale and range
+  int32_t getScaleType() const { return scaleType; }
+  // Also the pane's copy; the previous type.
+  int32_t setScaleType(int32_t type);
+  int16_t getVerticalRange(float* high, float* low) const;
+  // True when a range was found.
+  int16_t recomputeVerticalRange(int32_t, bool visibleOnly);
+  int16_t fitVerticalRange(int16_t, int16_t visibleOnly) { return recomputeVerticalRange(0, visibleOnly != 0); }
+  // (-1, -1) for no range; true when a plot has scale mode 1.
+  int16_t setVerticalRange(float high, float low);
+  int32_t setRangeMode(int32_t mode, float high, float low);
+  int32_t getRangeMode() const { return rangeMode; }
+  // The scale-setting plots' range without setting it; (-1, -1) for none.
+  int16_t getSharedRange(float& high, float& low, bool visibleOnly);
+  int16_t measureRange(float* high, float* low, int16_t visibleOnly) { return getSharedRange(*high, *low, visibleOnly); }
+  int16_t getSharedRangeFor(float& high, float& low, const Date& first, int32_t count);
+  int16_t fitsVerticalRange(const Date& first, int32_t count);
+  int16_t hasSignalAtLastBar(int32_t count);
+  // Widens a signal plot's (high, low) by how much wider the pane (a, b) is
+  // than the security's prices over the bars.
+  void widenForSignals(Plot* plot, float a, float b, float& high, float& low, const Date& first, int32_t count,
+                       bool visibleOnly);
+  static bool isSignalPlot(const Plot* plot);
+
+  // ----- Scrolling
+  // Moves the view by bars; the pixels the content moved.
+  int32_t scrollBars(int32_t bars);
+  int16_t resetScroll();
+  int16_t invalidateLastBars(int32_t x, int32_t n);
+
+  // ----- Links
+  Graph* getPane() const { return pane; }
+  Label* getLabel() const { return label; }
+  Label* setLabel(Label* l);
+  PointFigure* getPointFigurePlot() const { return pointFigurePlot; }
+
+  // ----- Members
+  int32_t periodPointerX = -1;
+  PointFigure* pointFigurePlot = nullptr;  // the pane's main plot, when it has one
+  int32_t scaleType = 0;                   // 1 semi-logarithmic
+  int32_t originX = 0;
+  float barOffset = 0.0f;
+  Graph* pane = nullptr;
+  Label* label = nullptr;
+  std::vector<Plot*> plots;  // owned
+  COLORREF axisColor = 0;
+  VPen linePen;
+  int32_t linePenWidth = 1;
+  VStream dragStream, pressStream;
+  int32_t mouseFlags = 0;
+  int32_t dragHandle = 0, savedDragHandle = 0;
+  VObject* pressSelection = nullptr;
+  int32_t rangeMode = 2;
+  float userHigh = 0.0f, userLow = 0.0f;
+  float rangeHigh = kNoRange, rangeLow = kNoRange;
+  VRectangle plotRect;
+  int32_t cursorLineX = -1;
+  int16_t cursorShown = 0;
+  int32_t spareValue = 1;
+  int16_t extraFlag = 0;
+  float factorA = 1.0f, factorB = 1.0f;
+  Plot* selectedPlot = nullptr;
+
+ protected:
+  void resetOrigin() override { resetScroll(); }
 
  private:
-  std::vector<Plot*> plots;  // owned
+  struct Area {
+    int32_t x0, y0, w, h;
+    float bottom() const { return float(y0 + h); }
+  };
+  Area area() const;
+  bool mappingOff() const;
+  Plot* mappedPlot(Plot* plot) const;
+  // The range the plot maps through: false for an overlay without values.
+  bool rangeFor(Plot* plot, float& hi, float& lo) const;
+  bool semiLog(int32_t type) const { return (type == kPaneScale ? scaleType : type) == 1; }
+  bool accumulate(bool visibleOnly, const Date& first, int32_t count, float& maxV, float& minV);
+  bool applyRange(bool found, float high, float low);
+  void attachPlot(Plot* plot);
+  void finishAdding(Plot* plot);
+  bool semiLogRefuses(Plot* plot) const;
 };

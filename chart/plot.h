@@ -1,47 +1,253 @@
 #pragma once
-// Plot: the base of everything drawn in a chart pane. Until the plot family
-// is built this holds what the chart's state and selection code and the
-// filler block read: the plot's security, the graph window that holds it,
-// its selection marks, and the few plot kinds the chart asks about by class
-// (the price plot, the moving average, the point-and-figure plot, the
-// custom-formula plot with its signal switches and alert link).
+// Plot: the base of everything drawn in a chart pane. A plot belongs to one
+// graph window (GraphWindow), usually reads one Security, and keeps its
+// appearance (four colours, line pattern, width, style, font), its date span
+// (startDate, endDate, recordCount in `period` bars, shifted right by
+// `displacement`), its selection state and the date from which its last
+// recalculation changed (changedFrom).
 //
-// Nothing here draws: a chart makes no plots until they are built (its
-// panes are then null children that later code skips).
+// The virtual operations below are the one table through which the chart,
+// the pane and the commands talk to every plot; their order and the names
+// other parts of the suite use for them are frozen in docs/plot-slots.md.
+// Subclasses override only what they need; the base answers the neutral
+// value given with each one.
+//
+// Period arithmetic (periodsBetween, addPeriods, subPeriods) goes through
+// the plot's security, else the chart of its graph window, else the Date's
+// own units with the letter given (or `period` for 0); 'I' without either
+// does nothing (0 periods).
+//
+// getVisibleRange: the record indexes in a view of barsShown bars from
+// firstShown. A plot that starts `lead` bars into the view has first 0 and
+// last barsShown - 1 - lead, so nothing is drawn or measured past the
+// view's right edge; last never passes the last record.
+//
+// scaleToPixels takes logarithms of the pane's range ends on the
+// semi-logarithmic scale but not of the value: its callers pass the value's
+// logarithm already.
+//
+// highlight (codes as the pane's drawing uses them): 0 draw, 1 remove
+// everything and erase, 2 show the selection marks, 3 remove them, 4 show
+// the exclusive-or highlight, 5 remove it; marks and highlight are drawn in
+// exclusive-or mode, so a code that finds nothing to change draws nothing.
+// The pane's port is opened for the drawing and closed after it.
+//
+// Archive record (version 4, docs/plot-slots.md): every colour is masked to
+// 24 bits on reading; the security is stored as its index in the chart's
+// list (-1 without one) and bound by the pane after reading; versions 1 to
+// 3 keep the constructor's alert kinds, version 1 also has no percent and
+// displacement (0.0 and 0).
 #include <cstdint>
 
 #include "calendar/date.h"
+#include "platform/vcl/vcontainer.h"
 #include "platform/vcl/vobject.h"
+#include "platform/vcl/vstream.h"
+#include "platform/wincore/vbrush.h"
+#include "platform/wincore/vpen.h"
+#include "platform/wincore/vregion.h"
 
+class DataArray;
 class GraphWindow;
 class Security;
+class VFont;
+class VPort;
+
+VCL_SLOT(Plot);
 
 class Plot : public VObject {
+  VCL_CLASS(Plot)
+
  public:
+  static constexpr COLORREF kWhite = 0xFFFFFF;
+  static constexpr COLORREF kYellow = 0x00FFFF;
+  static constexpr COLORREF kGrey = 0x7F7F7F;
+  static constexpr int32_t kRecordVersion = 4;
+
+  Plot();
+  // Colour and second colour both take color; the fourth colour is yellow.
+  Plot(Security* security, COLORREF color, int32_t linePattern, int32_t lineWidth, COLORREF color3,
+       const VStream* name, int32_t scaleMode);
   ~Plot() override;
+  Plot(const Plot&) = delete;
+  Plot& operator=(const Plot&) = delete;
 
-  // The plot's own security or null.
+  // ----- VObject
+  void getFrom(VArchiver& archive) override;
+  void putTo(VArchiver& archive) override;
+  bool free() override;
+
+  // ----- The plot table, in slot order (docs/plot-slots.md).
+  virtual void checkLiveBar();
+  virtual void invalidateLastBar() {}
+  virtual void checkAlerts(int32_t /*newRecords*/) {}
+  virtual int16_t recalculate(Date* /*from*/, Date* /*to*/) { return 1; }
+  virtual int16_t recalculateRange(Date* from, Date* to, int32_t, int32_t) { return recalculate(from, to); }
+  virtual int16_t isAlwaysReady() { return 0; }
+  virtual int16_t isReady();
+  virtual int16_t setSelected(int16_t on, int32_t, VPort* port, VRectangle* area, const Date& firstShown,
+                              int32_t barsShown, float scale);
+  virtual Plot* hitTest(int32_t, int32_t, int32_t, VPort*, VRectangle*, const Date&, int32_t, float) {
+    return nullptr;
+  }
+  virtual int16_t containsPoint(int32_t, int32_t) { return 0; }
+  virtual int16_t saveUndoState(VStream*) { return 0; }
+  virtual int16_t moveBy(int32_t, int32_t, int32_t) { return 0; }
+  virtual int16_t restoreUndoState(VStream*) { return 0; }
+  virtual int32_t nextPlacementStep(int32_t) { return -1; }
+  virtual void highlight(int32_t code);
+  virtual int32_t reserved1(int32_t) { return -1; }
+  virtual int32_t reserved2(int32_t) { return -1; }
+  virtual VStream& getTitle(int16_t /*longForm*/) { return name; }
+  virtual int16_t draw(VPort*, VRectangle*, const Date&, int32_t, float) { return 1; }
+  virtual int16_t drawDataText(VPort*, VRectangle*, const Date&, int32_t, int32_t, int32_t, COLORREF) { return 1; }
+  virtual int16_t drawSelectionMarks(VPort*, VRectangle*, const Date&, int32_t, float) { return 1; }
+  virtual int16_t setSelectionFlags(int16_t on, int16_t marksOnly);
+  virtual int16_t setVerticalRange(float low, float high);
+  virtual int16_t getGridSpacing(int32_t* step, int32_t* a, int32_t* b);
+  virtual int16_t setDrawRange(int32_t first, int32_t end, int32_t third);
+  virtual int16_t getDataRange(float* low, float* high);
+  virtual int16_t getViewRange(float* low, float* high, const Date* firstShown, int32_t barsShown);
+  virtual COLORREF getColor() { return color; }
+  virtual COLORREF setColor(COLORREF c, int32_t all);
+  virtual COLORREF getColor2() { return color2; }
+  virtual COLORREF setColor2(COLORREF c, int32_t all);
+  virtual COLORREF getColor3() { return color3; }
+  virtual COLORREF setColor3(COLORREF c, int32_t all);
+  virtual int32_t getLinePattern() { return linePattern; }
+  virtual int32_t setLinePattern(int32_t p, int32_t all);
+  virtual int32_t getStyle() { return style; }
+  virtual int32_t setStyle(int32_t s, int32_t all);
+  virtual int16_t erase(int32_t);
+  virtual int32_t getProjection() { return projection; }
+  virtual int32_t setProjection(int32_t mode, int32_t all);
+  virtual int16_t isTransparent() { return transparent; }
+  virtual int16_t setTransparent(int16_t on);
+  virtual GraphWindow* setGraphWindow(GraphWindow* window);
+  virtual int16_t isSelected() { return selected ? -1 : 0; }
+  virtual int16_t setFont(const VFont* f);
+  virtual VFont* getFont() { return font; }
+  virtual int16_t editParameters() {
+    beginEdit(12);
+    return 1;
+  }
+  virtual int16_t beginEdit(int32_t) { return 0; }
+  virtual int16_t endEdit() { return 0; }
+  virtual int16_t hasParameters() { return 0; }
+  virtual int16_t keyPress(int32_t, int32_t) { return 0; }
+  virtual void resetSignalMark() { lastSignalIndex = -1000; }
+  virtual int16_t textBounds(VRectangle*, VPort*) { return 0; }
+  virtual int16_t reserved3(int32_t, int32_t) { return 0; }
+  virtual int32_t setScaleMode(int32_t mode);
+  virtual int32_t getScaleMode() { return scaleMode; }
+  virtual int32_t getDescriptionId() { return 0; }
+  virtual Security* setSecurity(Security* s);
   virtual Security* getSecurity() const { return security; }
-  GraphWindow* getGraphWindow() const { return graphWindow; }
-  // Selection marks: code 2 shows them, 3 removes them from a plot that
-  // shows them. Counted, so that a caller sees every request.
-  virtual int16_t highlight(int16_t code);
+  virtual void updateDataEnd() {
+    firstCheck = 0;
+    resetSignalMark();
+  }
+  virtual int16_t supportsProjection() { return 0; }
+  virtual int16_t supportsAlerts() { return 0; }
 
-  Security* security = nullptr;       // not owned
-  GraphWindow* graphWindow = nullptr;  // null until placed in a pane
+  // ----- Other operations
+  void initDefaults();
+  GraphWindow* getGraphWindow() const { return graphWindow; }
+  // Record indexes in view and the bars before the first record; false
+  // when nothing is in view.
+  bool getVisibleRange(const Date* firstShown, int32_t barsShown, int32_t* first, int32_t* last, float* leadBars);
+  int32_t periodsBetween(const Date* a, const Date* b, char periodLetter, TimeZoneCode zone = ZONE_OWN);
+  void addPeriods(Date* d, int32_t n, char periodLetter, TimeZoneCode zone = ZONE_OWN);
+  void subPeriods(Date* d, int32_t n, char periodLetter, TimeZoneCode zone = ZONE_OWN);
+  // y of a value in scale units (see the opening comment) over height.
+  int32_t scaleToPixels(float value, int32_t height) const;
+  // The name becomes the formatted text of a string resource or format.
+  void printName(unsigned stringId, ...);
+  void printName(const char* format, ...);
+  // changedFrom: the first date from which the two series differ.
+  void findFirstChange(const DataArray* newValues, const DataArray* oldValues, const Date* from, const Date* to,
+                       char periodLetter);
+  int16_t setGreyed(int16_t on);
+  void setMonochrome(int16_t on);
+  int16_t setErasing(int16_t on);
+  int16_t setProjectionLock(int16_t lock);
+  bool hasAlertKind(int32_t kind) const;
+  void setAlertKind(int32_t kind, bool on);
+  uint32_t alertKindCount() const { return alertKinds.size(); }
+  int32_t alertKindAt(uint32_t i) const { return alertKinds.get<int32_t>(i); }
+  // The pen takes color, linePattern and lineWidth.
+  void syncPen();
+
+  // ----- Members, in the record's order of meaning.
+  VObject* ownedObject = nullptr;  // owned
+  int32_t spareValue = 1;
+  int32_t securityIndex = -1;
+  int16_t projectionLocked = 0;
+  int32_t projection = 0;
+  int32_t scaleMode = 1;  // 0 own scale, 1 sets and shares the pane's, 2 follows it
+  GraphWindow* graphWindow = nullptr;  // not owned
+  Security* security = nullptr;        // not owned
+  VPen pen;
+  COLORREF color2 = kWhite;
+  COLORREF color = kWhite;
+  COLORREF color4 = kYellow;
+  COLORREF color3 = kWhite;
+  COLORREF savedColors[4] = {kWhite, kWhite, kYellow, kWhite};  // color2, color, color4, color3
+  COLORREF monoSavedColors[4] = {0, 0, 0, 0};
+  int32_t linePattern = 0;
+  int32_t style = 1;
+  int32_t lineWidth = 1;
+  VBrush brush;
+  int16_t spareShortA = 0, spareShortB = 0;
+  int32_t drawRange[3] = {0, 0, 0};
+  float rangeHigh = 0.0f, rangeLow = 0.0f;
+  Date startDate{DateValue(0)};
+  Date endDate{DateValue(0)};
+  Date changedFrom{DateValue(0)};  // value 0: no date
+  int32_t recordCount = 0;
+  int32_t spareCount = 0;
+  VStream name;
+  int16_t transparent = 1;
+  VFont* font = nullptr;  // owned
+  VObject* markers = nullptr;  // the studies' marker list; not owned here
+  int32_t plotId = -1;
+  char period = 'D';
+  float percent = 0.0f;
+  int32_t displacement = 0;
+  VContainer alertKinds{sizeof(int32_t)};
+  int16_t noPane = 0;
+  int16_t firstCheck = 1;
+  int32_t lastSignalIndex = -1000;
+  Plot* parent = nullptr;  // the composite holding the plot; not owned
+  int16_t placed = 1;
+  int16_t erasing = 0;
   int16_t selected = 0;
-  int32_t marksShown = 0;  // selection marks drawn, a count of code-2 requests
+  int16_t marksShown = 0;
+  int16_t monochromeOn = 0;
+  int16_t greyedOn = 0;
+  int16_t xorShown = 0;
+  int16_t arrayDrawFlag = 1;
+  int32_t undoGroupSize = 1;  // how many undo entries came with this one
+
+ private:
+  void takeSecurity(Security* s);
+  // The four colours in the order color2, color, color4, color3.
+  void saveColors(COLORREF (&to)[4]) const;
+  void restoreColors(const COLORREF (&from)[4]);
 };
 
-// The price plot of a chart (bars, candlesticks, line).
+// The price plot of a chart (bars, candlesticks, line); drawn with the
+// plots on screen.
 class Price : public Plot {
  public:
+  using Plot::Plot;
   ~Price() override;
 };
 
 // The moving average of the technical-analysis subsystem.
 class MovAvg : public Plot {
  public:
+  using Plot::Plot;
   ~MovAvg() override;
 };
 
@@ -49,6 +255,7 @@ class MovAvg : public Plot {
 // its columns are built from, which a chart shows first.
 class PointFigure : public Plot {
  public:
+  using Plot::Plot;
   ~PointFigure() override;
   // A copy of the view start date.
   Date getViewStartDate() const { return viewStartDate; }
@@ -58,7 +265,8 @@ class PointFigure : public Plot {
 };
 
 // The plot of a custom formula: its two signal switches (a trading-system
-// test; marks signals) and its alert link.
+// test; marks signals) and its alert link. Re-based on the composite plot
+// when the plots on screen come.
 class CustomPlot : public Plot {
  public:
   ~CustomPlot() override;
@@ -66,4 +274,22 @@ class CustomPlot : public Plot {
   int16_t tradingSystemSignals = 0;
   int16_t markSignals = 0;
   VObject* alert = nullptr;  // not owned; none without an alert
+  // Follows a price scale: may be drawn on a semi-logarithmic pane and is
+  // exempt from the pane's proportion question.
+  int16_t logScale = 0;
+};
+
+// Trend lines and drawing studies, known here by class only (the pane's
+// checks treat them apart); built with the drawing studies.
+class TrendLine : public Plot {
+ public:
+  ~TrendLine() override;
+};
+class DrawStudy : public Plot {
+ public:
+  ~DrawStudy() override;
+};
+class PlotLabel : public Plot {
+ public:
+  ~PlotLabel() override;
 };

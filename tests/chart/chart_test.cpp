@@ -27,6 +27,16 @@ namespace {
 using charttest::Kind;
 using windowstest::Host;
 
+// A plot that counts how often its selection marks are drawn.
+class MarkCounter : public Plot {
+ public:
+  int16_t drawSelectionMarks(VPort*, VRectangle*, const Date&, int32_t, float) override {
+    ++markDrawings;
+    return 1;
+  }
+  int markDrawings = 0;
+};
+
 class ChartTest : public sectest::SecDbTest {
  protected:
   void SetUp() override {
@@ -212,17 +222,17 @@ TEST_F(ChartTest, ANewChartBuildsItsScrollBarZoomButtonsAndFillerBlock) {
 
 TEST_F(ChartTest, SelectingShowsTheMarksOfTheNewItemAfterRemovingTheOldOnes) {
   auto chart = chartOf({});
-  auto* pane = new GraphWindow(0.0f, 0.0f, 1.0f, 0.5f, chart.get());
-  chart->registerPane(pane, pane);
-  auto* plot = new Price;
-  pane->addPlot(plot);
+  auto* plot = new MarkCounter;
+  GraphWindow* pane = chart->addGraph(plot, 1, 0, -1, 1.0f);
   chart->setSelection(plot, 1);
   EXPECT_EQ(plot->marksShown, 1);
+  EXPECT_EQ(plot->markDrawings, 1);
   chart->setSelection(plot, 1);  // again: off and on once more
-  EXPECT_EQ(plot->marksShown, 2);
-  EXPECT_EQ(plot->selected, 1);
+  EXPECT_EQ(plot->marksShown, 1);
+  EXPECT_EQ(plot->markDrawings, 3);
   chart->setSelection(pane, 1);
-  EXPECT_EQ(plot->selected, 0);
+  EXPECT_EQ(plot->marksShown, 0);
+  EXPECT_EQ(plot->markDrawings, 4);
   EXPECT_EQ(pane->selectRequested, 1);
   chart->setSelection(nullptr, 1);
   EXPECT_EQ(pane->selectRequested, 0);
@@ -232,16 +242,12 @@ TEST_F(ChartTest, SelectingShowsTheMarksOfTheNewItemAfterRemovingTheOldOnes) {
 TEST_F(ChartTest, PlotsAreFoundByClassAcrossThePanes) {
   auto chart = chartOf({});
   EXPECT_TRUE(chart->getAllPlots().empty());
-  auto* top = new GraphWindow(0.0f, 0.0f, 1.0f, 0.5f, chart.get());
-  auto* bottom = new GraphWindow(0.0f, 0.5f, 1.0f, 0.5f, chart.get());
-  chart->registerPane(top, top);
-  chart->registerPane(bottom, bottom);
   auto* price = new Price;
   auto* average = new MovAvg;
   auto* custom = new CustomPlot;
-  top->addPlot(price);
-  bottom->addPlot(custom);
-  bottom->addPlot(average);
+  GraphWindow* top = chart->addGraph(price, 1, 0, -1, 1.0f);
+  GraphWindow* bottom = chart->addGraph(custom, 1, 0, -1, 0.5f);
+  bottom->insertPlot(average);
   EXPECT_EQ(chart->getAllPlots(), (std::vector<Plot*>{price, custom, average}));
   EXPECT_EQ(chart->findPlot<MovAvg>(), average);
   EXPECT_EQ(chart->findPlotOrPane<MovAvg>(), average);  // the average itself
@@ -261,11 +267,9 @@ TEST_F(ChartTest, ADrawingStudyTakesTheOnlySecurityOrAsks) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], app::loadString(chart::kIdsStudyNeedsSecurity));
   // A selected price plot names its own security.
-  auto* pane = new GraphWindow(0.0f, 0.0f, 1.0f, 1.0f, two.get());
-  two->registerPane(pane, pane);
   auto* price = new Price;
   price->security = b;
-  pane->addPlot(price);
+  two->addGraph(price, 1, 0, -1, 1.0f);
   two->setSelection(price, 0);
   EXPECT_EQ(two->getStudySecurity(), b);
   EXPECT_EQ(boxes.size(), 1u);
@@ -414,10 +418,8 @@ TEST_F(ChartTest, CommandChecksTellTheUserWhatMustBeSelected) {
   ChartMdi window;
   auto chart = chartOf({});
   window.chart = chart.get();
-  auto* pane = new GraphWindow(0.0f, 0.0f, 1.0f, 1.0f, chart.get());
-  chart->registerPane(pane, pane);
   auto* plot = new Price;
-  pane->addPlot(plot);
+  GraphWindow* pane = chart->addGraph(plot, 1, 0, -1, 1.0f);
   struct Case {
     VObject* selection;
     int16_t plot, paneCheck, any;  // 1: refused with a message

@@ -57,15 +57,13 @@ TEST(FillerBlock, IconsFollowAlertsAndRefusedDataOfTheChart) {
   CountingMdi mdi;
   Security security;
   chart.securities.push_back(&security);
-  auto* pane = new GraphWindow;  // the chart's from here on
-  chart.registerPane(pane, pane);
   auto* plain = new CustomPlot;
   auto* alerted = new CustomPlot;
   VObject alert;
   alerted->markSignals = 1;
   alerted->alert = &alert;
   plain->tradingSystemSignals = 1;  // signals but no alert: no bell
-  pane->addPlot(plain);
+  GraphWindow* pane = chart.addGraph(plain, 1, 0, -1, 1.0f);
   FillerBlock block(10, 10, 40, 20, &host, &chart, kLine, kBack, 1, 0, 0, 0, &mdi, nullptr);
   struct Case {
     char period;
@@ -80,7 +78,7 @@ TEST(FillerBlock, IconsFollowAlertsAndRefusedDataOfTheChart) {
     mdi.displayPeriod = c.period;
     security.historyLimitReached = c.history;
     security.intradayLimitReached = c.live;
-    if (c.withAlert) pane->addPlot(alerted);
+    if (c.withAlert) pane->insertPlot(alerted);
     block.updateIconFlags();
     EXPECT_EQ(block.showAlertIcon, c.bell) << c.period << c.history << c.live;
     EXPECT_EQ(block.showRestrictedIcon, c.disc) << c.period << c.history << c.live;

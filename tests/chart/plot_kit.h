@@ -1,0 +1,115 @@
+#pragma once
+// The pane tests' own plots and fixture: a plot whose data and view ranges
+// the test sets and which counts its drawings, signal and trend-line
+// variants of it, and a chart in a host window whose message boxes are
+// answered through the modal hook.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart/chart.h"
+#include "chart/chart_kit.h"
+#include "chart/graph.h"
+#include "chart/graphwindow.h"
+#include "chart/plot.h"
+#include "platform/win32/modal.h"
+#include "secdb/pricefile_util.h"
+#include "shell/msgbox.h"
+#include "shell/windows/windows_test_util.h"
+
+namespace charttest {
+
+// Ranges as the test sets them: hasValues false answers as the base does.
+struct Ranges {
+  bool hasValues = true;
+  float dataLow = 0.0f, dataHigh = 0.0f, viewLow = 0.0f, viewHigh = 0.0f;
+  int draws = 0, marks = 0;
+  bool answer(float* low, float* high, bool view) const {
+    if (!hasValues) {
+      *low = *high = -1.0f;
+      return false;
+    }
+    *low = view ? viewLow : dataLow;
+    *high = view ? viewHigh : dataHigh;
+    return true;
+  }
+};
+
+template <class Base>
+class Ranged : public Base {
+ public:
+  Ranged() = default;
+  Ranged(float low, float high, int32_t mode = 1) {
+    r.dataLow = r.viewLow = low;
+    r.dataHigh = r.viewHigh = high;
+    this->scaleMode = mode;
+  }
+  int16_t getDataRange(float* low, float* high) override { return r.answer(low, high, false); }
+  int16_t getViewRange(float* low, float* high, const Date*, int32_t) override { return r.answer(low, high, true); }
+  int16_t draw(VPort*, VRectangle*, const Date&, int32_t, float) override {
+    ++r.draws;
+    return 1;
+  }
+  int16_t drawSelectionMarks(VPort*, VRectangle*, const Date&, int32_t, float) override {
+    ++r.marks;
+    return 1;
+  }
+  Ranges r;
+};
+
+VCL_SLOT(TestPlot);
+
+// Archivable, so that panes and graph windows round-trip with it.
+class TestPlot : public Ranged<Plot> {
+  VCL_CLASS(TestPlot)
+
+ public:
+  using Ranged<Plot>::Ranged;
+};
+
+using TestSignal = Ranged<CustomPlot>;
+using TestTrend = Ranged<TrendLine>;
+
+class PaneTest : public sectest::SecDbTest {
+ protected:
+  void SetUp() override {
+    SecDbTest::SetUp();
+    answers = std::make_unique<platform::ScopedModalResponder>([this](const platform::ModalRequest& r) -> INT_PTR {
+      boxes.push_back(r.text);
+      captions.push_back(r.caption);
+      return answer;
+    });
+  }
+  void TearDown() override {
+    answers.reset();
+    SecDbTest::TearDown();
+  }
+  // A chart over the securities (the test keeps them).
+  std::unique_ptr<Chart> chartOf(std::vector<Security*> securities) {
+    auto* record = new DateRange;
+    record->securities = securities;
+    record->chartKind = 19;
+    return std::make_unique<Chart>(0.0f, 0.0f, 1.0f, 1.0f, &host, record, 0, 0, 0, nullptr);
+  }
+  Security* keep(Security* s) {
+    owned.emplace_back(s);
+    return s;
+  }
+  Security* daily() { return keep(build(Kind::Daily)); }
+  // A pane for the plot whose graph window is w x h pixels at (0, 0).
+  static GraphWindow* paneOf(Chart& chart, Plot* plot, int w = 100, int h = 100) {
+    GraphWindow* g = chart.addGraph(plot, 1, 0, -1, -1.0f);
+    g->move(0, 0, w, h);
+    return g;
+  }
+
+  windowstest::Host host{600, 400};
+  std::vector<std::unique_ptr<Security>> owned;
+  std::vector<std::string> captions;
+  INT_PTR answer = IDYES;
+  std::unique_ptr<platform::ScopedModalResponder> answers;
+};
+
+}  // namespace charttest
