@@ -43,6 +43,8 @@ HRESULT ArgPack::load(const char* vts, va_list ap) {
   for (uint32_t i = 0; i < n_; ++i) {
     VARIANT& v = vars_[n_ - 1 - i];
     VariantInit(&v);
+    owned_[n_ - 1 - i] = false;
+    boolTargets_[n_ - 1 - i] = nullptr;
     switch (vtOfByte(vts[i])) {
       case VT_I2: v = varShort(static_cast<int16_t>(va_arg(ap, int))); break;
       case VT_I4: v = varLong(va_arg(ap, int32_t)); break;

@@ -92,11 +92,18 @@ class ArgPack {
   DISPPARAMS params{};
 
  private:
-  VARIANT vars_[kMax];
-  VARIANT_BOOL bools_[kMax] = {};
-  int32_t* boolTargets_[kMax] = {};
-  bool owned_[kMax] = {};
+  // Left unset: load sets the first n of each (an event with two
+  // arguments should not clear sixteen).
+  union {
+    VARIANT vars_[kMax];
+  };
+  VARIANT_BOOL bools_[kMax];
+  int32_t* boolTargets_[kMax];
+  bool owned_[kMax];
   uint32_t n_ = 0;
+
+ public:
+  ArgPack() {}
 };
 
 // The result of a call, as the caller's pointer of vt's C type (BSTR* gets
@@ -115,6 +122,7 @@ struct Member<R (C::*)(A...)> {
 
 template <class N>
 N numberOf(const VARIANT& v) {
+  if (v.vt == VT_I4) return static_cast<N>(v.lVal);  // the common case first
   switch (v.vt) {
     case VT_I2: return static_cast<N>(v.iVal);
     case VT_I4: return static_cast<N>(v.lVal);

@@ -463,6 +463,18 @@ HRESULT COleDispatchDriver::SetProperty(DISPID id, VARTYPE vt, ...) {
 
 // ----- The host's sites ---------------------------------------------------------
 
+HRESULT platform::ole::dispatchEvent(CCmdTarget* host, const SinkMap* map, UINT ctrlId, DISPID id,
+                                     DISPPARAMS* params, AFX_MODULE_STATE* hostState, BOOL* handled) {
+  BOOL done = FALSE;
+  HRESULT hr = S_OK;
+  if (const SinkEntry* e = findSinkEntry(map, ctrlId, id)) {
+    AFX_MANAGE_STATE(hostState);
+    hr = e->call(host, params, &done);
+  }
+  if (handled) *handled = done;
+  return hr;
+}
+
 class COleControlSite {
  public:
   // The events of the control, to the parent's sink map in the host's state.
@@ -477,12 +489,7 @@ class COleControlSite {
       if (!s->m_connected) return S_OK;
       CWnd* parent = CWnd::FromHandlePermanent(s->m_parent);
       if (!parent) return S_OK;
-      const AFX_EVENTSINKMAP* map = parent->GetEventSinkMap();
-      const platform::ole::SinkEntry* e = platform::ole::findSinkEntry(map, s->m_id, id);
-      if (!e) return S_OK;
-      AFX_MANAGE_STATE(s->m_hostState);
-      BOOL handled = FALSE;
-      return e->call(parent, params, &handled);
+      return platform::ole::dispatchEvent(parent, parent->GetEventSinkMap(), s->m_id, id, params, s->m_hostState);
     }
 
    private:
