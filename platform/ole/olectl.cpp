@@ -65,6 +65,7 @@ CCmdTarget* COleObjectFactory::CreateObject() {
   AFX_MANAGE_STATE(moduleState());
   CCmdTarget* obj = m_create();
   if (auto* ctl = dynamic_cast<COleControl*>(obj)) ctl->SetModuleState(moduleState());
+  if (auto* page = dynamic_cast<COlePropertyPage*>(obj)) page->SetModuleState(moduleState());
   return obj;
 }
 
@@ -400,6 +401,114 @@ void COleControl::PostNcDestroy() {
   delete this;
 }
 
+INT_PTR COleControl::OnProperties(CWnd* owner) {
+  return AfxOlePropertyFrame(owner, m_caption + " Properties", {GetIDispatch(FALSE)}, m_propPages);
+}
+
+// ----- Property pages ---------------------------------------------------------------
+
+COlePropertyPage::COlePropertyPage(UINT templateId, UINT captionId) : CPropertyPage(templateId, captionId) {}
+
+COlePropertyPage::~COlePropertyPage() {
+  if (m_moduleState) AfxOleUnlockApp(m_moduleState);
+}
+
+HRESULT COlePropertyPage::GetObjectProperty(LPCTSTR name, VARTYPE vt, void* value) {
+  if (m_objects.empty() || !m_objects.front()) return E_FAIL;
+  DISPID id = DISPID_UNKNOWN;
+  const char* names[] = {name};
+  HRESULT hr = m_objects.front()->GetIDsOfNames(names, 1, &id);
+  if (FAILED(hr)) return hr;
+  COleDispatchDriver d(m_objects.front(), FALSE);
+  return d.GetProperty(id, vt, value);
+}
+
+void COlePropertyPage::NoteMember(LPCTSTR name, CString* text, int* check) {
+  for (auto& m : m_members)
+    if (m.name == name) return;
+  m_members.push_back({name, text, check});
+}
+
+BOOL COlePropertyPage::OnApply() {
+  for (IDispatch* object : m_objects) {
+    COleDispatchDriver d(object, FALSE);
+    for (const Member& m : m_members) {
+      DISPID id = DISPID_UNKNOWN;
+      const char* names[] = {m.name.c_str()};
+      if (FAILED(object->GetIDsOfNames(names, 1, &id))) continue;
+      if (m.text) d.SetProperty(id, VT_BSTR, m.text->GetString());
+      else d.SetProperty(id, VT_I4, static_cast<LONG>(*m.check));
+    }
+  }
+  return CPropertyPage::OnApply();
+}
+
+void DDP_Text(CDataExchange* dx, int, CString& member, LPCTSTR property) {
+  auto* page = dynamic_cast<COlePropertyPage*>(dx->m_pDlgWnd);
+  if (!page) return;
+  if (dx->m_bSaveAndValidate) {
+    // The DDX_ call after this one reads the control; the member's value
+    // is taken when the page applies.
+    page->NoteMember(property, &member, nullptr);
+    return;
+  }
+  BSTR value = nullptr;
+  if (SUCCEEDED(page->GetObjectProperty(property, VT_BSTR, &value))) member = value ? value : "";
+  SysFreeString(value);
+}
+
+void DDP_Check(CDataExchange* dx, int, int& member, LPCTSTR property) {
+  auto* page = dynamic_cast<COlePropertyPage*>(dx->m_pDlgWnd);
+  if (!page) return;
+  if (dx->m_bSaveAndValidate) {
+    page->NoteMember(property, nullptr, &member);
+    return;
+  }
+  LONG value = 0;
+  if (SUCCEEDED(page->GetObjectProperty(property, VT_I4, &value))) member = value ? 1 : 0;
+}
+
+INT_PTR AfxOlePropertyFrame(CWnd* owner, LPCTSTR caption, const std::vector<IDispatch*>& objects,
+                            const std::vector<CLSID>& pages) {
+  struct Made {
+    COlePropertyPage* page;
+    HMODULE module;
+  };
+  std::vector<Made> made;
+  auto release = [&made] {
+    for (auto& m : made) {
+      delete m.page;
+      FreeLibrary(m.module);
+    }
+  };
+  for (const CLSID& id : pages) {
+    HMODULE module = nullptr;
+    CCmdTarget* obj = platform::ole::createObjectOfClass(id, &module);
+    auto* page = dynamic_cast<COlePropertyPage*>(obj);
+    if (!page) {
+      delete obj;
+      if (module) FreeLibrary(module);
+      release();
+      return -1;
+    }
+    if (page->GetModuleState()) AfxOleLockApp(page->GetModuleState());
+    page->SetObjects(objects);
+    made.push_back({page, module});
+  }
+  if (made.empty()) return -1;
+  INT_PTR result;
+  {
+    // The pages' templates and texts are their module's.
+    AFX_MANAGE_STATE(made.front().page->GetModuleState());
+    CPropertySheet frame(caption, owner);
+    for (auto& m : made) frame.AddPage(m.page);
+    result = frame.DoModal();
+    for (auto& m : made) frame.RemovePage(m.page);
+  }
+  release();
+  return result;
+}
+
 // ----- Dispatch driver -----------------------------------------------------------
 
 void COleDispatchDriver::AttachDispatch(LPDISPATCH d, BOOL autoRelease) {
@@ -463,6 +572,28 @@ HRESULT COleDispatchDriver::SetProperty(DISPID id, VARTYPE vt, ...) {
 
 // ----- The host's sites ---------------------------------------------------------
 
+CCmdTarget* platform::ole::createObjectOfClass(REFCLSID clsid, HMODULE* module, AFX_MODULE_STATE** state) {
+  *module = nullptr;
+  std::string file;
+  if (!classFile(clsid, &file)) return nullptr;
+  HMODULE m = LoadLibrary(file.c_str());
+  if (!m) return nullptr;
+  auto get = procAddress<HRESULT (*)(REFCLSID, void**)>(m, "DllGetClassObject");
+  void* factory = nullptr;
+  CCmdTarget* obj = nullptr;
+  if (get && SUCCEEDED(get(clsid, &factory)) && factory) {
+    auto* f = static_cast<COleObjectFactory*>(factory);
+    obj = f->CreateObject();
+    if (state) *state = f->moduleState();
+  }
+  if (!obj) {
+    FreeLibrary(m);
+    return nullptr;
+  }
+  *module = m;
+  return obj;
+}
+
 HRESULT platform::ole::dispatchEvent(CCmdTarget* host, const SinkMap* map, UINT ctrlId, DISPID id,
                                      DISPPARAMS* params, AFX_MODULE_STATE* hostState, BOOL* handled) {
   BOOL done = FALSE;
@@ -514,17 +645,13 @@ BOOL createSite(CWnd* wnd, const GUID* clsid, LPCTSTR progId, LPCTSTR text, DWOR
   CLSID cls;
   if (clsid) cls = *clsid;
   else if (CLSIDFromProgID(progId, &cls) != S_OK) return FALSE;
-  std::string file;
-  if (!platform::ole::findControlClass(cls, nullptr) || !platform::ole::classFile(cls, &file)) return FALSE;
-  HMODULE module = LoadLibrary(file.c_str());
-  if (!module) return FALSE;
-  auto get = procAddress<HRESULT (*)(REFCLSID, void**)>(module, "DllGetClassObject");
-  void* factory = nullptr;
-  COleControl* control = nullptr;
-  if (get && SUCCEEDED(get(cls, &factory)) && factory)
-    control = dynamic_cast<COleControl*>(static_cast<COleObjectFactory*>(factory)->CreateObject());
+  if (!platform::ole::findControlClass(cls, nullptr)) return FALSE;
+  HMODULE module = nullptr;
+  CCmdTarget* obj = platform::ole::createObjectOfClass(cls, &module);
+  auto* control = dynamic_cast<COleControl*>(obj);
   if (!control) {
-    FreeLibrary(module);
+    delete obj;
+    if (module) FreeLibrary(module);
     return FALSE;
   }
   auto* site = new COleControlSite;

@@ -42,6 +42,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/mfcwin/afxwin.h"
 #include "platform/ole/dispatch.h"
@@ -245,6 +247,10 @@ class COleControl : public CWnd {
   void ExchangeVersion(CPropExchange* px, DWORD version);
   void ExchangeStockProps(CPropExchange* px);
   virtual void AboutBox() {}
+  // The property frame of the control's pages (SetPropPageIds), over this
+  // control: what a host's "Properties" verb shows.
+  void SetPropPageIds(std::vector<CLSID> pages) { m_propPages = std::move(pages); }
+  INT_PTR OnProperties(CWnd* owner);
 
   // Stock properties.
   BSTR GetText();
@@ -287,11 +293,55 @@ class COleControl : public CWnd {
   CString m_caption;
   short m_borderStyle = 0;
   COleFontObject* m_font;
+  std::vector<CLSID> m_propPages;
 
  public:
   // Told when the control's window is gone (the site lets go of it).
   std::function<void()> onWindowGone;
 };
+
+// ----- Property pages -------------------------------------------------------------
+
+// A page of the control module's (its dialog template and strings come from
+// the module), made by class id and shown in a property frame. The page's
+// DoDataExchange pairs DDP_ and DDX_ calls: the DDP_ call reads the named
+// property of the first object when the page is filled, and remembers it
+// for OnApply, which puts it into every object.
+class COlePropertyPage : public CPropertyPage {
+ public:
+  COlePropertyPage(UINT templateId, UINT captionId);
+  ~COlePropertyPage() override;
+  void SetObjects(std::vector<IDispatch*> objects) { m_objects = std::move(objects); }
+  const std::vector<IDispatch*>& GetObjects() const { return m_objects; }
+  BOOL OnApply() override;
+
+  // For the DDP_ calls: the first object's property, and a member whose
+  // value goes into the property of every object when the page applies.
+  HRESULT GetObjectProperty(LPCTSTR name, VARTYPE vt, void* value);
+  void NoteMember(LPCTSTR name, CString* text, int* check);
+
+  void SetModuleState(AFX_MODULE_STATE* state) { m_moduleState = state; }
+  AFX_MODULE_STATE* GetModuleState() const { return m_moduleState; }
+
+ private:
+  std::vector<IDispatch*> m_objects;
+  struct Member {
+    std::string name;
+    CString* text;
+    int* check;
+  };
+  std::vector<Member> m_members;
+  AFX_MODULE_STATE* m_moduleState = nullptr;
+};
+void DDP_Text(CDataExchange* dx, int id, CString& member, LPCTSTR property);
+// A check box for a short property that is 0 or 1 (BorderStyle).
+void DDP_Check(CDataExchange* dx, int id, int& member, LPCTSTR property);
+
+// The pages of those class ids, over those objects, in one modal frame
+// (through the modal hook); each page runs in its module's state. IDOK or
+// IDCANCEL; -1 when a page could not be made.
+INT_PTR AfxOlePropertyFrame(CWnd* owner, LPCTSTR caption, const std::vector<IDispatch*>& objects,
+                            const std::vector<CLSID>& pages);
 
 // ----- The host ----------------------------------------------------------------
 
@@ -299,6 +349,10 @@ class COleControl : public CWnd {
 void AfxEnableControlContainer();
 
 namespace platform::ole {
+// A new object of the class, made by its module's factory; the module
+// stays loaded for it (*module: to be freed after the object). Null when
+// the class is unknown, its module does not load or makes no such object.
+CCmdTarget* createObjectOfClass(REFCLSID clsid, HMODULE* module, AFX_MODULE_STATE** state = nullptr);
 // One event of control ctrlId to the host's sink map, in the host's module
 // state: S_OK also when no handler takes it.
 HRESULT dispatchEvent(CCmdTarget* host, const SinkMap* map, UINT ctrlId, DISPID id, DISPPARAMS* params,

@@ -13,6 +13,8 @@
 #include "platform/ole/olectl.h"
 #include "platform/ole/typelib.h"
 #include "platform/win32/message.h"
+#include "platform/win32/modal.h"
+#include "platform/wincore/dialog.h"
 #include "platform/win32/module.h"
 #include "support/pictures.h"
 #include "support/test_env.h"
@@ -369,6 +371,48 @@ TEST_F(OleControls, TheHostWithBothControlsShowsEachCaptionWhereItWasPut) {
   EXPECT_TRUE(zevtest::holds(p, RECT{l.left, l.top + 30, l.left + 1, l.bottom}, RGB(0, 0, 0), 40)) << "its frame";
   EXPECT_FALSE(zevtest::holds(p, RECT{g.left, g.top + 30, g.left + 1, g.bottom}, RGB(0, 0, 0), 1))
       << "the gauge has no frame";
+}
+
+TEST_F(OleControls, ThePropertyPageSetsCaptionAndBorderThroughTheModalHook) {
+  registerModule();
+  CHostWnd host;
+  makeHost(host);
+  CGaugeWrapper label;
+  ASSERT_TRUE(label.CreateControl(kLabelProgId, "Before", WS_VISIBLE, RECT{10, 10, 190, 90}, &host, kLabelId));
+  COleControl* control = AfxControlOf(&label);
+  ASSERT_NE(control, nullptr);
+
+  std::string caption, shownText;
+  bool shownBorder = true;
+  platform::ScopedModalResponder answer{[&](const platform::ModalRequest& r) -> INT_PTR {
+    if (r.kind != platform::ModalKind::Dialog || !platform::DialogSession::isSession(r.object)) return IDCANCEL;
+    auto& sheet = *static_cast<platform::DialogSession*>(r.object);
+    caption = sheet.caption();
+    // The page: the dialog that holds the caption's edit.
+    WNDENUMPROC find = [](HWND h, LPARAM p) -> BOOL {
+      if (::GetDlgCtrlID(h) != kPageCaption) return TRUE;
+      *reinterpret_cast<HWND*>(p) = ::GetParent(h);
+      return FALSE;
+    };
+    HWND pageWnd = nullptr;
+    ::EnumChildWindows(sheet.hwnd(), find, reinterpret_cast<LPARAM>(&pageWnd));
+    if (!pageWnd) return IDCANCEL;
+    {
+      platform::DialogSession page(pageWnd);
+      shownText = page.text(kPageCaption);
+      shownBorder = page.checked(kPageBorder) == BST_CHECKED;
+      page.setText(kPageCaption, "After");
+      page.check(kPageBorder, BST_CHECKED);
+    }
+    sheet.click(IDOK);
+    return sheet.answer();
+  }};
+  EXPECT_EQ(control->OnProperties(&host), IDOK);
+  EXPECT_EQ(caption, "Before Properties");
+  EXPECT_EQ(shownText, "Before") << "the page showed the control's caption";
+  EXPECT_FALSE(shownBorder);
+  EXPECT_EQ(control->InternalGetText(), CString("After"));
+  EXPECT_EQ(control->GetBorderStyle(), 1);
 }
 
 }  // namespace

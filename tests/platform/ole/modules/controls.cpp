@@ -101,6 +101,9 @@ BOOL CGauge::CGaugeFactory::UpdateRegistry(BOOL bRegister) {
 
 class CLabel : public COleControl {
   DECLARE_OLECREATE_EX(CLabel)
+
+ public:
+  CLabel() { SetPropPageIds({oletest::kPage}); }
 };
 
 IMPLEMENT_OLECREATE_EX(CLabel, oletest::kLabelProgId, 0x5A0C1E01, 0x0011, 0x4000, 0x80, 0, 0, 0, 0, 0, 0, 0x11)
@@ -111,8 +114,19 @@ BOOL CLabel::CLabelFactory::UpdateRegistry(BOOL bRegister) {
                                     afxRegInsertable | afxRegApartmentThreading, 0x20191, oletest::kLibId, 1, 0);
 }
 
-class CTestPage : public CCmdTarget {
+class CTestPage : public COlePropertyPage {
   DECLARE_OLECREATE_EX(CTestPage)
+
+ public:
+  CTestPage() : COlePropertyPage(oletest::kPageTemplate, oletest::kPageName) {}
+  void DoDataExchange(CDataExchange* dx) override {
+    DDP_Text(dx, oletest::kPageCaption, m_caption, "Caption");
+    DDX_Text(dx, oletest::kPageCaption, m_caption);
+    DDP_Check(dx, oletest::kPageBorder, m_border, "BorderStyle");
+    DDX_Check(dx, oletest::kPageBorder, m_border);
+  }
+  CString m_caption;
+  int m_border = 0;
 };
 
 IMPLEMENT_OLECREATE_EX(CTestPage, nullptr, 0x5A0C1E01, 0x0012, 0x4000, 0x80, 0, 0, 0, 0, 0, 0, 0x12)

@@ -34,5 +34,9 @@ constexpr unsigned kSharedText = 7339;
 constexpr unsigned kGaugeName = 100;
 constexpr unsigned kLabelName = 101;
 constexpr unsigned kPageName = 102;
+// The property page's template and controls.
+constexpr unsigned kPageTemplate = 200;
+constexpr int kPageCaption = 201;
+constexpr int kPageBorder = 202;
 
 }  // namespace oletest
