@@ -331,6 +331,18 @@ TEST_F(OleControls, StringsComeFromTheModuleWhoseCodeRuns) {
   CString own;
   own.LoadString(kSharedText);
   EXPECT_EQ(own, CString("Host's text 7339"));
+  // A callback that the run-time library makes into the module runs in the
+  // module's state; the host's is back after it.
+  COleControl* control = AfxControlOf(&gauge);
+  ASSERT_NE(control, nullptr);
+  const CString inCallback = AfxModuleCallback(control->GetModuleState(), [] {
+    CString s;
+    s.LoadString(kSharedText);
+    return s;
+  });
+  EXPECT_EQ(inCallback, CString("Control module's text 7339"));
+  own.LoadString(kSharedText);
+  EXPECT_EQ(own, CString("Host's text 7339"));
   // And again after the call: the host's state came back.
   EXPECT_EQ(gauge.LoadText(kSharedText), CString("Control module's text 7339"));
   own.LoadString(kSharedText);
