@@ -483,11 +483,8 @@ INT_PTR AfxOlePropertyFrame(CWnd* owner, LPCTSTR caption, const std::vector<IDis
   };
   for (const CLSID& id : pages) {
     HMODULE module = nullptr;
-    CCmdTarget* obj = platform::ole::createObjectOfClass(id, &module);
-    auto* page = dynamic_cast<COlePropertyPage*>(obj);
+    auto* page = platform::ole::createObjectOfClassAs<COlePropertyPage>(id, &module);
     if (!page) {
-      delete obj;
-      if (module) FreeLibrary(module);
       release();
       return -1;
     }
@@ -647,13 +644,8 @@ BOOL createSite(CWnd* wnd, const GUID* clsid, LPCTSTR progId, LPCTSTR text, DWOR
   else if (CLSIDFromProgID(progId, &cls) != S_OK) return FALSE;
   if (!platform::ole::findControlClass(cls, nullptr)) return FALSE;
   HMODULE module = nullptr;
-  CCmdTarget* obj = platform::ole::createObjectOfClass(cls, &module);
-  auto* control = dynamic_cast<COleControl*>(obj);
-  if (!control) {
-    delete obj;
-    if (module) FreeLibrary(module);
-    return FALSE;
-  }
+  auto* control = platform::ole::createObjectOfClassAs<COleControl>(cls, &module);
+  if (!control) return FALSE;
   auto* site = new COleControlSite;
   site->m_control = control;
   site->m_wnd = wnd;

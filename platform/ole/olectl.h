@@ -49,6 +49,7 @@
 #include "platform/ole/dispatch.h"
 #include "platform/ole/ole.h"
 #include "platform/ole/typelib.h"
+#include "platform/win32/module.h"
 
 // Registry flags of AfxOleRegisterControlClass.
 constexpr int afxRegInsertable = 0x0001;
@@ -353,6 +354,18 @@ namespace platform::ole {
 // stays loaded for it (*module: to be freed after the object). Null when
 // the class is unknown, its module does not load or makes no such object.
 CCmdTarget* createObjectOfClass(REFCLSID clsid, HMODULE* module, AFX_MODULE_STATE** state = nullptr);
+// The same, when the object is a T; else nothing is left made or loaded.
+template <class T>
+T* createObjectOfClassAs(REFCLSID clsid, HMODULE* module) {
+  CCmdTarget* obj = createObjectOfClass(clsid, module);
+  T* t = dynamic_cast<T*>(obj);
+  if (!t) {
+    delete obj;
+    if (*module) FreeLibrary(*module);
+    *module = nullptr;
+  }
+  return t;
+}
 // One event of control ctrlId to the host's sink map, in the host's module
 // state: S_OK also when no handler takes it.
 HRESULT dispatchEvent(CCmdTarget* host, const SinkMap* map, UINT ctrlId, DISPID id, DISPPARAMS* params,
