@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 #include "platform/base/dirs.h"
@@ -383,6 +384,37 @@ TEST_F(OleControls, TheHostWithBothControlsShowsEachCaptionWhereItWasPut) {
   EXPECT_TRUE(zevtest::holds(p, RECT{l.left, l.top + 30, l.left + 1, l.bottom}, RGB(0, 0, 0), 40)) << "its frame";
   EXPECT_FALSE(zevtest::holds(p, RECT{g.left, g.top + 30, g.left + 1, g.bottom}, RGB(0, 0, 0), 1))
       << "the gauge has no frame";
+}
+
+TEST_F(OleControls, PropertyExchangeStoresResetsAndLoadsTheStockProperties) {
+  registerModule();
+  CHostWnd host;
+  makeHost(host);
+  CGaugeWrapper label;
+  ASSERT_TRUE(label.CreateControl(kLabelProgId, "Stored", WS_VISIBLE, RECT{10, 10, 190, 90}, &host, kLabelId));
+  COleControl* control = AfxControlOf(&label);
+  ASSERT_NE(control, nullptr);
+  control->SetBorderStyle(1);
+  control->InternalGetFont().m_name = "Arial";
+
+  std::map<std::string, std::string> bag;
+  CPropExchange store(&bag, FALSE);
+  control->DoPropExchange(&store);
+  EXPECT_EQ(bag["_Version"], "65536") << "the version goes first";
+  EXPECT_EQ(bag["Caption"], "Stored");
+  EXPECT_EQ(bag["BorderStyle"], "1");
+
+  control->OnResetState();
+  EXPECT_EQ(control->InternalGetText(), CString(""));
+  EXPECT_EQ(control->GetBorderStyle(), 0);
+  EXPECT_EQ(control->InternalGetFont().m_name, CString("MS Sans Serif"));
+
+  CPropExchange load(&bag, TRUE);
+  control->DoPropExchange(&load);
+  EXPECT_EQ(load.GetVersion(), 0x10000u);
+  EXPECT_EQ(control->InternalGetText(), CString("Stored"));
+  EXPECT_EQ(control->GetBorderStyle(), 1);
+  EXPECT_EQ(control->InternalGetFont().m_name, CString("Arial"));
 }
 
 TEST_F(OleControls, ThePropertyPageSetsCaptionAndBorderThroughTheModalHook) {
