@@ -182,6 +182,32 @@ void BM_DispatchAgainstVirtual(benchmark::State& state) {
 }
 BENCHMARK(BM_DispatchAgainstVirtual)->Iterations(5);
 
+void BM_FunctionCall(benchmark::State& state) {
+  CBenchHost host;
+  std::function<BOOL(LONG, BOOL*)> fn = [&host](LONG n, BOOL* cancel) { return host.OnTick(n, cancel); };
+  LONG i = 0;
+  for (auto _ : state) {
+    BOOL cancel = FALSE;
+    benchmark::DoNotOptimize(fn(++i, &cancel));
+  }
+}
+BENCHMARK(BM_FunctionCall);
+
+void BM_EventFired(benchmark::State& state) {
+  CBenchHost host;
+  BenchSink sink(&host);
+  CBenchCtrl* c = &control();
+  c->SetEventSink(&sink);
+  LONG i = 0;
+  for (auto _ : state) {
+    BOOL cancel = FALSE;
+    c->FireEvent(1, reinterpret_cast<const BYTE*>(VTS_I4 VTS_PBOOL), ++i, &cancel);
+    benchmark::DoNotOptimize(cancel);
+  }
+  c->SetEventSink(nullptr);
+}
+BENCHMARK(BM_EventFired);
+
 void BM_EventAgainstFunction(benchmark::State& state) {
   CBenchHost host;
   BenchSink sink(&host);
