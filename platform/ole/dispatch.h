@@ -227,7 +227,7 @@ void storeResult(VARIANT* out, VARTYPE vt, R&& r) {
     if constexpr (std::is_same_v<std::decay_t<R>, BSTR>) SysFreeString(r);
     return;
   }
-  VariantClear(out);
+  if (out->vt == VT_BSTR || out->vt == VT_DISPATCH) VariantClear(out);
   using D = std::decay_t<R>;
   if constexpr (std::is_same_v<D, BSTR>) {
     out->vt = VT_BSTR;

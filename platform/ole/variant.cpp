@@ -187,32 +187,6 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, uint16_t, VARTYPE v
 
 namespace platform::ole {
 
-#define ZEV_VAR(name, type, vtype, field) \
-  VARIANT name(type value) {               \
-    VARIANT v;                             \
-    v.vt = vtype;                          \
-    v.field = value;                       \
-    return v;                              \
-  }
-ZEV_VAR(varShort, int16_t, VT_I2, iVal)
-ZEV_VAR(varLong, int32_t, VT_I4, lVal)
-ZEV_VAR(varIntPtr, intptr_t, VT_INT_PTR, intPtrVal)
-ZEV_VAR(varFloat, float, VT_R4, fltVal)
-ZEV_VAR(varDouble, double, VT_R8, dblVal)
-ZEV_VAR(varBoolRef, VARIANT_BOOL*, VT_BYREF | VT_BOOL, pboolVal)
-ZEV_VAR(varByRef, int16_t*, VT_BYREF | VT_I2, piVal)
-ZEV_VAR(varByRef, int32_t*, VT_BYREF | VT_I4, plVal)
-ZEV_VAR(varByRef, double*, VT_BYREF | VT_R8, pdblVal)
-ZEV_VAR(varByRef, BSTR*, VT_BYREF | VT_BSTR, pbstrVal)
-#undef ZEV_VAR
-
-VARIANT varBool(bool value) {
-  VARIANT v;
-  v.vt = VT_BOOL;
-  v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
-  return v;
-}
-
 VARIANT varString(const char* text) {
   VARIANT v;
   v.vt = VT_BSTR;

@@ -150,20 +150,34 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, uint16_t flags, VAR
 namespace platform::ole {
 
 // Filled variants (the string is copied; the dispatch pointer is AddRef'ed).
-VARIANT varShort(int16_t v);
-VARIANT varLong(int32_t v);
-VARIANT varIntPtr(intptr_t v);
-VARIANT varFloat(float v);
-VARIANT varDouble(double v);
-VARIANT varBool(bool v);
+// Inline: every argument of every call is made by one of them.
+#define ZEV_VAR(name, type, vtype, field) \
+  inline VARIANT name(type value) {        \
+    VARIANT v;                             \
+    v.vt = vtype;                          \
+    v.field = value;                       \
+    return v;                              \
+  }
+ZEV_VAR(varShort, int16_t, VT_I2, iVal)
+ZEV_VAR(varLong, int32_t, VT_I4, lVal)
+ZEV_VAR(varIntPtr, intptr_t, VT_INT_PTR, intPtrVal)
+ZEV_VAR(varFloat, float, VT_R4, fltVal)
+ZEV_VAR(varDouble, double, VT_R8, dblVal)
+ZEV_VAR(varBoolRef, VARIANT_BOOL*, VT_BYREF | VT_BOOL, pboolVal)  // VARIANT_BOOL is a short: named apart
+ZEV_VAR(varByRef, int16_t*, VT_BYREF | VT_I2, piVal)
+ZEV_VAR(varByRef, int32_t*, VT_BYREF | VT_I4, plVal)
+ZEV_VAR(varByRef, double*, VT_BYREF | VT_R8, pdblVal)
+ZEV_VAR(varByRef, BSTR*, VT_BYREF | VT_BSTR, pbstrVal)
+#undef ZEV_VAR
+inline VARIANT varBool(bool value) {
+  VARIANT v;
+  v.vt = VT_BOOL;
+  v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+  return v;
+}
 VARIANT varString(const char* text);
 VARIANT varDispatch(IDispatch* d);
 VARIANT varMissing();
-VARIANT varBoolRef(VARIANT_BOOL* p);  // VARIANT_BOOL is a short: named apart
-VARIANT varByRef(int16_t* p);
-VARIANT varByRef(int32_t* p);
-VARIANT varByRef(double* p);
-VARIANT varByRef(BSTR* p);
 
 // The variant's contents, moved out and cleared when the guard ends.
 class VariantGuard {
