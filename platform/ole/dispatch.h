@@ -258,7 +258,7 @@ HRESULT callMember(T* self, const char* vts, DISPPARAMS* p, VARIANT* result, uin
   std::tuple<Arg<std::remove_cv_t<std::remove_reference_t<A>>>...> args;
   HRESULT hr = S_OK;
   uint32_t bad = 0;
-  auto loadOne = [&](auto& slot, size_t i) {
+  [[maybe_unused]] auto loadOne = [&](auto& slot, size_t i) {
     if (FAILED(hr)) return;
     hr = slot.load(p->rgvarg[n - 1 - i], vtOfByte(vts[i]));
     if (FAILED(hr)) bad = static_cast<uint32_t>(n - 1 - i);
@@ -363,7 +363,6 @@ struct AFX_EVENTSINKMAP : platform::ole::SinkMap {};
   const AFX_EVENTSINKMAP* theClass::GetEventSinkMap() const { return eventSinkMap(); }         \
   const AFX_EVENTSINKMAP* theClass::eventSinkMap() {                                           \
     using ZevSinkBase = baseClass;                                                             \
-    using ZevSinkClass = theClass;                                                             \
     static const ::platform::ole::SinkEntry entries[] = {
 #define END_EVENTSINK_MAP()                                                                     \
   ::platform::ole::SinkEntry{} };                                                               \
