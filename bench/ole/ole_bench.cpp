@@ -65,12 +65,9 @@ const platform::ole::SinkMap* CBenchHost::eventSinkMap() {
 }
 
 // The host's side of a site: events to the host's sink map.
-class BenchSink : public IDispatch {
+class BenchSink : public platform::ole::EventSink {
  public:
   explicit BenchSink(CBenchHost* host) : host_(host) {}
-  uint32_t AddRef() override { return 2; }
-  uint32_t Release() override { return 1; }
-  HRESULT GetIDsOfNames(const char* const*, uint32_t, DISPID*) override { return DISP_E_UNKNOWNNAME; }
   HRESULT Invoke(DISPID id, uint16_t, DISPPARAMS* p, VARIANT*, EXCEPINFO*, uint32_t*) override {
     return platform::ole::dispatchEvent(host_, CBenchHost::eventSinkMap(), 7, id, p, hostState_);
   }

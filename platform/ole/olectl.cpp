@@ -606,12 +606,9 @@ HRESULT platform::ole::dispatchEvent(CCmdTarget* host, const SinkMap* map, UINT 
 class COleControlSite {
  public:
   // The events of the control, to the parent's sink map in the host's state.
-  class XSink : public IDispatch {
+  class XSink : public platform::ole::EventSink {
    public:
     explicit XSink(COleControlSite* site) : m_site(site) {}
-    uint32_t AddRef() override { return 2; }
-    uint32_t Release() override { return 1; }
-    HRESULT GetIDsOfNames(const char* const*, uint32_t, DISPID*) override { return DISP_E_UNKNOWNNAME; }
     HRESULT Invoke(DISPID id, uint16_t, DISPPARAMS* params, VARIANT*, EXCEPINFO*, uint32_t*) override {
       COleControlSite* s = m_site;
       if (!s->m_connected) return S_OK;

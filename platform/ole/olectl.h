@@ -350,6 +350,17 @@ INT_PTR AfxOlePropertyFrame(CWnd* owner, LPCTSTR caption, const std::vector<IDis
 void AfxEnableControlContainer();
 
 namespace platform::ole {
+// The host's side of a control's events: it lives as long as its site, so
+// it counts no references and knows no names; Invoke is the sink's.
+class EventSink : public IDispatch {
+ public:
+  uint32_t AddRef() override { return 2; }
+  uint32_t Release() override { return 1; }
+  HRESULT GetIDsOfNames(const char* const*, uint32_t, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+
+ protected:
+  ~EventSink() = default;
+};
 // A new object of the class, made by its module's factory; the module
 // stays loaded for it (*module: to be freed after the object). Null when
 // the class is unknown, its module does not load or makes no such object.
