@@ -324,7 +324,12 @@ std::optional<ResourceBytes> findInImage(const unsigned char* image, size_t size
 
 // ----- Modules -----------------------------------------------------------------
 
-HINSTANCE mainModule() { return GetModuleHandle(nullptr); }
+// The program's handle never changes; it is asked for on every switch of
+// the current resource handle.
+HINSTANCE mainModule() {
+  static const HINSTANCE program = GetModuleHandle(nullptr);
+  return program;
+}
 
 HINSTANCE moduleOfAddress(const void* address) {
   Dl_info info;
