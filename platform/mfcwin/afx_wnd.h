@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdarg>
+#include <cstdint>
 // CWnd: a framework object over a window of the window core, and CMenu.
 //
 // A CWnd is attached to its handle in the permanent map while the window
@@ -101,6 +103,20 @@ struct AFX_SIZEPARENTPARAMS {
   SIZE sizeTotal;  // what the bars took
   BOOL bStretch;
 };
+
+struct GUID;
+struct AFX_EVENTSINKMAP;
+class COleControlSite;
+
+// What the OLE layer lends the window class for the controls it hosts.
+struct AfxControlContainer {
+  BOOL (*create)(CWnd* wnd, const GUID* clsid, LPCTSTR progId, LPCTSTR windowName, DWORD style, const RECT& rect,
+                 CWnd* parent, UINT id);
+  void (*invoke)(CWnd* wnd, int32_t dispid, WORD flags, uint16_t vtRet, void* ret, const BYTE* params, va_list args);
+  // Ends the control of wnd (its window, the control, the module's hold).
+  void (*destroy)(CWnd* wnd);
+};
+void AfxSetControlContainer(const AfxControlContainer* container);
 
 class CWnd : public CCmdTarget {
   DECLARE_DYNCREATE(CWnd)
@@ -335,6 +351,23 @@ class CWnd : public CCmdTarget {
   afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT kind);
 
   HWND m_hWndOwner = nullptr;
+
+ public:
+  // OLE controls (platform/ole/olectl.h, once AfxEnableControlContainer ran):
+  // the control of that class, made in the parent with that window id; this
+  // object then stands for the control's window, and InvokeHelper calls the
+  // control by dispatch id (params: VTS_ bytes, then the arguments). Fails
+  // when the class is unknown or its module does not load.
+  BOOL CreateControl(const GUID& clsid, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  BOOL CreateControl(LPCTSTR progId, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  void InvokeHelper(int32_t dispid, WORD flags, uint16_t vtRet, void* ret, const BYTE* params, ...);
+  void GetProperty(int32_t dispid, uint16_t vt, void* value);
+  void SetProperty(int32_t dispid, uint16_t vt, ...);
+  // The control's event handlers of this window (DECLARE_EVENTSINK_MAP).
+  virtual const AFX_EVENTSINKMAP* GetEventSinkMap() const { return nullptr; }
+  COleControlSite* m_pCtrlSite = nullptr;
+
+ protected:
   friend LRESULT AfxCallWndProc(CWnd*, HWND, UINT, WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 };

@@ -691,10 +691,16 @@ AFX_MODULE_STATE* AfxGetModuleState() {
   return st.current ? st.current : AfxGetAppModuleState();
 }
 
-AFX_MAINTAIN_STATE::AFX_MAINTAIN_STATE(AFX_MODULE_STATE* state)
-    : previous_(moduleStates().current), previousHandle_(AfxGetResourceHandle()) {
-  moduleStates().current = state;
-  if (state && state->m_hCurrentResourceHandle) AfxSetResourceHandle(state->m_hCurrentResourceHandle);
+// Every call into a control module passes here twice: one look at the
+// thread's states and one exchange of the resource handle each way.
+AFX_MAINTAIN_STATE::AFX_MAINTAIN_STATE(AFX_MODULE_STATE* state) {
+  ModuleStates& st = moduleStates();
+  previous_ = st.current;
+  st.current = state;
+  previousHandle_ = state && state->m_hCurrentResourceHandle
+                        ? platform::res::setResourceHandle(state->m_hCurrentResourceHandle,
+                                                           platform::res::HandleOwner::Framework)
+                        : AfxGetResourceHandle();
 }
 
 AFX_MAINTAIN_STATE::~AFX_MAINTAIN_STATE() {

@@ -165,6 +165,7 @@ BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
 END_MESSAGE_MAP()
 
 CWnd::~CWnd() {
+  if (m_pCtrlSite) DestroyWindow();
   if (m_hWnd && FromHandlePermanent(m_hWnd) == this) {
     // The object goes first: its window goes with it.
     ::DestroyWindow(m_hWnd);
@@ -297,7 +298,54 @@ BOOL CWnd::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT
   return CreateEx(0, className, windowName, (style | WS_CHILD) & ~WS_POPUP, rect, parent, id, context);
 }
 
+namespace {
+const AfxControlContainer*& controlContainer() {
+  static const AfxControlContainer* c = nullptr;
+  return c;
+}
+}  // namespace
+
+void AfxSetControlContainer(const AfxControlContainer* container) { controlContainer() = container; }
+
+BOOL CWnd::CreateControl(const GUID& clsid, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                         UINT id) {
+  const AfxControlContainer* c = controlContainer();
+  return c && !m_hWnd ? c->create(this, &clsid, nullptr, windowName, style, rect, parent, id) : FALSE;
+}
+
+BOOL CWnd::CreateControl(LPCTSTR progId, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+  const AfxControlContainer* c = controlContainer();
+  return c && !m_hWnd && progId ? c->create(this, nullptr, progId, windowName, style, rect, parent, id) : FALSE;
+}
+
+void CWnd::InvokeHelper(int32_t dispid, WORD flags, uint16_t vtRet, void* ret, const BYTE* params, ...) {
+  const AfxControlContainer* c = controlContainer();
+  if (!c || !m_pCtrlSite) return;
+  va_list args;
+  va_start(args, params);
+  c->invoke(this, dispid, flags, vtRet, ret, params, args);
+  va_end(args);
+}
+
+void CWnd::GetProperty(int32_t dispid, uint16_t vt, void* value) {
+  InvokeHelper(dispid, 2 /* DISPATCH_PROPERTYGET */, vt, value, nullptr);
+}
+
+void CWnd::SetProperty(int32_t dispid, uint16_t vt, ...) {
+  const AfxControlContainer* c = controlContainer();
+  if (!c || !m_pCtrlSite) return;
+  const BYTE params[2] = {static_cast<BYTE>(vt), 0};
+  va_list args;
+  va_start(args, vt);
+  c->invoke(this, dispid, 4 /* DISPATCH_PROPERTYPUT */, 0, nullptr, params, args);
+  va_end(args);
+}
+
 BOOL CWnd::DestroyWindow() {
+  if (m_pCtrlSite) {
+    if (const AfxControlContainer* c = controlContainer()) c->destroy(this);
+    return TRUE;
+  }
   if (!m_hWnd) return FALSE;
   return ::DestroyWindow(m_hWnd);
 }

@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include <cstdlib>
+#include <string>
+
 #include "platform/ole/ole.h"
+#include "platform/ole/typelib.h"
 #include "platform/win32/registry.h"
 
 namespace {
@@ -59,17 +63,30 @@ bool keyExists(HKEY root, const std::string& path) {
   return true;
 }
 
-// Creates the key and sets its unnamed value (when one is given).
-bool writeKey(const std::string& path, const std::string* value) {
+// Creates the key and sets its unnamed value (when one is given), or the
+// named value valueName.
+bool writeKey(const std::string& path, const std::string* value, const char* valueName = nullptr) {
   HKEY key = nullptr;
   if (RegCreateKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
       ERROR_SUCCESS)
     return false;
   bool ok = true;
   if (value)
-    ok = RegSetValueEx(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value->c_str()),
+    ok = RegSetValueEx(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(value->c_str()),
                        static_cast<DWORD>(value->size() + 1)) == ERROR_SUCCESS;
   RegCloseKey(key);
+  return ok;
+}
+
+bool readNamed(const std::string& path, const char* name, std::string& out) {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  char buf[512] = {};
+  DWORD type = 0, size = sizeof buf - 1;
+  const bool ok = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) == ERROR_SUCCESS &&
+                  type == REG_SZ;
+  RegCloseKey(key);
+  if (ok) out = buf;
   return ok;
 }
 
@@ -84,8 +101,28 @@ bool readClass(REFCLSID clsid, platform::ole::ControlClass* out) {
   readDefault(HKEY_CLASSES_ROOT, key + "\\InprocServer32", c.file);
   readDefault(HKEY_CLASSES_ROOT, key + "\\ProgID", c.progId);
   readDefault(HKEY_CLASSES_ROOT, key + "\\TypeLib", c.typeLib);
+  readDefault(HKEY_CLASSES_ROOT, key + "\\Version", c.typeLibVersion);
+  readNamed(key + "\\InprocServer32", "ThreadingModel", c.threadingModel);
+  std::string text;
+  if (readDefault(HKEY_CLASSES_ROOT, key + "\\MiscStatus\\1", text))
+    c.miscStatus = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
+  if (readDefault(HKEY_CLASSES_ROOT, key + "\\ToolboxBitmap32", text)) {
+    const size_t comma = text.rfind(',');
+    if (comma != std::string::npos) c.toolboxBitmap = std::atoi(text.c_str() + comma + 1);
+  }
+  c.insertable = keyExists(HKEY_CLASSES_ROOT, key + "\\Insertable");
   if (out) *out = c;
   return true;
+}
+
+bool writeExtras(const platform::ole::ControlClass& c, const std::string& key) {
+  const std::string zero = "0", status = std::to_string(c.miscStatus);
+  const std::string bitmap = c.file + ", " + std::to_string(c.toolboxBitmap);
+  return (c.typeLibVersion.empty() || writeKey(key + "\\Version", &c.typeLibVersion)) &&
+         (c.threadingModel.empty() || writeKey(key + "\\InprocServer32", &c.threadingModel, "ThreadingModel")) &&
+         (c.miscStatus == 0 || (writeKey(key + "\\MiscStatus", &zero) && writeKey(key + "\\MiscStatus\\1", &status))) &&
+         (c.toolboxBitmap == 0 || writeKey(key + "\\ToolboxBitmap32", &bitmap)) &&
+         (!c.insertable || writeKey(key + "\\Insertable", nullptr));
 }
 
 }  // namespace
@@ -140,6 +177,7 @@ namespace platform::ole {
 
 HRESULT registerControlClass(const ControlClass& c) {
   if (c.name.empty() || c.file.empty() || !validProgId(c.progId)) return E_INVALIDARG;
+  if (!c.typeLibVersion.empty() && c.typeLib.empty()) return E_INVALIDARG;
   if (!c.typeLib.empty()) {
     CLSID lib;
     if (CLSIDFromString(c.typeLib.c_str(), &lib) != S_OK) return E_INVALIDARG;
@@ -150,7 +188,7 @@ HRESULT registerControlClass(const ControlClass& c) {
   bool ok = writeKey(key, &c.name) && writeKey(key + "\\InprocServer32", &c.file) &&
             writeKey(key + "\\ProgID", &c.progId) && writeKey(key + "\\Control", nullptr) &&
             (c.typeLib.empty() || writeKey(key + "\\TypeLib", &c.typeLib)) && writeKey(c.progId, &c.name) &&
-            writeKey(c.progId + "\\CLSID", &id);
+            writeKey(c.progId + "\\CLSID", &id) && writeExtras(c, key);
   if (!ok) {
     RegDeleteTree(HKEY_CLASSES_ROOT, key.c_str());
     std::string points;
@@ -200,6 +238,117 @@ std::vector<ControlClass> controlClasses() {
   }
   RegCloseKey(root);
   return out;
+}
+
+HRESULT registerPageClass(REFCLSID clsid, const std::string& name, const std::string& file) {
+  if (name.empty() || file.empty()) return E_INVALIDARG;
+  unregisterControlClass(clsid);
+  const std::string key = classKey(clsid);
+  if (!writeKey(key, &name) || !writeKey(key + "\\InprocServer32", &file)) {
+    RegDeleteTree(HKEY_CLASSES_ROOT, key.c_str());
+    return REGDB_E_WRITEREGDB;
+  }
+  return S_OK;
+}
+
+bool classFile(REFCLSID clsid, std::string* file) {
+  std::string f;
+  if (!readDefault(HKEY_CLASSES_ROOT, classKey(clsid) + "\\InprocServer32", f) || f.empty()) return false;
+  if (file) *file = f;
+  return true;
+}
+
+HRESULT parseTypeLibrary(const std::string& text, TypeLibrary* out) {
+  TypeLibrary lib;
+  bool haveLibrary = false;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\0')) line.pop_back();
+    if (line.empty()) continue;
+    char kind[16] = {}, id[40] = {}, name[128] = {};
+    int used = 0;
+    if (std::sscanf(line.c_str(), "%15s %39s%n", kind, id, &used) != 2) return E_INVALIDARG;
+    GUID guid;
+    if (CLSIDFromString(id, &guid) != S_OK) return E_INVALIDARG;
+    const char* rest = line.c_str() + used;
+    if (std::strcmp(kind, "library") == 0 && !haveLibrary) {
+      int n = 0;
+      if (std::sscanf(rest, " %d.%d %127s %n", &lib.major, &lib.minor, name, &n) < 3) return E_INVALIDARG;
+      lib.libid = guid;
+      lib.name = name;
+      lib.help = rest + n;
+      haveLibrary = true;
+    } else if ((std::strcmp(kind, "interface") == 0 || std::strcmp(kind, "coclass") == 0) && haveLibrary) {
+      if (std::sscanf(rest, " %127s", name) != 1) return E_INVALIDARG;
+      lib.members.push_back({kind, guid, name});
+    } else {
+      return E_INVALIDARG;
+    }
+  }
+  if (!haveLibrary) return E_INVALIDARG;
+  if (out) *out = std::move(lib);
+  return S_OK;
+}
+
+namespace {
+std::string versionOf(const TypeLibrary& lib) { return std::to_string(lib.major) + "." + std::to_string(lib.minor); }
+}  // namespace
+
+HRESULT registerTypeLibrary(const TypeLibrary& lib, const std::string& file) {
+  if (file.empty()) return E_INVALIDARG;
+  const std::string libKey = "TypeLib\\" + StringFromCLSID(lib.libid);
+  const std::string key = libKey + "\\" + versionOf(lib);
+  const std::string flags = "2", libid = StringFromCLSID(lib.libid), version = versionOf(lib);
+  bool ok = writeKey(key, &lib.help) && writeKey(key + "\\0\\win32", &file) && writeKey(key + "\\FLAGS", &flags);
+  for (const auto& m : lib.members) {
+    if (m.kind != "interface" || !ok) continue;
+    const std::string ik = "Interface\\" + StringFromCLSID(m.id);
+    ok = writeKey(ik, &m.name) && writeKey(ik + "\\TypeLib", &libid) && writeKey(ik + "\\TypeLib", &version, "Version");
+  }
+  if (!ok) {
+    RegDeleteTree(HKEY_CLASSES_ROOT, libKey.c_str());
+    return REGDB_E_WRITEREGDB;
+  }
+  return S_OK;
+}
+
+HRESULT unregisterTypeLibrary(const GUID& libid) {
+  const std::string libKey = "TypeLib\\" + StringFromCLSID(libid);
+  if (!keyExists(HKEY_CLASSES_ROOT, libKey)) return S_FALSE;
+  // Its interfaces are those that name it.
+  std::vector<std::string> interfaces;
+  HKEY root = nullptr;
+  if (RegOpenKeyEx(HKEY_CLASSES_ROOT, "Interface", 0, KEY_READ, &root) == ERROR_SUCCESS) {
+    for (DWORD i = 0;; ++i) {
+      char name[64];
+      DWORD size = sizeof name;
+      const LSTATUS st = RegEnumKeyEx(root, i, name, &size, nullptr, nullptr, nullptr, nullptr);
+      if (st == ERROR_NO_MORE_ITEMS) break;
+      std::string points;
+      if (st == ERROR_SUCCESS && readDefault(HKEY_CLASSES_ROOT, std::string("Interface\\") + name + "\\TypeLib", points) &&
+          points == StringFromCLSID(libid))
+        interfaces.push_back(std::string("Interface\\") + name);
+    }
+    RegCloseKey(root);
+  }
+  for (const auto& k : interfaces) RegDeleteTree(HKEY_CLASSES_ROOT, k.c_str());
+  return RegDeleteTree(HKEY_CLASSES_ROOT, libKey.c_str()) == ERROR_SUCCESS ? S_OK : REGDB_E_WRITEREGDB;
+}
+
+std::string registeredTypeLibraryVersion(const GUID& libid) {
+  HKEY key = nullptr;
+  const std::string libKey = "TypeLib\\" + StringFromCLSID(libid);
+  if (RegOpenKeyEx(HKEY_CLASSES_ROOT, libKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "";
+  char name[64];
+  DWORD size = sizeof name;
+  std::string v;
+  if (RegEnumKeyEx(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) v = name;
+  RegCloseKey(key);
+  return v;
 }
 
 }  // namespace platform::ole

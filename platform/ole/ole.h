@@ -14,8 +14,16 @@
 //   HKEY_CLASSES_ROOT\CLSID\{clsid}\ProgID         @ = the program identifier
 //   HKEY_CLASSES_ROOT\CLSID\{clsid}\Control        (marks an OLE control)
 //   HKEY_CLASSES_ROOT\CLSID\{clsid}\TypeLib        @ = its type library, when given
+//   HKEY_CLASSES_ROOT\CLSID\{clsid}\Version        @ = the type library's version
+//   HKEY_CLASSES_ROOT\CLSID\{clsid}\InprocServer32 ThreadingModel = "Apartment", ...
+//   HKEY_CLASSES_ROOT\CLSID\{clsid}\MiscStatus     @ = "0"; \1 @ = the status bits (decimal)
+//   HKEY_CLASSES_ROOT\CLSID\{clsid}\ToolboxBitmap32 @ = "<file>, <resource id>"
+//   HKEY_CLASSES_ROOT\CLSID\{clsid}\Insertable     (may be inserted into documents)
 //   HKEY_CLASSES_ROOT\<progid>                     @ = the class's name
 //   HKEY_CLASSES_ROOT\<progid>\CLSID               @ = {clsid}
+//
+// Property-page classes have no program identifier and no Control key:
+// only the class's name and InprocServer32.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,6 +40,7 @@ constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 constexpr HRESULT REGDB_E_WRITEREGDB = static_cast<HRESULT>(0x80040151u);
 constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
 constexpr HRESULT CO_E_CLASSSTRING = static_cast<HRESULT>(0x800401F3u);
+constexpr HRESULT SELFREG_E_TYPELIB = static_cast<HRESULT>(0x80040200u);
 constexpr HRESULT SELFREG_E_CLASS = static_cast<HRESULT>(0x80040201u);
 
 struct GUID {
@@ -64,6 +73,11 @@ struct ControlClass {
   std::string name;    // what a host shows for it
   std::string file;    // the module that serves it (a path or a library name)
   std::string typeLib;  // "{...}" of its type library, or empty
+  std::string typeLibVersion;  // "1.0"; with typeLib only
+  std::string threadingModel;  // "Apartment", "Free", or empty (the main thread's)
+  uint32_t miscStatus = 0;
+  int toolboxBitmap = 0;  // resource id in the file; 0: none
+  bool insertable = false;
   bool operator==(const ControlClass&) const = default;
 };
 
@@ -81,5 +95,11 @@ bool findControlClass(REFCLSID clsid, ControlClass* out);
 bool findControlClass(std::string_view progId, ControlClass* out);
 // Every registered control, in class-identifier order.
 std::vector<ControlClass> controlClasses();
+
+// A property page's class (replacing an earlier entry): E_INVALIDARG for an
+// empty name or file.
+HRESULT registerPageClass(REFCLSID clsid, const std::string& name, const std::string& file);
+// The file that serves any registered class (control or page).
+bool classFile(REFCLSID clsid, std::string* file);
 
 }  // namespace platform::ole

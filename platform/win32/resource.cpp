@@ -324,7 +324,12 @@ std::optional<ResourceBytes> findInImage(const unsigned char* image, size_t size
 
 // ----- Modules -----------------------------------------------------------------
 
-HINSTANCE mainModule() { return GetModuleHandle(nullptr); }
+// The program's handle never changes; it is asked for on every switch of
+// the current resource handle.
+HINSTANCE mainModule() {
+  static const HINSTANCE program = GetModuleHandle(nullptr);
+  return program;
+}
 
 HINSTANCE moduleOfAddress(const void* address) {
   Dl_info info;
@@ -365,9 +370,13 @@ HINSTANCE resourceHandle(HandleOwner owner) {
   return h ? h : mainModule();
 }
 
+// Set on the user-interface thread around every call into a module: a
+// plain store when it changes, no locked exchange.
 HINSTANCE setResourceHandle(HINSTANCE module, HandleOwner owner) {
   if (module == mainModule()) module = nullptr;
-  HINSTANCE old = registry().current[owner == HandleOwner::Framework ? 0 : 1].exchange(module);
+  auto& slot = registry().current[owner == HandleOwner::Framework ? 0 : 1];
+  HINSTANCE old = slot.load(std::memory_order_acquire);
+  if (old != module) slot.store(module, std::memory_order_release);
   return old ? old : mainModule();
 }
 

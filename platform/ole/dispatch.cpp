@@ -1,0 +1,116 @@
+// Calls through dispatch maps, and variants made from argument lists.
+#include "platform/ole/dispatch.h"
+
+#include <strings.h>
+
+namespace platform::ole {
+
+const DispEntry* findDispEntry(const DispMap* map, DISPID id) {
+  for (; map; map = map->base)
+    for (const DispEntry* e = map->entries; e->name; ++e)
+      if (e->id == id) return e;
+  return nullptr;
+}
+
+const DispEntry* findDispEntry(const DispMap* map, const char* name) {
+  if (!name) return nullptr;
+  for (; map; map = map->base)
+    for (const DispEntry* e = map->entries; e->name; ++e)
+      if (strcasecmp(e->name, name) == 0) return e;
+  return nullptr;
+}
+
+HRESULT invokeDispMap(const DispMap* map, CCmdTarget* self, DISPID id, uint16_t flags, DISPPARAMS* params,
+                      VARIANT* result, uint32_t* argErr) {
+  const DispEntry* e = findDispEntry(map, id);
+  if (!e) return DISP_E_MEMBERNOTFOUND;
+  DISPPARAMS none;
+  return e->call(self, flags, params ? params : &none, result, argErr);
+}
+
+const SinkEntry* findSinkEntry(const SinkMap* map, UINT ctrlId, DISPID id) {
+  for (; map; map = map->base)
+    for (const SinkEntry* e = map->entries; e->call; ++e)
+      if (e->ctrlId == ctrlId && e->id == id) return e;
+  return nullptr;
+}
+
+HRESULT ArgPack::load(const char* vts, va_list ap) {
+  const size_t count = vts ? std::strlen(vts) : 0;
+  if (count > kMax) return E_INVALIDARG;
+  n_ = static_cast<uint32_t>(count);
+  // Last argument first.
+  for (uint32_t i = 0; i < n_; ++i) {
+    VARIANT& v = vars_[n_ - 1 - i];
+    VariantInit(&v);
+    owned_[n_ - 1 - i] = false;
+    boolTargets_[n_ - 1 - i] = nullptr;
+    switch (vtOfByte(vts[i])) {
+      case VT_I2: v = varShort(static_cast<int16_t>(va_arg(ap, int))); break;
+      case VT_I4: v = varLong(va_arg(ap, int32_t)); break;
+      case VT_INT_PTR: v = varIntPtr(va_arg(ap, intptr_t)); break;
+      case VT_R4: v = varFloat(static_cast<float>(va_arg(ap, double))); break;
+      case VT_R8: v = varDouble(va_arg(ap, double)); break;
+      case VT_BOOL: v = varBool(va_arg(ap, int) != 0); break;
+      case VT_BSTR: v = varString(va_arg(ap, const char*)); owned_[n_ - 1 - i] = true; break;
+      case VT_DISPATCH: v.vt = VT_DISPATCH; v.pdispVal = va_arg(ap, IDispatch*); break;
+      case VT_ERROR: v.vt = VT_ERROR; v.scode = va_arg(ap, SCODE); break;
+      case VT_VARIANT: v = *va_arg(ap, const VARIANT*); break;
+      case VT_BYREF | VT_I2: v = varByRef(va_arg(ap, int16_t*)); break;
+      case VT_BYREF | VT_I4: v = varByRef(va_arg(ap, int32_t*)); break;
+      case VT_BYREF | VT_R8: v = varByRef(va_arg(ap, double*)); break;
+      case VT_BYREF | VT_BSTR: v = varByRef(va_arg(ap, BSTR*)); break;
+      case VT_BYREF | VT_BOOL: {
+        int32_t* target = va_arg(ap, int32_t*);
+        boolTargets_[n_ - 1 - i] = target;
+        bools_[n_ - 1 - i] = (target && *target) ? VARIANT_TRUE : VARIANT_FALSE;
+        v = varBoolRef(&bools_[n_ - 1 - i]);
+        break;
+      }
+      default:
+        for (uint32_t j = 0; j < i; ++j)
+          if (owned_[n_ - 1 - j]) VariantClear(&vars_[n_ - 1 - j]);
+        n_ = 0;
+        return E_INVALIDARG;
+    }
+  }
+  params.rgvarg = vars_;
+  params.cArgs = n_;
+  return S_OK;
+}
+
+void ArgPack::writeBack() {
+  for (uint32_t i = 0; i < n_; ++i)
+    if (boolTargets_[i]) *boolTargets_[i] = bools_[i] ? 1 : 0;
+}
+
+ArgPack::~ArgPack() {
+  // Dispatch pointers and variants passed in belong to the caller.
+  for (uint32_t i = 0; i < n_; ++i)
+    if (owned_[i]) VariantClear(&vars_[i]);
+}
+
+HRESULT storeVariantAs(const VARIANT& v, VARTYPE vt, void* out) {
+  if (vt == VT_EMPTY || !out) return S_OK;
+  if (vt == VT_VARIANT) return VariantCopy(static_cast<VARIANT*>(out), &v);
+  VARIANT c;
+  VariantInit(&c);
+  const HRESULT hr = VariantChangeType(&c, &v, 0, vt);
+  if (FAILED(hr)) return hr;
+  switch (vt) {
+    case VT_I2: *static_cast<int16_t*>(out) = c.iVal; break;
+    case VT_I4: *static_cast<int32_t*>(out) = c.lVal; break;
+    case VT_INT_PTR: *static_cast<intptr_t*>(out) = c.intPtrVal; break;
+    case VT_R4: *static_cast<float*>(out) = c.fltVal; break;
+    case VT_R8: *static_cast<double*>(out) = c.dblVal; break;
+    case VT_BOOL: *static_cast<int32_t*>(out) = c.boolVal ? 1 : 0; break;
+    case VT_BSTR: *static_cast<BSTR*>(out) = c.bstrVal; return S_OK;  // the caller's now
+    case VT_DISPATCH: *static_cast<IDispatch**>(out) = c.pdispVal; return S_OK;
+    case VT_ERROR: *static_cast<SCODE*>(out) = c.scode; break;
+    default: VariantClear(&c); return DISP_E_TYPEMISMATCH;
+  }
+  VariantClear(&c);
+  return S_OK;
+}
+
+}  // namespace platform::ole
