@@ -357,6 +357,42 @@ TEST_F(Controls, ComboBoxesOfTheThreeKinds) {
   EXPECT_NE(GetDlgItem(simple, kComboListId), nullptr);
 }
 
+// A subclass that restyles a sorted drop-down into an unsorted drop-down
+// list (as the period combo does) gets one from then on.
+WNDPROC comboBase = nullptr;
+int comboSubclassCalls = 0;
+LRESULT comboSubclass(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  ++comboSubclassCalls;
+  return CallWindowProc(comboBase, h, msg, wp, lp);
+}
+
+TEST_F(Controls, ARestyledComboDropsItsEditAndItsSorting) {
+  HWND combo = make("ComboBox", CBS_DROPDOWN | CBS_SORT, 83, "", 10, 10, 120, 100);
+  ASSERT_NE(GetDlgItem(combo, kComboEditId), nullptr);
+  comboBase = reinterpret_cast<WNDPROC>(SetWindowLongPtr(combo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&comboSubclass)));
+  const DWORD style = static_cast<DWORD>(GetWindowLong(combo, GWL_STYLE));
+  SetWindowLong(combo, GWL_STYLE, static_cast<LONG>((style & ~(CBS_SORT | 3)) | CBS_DROPDOWNLIST));
+  SetWindowPos(combo, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+  for (const char* s : {"Weekly", "Daily", "Monthly", "Annual"}) SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  EXPECT_EQ(GetDlgItem(combo, kComboEditId), nullptr);
+  std::vector<std::string> shown;
+  for (int i = 0; i < SendMessage(combo, CB_GETCOUNT, 0, 0); ++i) {
+    char buf[64] = {};
+    SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+    shown.emplace_back(buf);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"Weekly", "Daily", "Monthly", "Annual"}));
+  // Typing picks by first letter, as a drop-down list does; no text is taken.
+  SendMessage(combo, CB_SETCURSEL, 0, 0);
+  SetFocus(combo);
+  SendMessage(combo, WM_CHAR, 'M', 1);
+  EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(textOf(combo), "Monthly");
+  SendMessage(combo, WM_CHAR, 'x', 1);
+  EXPECT_EQ(textOf(combo), "Monthly");
+  EXPECT_GT(comboSubclassCalls, 0);
+}
+
 TEST_F(Controls, ScrollBarsReportTheirCodesAndMoveOnlyWhenTold) {
   HWND s = make("ScrollBar", SBS_HORZ, 90, "", 10, 10, 200, 16);
   SCROLLINFO si{sizeof si, SIF_RANGE | SIF_POS | SIF_PAGE, 0, 100, 10, 50, 0};
