@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,11 @@
 #include "platform/mfcwin/afxwin.h"
 #include "platform/win32/modal.h"
 #include "platform/wincore/dialog.h"
+#include "platform/wincore/window_image.h"
+#include "support/test_env.h"
+
+// After the framework: Qt's keywords would clash with its names.
+#include <QImage>
 
 namespace {
 
@@ -407,3 +413,137 @@ TEST(PropertySheet, PagesThatOutliveTheirSheetAreLetGoAndServeAnotherSheet) {
 }
 
 }  // namespace
+
+// ----- Wizards ------------------------------------------------------------------------
+
+namespace wizard {
+
+std::vector<std::string> journal;
+
+// A page that notes when it is shown and left, sets the buttons it wants and
+// answers Next as told.
+class CStepPage : public CPropertyPage {
+ public:
+  CStepPage(UINT id, const char* name, DWORD buttons) : CPropertyPage(id), m_name(name), m_buttons(buttons) {}
+  BOOL OnSetActive() override {
+    journal.push_back(m_name + "+");
+    GetSheet()->SetWizardButtons(m_buttons);
+    return CPropertyPage::OnSetActive();
+  }
+  BOOL OnKillActive() override {
+    journal.push_back(m_name + "-");
+    return CPropertyPage::OnKillActive();
+  }
+  LRESULT OnWizardNext() override { return m_next; }
+  BOOL OnWizardFinish() override {
+    journal.push_back(m_name + " finish");
+    return TRUE;
+  }
+  std::string m_name;
+  DWORD m_buttons;
+  LRESULT m_next = 0;
+};
+
+// A wizard sheet of the given pages, with the application it runs in.
+class Wizard : public ::testing::Test {
+ protected:
+  void SetUp() override { journal.clear(); }
+  void make(std::initializer_list<CPropertyPage*> pages) {
+    for (CPropertyPage* p : pages) sheet.AddPage(p);
+    sheet.SetWizardMode();
+  }
+  CWinApp app{"Wizard Test"};
+  CPropertySheet sheet{"Add Security"};
+};
+
+}  // namespace wizard
+
+using wizard::CStepPage;
+using wizard::Wizard;
+
+TEST_F(Wizard, BackNextFinishFollowTheButtonsTheJumpsAndTheRemovedPage) {
+  CStepPage a(IDD_PAGE_ONE, "A", PSWIZB_NEXT);
+  CStepPage b(IDD_PAGE_TWO, "B", PSWIZB_BACK | PSWIZB_NEXT);
+  CStepPage c(IDD_PAGE_THREE, "C", PSWIZB_BACK | PSWIZB_FINISH);
+  CStepPage d(IDD_PAGE_THREE, "D", PSWIZB_BACK | PSWIZB_DISABLEDFINISH);
+  make({&a, &b, &c});
+  Responder responder;
+  responder.work = [&](DialogSession& s) -> INT_PTR {
+    // No tabs, no OK or Apply.
+    EXPECT_FALSE(::IsWindowVisible(sheet.GetTabControl()->m_hWnd));
+    EXPECT_EQ(::GetDlgItem(sheet.m_hWnd, IDOK), nullptr);
+    EXPECT_EQ(::GetDlgItem(sheet.m_hWnd, static_cast<int>(ID_APPLY_NOW)), nullptr);
+    struct Buttons {
+      bool back, next, finishShown, finish;
+    };
+    auto buttons = [&] {
+      return Buttons{s.enabled(ID_WIZBACK), s.visible(ID_WIZNEXT) && s.enabled(ID_WIZNEXT), s.visible(ID_WIZFINISH),
+                     s.visible(ID_WIZFINISH) && s.enabled(ID_WIZFINISH)};
+    };
+    auto expect = [&](int index, Buttons want) {
+      EXPECT_EQ(sheet.GetActiveIndex(), index);
+      Buttons b = buttons();
+      EXPECT_EQ(b.back, want.back) << index;
+      EXPECT_EQ(b.next, want.next) << index;
+      EXPECT_EQ(b.finishShown, want.finishShown) << index;
+      EXPECT_EQ(b.finish, want.finish) << index;
+    };
+    expect(0, {false, true, false, false});
+    EXPECT_FALSE(s.click(ID_WIZBACK));  // disabled on the first page
+    a.m_next = -1;                      // stays
+    s.click(ID_WIZNEXT);
+    expect(0, {false, true, false, false});
+    a.m_next = IDD_PAGE_THREE;  // jumps to the page of that template
+    s.click(ID_WIZNEXT);
+    expect(2, {true, false, true, true});
+    s.click(ID_WIZBACK);
+    expect(1, {true, true, false, false});
+
+    // The second page as the user sees it.
+    sheet.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    const std::string png = zevtest::artifactDir() + "/mfcwin_wizard_second_page.png";
+    EXPECT_TRUE(platform::saveWindowPng(sheet.m_hWnd, png));
+    const QImage shown(QString::fromStdString(png));
+    EXPECT_FALSE(shown.isNull());
+    std::set<QRgb> colours;
+    for (int y = 0; y < shown.height(); y += 2)
+      for (int x = 0; x < shown.width(); x += 2) colours.insert(shown.pixel(x, y));
+    EXPECT_GT(colours.size(), 3u);
+    char text[64] = {};
+    ::GetDlgItemText(sheet.m_hWnd, static_cast<int>(ID_WIZBACK), text, sizeof text);
+    EXPECT_STREQ(text, "< &Back");
+    ::GetDlgItemText(sheet.m_hWnd, static_cast<int>(ID_WIZNEXT), text, sizeof text);
+    EXPECT_STREQ(text, "&Next >");
+
+    // Pages change while it runs: the third leaves, a fourth comes.
+    sheet.RemovePage(&c);
+    sheet.AddPage(&d);
+    s.click(ID_WIZNEXT);
+    expect(2, {true, false, true, false});
+    EXPECT_EQ(sheet.GetActivePage(), &d);
+    EXPECT_FALSE(s.click(ID_WIZFINISH));  // shown disabled
+    d.m_buttons = PSWIZB_BACK | PSWIZB_FINISH;
+    sheet.SetWizardButtons(d.m_buttons);
+    EXPECT_TRUE(s.click(ID_WIZFINISH));
+    EXPECT_TRUE(s.ended());
+    return s.answer();
+  };
+  EXPECT_EQ(sheet.DoModal(), static_cast<INT_PTR>(ID_WIZFINISH));
+  EXPECT_EQ(wizard::journal,
+            (std::vector<std::string>{"A+", "A-", "C+", "C-", "B+", "B-", "D+", "D-", "D finish"}));
+}
+
+TEST_F(Wizard, CancelAnswersCancel) {
+  CStepPage a(IDD_PAGE_ONE, "A", PSWIZB_NEXT);
+  CStepPage b(IDD_PAGE_TWO, "B", PSWIZB_BACK | PSWIZB_FINISH);
+  make({&a, &b});
+  Responder responder;
+  responder.work = [&](DialogSession& s) -> INT_PTR {
+    EXPECT_TRUE(sheet.PressButton(PSBTN_NEXT));
+    EXPECT_EQ(sheet.GetActiveIndex(), 1);
+    EXPECT_TRUE(s.click(IDCANCEL));
+    return s.answer();
+  };
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  EXPECT_EQ(wizard::journal, (std::vector<std::string>{"A+", "A-", "B+"}));
+}
