@@ -118,6 +118,38 @@ TEST(FrameworkDialog, PassesValuesThroughDataExchangeAndStaysOpenOnAFailingField
   EXPECT_EQ(dlg.m_nameEdit.m_hWnd, nullptr);
 }
 
+// A sized character array and a float, as older dialogs keep them.
+class CSizedDlg : public CDialog {
+ public:
+  CSizedDlg() : CDialog(IDD_ORDER) {}
+  char m_name[6] = "Acme";
+  float m_price = 2.5f;
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override {
+    DDX_Text(dx, IDC_NAME, m_name, static_cast<int>(sizeof m_name));
+    DDX_Text(dx, IDC_PRICE, m_price);
+  }
+};
+
+TEST(FrameworkDialog, SizedCharArraysAreCutToTheirRoomAndFloatsRoundTrip) {
+  CWinApp app("Dialog Test");
+  CSizedDlg dlg;
+  Responder responder;
+  responder.work = [&](DialogSession& s) -> INT_PTR {
+    EXPECT_EQ(s.text(IDC_NAME), "Acme");
+    EXPECT_EQ(s.text(IDC_PRICE), "2.5");
+    s.setText(IDC_NAME, "Longer name");
+    s.setText(IDC_PRICE, "10.25");
+    s.click(IDOK);
+    return s.answer();
+  };
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_STREQ(dlg.m_name, "Longe");
+  EXPECT_EQ(dlg.m_price, 10.25f);
+  EXPECT_TRUE(responder.messages.empty());
+}
+
 TEST(FrameworkDialog, CancelLeavesTheMembersAsTheyWere) {
   CWinApp app("Dialog Test");
   COrderDlg dlg;
