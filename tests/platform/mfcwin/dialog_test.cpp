@@ -10,6 +10,7 @@
 
 #include "ids.h"
 #include "platform/mfcwin/afxwin.h"
+#include "platform/vclwin/vwindow.h"
 #include "platform/win32/modal.h"
 #include "platform/wincore/dialog.h"
 #include "platform/wincore/window_image.h"
@@ -148,6 +149,30 @@ TEST(FrameworkDialog, SizedCharArraysAreCutToTheirRoomAndFloatsRoundTrip) {
   EXPECT_STREQ(dlg.m_name, "Longe");
   EXPECT_EQ(dlg.m_price, 10.25f);
   EXPECT_TRUE(responder.messages.empty());
+}
+
+TEST(FrameworkDialog, AClassLibraryWindowAttachedToACWndOwnsTheDialog) {
+  CWinApp app("Dialog Test");
+  VView library(VFrame::pixels(0, 0, 300, 200), nullptr);
+  CWnd owner;
+  ASSERT_TRUE(owner.Attach(library.hwnd()));
+  EXPECT_EQ(CWnd::FromHandlePermanent(library.hwnd()), &owner);
+  COrderDlg dlg;
+  dlg.m_pParentWnd = &owner;
+  HWND ownedBy = nullptr;
+  Responder responder;
+  responder.work = [&](DialogSession& s) -> INT_PTR {
+    ownedBy = ::GetWindow(dlg.m_hWnd, GW_OWNER);
+    s.click(IDCANCEL);
+    return s.answer();
+  };
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(ownedBy, library.hwnd());
+  // Detaching gives the handle back; the library's window lives on.
+  EXPECT_EQ(owner.Detach(), library.hwnd());
+  EXPECT_EQ(owner.m_hWnd, nullptr);
+  EXPECT_TRUE(::IsWindow(library.hwnd()));
+  EXPECT_EQ(CWnd::FromHandlePermanent(library.hwnd()), nullptr);
 }
 
 TEST(FrameworkDialog, CancelLeavesTheMembersAsTheyWere) {
