@@ -157,11 +157,12 @@ bool VToFromStream::fromAt(int64_t pos) {
 
 // --- VTokenStream ------------------------------------------------------------
 
-void VTokenStream::beginText() {
+std::string& VTokenStream::beginText() {
   std::string& t = text();
   size_t at = static_cast<size_t>(VStream::toAt());
   t.resize(at, '\0');
   textAt_ = at;
+  return t;
 }
 
 void VTokenStream::endText(const std::string& t) {
@@ -209,14 +210,14 @@ bool VTokenStream::skipDropped(int stopAt) {
 }
 
 int VTokenStream::getToken() {
-  beginText();
-  std::string& t = text();
+  std::string& t = beginText();
   const VTokens* set = tokens_;
   for (;;) {
     // Most separators are passed over here, in the buffer.
     if (set)
       while (pos_ < len_ && set->startOf(static_cast<unsigned char>(data_[pos_])) == VTokens::Dropped) ++pos_;
-    if (!skipDropped()) {
+    const bool settled = set && pos_ < len_ && set->startOf(static_cast<unsigned char>(data_[pos_])) != VTokens::Point;
+    if (!settled && !skipDropped()) {
       lastStart_ = fromAt();
       endText(t);
       return TokenEnd;
@@ -270,8 +271,7 @@ int VTokenStream::getToken() {
 // --- VTagStream ----------------------------------------------------------------
 
 bool VTagStream::getTag() {
-  beginText();
-  const std::string& t = str();
+  const std::string& t = beginText();
   bool found = skipDropped(static_cast<unsigned char>(open_)) && peek() == static_cast<unsigned char>(open_);
   if (!found) {
     endText(t);

@@ -180,8 +180,8 @@ class VTokenStream : public VToFromStream {
   // byte for which stop() holds, reading on across refills.
   template <class Stop>
   void take(Stop stop);
-  // Starts a token's text at the write position.
-  void beginText();
+  // Starts a token's text at the write position; the content.
+  std::string& beginText();
   void endText(const std::string& t);
 
  private:
