@@ -3,9 +3,14 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <mutex>
+
+#include "platform/base/dirs.h"
 
 namespace platform::path {
 
@@ -86,15 +91,93 @@ std::vector<std::string> components(std::string_view p) {
   return out;
 }
 
-static std::string driveRoot(char letter) {
-  std::string var = "ZEV_DRIVE_";
-  var.push_back(letter);
-  if (const char* v = std::getenv(var.c_str()); v && *v) {
-    std::string root(v);
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    return root;
+namespace {
+
+std::string trimmed(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+std::string withoutTrailingSlash(std::string root) {
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+// The [Drives] section of drives.ini, read again when the file (or the
+// Windows directory) changes.
+std::array<std::string, 26> fileDrives() {
+  static std::mutex m;
+  static std::string cachedPath;
+  static struct timespec cachedTime {};
+  static off_t cachedSize = -1;
+  static std::array<std::string, 26> cached;
+  const std::string file = platform::dirs::windowsDirectory() + "/drives.ini";
+  struct stat st {};
+  const bool present = ::stat(file.c_str(), &st) == 0;
+  std::lock_guard lk(m);
+  const off_t size = present ? st.st_size : -1;
+  if (file == cachedPath && size == cachedSize && st.st_mtim.tv_sec == cachedTime.tv_sec &&
+      st.st_mtim.tv_nsec == cachedTime.tv_nsec)
+    return cached;
+  cachedPath = file;
+  cachedSize = size;
+  cachedTime = st.st_mtim;
+  cached = {};
+  if (!present) return cached;
+  std::ifstream in(file);
+  std::string line;
+  bool inDrives = false;
+  while (std::getline(in, line)) {
+    const std::string t = trimmed(line);
+    if (t.empty() || t[0] == ';') continue;
+    if (t.front() == '[') {
+      inDrives = t.size() >= 2 && t.back() == ']' && equalNoCase(trimmed(std::string_view(t).substr(1, t.size() - 2)), "Drives");
+      continue;
+    }
+    const size_t eq = t.find('=');
+    if (!inDrives || eq == std::string::npos) continue;
+    const std::string key = trimmed(std::string_view(t).substr(0, eq));
+    const std::string value = trimmed(std::string_view(t).substr(eq + 1));
+    if (key.size() != 1 || !std::isalpha(static_cast<unsigned char>(key[0])) || value.empty()) continue;
+    cached[static_cast<size_t>(std::toupper(static_cast<unsigned char>(key[0])) - 'A')] = withoutTrailingSlash(value);
   }
-  return "/";
+  return cached;
+}
+
+// The folder a letter names, "" when neither the environment nor the file
+// maps it.
+std::string mappedRoot(char letter) {
+  const int up = std::toupper(static_cast<unsigned char>(letter));
+  if (up < 'A' || up > 'Z') return {};
+  std::string var = "ZEV_DRIVE_";
+  var.push_back(static_cast<char>(up));
+  if (const char* v = std::getenv(var.c_str()); v && *v) return withoutTrailingSlash(v);
+  return fileDrives()[static_cast<size_t>(up - 'A')];
+}
+
+}  // namespace
+
+std::string driveRoot(char letter) {
+  std::string root = mappedRoot(letter);
+  return root.empty() ? "/" : root;
+}
+
+bool driveMapped(char letter) {
+  return std::toupper(static_cast<unsigned char>(letter)) == 'C' || !mappedRoot(letter).empty();
+}
+
+std::string mappedDrives() {
+  const std::array<std::string, 26> file = fileDrives();
+  std::string out;
+  for (char d = 'A'; d <= 'Z'; ++d) {
+    std::string var = "ZEV_DRIVE_";
+    var.push_back(d);
+    const char* v = std::getenv(var.c_str());
+    if (d == 'C' || (v && *v) || !file[static_cast<size_t>(d - 'A')].empty()) out.push_back(d);
+  }
+  return out;
 }
 
 std::string toNative(std::string_view p) {

@@ -4,8 +4,8 @@
 // Stored files, settings and the user name paths the way the desktop did:
 // "C:\ZEV\DATA\IBM.SEC", "..\charts\daily.cht", "data/ibm.sec". Here both '\'
 // and '/' separate, names keep their case, and a leading drive letter ("C:")
-// is recognised and mapped to a folder (ZEV_DRIVE_C, else the file-system
-// root). Opening an existing file falls back to a case-insensitive look-up
+// is recognised and mapped to a folder through the drive table (below),
+// else to the file-system root. Opening an existing file falls back to a case-insensitive look-up
 // of each name in its folder, so "SECURITY.IDX" finds "security.idx".
 #include <string>
 #include <string_view>
@@ -49,6 +49,19 @@ std::string resolve(std::string_view p);
 // Whether p (after resolve) names an existing file or folder.
 bool exists(std::string_view p);
 bool isDirectory(std::string_view p);
+
+// The drive table. A letter maps to the folder that ZEV_DRIVE_<L> names, else
+// to the folder of its line "L=/folder" in the [Drives] section of
+// drives.ini in the Windows directory (platform/base/dirs.h); the file is
+// read again when it changes. C is always mapped (to the root when nothing
+// names it). A letter that is not mapped is a drive with nothing in it for
+// whoever asks (listings, the file dialog's drives), even though its paths
+// still resolve under the root.
+bool driveMapped(char letter);
+// The mapped letters, upper case, in order ("CX").
+std::string mappedDrives();
+// The folder a letter maps to ("/" for an unmapped one).
+std::string driveRoot(char letter);
 
 // Case-insensitive ASCII comparison, the way the desktop compared names.
 bool equalNoCase(std::string_view a, std::string_view b);

@@ -151,6 +151,18 @@ constexpr DWORD PSH_HASHELP = 0x00000200;
 constexpr DWORD PSP_HASHELP = 0x00000020;
 constexpr DWORD PSP_USETITLE = 0x00000008;
 
+// Wizard mode: Back, Next, Finish and Cancel in place of the tabs, OK and
+// Apply. SetWizardButtons takes the PSWIZB_ flags (Finish, shown or shown
+// disabled, takes Next's place); DoModal answers ID_WIZFINISH or IDCANCEL.
+constexpr DWORD PSH_WIZARD = 0x00000020;
+constexpr DWORD PSWIZB_BACK = 0x1;
+constexpr DWORD PSWIZB_NEXT = 0x2;
+constexpr DWORD PSWIZB_FINISH = 0x4;
+constexpr DWORD PSWIZB_DISABLEDFINISH = 0x8;
+constexpr UINT ID_WIZBACK = 0x3023;
+constexpr UINT ID_WIZNEXT = 0x3024;
+constexpr UINT ID_WIZFINISH = 0x3025;
+
 constexpr int PSBTN_BACK = 0;
 constexpr int PSBTN_NEXT = 1;
 constexpr int PSBTN_FINISH = 2;
@@ -194,6 +206,12 @@ class CPropertyPage : public CDialog {
   void OnOK() override {}
   void OnCancel() override {}
   virtual BOOL OnQueryCancel() { return TRUE; }
+  // Wizard buttons, before the page is left: 0 goes to the page before or
+  // after, -1 stays, a page's template id goes to that page. Finish: FALSE
+  // stays.
+  virtual LRESULT OnWizardBack() { return 0; }
+  virtual LRESULT OnWizardNext() { return 0; }
+  virtual BOOL OnWizardFinish() { return TRUE; }
   // Enables the sheet's Apply while a page holds changes.
   void SetModified(BOOL changed = TRUE);
   BOOL IsModified() const { return m_bChanged; }
@@ -237,6 +255,9 @@ class CPropertySheet : public CWnd {
   CTabCtrl* GetTabControl() const;
   BOOL PressButton(int button);
   void EndDialog(int result);
+  void SetWizardMode() { m_psh.dwFlags |= PSH_WIZARD; }
+  BOOL IsWizard() const { return (m_psh.dwFlags & PSH_WIZARD) != 0; }
+  void SetWizardButtons(DWORD flags);
 
   // IDOK or IDCANCEL (-1 when the sheet could not be made).
   virtual INT_PTR DoModal();
@@ -264,7 +285,13 @@ class CPropertySheet : public CWnd {
   afx_msg void OnClose();
   afx_msg void OnTabChanging(NMHDR* nm, LRESULT* result);
   afx_msg void OnTabChange(NMHDR* nm, LRESULT* result);
+  afx_msg void OnWizardBack();
+  afx_msg void OnWizardNext();
+  afx_msg void OnWizardFinish();
+  // The page a wizard button's answer names (from the active page by step).
+  int WizardTarget(LRESULT answer, int step) const;
   void PostNcDestroy() override {}
+  DWORD m_wizardButtons = PSWIZB_BACK | PSWIZB_NEXT;
 
   std::vector<CPropertyPage*> m_pages;
   CString m_strCaption;

@@ -1,5 +1,7 @@
 // Property sheets: a dialog of our own making with a tab control, the
-// pages as child dialogs inside it, and OK, Cancel, Apply (and Help).
+// pages as child dialogs inside it, and OK, Cancel, Apply (and Help). A
+// wizard keeps the tab control hidden and has Back, Next (or Finish) and
+// Cancel.
 #include <algorithm>
 
 #include "platform/mfcwin/afxwin.h"
@@ -87,6 +89,9 @@ BEGIN_MESSAGE_MAP(CPropertySheet, CWnd)
   ON_WM_CLOSE()
   ON_NOTIFY(TCN_SELCHANGING, AFX_IDC_TAB_CONTROL, OnTabChanging)
   ON_NOTIFY(TCN_SELCHANGE, AFX_IDC_TAB_CONTROL, OnTabChange)
+  ON_COMMAND(ID_WIZBACK, OnWizardBack)
+  ON_COMMAND(ID_WIZNEXT, OnWizardNext)
+  ON_COMMAND(ID_WIZFINISH, OnWizardFinish)
 END_MESSAGE_MAP()
 
 CPropertySheet::CPropertySheet(UINT captionId, CWnd* parent, UINT selectPage) : m_pParentWnd(parent) {
@@ -214,11 +219,21 @@ BOOL CPropertySheet::Build(HWND owner, bool modeless) {
     c.style = WS_CHILD | WS_VISIBLE | style;
     sheet.controls.push_back(c);
   };
-  add(WC_TABCONTROL, static_cast<int>(AFX_IDC_TAB_CONTROL), "", WS_TABSTOP | WS_CLIPSIBLINGS);
-  add("Button", IDOK, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP);
-  add("Button", IDCANCEL, "Cancel", BS_PUSHBUTTON | WS_TABSTOP);
-  if (!(m_psh.dwFlags & PSH_NOAPPLYNOW))
-    add("Button", static_cast<int>(ID_APPLY_NOW), "&Apply", BS_PUSHBUTTON | WS_TABSTOP | WS_DISABLED);
+  if (IsWizard()) {
+    add(WC_TABCONTROL, static_cast<int>(AFX_IDC_TAB_CONTROL), "", WS_CLIPSIBLINGS);
+    sheet.controls.back().style &= ~WS_VISIBLE;
+    add("Button", static_cast<int>(ID_WIZBACK), "< &Back", BS_PUSHBUTTON | WS_TABSTOP);
+    add("Button", static_cast<int>(ID_WIZNEXT), "&Next >", BS_DEFPUSHBUTTON | WS_TABSTOP);
+    add("Button", static_cast<int>(ID_WIZFINISH), "&Finish", BS_PUSHBUTTON | WS_TABSTOP);
+    sheet.controls.back().style &= ~WS_VISIBLE;
+    add("Button", IDCANCEL, "Cancel", BS_PUSHBUTTON | WS_TABSTOP);
+  } else {
+    add(WC_TABCONTROL, static_cast<int>(AFX_IDC_TAB_CONTROL), "", WS_TABSTOP | WS_CLIPSIBLINGS);
+    add("Button", IDOK, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP);
+    add("Button", IDCANCEL, "Cancel", BS_PUSHBUTTON | WS_TABSTOP);
+    if (!(m_psh.dwFlags & PSH_NOAPPLYNOW))
+      add("Button", static_cast<int>(ID_APPLY_NOW), "&Apply", BS_PUSHBUTTON | WS_TABSTOP | WS_DISABLED);
+  }
   if (m_psh.dwFlags & PSH_HASHELP) add("Button", IDHELP, "Help", BS_PUSHBUTTON | WS_TABSTOP);
   m_bModeless = modeless;
   m_bEnded = FALSE;
@@ -255,6 +270,7 @@ BOOL CPropertySheet::OnInitDialog() {
   // Pages are children of the sheet, placed over the tab's body.
   m_rectPage = body;
   std::vector<int> buttons = {IDOK, IDCANCEL};
+  if (IsWizard()) buttons = {static_cast<int>(ID_WIZBACK), static_cast<int>(ID_WIZNEXT), IDCANCEL};
   if (::GetDlgItem(m_hWnd, static_cast<int>(ID_APPLY_NOW))) buttons.push_back(static_cast<int>(ID_APPLY_NOW));
   if (::GetDlgItem(m_hWnd, IDHELP)) buttons.push_back(IDHELP);
   const int clientW = std::max<int>(tab.right + margin, static_cast<int>(buttons.size()) * (buttonW + gap) + margin);
@@ -262,6 +278,9 @@ BOOL CPropertySheet::OnInitDialog() {
   int x = clientW - margin - static_cast<int>(buttons.size()) * buttonW - (static_cast<int>(buttons.size()) - 1) * gap;
   for (int id : buttons) {
     ::MoveWindow(::GetDlgItem(m_hWnd, id), x, y, buttonW, buttonH, TRUE);
+    // Finish takes Next's place when it shows.
+    if (id == static_cast<int>(ID_WIZNEXT))
+      ::MoveWindow(::GetDlgItem(m_hWnd, static_cast<int>(ID_WIZFINISH)), x, y, buttonW, buttonH, TRUE);
     x += buttonW + gap;
   }
   CRect window(0, 0, clientW, y + buttonH + margin);
@@ -278,6 +297,7 @@ BOOL CPropertySheet::OnInitDialog() {
   m_tab.SetCurSel(start);
   page->ShowWindow(SW_SHOWNA);
   UpdateApply();
+  if (IsWizard()) SetWizardButtons(m_wizardButtons);
   return TRUE;
 }
 
@@ -389,9 +409,57 @@ void CPropertySheet::OnHelpButton() {
   if (CPropertyPage* p = GetActivePage(); p && p->m_hWnd) p->SendMessage(WM_COMMAND, IDHELP);
 }
 
+void CPropertySheet::SetWizardButtons(DWORD flags) {
+  m_wizardButtons = flags;
+  if (!m_hWnd || !IsWizard()) return;
+  HWND back = ::GetDlgItem(m_hWnd, static_cast<int>(ID_WIZBACK));
+  HWND next = ::GetDlgItem(m_hWnd, static_cast<int>(ID_WIZNEXT));
+  HWND finish = ::GetDlgItem(m_hWnd, static_cast<int>(ID_WIZFINISH));
+  const bool finishing = (flags & (PSWIZB_FINISH | PSWIZB_DISABLEDFINISH)) != 0;
+  ::EnableWindow(back, (flags & PSWIZB_BACK) != 0);
+  ::EnableWindow(next, (flags & PSWIZB_NEXT) != 0);
+  ::EnableWindow(finish, (flags & PSWIZB_FINISH) != 0);
+  ::ShowWindow(next, finishing ? SW_HIDE : SW_SHOWNA);
+  ::ShowWindow(finish, finishing ? SW_SHOWNA : SW_HIDE);
+}
+
+int CPropertySheet::WizardTarget(LRESULT answer, int step) const {
+  if (answer == -1) return -1;
+  if (answer == 0) return m_nActive + step;
+  for (int i = 0; i < GetPageCount(); ++i) {
+    LPCTSTR name = m_pages[static_cast<size_t>(i)]->m_lpszTemplateName;
+    if (IS_INTRESOURCE(name) && reinterpret_cast<uintptr_t>(name) == static_cast<uintptr_t>(answer)) return i;
+  }
+  return -1;
+}
+
+void CPropertySheet::OnWizardBack() {
+  CPropertyPage* page = GetActivePage();
+  if (!page || !::IsWindowEnabled(::GetDlgItem(m_hWnd, static_cast<int>(ID_WIZBACK)))) return;
+  const int to = WizardTarget(page->OnWizardBack(), -1);
+  if (GetPage(to)) SetActivePage(to);
+}
+
+void CPropertySheet::OnWizardNext() {
+  CPropertyPage* page = GetActivePage();
+  if (!page || !::IsWindowEnabled(::GetDlgItem(m_hWnd, static_cast<int>(ID_WIZNEXT)))) return;
+  const int to = WizardTarget(page->OnWizardNext(), 1);
+  if (GetPage(to)) SetActivePage(to);
+}
+
+void CPropertySheet::OnWizardFinish() {
+  CPropertyPage* page = GetActivePage();
+  if (!page || !::IsWindowEnabled(::GetDlgItem(m_hWnd, static_cast<int>(ID_WIZFINISH)))) return;
+  if (!page->OnKillActive() || !page->OnWizardFinish()) return;
+  EndDialog(static_cast<int>(ID_WIZFINISH));
+}
+
 BOOL CPropertySheet::PressButton(int button) {
   int id = 0;
   switch (button) {
+    case PSBTN_BACK: id = static_cast<int>(ID_WIZBACK); break;
+    case PSBTN_NEXT: id = static_cast<int>(ID_WIZNEXT); break;
+    case PSBTN_FINISH: id = static_cast<int>(ID_WIZFINISH); break;
     case PSBTN_OK: id = IDOK; break;
     case PSBTN_CANCEL: id = IDCANCEL; break;
     case PSBTN_APPLYNOW: id = static_cast<int>(ID_APPLY_NOW); break;

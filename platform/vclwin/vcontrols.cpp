@@ -527,7 +527,15 @@ VString* VListBox::selectedString() const {
   return i >= 0 ? getString(i) : nullptr;
 }
 int VListBox::dir(const char* pattern, UINT fileTypes) {
-  if (!hwnd_ || !pattern) return -1;
+  if (!hwnd_) return -1;
+  if (!pattern) {
+    UINT ddl = (fileTypes & ListFiles) ? DDL_READWRITE : DDL_EXCLUSIVE;
+    if (fileTypes & ListFolders) ddl |= DDL_DIRECTORY;
+    if (fileTypes & ListDrives) ddl |= DDL_DRIVES;
+    if (!(fileTypes & (ListFiles | ListFolders | ListDrives))) return -1;
+    pattern = "*.*";
+    fileTypes = ddl;
+  }
   return static_cast<int>(SendMessage(hwnd_, LB_DIR, fileTypes, reinterpret_cast<LPARAM>(pattern)));
 }
 void VListBox::setItemData(int index, uintptr_t data) {

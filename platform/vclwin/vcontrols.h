@@ -385,6 +385,11 @@ class VListBox : public VControl {
   bool selectItem(int index);
   VString* selectedString() const;
   // The files of a pattern ("c:\\zev\\*.cht"), folders with DDL_DIRECTORY.
+  // Without a pattern: the current directory in the class library's own
+  // attributes, ListFiles, ListFolders ("[sub]" and "[..]") and ListDrives
+  // (the drive table's "[-x-]"), only what they name; the directory picker
+  // asks for 6, folders and drives. The index of the last line added.
+  enum ListAttributes : UINT { ListFiles = 1, ListFolders = 2, ListDrives = 4 };
   int dir(const char* pattern, UINT fileTypes = DDL_READWRITE);
   void setItemData(int index, uintptr_t data);
   uintptr_t itemData(int index) const;

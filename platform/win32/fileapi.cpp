@@ -1,5 +1,7 @@
 #include "platform/win32/fileapi.h"
 
+#include <atomic>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -542,3 +544,8 @@ UINT GetWindowsDirectory(LPSTR buf, UINT size) {
 }
 
 UINT GetSystemDirectory(LPSTR buf, UINT size) { return copyOrNeed(platform::dirs::programDirectory(), buf, size); }
+
+UINT SetErrorMode(UINT mode) {
+  static std::atomic<UINT> current{0};
+  return current.exchange(mode);
+}

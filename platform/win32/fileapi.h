@@ -124,6 +124,13 @@ UINT GetWindowsDirectory(LPSTR buf, UINT size);
 // The program directory: the stand-in's own libraries and controls live there.
 UINT GetSystemDirectory(LPSTR buf, UINT size);
 
+// The error mode: kept and answered, nothing else (no system dialog ever asks
+// for a missing disc here; an unmapped drive simply holds nothing).
+constexpr UINT SEM_FAILCRITICALERRORS = 0x0001;
+constexpr UINT SEM_NOOPENFILEERRORBOX = 0x8000;
+// The mode before; the process's mode becomes mode.
+UINT SetErrorMode(UINT mode);
+
 inline HANDLE CreateFileA(LPCSTR n, DWORD a, DWORD s, LPSECURITY_ATTRIBUTES sa, DWORD d, DWORD f, HANDLE t) {
   return CreateFile(n, a, s, sa, d, f, t);
 }

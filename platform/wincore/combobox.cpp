@@ -26,6 +26,7 @@ struct Combo {
   bool extendedUi = false;
   bool buttonDown = false;
   int selAtDrop = -1;
+  DWORD built = 0;  // the kind and sort style the parts were made for
 };
 
 StateTable<Combo>& table() {
@@ -283,6 +284,47 @@ LRESULT forward(const Combo& c, UINT msg, WPARAM wp, LPARAM lp) {
   return c.list ? SendMessage(c.list, msg, wp, lp) : CB_ERR;
 }
 
+bool makeEdit(HWND h, Combo& c, DWORD s, const char* text) {
+  DWORD editStyle = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL;
+  if (s & CBS_UPPERCASE) editStyle |= ES_UPPERCASE;
+  if (s & CBS_LOWERCASE) editStyle |= ES_LOWERCASE;
+  if (kindOf(s) == CBS_SIMPLE) editStyle |= WS_BORDER;
+  c.edit = CreateWindowEx(0, "Edit", text ? text : "", editStyle, 0, 0, 10, 10, h,
+                          reinterpret_cast<HMENU>(static_cast<intptr_t>(kComboEditId)),
+                          reinterpret_cast<HINSTANCE>(GetWindowLongPtr(h, GWLP_HINSTANCE)), nullptr);
+  if (!c.edit) return false;
+  if (c.font) SendMessage(c.edit, WM_SETFONT, reinterpret_cast<WPARAM>(c.font), FALSE);
+  c.editProc = reinterpret_cast<WNDPROC>(GetWindowLongPtr(c.edit, GWLP_WNDPROC));
+  SetWindowLongPtr(c.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&editSubclass));
+  return true;
+}
+
+// A style changed after WM_CREATE (a subclass's ModifyStyle): a drop-down
+// list loses its edit part, a drop-down gains one, and the list's sort
+// style follows CBS_SORT (entries already in keep their places). A simple
+// combo's list stays where it is.
+void restyle(HWND h, Combo& c, DWORD s) {
+  const DWORD was = c.built;
+  c.built = s & (3 | CBS_SORT);
+  if ((was ^ s) & CBS_SORT) {
+    const DWORD ls = static_cast<DWORD>(GetWindowLong(c.list, GWL_STYLE));
+    SetWindowLong(c.list, GWL_STYLE, static_cast<LONG>((ls & ~LBS_SORT) | ((s & CBS_SORT) ? LBS_SORT : 0)));
+  }
+  const bool wantsEdit = kindOf(s) != CBS_DROPDOWNLIST;
+  if (c.edit && !wantsEdit) {
+    HWND edit = c.edit;
+    c.edit = nullptr;
+    c.editProc = nullptr;
+    DestroyWindow(edit);
+  } else if (!c.edit && wantsEdit) {
+    const LRESULT sel = SendMessage(c.list, LB_GETCURSEL, 0, 0);
+    makeEdit(h, c, s, "");
+    if (sel >= 0) showSelection(h, c);
+  }
+  layoutChildren(h, c);
+  InvalidateRect(h, nullptr, TRUE);
+}
+
 }  // namespace
 
 LRESULT comboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -297,9 +339,12 @@ LRESULT comboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   Combo& c = *cref;
   const DWORD s = styleOf(h);
   const DWORD kind = kindOf(s);
+  if (c.list && msg != WM_CREATE && msg != WM_DESTROY && msg != WM_NCDESTROY && (s & (3 | CBS_SORT)) != c.built)
+    restyle(h, c, s);
   switch (msg) {
     case WM_CREATE: {
       const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lp);
+      c.built = s & (3 | CBS_SORT);  // before the parts, whose creation reports here
       c.fieldHeight = fontLine(h, c.font) + 8;
       DWORD listStyle = LBS_NOTIFY | WS_VSCROLL | WS_BORDER | LBS_NOINTEGRALHEIGHT;
       if (s & CBS_SORT) listStyle |= LBS_SORT;
@@ -317,17 +362,7 @@ LRESULT comboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         SetWindowPos(h, nullptr, 0, 0, cs->cx, c.fieldHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       }
       if (!c.list) return -1;
-      if (kind != CBS_DROPDOWNLIST) {
-        DWORD editStyle = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL;
-        if (s & CBS_UPPERCASE) editStyle |= ES_UPPERCASE;
-        if (s & CBS_LOWERCASE) editStyle |= ES_LOWERCASE;
-        if (kind == CBS_SIMPLE) editStyle |= WS_BORDER;
-        c.edit = CreateWindowEx(0, "Edit", cs->lpszName ? cs->lpszName : "", editStyle, 0, 0, 10, 10, h,
-                                reinterpret_cast<HMENU>(static_cast<intptr_t>(kComboEditId)), cs->hInstance, nullptr);
-        if (!c.edit) return -1;
-        c.editProc = reinterpret_cast<WNDPROC>(GetWindowLongPtr(c.edit, GWLP_WNDPROC));
-        SetWindowLongPtr(c.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&editSubclass));
-      }
+      if (kind != CBS_DROPDOWNLIST && !makeEdit(h, c, s, cs->lpszName)) return -1;
       if (s & CBS_OWNERDRAWFIXED) {
         // The selection field and the items: one question each.
         for (int item : {-1, 0}) {

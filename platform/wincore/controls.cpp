@@ -511,9 +511,14 @@ std::vector<std::string> directoryEntries(const std::string& pathSpec, UINT file
     b = e + 1;
   }
   const std::string native = folder.empty() ? "." : platform::path::resolve(folder);
+  // A drive the table does not map holds nothing, though its paths resolve.
+  const char letter = platform::path::driveLetter(pathSpec);
+  const bool noDisc = letter && !platform::path::driveMapped(letter);
   std::vector<std::string> files, dirs;
   std::error_code ec;
-  for (std::filesystem::directory_iterator it(native, ec), end; !ec && it != end; it.increment(ec)) {
+  if (noDisc) ec = std::make_error_code(std::errc::no_such_device);
+  for (std::filesystem::directory_iterator it(noDisc ? std::string() : native, ec), end; !ec && it != end;
+       it.increment(ec)) {
     const std::string name = it->path().filename().string();
     const bool hidden = !name.empty() && name[0] == '.';
     if (hidden && !(fileType & DDL_HIDDEN)) continue;
@@ -533,17 +538,15 @@ std::vector<std::string> directoryEntries(const std::string& pathSpec, UINT file
   std::sort(dirs.begin(), dirs.end(), lessNoCase);
   std::vector<std::string> out;
   if (!(fileType & DDL_EXCLUSIVE) || !(fileType & (DDL_DIRECTORY | DDL_DRIVES))) out = files;
-  if ((fileType & DDL_DIRECTORY) && folder != "/" && native != "/") {
+  if ((fileType & DDL_DIRECTORY) && !noDisc && folder != "/" && native != "/") {
     std::filesystem::path abs = std::filesystem::absolute(native, ec);
     if (abs.has_parent_path() && abs.lexically_normal() != abs.root_path()) dirs.insert(dirs.begin(), "[..]");
   }
   out.insert(out.end(), dirs.begin(), dirs.end());
   if (fileType & DDL_DRIVES) {
-    // The drive letters the path policy maps, and C: for the root.
-    for (char d = 'a'; d <= 'z'; ++d) {
-      const std::string var = std::string("ZEV_DRIVE_") + static_cast<char>(std::toupper(d));
-      if (d == 'c' || std::getenv(var.c_str())) out.push_back(std::string("[-") + d + "-]");
-    }
+    // The drive table's letters; the others hold nothing.
+    for (char d : platform::path::mappedDrives())
+      out.push_back(std::string("[-") + static_cast<char>(std::tolower(static_cast<unsigned char>(d))) + "-]");
   }
   return out;
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/base/atomic_file.h"
+#include "platform/base/dirs.h"
 #include "support/test_env.h"
 
 namespace path = platform::path;
@@ -107,4 +108,45 @@ TEST(AtomicFile, FailureLeavesTheOldFileAndSaysWhy) {
   tmp.write("dir/keep", "k");
   EXPECT_FALSE(platform::writeFileAtomically(tmp.file("dir"), "x", &err));
   EXPECT_EQ(tmp.read("dir/keep"), "k");
+}
+
+// The drive table: drives.ini in the Windows directory, the environment over
+// it, C always; an unmapped letter still resolves under the root.
+class DriveTable : public zevtest::IsolatedTest {};
+
+TEST_F(DriveTable, FileThenEnvironmentThenChangedFile) {
+  const std::string x = tmp.path() + "/x", y = tmp.path() + "/y";
+  const std::string ini = platform::dirs::windowsDirectory() + "/drives.ini";
+  auto writeIni = [&](const std::string& text) {
+    std::ofstream(ini, std::ios::trunc) << text;
+  };
+  ::unsetenv("ZEV_DRIVE_X");
+  ::unsetenv("ZEV_DRIVE_Q");
+  writeIni("[Other]\nQ=/nowhere\n\n[drives]\n; the test's drive\n X = " + x + "/ \nK=\n");
+  struct Case {
+    char letter;
+    bool mapped;
+    std::string native;  // of "<letter>:\\a\\b"
+  };
+  const Case fromFile[] = {{'X', true, x + "/a/b"}, {'x', true, x + "/a/b"}, {'C', true, "/a/b"},
+                           {'Q', false, "/a/b"},    {'K', false, "/a/b"}};
+  for (const Case& c : fromFile) {
+    EXPECT_EQ(path::driveMapped(c.letter), c.mapped) << c.letter;
+    EXPECT_EQ(path::toNative(std::string(1, c.letter) + ":\\a\\b"), c.native) << c.letter;
+  }
+  EXPECT_EQ(path::mappedDrives(), "CX");
+
+  ::setenv("ZEV_DRIVE_X", y.c_str(), 1);
+  ::setenv("ZEV_DRIVE_Q", "/tmp", 1);
+  EXPECT_EQ(path::toNative("X:\\a"), y + "/a");
+  EXPECT_EQ(path::mappedDrives(), "CQX");
+  ::unsetenv("ZEV_DRIVE_X");
+  ::unsetenv("ZEV_DRIVE_Q");
+
+  writeIni("[Drives]\nD=/mnt/cd\n");
+  EXPECT_FALSE(path::driveMapped('X'));
+  EXPECT_EQ(path::toNative("X:\\a"), "/a");
+  EXPECT_EQ(path::mappedDrives(), "CD");
+  std::remove(ini.c_str());
+  EXPECT_EQ(path::mappedDrives(), "C");
 }

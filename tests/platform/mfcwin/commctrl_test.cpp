@@ -311,4 +311,32 @@ TEST(DateTimeCtrl, HoldsADateOrNoneAndChangesFieldByField) {
   EXPECT_FALSE(picker.SetTime(&bad));
 }
 
+// A long list of texts on demand asks only for the rows it paints.
+TEST(ListCtrl, AHundredThousandCallbackRowsAskOnlyForThePaintedRows) {
+  CSink sink;
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 300, 200), &sink, kList));
+  list.InsertColumn(0, "Symbol", LVCFMT_LEFT, 120);
+  list.InsertColumn(1, "Count", LVCFMT_RIGHT, 60);
+  constexpr int kRows = 100000;
+  list.SetRedraw(FALSE);
+  list.SetItemCount(kRows);
+  for (int i = 0; i < kRows; ++i) list.InsertItem(LVIF_TEXT | LVIF_PARAM, i, LPSTR_TEXTCALLBACK, 0, 0, 0, i);
+  list.SetRedraw(TRUE);
+  ASSERT_EQ(list.GetItemCount(), kRows);
+  const int perPage = list.GetCountPerPage();
+  ASSERT_GT(perPage, 0);
+  for (int top : {0, 50000, kRows - 1}) {
+    list.EnsureVisible(top, FALSE);
+    list.UpdateWindow();
+    sink.notes.clear();
+    list.Invalidate();
+    list.UpdateWindow();
+    // One text a row in view (the partly shown last row included).
+    EXPECT_GT(sink.count(LVN_GETDISPINFO), 0) << top;
+    EXPECT_LE(sink.count(LVN_GETDISPINFO), perPage + 1) << top;
+  }
+  EXPECT_EQ(list.GetItemText(kRows - 1, 0), "n=99999");
+}
+
 }  // namespace

@@ -4,13 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "ids.h"
 #include "platform/mfcwin/afxwin.h"
+#include "platform/vclwin/vwindow.h"
 #include "platform/win32/modal.h"
 #include "platform/wincore/dialog.h"
+#include "platform/wincore/window_image.h"
+#include "support/test_env.h"
+
+// After the framework: Qt's keywords would clash with its names.
+#include <QImage>
 
 namespace {
 
@@ -110,6 +117,62 @@ TEST(FrameworkDialog, PassesValuesThroughDataExchangeAndStaysOpenOnAFailingField
   EXPECT_EQ(dlg.m_rush, 0);
   EXPECT_EQ(dlg.m_hWnd, nullptr);
   EXPECT_EQ(dlg.m_nameEdit.m_hWnd, nullptr);
+}
+
+// A sized character array and a float, as older dialogs keep them.
+class CSizedDlg : public CDialog {
+ public:
+  CSizedDlg() : CDialog(IDD_ORDER) {}
+  char m_name[6] = "Acme";
+  float m_price = 2.5f;
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override {
+    DDX_Text(dx, IDC_NAME, m_name, static_cast<int>(sizeof m_name));
+    DDX_Text(dx, IDC_PRICE, m_price);
+  }
+};
+
+TEST(FrameworkDialog, SizedCharArraysAreCutToTheirRoomAndFloatsRoundTrip) {
+  CWinApp app("Dialog Test");
+  CSizedDlg dlg;
+  Responder responder;
+  responder.work = [&](DialogSession& s) -> INT_PTR {
+    EXPECT_EQ(s.text(IDC_NAME), "Acme");
+    EXPECT_EQ(s.text(IDC_PRICE), "2.5");
+    s.setText(IDC_NAME, "Longer name");
+    s.setText(IDC_PRICE, "10.25");
+    s.click(IDOK);
+    return s.answer();
+  };
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_STREQ(dlg.m_name, "Longe");
+  EXPECT_EQ(dlg.m_price, 10.25f);
+  EXPECT_TRUE(responder.messages.empty());
+}
+
+TEST(FrameworkDialog, AClassLibraryWindowAttachedToACWndOwnsTheDialog) {
+  CWinApp app("Dialog Test");
+  VView library(VFrame::pixels(0, 0, 300, 200), nullptr);
+  CWnd owner;
+  ASSERT_TRUE(owner.Attach(library.hwnd()));
+  EXPECT_EQ(CWnd::FromHandlePermanent(library.hwnd()), &owner);
+  COrderDlg dlg;
+  dlg.m_pParentWnd = &owner;
+  HWND ownedBy = nullptr;
+  Responder responder;
+  responder.work = [&](DialogSession& s) -> INT_PTR {
+    ownedBy = ::GetWindow(dlg.m_hWnd, GW_OWNER);
+    s.click(IDCANCEL);
+    return s.answer();
+  };
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(ownedBy, library.hwnd());
+  // Detaching gives the handle back; the library's window lives on.
+  EXPECT_EQ(owner.Detach(), library.hwnd());
+  EXPECT_EQ(owner.m_hWnd, nullptr);
+  EXPECT_TRUE(::IsWindow(library.hwnd()));
+  EXPECT_EQ(CWnd::FromHandlePermanent(library.hwnd()), nullptr);
 }
 
 TEST(FrameworkDialog, CancelLeavesTheMembersAsTheyWere) {
@@ -407,3 +470,137 @@ TEST(PropertySheet, PagesThatOutliveTheirSheetAreLetGoAndServeAnotherSheet) {
 }
 
 }  // namespace
+
+// ----- Wizards ------------------------------------------------------------------------
+
+namespace wizard {
+
+std::vector<std::string> journal;
+
+// A page that notes when it is shown and left, sets the buttons it wants and
+// answers Next as told.
+class CStepPage : public CPropertyPage {
+ public:
+  CStepPage(UINT id, const char* name, DWORD buttons) : CPropertyPage(id), m_name(name), m_buttons(buttons) {}
+  BOOL OnSetActive() override {
+    journal.push_back(m_name + "+");
+    GetSheet()->SetWizardButtons(m_buttons);
+    return CPropertyPage::OnSetActive();
+  }
+  BOOL OnKillActive() override {
+    journal.push_back(m_name + "-");
+    return CPropertyPage::OnKillActive();
+  }
+  LRESULT OnWizardNext() override { return m_next; }
+  BOOL OnWizardFinish() override {
+    journal.push_back(m_name + " finish");
+    return TRUE;
+  }
+  std::string m_name;
+  DWORD m_buttons;
+  LRESULT m_next = 0;
+};
+
+// A wizard sheet of the given pages, with the application it runs in.
+class Wizard : public ::testing::Test {
+ protected:
+  void SetUp() override { journal.clear(); }
+  void make(std::initializer_list<CPropertyPage*> pages) {
+    for (CPropertyPage* p : pages) sheet.AddPage(p);
+    sheet.SetWizardMode();
+  }
+  CWinApp app{"Wizard Test"};
+  CPropertySheet sheet{"Add Security"};
+};
+
+}  // namespace wizard
+
+using wizard::CStepPage;
+using wizard::Wizard;
+
+TEST_F(Wizard, BackNextFinishFollowTheButtonsTheJumpsAndTheRemovedPage) {
+  CStepPage a(IDD_PAGE_ONE, "A", PSWIZB_NEXT);
+  CStepPage b(IDD_PAGE_TWO, "B", PSWIZB_BACK | PSWIZB_NEXT);
+  CStepPage c(IDD_PAGE_THREE, "C", PSWIZB_BACK | PSWIZB_FINISH);
+  CStepPage d(IDD_PAGE_THREE, "D", PSWIZB_BACK | PSWIZB_DISABLEDFINISH);
+  make({&a, &b, &c});
+  Responder responder;
+  responder.work = [&](DialogSession& s) -> INT_PTR {
+    // No tabs, no OK or Apply.
+    EXPECT_FALSE(::IsWindowVisible(sheet.GetTabControl()->m_hWnd));
+    EXPECT_EQ(::GetDlgItem(sheet.m_hWnd, IDOK), nullptr);
+    EXPECT_EQ(::GetDlgItem(sheet.m_hWnd, static_cast<int>(ID_APPLY_NOW)), nullptr);
+    struct Buttons {
+      bool back, next, finishShown, finish;
+    };
+    auto buttons = [&] {
+      return Buttons{s.enabled(ID_WIZBACK), s.visible(ID_WIZNEXT) && s.enabled(ID_WIZNEXT), s.visible(ID_WIZFINISH),
+                     s.visible(ID_WIZFINISH) && s.enabled(ID_WIZFINISH)};
+    };
+    auto expect = [&](int index, Buttons want) {
+      EXPECT_EQ(sheet.GetActiveIndex(), index);
+      Buttons b = buttons();
+      EXPECT_EQ(b.back, want.back) << index;
+      EXPECT_EQ(b.next, want.next) << index;
+      EXPECT_EQ(b.finishShown, want.finishShown) << index;
+      EXPECT_EQ(b.finish, want.finish) << index;
+    };
+    expect(0, {false, true, false, false});
+    EXPECT_FALSE(s.click(ID_WIZBACK));  // disabled on the first page
+    a.m_next = -1;                      // stays
+    s.click(ID_WIZNEXT);
+    expect(0, {false, true, false, false});
+    a.m_next = IDD_PAGE_THREE;  // jumps to the page of that template
+    s.click(ID_WIZNEXT);
+    expect(2, {true, false, true, true});
+    s.click(ID_WIZBACK);
+    expect(1, {true, true, false, false});
+
+    // The second page as the user sees it.
+    sheet.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    const std::string png = zevtest::artifactDir() + "/mfcwin_wizard_second_page.png";
+    EXPECT_TRUE(platform::saveWindowPng(sheet.m_hWnd, png));
+    const QImage shown(QString::fromStdString(png));
+    EXPECT_FALSE(shown.isNull());
+    std::set<QRgb> colours;
+    for (int y = 0; y < shown.height(); y += 2)
+      for (int x = 0; x < shown.width(); x += 2) colours.insert(shown.pixel(x, y));
+    EXPECT_GT(colours.size(), 3u);
+    char text[64] = {};
+    ::GetDlgItemText(sheet.m_hWnd, static_cast<int>(ID_WIZBACK), text, sizeof text);
+    EXPECT_STREQ(text, "< &Back");
+    ::GetDlgItemText(sheet.m_hWnd, static_cast<int>(ID_WIZNEXT), text, sizeof text);
+    EXPECT_STREQ(text, "&Next >");
+
+    // Pages change while it runs: the third leaves, a fourth comes.
+    sheet.RemovePage(&c);
+    sheet.AddPage(&d);
+    s.click(ID_WIZNEXT);
+    expect(2, {true, false, true, false});
+    EXPECT_EQ(sheet.GetActivePage(), &d);
+    EXPECT_FALSE(s.click(ID_WIZFINISH));  // shown disabled
+    d.m_buttons = PSWIZB_BACK | PSWIZB_FINISH;
+    sheet.SetWizardButtons(d.m_buttons);
+    EXPECT_TRUE(s.click(ID_WIZFINISH));
+    EXPECT_TRUE(s.ended());
+    return s.answer();
+  };
+  EXPECT_EQ(sheet.DoModal(), static_cast<INT_PTR>(ID_WIZFINISH));
+  EXPECT_EQ(wizard::journal,
+            (std::vector<std::string>{"A+", "A-", "C+", "C-", "B+", "B-", "D+", "D-", "D finish"}));
+}
+
+TEST_F(Wizard, CancelAnswersCancel) {
+  CStepPage a(IDD_PAGE_ONE, "A", PSWIZB_NEXT);
+  CStepPage b(IDD_PAGE_TWO, "B", PSWIZB_BACK | PSWIZB_FINISH);
+  make({&a, &b});
+  Responder responder;
+  responder.work = [&](DialogSession& s) -> INT_PTR {
+    EXPECT_TRUE(sheet.PressButton(PSBTN_NEXT));
+    EXPECT_EQ(sheet.GetActiveIndex(), 1);
+    EXPECT_TRUE(s.click(IDCANCEL));
+    return s.answer();
+  };
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  EXPECT_EQ(wizard::journal, (std::vector<std::string>{"A+", "A-", "B+"}));
+}

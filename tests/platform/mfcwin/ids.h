@@ -21,3 +21,4 @@
 #define IDD_PAGE_TWO 501
 #define IDC_LIMIT 502
 #define IDC_TITLE 503
+#define IDD_PAGE_THREE 504

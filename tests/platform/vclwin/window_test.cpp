@@ -273,6 +273,39 @@ TEST(VNotifier, HelpAsksTheWindowForItsFileAndContext) {
   EXPECT_FALSE(notifier->help(&plain));
 }
 
+TEST(VNotifier, ObjectsByHandleAndHelpShownDirectly) {
+  // A handle made outside the library becomes a library window's and goes
+  // back to none.
+  VView w(VFrame::pixels(0, 0, 50, 50), nullptr);
+  HWND outside = CreateWindowEx(0, "Static", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(outside, nullptr);
+  EXPECT_EQ(notifier->getThis(outside), nullptr);
+  notifier->setThis(outside, &w);
+  EXPECT_EQ(notifier->getThis(outside), &w);
+  EXPECT_EQ(notifier->getThis(w.hwnd()), &w);
+  notifier->unsetThis(outside);
+  EXPECT_EQ(notifier->getThis(outside), nullptr);
+  EXPECT_EQ(notifier->getThis(w.hwnd()), &w);
+  DestroyWindow(outside);
+
+  // executeHelp as the application calls it: contents, then quit.
+  std::vector<VNotifier::HelpRequest> shown;
+  notifier->setHelpHandler([&](const VNotifier::HelpRequest& r) {
+    shown.push_back(r);
+    return true;
+  });
+  const size_t before = notifier->helpRequests().size();
+  EXPECT_TRUE(notifier->executeHelp(&w, "ZEV.HLP", 3, 0));
+  EXPECT_TRUE(notifier->executeHelp(&w, "ZEV.HLP", 2, 0));
+  notifier->setHelpHandler(nullptr);
+  ASSERT_EQ(notifier->helpRequests().size(), before + 2);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].command, 3u);
+  EXPECT_EQ(shown[1].command, 2u);
+  EXPECT_EQ(shown[0].file, "ZEV.HLP");
+  EXPECT_EQ(notifier->helpRequests().back().owner, shown[1].owner);
+}
+
 TEST(VScrollBar, MovesByItsStepsAndReportsTheChange) {
   struct Listener : VObject {
     void changed(VScrollBar* b) { positions.push_back(b->getPos()); }

@@ -8,6 +8,7 @@
 #include "platform/win32/message.h"
 #include "platform/wincore/controls.h"
 #include "platform/wincore/dialog.h"
+#include "platform/wincore/gdi.h"
 #include "platform/wincore/window_image.h"
 
 namespace {
@@ -355,6 +356,96 @@ TEST_F(Controls, ComboBoxesOfTheThreeKinds) {
   for (const char* s : {"z", "y"}) SendMessage(simple, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
   EXPECT_EQ(SendMessage(simple, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("y")), 0);
   EXPECT_NE(GetDlgItem(simple, kComboListId), nullptr);
+}
+
+// A subclass that restyles a sorted drop-down into an unsorted drop-down
+// list (as the period combo does) gets one from then on.
+WNDPROC comboBase = nullptr;
+int comboSubclassCalls = 0;
+LRESULT comboSubclass(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  ++comboSubclassCalls;
+  return CallWindowProc(comboBase, h, msg, wp, lp);
+}
+
+TEST_F(Controls, ARestyledComboDropsItsEditAndItsSorting) {
+  HWND combo = make("ComboBox", CBS_DROPDOWN | CBS_SORT, 83, "", 10, 10, 120, 100);
+  ASSERT_NE(GetDlgItem(combo, kComboEditId), nullptr);
+  comboBase = reinterpret_cast<WNDPROC>(SetWindowLongPtr(combo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&comboSubclass)));
+  const DWORD style = static_cast<DWORD>(GetWindowLong(combo, GWL_STYLE));
+  SetWindowLong(combo, GWL_STYLE, static_cast<LONG>((style & ~(CBS_SORT | 3)) | CBS_DROPDOWNLIST));
+  SetWindowPos(combo, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+  for (const char* s : {"Weekly", "Daily", "Monthly", "Annual"}) SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  EXPECT_EQ(GetDlgItem(combo, kComboEditId), nullptr);
+  std::vector<std::string> shown;
+  for (int i = 0; i < SendMessage(combo, CB_GETCOUNT, 0, 0); ++i) {
+    char buf[64] = {};
+    SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+    shown.emplace_back(buf);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"Weekly", "Daily", "Monthly", "Annual"}));
+  // Typing picks by first letter, as a drop-down list does; no text is taken.
+  SendMessage(combo, CB_SETCURSEL, 0, 0);
+  SetFocus(combo);
+  SendMessage(combo, WM_CHAR, 'M', 1);
+  EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(textOf(combo), "Monthly");
+  SendMessage(combo, WM_CHAR, 'x', 1);
+  EXPECT_EQ(textOf(combo), "Monthly");
+  EXPECT_GT(comboSubclassCalls, 0);
+}
+
+// An edit whose procedure is replaced posts itself 1225 while it handles a
+// character, as the symbol box of the control bar does; the posted message
+// sees the character in the text.
+constexpr UINT kSymbolTyped = 1225;
+WNDPROC editBase = nullptr;
+std::vector<std::string> seenOnPost;
+LRESULT symbolEdit(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_CHAR) PostMessage(h, kSymbolTyped, 0, 0);
+  if (msg == kSymbolTyped) {
+    char buf[64] = {};
+    GetWindowText(h, buf, sizeof buf);
+    seenOnPost.emplace_back(buf);
+    return 0;
+  }
+  return CallWindowProc(editBase, h, msg, wp, lp);
+}
+
+TEST_F(Controls, AReplacedEditProcedureSeesItsPostedMessageAfterTheKey) {
+  for (int stock : {DEFAULT_GUI_FONT, ANSI_VAR_FONT}) {
+    seenOnPost.clear();
+    HWND e = make("Edit", ES_AUTOHSCROLL, 84, "", 10, 10, 120, 22);
+    SendMessage(e, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(stock)), TRUE);
+    SendMessage(e, EM_LIMITTEXT, 6, 0);
+    editBase = reinterpret_cast<WNDPROC>(SetWindowLongPtr(e, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&symbolEdit)));
+    ASSERT_NE(editBase, nullptr);
+    SetFocus(e);
+    for (char c : std::string("IBM")) {
+      SendMessage(e, WM_CHAR, static_cast<WPARAM>(c), 1);
+      MSG m;
+      while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    }
+    EXPECT_EQ(seenOnPost, (std::vector<std::string>{"I", "IB", "IBM"})) << stock;
+    // The selection replaced, the caret kept in view, the limit held.
+    SendMessage(e, EM_SETSEL, 1, 3);
+    SendMessage(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("NTC"));
+    SendMessage(e, EM_SCROLLCARET, 0, 0);
+    EXPECT_EQ(textOf(e), "INTC");
+    SendMessage(e, EM_SETSEL, 4, 4);
+    SendMessage(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("XYZW"));
+    EXPECT_EQ(textOf(e), "INTCXY");
+    // Putting the procedure back: the replacement hears nothing more.
+    EXPECT_EQ(SetWindowLongPtr(e, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editBase)),
+              reinterpret_cast<LONG_PTR>(&symbolEdit));
+    seenOnPost.clear();
+    SendMessage(e, EM_SETSEL, 0, -1);
+    SendMessage(e, WM_CHAR, 'Q', 1);
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    EXPECT_TRUE(seenOnPost.empty());
+    EXPECT_EQ(textOf(e), "Q");
+    DestroyWindow(e);
+  }
 }
 
 TEST_F(Controls, ScrollBarsReportTheirCodesAndMoveOnlyWhenTold) {
