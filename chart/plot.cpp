@@ -626,7 +626,6 @@ void Plot::getFrom(VArchiver& a) {
   }
 }
 
-Price::~Price() = default;
 MovAvg::~MovAvg() = default;
 PointFigure::~PointFigure() = default;
 CustomPlot::~CustomPlot() = default;

@@ -236,14 +236,6 @@ class Plot : public VObject {
   void restoreColors(const COLORREF (&from)[4]);
 };
 
-// The price plot of a chart (bars, candlesticks, line); drawn with the
-// plots on screen.
-class Price : public Plot {
- public:
-  using Plot::Plot;
-  ~Price() override;
-};
-
 // The moving average of the technical-analysis subsystem.
 class MovAvg : public Plot {
  public:
