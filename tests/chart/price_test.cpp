@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "chart/plot_kit.h"
 #include "chart/price.h"
 #include "platform/wincore/gdi.h"
 #include "platform/wincore/vport.h"
+#include "platform/wincore/window_image.h"
 #include "shell/msgbox.h"
 
 namespace {
@@ -296,6 +298,32 @@ TEST_F(PriceTest, DataTextShowsTheRecordOrNotAvailable) {
   EXPECT_EQ(texts[3], "  " + app::idText(978) + "\t50.5");
   EXPECT_EQ(texts[4], "  " + app::idText(981) + "\t N/A");
   EXPECT_EQ(after.y(), 5 * 16);  // the next plot writes below
+}
+
+TEST_F(PriceTest, CandlesOnThePanesBackingImage) {
+  // rising (hollow), falling (filled), at 20 bars over a 400 x 200 pane
+  Security* s = securityOf({{50, 61, 39, 50}, {60, 61, 39, 45}, {45, 61, 39, 60}});
+  auto chart = chartOf({s});
+  Price* p = priceIn(*chart, s, 0.0f, 100.0f, 0);
+  GraphWindow* g = p->getGraphWindow();
+  windowstest::settle(host.hwnd());
+  VPort port(g);
+  ASSERT_TRUE(port.open());
+  VRectangle area(0, 0, 400, 200);
+  ASSERT_TRUE(p->draw(&port, &area, s->recordDate(0), 20, 1.0f));
+  port.close();
+  const COLORREF blue = RGB(0, 0, 255);
+  const int32_t x1 = int32_t(std::trunc(401.0f / 19.0f + 0.5f)), x2 = int32_t(std::trunc(2 * 401.0f / 19.0f + 0.5f));
+  struct Case {
+    int x, y;
+    COLORREF want;
+  } cases[] = {
+      {x1, 79, blue},                  // the high-low line above the body
+      {x1 - 8, 200 - 2 * 52, blue},    // the rising body's left frame
+      {x1 - 4, 200 - 2 * 52, g->getBackgroundBrush().foreground()},  // its hollow inside
+      {x2 - 4, 200 - 2 * 52, blue},    // the falling body, filled
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::readPixel(g->hwnd(), c.x, c.y), c.want) << c.x << "," << c.y;
 }
 
 }  // namespace
