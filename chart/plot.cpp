@@ -628,7 +628,6 @@ void Plot::getFrom(VArchiver& a) {
 
 MovAvg::~MovAvg() = default;
 PointFigure::~PointFigure() = default;
-CustomPlot::~CustomPlot() = default;
 TrendLine::~TrendLine() = default;
 DrawStudy::~DrawStudy() = default;
 PlotLabel::~PlotLabel() = default;

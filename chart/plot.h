@@ -256,21 +256,6 @@ class PointFigure : public Plot {
   Date viewStartDate;
 };
 
-// The plot of a custom formula: its two signal switches (a trading-system
-// test; marks signals) and its alert link. Re-based on the composite plot
-// when the plots on screen come.
-class CustomPlot : public Plot {
- public:
-  ~CustomPlot() override;
-
-  int16_t tradingSystemSignals = 0;
-  int16_t markSignals = 0;
-  VObject* alert = nullptr;  // not owned; none without an alert
-  // Follows a price scale: may be drawn on a semi-logarithmic pane and is
-  // exempt from the pane's proportion question.
-  int16_t logScale = 0;
-};
-
 // Trend lines and drawing studies, known here by class only (the pane's
 // checks treat them apart); built with the drawing studies.
 class TrendLine : public Plot {

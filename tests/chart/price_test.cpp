@@ -253,14 +253,8 @@ TEST_F(PriceTest, RoundTripsItsRecord) {
   Security* s = rising(10);
   Price p(s, RGB(1, 2, 3), 2, 3, RGB(4, 5, 6));
   p.style = 0;
-  VArchiver out;
-  ASSERT_TRUE(out.openMemoryWrite());
-  ASSERT_TRUE(out.putObject(&p));
-  ASSERT_TRUE(out.close());
-  VArchiver in;
-  ASSERT_TRUE(in.openMemoryRead(out.takeBytes()));
   Price back;
-  ASSERT_EQ(in.getObject(&back), &back) << in.errorMessage();
+  ASSERT_TRUE(readBack(p, back));
   Price* q = &back;
   EXPECT_EQ(q->style, 0);
   EXPECT_EQ(q->color, RGB(1, 2, 3));
