@@ -169,6 +169,82 @@ Plot* CompositePlot::hitTest(int32_t x, int32_t y, int32_t mode, VPort* port, VR
   return nullptr;
 }
 
+int16_t CompositePlot::drawDataText(VPort* port, VRectangle* area, const Date& date, int32_t barsShown,
+                                    int32_t spare, int32_t lineHeight, COLORREF textColour) {
+  Chart* chart = graphWindow ? graphWindow->getChart() : nullptr;
+  if ((chart && !chart->paintingEnabled) || !port || !area) return 0;
+  if (chart) period = chart->period;
+  const bool mono = blackAndWhiteOutput();
+  const COLORREF title = mono ? 0 : getMemberColor();
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  area->get(x, y, w, h);
+  VBrush complement(~title & 0xFFFFFF, ~title & 0xFFFFFF);
+  VBrush* oldBrush = port->useBrush(graphWindow && !(chart && chart->printing) ? &graphWindow->getBackgroundBrush()
+                                                                                : &complement);
+  if (!(chart && chart->printing)) {
+    VRectangle line(x, y, w - 1, lineHeight);
+    port->fillRegion(&line);
+  }
+  port->useBrush(&complement);
+  const bool wasOpaque = port->enableBkColor(selected && !(chart && chart->printing));
+  VPen pen(title);
+  VPen* oldPen = port->usePen(&pen);
+  port->wrtText(getTitle(1).gets(), x, y);
+  port->usePen(oldPen);
+  port->enableBkColor(wasOpaque);
+  port->useBrush(oldBrush);
+  area->set(x, y + lineHeight, w, h);
+  for (uint32_t i = 0; i < members.count(); ++i) {
+    Plot* m = memberAt(i);
+    if (mono) m->setMonochrome(1);
+    m->drawDataText(port, area, date, barsShown, spare, lineHeight, textColour);
+    if (mono) m->setMonochrome(0);
+  }
+  return 1;
+}
+
+int16_t CompositePlot::setSelected(int16_t on, int32_t spare, VPort* port, VRectangle* area,
+                                   const Date& firstShown, int32_t barsShown, float scale) {
+  if (on || !(selected || xorShown || currentMember)) return 0;
+  highlight(3);
+  selected = 0;
+  currentMember = nullptr;
+  for (uint32_t i = 0; i < members.count(); ++i)
+    memberAt(i)->setSelected(0, spare, port, area, firstShown, barsShown, scale);
+  draw(port, area, firstShown, barsShown, scale);
+  return 0;
+}
+
+int16_t CompositePlot::selectMember(VPort* port, VRectangle* area, const Date& firstShown, int32_t barsShown,
+                                    float scale, Plot* member) {
+  Chart* chart = graphWindow ? graphWindow->getChart() : nullptr;
+  if (chart && !chart->paintingEnabled) return 0;
+  if (chart) period = chart->period;
+  if (member) currentMember = member;
+  else if (!currentMember && !members.isEmpty()) currentMember = memberAt(0);
+  if (members.isEmpty()) return 1;
+  xorShown = xorShown ? 0 : 1;
+  selected = 1;
+  currentMember->setSelected(1, 1, port, area, firstShown, barsShown, scale);
+  for (uint32_t i = 0; i < members.count(); ++i) {
+    Plot* m = memberAt(i);
+    if (m == currentMember) continue;
+    m->setGreyed(1);
+    m->draw(port, area, firstShown, barsShown, scale);
+    m->setGreyed(0);
+  }
+  return 1;
+}
+
+int16_t CompositePlot::erase(int32_t all) {
+  if (!toEveryMember(all)) {
+    if (currentMember) currentMember->erase(0);
+    return 1;
+  }
+  for (uint32_t i = 0; i < members.count(); ++i) memberAt(i)->erase(0);
+  return 1;
+}
+
 // ----- Ranges
 
 int16_t CompositePlot::rangeOf(float* low, float* high, const Date* firstShown, int32_t barsShown, bool view) {

@@ -41,6 +41,13 @@ class CompositePlot : public Plot {
   Plot* hitTest(int32_t x, int32_t y, int32_t mode, VPort* port, VRectangle* area, const Date& firstShown,
                 int32_t barsShown, float scale) override;
   int16_t draw(VPort* port, VRectangle* area, const Date& firstShown, int32_t barsShown, float scale) override;
+  int16_t drawDataText(VPort* port, VRectangle* area, const Date& date, int32_t barsShown, int32_t spare,
+                       int32_t lineHeight, COLORREF textColour) override;
+  // Off only: the highlight, the selection and the current member go and
+  // the composite is drawn again. Composites are selected by selectMember.
+  int16_t setSelected(int16_t on, int32_t spare, VPort* port, VRectangle* area, const Date& firstShown,
+                      int32_t barsShown, float scale) override;
+  int16_t erase(int32_t all) override;
   int16_t setVerticalRange(float low, float high) override;
   int16_t getDataRange(float* low, float* high) override;
   int16_t getViewRange(float* low, float* high, const Date* firstShown, int32_t barsShown) override;
@@ -69,6 +76,10 @@ class CompositePlot : public Plot {
   Plot* setCurrentMember(Plot* member);
   Plot* findMember(int32_t id) const;
   void assignMemberIds();
+  // The member (null: the current one, else the first) shows its marks and
+  // the others are drawn greyed.
+  virtual int16_t selectMember(VPort* port, VRectangle* area, const Date& firstShown, int32_t barsShown,
+                               float scale, Plot* member);
   uint32_t memberCount() const { return members.count(); }
   Plot* memberAt(uint32_t i) const { return static_cast<Plot*>(members.at(i)); }
   // The union of the members' ranges handed to every member; false

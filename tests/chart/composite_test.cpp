@@ -3,9 +3,13 @@
 // member after a hit, member ids once in a pane, and the record.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "chart/composite.h"
 #include "chart/plot_kit.h"
 #include "platform/vcl/varchiver.h"
+#include "platform/wincore/gdi.h"
+#include "platform/wincore/vport.h"
 
 namespace {
 
@@ -21,14 +25,21 @@ class Member : public TestPlot {
   bool hit = false;
 };
 
-class CompositeTest : public PaneTest {};
+class CompositeTest : public PaneTest {
+ protected:
+  // Two members added to c.
+  static std::pair<Member*, Member*> twoIn(CompositePlot& c) {
+    auto* a = new Member(1.0f, 2.0f);
+    auto* b = new Member(1.0f, 2.0f);
+    c.addPlot(a);
+    c.addPlot(b);
+    return {a, b};
+  }
+};
 
 TEST_F(CompositeTest, ColourChangesGoToTheCurrentMemberOrToAll) {
   CompositePlot c;
-  auto* a = new Member(1.0f, 2.0f);
-  auto* b = new Member(1.0f, 2.0f);
-  c.addPlot(a);
-  c.addPlot(b);
+  auto [a, b] = twoIn(c);
   c.setCurrentMember(b);
   c.setColor(0x00AA00, 0);
   EXPECT_EQ(b->color, 0x00AA00u);
@@ -69,10 +80,7 @@ TEST_F(CompositeTest, FollowingMembersDoNotWidenTheRange) {
 
 TEST_F(CompositeTest, AHitMakesTheMemberCurrent) {
   CompositePlot c;
-  auto* a = new Member(1.0f, 2.0f);
-  auto* b = new Member(1.0f, 2.0f);
-  c.addPlot(a);
-  c.addPlot(b);
+  auto [a, b] = twoIn(c);
   const Date d;
   EXPECT_EQ(c.hitTest(1, 1, 0, nullptr, nullptr, d, 10, 1.0f), nullptr);
   EXPECT_EQ(c.getCurrentMember(), nullptr);
@@ -85,10 +93,7 @@ TEST_F(CompositeTest, AHitMakesTheMemberCurrent) {
 TEST_F(CompositeTest, MembersGetIdsOnceTheCompositeIsInAPane) {
   auto chart = chartOf({daily()});
   auto* c = new CompositePlot;
-  auto* a = new Member(1.0f, 2.0f);
-  auto* b = new Member(1.0f, 2.0f);
-  c->addPlot(a);
-  c->addPlot(b);
+  auto [a, b] = twoIn(*c);
   EXPECT_EQ(a->plotId, -1);
   GraphWindow* g = paneOf(*chart, c);
   EXPECT_NE(a->plotId, -1);
@@ -112,6 +117,47 @@ TEST_F(CompositeTest, RoundTripsWithItsMembers) {
   EXPECT_EQ(back.memberAt(1)->style, 5);
   EXPECT_EQ(back.memberAt(0)->parent, &back);
   EXPECT_EQ(back.ready, 0);
+}
+
+TEST_F(CompositeTest, SelectingAMemberMarksItAndGreysTheOthers) {
+  CompositePlot c;
+  auto [a, b] = twoIn(c);
+  const Date d;
+  EXPECT_TRUE(c.selectMember(nullptr, nullptr, d, 10, 1.0f, nullptr));
+  EXPECT_EQ(c.getCurrentMember(), a);  // none given: the first
+  EXPECT_EQ(a->r.marks, 1);
+  EXPECT_EQ(b->r.draws, 1);
+  EXPECT_EQ(b->greyedOn, 0);  // greyed only for that drawing
+  c.setSelected(0, 0, nullptr, nullptr, d, 10, 1.0f);
+  EXPECT_EQ(c.getCurrentMember(), nullptr);
+  EXPECT_FALSE(c.isSelected());
+  EXPECT_EQ(a->r.draws, 1);  // drawn again without the marks
+  CompositePlot empty;
+  EXPECT_TRUE(empty.selectMember(nullptr, nullptr, d, 10, 1.0f, nullptr));
+  EXPECT_FALSE(empty.isSelected());
+}
+
+TEST_F(CompositeTest, DataTextWritesTheTitleInTheFirstMembersColourAndMovesDown) {
+  CompositePlot c;
+  c.name = "MACD";
+  c.addPlot(new Member(1.0f, 2.0f));
+  c.memberAt(0)->color = RGB(0, 128, 0);
+  HDC mdc = CreateMetaFile(nullptr);
+  VRectangle area(0, 10, 200, 100);
+  VPort port;
+  ASSERT_TRUE(port.useMetaFile(mdc, &area));
+  EXPECT_TRUE(c.drawDataText(&port, &area, Date(), 10, 0, 16, 0));
+  port.close();
+  HMETAFILE mf = CloseMetaFile(mdc);
+  bool found = false;
+  for (const auto& step : platform::gdi::metafileOps(mf))
+    if (step.text == "MACD") {
+      found = true;
+      EXPECT_EQ(step.textColor, RGB(0, 128, 0));
+    }
+  DeleteMetaFile(mf);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(area.y(), 26);
 }
 
 }  // namespace
