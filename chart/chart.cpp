@@ -10,6 +10,7 @@
 #include "chart/graph.h"
 #include "chart/graphwindow.h"
 #include "chart/plot.h"
+#include "chart/price.h"
 #include "chart/pointbuffer.h"
 #include "platform/mfcwin/afx_misc.h"
 #include "platform/vclwin/vcontrols.h"

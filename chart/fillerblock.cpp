@@ -1,4 +1,5 @@
 #include "chart/fillerblock.h"
+#include "chart/composite.h"
 
 #include <algorithm>
 

@@ -10,6 +10,7 @@
 #include "chart/chart.h"
 #include "chart/chart_defaults.h"
 #include "chart/chartmdi.h"
+#include "chart/composite.h"
 #include "chart/graph.h"
 #include "platform/vcl/varchiver.h"
 #include "platform/vcl/vcollection.h"
@@ -92,6 +93,7 @@ void GraphWindow::attachPlot(Plot* plot) {
 void GraphWindow::finishAdding(Plot* plot) {
   if (chart) {
     if (plot->plotId == -1) plot->plotId = ++chart->plotIdCounter;
+    if (auto* composite = dynamic_cast<CompositePlot*>(plot)) composite->assignMemberIds();
     if (chartMdi) chartMdi->setModified(1);
   }
 }
@@ -618,6 +620,7 @@ void GraphWindow::getFrom(VArchiver& a) {
     p->setGraphWindow(this);
     if (chart && !dynamic_cast<TrendLine*>(p) && !dynamic_cast<DrawStudy*>(p)) chart->plotAdded(p);
     if (chart && p->plotId == -1) p->plotId = ++chart->plotIdCounter;
+    if (auto* composite = dynamic_cast<CompositePlot*>(p)) composite->assignMemberIds();
     if (auto* pf = dynamic_cast<PointFigure*>(p)) {
       pointFigurePlot = pf;
       if (chart) chart->pointFigurePlot = pf;

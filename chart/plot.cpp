@@ -626,10 +626,8 @@ void Plot::getFrom(VArchiver& a) {
   }
 }
 
-Price::~Price() = default;
 MovAvg::~MovAvg() = default;
 PointFigure::~PointFigure() = default;
-CustomPlot::~CustomPlot() = default;
 TrendLine::~TrendLine() = default;
 DrawStudy::~DrawStudy() = default;
 PlotLabel::~PlotLabel() = default;

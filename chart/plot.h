@@ -236,14 +236,6 @@ class Plot : public VObject {
   void restoreColors(const COLORREF (&from)[4]);
 };
 
-// The price plot of a chart (bars, candlesticks, line); drawn with the
-// plots on screen.
-class Price : public Plot {
- public:
-  using Plot::Plot;
-  ~Price() override;
-};
-
 // The moving average of the technical-analysis subsystem.
 class MovAvg : public Plot {
  public:
@@ -262,21 +254,6 @@ class PointFigure : public Plot {
   // The date the columns are built from.
   virtual void setStartDate(const Date& d) { viewStartDate = d; }
   Date viewStartDate;
-};
-
-// The plot of a custom formula: its two signal switches (a trading-system
-// test; marks signals) and its alert link. Re-based on the composite plot
-// when the plots on screen come.
-class CustomPlot : public Plot {
- public:
-  ~CustomPlot() override;
-
-  int16_t tradingSystemSignals = 0;
-  int16_t markSignals = 0;
-  VObject* alert = nullptr;  // not owned; none without an alert
-  // Follows a price scale: may be drawn on a semi-logarithmic pane and is
-  // exempt from the pane's proportion question.
-  int16_t logScale = 0;
 };
 
 // Trend lines and drawing studies, known here by class only (the pane's

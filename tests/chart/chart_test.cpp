@@ -8,6 +8,8 @@
 #include <string>
 
 #include "chart/chart.h"
+#include "chart/composite.h"
+#include "chart/price.h"
 #include "chart/chart_defaults.h"
 #include "chart/chartframe.h"
 #include "chart/chartmdi.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "chart/chart.h"
+#include "chart/composite.h"
 #include "chart/chartmdi.h"
 #include "chart/fillerblock.h"
 #include "chart/graphwindow.h"

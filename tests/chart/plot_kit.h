@@ -11,15 +11,25 @@
 
 #include "chart/chart.h"
 #include "chart/chart_kit.h"
+#include "chart/composite.h"
 #include "chart/graph.h"
 #include "chart/graphwindow.h"
 #include "chart/plot.h"
+#include "platform/vcl/varchiver.h"
 #include "platform/win32/modal.h"
 #include "secdb/pricefile_util.h"
 #include "shell/msgbox.h"
 #include "shell/windows/windows_test_util.h"
 
 namespace charttest {
+
+// Writes the object's record and reads it into `to`; false when either fails.
+inline bool readBack(VObject& from, VObject& to) {
+  VArchiver out;
+  if (!out.openMemoryWrite() || !out.putObject(&from) || !out.close()) return false;
+  VArchiver in;
+  return in.openMemoryRead(out.takeBytes()) && in.getObject(&to) == &to;
+}
 
 // Ranges as the test sets them: hasValues false answers as the base does.
 struct Ranges {
