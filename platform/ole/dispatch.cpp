@@ -21,9 +21,13 @@ const DispEntry* findDispEntry(const DispMap* map, const char* name) {
 }
 
 HRESULT invokeDispMap(const DispMap* map, CCmdTarget* self, DISPID id, uint16_t flags, DISPPARAMS* params,
-                      VARIANT* result, uint32_t* argErr) {
-  const DispEntry* e = findDispEntry(map, id);
-  if (!e) return DISP_E_MEMBERNOTFOUND;
+                      VARIANT* result, uint32_t* argErr, DispCache* cache) {
+  const DispEntry* e = cache && cache->map == map && cache->entry && cache->entry->id == id ? cache->entry : nullptr;
+  if (!e) {
+    e = findDispEntry(map, id);
+    if (!e) return DISP_E_MEMBERNOTFOUND;
+    if (cache) *cache = {map, e};
+  }
   DISPPARAMS none;
   return e->call(self, flags, params ? params : &none, result, argErr);
 }
