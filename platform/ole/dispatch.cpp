@@ -40,9 +40,13 @@ const SinkEntry* findSinkEntry(const SinkMap* map, UINT ctrlId, DISPID id) {
 }
 
 HRESULT ArgPack::load(const char* vts, va_list ap) {
-  const size_t count = vts ? std::strlen(vts) : 0;
-  if (count > kMax) return E_INVALIDARG;
-  n_ = static_cast<uint32_t>(count);
+  // Counted here: an event's list is a few bytes, a call to strlen costs more.
+  uint32_t count = 0;
+  if (vts)
+    while (vts[count])
+      if (++count > kMax) return E_INVALIDARG;
+  n_ = count;
+  anyOwned_ = anyBoolRef_ = false;
   // Last argument first.
   for (uint32_t i = 0; i < n_; ++i) {
     VARIANT& v = vars_[n_ - 1 - i];
@@ -56,7 +60,7 @@ HRESULT ArgPack::load(const char* vts, va_list ap) {
       case VT_R4: v = varFloat(static_cast<float>(va_arg(ap, double))); break;
       case VT_R8: v = varDouble(va_arg(ap, double)); break;
       case VT_BOOL: v = varBool(va_arg(ap, int) != 0); break;
-      case VT_BSTR: v = varString(va_arg(ap, const char*)); owned_[n_ - 1 - i] = true; break;
+      case VT_BSTR: v = varString(va_arg(ap, const char*)); owned_[n_ - 1 - i] = anyOwned_ = true; break;
       case VT_DISPATCH: v.vt = VT_DISPATCH; v.pdispVal = va_arg(ap, IDispatch*); break;
       case VT_ERROR: v.vt = VT_ERROR; v.scode = va_arg(ap, SCODE); break;
       case VT_VARIANT: v = *va_arg(ap, const VARIANT*); break;
@@ -67,6 +71,7 @@ HRESULT ArgPack::load(const char* vts, va_list ap) {
       case VT_BYREF | VT_BOOL: {
         int32_t* target = va_arg(ap, int32_t*);
         boolTargets_[n_ - 1 - i] = target;
+        anyBoolRef_ = true;
         bools_[n_ - 1 - i] = (target && *target) ? VARIANT_TRUE : VARIANT_FALSE;
         v = varBoolRef(&bools_[n_ - 1 - i]);
         break;
@@ -84,12 +89,14 @@ HRESULT ArgPack::load(const char* vts, va_list ap) {
 }
 
 void ArgPack::writeBack() {
+  if (!anyBoolRef_) return;
   for (uint32_t i = 0; i < n_; ++i)
     if (boolTargets_[i]) *boolTargets_[i] = bools_[i] ? 1 : 0;
 }
 
 ArgPack::~ArgPack() {
   // Dispatch pointers and variants passed in belong to the caller.
+  if (!anyOwned_) return;
   for (uint32_t i = 0; i < n_; ++i)
     if (owned_[i]) VariantClear(&vars_[i]);
 }

@@ -108,6 +108,8 @@ class ArgPack {
   int32_t* boolTargets_[kMax];
   bool owned_[kMax];
   uint32_t n_ = 0;
+  bool anyOwned_ = false;    // a string to free at the end
+  bool anyBoolRef_ = false;  // a bool to write back
 
  public:
   ArgPack() {}
