@@ -49,8 +49,7 @@ HRESULT ArgPack::load(const char* vts, va_list ap) {
   anyOwned_ = anyBoolRef_ = false;
   // Last argument first.
   for (uint32_t i = 0; i < n_; ++i) {
-    VARIANT& v = vars_[n_ - 1 - i];
-    VariantInit(&v);
+    VARIANT& v = vars_[n_ - 1 - i];  // each case below fills it whole
     owned_[n_ - 1 - i] = false;
     boolTargets_[n_ - 1 - i] = nullptr;
     switch (vtOfByte(vts[i])) {
@@ -61,8 +60,8 @@ HRESULT ArgPack::load(const char* vts, va_list ap) {
       case VT_R8: v = varDouble(va_arg(ap, double)); break;
       case VT_BOOL: v = varBool(va_arg(ap, int) != 0); break;
       case VT_BSTR: v = varString(va_arg(ap, const char*)); owned_[n_ - 1 - i] = anyOwned_ = true; break;
-      case VT_DISPATCH: v.vt = VT_DISPATCH; v.pdispVal = va_arg(ap, IDispatch*); break;
-      case VT_ERROR: v.vt = VT_ERROR; v.scode = va_arg(ap, SCODE); break;
+      case VT_DISPATCH: v = VARIANT{}; v.vt = VT_DISPATCH; v.pdispVal = va_arg(ap, IDispatch*); break;
+      case VT_ERROR: v = VARIANT{}; v.vt = VT_ERROR; v.scode = va_arg(ap, SCODE); break;
       case VT_VARIANT: v = *va_arg(ap, const VARIANT*); break;
       case VT_BYREF | VT_I2: v = varByRef(va_arg(ap, int16_t*)); break;
       case VT_BYREF | VT_I4: v = varByRef(va_arg(ap, int32_t*)); break;
