@@ -9,11 +9,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <new>
 #include <string>
+#include <time.h>
 
 #include "platform/ole/olectl.h"
 
@@ -98,12 +98,19 @@ LONG dispatchAdd3(IDispatch* d, LONG a, LONG b, LONG c) {
   return r.lVal;
 }
 
+// The thread's processor time: on a shared machine the wall clock also
+// counts the time other programs hold the core.
+double threadNanos() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
 template <class F>
 double nanosPerCall(long n, F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
+  const double t0 = threadNanos();
   for (long i = 0; i < n; ++i) f(i);
-  const auto t1 = std::chrono::steady_clock::now();
-  return std::chrono::duration<double, std::nano>(t1 - t0).count() / static_cast<double>(n);
+  return (threadNanos() - t0) / static_cast<double>(n);
 }
 
 void report(benchmark::State& state, const char* what, const char* against, double ours, double theirs,

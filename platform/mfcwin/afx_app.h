@@ -250,8 +250,10 @@ class AFX_MAINTAIN_STATE {
   AFX_MAINTAIN_STATE& operator=(const AFX_MAINTAIN_STATE&) = delete;
 
  private:
+  AFX_MODULE_STATE** slot_;  // the thread's current state, looked up once
   AFX_MODULE_STATE* previous_;
-  HINSTANCE previousHandle_;
+  HINSTANCE previousHandle_;  // as stored, put back as found
+  bool entered_;              // false when the state was current already
 };
 #define AFX_MANAGE_STATE(p) AFX_MAINTAIN_STATE zevAfxStateScope(p)
 

@@ -658,12 +658,13 @@ void CWinApp::RegisterShellFileTypes(BOOL compatible) {
 namespace {
 struct ModuleStates {
   std::map<HINSTANCE, std::unique_ptr<AFX_MODULE_STATE>> byModule;
-  AFX_MODULE_STATE* current = nullptr;
 };
 ModuleStates& moduleStates() {
   thread_local ModuleStates s;
   return s;
 }
+// Apart from the map: a plain pointer needs no guard or wrapper on access.
+thread_local AFX_MODULE_STATE* t_currentState = nullptr;
 }  // namespace
 
 AFX_MODULE_STATE* AfxModuleStateOf(const void* address) {
@@ -687,25 +688,27 @@ AFX_MODULE_STATE* AfxGetAppModuleState() {
 }
 
 AFX_MODULE_STATE* AfxGetModuleState() {
-  auto& st = moduleStates();
-  return st.current ? st.current : AfxGetAppModuleState();
+  AFX_MODULE_STATE* current = t_currentState;
+  return current ? current : AfxGetAppModuleState();
 }
 
-// Every call into a control module passes here twice: one look at the
-// thread's states and one exchange of the resource handle each way.
-AFX_MAINTAIN_STATE::AFX_MAINTAIN_STATE(AFX_MODULE_STATE* state) {
-  ModuleStates& st = moduleStates();
-  previous_ = st.current;
-  st.current = state;
+// Every call into a control module passes here twice: one look-up of the
+// thread's state, and the resource handle exchanged as stored. A call
+// within the module whose state is current changes nothing.
+AFX_MAINTAIN_STATE::AFX_MAINTAIN_STATE(AFX_MODULE_STATE* state) : slot_(&t_currentState) {
+  previous_ = *slot_;
+  entered_ = !(state && state == previous_);
+  if (!entered_) return;
+  *slot_ = state;
   previousHandle_ = state && state->m_hCurrentResourceHandle
-                        ? platform::res::setResourceHandle(state->m_hCurrentResourceHandle,
-                                                           platform::res::HandleOwner::Framework)
-                        : AfxGetResourceHandle();
+                        ? platform::res::exchangeRawResourceHandle(state->m_hCurrentResourceHandle)
+                        : platform::res::detail::currentHandles[0].load(std::memory_order_relaxed);
 }
 
 AFX_MAINTAIN_STATE::~AFX_MAINTAIN_STATE() {
-  moduleStates().current = previous_;
-  AfxSetResourceHandle(previousHandle_);
+  if (!entered_) return;
+  *slot_ = previous_;
+  platform::res::exchangeRawResourceHandle(previousHandle_);
 }
 
 BOOL AfxPreTranslateMessage(MSG* msg) {

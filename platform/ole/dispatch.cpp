@@ -21,9 +21,13 @@ const DispEntry* findDispEntry(const DispMap* map, const char* name) {
 }
 
 HRESULT invokeDispMap(const DispMap* map, CCmdTarget* self, DISPID id, uint16_t flags, DISPPARAMS* params,
-                      VARIANT* result, uint32_t* argErr) {
-  const DispEntry* e = findDispEntry(map, id);
-  if (!e) return DISP_E_MEMBERNOTFOUND;
+                      VARIANT* result, uint32_t* argErr, DispCache* cache) {
+  const DispEntry* e = cache && cache->map == map && cache->entry && cache->entry->id == id ? cache->entry : nullptr;
+  if (!e) {
+    e = findDispEntry(map, id);
+    if (!e) return DISP_E_MEMBERNOTFOUND;
+    if (cache) *cache = {map, e};
+  }
   DISPPARAMS none;
   return e->call(self, flags, params ? params : &none, result, argErr);
 }
@@ -36,13 +40,16 @@ const SinkEntry* findSinkEntry(const SinkMap* map, UINT ctrlId, DISPID id) {
 }
 
 HRESULT ArgPack::load(const char* vts, va_list ap) {
-  const size_t count = vts ? std::strlen(vts) : 0;
-  if (count > kMax) return E_INVALIDARG;
-  n_ = static_cast<uint32_t>(count);
+  // Counted here: an event's list is a few bytes, a call to strlen costs more.
+  uint32_t count = 0;
+  if (vts)
+    while (vts[count])
+      if (++count > kMax) return E_INVALIDARG;
+  n_ = count;
+  anyOwned_ = anyBoolRef_ = false;
   // Last argument first.
   for (uint32_t i = 0; i < n_; ++i) {
-    VARIANT& v = vars_[n_ - 1 - i];
-    VariantInit(&v);
+    VARIANT& v = vars_[n_ - 1 - i];  // each case below fills it whole
     owned_[n_ - 1 - i] = false;
     boolTargets_[n_ - 1 - i] = nullptr;
     switch (vtOfByte(vts[i])) {
@@ -52,9 +59,9 @@ HRESULT ArgPack::load(const char* vts, va_list ap) {
       case VT_R4: v = varFloat(static_cast<float>(va_arg(ap, double))); break;
       case VT_R8: v = varDouble(va_arg(ap, double)); break;
       case VT_BOOL: v = varBool(va_arg(ap, int) != 0); break;
-      case VT_BSTR: v = varString(va_arg(ap, const char*)); owned_[n_ - 1 - i] = true; break;
-      case VT_DISPATCH: v.vt = VT_DISPATCH; v.pdispVal = va_arg(ap, IDispatch*); break;
-      case VT_ERROR: v.vt = VT_ERROR; v.scode = va_arg(ap, SCODE); break;
+      case VT_BSTR: v = varString(va_arg(ap, const char*)); owned_[n_ - 1 - i] = anyOwned_ = true; break;
+      case VT_DISPATCH: v = VARIANT{}; v.vt = VT_DISPATCH; v.pdispVal = va_arg(ap, IDispatch*); break;
+      case VT_ERROR: v = VARIANT{}; v.vt = VT_ERROR; v.scode = va_arg(ap, SCODE); break;
       case VT_VARIANT: v = *va_arg(ap, const VARIANT*); break;
       case VT_BYREF | VT_I2: v = varByRef(va_arg(ap, int16_t*)); break;
       case VT_BYREF | VT_I4: v = varByRef(va_arg(ap, int32_t*)); break;
@@ -63,6 +70,7 @@ HRESULT ArgPack::load(const char* vts, va_list ap) {
       case VT_BYREF | VT_BOOL: {
         int32_t* target = va_arg(ap, int32_t*);
         boolTargets_[n_ - 1 - i] = target;
+        anyBoolRef_ = true;
         bools_[n_ - 1 - i] = (target && *target) ? VARIANT_TRUE : VARIANT_FALSE;
         v = varBoolRef(&bools_[n_ - 1 - i]);
         break;
@@ -80,12 +88,14 @@ HRESULT ArgPack::load(const char* vts, va_list ap) {
 }
 
 void ArgPack::writeBack() {
+  if (!anyBoolRef_) return;
   for (uint32_t i = 0; i < n_; ++i)
     if (boolTargets_[i]) *boolTargets_[i] = bools_[i] ? 1 : 0;
 }
 
 ArgPack::~ArgPack() {
   // Dispatch pointers and variants passed in belong to the caller.
+  if (!anyOwned_) return;
   for (uint32_t i = 0; i < n_; ++i)
     if (owned_[i]) VariantClear(&vars_[i]);
 }

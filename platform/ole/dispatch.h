@@ -74,8 +74,15 @@ struct DispMap {
 // Through the map and its bases.
 const DispEntry* findDispEntry(const DispMap* map, DISPID id);
 const DispEntry* findDispEntry(const DispMap* map, const char* name);  // case-blind
+// The entry found last, kept with its map: a host calls the same member
+// again and again, and the walk through the map and its bases is then
+// skipped.
+struct DispCache {
+  const DispMap* map = nullptr;
+  const DispEntry* entry = nullptr;
+};
 HRESULT invokeDispMap(const DispMap* map, CCmdTarget* self, DISPID id, uint16_t flags, DISPPARAMS* params,
-                      VARIANT* result, uint32_t* argErr);
+                      VARIANT* result, uint32_t* argErr, DispCache* cache = nullptr);
 
 // Variants built from a VTS_ list and the matching C arguments (short and
 // bool passed as int, float as double, a string as const char*, by
@@ -101,6 +108,8 @@ class ArgPack {
   int32_t* boolTargets_[kMax];
   bool owned_[kMax];
   uint32_t n_ = 0;
+  bool anyOwned_ = false;    // a string to free at the end
+  bool anyBoolRef_ = false;  // a bool to write back
 
  public:
   ArgPack() {}
@@ -120,8 +129,10 @@ struct Member<R (C::*)(A...)> {
   static constexpr size_t arity = sizeof...(A);
 };
 
+// Inlined into each typed call: they are the whole of a call's argument
+// and result handling when no coercion is needed.
 template <class N>
-N numberOf(const VARIANT& v) {
+[[gnu::always_inline]] inline N numberOf(const VARIANT& v) {
   if (v.vt == VT_I4) return static_cast<N>(v.lVal);  // the common case first
   switch (v.vt) {
     case VT_I2: return static_cast<N>(v.iVal);
@@ -222,7 +233,7 @@ struct Arg<P*, std::enable_if_t<std::is_arithmetic_v<P> || std::is_same_v<P, BST
 
 // The member's result into the caller's variant as vt.
 template <class R>
-void storeResult(VARIANT* out, VARTYPE vt, R&& r) {
+[[gnu::always_inline]] inline void storeResult(VARIANT* out, VARTYPE vt, R&& r) {
   if (!out) {
     if constexpr (std::is_same_v<std::decay_t<R>, BSTR>) SysFreeString(r);
     return;

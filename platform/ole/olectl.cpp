@@ -283,7 +283,7 @@ HRESULT COleControl::XDispatch::GetIDsOfNames(const char* const* names, uint32_t
 HRESULT COleControl::XDispatch::Invoke(DISPID id, uint16_t flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                                        uint32_t* argErr) {
   AFX_MANAGE_STATE(m_owner->m_moduleState);
-  return platform::ole::invokeDispMap(m_owner->GetDispatchMap(), m_owner, id, flags, params, result, argErr);
+  return platform::ole::invokeDispMap(m_owner->GetDispatchMap(), m_owner, id, flags, params, result, argErr, &m_cache);
 }
 
 BOOL COleControl::CreateControlWindow(HWND parent, const RECT& rect, DWORD style, UINT id, LPCTSTR text) {

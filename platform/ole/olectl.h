@@ -287,6 +287,7 @@ class COleControl : public CWnd {
    private:
     COleControl* m_owner;
     uint32_t m_refs = 1;
+    platform::ole::DispCache m_cache;
   };
   XDispatch m_xDispatch{this};
   IDispatch* m_sink = nullptr;

@@ -109,11 +109,6 @@ void SysFreeString(BSTR s) {
   if (s) std::free(s - kPrefix);
 }
 
-void VariantInit(VARIANT* v) {
-  v->vt = VT_EMPTY;
-  v->intPtrVal = 0;
-}
-
 HRESULT VariantClear(VARIANT* v) {
   if (!v) return E_POINTER;
   if (v->vt == VT_BSTR) SysFreeString(v->bstrVal);

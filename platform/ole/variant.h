@@ -138,7 +138,11 @@ BSTR SysAllocStringLen(const char* text, uint32_t length);
 uint32_t SysStringLen(BSTR s);
 void SysFreeString(BSTR s);
 
-void VariantInit(VARIANT* v);
+// Inline: every call initializes its result and its arguments.
+inline void VariantInit(VARIANT* v) {
+  v->vt = VT_EMPTY;
+  v->intPtrVal = 0;
+}
 // Frees what the variant owns (a string; a dispatch pointer is released)
 // and leaves it empty. By-reference values own nothing.
 HRESULT VariantClear(VARIANT* v);

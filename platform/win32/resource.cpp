@@ -120,7 +120,6 @@ struct Registered {
 struct Registry {
   std::shared_mutex mu;
   std::map<const link_map*, Registered> images;
-  std::atomic<HINSTANCE> current[2] = {nullptr, nullptr};
 };
 
 // Never destroyed: modules unregister from their static destructors, which
@@ -365,8 +364,12 @@ ModuleRegistration::~ModuleRegistration() {
 
 // ----- The current resource handle -----------------------------------------------
 
+// Constant-initialized and trivially destroyed: safe from any static
+// constructor or destructor.
+std::atomic<HINSTANCE> detail::currentHandles[2] = {nullptr, nullptr};
+
 HINSTANCE resourceHandle(HandleOwner owner) {
-  HINSTANCE h = registry().current[owner == HandleOwner::Framework ? 0 : 1].load();
+  HINSTANCE h = detail::currentHandles[owner == HandleOwner::Framework ? 0 : 1].load();
   return h ? h : mainModule();
 }
 
@@ -374,7 +377,7 @@ HINSTANCE resourceHandle(HandleOwner owner) {
 // plain store when it changes, no locked exchange.
 HINSTANCE setResourceHandle(HINSTANCE module, HandleOwner owner) {
   if (module == mainModule()) module = nullptr;
-  auto& slot = registry().current[owner == HandleOwner::Framework ? 0 : 1];
+  auto& slot = detail::currentHandles[owner == HandleOwner::Framework ? 0 : 1];
   HINSTANCE old = slot.load(std::memory_order_acquire);
   if (old != module) slot.store(module, std::memory_order_release);
   return old ? old : mainModule();

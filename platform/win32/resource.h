@@ -19,6 +19,7 @@
 // leaves the program readable.
 // Plain C++: pictures come back as device-independent bitmaps (DIB bytes),
 // which the drawing layer turns into its own images.
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -113,6 +114,21 @@ enum class HandleOwner { Framework, ClassLibrary };
 HINSTANCE resourceHandle(HandleOwner owner = HandleOwner::Framework);
 // Sets it (null: the program again) and returns the one it replaces.
 HINSTANCE setResourceHandle(HINSTANCE module, HandleOwner owner = HandleOwner::Framework);
+
+namespace detail {
+// The current handles as stored (null: the program). Plain data so that a
+// switch around every call into a module is two loads and a store.
+extern std::atomic<HINSTANCE> currentHandles[2];
+}  // namespace detail
+// Stores the handle as given and returns the stored one it replaces, both
+// raw (null or the program's handle both mean the program): for scopes that
+// put back exactly what they found.
+inline HINSTANCE exchangeRawResourceHandle(HINSTANCE module, HandleOwner owner = HandleOwner::Framework) {
+  auto& slot = detail::currentHandles[owner == HandleOwner::Framework ? 0 : 1];
+  const HINSTANCE old = slot.load(std::memory_order_relaxed);
+  if (old != module) slot.store(module, std::memory_order_relaxed);
+  return old;
+}
 
 // The module that holds the resource: the current resource handle first,
 // then the program; null when neither does.

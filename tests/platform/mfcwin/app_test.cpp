@@ -214,5 +214,39 @@ TEST(ModuleState, AManagedScopeLooksInItsModulesResourcesFirstAndRestores) {
   EXPECT_EQ(AfxGetModuleState(), AfxGetAppModuleState());
 }
 
+// A call back into the module whose state is current (a control calling
+// itself through dispatch) leaves the state and its handle alone; a scope
+// of another state puts back exactly what it found.
+TEST(ModuleState, AScopeOfTheCurrentStateChangesNothingAndAnotherRestoresWhatItFound) {
+  CWinApp app("Modules");
+  const HINSTANCE before = AfxGetResourceHandle();
+  AFX_MODULE_STATE other;
+  const HINSTANCE otherHandle = reinterpret_cast<HINSTANCE>(&other);  // only compared, never searched
+  other.m_hCurrentInstanceHandle = otherHandle;
+  other.m_hCurrentResourceHandle = otherHandle;
+  {
+    AFX_MANAGE_STATE(&other);
+    EXPECT_EQ(AfxGetResourceHandle(), otherHandle);
+    {
+      AFX_MAINTAIN_STATE again(&other);
+      EXPECT_EQ(AfxGetModuleState(), &other);
+      AfxSetResourceHandle(platform::res::mainModule());
+    }
+    EXPECT_EQ(AfxGetModuleState(), &other);
+    EXPECT_EQ(AfxGetResourceHandle(), platform::res::mainModule());  // the module's own change stays
+    AfxSetResourceHandle(otherHandle);
+    {
+      AFX_MAINTAIN_STATE host(AfxGetAppModuleState());
+      EXPECT_EQ(AfxGetModuleState(), AfxGetAppModuleState());
+      EXPECT_EQ(AfxGetResourceHandle(), otherHandle);  // the host has no handle of its own
+      AfxSetResourceHandle(platform::res::mainModule());
+    }
+    EXPECT_EQ(AfxGetModuleState(), &other);
+    EXPECT_EQ(AfxGetResourceHandle(), otherHandle);
+  }
+  EXPECT_EQ(AfxGetResourceHandle(), before);
+  EXPECT_EQ(AfxGetModuleState(), AfxGetAppModuleState());
+}
+
 }  // namespace
 }  // namespace mfcwintest
