@@ -54,12 +54,6 @@ bool VStream::fromAt(int64_t pos) {
   return true;
 }
 
-bool VStream::toAt(int64_t pos) {
-  if (pos < 0) return false;
-  toAt_ = pos;
-  return true;
-}
-
 void VStream::clear() {
   VString::reset();
   fromAt_ = toAt_ = 0;

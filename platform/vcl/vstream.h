@@ -55,7 +55,13 @@ class VStream : public VString {
   virtual int64_t fromAt() const { return fromAt_; }
   virtual int64_t toAt() const { return toAt_; }
   virtual bool fromAt(int64_t pos);  // false for a negative position
-  virtual bool toAt(int64_t pos);
+  // Inline so that a caller who knows the stream's type (a tokenizer's
+  // toAt(0) after every token) pays no call.
+  virtual bool toAt(int64_t pos) {
+    if (pos < 0) return false;
+    toAt_ = pos;
+    return true;
+  }
   // Both positions.
   bool seek(int64_t pos) { return fromAt(pos) && toAt(pos); }
   void rewind() { seek(0); }

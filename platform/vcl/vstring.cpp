@@ -110,12 +110,9 @@ int VString::compare(const VObject* other) const {
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-const std::string& VString::sync() const {
-  if (raw_) {
-    text_.resize(::strnlen(text_.data(), text_.size()));
-    raw_ = false;
-  }
-  return text_;
+void VString::syncRaw() const {
+  text_.resize(::strnlen(text_.data(), text_.size()));
+  raw_ = false;
 }
 
 char VString::at(size_t i) const {

@@ -141,8 +141,12 @@ class VString : public VObject {
   // The one place where writes land: replaces the text here, writes at the
   // write position in a VStream.
   virtual void putText(std::string_view s);
-  // The text after a C buffer handed out by expandTo was filled.
-  const std::string& sync() const;
+  // The text after a C buffer handed out by expandTo was filled. Inline: it
+  // runs on every access, and the buffer case is the rare one.
+  const std::string& sync() const {
+    if (raw_) syncRaw();
+    return text_;
+  }
   std::string& text() {
     sync();
     return text_;
@@ -151,4 +155,5 @@ class VString : public VObject {
  private:
   mutable std::string text_;
   mutable bool raw_ = false;  // expandTo handed out the buffer
+  void syncRaw() const;
 };

@@ -157,7 +157,9 @@ bool VToFromStream::fromAt(int64_t pos) {
 
 // --- VTokenStream ------------------------------------------------------------
 
-std::string& VTokenStream::beginText() {
+// inline: the library is position-independent, so an ordinary member would
+// stay a call that may be interposed, once per token.
+inline std::string& VTokenStream::beginText() {
   std::string& t = text();
   size_t at = static_cast<size_t>(VStream::toAt());
   t.resize(at, '\0');
@@ -165,7 +167,7 @@ std::string& VTokenStream::beginText() {
   return t;
 }
 
-void VTokenStream::endText(const std::string& t) {
+inline void VTokenStream::endText(const std::string& t) {
   VStream::toAt(static_cast<int64_t>(t.size()));
   token_ = t.data() + textAt_;
   tokenLen_ = t.size() - textAt_;
@@ -214,8 +216,15 @@ int VTokenStream::getToken() {
   const VTokens* set = tokens_;
   for (;;) {
     // Most separators are passed over here, in the buffer.
-    if (set)
-      while (pos_ < len_ && set->startOf(static_cast<unsigned char>(data_[pos_])) == VTokens::Dropped) ++pos_;
+    // In locals: through a char pointer the members may change, and pos_
+    // was stored at every byte.
+    if (set) {
+      const char* d = data_;
+      size_t p = pos_;
+      const size_t n = len_;
+      while (p < n && set->startOf(static_cast<unsigned char>(d[p])) == VTokens::Dropped) ++p;
+      pos_ = p;
+    }
     const bool settled = set && pos_ < len_ && set->startOf(static_cast<unsigned char>(data_[pos_])) != VTokens::Point;
     if (!settled && !skipDropped()) {
       lastStart_ = fromAt();
