@@ -264,6 +264,8 @@ TEST_F(ChartTest, ANewChartGetsThePanesOfItsKind) {
       float x = 0, y = 0, w = 0, h = 0;
       chart->getGraphs()[i]->getFrame(&x, &y, &w, &h);
       EXPECT_NEAR(h, want.height, 1e-5) << c.kind << " pane " << i;
+      EXPECT_GT(g->rangeHigh, g->rangeLow) << c.kind << " pane " << i;  // scaled to its plot
+      EXPECT_GT(g->rangeLow, 0.0f) << c.kind << " pane " << i;
       if (want.price) {
         ASSERT_EQ(plot, chart->pricePlot) << c.kind;
         EXPECT_EQ(plot->style, int32_t(want.field)) << c.kind;
