@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "platform/odbc/odbc.h"
@@ -26,6 +27,7 @@ namespace odbctest {
 enum class Backend { SQLite, PostgreSQL };
 
 inline const char* backendName(Backend b) { return b == Backend::SQLite ? "SQLite" : "PostgreSQL"; }
+inline void PrintTo(Backend b, std::ostream* os) { *os << backendName(b); }
 
 constexpr const char* kSocketVariable = "ZEV_TEST_PG_SOCKET_DIR";
 constexpr const char* kSkipVariable = "ZEV_TEST_PG_SKIP_REASON";
