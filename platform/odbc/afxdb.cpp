@@ -160,7 +160,7 @@ void CFieldExchange::Field(const char* name, Type type, void* member) {
       if (set_.loadRow_ && index_ < set_.loadRow_->size()) assign(type, member, (*set_.loadRow_)[index_]);
       break;
     case Store:
-      if (set_.storeRow_) {
+      if (set_.storeRow_ && static_cast<int>(index_) != set_.storeSkip_) {
         bool null = index_ < set_.nulls_.size() && set_.nulls_[index_];
         set_.storeRow_->push_back(null ? Value::null(type) : valueOf(type, member));
       }
@@ -211,7 +211,10 @@ BOOL CRecordset::Open(UINT nOpenType, const char* lpszSQL, DWORD dwOptions) {
     CFieldExchange fx(*this, CFieldExchange::Columns);
     DoFieldExchange(&fx);
     m_nFields = static_cast<UINT>(columns_.size());
+    initial_.clear();
+    for (const auto& c : columns_) initial_.push_back(c.initial);
   }
+  insert_ = update_ = keyReader_ = nullptr;
   readOnly_ = (dwOptions & readOnly) != 0;
   appendOnly_ = (dwOptions & appendOnly) != 0;
   guarded([&] {
@@ -286,9 +289,11 @@ void CRecordset::load(const Row& row) {
   for (size_t i = 0; i < row.size() && i < nulls_.size(); ++i) nulls_[i] = row[i].isNull();
 }
 
-CRecordset::Row CRecordset::store() {
+CRecordset::Row CRecordset::store(int skip) {
   Row r;
+  r.reserve(columns_.size() + 1);
   storeRow_ = &r;
+  storeSkip_ = skip;
   CFieldExchange fx(*this, CFieldExchange::Store);
   DoFieldExchange(&fx);
   storeRow_ = nullptr;
@@ -325,9 +330,7 @@ BOOL CRecordset::CanAppend() const { return open_ && !readOnly_ && database().Ca
 void CRecordset::AddNew() {
   requireOpen();
   if (!CanAppend()) throw CDBException(AFX_SQL_ERROR_RECORDSET_READONLY);
-  Row initial;
-  for (const auto& c : columns_) initial.push_back(c.initial);
-  load(initial);
+  load(initial_);
   mode_ = Mode::AddNew;
 }
 
@@ -349,48 +352,54 @@ BOOL CRecordset::Update() {
   const odbc::Dialect& d = database().dialect();
   odbc::Connection& c = database().connection();
   const int key = keyIndex();
-  Row values = store();
   guarded([&] {
     if (mode_ == Mode::AddNew) {
-      std::vector<std::string> names;
-      std::vector<Value> params;
-      for (size_t i = 0; i < columns_.size(); ++i) {
-        if (static_cast<int>(i) == key) continue;
-        names.push_back(columns_[i].name);
-        params.push_back(values[i]);
+      if (!insert_) {
+        std::vector<std::string> names;
+        for (size_t i = 0; i < columns_.size(); ++i)
+          if (static_cast<int>(i) != key) names.push_back(columns_[i].name);
+        insert_ = &c.prepared(d.insert(table_, names, key_));
       }
-      odbc::Statement& ins = c.prepared(d.insert(table_, names, key_));
-      ins.execute(params);
+      odbc::Statement& ins = *insert_;
+      ins.execute(store(key));
       if (key >= 0) {
         odbc::Statement* reader = &ins;
         if (!d.insertReturnsKey()) {
-          std::string q = d.lastKeyQuery();
-          if (q.empty()) throw odbc::Error("The new row's key cannot be read back from " + d.dbmsName() + ".");
-          reader = &c.prepared(q);
+          if (!keyReader_) {
+            std::string q = d.lastKeyQuery();
+            if (q.empty()) throw odbc::Error("The new row's key cannot be read back from " + d.dbmsName() + ".");
+            keyReader_ = &c.prepared(q);
+          }
+          reader = keyReader_;
           reader->execute();
         }
         if (!reader->fetch()) throw odbc::Error("The database gave no key for the new row of " + table_ + ".");
-        values[static_cast<size_t>(key)] = reader->get(1, Type::Int32);
+        const Column& k = columns_[static_cast<size_t>(key)];
+        assign(k.type, k.member, reader->get(1, Type::Int32));
         reader->closeCursor();
+        nulls_[static_cast<size_t>(key)] = false;
       }
-      load(values);
     } else {
-      std::string sql = "UPDATE " + d.quote(table_) + " SET ";
-      std::vector<Value> params;
-      for (size_t i = 0; i < columns_.size(); ++i) {
-        if (static_cast<int>(i) == key) continue;
-        sql += (params.empty() ? "" : ", ") + d.quote(columns_[i].name) + " = ?";
-        params.push_back(values[i]);
+      if (!update_) {
+        std::string sql = "UPDATE " + d.quote(table_) + " SET ";
+        bool first = true;
+        for (size_t i = 0; i < columns_.size(); ++i) {
+          if (static_cast<int>(i) == key) continue;
+          sql += (first ? "" : ", ") + d.quote(columns_[i].name) + " = ?";
+          first = false;
+        }
+        update_ = &c.prepared(sql + " WHERE " + d.quote(key_) + " = ?");
       }
-      sql += " WHERE " + d.quote(key_) + " = ?";
       const Value keyValue = rows_[pos_][static_cast<size_t>(key)];
+      std::vector<Value> params = store(key);
       params.push_back(keyValue);
-      odbc::Statement& up = c.prepared(sql);
+      odbc::Statement& up = *update_;
       up.execute(params);
       if (up.rowsAffected() == 0)
         throw odbc::Error("No row of " + table_ + " has the key " + keyValue.asText() + " any more.");
+      Row values = store();
       values[static_cast<size_t>(key)] = keyValue;
-      rows_[pos_] = values;
+      rows_[pos_] = std::move(values);
       load(rows_[pos_]);
     }
   });

@@ -201,7 +201,7 @@ class CRecordset : public CObject {
   void requireOpen() const;
   void load(const Row& row);
   void run();
-  Row store();
+  Row store(int skip = -1);
   std::string selectSql(std::vector<platform::odbc::Value>& params) const;
   int keyIndex() const;
 
@@ -210,6 +210,8 @@ class CRecordset : public CObject {
   std::vector<bool> nulls_;
   const Row* loadRow_ = nullptr;  // what a Load exchange reads
   Row* storeRow_ = nullptr;       // what a Store exchange fills
+  int storeSkip_ = -1;            // the column a Store exchange leaves out
+  Row initial_;                   // the members as constructed
   std::vector<Row> rows_;
   size_t pos_ = 0;
   std::string table_;
@@ -218,4 +220,9 @@ class CRecordset : public CObject {
   bool readOnly_ = false;
   bool appendOnly_ = false;
   Mode mode_ = Mode::None;
+  // The write statements of this open, kept by the connection; made on
+  // first use so that a long run of inserts builds no SQL.
+  platform::odbc::Statement* insert_ = nullptr;
+  platform::odbc::Statement* update_ = nullptr;
+  platform::odbc::Statement* keyReader_ = nullptr;
 };

@@ -372,7 +372,9 @@ Connection::Connection(const std::string& connectString, Options options) : read
     throw e;
   }
   dbc_ = h;
-  completed_ = reinterpret_cast<char*>(out);
+  // Drivers complete the string in their own ways (the SQLite driver drops
+  // its own name), so the string that connected is the one kept.
+  completed_ = connectString;
   dbms_ = infoText(SQL_DBMS_NAME);
 }
 

@@ -132,7 +132,8 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  // The connection string that the driver manager completed.
+  // The connection string that connected (the resolved one, so that it
+  // reaches the same database again).
   const std::string& connectString() const { return completed_; }
   bool readOnly() const { return readOnly_; }
   // SQLGetInfo of a text item (SQL_DBMS_NAME ...), and the DBMS's name.
