@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/base/dirs.h"
+#include "platform/odbc/dialect.h"
 
 namespace platform::odbc {
 
@@ -137,7 +138,9 @@ void setCreationHook(const std::string& source, CreationHook hook) {
 
 std::string embeddedDatabaseFile(const std::string& source) { return dirs::userDataDirectory() + "/" + source + ".sqlite"; }
 
-std::unique_ptr<Connection> connect(const std::string& connectString, Connection::Options options) {
+namespace {
+
+std::unique_ptr<Connection> resolve(const std::string& connectString, Connection::Options options) {
   std::string s = connectString;
   if (s.size() >= 5 && strncasecmp(s.c_str(), "ODBC;", 5) == 0) s = s.substr(5);
   auto attrs = parse(s);
@@ -156,6 +159,18 @@ std::unique_ptr<Connection> connect(const std::string& connectString, Connection
   if (strcasecmp(dsn.c_str(), kPortfolioSource) != 0)
     throw Error("The ODBC data source " + dsn + " is not configured.");
   return openEmbedded(kPortfolioSource, extra, options);
+}
+
+}  // namespace
+
+std::unique_ptr<Connection> connect(const std::string& connectString, Connection::Options options) {
+  auto c = resolve(connectString, options);
+  if (options.readOnly) {
+    // The access mode alone binds no driver to anything.
+    std::string sql = Dialect::of(*c).readOnlySession();
+    if (!sql.empty()) c->executeDirect(sql);
+  }
+  return c;
 }
 
 }  // namespace platform::odbc

@@ -14,7 +14,8 @@
 // driver manager finds the library from the name.
 //
 // Any other connect string goes to the driver manager unchanged, and a DSN
-// other than ZEVPF that is not configured is refused by name.
+// other than ZEVPF that is not configured is refused by name. A read-only
+// connection is made read-only by the database too (Dialect::readOnlySession).
 #include <functional>
 #include <memory>
 #include <string>

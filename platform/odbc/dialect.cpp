@@ -66,4 +66,13 @@ std::string Dialect::insert(const std::string& table, const std::vector<std::str
 
 std::string Dialect::lastKeyQuery() const { return kind_ == Kind::SQLite ? "SELECT last_insert_rowid()" : ""; }
 
+std::string Dialect::readOnlySession() const {
+  switch (kind_) {
+    case Kind::SQLite: return "PRAGMA query_only = 1";
+    case Kind::PostgreSQL: return "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY";
+    case Kind::Other: break;
+  }
+  return {};
+}
+
 }  // namespace platform::odbc

@@ -8,6 +8,7 @@
 //   booleans        BOOLEAN (stored 1 / 0)    BOOLEAN
 //   a new row's key SELECT last_insert_rowid() INSERT ... RETURNING key
 //   text order      binary (the default)      COLLATE "C"
+//   read-only       PRAGMA query_only = 1     SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY
 // Both: 32-bit INTEGER, SMALLINT for 16-bit and unsigned 8-bit columns,
 // REAL, DOUBLE PRECISION, VARCHAR(255). Text comparison is exact and
 // case-sensitive on both (SQLite's BINARY collation, PostgreSQL's "C" for
@@ -54,6 +55,10 @@ class Dialect {
   // reads it back on the same connection (empty: it cannot be read).
   bool insertReturnsKey() const { return kind_ == Kind::PostgreSQL; }
   std::string lastKeyQuery() const;
+  // What makes a session refuse writes, for drivers that ignore the ODBC
+  // access mode (the SQLite driver does): SQLite's query-only mode,
+  // PostgreSQL's read-only transactions.
+  std::string readOnlySession() const;
 
  private:
   Kind kind_ = Kind::Other;

@@ -269,6 +269,9 @@ TEST_P(RecordsetTest, ASetOnAReadOnlyConnectionCannotUpdate) {
   EXPECT_FALSE(s.CanAppend());
   EXPECT_THROW(s.Edit(), CDBException);
   EXPECT_THROW(s.AddNew(), CDBException);
+  // The database refuses too, not only the set.
+  EXPECT_THROW(ro.ExecuteSQL(("DELETE FROM " + ro.dialect().quote(table)).c_str()), CDBException);
+  EXPECT_EQ(count(), 5);
   ItemSet rw(&db, table);
   rw.Open();
   EXPECT_TRUE(rw.CanUpdate());
