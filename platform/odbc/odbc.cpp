@@ -1,5 +1,6 @@
 #include "platform/odbc/odbc.h"
 
+#include <dlfcn.h>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -43,6 +44,11 @@ Error diagnostics(SQLSMALLINT kind, SQLHANDLE h, const std::string& fallback) {
 
 SQLHENV environment() {
   static SQLHENV env = [] {
+    // The SQLite driver loads the installer library for a source's settings
+    // at each connection and unloads it at each disconnection, losing what
+    // that library had read. Kept loaded here, it is loaded once and its
+    // memory stays its own.
+    ::dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
     SQLHENV e = SQL_NULL_HENV;
     if (!ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &e))) throw Error("the ODBC driver manager could not make an environment");
     SQLSetEnvAttr(e, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
