@@ -286,43 +286,20 @@ Value Statement::get(int column, Type t) {
   SQLRETURN r = SQL_SUCCESS;
   auto col = static_cast<SQLUSMALLINT>(column);
   auto fail = [&] { return diagnostics(SQL_HANDLE_STMT, stmt_, "column " + std::to_string(column) + " could not be read"); };
+  // A number read as the C type the driver converts to, then kept as V.
+  auto number = [&]<class C, class V>(SQLSMALLINT ctype, C, V) -> Value {
+    C v{};
+    r = SQLGetData(stmt_, col, ctype, &v, 0, &ind);
+    if (!ok(r)) throw fail();
+    return ind == SQL_NULL_DATA ? Value::null(t) : Value(static_cast<V>(v));
+  };
   switch (t) {
-    case Type::Int32: {
-      SQLINTEGER v = 0;
-      r = SQLGetData(stmt_, col, SQL_C_SLONG, &v, 0, &ind);
-      if (!ok(r)) throw fail();
-      return ind == SQL_NULL_DATA ? Value::null(t) : Value(static_cast<int32_t>(v));
-    }
-    case Type::Int16: {
-      SQLSMALLINT v = 0;
-      r = SQLGetData(stmt_, col, SQL_C_SSHORT, &v, 0, &ind);
-      if (!ok(r)) throw fail();
-      return ind == SQL_NULL_DATA ? Value::null(t) : Value(static_cast<int16_t>(v));
-    }
-    case Type::UInt8: {
-      SQLCHAR v = 0;
-      r = SQLGetData(stmt_, col, SQL_C_UTINYINT, &v, 0, &ind);
-      if (!ok(r)) throw fail();
-      return ind == SQL_NULL_DATA ? Value::null(t) : Value(static_cast<uint8_t>(v));
-    }
-    case Type::Bool: {
-      SQLCHAR v = 0;
-      r = SQLGetData(stmt_, col, SQL_C_BIT, &v, 0, &ind);
-      if (!ok(r)) throw fail();
-      return ind == SQL_NULL_DATA ? Value::null(t) : Value(v != 0);
-    }
-    case Type::Float: {
-      SQLREAL v = 0;
-      r = SQLGetData(stmt_, col, SQL_C_FLOAT, &v, 0, &ind);
-      if (!ok(r)) throw fail();
-      return ind == SQL_NULL_DATA ? Value::null(t) : Value(static_cast<float>(v));
-    }
-    case Type::Double: {
-      SQLDOUBLE v = 0;
-      r = SQLGetData(stmt_, col, SQL_C_DOUBLE, &v, 0, &ind);
-      if (!ok(r)) throw fail();
-      return ind == SQL_NULL_DATA ? Value::null(t) : Value(static_cast<double>(v));
-    }
+    case Type::Int32: return number(SQL_C_SLONG, SQLINTEGER{}, int32_t{});
+    case Type::Int16: return number(SQL_C_SSHORT, SQLSMALLINT{}, int16_t{});
+    case Type::UInt8: return number(SQL_C_UTINYINT, SQLCHAR{}, uint8_t{});
+    case Type::Bool: return number(SQL_C_BIT, SQLCHAR{}, bool{});
+    case Type::Float: return number(SQL_C_FLOAT, SQLREAL{}, float{});
+    case Type::Double: return number(SQL_C_DOUBLE, SQLDOUBLE{}, double{});
     case Type::Null:
     case Type::Text: {
       std::string out;

@@ -369,6 +369,23 @@ TEST_P(RecordsetTest, AWriteTheDatabaseRefusesReportsItAndChangesNothing) {
   EXPECT_EQ(query(Filter(), "id"), (std::vector<std::string>{"O'Brien", kInjection, "<null>", "alpha", "Alpha"}));
 }
 
+TEST_P(RecordsetTest, ATextLongerThanAColumnIsRefusedAndNothingIsWritten) {
+  ItemSet s(&db, table);
+  s.Open();
+  s.AddNew();
+  s.m_name = CString('x', 256);
+  try {
+    s.Update();
+    ADD_FAILURE() << "a text of 256 characters was written";
+  } catch (const CDBException& e) {
+    EXPECT_NE(e.m_strError.str().find("256 characters"), std::string::npos) << e.m_strError.str();
+  }
+  EXPECT_EQ(count(), 5);
+  s.m_name = CString('x', 255);
+  EXPECT_TRUE(s.Update());
+  EXPECT_EQ(count(), 6);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, RecordsetTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          [](const auto& info) { return std::string(odbctest::backendName(info.param)); });
 
