@@ -33,6 +33,13 @@ class CountSet : public CRecordset {
   }
 };
 
+// A set of its own connection, by its default connect string.
+class OwnConnectionSet : public CountSet {
+ public:
+  OwnConnectionSet() : CountSet(nullptr) {}
+  CString GetDefaultConnect() override { return "ODBC;DSN=ZEVPF"; }
+};
+
 class EmbeddedDefaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -85,6 +92,24 @@ TEST_F(EmbeddedDefaultTest, TheFirstOpenMakesTheFileAndRunsTheHookOnceTheNextReu
   CDatabase byName;
   byName.Open("ZEVPF");
   EXPECT_TRUE(byName.IsOpen());
+  EXPECT_EQ(hookRuns, 1);
+}
+
+TEST_F(EmbeddedDefaultTest, ASetWithoutADatabaseOpensItsDefaultConnection) {
+  {
+    OwnConnectionSet s;
+    s.Open();
+    EXPECT_TRUE(s.IsEOF());
+    s.AddNew();
+    s.m_note = "by itself";
+    s.Update();
+  }
+  CDatabase db;
+  db.OpenEx("DSN=ZEVPF");
+  CountSet s(&db);
+  s.Open();
+  ASSERT_FALSE(s.IsEOF());
+  EXPECT_EQ(s.m_note, CString("by itself"));
   EXPECT_EQ(hookRuns, 1);
 }
 
