@@ -23,6 +23,7 @@
 #include "app/weblist.h"
 #include "app/welcome.h"
 #include "shell/window_access.h"
+#include "platform/base/dirs.h"
 #include "platform/vclwin/vnotifier.h"
 #include "platform/win32/module.h"
 #include "platform/win32/profile.h"
@@ -164,12 +165,7 @@ uint32_t installedClientVersionCode() {
 
 ZEV_App* theApp() { return g_app; }
 
-std::string userDataDirectory() {
-  if (const char* v = std::getenv(kDataDirVariable); v && *v) return v;
-  if (const char* v = std::getenv("XDG_DATA_HOME"); v && *v) return std::string(v) + "/zev";
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : "/tmp") + "/.local/share/zev";
-}
+std::string userDataDirectory() { return platform::dirs::userDataDirectory(); }
 
 std::string cacheFolder() { return userDataDirectory() + "/cache"; }
 

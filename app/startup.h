@@ -66,8 +66,8 @@ uint32_t clientVersionCode(uint32_t vendor, uint32_t updateLevel, uint32_t produ
 uint32_t installedClientVersionCode();
 
 // The folder of the user's own data (the security cache, the demo
-// database): ZEV_DATA_DIR, else $XDG_DATA_HOME/zev, else
-// ~/.local/share/zev.
+// database): platform::dirs::userDataDirectory (ZEV_DATA_DIR, else
+// $XDG_DATA_HOME/zev, else ~/.local/share/zev).
 std::string userDataDirectory();
 // The security cache's folder: "cache" in the user's data.
 std::string cacheFolder();

@@ -40,6 +40,13 @@ std::string registryFile() {
   return windowsDirectory() + "/registry.ini";
 }
 
+std::string userDataDirectory() {
+  if (auto v = env("ZEV_DATA_DIR"); !v.empty()) return v;
+  if (auto v = env("XDG_DATA_HOME"); !v.empty()) return v + "/zev";
+  if (auto v = env("HOME"); !v.empty()) return v + "/.local/share/zev";
+  return "/tmp/.local/share/zev";
+}
+
 bool makeDirectories(const std::string& p) {
   if (p.empty()) return false;
   struct stat st;

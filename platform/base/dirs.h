@@ -7,8 +7,9 @@
 //   runtime folder     ZEV_RUNTIME_DIR, else $XDG_RUNTIME_DIR/zev, else
 //                      /tmp/zev-<uid>: named file mappings and the window
 //                      presence lists (platform/win32/filemap.h)
-// The user's own data (the security cache, the demo database) is the
-// program's business: app/startup.h (ZEV_DATA_DIR).
+//   user's data        ZEV_DATA_DIR, else $XDG_DATA_HOME/zev, else
+//                      ~/.local/share/zev: the security cache, the demo
+//                      database, the embedded portfolio database
 #include <string>
 
 namespace platform::dirs {
@@ -17,6 +18,7 @@ std::string programDirectory();
 std::string executablePath();
 std::string windowsDirectory();
 std::string registryFile();
+std::string userDataDirectory();
 
 // Creates a folder and its parents; true when it exists afterwards.
 bool makeDirectories(const std::string& nativePath);
