@@ -17,6 +17,8 @@
 #include "chart/plot.h"
 #include "platform/vcl/varchiver.h"
 #include "platform/win32/modal.h"
+#include "platform/wincore/printer.h"
+#include "platform/wincore/vdisplay.h"
 #include "secdb/pricefile_util.h"
 #include "shell/msgbox.h"
 #include "shell/windows/windows_test_util.h"
@@ -30,6 +32,42 @@ inline bool readBack(VObject& from, VObject& to) {
   VArchiver in;
   return in.openMemoryRead(out.takeBytes()) && in.getObject(&to) == &to;
 }
+
+// One page of a PDF file at dpi as a port's display; finish ends the page
+// and the document.
+class PdfPage : public VDisplay {
+ public:
+  PdfPage(const std::string& pdf, double widthMm, double heightMm, int dpi) : path_(pdf) {
+    platform::gdi::PrinterSetup setup;
+    setup.paperWidthMm = widthMm;
+    setup.paperHeightMm = heightMm;
+    setup.dpi = dpi;
+    dc_ = platform::gdi::createPrinterDC(platform::gdi::kPdfPrinter, setup);
+    DOCINFO info{sizeof(DOCINFO), "chart", path_.c_str(), nullptr, 0};
+    started_ = dc_ && StartDoc(dc_, &info) > 0 && StartPage(dc_) > 0;
+  }
+  ~PdfPage() override { finish(); }
+  PdfPage(const PdfPage&) = delete;
+  PdfPage& operator=(const PdfPage&) = delete;
+  bool ok() const { return started_; }
+  HDC getHndl() override { return dc_; }
+  void sizeOfImage(int32_t* w, int32_t* h) override {
+    *w = GetDeviceCaps(dc_, HORZRES);
+    *h = GetDeviceCaps(dc_, VERTRES);
+  }
+  bool finish() {
+    if (!dc_) return false;
+    const bool done = started_ && EndPage(dc_) > 0 && EndDoc(dc_) > 0;
+    DeleteDC(dc_);
+    dc_ = nullptr;
+    return done;
+  }
+
+ private:
+  std::string path_;
+  HDC dc_ = nullptr;
+  bool started_ = false;
+};
 
 // Ranges as the test sets them: hasValues false answers as the base does.
 struct Ranges {
