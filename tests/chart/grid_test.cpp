@@ -44,19 +44,10 @@ class GridTest : public PaneTest {
     chart.reset();
     PaneTest::TearDown();
   }
-  // What the drawing records on a metafile port.
+  // What the drawing records on a metafile port the pane's size.
   template <class F>
   static std::vector<MetaStep> recorded(F&& drawing) {
-    HDC mdc = CreateMetaFile(nullptr);
-    VRectangle area(0, 0, 200, 100);
-    VPort port;
-    EXPECT_TRUE(port.useMetaFile(mdc, &area));
-    drawing(port, area);
-    port.close();
-    HMETAFILE mf = CloseMetaFile(mdc);
-    std::vector<MetaStep> steps = platform::gdi::metafileOps(mf);
-    DeleteMetaFile(mf);
-    return steps;
+    return recordDrawing(std::forward<F>(drawing), 200, 100);
   }
   // The x of every full-height line.
   static std::vector<int> columns(const std::vector<MetaStep>& steps) {

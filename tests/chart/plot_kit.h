@@ -19,6 +19,8 @@
 #include "platform/win32/modal.h"
 #include "platform/wincore/printer.h"
 #include "platform/wincore/vdisplay.h"
+#include "platform/wincore/gdi.h"
+#include "platform/wincore/vport.h"
 #include "secdb/pricefile_util.h"
 #include "shell/msgbox.h"
 #include "shell/windows/windows_test_util.h"
@@ -67,6 +69,35 @@ class PdfPage : public VDisplay {
   std::string path_;
   HDC dc_ = nullptr;
   bool started_ = false;
+};
+
+// What one drawing records in a w x h area of a recording port.
+template <class F>
+std::vector<platform::gdi::MetaStep> recordDrawing(F&& drawing, int w = 400, int h = 200) {
+  HDC mdc = CreateMetaFile(nullptr);
+  VRectangle area(0, 0, w, h);
+  VPort port;
+  EXPECT_TRUE(port.useMetaFile(mdc, &area));
+  drawing(port, area);
+  port.close();
+  HMETAFILE mf = CloseMetaFile(mdc);
+  std::vector<platform::gdi::MetaStep> steps = platform::gdi::metafileOps(mf);
+  DeleteMetaFile(mf);
+  return steps;
+}
+
+// The steps of one kind (with that many points, unless 0).
+inline std::vector<platform::gdi::MetaStep> stepsOfKind(const std::vector<platform::gdi::MetaStep>& steps,
+                                                        platform::gdi::MetaStep::Kind k, size_t points = 0) {
+  std::vector<platform::gdi::MetaStep> out;
+  for (const platform::gdi::MetaStep& s : steps)
+    if (s.kind == k && (points == 0 || s.points.size() == points)) out.push_back(s);
+  return out;
+}
+
+// One daily record as the tests write it (missing values as -32080).
+struct Bar {
+  float close, high, low, open;
 };
 
 // Ranges as the test sets them: hasValues false answers as the base does.
@@ -146,6 +177,18 @@ class PaneTest : public sectest::SecDbTest {
     return s;
   }
   Security* daily() { return keep(build(Kind::Daily)); }
+  // A daily security of the records, named Acme.
+  Security* securityOf(const std::vector<Bar>& bars) {
+    auto* s = new Security;
+    s->name = "Acme";
+    s->storedPeriod = s->period = MASK_WEEKDAYS;
+    Date d{firstDay()};
+    for (const Bar& b : bars) {
+      append(*s, record(d.value, b.close, b.high, b.low, b.open, 100));
+      d.addPeriodUnits(1, MASK_WEEKDAYS);
+    }
+    return keep(s);
+  }
   // A pane for the plot whose graph window is w x h pixels at (0, 0).
   static GraphWindow* paneOf(Chart& chart, Plot* plot, int w = 100, int h = 100) {
     GraphWindow* g = chart.addGraph(plot, 1, 0, -1, -1.0f);

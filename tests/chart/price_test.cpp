@@ -19,24 +19,8 @@ namespace {
 using namespace charttest;
 using platform::gdi::MetaStep;
 
-struct Bar {
-  float close, high, low, open;
-};
-
 class PriceTest : public PaneTest {
  protected:
-  // A daily security of the records (missing values as -32080).
-  Security* securityOf(const std::vector<Bar>& bars) {
-    auto* s = new Security;
-    s->name = "Acme";
-    s->storedPeriod = s->period = MASK_WEEKDAYS;
-    Date d{firstDay()};
-    for (const Bar& b : bars) {
-      append(*s, record(d.value, b.close, b.high, b.low, b.open, 100));
-      d.addPeriodUnits(1, MASK_WEEKDAYS);
-    }
-    return keep(s);
-  }
   // n rising records with open below close.
   Security* rising(int n) {
     std::vector<Bar> bars;
@@ -55,19 +39,9 @@ class PriceTest : public PaneTest {
     p->rangeHigh = high;
     return p;
   }
-  // What one drawing (draw or marks) of the plot records in a 400 x 200 area.
   template <class F>
   static std::vector<MetaStep> recorded(F&& drawing) {
-    HDC mdc = CreateMetaFile(nullptr);
-    VRectangle area(0, 0, 400, 200);
-    VPort port;
-    EXPECT_TRUE(port.useMetaFile(mdc, &area));
-    drawing(port, area);
-    port.close();
-    HMETAFILE mf = CloseMetaFile(mdc);
-    std::vector<MetaStep> steps = platform::gdi::metafileOps(mf);
-    DeleteMetaFile(mf);
-    return steps;
+    return recordDrawing(std::forward<F>(drawing));
   }
   static std::vector<MetaStep> drawn(Price& p, const Date& first, int32_t bars) {
     return recorded([&](VPort& port, VRectangle& area) { EXPECT_TRUE(p.draw(&port, &area, first, bars, 1.0f)); });
@@ -81,10 +55,7 @@ class PriceTest : public PaneTest {
     return out;
   }
   static std::vector<MetaStep> ofKind(const std::vector<MetaStep>& steps, MetaStep::Kind k, size_t points = 0) {
-    std::vector<MetaStep> out;
-    for (const MetaStep& s : steps)
-      if (s.kind == k && (points == 0 || s.points.size() == points)) out.push_back(s);
-    return out;
+    return stepsOfKind(steps, k, points);
   }
 };
 

@@ -1,0 +1,535 @@
+#include "chart/arrayplot.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "calendar/dataarray.h"
+#include "chart/chart.h"
+#include "chart/graphwindow.h"
+#include "chart/pointbuffer.h"
+#include "platform/vcl/varchiver.h"
+#include "platform/vcl/vstring.h"
+#include "platform/wincore/vport.h"
+#include "secdb/security.h"
+#include "shell/msgbox.h"
+
+VCL_REGISTER(ArrayPlot, Plot);
+
+namespace {
+
+bool sentinel(float v) { return isSentinel(v); }
+
+// What one drawing needs: the area, the vertical map and the x of each
+// index in view.
+struct Frame {
+  int32_t left = 0, top = 0, width = 0, height = 0, bottom = 0;
+  bool semiLog = false;
+  float shift = 0.0f, low = 0.0f, pxPerValue = 1.0f, step = 1.0f, lead = 0.0f;
+  int32_t originX = 0, wholeBars = 0;
+  int32_t first = 0, last = -1;
+  float sx = 1.0f, sy = 1.0f;
+
+  float plotted(float v) const { return semiLog ? (v > 1.0f ? std::log(v) : 0.0f) : v; }
+  int32_t y(float v, int32_t offset = 0) const {
+    return static_cast<int32_t>(float(bottom) - (plotted(v + shift) - low) * pxPerValue + float(offset));
+  }
+  int32_t x(int32_t k) const {
+    const float at = std::trunc(float(k + wholeBars) * step + 0.5f);
+    return static_cast<int32_t>(at + float(originX + left) + step * lead);
+  }
+  // A pixel length scaled by the port's resolution.
+  int32_t px(float n, bool vertical) const { return static_cast<int32_t>(n * (vertical ? sy : sx)); }
+};
+
+void scalesOf(VPort* port, float& sx, float& sy) {
+  int32_t ydpi = 0;
+  const int32_t xdpi = port ? port->pixelsPerInch(&ydpi) : 0;
+  sx = xdpi > 0 ? float(xdpi) / 96.0f : 1.0f;
+  sy = ydpi > 0 ? float(ydpi) / 96.0f : 1.0f;
+}
+
+}  // namespace
+
+ArrayPlot::ArrayPlot() = default;
+
+ArrayPlot::ArrayPlot(DataArray* s, COLORREF c, int32_t pattern, int32_t width, COLORREF c3, int32_t form,
+                     const VString* title)
+    : Plot(nullptr, c, pattern, width, c3, nullptr, 1), lineForm(form), series(s) {
+  if (series) {
+    startDate = series->startDate();
+    recordCount = series->count();
+  }
+  if (title) {
+    name = std::string_view(title->gets() ? title->gets() : "");
+    defaultName = 0;
+  } else {
+    name = std::string_view(app::idText(kDefaultNameId));
+    defaultName = 1;
+  }
+}
+
+ArrayPlot::~ArrayPlot() { delete series; }
+
+bool ArrayPlot::free() {
+  delete this;
+  return true;
+}
+
+void ArrayPlot::putTo(VArchiver& a) {
+  a << kRecordVersion;
+  Plot::putTo(a);
+  a << lineForm;
+  a << int32_t(defaultName);
+}
+
+void ArrayPlot::getFrom(VArchiver& a) {
+  int32_t version = 0, form = 0, byDefault = 0;
+  a >> version;
+  Plot::getFrom(a);
+  a >> form >> byDefault;
+  lineForm = form;
+  defaultName = static_cast<int16_t>(byDefault);
+  // Marker series of old charts followed the pane's scale and were cut off
+  // at its edges.
+  if (version <= 1 && isMarkerStyle(style) && scaleMode == 2) scaleMode = 1;
+}
+
+DataArray* ArrayPlot::setDataArray(DataArray* s) {
+  DataArray* was = series;
+  series = s;
+  if (series) {
+    startDate = series->startDate();
+    recordCount = series->count();
+  }
+  Chart* chart = graphWindow ? graphWindow->getChart() : nullptr;
+  if (chart) {
+    period = chart->period;
+    if (period == 'M') startDate.setToFirstDayOfMonth();
+    else if (period == 'Y') startDate.setToFirstDayOfYear();
+  }
+  return was;
+}
+
+float ArrayPlot::valueAt(int32_t i) const {
+  if (!series || !series->hasStorage() || i < 0 || uint32_t(i) + 1 > series->capacity()) return MISSING_VALUE_FLOAT;
+  return series->values()[i];
+}
+
+Security* ArrayPlot::anchorSecurity() const { return parent ? parent->getSecurity() : nullptr; }
+
+bool ArrayPlot::paintingOff() const {
+  const Chart* chart = graphWindow ? graphWindow->getChart() : nullptr;
+  return chart && !chart->paintingEnabled;
+}
+
+bool ArrayPlot::offScreen() const {
+  const Chart* chart = graphWindow ? graphWindow->getChart() : nullptr;
+  return chart && chart->printing;
+}
+
+void ArrayPlot::invalidateLastBar() {
+  if (series && series->count() > 0) series->putAt(series->count() - 1, NO_RESULT_VALUE_FLOAT);
+}
+
+int16_t ArrayPlot::recalculate(Date*, Date*) {
+  Chart* chart = graphWindow ? graphWindow->getChart() : nullptr;
+  if (chart) period = chart->period;
+  return 1;
+}
+
+int16_t ArrayPlot::isReady() {
+  if (isAlwaysReady()) return 1;
+  const Security* s = anchorSecurity();
+  return s && !s->isLoaded ? 0 : 1;
+}
+
+namespace {
+
+// The frame of a drawing, false when nothing is in view.
+bool frameOf(ArrayPlot& p, VPort* port, VRectangle* area, const Date& firstShown, int32_t barsShown, float scale,
+             Frame& f) {
+  if (!area || !p.getVisibleRange(&firstShown, barsShown, &f.first, &f.last, &f.lead)) return false;
+  area->get(f.left, f.top, f.width, f.height);
+  f.bottom = f.top + f.height;
+  GraphWindow* g = p.getGraphWindow();
+  if (g && scale == 1.0f) g->getOrigin(f.originX, f.wholeBars);
+  const int32_t divisor = barsShown - 1 == 0 ? 1 : barsShown - 1;
+  f.step = float(f.width + 1) / float(divisor);
+  f.semiLog = g && g->getScaleType() == 1;
+  f.shift = p.rangeLow < 0.0f ? -p.rangeLow : 0.0f;
+  f.low = f.plotted(p.rangeLow + f.shift);
+  float span = f.plotted(p.rangeHigh + f.shift) - f.low;
+  if (span == 0.0f) span = 1.0f;
+  f.pxPerValue = std::fabs(float(f.height) / span);
+  scalesOf(port, f.sx, f.sy);
+  return true;
+}
+
+}  // namespace
+
+int16_t ArrayPlot::draw(VPort* port, VRectangle* area, const Date& firstShown, int32_t barsShown, float scale) {
+  if (paintingOff() || !port) return 0;
+  if (!isReady()) return 0;
+  if (!series) return 1;
+  Frame f;
+  if (!frameOf(*this, port, area, firstShown, barsShown, scale, f)) return 0;
+
+  VBrush fill(color, color3);
+  syncPen();
+  const bool wasOpaque = port->enableBkColor(!transparent);
+  VPen* oldPen = port->usePen(&pen);
+  VBrush* oldBrush = port->useBrush(&fill);
+  VPointArray& points = chart::pointBuffer();
+  const bool screen = !offScreen();
+
+  if (lineForm == 0) {
+    const int32_t s = style;
+    const bool marker = isMarkerStyle(s);
+    if (!screen && s != 2) points.reserve(size_t(std::max(barsShown, 0)) + 2);
+    points.removeAll();
+    Security* anchor = anchorSecurity();
+    const int32_t anchorGap = f.px(3.0f, true);
+    const int32_t A = f.px(3.0f, false), B = f.px(1.0f, false), C = f.px(10.0f, true);
+    const int32_t D = f.px(6.0f, false), E = f.px(6.0f, true), F = f.px(10.0f, false);
+    bool firstDot = true;
+    int32_t lastX = INT32_MIN;
+    for (int32_t i = f.first; i <= f.last; ++i) {
+      const int32_t x = f.x(i - f.first);
+      if (x == lastX && !marker) continue;
+      float v = valueAt(i);
+      if (sentinel(v)) continue;
+      int32_t offset = 0;
+      if (anchor && (anchorsAtHigh(s) || anchorsAtLow(s))) {
+        const bool high = anchorsAtHigh(s);
+        const float a = high ? anchor->highAt(i) : anchor->lowAt(i);
+        if (!sentinel(a)) v = a;
+        offset = high ? -anchorGap : anchorGap;
+      }
+      const int32_t y = f.y(v, offset);
+      // Arrows: tip at (x, y), the shaft away from the bar; dir -1 points
+      // down from above the bar, +1 up from below it.
+      auto arrow = [&](int32_t dir) {
+        VPolygon shape;
+        for (const POINT& q : {POINT{x, y}, POINT{x + A, y - A}, POINT{x + B, y - A}, POINT{x + B, y - C},
+                               POINT{x - B, y - C}, POINT{x - B, y - A}, POINT{x - A, y - A}, POINT{x, y}})
+          shape.add(q.x, y + (q.y - y) * -dir);
+        port->drawRegion(&shape);
+      };
+      auto diamond = [&](int32_t dir) {
+        VPolygon shape;
+        for (const POINT& q : {POINT{x, y}, POINT{x + A, y - A}, POINT{x, y - 2 * A}, POINT{x - A, y - A}, POINT{x, y}})
+          shape.add(q.x, y + (q.y - y) * -dir);
+        port->drawRegion(&shape);
+      };
+      switch (s) {
+        case 2:
+          if (screen) {
+            port->moveTo(x, y);
+            port->lineTo(x + (firstDot ? 1 : 2), y);
+          } else {
+            VRectangle dot(x, y, 2, 2);
+            port->fillRegion(&dot);
+          }
+          firstDot = false;
+          break;
+        case 10: {
+          VRectangle square(x, y, D, E);
+          port->frameRegion(&square);
+          break;
+        }
+        case 11:
+          port->moveTo(x - F, y);
+          port->lineTo(x + F, y);
+          port->moveTo(x, y - F);
+          port->lineTo(x, y + F);
+          break;
+        case 8: case 12: case 15: arrow(-1); break;
+        case 7: case 13: case 14: arrow(1); break;
+        case 16: diamond(-1); break;
+        case 17: diamond(1); break;
+        case 18: case 19: break;
+        default: points.add(x, y);
+      }
+      lastX = x;
+    }
+    if (!marker && s != 2) port->drawLines(&points);
+  } else if (lineForm == 1) {
+    if (marksShown && erasing) {
+      drawSelectionMarks(port, area, firstShown, barsShown, scale);
+      marksShown = 1;
+    }
+    port->enableBkColor(!transparent);
+    int32_t baseline = f.bottom;
+    if (rangeLow < 0.0f) baseline = static_cast<int32_t>(float(f.bottom) + (f.semiLog ? 0.0f : rangeLow) * f.pxPerValue);
+    int32_t lastX = INT32_MIN;
+    for (int32_t i = f.first; i <= f.last; ++i) {
+      const int32_t x = f.x(i - f.first);
+      if (x == lastX) continue;
+      const float v = valueAt(i);
+      if (sentinel(v)) continue;
+      points.removeAll();
+      points.add(x, baseline);
+      points.add(x, f.y(v));
+      port->drawLines(&points);
+      lastX = x;
+    }
+    if (marksShown && !erasing) {
+      drawSelectionMarks(port, area, firstShown, barsShown, scale);
+      marksShown = 1;
+    }
+  }
+  port->useBrush(oldBrush);
+  port->usePen(oldPen);
+  port->enableBkColor(wasOpaque);
+  return 1;
+}
+
+int16_t ArrayPlot::drawSelectionMarks(VPort* port, VRectangle* area, const Date& firstShown, int32_t barsShown,
+                                      float scale) {
+  if (paintingOff() || !port) return 0;
+  if (!series) return 1;
+  marksShown = marksShown ? 0 : 1;
+  Frame f;
+  if ((lineForm == 1 && barsShown == 0) || !frameOf(*this, port, area, firstShown, barsShown, scale, f)) return 0;
+  const bool wasOpaque = port->enableBkColor(false);
+  VBrush black(0, 0);
+  VPen none(0, 0, 5);
+  VBrush* oldBrush = port->useBrush(&black);
+  VPen* oldPen = port->usePen(&none);
+  port->rule(10);
+  const bool marker = lineForm == 0 && isMarkerStyle(style);
+  const int32_t step = marker ? 1 : std::max(1, barsShown / 10);
+  Security* anchor = anchorSecurity();
+  for (int32_t i = f.first; i <= f.last; i += step) {
+    float v = valueAt(i);
+    if (sentinel(v)) continue;
+    const int32_t x = f.x(i - f.first);
+    if (lineForm == 1) {
+      VRectangle square(x - 3, f.y(v) + 3, 6, 6);
+      port->fillRegion(&square);
+      continue;
+    }
+    if (marker && anchor && (anchorsAtHigh(style) || anchorsAtLow(style))) {
+      const bool high = anchorsAtHigh(style);
+      const float a = high ? anchor->highAt(i) : anchor->lowAt(i);
+      if (sentinel(a)) continue;
+      const float lift = 13.0f * f.sy / f.pxPerValue;
+      v = high ? a + lift : a - lift;
+    }
+    const int32_t y = f.y(v);
+    VRectangle square = marker ? VRectangle(x - 2, y - 2, 5, 5) : VRectangle(x - 3, y - 3, 6, 6);
+    port->fillRegion(&square);
+  }
+  port->rule(13);
+  port->useBrush(oldBrush);
+  port->usePen(oldPen);
+  port->enableBkColor(wasOpaque);
+  return 1;
+}
+
+int16_t ArrayPlot::drawDataText(VPort* port, VRectangle* area, const Date& date, int32_t barsShown, int32_t,
+                                int32_t lineHeight, COLORREF textColour) {
+  if (paintingOff() || !port || !area) return 0;
+  if (!series) return 1;
+  if (lineHeight <= 0) return 0;
+  int32_t i = -1, last = -1;
+  float lead = 0.0f;
+  const bool found = getVisibleRange(&date, barsShown, &i, &last, &lead);
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  area->get(x, y, w, h);
+  const bool printing = offScreen();
+  VBrush* background = graphWindow ? &graphWindow->getBackgroundBrush() : nullptr;
+  auto line = [&](const char* text, COLORREF c) {
+    VRectangle r(x, y, w - 1, lineHeight);
+    if (!printing && background) {
+      VBrush* old = port->useBrush(background);
+      port->fillRegion(&r);
+      port->useBrush(old);
+    }
+    VPen pen(c);
+    VPen* old = port->usePen(&pen);
+    port->wrtText(text, &r, DT_EXPANDTABS);
+    port->usePen(old);
+    y += lineHeight;
+  };
+  port->enableBkColor(marksShown && !printing);
+  line(name.gets(), color);
+  const std::string label = app::idText(kValueLabelId);
+  const float v = found ? valueAt(i) : MISSING_VALUE_FLOAT;
+  char row[96];
+  if (sentinel(v)) {
+    std::snprintf(row, sizeof row, "  %s\t N/A", label.c_str());
+  } else {
+    std::snprintf(row, sizeof row, "  %s\t%1.4f", label.c_str(), double(v));
+    std::string t = row;
+    while (!t.empty() && t.back() == '0') t.pop_back();
+    if (!t.empty() && t.back() == '.') t.pop_back();
+    std::snprintf(row, sizeof row, "%s", t.c_str());
+  }
+  line(row, textColour);
+  port->enableBkColor(false);
+  area->set(x, y, w, h);
+  return 1;
+}
+
+namespace {
+
+// The range mode a plot measures in: its own scale measures all data.
+int32_t modeOf(Plot& p) {
+  GraphWindow* g = p.getGraphWindow();
+  return p.getScaleMode() == 0 ? 1 : g->getRangeMode();
+}
+
+// Widens the extremes as both range questions do.
+void widen(ArrayPlot& p, float& low, float& high) {
+  if (high == low) {
+    high += 0.01f;
+    low -= 0.01f;
+  }
+  float margin = std::fabs((high - low) * 0.01f);
+  const int32_t s = p.getStyle();
+  if (ArrayPlot::isMarkerStyle(s)) {
+    margin = 0.0f;
+    GraphWindow* g = p.getGraphWindow();
+    if (ArrayPlot::isAnchoredStyle(s) && p.anchorSecurity()) {
+      VPort port(g);
+      float sx = 1.0f, sy = 1.0f;
+      if (port.open()) scalesOf(&port, sx, sy);
+      port.close();
+      const int32_t rows = static_cast<int32_t>(10.0f * sy + 3.0f * sy);
+      int32_t ax = 0, ay = 0, aw = 0, ah = 0;
+      Chart* chart = g->getChart();
+      if (chart && chart->printing) {
+        g->getDrawRect(&ax, &ay, &aw, &ah);
+      } else {
+        RECT c{0, 0, 0, 0};
+        g->getClientRel(c);
+        ah = c.bottom - c.top;
+      }
+      const float savedHigh = g->rangeHigh, savedLow = g->rangeLow;
+      g->rangeHigh = high;
+      g->rangeLow = low;
+      Date d;
+      float top = 0.0f, bottom = 0.0f;
+      g->fromPixel(10, ay + ah - rows, d, top, nullptr);
+      g->fromPixel(10, ay + ah, d, bottom, nullptr);
+      g->rangeHigh = savedHigh;
+      g->rangeLow = savedLow;
+      margin = top - bottom;
+    }
+  }
+  high += margin;
+  low -= margin;
+}
+
+}  // namespace
+
+int16_t ArrayPlot::getDataRange(float* low, float* high) {
+  if (!series || !graphWindow || !isReady()) return 0;
+  if (modeOf(*this) == 3) {
+    *low = graphWindow->rangeLow;
+    *high = graphWindow->rangeHigh;
+    return 1;
+  }
+  Security* anchor = anchorSecurity();
+  float hi = series->maxValue(), lo = series->minValue();
+  if (isAnchoredStyle(style) && anchor) {
+    hi = anchor->highestHigh();
+    lo = anchor->lowestLow();
+  }
+  if (sentinel(hi) && sentinel(lo)) return 0;
+  widen(*this, lo, hi);
+  *low = lo;
+  *high = hi;
+  return 1;
+}
+
+int16_t ArrayPlot::getViewRange(float* low, float* high, const Date* firstShown, int32_t barsShown) {
+  if (!series || !graphWindow || !isReady()) return 0;
+  const int32_t mode = modeOf(*this);
+  if (mode == 3) {
+    *low = graphWindow->rangeLow;
+    *high = graphWindow->rangeHigh;
+    return 1;
+  }
+  Chart* chart = graphWindow->getChart();
+  const char letter = chart ? chart->period : period;
+  const int32_t count = series->count();
+  int32_t first = firstShown && mode != 1 ? periodsBetween(firstShown, &startDate, letter) : 0;
+  if (first < 0) first = 0;
+  const int32_t last = mode == 1 ? count - 1 : std::min(first + barsShown - 1, count - 1);
+  Security* anchor = isAnchoredStyle(style) ? anchorSecurity() : nullptr;
+  float hi = -FLT_MAX, lo = FLT_MAX;
+  for (int32_t i = first; i <= last; ++i) {
+    if (anchor) {
+      const float h = anchor->highAt(i), l = anchor->lowAt(i);
+      if (h != MISSING_VALUE_FLOAT && h > hi) hi = h;
+      if (l != MISSING_VALUE_FLOAT && l < lo) lo = l;
+    } else {
+      const float v = valueAt(i);
+      if (sentinel(v)) continue;
+      hi = std::max(hi, v);
+      lo = std::min(lo, v);
+    }
+  }
+  if (hi == -FLT_MAX && lo == FLT_MAX) return 0;
+  if (hi != -FLT_MAX && lo != FLT_MAX) widen(*this, lo, hi);
+  *low = lo;
+  *high = hi;
+  return 1;
+}
+
+Plot* ArrayPlot::hitTest(int32_t x, int32_t y, int32_t mode, VPort* port, VRectangle* area, const Date& firstShown,
+                         int32_t barsShown, float scale) {
+  if (!series) return nullptr;
+  return hitTestPoint(x, y, mode, port, area, firstShown, barsShown, scale);
+}
+
+Plot* ArrayPlot::hitTestPoint(int32_t x, int32_t y, int32_t, VPort* port, VRectangle* area, const Date&, int32_t,
+                              float) {
+  if (!graphWindow || !area) return nullptr;
+  Date d;
+  float v = 0.0f;
+  graphWindow->fromPixel(x, y, d, v, this);
+  int32_t i = 0, lastShown = 0;
+  float lead = 0.0f;
+  if (!getVisibleRange(&d, 1, &i, &lastShown, &lead)) return nullptr;
+  const int32_t lastIndex = series->count() - 1;
+  const int32_t ip = i == 0 ? i : i - 1, in = i >= lastIndex ? i : i + 1;
+  float c = valueAt(i), p = valueAt(ip), n = valueAt(in);
+  float sx = 1.0f, sy = 1.0f;
+  scalesOf(port, sx, sy);
+  float range = rangeHigh - rangeLow;
+  if (range == 0.0f) range = 1.0f;
+  const float pxPerValue = float(area->height()) / range;
+  float upperBand = 0.0f, lowerBand = 0.0f;  // pixels above (+) the values
+  Security* anchor = anchorSecurity();
+  const bool anyValue = !sentinel(c) || !sentinel(p) || !sentinel(n);
+  if (anchor && anyValue && (anchorsAtHigh(style) || anchorsAtLow(style))) {
+    const bool high = anchorsAtHigh(style);
+    auto at = [&](int32_t j) {
+      const float a = high ? anchor->highAt(j) : anchor->lowAt(j);
+      return a == MISSING_VALUE_FLOAT ? 0.0f : a;
+    };
+    c = at(i);
+    p = at(ip);
+    n = at(in);
+    upperBand = high ? 13.0f * sy : -3.0f * sy;
+    lowerBand = high ? 3.0f * sy : -13.0f * sy;
+  }
+  float hi = std::max({c, p, n}), lo = std::min({c, p, n});
+  if (lineForm == 1) {
+    hi = std::max(hi, 0.0f);
+    lo = std::min(lo, 0.0f);
+  }
+  selected = 0;
+  const float tolerance = 10.0f / pxPerValue;
+  hi += upperBand / pxPerValue + tolerance;
+  lo += lowerBand / pxPerValue - tolerance;
+  if (v < lo || v > hi) return nullptr;
+  selected = 1;
+  return this;
+}
