@@ -102,6 +102,43 @@ TEST_F(GridTest, VerticalLinesBesideADemarcationAreLeftOut) {
             (std::vector<int>{10, 20, 103}));
 }
 
+TEST_F(GridTest, WithLeadingBlankBarsTheGridsStartAtTheFirstDateTick) {
+  chart->penGrids = 1;
+  g->valueLabelY = {30};
+  struct Case {
+    std::vector<int32_t> grid, boundaries;
+    bool blankBars;
+    int clipLeft;  // -1: not clipped
+  } cases[] = {
+      {{60, 90}, {40}, true, 40},   // the boundary comes first
+      {{30, 90}, {40}, true, 30},   // the grid mark does
+      {{}, {70}, true, 70},
+      {{60, 90}, {40}, false, -1},  // no blank bars: no clip
+  };
+  for (const Case& c : cases) {
+    axis->gridMarks = c.grid;
+    axis->boundaryMarks = c.boundaries;
+    chart->firstShown = chart->calendarStart;
+    if (c.blankBars) chart->subPeriods(chart->firstShown, 5, 0);
+    ASSERT_EQ(chart->getLeadingBlankBars() > 0, c.blankBars);
+    const auto steps = recorded([&](VPort& p, VRectangle& a) { g->drawView(p, a, Date(), 0, 1.0f); });
+    ASSERT_FALSE(steps.empty());
+    const MetaStep& row = steps.front();  // the horizontal grid comes first
+    ASSERT_EQ(row.points.size(), 2u);
+    EXPECT_EQ(row.points[0].y, 30);
+    // The port's own clip is the area; clipGridStart narrows it.
+    const auto clipLeft = [](const MetaStep& s) { return s.clipped ? int(s.clipBox.left) : 0; };
+    EXPECT_EQ(clipLeft(row), std::max(c.clipLeft, 0));
+    // The plots draw unclipped.
+    const auto after = recorded([&](VPort& p, VRectangle& a) {
+      g->drawView(p, a, Date(), 0, 1.0f);
+      p.moveTo(0, 5);
+      p.lineTo(10, 5);
+    });
+    EXPECT_EQ(clipLeft(after.back()), 0);
+  }
+}
+
 TEST_F(GridTest, PenGridsTakeTheGridColourAndAPatternByStyle) {
   axis->gridMarks = {50};
   axis->boundaryMarks = {120};
