@@ -7,6 +7,7 @@
 
 #include "chart/plot_kit.h"
 #include "chart/price.h"
+#include "shell/printing/print_cancel.h"
 #include "platform/wincore/window_image.h"
 #include "support/pictures.h"
 #include "support/test_env.h"
@@ -208,6 +209,47 @@ TEST_F(PaintTest, OutputOnAPdfPageHoldsThePriceBarsInColourOrBlackAndLeavesTheSc
     EXPECT_EQ(price->monochromeOn, 0);
     EXPECT_EQ(g->getBackgroundColor(), chart->getBackgroundColor());
   }
+}
+
+// Cancels the running output while it draws.
+class Canceller : public Filler {
+ public:
+  using Filler::Filler;
+  int16_t draw(VPort* port, VRectangle* area, const Date& d, int32_t n, float s) override {
+    app::setPrintContinues(0);
+    return Filler::draw(port, area, d, n, s);
+  }
+};
+
+TEST_F(PaintTest, OutputStopsAtThePlotDuringWhichItWasCancelled) {
+  auto chart = chartOf({daily()});
+  auto* first = new Filler(RGB(255, 0, 0));
+  GraphWindow* g = paneOf(*chart, first, 200, 100);
+  auto* cancelling = new Canceller(RGB(0, 255, 0));
+  auto* last = new Filler(RGB(0, 0, 255));
+  g->insertPlot(cancelling);
+  g->insertPlot(last);
+  struct Case {
+    bool cancelledBefore;
+    int firstDraws, cancellingDraws, lastDraws;
+  } cases[] = {{false, 1, 1, 0}, {true, 0, 0, 0}};
+  for (const Case& c : cases) {
+    first->r.draws = cancelling->r.draws = last->r.draws = 0;
+    chart->printingAborted = 0;
+    app::setPrintContinues(c.cancelledBefore ? 0 : 1);
+    chart->printing = 1;
+    VRectangle area(0, 0, 200, 100);
+    g->setDrawRect(area);
+    const auto steps = recordDrawing([&](VPort& port, VRectangle& a) { EXPECT_EQ(g->drawForOutput(port, a), 1); },
+                                     200, 100);
+    chart->printing = 0;
+    EXPECT_EQ(first->r.draws, c.firstDraws);
+    EXPECT_EQ(cancelling->r.draws, c.cancellingDraws);
+    EXPECT_EQ(last->r.draws, c.lastDraws);
+    EXPECT_EQ(chart->printingAborted, 1);
+  }
+  app::setPrintContinues(1);
+  chart->printingAborted = 0;
 }
 
 }  // namespace
