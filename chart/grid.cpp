@@ -218,25 +218,15 @@ int16_t GraphWindow::drawCursorLine(VPort* given, const Date* date) {
   port->rule(R2_NOTXORPEN);
   cursorShown = 1;
   const bool printingNow = chart->printing != 0;
-  int x0 = 0, y0 = 0, w = 0, h = 0, t = 3;
-  if (printingNow) {
-    getDrawRect(&x0, &y0, &w, &h);
-    const int32_t dpiX = port->pixelsPerInch();
-    t = int(std::trunc(std::trunc(double(dpiX) * 3.0) / 96.0));
-  } else {
-    RECT c{0, 0, 0, 0};
-    getClientRel(c);
-    x0 = c.left;
-    y0 = c.top;
-    w = c.right - c.left;
-    h = c.bottom - c.top;
-  }
+  // The drawing rectangle while printing, else the client area.
+  const Area a = area();
+  const int32_t y0 = a.y0, h = a.h;
+  const int t = printingNow ? int(std::trunc(std::trunc(double(port->pixelsPerInch()) * 3.0) / 96.0)) : 3;
   pen.set(RGB(255, 0, 255), 1, printingNow ? 2 : 0);
   VPen* old = port->usePen(&pen);
   int32_t x = 0, y = 0;
   const float value = 0.0f;
   toPixel(chart->cursorDate, value, x, y, nullptr);
-  if (!printingNow) x += x0;
   cursorLineX = x;
   port->moveTo(x, y0);
   port->lineTo(x, y0 + h);
@@ -347,16 +337,8 @@ int16_t GraphWindow::drawShapes(VObject* markers, int32_t rule, VPort* port, boo
 
 int16_t GraphWindow::drawPlotNow(Plot* plot) {
   if (!plot || !gateOpen()) return 0;
-  int x = 0, y = 0, w = 0, h = 0;
-  if (chart && chart->printing) {
-    getDrawRect(&x, &y, &w, &h);
-  } else {
-    RECT c{0, 0, 0, 0};
-    getClientRel(c);
-    w = c.right - c.left;
-    h = c.bottom - c.top;
-  }
-  plotRect.set(x, y, w - 1, h - 1);
+  const Area a = area();
+  plotRect.set(a.x0, a.y0, a.w - 1, a.h - 1);
   VPort p(this);
   if (!p.open()) return 0;
   plot->draw(&p, &plotRect, firstDate, barCount, 1.0f);

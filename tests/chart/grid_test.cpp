@@ -245,9 +245,7 @@ TEST_F(GridTest, TheSixPatternBitmapsHoldTheirRows) {
 }
 
 TEST_F(GridTest, PrintedCoarseVerticalLinesDotEverySixteenRows) {
-  zevtest::TempDir tmp;
-  const std::string pdf = tmp.file("grid.pdf");
-  PdfPage page(pdf, 50.8, 50.8, 96);  // 192 x 192 pixels
+  PdfPage page(50.8, 50.8, 96);  // 192 x 192 pixels
   ASSERT_TRUE(page.ok());
   VPort port(&page);
   ASSERT_TRUE(port.open());
@@ -263,7 +261,7 @@ TEST_F(GridTest, PrintedCoarseVerticalLinesDotEverySixteenRows) {
   port.close();
   ASSERT_TRUE(page.finish());
   std::vector<zevtest::Picture> pages;
-  ASSERT_TRUE(zevtest::renderPdf(pdf, 96, "grid-printed", pages));
+  ASSERT_TRUE(zevtest::renderPdf(page.path(), 96, "grid-printed", pages));
   const zevtest::Picture& p = pages.at(0);
   std::string dots, expected;
   for (int y = 0; y < 100; ++y) {

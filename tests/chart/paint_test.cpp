@@ -167,9 +167,7 @@ TEST_F(PaintTest, OutputOnAPdfPageHoldsThePriceBarsInColourOrBlackAndLeavesTheSc
                {1, true, "pane-output-framed-bw"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    zevtest::TempDir tmp;
-    const std::string pdf = tmp.file("pane.pdf");
-    PdfPage page(pdf, 127.0, 76.2, 96);  // 5 x 3 inches
+    PdfPage page(127.0, 76.2, 96);  // 5 x 3 inches
     ASSERT_TRUE(page.ok());
     VPort port(&page);
     ASSERT_TRUE(port.open());
@@ -190,7 +188,7 @@ TEST_F(PaintTest, OutputOnAPdfPageHoldsThePriceBarsInColourOrBlackAndLeavesTheSc
     ASSERT_TRUE(page.finish());
 
     std::vector<zevtest::Picture> pages;
-    ASSERT_TRUE(zevtest::renderPdf(pdf, 96, c.name, pages));
+    ASSERT_TRUE(zevtest::renderPdf(page.path(), 96, c.name, pages));
     ASSERT_EQ(pages.size(), 1u);
     const zevtest::Picture& p = pages[0];
     const COLORREF ink = c.blackWhite ? RGB(0, 0, 0) : RGB(0, 0, 255);

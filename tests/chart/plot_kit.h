@@ -24,6 +24,7 @@
 #include "secdb/pricefile_util.h"
 #include "shell/msgbox.h"
 #include "shell/windows/windows_test_util.h"
+#include "support/test_env.h"
 
 namespace charttest {
 
@@ -35,11 +36,11 @@ inline bool readBack(VObject& from, VObject& to) {
   return in.openMemoryRead(out.takeBytes()) && in.getObject(&to) == &to;
 }
 
-// One page of a PDF file at dpi as a port's display; finish ends the page
-// and the document.
+// One page of a PDF file in a folder of its own, at dpi, as a port's
+// display; finish ends the page and the document.
 class PdfPage : public VDisplay {
  public:
-  PdfPage(const std::string& pdf, double widthMm, double heightMm, int dpi) : path_(pdf) {
+  PdfPage(double widthMm, double heightMm, int dpi) : path_(folder_.file("page.pdf")) {
     platform::gdi::PrinterSetup setup;
     setup.paperWidthMm = widthMm;
     setup.paperHeightMm = heightMm;
@@ -52,6 +53,7 @@ class PdfPage : public VDisplay {
   PdfPage(const PdfPage&) = delete;
   PdfPage& operator=(const PdfPage&) = delete;
   bool ok() const { return started_; }
+  const std::string& path() const { return path_; }
   HDC getHndl() override { return dc_; }
   void sizeOfImage(int32_t* w, int32_t* h) override {
     *w = GetDeviceCaps(dc_, HORZRES);
@@ -66,6 +68,7 @@ class PdfPage : public VDisplay {
   }
 
  private:
+  zevtest::TempDir folder_;
   std::string path_;
   HDC dc_ = nullptr;
   bool started_ = false;
