@@ -27,8 +27,8 @@ bool sentinel(float v) { return isSentinel(v); }
 struct Frame {
   int32_t left = 0, top = 0, width = 0, height = 0, bottom = 0;
   bool semiLog = false;
-  float shift = 0.0f, low = 0.0f, pxPerValue = 1.0f, step = 1.0f, lead = 0.0f;
-  int32_t originX = 0, wholeBars = 0;
+  float shift = 0.0f, low = 0.0f, pxPerValue = 1.0f, lead = 0.0f;
+  BarColumns columns;
   int32_t first = 0, last = -1;
   float sx = 1.0f, sy = 1.0f;
 
@@ -36,10 +36,7 @@ struct Frame {
   int32_t y(float v, int32_t offset = 0) const {
     return static_cast<int32_t>(float(bottom) - (plotted(v + shift) - low) * pxPerValue + float(offset));
   }
-  int32_t x(int32_t k) const {
-    const float at = std::trunc(float(k + wholeBars) * step + 0.5f);
-    return static_cast<int32_t>(at + float(originX + left) + step * lead);
-  }
+  int32_t x(int32_t k) const { return columns.x(k); }
   // A pixel length scaled by the port's resolution.
   int32_t px(float n, bool vertical) const { return static_cast<int32_t>(n * (vertical ? sy : sx)); }
 };
@@ -120,16 +117,6 @@ float ArrayPlot::valueAt(int32_t i) const {
 
 Security* ArrayPlot::anchorSecurity() const { return parent ? parent->getSecurity() : nullptr; }
 
-bool ArrayPlot::paintingOff() const {
-  const Chart* chart = graphWindow ? graphWindow->getChart() : nullptr;
-  return chart && !chart->paintingEnabled;
-}
-
-bool ArrayPlot::offScreen() const {
-  const Chart* chart = graphWindow ? graphWindow->getChart() : nullptr;
-  return chart && chart->printing;
-}
-
 void ArrayPlot::invalidateLastBar() {
   if (series && series->count() > 0) series->putAt(series->count() - 1, NO_RESULT_VALUE_FLOAT);
 }
@@ -155,9 +142,7 @@ bool frameOf(ArrayPlot& p, VPort* port, VRectangle* area, const Date& firstShown
   area->get(f.left, f.top, f.width, f.height);
   f.bottom = f.top + f.height;
   GraphWindow* g = p.getGraphWindow();
-  if (g && scale == 1.0f) g->getOrigin(f.originX, f.wholeBars);
-  const int32_t divisor = barsShown - 1 == 0 ? 1 : barsShown - 1;
-  f.step = float(f.width + 1) / float(divisor);
+  f.columns = p.barColumns(*area, barsShown, f.lead, scale);
   f.semiLog = g && g->getScaleType() == 1;
   f.shift = p.rangeLow < 0.0f ? -p.rangeLow : 0.0f;
   f.low = f.plotted(p.rangeLow + f.shift);
@@ -171,7 +156,7 @@ bool frameOf(ArrayPlot& p, VPort* port, VRectangle* area, const Date& firstShown
 }  // namespace
 
 int16_t ArrayPlot::draw(VPort* port, VRectangle* area, const Date& firstShown, int32_t barsShown, float scale) {
-  if (paintingOff() || !port) return 0;
+  if (paintingSuspended() || !port) return 0;
   if (!isReady()) return 0;
   if (!series) return 1;
   Frame f;
@@ -183,7 +168,7 @@ int16_t ArrayPlot::draw(VPort* port, VRectangle* area, const Date& firstShown, i
   VPen* oldPen = port->usePen(&pen);
   VBrush* oldBrush = port->useBrush(&fill);
   VPointArray& points = chart::pointBuffer();
-  const bool screen = !offScreen();
+  const bool screen = !drawingOffScreen();
 
   if (lineForm == 0) {
     const int32_t s = style;
@@ -289,7 +274,7 @@ int16_t ArrayPlot::draw(VPort* port, VRectangle* area, const Date& firstShown, i
 
 int16_t ArrayPlot::drawSelectionMarks(VPort* port, VRectangle* area, const Date& firstShown, int32_t barsShown,
                                       float scale) {
-  if (paintingOff() || !port) return 0;
+  if (paintingSuspended() || !port) return 0;
   if (!series) return 1;
   marksShown = marksShown ? 0 : 1;
   Frame f;
@@ -332,7 +317,7 @@ int16_t ArrayPlot::drawSelectionMarks(VPort* port, VRectangle* area, const Date&
 
 int16_t ArrayPlot::drawDataText(VPort* port, VRectangle* area, const Date& date, int32_t barsShown, int32_t,
                                 int32_t lineHeight, COLORREF textColour) {
-  if (paintingOff() || !port || !area) return 0;
+  if (paintingSuspended() || !port || !area) return 0;
   if (!series) return 1;
   if (lineHeight <= 0) return 0;
   int32_t i = -1, last = -1;
@@ -340,7 +325,7 @@ int16_t ArrayPlot::drawDataText(VPort* port, VRectangle* area, const Date& date,
   const bool found = getVisibleRange(&date, barsShown, &i, &last, &lead);
   int32_t x = 0, y = 0, w = 0, h = 0;
   area->get(x, y, w, h);
-  const bool printing = offScreen();
+  const bool printing = drawingOffScreen();
   VBrush* background = graphWindow ? &graphWindow->getBackgroundBrush() : nullptr;
   auto line = [&](const char* text, COLORREF c) {
     VRectangle r(x, y, w - 1, lineHeight);

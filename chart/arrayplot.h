@@ -11,7 +11,7 @@
 // Arrows and diamonds sit 3 px (at 96 dpi) off the high or low of the
 // parent composite's security, else on the plot's own value.
 //
-// Mapping: x as the price plot's (chart/price.h). y over the plot's own
+// Mapping: x by the plot's BarColumns (chart/plot.h); y over its own
 // vertical range, shifted up by -minimum when that is negative; on the
 // semi-log pane ln v above 1, else 0, so values at or below 1 sit on the
 // bottom line. The histogram's baseline is the y of 0 when the minimum is
@@ -102,8 +102,4 @@ class ArrayPlot : public Plot {
   int16_t defaultName = 1;
   int32_t lineForm = 0;  // 0 styled series, 1 histogram
   DataArray* series = nullptr;  // owned
-
- private:
-  bool paintingOff() const;
-  bool offScreen() const;
 };

@@ -12,6 +12,7 @@
 #include "chart/plot.h"
 #include "chart/price.h"
 #include "chart/pointbuffer.h"
+#include "chart/securityplot.h"
 #include "platform/mfcwin/afx_misc.h"
 #include "platform/vclwin/vcontrols.h"
 #include "platform/vclwin/vnotifier.h"
@@ -271,17 +272,34 @@ void Chart::startUp(DateRange* record) {
     chartMdi->setTitleText(d.c_str());
   }
   const int32_t kind = record ? record->chartKind : -1;
+  const chart::ChartDefaults d = chart::currentDefaults();
   bool filler = false;
   switch (kind) {
     case 0:
     case 1:
     case 4:
+      addPricePlot(primarySecurity);
+      if (kind == 1 && pricePlot) pricePlot->setStyle(0, 0);  // candlesticks
+      if (kind == 0 && primarySecurity)
+        addPlotPane(new SecurityPlot(primarySecurity, 'V', d.volumeColor, 0, 1, 1, ~d.volumeColor & 0xFFFFFF), 1, 0,
+                    0.25f);
+      filler = true;
+      break;
     case 6: case 7: case 8: case 9:
     case 11: case 12: case 13: case 14:
+      if (primarySecurity) {
+        static constexpr char kFields[] = {'H', 'L', 'O', 'C'};
+        const char field = kind <= 9 ? kFields[kind - 6] : 'C';
+        addPlotPane(new SecurityPlot(primarySecurity, field, d.priceColor, 0, kind <= 9 ? 0 : 1, 1,
+                                     ~d.priceColor & 0xFFFFFF),
+                    0, 1, 1.0f);
+      }
+      filler = true;
+      break;
     case 16:
-      // Panes come with the pane classes: no pane can be made yet, so the
-      // chart goes on without it as it does for a pane whose making failed.
-      if (kind == 0 || kind == 1 || kind == 4) addPricePlot(primarySecurity);
+      // The point-and-figure plot comes with the technical-analysis
+      // subsystem; until then the chart goes on without the pane, as it
+      // does for a pane whose making failed.
       filler = true;
       break;
     case 19:
@@ -305,8 +323,20 @@ void Chart::createTitleLabel(Security*) {
 
 void Chart::setLoadingIndicator(bool) {}
 
-bool Chart::addPricePlot(Security*) {
+bool Chart::addPricePlot(Security* security) {
   pricePlot = nullptr;
+  if (!security) return false;
+  const uint32_t c = chart::currentDefaults().priceColor;
+  auto* p = new Price(security, c, 0, 1, ~c & 0xFFFFFF);
+  if (!addPlotPane(p, 0, 1, 1.0f)) return false;
+  pricePlot = p;
+  return true;
+}
+
+bool Chart::addPlotPane(Plot* plot, int16_t atBottom, int16_t decimals, float height) {
+  GraphWindow* w = addGraph(plot, atBottom, decimals, -1, height);
+  if (w && std::find(w->getPlots().begin(), w->getPlots().end(), plot) != w->getPlots().end()) return true;
+  plot->free();  // refused: it stays ours
   return false;
 }
 

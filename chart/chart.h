@@ -6,12 +6,14 @@
 // dates in view, the bars shown, the cursor date, the scroll position).
 //
 // Construction (the frame constructor): the defaults, the start-up record's
-// securities and calendar, the first view (resetView), the children. The
-// panes of the chart kind, the date axis and the title strip are built by
-// their own classes; until those exist the chart takes the path of a child
-// that could not be made (a null child that later code skips), so a new
-// chart shows its scroll bar, its zoom buttons and its filler block and
-// draws nothing it does not have.
+// securities and calendar, the first view (resetView), the children, and
+// the panes of the chart kind: kinds 0, 1 and 4 a price pane (1 as
+// candlesticks), 0 with a volume pane of a quarter of the height under it;
+// kinds 6 to 9 the high, low, open or close as a line, 11 to 14 the close
+// as a histogram. The date axis, the title strip and the point-and-figure
+// pane (kind 16) are built by their own classes; until those exist the
+// chart takes the path of a child that could not be made (a null child that
+// later code skips) and draws nothing it does not have.
 //
 // The calendar (periodsBetween, subPeriods, addPeriods): a chart with a
 // primary security asks that security, with the arguments as given;
@@ -97,8 +99,12 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   // The first view; false when the calendar has no last date on the
   // intraday path (the view is then left as it was).
   bool resetView(Security* security);
-  // The price plot comes with the plots on screen: false, nothing made.
+  // The price plot of a new chart as its top pane (pricePlot); false
+  // without a security.
   bool addPricePlot(Security* security);
+  // A new pane for the plot (Chart::addGraph); false, the plot freed, when
+  // the pane refused it.
+  bool addPlotPane(Plot* plot, int16_t atBottom, int16_t decimals, float height);
   // The calendar's extent over the securities with records, and the blank
   // bars after it.
   void computeCalendar();

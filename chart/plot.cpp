@@ -156,6 +156,33 @@ int16_t Plot::isReady() {
   return security->isLoaded ? 1 : 0;
 }
 
+// ----- Drawing helpers -----------------------------------------------------------------------------
+
+int32_t BarColumns::x(int32_t k) const {
+  const float at = std::trunc(float(k + wholeBars) * step + 0.5f);
+  return static_cast<int32_t>(at + float(originX + left) + step * lead);
+}
+
+BarColumns Plot::barColumns(const VRectangle& area, int32_t barsShown, float lead, float scale) const {
+  BarColumns c;
+  c.left = area.x();
+  c.lead = lead;
+  const int32_t divisor = barsShown - 1 == 0 ? 1 : barsShown - 1;
+  c.step = float(area.width() + 1) / float(divisor);
+  if (graphWindow && scale == 1.0f) graphWindow->getOrigin(c.originX, c.wholeBars);
+  return c;
+}
+
+bool Plot::paintingSuspended() const {
+  const Chart* chart = graphWindow ? graphWindow->getChart() : nullptr;
+  return chart && !chart->paintingEnabled;
+}
+
+bool Plot::drawingOffScreen() const {
+  const Chart* chart = graphWindow ? graphWindow->getChart() : nullptr;
+  return chart && chart->printing;
+}
+
 // ----- Period arithmetic --------------------------------------------------------------------------
 
 namespace {

@@ -55,6 +55,18 @@ class VPort;
 
 VCL_SLOT(Plot);
 
+// Where the bars in view stand across a drawing area: the k-th record in
+// view (k from 0) at trunc(trunc((k + wholeBars) * step + 0.5) + originX +
+// left + step * lead), step = (width + 1) / (bars - 1) (bars - 1 of 0 counts
+// as 1), so the last of n bars falls at left + width + 1. The pane's
+// smooth-scroll origin (originX, whole bars of barOffset) counts only on
+// the screen, at scale 1.0.
+struct BarColumns {
+  float step = 1.0f, lead = 0.0f;
+  int32_t left = 0, originX = 0, wholeBars = 0;
+  int32_t x(int32_t k) const;
+};
+
 class Plot : public VObject {
   VCL_CLASS(Plot)
 
@@ -159,6 +171,12 @@ class Plot : public VObject {
   int32_t periodsBetween(const Date* a, const Date* b, char periodLetter, TimeZoneCode zone = ZONE_OWN);
   void addPeriods(Date* d, int32_t n, char periodLetter, TimeZoneCode zone = ZONE_OWN);
   void subPeriods(Date* d, int32_t n, char periodLetter, TimeZoneCode zone = ZONE_OWN);
+  // The bar columns of a drawing into the area (BarColumns).
+  BarColumns barColumns(const VRectangle& area, int32_t barsShown, float lead, float scale) const;
+  // The chart's painting switch is off: drawing answers 0.
+  bool paintingSuspended() const;
+  // The chart draws into a printer or copy port, not the screen.
+  bool drawingOffScreen() const;
   // y of a value in scale units (see the opening comment) over height.
   int32_t scaleToPixels(float value, int32_t height) const;
   // The name becomes the formatted text of a string resource or format.

@@ -26,16 +26,13 @@ struct Frame {
   float low = 0.0f, span = 1.0f, pxPerValue = 0.0f;
   float pxPerBar = 1.0f;
   int32_t barPx = 1;
-  int32_t originX = 0, barOffset = 0;
+  BarColumns columns;
   int32_t first = 0, last = -1;
   float lead = 0.0f;
 
   float plotted(float v) const { return semiLog ? (v > 1.0f ? std::log(v) : 0.0f) : v; }
   int32_t y(float v) const { return static_cast<int32_t>(float(bottom) - (plotted(v) - low) * pxPerValue); }
-  int32_t x(int32_t k) const {
-    const float at = std::trunc(float(k + barOffset) * pxPerBar + 0.5f);
-    return static_cast<int32_t>(at + float(originX + left) + pxPerBar * lead);
-  }
+  int32_t x(int32_t k) const { return columns.x(k); }
 };
 
 }  // namespace
@@ -61,11 +58,6 @@ void Price::getFrom(VArchiver& a) {
   int32_t version = 0;
   a >> version;
   Plot::getFrom(a);
-}
-
-bool Price::paintingOff() const {
-  const Chart* chart = graphWindow ? graphWindow->getChart() : nullptr;
-  return chart && !chart->paintingEnabled;
 }
 
 int32_t Price::effectiveStyle() const {
@@ -99,10 +91,9 @@ bool frameOf(Price& p, VRectangle* area, const Date& firstShown, int32_t barsSho
   f.span = high - f.low;
   if (f.span == 0.0f) f.span = 1.0f;
   f.pxPerValue = float(f.height) / f.span;
-  const int32_t divisor = barsShown - 1 == 0 ? 1 : barsShown - 1;
-  f.pxPerBar = float(f.width + 1) / float(divisor);
+  f.columns = p.barColumns(*area, barsShown, f.lead, scale);
+  f.pxPerBar = f.columns.step;
   f.barPx = static_cast<int32_t>(f.pxPerBar);
-  if (g && scale == 1.0f) g->getOrigin(f.originX, f.barOffset);
   return true;
 }
 
@@ -117,7 +108,7 @@ struct StyleSwap {
 }  // namespace
 
 int16_t Price::draw(VPort* port, VRectangle* area, const Date& firstShown, int32_t barsShown, float scale) {
-  if (paintingOff() || !port || !security) return 0;
+  if (paintingSuspended() || !port || !security) return 0;
   StyleSwap swap(*this);
   Frame f;
   if (!frameOf(*this, area, firstShown, barsShown, scale, f)) return 0;
@@ -219,7 +210,7 @@ int16_t Price::draw(VPort* port, VRectangle* area, const Date& firstShown, int32
 
 int16_t Price::drawSelectionMarks(VPort* port, VRectangle* area, const Date& firstShown, int32_t barsShown,
                                   float scale) {
-  if (paintingOff() || !port || !security) return 0;
+  if (paintingSuspended() || !port || !security) return 0;
   marksShown = marksShown ? 0 : 1;
   StyleSwap swap(*this);
   Frame f;
@@ -339,7 +330,7 @@ int16_t Price::getViewRange(float* low, float* high, const Date* firstShown, int
 }
 
 int16_t Price::recalculate(Date*, Date*) {
-  if (paintingOff()) return 0;
+  if (paintingSuspended()) return 0;
   Chart* chart = graphWindow ? graphWindow->getChart() : nullptr;
   if (chart) period = chart->period;
   const int32_t s = effectiveStyle();
@@ -390,7 +381,7 @@ int32_t Price::getDescriptionId() {
 
 int16_t Price::drawDataText(VPort* port, VRectangle* area, const Date& date, int32_t barsShown, int32_t,
                             int32_t lineHeight, COLORREF textColour) {
-  if (lineHeight <= 0 || paintingOff() || !port || !area) return 0;
+  if (lineHeight <= 0 || paintingSuspended() || !port || !area) return 0;
   int32_t i = -1, last = -1;
   float lead = 0.0f;
   const bool found = security && getVisibleRange(&date, barsShown, &i, &last, &lead);

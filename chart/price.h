@@ -71,7 +71,4 @@ class Price : public Plot {
   VPointArray lineBuffer{3};
   VPointArray closeTicks{3};
   VPointArray openTicks{3};
-
- private:
-  bool paintingOff() const;
 };

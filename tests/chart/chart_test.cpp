@@ -7,9 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "calendar/dataarray.h"
 #include "chart/chart.h"
+#include "chart/graph.h"
 #include "chart/composite.h"
 #include "chart/price.h"
+#include "chart/securityplot.h"
 #include "chart/chart_defaults.h"
 #include "chart/chartframe.h"
 #include "chart/chartmdi.h"
@@ -212,12 +215,69 @@ TEST_F(ChartTest, ANewChartBuildsItsScrollBarZoomButtonsAndFillerBlock) {
   EXPECT_EQ(chart->getZoomButtons().size(), 3u);
   EXPECT_NE(chart->getFillerBlock(), nullptr);
   EXPECT_EQ(chart->childrenBuilt, 1);
-  // Panes come with the pane classes: none yet, and nothing pretends.
-  EXPECT_TRUE(chart->getGraphWindows().empty());
-  EXPECT_EQ(chart->pricePlot, nullptr);
-  // A kind outside the table gets no filler block.
+  // A kind outside the table gets no filler block and no pane.
   auto none = chartOf({daily}, 2);
   EXPECT_EQ(none->getFillerBlock(), nullptr);
+  EXPECT_TRUE(none->getGraphWindows().empty());
+  EXPECT_EQ(none->pricePlot, nullptr);
+}
+
+TEST_F(ChartTest, ANewChartGetsThePanesOfItsKind) {
+  Security* daily = keep(charttest::build(Kind::Daily));
+  const chart::ChartDefaults d = chart::currentDefaults();
+  // One pane: its plot's class, field (price plots: style) and line form.
+  struct Pane {
+    bool price;
+    char field;  // or the price plot's style
+    int32_t form;
+    uint32_t color;
+    float height;
+  };
+  const Pane price{true, 1, 0, d.priceColor, 0.75f}, candles{true, 0, 0, d.priceColor, 1.0f};
+  struct Case {
+    int32_t kind;
+    std::vector<Pane> panes;
+  } cases[] = {
+      {0, {price, {false, 'V', 1, d.volumeColor, 0.25f}}},
+      {1, {candles}},
+      {4, {{true, 1, 0, d.priceColor, 1.0f}}},
+      {6, {{false, 'H', 0, d.priceColor, 1.0f}}},
+      {9, {{false, 'C', 0, d.priceColor, 1.0f}}},
+      {12, {{false, 'C', 1, d.priceColor, 1.0f}}},
+      {16, {}},  // the point-and-figure pane comes with its plot class
+      {19, {}},
+  };
+  for (const Case& c : cases) {
+    auto chart = chartOf({daily}, c.kind);
+    ASSERT_EQ(chart->getGraphWindows().size(), c.panes.size()) << c.kind;
+    EXPECT_NE(chart->getFillerBlock(), nullptr) << c.kind;
+    for (size_t i = 0; i < c.panes.size(); ++i) {
+      const Pane& want = c.panes[i];
+      GraphWindow* g = chart->getGraphWindows()[i];
+      ASSERT_EQ(g->getPlots().size(), 1u) << c.kind;
+      Plot* plot = g->getPlots()[0];
+      EXPECT_EQ(plot->color, want.color) << c.kind;
+      EXPECT_EQ(plot->color2, want.color) << c.kind;
+      EXPECT_EQ(plot->color3, ~want.color & 0xFFFFFF) << c.kind;
+      EXPECT_EQ(plot->lineWidth, 1) << c.kind;
+      EXPECT_EQ(plot->getSecurity(), daily) << c.kind;
+      float x = 0, y = 0, w = 0, h = 0;
+      chart->getGraphs()[i]->getFrame(&x, &y, &w, &h);
+      EXPECT_NEAR(h, want.height, 1e-5) << c.kind << " pane " << i;
+      EXPECT_GT(g->rangeHigh, g->rangeLow) << c.kind << " pane " << i;  // scaled to its plot
+      EXPECT_GT(g->rangeLow, 0.0f) << c.kind << " pane " << i;
+      if (want.price) {
+        ASSERT_EQ(plot, chart->pricePlot) << c.kind;
+        EXPECT_EQ(plot->style, int32_t(want.field)) << c.kind;
+      } else {
+        auto* sp = dynamic_cast<SecurityPlot*>(plot);
+        ASSERT_NE(sp, nullptr) << c.kind;
+        EXPECT_EQ(sp->fieldLetter, want.field) << c.kind;
+        EXPECT_EQ(sp->lineForm, want.form) << c.kind;
+        EXPECT_EQ(sp->getDataArray()->count(), daily->recordCount) << c.kind;
+      }
+    }
+  }
 }
 
 // ----- Selection --------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
-// The composite plot: colour changes to the current member or to all, the
-// answers without members, the union of the members' ranges, the current
-// member after a hit, member ids once in a pane, and the record.
+// The composite plot: colour changes to the current member or to all (also
+// with Shift held), the answers without members, the union of the members'
+// ranges, the current member after a hit, member ids once in a pane, and
+// the record.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -10,6 +11,11 @@
 #include "platform/vcl/varchiver.h"
 #include "platform/wincore/gdi.h"
 #include "platform/wincore/vport.h"
+#include "platform/wincore/window_qt.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
 
 namespace {
 
@@ -59,6 +65,33 @@ TEST_F(CompositeTest, WithoutMembersTheColourAnswersAreBlue) {
   EXPECT_EQ(c.setColor(0x123456, 7), 7u);
   EXPECT_EQ(c.setStyle(4, 0), 1);
   EXPECT_EQ(c.getStyle(), 4);
+}
+
+TEST_F(CompositeTest, ShiftHeldDuringAColourChangeRecoloursEveryMember) {
+  CompositePlot c;
+  auto [a, b] = twoIn(c);
+  c.setCurrentMember(b);
+  // The user holds Shift down in the chart's window, as a key press.
+  QWidget* w = platform::clientWidget(host.hwnd());
+  ASSERT_NE(w, nullptr);
+  auto shift = [&](bool down) {
+    QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Shift,
+                down ? Qt::ShiftModifier : Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+  };
+  shift(true);
+  ASSERT_LT(GetKeyState(VK_SHIFT), 0);
+  c.setColor(0x00AA00, 0);
+  c.setStyle(3, 0);
+  shift(false);
+  for (Plot* m : {static_cast<Plot*>(a), static_cast<Plot*>(b)}) {
+    EXPECT_EQ(m->color, 0x00AA00u);
+    EXPECT_EQ(m->style, 3);
+  }
+  // Released: the current member alone.
+  c.setColor(0x0000BB, 0);
+  EXPECT_EQ(b->color, 0x0000BBu);
+  EXPECT_EQ(a->color, 0x00AA00u);
 }
 
 TEST_F(CompositeTest, FollowingMembersDoNotWidenTheRange) {
