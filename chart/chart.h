@@ -198,6 +198,12 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   int32_t getTop() const;
   void updateFiller();
   int16_t onZoomFrameToggled() { return 1; }
+  // Bar positions in view before the calendar's first record (never
+  // negative).
+  int32_t getLeadingBlankBars();
+  // Lets waiting messages run, then asks the print job whether it goes on:
+  // true, with printingAborted set, when the user cancelled the output.
+  int16_t checkPrintCancelled();
   // Security events that the chart window passes on. Live updates of a
   // chart come with its real-time code: until then the events are counted
   // and answered 0 (not handled).

@@ -462,3 +462,58 @@ int16_t ChartWindow::setSelectedFlag(int16_t on) {
   selectRequested = selected = on ? 1 : 0;
   return previous;
 }
+
+// ----- Cross hairs ------------------------------------------------------------------------------
+
+namespace {
+
+// The rectangle the cross hairs span: the client area, on the chart itself
+// without the data window's strip and the bottom 18 pixels.
+RECT crosshairArea(ChartWindow& w) {
+  RECT c{0, 0, 0, 0};
+  w.getClientRel(c);
+  Chart* chart = w.getChart();
+  if (chart && static_cast<ChartWindow*>(chart) == &w) {
+    if (chart->getDataWindow()) c.left += std::max(0, chart->dataWindowWidth) + 1;
+    c.bottom -= 18;
+  }
+  return c;
+}
+
+}  // namespace
+
+int16_t ChartWindow::drawCrosshair(int x, int y) {
+  if (!gateOpen()) return 0;
+  crosshairX = x;
+  crosshairY = y;
+  if (x == -1 || y == -1 || !hwnd_) return 0;
+  POINT p{x, y};
+  ScreenToClient(hwnd_, &p);
+  const RECT r = crosshairArea(*this);
+  const bool wasOpen = port.isOpen();
+  if (!port.open()) return 0;
+  port.rule(R2_NOTXORPEN);
+  pen.set(RGB(255, 0, 255), 1, 0);
+  VPen* old = port.usePen(&pen);
+  port.moveTo(p.x, r.top);
+  port.lineTo(p.x, r.bottom);
+  port.moveTo(r.left, p.y);
+  port.lineTo(r.right, p.y);
+  port.usePen(old);
+  port.rule(R2_COPYPEN);
+  if (!wasOpen) port.close();
+  return 1;
+}
+
+int16_t ChartWindow::eraseCrosshair(int) {
+  if (!gateOpen()) return 0;
+  if (crosshairX == -1 || crosshairY == -1 || !hwnd_ || !chart || !(chart->mode & 0x2)) return 0;
+  POINT p{crosshairX, crosshairY};
+  ScreenToClient(hwnd_, &p);
+  const RECT r = crosshairArea(*this);
+  if ((p.x < 0 || p.x > r.right) && (p.y < 0 || p.y > r.bottom)) {
+    crosshairX = crosshairY = dragLastX = dragLastY = -1;
+    return 1;
+  }
+  return drawCrosshair(crosshairX, crosshairY);
+}

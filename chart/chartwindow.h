@@ -76,6 +76,18 @@ class ChartWindow : public VView {
   virtual int16_t drawSelectionMarks();
   virtual int16_t setSelectedFlag(int16_t on);
 
+  // ----- Cross hairs: a vertical and a horizontal line through a point in
+  // screen coordinates, not-xor in magenta, so that a second drawing at the
+  // point removes them. A point of -1 is forgotten and draws nothing.
+  int16_t drawCrosshair(int x, int y);
+  // Draws them once more at the stored point; a point outside the window
+  // both ways is forgotten instead.
+  int16_t eraseCrosshair(int);
+  void getCrosshairPoint(int* x, int* y) const {
+    *x = crosshairX;
+    *y = crosshairY;
+  }
+
   // ----- Accessors
   Chart* getChart() const { return chart; }
   ChartMdi* getChartMdi() const { return chartMdi; }

@@ -226,7 +226,18 @@ int16_t Graph::drawForOutput(VPort& port, const VRectangle& a) {
     graphWindow->setDrawRect(axisOnLeft ? left + axisWidth - 2 : left, top + labelHeight, width - axisWidth,
                              height - labelHeight - 2);
   if (label) label->setDrawRect(left, top, width - axisWidth, labelHeight);
-  // The children draw themselves for output with the plots on screen.
+  if (chart && chart->checkPrintCancelled()) return 1;
+  // The caption label and the vertical axis draw themselves for output with
+  // their own classes.
+  if (graphWindow) {
+    VRectangle r = graphWindow->drawRect;
+    const bool blackWhite = chart && chart->blackWhiteOutput;
+    if (blackWhite) graphWindow->setMonochrome(1);
+    port.clipRegion(&r);
+    graphWindow->drawForOutput(port, r);
+    port.clipRegion(nullptr);
+    if (blackWhite) graphWindow->setMonochrome(0);
+  }
   return 1;
 }
 

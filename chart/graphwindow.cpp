@@ -180,17 +180,6 @@ int16_t GraphWindow::removePlot(Plot* plot) {
   return 1;
 }
 
-int16_t GraphWindow::drawOnePlot(Plot* plot) {
-  if (!plot || !gateOpen()) return 0;
-  VPort p(this);
-  if (!p.open()) return 0;
-  const Area a = area();
-  VRectangle r(a.x0, a.y0, a.w, a.h);
-  plot->draw(&p, &r, firstDate, barCount, 1.0f);
-  p.close();
-  return 1;
-}
-
 Plot* GraphWindow::findPlotById(int32_t id) const {
   for (Plot* p : plots) {
     // Composites search their members only; they come with the composite plot.

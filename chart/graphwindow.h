@@ -3,8 +3,38 @@
 // drawing order (the last drawn on top), the pane's vertical range with its
 // range mode and scale type, and the horizontal scroll state; it maps dates
 // and values to pixels for every plot, study, grid and axis of the pane.
-// The whole member set is here; drawing and grids come with the plots on
-// screen, mouse handling with the chart's navigation.
+// The whole member set is here; mouse handling comes with the chart's
+// navigation.
+//
+// Drawing (graphwindow_draw.cpp). A paint fills the background when a full
+// repaint is pending and draws the view into the client area less one
+// pixel on the right and at the bottom: the grids (horizontal, vertical,
+// demarcation, clipped to start at the first date tick when the chart has
+// leading blank bars), then every plot in collection order, so the last
+// plot lies on top whatever is selected. Around a paint the inverting
+// overlays are taken off (prepaint) and put back (postpaint) in strict
+// pairs: the cross hairs, the active study's selection marks, the window's
+// selection handles and the cursor line (the period pointer of the data
+// window), so each shows exactly once afterwards. drawForOutput draws the
+// same into a printer or picture port; with black-and-white output, or on
+// a printer of two colours, each plot is switched to black and white for
+// its drawing and back after it, so the screen colours stay as they were.
+//
+// Grids, markers and the cursor line (grid.cpp). Vertical grid lines fall
+// on the date axis's grid marks and demarcation lines on its period
+// boundaries (the date axis is a graph window and keeps both lists in
+// gridMarks and boundaryMarks while it draws); horizontal lines fall on
+// the y of the pane's value labels (valueLabelY, handed over by the
+// vertical axis as it draws). A vertical line within 2 pixels of a
+// demarcation line is left out. On screen the grids are one-pixel pattern
+// copies of the chart's grid bitmaps (a 0 bit in gridColor, a 1 bit in the
+// background; the horizontal pattern's origin follows originX so that its
+// dots move with the bars), style 2 solid lines; on a printer monochrome
+// strips, or short pen marks for style 2; with penGrids dotted pen lines.
+// The cursor line is drawn not-xor in magenta, so a second drawing at the
+// same date removes it. repaintFromChange invalidates from one pixel left
+// of the bar before the earliest changed one to the right edge, or the
+// whole pane when the change lies before the first bar shown.
 //
 // Mapping (toPixel, fromPixel, valueToY) works in the client rectangle, or
 // in the drawing rectangle while the chart prints, with b its bottom edge.
@@ -55,6 +85,7 @@
 
 class Graph;
 class Label;
+class Marker;
 
 VCL_SLOT(GraphWindow);
 
@@ -77,6 +108,40 @@ class GraphWindow : public ChartWindow {
   void putTo(VArchiver& archive) override;
   bool resized(int width, int height) override;
 
+  // ----- Drawing (see the opening comment); 0 while painting is off.
+  bool paint() override;
+  bool prepaint() override;
+  bool postpaint() override;
+  // The date and bar arguments are replaced by the window's own view.
+  virtual int16_t drawView(VPort& port, VRectangle& rect, Date first, int32_t bars, float scale);
+  // The date axis draws its labels here; 1.
+  virtual int16_t drawAxisLabels(VPort&, VRectangle&, Date, int32_t, float) { return 1; }
+  virtual int16_t drawForOutput(VPort& port, VRectangle& rect);
+  // The height that the window would like on the port; -1 for none.
+  virtual int32_t preferredHeight(VPort&) { return -1; }
+  virtual bool isDateAxis() const { return false; }
+  int16_t clipGridStart(VPort& port, VRectangle& rect);
+  // The drawing study that the mouse works on in this window, or null.
+  Plot* activeStudy();
+  // x of the bar i bars after the first shown date, with this window's bar
+  // width, origin and offset; 0 when i is outside [0, bars shown).
+  int32_t barX(int32_t i);
+
+  // ----- Grids, markers, cursor line; false with nothing drawn.
+  int16_t drawHorizontalGrid(VPort* port, VRectangle* area);
+  int16_t drawVerticalGrid(VPort* port, VRectangle* area);
+  int16_t drawDemarcationGrid(VPort* port, VRectangle* area);
+  // A given date becomes the chart's cursor date first.
+  int16_t drawCursorLine(VPort* port, const Date* date);
+  // Without a port each marker opens one on the window.
+  int16_t drawMarker(Marker* marker, int32_t rule, VPort* port, bool keepTools);
+  // markers: a collection of Marker (other objects are passed over).
+  int16_t drawShapes(VObject* markers, int32_t rule, VPort* port, bool keepTools);
+  int16_t drawPlotNow(Plot* plot);
+  // The earliest changedFrom of the plots; a null date without one.
+  Date& earliestChangeDate(Date& out);
+  int16_t repaintFromChange(GraphWindow* dateAxis, const Date& firstShown, int32_t barsShown);
+
   // ----- Plots
   const std::vector<Plot*>& getPlots() const { return plots; }
   // 1 when added, 0 when refused (the plot stays the caller's).
@@ -84,7 +149,7 @@ class GraphWindow : public ChartWindow {
   int16_t insertPlot(Plot* plot);
   int16_t removePlot(Plot* plot);
   // Draws one plot at once into the window.
-  int16_t drawOnePlot(Plot* plot);
+  int16_t drawOnePlot(Plot* plot) { return drawPlotNow(plot); }
   Plot* findPlotById(int32_t id) const;
 
   // ----- Mapping (see the opening comment); true unless said otherwise.
@@ -165,6 +230,11 @@ class GraphWindow : public ChartWindow {
   int16_t extraFlag = 0;
   float factorA = 1.0f, factorB = 1.0f;
   Plot* selectedPlot = nullptr;
+  int16_t periodPointerShown = 0;
+  // The date axis's marks (see the opening comment), in increasing x.
+  std::vector<int32_t> gridMarks, boundaryMarks;
+  // The y of the pane's value labels.
+  std::vector<int32_t> valueLabelY;
 
  protected:
   void resetOrigin() override { resetScroll(); }
@@ -185,4 +255,12 @@ class GraphWindow : public ChartWindow {
   void attachPlot(Plot* plot);
   void finishAdding(Plot* plot);
   bool semiLogRefuses(Plot* plot) const;
+  // Drawing helpers (graphwindow_draw.cpp, grid.cpp).
+  void drawGrids(VPort& port, VRectangle& rect);
+  void drawPlots(VPort& port, VRectangle& rect, bool output);
+  void toggleOverlays(bool restoring);
+  void crossHairsHere();
+  GraphWindow* dateAxisWindow() const;
+  enum class GridKind { Horizontal, Vertical, Demarcation };
+  int16_t drawGrid(GridKind kind, VPort* port, VRectangle* area);
 };

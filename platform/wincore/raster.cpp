@@ -196,11 +196,15 @@ struct ClipRects {
     for (const QRect& r : rects) bounds |= r;
     single = rects.size() <= 1;
   }
+  // Inline compares: this runs once a pixel of every thin line.
+  static bool inside(const QRect& r, int x, int y) {
+    return x >= r.left() && x <= r.right() && y >= r.top() && y <= r.bottom();
+  }
   bool contains(int x, int y) const {
-    if (!bounds.contains(x, y)) return false;
+    if (!inside(bounds, x, y)) return false;
     if (single) return true;
     for (const QRect& r : rects)
-      if (r.contains(x, y)) return true;
+      if (inside(r, x, y)) return true;
     return false;
   }
 };
@@ -260,11 +264,17 @@ class RasterSurface : public Surface {
     if (cr.rects.empty()) return;
     const uint32_t on = toPixel(ink.color), gap = toPixel(ink.bkColor);
     DashWalker dash(dashPattern(pen.style));
+    // The image's bits once (a detach check a pixel costs more than the pixel).
+    uchar* const bits = img_->bits();
+    const qsizetype stride = img_->bytesPerLine();
+    const bool copy = ink.rop2 == R2_COPYPEN;
     auto plot = [&](int x, int y) {
       const bool isOn = dash.next();
       if (!isOn && !ink.opaque) return;
       if (!cr.contains(x, y)) return;
-      put(x, y, isOn ? on : gap, ink.rop2);
+      uint32_t* d = reinterpret_cast<uint32_t*>(bits + qsizetype(y + org_.y()) * stride) + org_.x() + x;
+      const uint32_t p = isOn ? on : gap;
+      *d = 0xFF000000u | (copy ? p : rop2Apply(ink.rop2, p, *d));
     };
     for (size_t i = 1; i < pts.size(); ++i) walkSegment(pts[i - 1], pts[i], plot);
     if (closed && pts.size() > 1) walkSegment(pts.back(), pts.front(), plot);

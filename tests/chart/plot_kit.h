@@ -17,11 +17,14 @@
 #include "chart/plot.h"
 #include "platform/vcl/varchiver.h"
 #include "platform/win32/modal.h"
+#include "platform/wincore/printer.h"
+#include "platform/wincore/vdisplay.h"
 #include "platform/wincore/gdi.h"
 #include "platform/wincore/vport.h"
 #include "secdb/pricefile_util.h"
 #include "shell/msgbox.h"
 #include "shell/windows/windows_test_util.h"
+#include "support/test_env.h"
 
 namespace charttest {
 
@@ -32,6 +35,44 @@ inline bool readBack(VObject& from, VObject& to) {
   VArchiver in;
   return in.openMemoryRead(out.takeBytes()) && in.getObject(&to) == &to;
 }
+
+// One page of a PDF file in a folder of its own, at dpi, as a port's
+// display; finish ends the page and the document.
+class PdfPage : public VDisplay {
+ public:
+  PdfPage(double widthMm, double heightMm, int dpi) : path_(folder_.file("page.pdf")) {
+    platform::gdi::PrinterSetup setup;
+    setup.paperWidthMm = widthMm;
+    setup.paperHeightMm = heightMm;
+    setup.dpi = dpi;
+    dc_ = platform::gdi::createPrinterDC(platform::gdi::kPdfPrinter, setup);
+    DOCINFO info{sizeof(DOCINFO), "chart", path_.c_str(), nullptr, 0};
+    started_ = dc_ && StartDoc(dc_, &info) > 0 && StartPage(dc_) > 0;
+  }
+  ~PdfPage() override { finish(); }
+  PdfPage(const PdfPage&) = delete;
+  PdfPage& operator=(const PdfPage&) = delete;
+  bool ok() const { return started_; }
+  const std::string& path() const { return path_; }
+  HDC getHndl() override { return dc_; }
+  void sizeOfImage(int32_t* w, int32_t* h) override {
+    *w = GetDeviceCaps(dc_, HORZRES);
+    *h = GetDeviceCaps(dc_, VERTRES);
+  }
+  bool finish() {
+    if (!dc_) return false;
+    const bool done = started_ && EndPage(dc_) > 0 && EndDoc(dc_) > 0;
+    DeleteDC(dc_);
+    dc_ = nullptr;
+    return done;
+  }
+
+ private:
+  zevtest::TempDir folder_;
+  std::string path_;
+  HDC dc_ = nullptr;
+  bool started_ = false;
+};
 
 // What one drawing records in a w x h area of a recording port.
 template <class F>
