@@ -150,6 +150,10 @@ bool DataSheet::paint() {
   port_.useBrush(&brush_);
   const RECT ex = exposed();
   const int32_t w = viewW_, h = viewH_;
+  // Nothing goes under the scroll bars: what lies there is never moved by
+  // a pixel scroll.
+  const VRectangle view(0, 0, w, h);
+  port_.clipRegion(&view);
   const int32_t x0v = x0(), y0v = y0();
   const bool atLastRow = lastVisibleRow == gridRows - 1;
   const bool atLastColumn = lastVisibleColumn >= gridColumns - 1;
