@@ -96,8 +96,12 @@ TEST(DataSheetMouse, HitTestRegions) {
     SCOPED_TRACE(c.what);
     int32_t row = -1, column = -1;
     EXPECT_EQ(s.grid->hitTest(c.x, c.y, &row, &column), c.region);
-    if (c.row >= 0) EXPECT_EQ(row, c.row);
-    if (c.column >= 0) EXPECT_EQ(column, c.column);
+    if (c.row >= 0) {
+      EXPECT_EQ(row, c.row);
+    }
+    if (c.column >= 0) {
+      EXPECT_EQ(column, c.column);
+    }
   }
 }
 

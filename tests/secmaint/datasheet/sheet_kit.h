@@ -167,6 +167,34 @@ struct Sheet {
     const char letters[] = "DOHLCVI";
     for (int c = 0; c < 7; ++c) grid->setColumn(nullptr, letters[c], c, nullptr, 0);
   }
+  // Whether the cell's interior (inset 2) shows exactly the text drawn
+  // alone, right-aligned on white in the grid's font.
+  ::testing::AssertionResult shows(int row, int column, const char* text) const {
+    RECT cell{};
+    if (!grid->cellRect(row, column, &cell)) return ::testing::AssertionFailure() << "the cell is out of view";
+    const int w = cell.right - cell.left, h = cell.bottom - cell.top;
+    VView alone(VFrame::pixels(0, 0, w, h), host.get());
+    alone.show();
+    pump();
+    {
+      VPort port(&alone);
+      VFont font("MS Sans Serif", 10);
+      VBrush white(RGB(255, 255, 255), RGB(255, 255, 255));
+      port.open();
+      port.useFont(&font);
+      port.useBrush(&white);
+      VRectangle all(0, 0, w, h);
+      port.fillRegion(&all);
+      VRectangle inner(2, 2, w - 4, h - 4);
+      port.wrtText(text, &inner, DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX);
+      port.close();
+    }
+    for (int y = 2; y < h - 2; ++y)
+      for (int x = 2; x < w - 2; ++x)
+        if (platform::readPixel(alone.hwnd(), x, y) != platform::readPixel(grid->hwnd(), cell.left + x, cell.top + y))
+          return ::testing::AssertionFailure() << "the cell does not show \"" << text << "\" at " << x << "," << y;
+    return ::testing::AssertionSuccess();
+  }
   void focusGrid() {
     SetFocus(hwnd());
     pump();
