@@ -166,7 +166,21 @@ bool DataSheet::paint() {
   const COLORREF face = Color::systemColor(Color::kButtonFace);
   VBrush faceBrush(face, face);
   VPen none(face, 0, 5);
+  // The grid's lines run straight across or down, one pixel wide: each is
+  // cut to the exposed rectangle before it is drawn, which gives the same
+  // pixels and spares a strip's paint the walk along the whole line.
   auto line = [&](int32_t xa, int32_t ya, int32_t xb, int32_t yb) {
+    if (xa == xb) {
+      if (xa < ex.left || xa >= ex.right) return;
+      ya = std::max<int32_t>(ya, ex.top);
+      yb = std::min<int32_t>(yb, ex.bottom);
+      if (ya >= yb) return;
+    } else if (ya == yb) {
+      if (ya < ex.top || ya >= ex.bottom) return;
+      xa = std::max<int32_t>(xa, ex.left);
+      xb = std::min<int32_t>(xb, ex.right);
+      if (xa >= xb) return;
+    }
     port_.moveTo(xa, ya);
     port_.lineTo(xb, yb);
   };
@@ -221,8 +235,13 @@ bool DataSheet::paint() {
   brush_.colors(kWhite, kWhite);
   pen_.color(kBlack);
   char text[64];
+  // The rows that meet the exposed rectangle: a strip after a pixel scroll
+  // visits only its own.
+  const int32_t skip = std::max(0, (ex.top - y0v) / std::max(1, rowHeight) - 1);
+  const int32_t firstRow = topRow + skip, firstY = y0v + skip * rowHeight;
+  const int32_t endY = std::min(h, static_cast<int32_t>(ex.bottom) + rowHeight);
   if (options & SheetRowNumbers) {
-    for (int32_t row = topRow, y = y0v; row < gridRows && y < h; ++row, y += rowHeight) {
+    for (int32_t row = firstRow, y = firstY; row < gridRows && y < endY; ++row, y += rowHeight) {
       const RECT r{2, y + 2, rowNumberWidth - 2, y + rowHeight - 2};
       if (!meets(r, ex)) continue;
       std::snprintf(text, sizeof text, "%d", row + 1);
@@ -244,7 +263,7 @@ bool DataSheet::paint() {
   for (int32_t c = firstVisibleColumn, x = x0v; x < w && c < gridColumns; ++c) {
     const int32_t cw = columnWidth(c);
     if (x + cw - 2 > ex.left && x + 2 < ex.right) {
-      for (int32_t row = topRow, y = y0v; y < h && row < gridRows; ++row, y += rowHeight) {
+      for (int32_t row = firstRow, y = firstY; y < endY && row < gridRows; ++row, y += rowHeight) {
         const RECT r{x + 2, y + 2, x + cw - 2, y + rowHeight - 2};
         if (!meets(r, ex)) continue;
         formatCell(text, row, c, false);
