@@ -112,6 +112,11 @@ DataSheet::DataSheet(const VFrame& frame, VWindow* parent, uint32_t style, VFont
 
 DataSheet::~DataSheet() {
   if (editLine && editLine->owner == this) editLine->owner = nullptr;
+  // The scroll bars are the grid's own objects; their windows go with them.
+  for (VScrollBar** bar : {&vbar_, &hbar_}) {
+    if (*bar) (*bar)->free();
+    *bar = nullptr;
+  }
   for (Column& c : columns_) {
     if (c.heading) c.heading->free();
     if (c.values) c.values->free();

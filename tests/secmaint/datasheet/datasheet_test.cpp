@@ -295,3 +295,24 @@ TEST(DataSheetColumns, ColumnsLoadFromASecurity) {
   EXPECT_EQ(s.grid->columnHeading(1)->str(), "Close");
   EXPECT_EQ(s.grid->columnHeading(5), nullptr);
 }
+
+TEST(DataSheetRecords, TheClassRecordsMakeBothWithoutWindows) {
+  struct Case {
+    const char* name;
+    VClass* record;
+    VObject* (*make)();
+  };
+  for (const Case& c : {Case{"DataSheet", DataSheetCls, &DataSheet::makeObject},
+                        Case{"SheetEditLine", SheetEditLineCls, &SheetEditLine::makeObject}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.record, nullptr);
+    VObject* made = c.make();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->iam(), c.record);
+    EXPECT_STREQ(made->className(), c.name);
+    auto* window = dynamic_cast<VWindow*>(made);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->hwnd(), nullptr);
+    made->free();
+  }
+}
