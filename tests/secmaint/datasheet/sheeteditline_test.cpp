@@ -99,6 +99,15 @@ TEST_F(Typing, ALetterIsUndoneWithTheCaretAtTheEnd) {
   EXPECT_EQ(s.value(2, kClose), 14.0f);
 }
 
+TEST_F(Typing, BlanksAroundTheTextAreNotStored) {
+  typeText("12 ");
+  EXPECT_EQ(s.editText(), "12 ");
+  EXPECT_TRUE(s.shows(2, kClose, "12"));
+  type(Qt::Key_Home);
+  EXPECT_EQ(s.value(2, kClose), 12.0f);
+  EXPECT_EQ(at(), std::make_pair(2, 0));
+}
+
 TEST_F(Typing, EscapeShowsTheStoredValueAgain) {
   typeText("77");
   EXPECT_TRUE(s.shows(2, kClose, "77"));
