@@ -291,25 +291,28 @@ int16_t DataSheet::cellText(VString& out, int32_t row, int32_t column, int16_t p
   return ok ? 1 : 0;
 }
 
-int16_t DataSheet::setCellValue(float value, int32_t row, int32_t column, int16_t keepUndo) {
-  if (gridColumns == 0 || gridRows == 0) return 0;
+bool DataSheet::beginWrite(int32_t& row, int32_t& column, bool keepUndo, bool date, bool clearing) {
+  if (gridColumns == 0 || gridRows == 0) return false;
   if (row == -1) row = currentRow;
   if (column == -1) column = currentColumn;
-  if (row < 0 || column < 0) return 0;
+  if (row < 0 || column < 0) return false;
   modified = 1;
   if (keepUndo) {
-    float present = 0.0f;
-    getCell(&present, row, column, nullptr);
+    // The present value in the slot of its kind.
+    getCell(date ? static_cast<void*>(&undoDate_) : static_cast<void*>(&undoValue_), row, column, nullptr);
     undoRow_ = row;
     undoColumn_ = column;
-    undoValue_ = present;
-    undoIsDate_ = false;
-    undoKind = isMissing(value) ? UndoCleared : UndoValue;
+    undoIsDate_ = date;
+    undoKind = clearing ? UndoCleared : UndoValue;
   }
   makeRoom(column);
   Column& c = columns_[static_cast<size_t>(column)];
   if (!c.values) c.values = new DataArray;
-  c.values->putAt(row, value);
+  if (date && !c.highHalves) c.highHalves = new DataArray;
+  return true;
+}
+
+void DataSheet::endWrite(int32_t row, int32_t column) {
   const bool widened = column >= columnsDefined || row >= rowsWithData;
   columnsDefined = std::max(columnsDefined, column + 1);
   rowsWithData = std::max(rowsWithData, row + 1);
@@ -318,39 +321,23 @@ int16_t DataSheet::setCellValue(float value, int32_t row, int32_t column, int16_
     GetClientRect(hwnd(), &r);
     resized(r.right - r.left, r.bottom - r.top);
   }
+}
+
+int16_t DataSheet::setCellValue(float value, int32_t row, int32_t column, int16_t keepUndo) {
+  if (!beginWrite(row, column, keepUndo != 0, false, isMissing(value))) return 0;
+  columns_[static_cast<size_t>(column)].values->putAt(row, value);
+  endWrite(row, column);
   return 1;
 }
 
 int16_t DataSheet::setCellDate(int32_t dateValue, int32_t row, int32_t column, int16_t keepUndo) {
-  if (gridColumns == 0 || gridRows == 0) return 0;
-  if (row == -1) row = currentRow;
-  if (column == -1) column = currentColumn;
-  if (row < 0 || column < 0) return 0;
-  modified = 1;
-  if (keepUndo) {
-    int32_t present = 0;
-    getCell(&present, row, column, nullptr);
-    undoRow_ = row;
-    undoColumn_ = column;
-    undoDate_ = present;
-    undoIsDate_ = true;
-    undoKind = (dateValue == MISSING_VALUE || dateValue == NO_RESULT_VALUE) ? UndoCleared : UndoValue;
-  }
-  makeRoom(column);
+  const bool clearing = dateValue == MISSING_VALUE || dateValue == NO_RESULT_VALUE;
+  if (!beginWrite(row, column, keepUndo != 0, true, clearing)) return 0;
   Column& c = columns_[static_cast<size_t>(column)];
-  if (!c.values) c.values = new DataArray;
-  if (!c.highHalves) c.highHalves = new DataArray;
   const auto bits = static_cast<uint32_t>(dateValue);
   c.values->putAt(row, static_cast<float>(bits & 0xFFFFu));
   c.highHalves->putAt(row, static_cast<float>(bits >> 16));
-  const bool widened = column >= columnsDefined || row >= rowsWithData;
-  columnsDefined = std::max(columnsDefined, column + 1);
-  rowsWithData = std::max(rowsWithData, row + 1);
-  if (widened) {
-    RECT r{0, 0, 0, 0};
-    GetClientRect(hwnd(), &r);
-    resized(r.right - r.left, r.bottom - r.top);
-  }
+  endWrite(row, column);
   return 1;
 }
 

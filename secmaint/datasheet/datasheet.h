@@ -214,6 +214,15 @@ class DataSheet : public VView {
   friend class SheetEditLine;
 
   void makeRoom(int column);
+  // The two ends of a cell write: -1 resolved, modified set, the undo
+  // record and the arrays made; then the extent grown and laid out again
+  // when the write widened it. beginWrite is false for a grid without rows
+  // or columns.
+  bool beginWrite(int32_t& row, int32_t& column, bool keepUndo, bool date, bool clearing);
+  void endWrite(int32_t row, int32_t column);
+  // Moves the visible range to a new first row or column (the scroll bar
+  // follows) with the frame kept off the pixels that move.
+  void scrollWithoutFrame(VScrollBar* bar, int32_t position);
   void measure();
   bool readOnly() const { return (options & SheetReadOnly) != 0; }
   int32_t x0() const { return (options & SheetRowNumbers) ? rowNumberWidth : 0; }

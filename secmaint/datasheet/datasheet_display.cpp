@@ -347,6 +347,16 @@ int16_t DataSheet::redrawCell(int32_t row, int32_t column) {
   return 1;
 }
 
+void DataSheet::scrollWithoutFrame(VScrollBar* bar, int32_t position) {
+  showCellFrame = 0;
+  bar->setPos(position);
+  if (bar == vbar_)
+    scrollToRow(position);
+  else
+    scrollToColumn(position);
+  showCellFrame = 1;
+}
+
 int16_t DataSheet::setCurrentCell(int32_t row, int32_t column, int16_t scroll) {
   if (row == -1) row = currentRow;
   if (column == -1) column = currentColumn;
@@ -359,23 +369,13 @@ int16_t DataSheet::setCurrentCell(int32_t row, int32_t column, int16_t scroll) {
       top = row > lastVisibleRow + 1 ? row : topRow + 1;
     else if (row < topRow)
       top = row < topRow - 1 ? row : topRow - 1;
-    if (top >= 0) {
-      showCellFrame = 0;
-      vbar_->setPos(top);
-      scrollToRow(top);
-      showCellFrame = 1;
-    }
+    if (top >= 0) scrollWithoutFrame(vbar_, top);
     int32_t first = -1;
     if (column > lastVisibleColumn)
       first = column > lastVisibleColumn + 1 ? column : firstVisibleColumn + 1;
     else if (column < firstVisibleColumn)
       first = column < firstVisibleColumn - 1 ? column : firstVisibleColumn - 1;
-    if (first >= 0) {
-      showCellFrame = 0;
-      hbar_->setPos(first);
-      scrollToColumn(first);
-      showCellFrame = 1;
-    }
+    if (first >= 0) scrollWithoutFrame(hbar_, first);
   }
   drawCellFrame(currentRow, currentColumn);
   loadEditor();
