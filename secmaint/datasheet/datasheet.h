@@ -223,6 +223,11 @@ class DataSheet : public VView {
   // Moves the visible range to a new first row or column (the scroll bar
   // follows) with the frame kept off the pixels that move.
   void scrollWithoutFrame(VScrollBar* bar, int32_t position);
+  // The two halves of a scroll step: the frame erased before the pixels
+  // move (answers whether it was shown), then the pixels moved and the
+  // strip painted, or the whole window repainted.
+  bool frameOffForPixels(bool pixels);
+  void showMoved(bool pixels, bool frame, const RECT& area, int dx, int dy);
   void measure();
   bool readOnly() const { return (options & SheetReadOnly) != 0; }
   int32_t x0() const { return (options & SheetRowNumbers) ? rowNumberWidth : 0; }

@@ -384,22 +384,20 @@ int16_t DataSheet::setCurrentCell(int32_t row, int32_t column, int16_t scroll) {
 
 // ----- Scrolling ---------------------------------------------------------------------------------
 
-int16_t DataSheet::scrollToRow(int32_t position) {
-  const int32_t top = std::clamp(position, 0, std::max(0, vbar_->maximum()));
-  if (top == topRow) return 1;
-  const int32_t d = top - topRow;
-  const int32_t visibleRows = std::min(std::max(0, (viewH_ - y0()) / std::max(1, rowHeight)), gridRows);
-  const bool pixels = std::abs(d) <= std::max(1, visibleRows - 1);
+bool DataSheet::frameOffForPixels(bool pixels) {
   const bool frame = showCellFrame != 0;
   if (pixels && frame) {
     drawCellFrame(currentRow, currentColumn);
     showCellFrame = 0;
   }
-  topRow = top;
-  lastVisibleRow = std::min(top + visibleRows - 1, gridRows - 1);
+  return frame;
+}
+
+void DataSheet::showMoved(bool pixels, bool frame, const RECT& area, int dx, int dy) {
   if (pixels) {
-    const RECT area{0, (options & SheetHeadings) ? headingHeight + 1 : 0, viewW_, viewH_};
-    scroll(0, -d * rowHeight, &area);
+    // The strip is painted now, while the frame is off, so that the frame
+    // drawn after it is drawn once.
+    scroll(dx, dy, &area);
     UpdateWindow(hwnd());
     if (frame) {
       showCellFrame = 1;
@@ -409,6 +407,20 @@ int16_t DataSheet::scrollToRow(int32_t position) {
     invalidate();
     UpdateWindow(hwnd());
   }
+}
+
+int16_t DataSheet::scrollToRow(int32_t position) {
+  const int32_t top = std::clamp(position, 0, std::max(0, vbar_->maximum()));
+  if (top == topRow) return 1;
+  const int32_t d = top - topRow;
+  const int32_t visibleRows = std::min(std::max(0, (viewH_ - y0()) / std::max(1, rowHeight)), gridRows);
+  // A line or a page moves the pixels; longer jumps repaint.
+  const bool pixels = std::abs(d) <= std::max(1, visibleRows - 1);
+  const bool frame = frameOffForPixels(pixels);
+  topRow = top;
+  lastVisibleRow = std::min(top + visibleRows - 1, gridRows - 1);
+  showMoved(pixels, frame, RECT{0, (options & SheetHeadings) ? headingHeight + 1 : 0, viewW_, viewH_}, 0,
+            -d * rowHeight);
   if (topRow == 0 && lastVisibleRow == gridRows - 1) vbar_->hide();
   return 1;
 }
@@ -418,26 +430,13 @@ int16_t DataSheet::scrollToColumn(int32_t position) {
   if (first == firstVisibleColumn) return 1;
   const int32_t d = first - firstVisibleColumn;
   const bool pixels = d == 1 || d == -1;
-  const bool frame = showCellFrame != 0;
+  // The width of the column that leaves the view or enters it.
   const int32_t distance = pixels ? columnWidth(d > 0 ? firstVisibleColumn : first) : 0;
-  if (pixels && frame) {
-    drawCellFrame(currentRow, currentColumn);
-    showCellFrame = 0;
-  }
+  const bool frame = frameOffForPixels(pixels);
   firstVisibleColumn = first;
   lastVisibleColumn = first + columnsFitting(first, viewW_);
-  if (pixels) {
-    const RECT area{(options & SheetRowNumbers) ? rowNumberWidth + 1 : 0, 0, viewW_, viewH_};
-    scroll(-d * distance, 0, &area);
-    UpdateWindow(hwnd());
-    if (frame) {
-      showCellFrame = 1;
-      drawCellFrame(currentRow, currentColumn);
-    }
-  } else {
-    invalidate();
-    UpdateWindow(hwnd());
-  }
+  showMoved(pixels, frame, RECT{(options & SheetRowNumbers) ? rowNumberWidth + 1 : 0, 0, viewW_, viewH_},
+            -d * distance, 0);
   if (firstVisibleColumn == 0 && lastVisibleColumn >= gridColumns - 1) hbar_->hide();
   return 1;
 }
