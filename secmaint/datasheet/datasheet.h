@@ -39,7 +39,11 @@
 // step of at most a page, moves the pixels already drawn (VWindow::scroll)
 // and paints only the uncovered strip, with the same pixels as a full
 // paint. Scroll bars are child controls at the right and bottom edges,
-// shown only when the grid does not fit.
+// shown only when the grid does not fit; nothing is drawn under them. A
+// column counts as shown in full when it ends inside the cell area, the
+// last column of the grid too. The cursor is a cross over the cells, the
+// sizing arrows over a column border in the heading row (where a drag
+// resizes the column, down to 1 pixel), the arrow elsewhere.
 //
 // Keys (code with 0x1000 Alt, 0x2000 Ctrl, 0x4000 Shift): Tab / Shift+Tab
 // as Right / Left, the arrows (a move only when the cell changes), Home

@@ -363,13 +363,18 @@ TEST(DataSheetPixels, PixelScrollsPaintTheStripAndMatchAFullRepaint) {
     s.grid->painted.clear();
     RECT full{};
     GetClientRect(s.hwnd(), &full);
+    // The strip that a scroll uncovers: rows times the row height, or the
+    // width of the column that leaves or enters.
+    int uncovered = 0;
     if (c.rows) {
+      uncovered = (c.to == 0 ? page : 1) * s.grid->rowHeight;
       const int top = s.grid->topRow + (c.to == 0 ? page : c.to);
       s.grid->verticalBar()->setPos(top);
       s.grid->scrollToRow(top);
       EXPECT_EQ(s.grid->topRow, top);
     } else {
       const int first = s.grid->firstVisibleColumn + c.to;
+      uncovered = s.grid->columnWidth(c.to > 0 ? s.grid->firstVisibleColumn : first);
       s.grid->horizontalBar()->setPos(first);
       s.grid->scrollToColumn(first);
       EXPECT_EQ(s.grid->firstVisibleColumn, first);
@@ -377,8 +382,13 @@ TEST(DataSheetPixels, PixelScrollsPaintTheStripAndMatchAFullRepaint) {
     pump();
     ASSERT_EQ(s.grid->painted.size(), 1u);
     const RECT strip = s.grid->painted[0];
-    const int stripArea = (strip.right - strip.left) * (strip.bottom - strip.top);
-    EXPECT_LT(stripArea, (full.right - full.left) * (full.bottom - full.top) / (c.to == 0 ? 1 : 4));
+    if (c.rows) {
+      EXPECT_EQ(strip.bottom - strip.top, uncovered);
+      EXPECT_EQ(strip.right - strip.left, s.grid->viewWidth());
+    } else {
+      EXPECT_EQ(strip.right - strip.left, uncovered);
+      EXPECT_EQ(strip.bottom - strip.top, s.grid->viewHeight());
+    }
     const auto scrolled = image(s.hwnd());
     s.grid->invalidate();
     UpdateWindow(s.hwnd());
