@@ -60,7 +60,8 @@ void SheetEditLine::commit(int code, char character, bool takesMinusPoint) {
   sheetEditText.trim(' ');
   if (startsAsNumber(sheetEditText.gets(), takesMinusPoint)) grid->enterCellText(sheetEditText.gets(), -1, -1, 1);
   grid->redrawCell(-1, -1);
-  if (notifier) notifier->setFocus(grid);
+  // Leaving for another window, the focus stays where the user put it.
+  if (notifier && !leaving_) notifier->setFocus(grid);
   grid->key(code, character);
 }
 
@@ -129,7 +130,9 @@ bool SheetEditLine::givenFocus() {
 }
 
 bool SheetEditLine::clearFocus() {
+  leaving_ = true;
   key(13, '\r');
+  leaving_ = false;
   sheetEditMouseMode = 0;
   return false;
 }

@@ -20,8 +20,8 @@
 // forwarded to it, which moves on for every key but Enter. Shift+Tab,
 // Ctrl+Page Up and Ctrl+Page Down commit with the shorter test that does
 // not take "-.". Escape puts the stored value back and returns to the
-// grid. Losing the focus commits as Enter; the focus change of a commit
-// itself does nothing more. A read-only grid's editor takes no keystroke
+// grid. Losing the focus commits as Enter, leaving the focus where it
+// went; the focus change of a commit itself does nothing more. A read-only grid's editor takes no keystroke
 // that would change its text; an editor without an owner takes every key.
 #include <cstdint>
 
@@ -71,4 +71,5 @@ class SheetEditLine : public VEditLine {
   // Stores the text when it passes the test, repaints the cell, gives the
   // grid the focus and the key.
   void commit(int code, char character, bool takesMinusPoint);
+  bool leaving_ = false;  // the commit of a focus loss
 };

@@ -125,6 +125,7 @@ TEST_F(Typing, LosingTheFocusCommitsOnceAsEnter) {
   pump();
   EXPECT_EQ(s.value(2, kClose), 42.0f);
   EXPECT_EQ(at(), std::make_pair(2, kClose));
+  EXPECT_EQ(GetFocus(), other) << "the focus stays where the user put it";
   // A commit by Tab stores once and moves once: the inner Enter of its
   // focus change does nothing, so undo gives the value before the edit.
   s.grid->setCurrentCell(5, 2, 1);
