@@ -105,6 +105,28 @@ TEST(DataSheetMouse, HitTestRegions) {
   }
 }
 
+TEST(DataSheetMouse, TheCursorFollowsTheRegionUnderTheMouse) {
+  Sheet s(600, 300);
+  fill(s, 4);
+  const int rn = s.grid->rowNumberWidth, hh = s.grid->headingHeight;
+  const int border = rn + s.grid->columnWidth(0);
+  struct Case {
+    const char* what;
+    int x, y, shape;
+  };
+  const Case cases[] = {
+      {"a cell", rn + 10, hh + 5, vcl::CursorCross},
+      {"a column border", border + 1, hh / 2, vcl::CursorSizeWE},
+      {"a heading", rn + 10, hh / 2, vcl::CursorArrow},
+      {"the row numbers", 5, hh + 5, vcl::CursorArrow},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SendMessage(s.hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(c.x, c.y));
+    EXPECT_EQ(notifier->cursorShape(), c.shape);
+  }
+}
+
 TEST(DataSheetMouse, DraggingABorderResizesTheColumnDownToOnePixel) {
   Sheet s(600, 300);
   fill(s, 4);

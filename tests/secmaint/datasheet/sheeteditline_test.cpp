@@ -222,3 +222,33 @@ TEST_F(Typing, AReadOnlyGridsEditorTakesNoKeystroke) {
   typeText("9");
   EXPECT_EQ(s.editText(), "14");
 }
+
+TEST(SharedEditor, TheGridThatGainsTheFocusOwnsTheEditor) {
+  Sheet s(500, 300);
+  s.priceColumns(5);
+  s.grid->setCellValue(1.25f, 1, kClose, 0);
+  s.grid->setCurrentCell(1, kClose, 1);
+  auto* second = new DataSheet(VFrame::pixels(0, 360, 400, 200), s.host.get(), vcl::StyleDefault, nullptr, 0, 0);
+  second->show();
+  second->setGridSize(5, 7);
+  second->setColumn(nullptr, 'C', 4, nullptr, 0);
+  second->setCellValue(0.123456f, 3, kClose, 0);
+  second->setEditLine(s.editor);
+  second->setCurrentCell(3, kClose, 1);
+  SetFocus(second->hwnd());
+  pump();
+  EXPECT_EQ(s.editor->owner, second);
+  EXPECT_EQ(s.editText(), "0.123456");
+  typeText("8");
+  type(Qt::Key_Return, Qt::NoModifier, '\r');
+  float v = 0;
+  second->getCell(&v, 3, kClose, nullptr);
+  EXPECT_EQ(v, 8.0f);
+  EXPECT_EQ(s.value(1, kClose), 1.25f);
+  EXPECT_EQ(GetFocus(), second->hwnd());
+  s.focusGrid();
+  EXPECT_EQ(s.editor->owner, s.grid);
+  EXPECT_EQ(s.editText(), "1.25");
+  second->free();
+  pump();
+}
