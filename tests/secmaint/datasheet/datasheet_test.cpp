@@ -1,0 +1,318 @@
+// The data sheet grid's data: cells read, formatted and entered by kind,
+// one-level undo, the row operations, the comma-separated text and the cell
+// source.
+#include "sheet_kit.h"
+
+#include <cstring>
+
+#include "calendar/date.h"
+#include "calendar/datetext.h"
+#include "calendar/datevalue.h"
+#include "secdb/security.h"
+
+using namespace sheettest;
+
+namespace {
+
+constexpr int kDate = 0, kOpen = 1, kClose = 4, kVolume = 5, kInterest = 6;
+
+// Values and headings that another object supplies.
+class Source : public VObject {
+ public:
+  int32_t value(int row, int column, void* out) {
+    if (column == 0) {
+      const int32_t whole = 1500 + row;
+      std::memcpy(out, &whole, sizeof whole);
+      return DataSheet::KindWhole;
+    }
+    const float v = 2.25f * static_cast<float>(row + 1);
+    std::memcpy(out, &v, sizeof v);
+    return DataSheet::KindDecimal;
+  }
+  void heading(int column, VString* out) { *out = column == 0 ? "Volume" : "EPS, diluted"; }
+};
+
+}  // namespace
+
+TEST(DataSheetCells, EntryAndFormattingFollowTheColumnKind) {
+  struct Case {
+    const char* what;
+    int column;
+    const char* text;
+    int16_t stored;
+    const char* shown;    // in the grid, three decimals
+    const char* precise;  // in the editor, six decimals
+    unsigned box;         // the stop box's text, 0 for none
+  };
+  const Case cases[] = {
+      {"trailing zeros go", kClose, "12.5000", 1, "12.5", "12.5", 0},
+      {"a whole price", kClose, "7", 1, "7", "7", 0},
+      {"three places in the grid, six in the editor", kClose, "0.1234", 1, "0.123", "0.1234", 0},
+      {"the largest price", kClose, "9999999", 1, "9999999", "9999999", 0},
+      {"a price too large", kClose, "10000000", 0, "<missing>", "<missing>", secmaint::kIdsValueTooLarge},
+      {"negative prices of any size", kOpen, "-123456789", 1, "-123456792", "-123456792", 0},
+      {"volume is whole", kVolume, "1500.9", 1, "1500", "1500", 0},
+      {"the largest volume", kVolume, "2147483647", 1, "2147483647", "2147483647", 0},
+      {"volume past 32 bits", kVolume, "2147483648", 0, "<missing>", "<missing>", secmaint::kIdsValueTooLarge},
+      {"open interest below 32 bits", kInterest, "-2147483649", 0, "<missing>", "<missing>",
+       secmaint::kIdsValueTooLarge},
+      {"an empty text clears a price", kClose, "", 1, "<missing>", "<missing>", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sheet s(400, 300);
+    s.priceColumns(10);
+    s.grid->missingText = "<missing>";
+    s.grid->setCellValue(MISSING_VALUE_FLOAT, 2, c.column, 0);
+    Boxes boxes;
+    EXPECT_EQ(s.grid->enterCellText(c.text, 2, c.column, 1), c.stored);
+    EXPECT_EQ(s.text(2, c.column), c.shown);
+    EXPECT_EQ(s.text(2, c.column, true), c.precise);
+    if (c.box) {
+      ASSERT_EQ(boxes.count(), 1u);
+      EXPECT_TRUE(boxes.said(c.box));
+      EXPECT_EQ(boxes.shown[0].style & MB_ICONHAND, MB_ICONHAND);
+    } else {
+      EXPECT_EQ(boxes.count(), 0u);
+    }
+  }
+}
+
+TEST(DataSheetCells, ADateColumnKeepsItsValueInTwoHalves) {
+  Sheet s(400, 300);
+  s.priceColumns(5);
+  EXPECT_EQ(s.grid->setCellDate(MISSING_VALUE, 1, kDate, 0), 1);
+  EXPECT_EQ(s.grid->columnValues(kDate)->valueAt(1), 33456.0f);
+  EXPECT_EQ(s.grid->columnHighHalves(kDate)->valueAt(1), 65535.0f);
+  int32_t back = 0, kind = 0;
+  EXPECT_EQ(s.grid->getCell(&back, 1, kDate, &kind), 1);
+  EXPECT_EQ(back, MISSING_VALUE);
+  EXPECT_EQ(kind, DataSheet::KindDate);
+  // A whole date value survives the halves.
+  const DateValue may = dateValueAtNoon(5, 12, 2015);
+  s.grid->setCellDate(static_cast<int32_t>(may), 0, kDate, 0);
+  uint32_t read = 0;
+  s.grid->getCell(&read, 0, kDate, nullptr);
+  EXPECT_EQ(read, may);
+  // Four-digit years, in the grid and for the editor.
+  EXPECT_EQ(s.text(0, kDate), "05/12/2015");
+  EXPECT_EQ(s.text(0, kDate, true), "05/12/2015");
+  // Kinds by column; past the defined columns there is none.
+  int32_t k = 0;
+  float v = 0;
+  for (auto [column, want] : {std::pair{kOpen, 3}, {kClose, 3}, {kVolume, 2}, {kInterest, 2}, {9, 7}}) {
+    s.grid->getCell(&v, 0, column, &k);
+    EXPECT_EQ(k, want) << column;
+  }
+}
+
+TEST(DataSheetCells, DateTextsAreParsedOrRefusedWithTheDateError) {
+  struct Case {
+    const char* what;
+    int16_t showTimes;
+    const char* text;
+    int16_t stored;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"a daily date", 0, "05/12/2015", 1, "05/12/2015"},
+      {"a daily date with a two-digit year", 0, "05/12/99", 1, "05/12/1999"},
+      {"an intraday text is split into date and time", 1, "05/12/99 10:30:00", 1, "05/12/1999 10:30:00"},
+      {"blanks between date and time", 1, "05/12/99   10:30:00", 1, "05/12/1999 10:30:00"},
+      {"an intraday text must end in a digit or ':'", 1, "05/12/99 10:30:00 pm", 0, ""},
+      {"an intraday text without a time", 1, "05/12/99 pm", 0, ""},
+      {"an empty text is no date", 0, "", 0, ""},
+      {"a text that is no date", 0, "soon", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sheet s(400, 300, c.showTimes);
+    s.priceColumns(4);
+    Boxes boxes;
+    EXPECT_EQ(s.grid->enterCellText(c.text, 0, kDate, 1), c.stored);
+    if (c.stored) {
+      EXPECT_EQ(s.text(0, kDate), c.shown);
+      EXPECT_EQ(boxes.count(), 0u);
+    } else {
+      ASSERT_EQ(boxes.count(), 1u);
+      EXPECT_EQ(boxes.shown[0].style & MB_ICONHAND, MB_ICONHAND);
+      EXPECT_EQ(s.grid->modified, 0);
+    }
+  }
+  // The split gives what the date and the time give apart.
+  Sheet s(400, 300, 1);
+  s.priceColumns(4);
+  s.grid->enterCellText("05/12/99 10:30:00", 0, kDate, 1);
+  uint32_t read = 0;
+  s.grid->getCell(&read, 0, kDate, nullptr);
+  EXPECT_EQ(read, parseDateTimeText("05/12/99", "10:30:00", 0));
+}
+
+TEST(DataSheetCells, ACellSourceSuppliesKindsValuesAndHeadings) {
+  Sheet s(400, 300);
+  Source source;
+  s.grid->setGridSize(3, 2);
+  s.grid->setCellSource(&source, &Source::heading, &Source::value);
+  int32_t kind = 0;
+  float v = 0;
+  EXPECT_EQ(s.grid->getCell(&v, 0, 0, &kind), 1);
+  EXPECT_EQ(kind, DataSheet::KindWhole);
+  EXPECT_EQ(v, 1500.0f);
+  EXPECT_EQ(s.text(0, 0), "1500");
+  EXPECT_EQ(s.text(1, 1), "4.5");
+}
+
+TEST(DataSheetUndo, TwoUndosLeaveTheCellAsAfterTheEdit) {
+  Sheet s(400, 300);
+  s.priceColumns(10);
+  s.grid->setCellValue(10.0f, 3, kClose, 0);
+  s.grid->enterCellText("12.5", 3, kClose, 1);
+  EXPECT_EQ(s.grid->undoKind, DataSheet::UndoValue);
+  EXPECT_EQ(s.grid->undo(), 1);
+  EXPECT_EQ(s.value(3, kClose), 10.0f);
+  EXPECT_EQ(s.grid->undo(), 1);
+  EXPECT_EQ(s.value(3, kClose), 12.5f);
+  EXPECT_EQ(s.grid->currentRow, 3);
+  EXPECT_EQ(s.grid->currentColumn, kClose);
+  // A cleared cell is undo kind 2 and comes back the same way; dates too.
+  s.grid->setCellValue(MISSING_VALUE_FLOAT, 3, kClose, 1);
+  EXPECT_EQ(s.grid->undoKind, DataSheet::UndoCleared);
+  s.grid->undo();
+  EXPECT_EQ(s.value(3, kClose), 12.5f);
+  const DateValue may = dateValueAtNoon(5, 12, 2015);
+  s.grid->setCellDate(static_cast<int32_t>(may), 0, kDate, 0);
+  s.grid->enterCellText("06/01/2016", 0, kDate, 1);
+  s.grid->undo();
+  EXPECT_EQ(s.text(0, kDate), "05/12/2015");
+}
+
+TEST(DataSheetRows, RowOperationsKeepRowsWithDataAndUndoAtTheEndOnly) {
+  Sheet s(400, 300);
+  s.priceColumns(5);
+  const DateValue first = dateValueAtNoon(1, 2, 2024);
+  for (int r = 0; r < 5; ++r) {
+    s.grid->setCellDate(static_cast<int32_t>(first + 86400u * r), r, kDate, 0);
+    s.grid->setCellValue(10.0f + r, r, kClose, 0);
+  }
+  ASSERT_EQ(s.grid->rowsWithData, 5);
+
+  // Appending: undo restores the extent and cannot be redone.
+  s.grid->modified = 0;
+  s.grid->appendRows(3);
+  EXPECT_EQ(s.grid->gridRows, 8);
+  EXPECT_EQ(s.grid->modified, 1);
+  EXPECT_EQ(s.grid->undo(), 0);
+  EXPECT_EQ(s.grid->gridRows, 5);
+  EXPECT_EQ(s.grid->undoKind, DataSheet::UndoNothing);
+  EXPECT_EQ(s.grid->undo(), 0);
+  EXPECT_EQ(s.grid->gridRows, 5);
+  EXPECT_EQ(s.grid->currentRow, 4);
+  EXPECT_EQ(s.grid->currentColumn, 6);
+
+  // Removing at the end and undoing shows the values again.
+  s.grid->removeLastRows(2);
+  EXPECT_EQ(s.grid->gridRows, 3);
+  s.grid->undo();
+  EXPECT_EQ(s.grid->gridRows, 5);
+  EXPECT_EQ(s.text(4, kClose), "14");
+
+  // Leading rows: every column moves, both date halves with it.
+  s.grid->protectedRows = 4;
+  s.grid->insertLeadingRows(2);
+  EXPECT_EQ(s.grid->gridRows, 7);
+  EXPECT_EQ(s.grid->protectedRows, 0);
+  EXPECT_EQ(s.grid->protectedRowsChanged, 1);
+  EXPECT_EQ(s.grid->undoKind, DataSheet::UndoNothing);
+  for (int r = 0; r < 2; ++r) {
+    EXPECT_EQ(s.value(r, kClose), MISSING_VALUE_FLOAT);
+    int32_t d = 0;
+    s.grid->getCell(&d, r, kDate, nullptr);
+    EXPECT_EQ(d, MISSING_VALUE);
+  }
+  for (int r = 0; r < 5; ++r) {
+    EXPECT_EQ(s.value(r + 2, kClose), 10.0f + r);
+    uint32_t d = 0;
+    s.grid->getCell(&d, r + 2, kDate, nullptr);
+    EXPECT_EQ(d, first + 86400u * r);
+  }
+  s.grid->removeLeadingRows(3);
+  EXPECT_EQ(s.grid->gridRows, 4);
+  EXPECT_EQ(s.value(0, kClose), 11.0f);
+  EXPECT_EQ(s.grid->rowsWithData, 5);
+}
+
+TEST(DataSheetText, WriteTextGivesHeadingsThenOneLinePerRow) {
+  Sheet s(400, 300);
+  s.grid->setGridSize(2, 4);
+  s.grid->setColumn(nullptr, 'D', 0, "Date", 0);
+  s.grid->setColumn(nullptr, 'C', 1, "Close", 0);
+  s.grid->setColumn(nullptr, 'F', 2, "EPS, diluted", 0);
+  s.grid->setColumn(nullptr, 'F', 3, "The \"best\" guess", 0);
+  s.grid->setCellDate(static_cast<int32_t>(dateValueAtNoon(5, 12, 2015)), 0, 0, 0);
+  s.grid->setCellDate(static_cast<int32_t>(dateValueAtNoon(5, 13, 2015)), 1, 0, 0);
+  s.grid->setCellValue(12.5f, 0, 1, 0);  // row 1 has no close
+  s.grid->setCellValue(0.1234f, 0, 2, 0);
+  s.grid->setCellValue(1.0f, 1, 2, 0);
+  VString out;
+  EXPECT_EQ(s.grid->writeText(out), 1);
+  EXPECT_EQ(out.str(),
+            "Date,Close,\"EPS, diluted\",\"The \"\"best\"\" guess\"\r\n"
+            "05/12/2015,12.5,0.123,\r\n"
+            "05/13/2015,,1,\r\n");
+  EXPECT_EQ(s.grid->missingText.str(), app::idText(secmaint::kIdsMissingText));
+}
+
+TEST(DataSheetText, WriteTextTakesTheCellSourcesHeadings) {
+  Sheet s(400, 300);
+  Source source;
+  s.grid->setGridSize(1, 2);
+  s.grid->setCellSource(&source, &Source::heading, &Source::value);
+  VString out;
+  s.grid->writeText(out);
+  EXPECT_EQ(out.str(), "Volume,\"EPS, diluted\"\r\n1500,2.25\r\n");
+}
+
+TEST(DataSheetColumns, ColumnsLoadFromASecurity) {
+  Security sec;
+  sec.storedPeriod = sec.period = MASK_WEEKDAYS;
+  for (int d = 2; d <= 4; ++d) {
+    PriceRecord r;
+    r.date = dateValueAtNoon(1, d, 2024);
+    r.close = 10.0f + d;
+    r.volume = 1000 * d;
+    sec.putRec(sec.recordCount, r);
+  }
+  Sheet s(400, 300);
+  s.grid->setGridSize(3, 3);
+  s.grid->setColumn(&sec, 'D', 0, "Date", 0);
+  s.grid->setColumn(&sec, 'C', 1, "Close", 0);
+  s.grid->setColumn(&sec, 'V', 2, "Volume", 0);
+  EXPECT_EQ(s.grid->rowsWithData, 3);
+  EXPECT_EQ(s.grid->columnsDefined, 3);
+  EXPECT_EQ(s.text(0, 0), "01/02/2024");
+  EXPECT_EQ(s.text(2, 1), "14");
+  EXPECT_EQ(s.text(1, 2), "3000");
+  EXPECT_EQ(s.grid->columnHeading(1)->str(), "Close");
+  EXPECT_EQ(s.grid->columnHeading(5), nullptr);
+}
+
+TEST(DataSheetRecords, TheClassRecordsMakeBothWithoutWindows) {
+  struct Case {
+    const char* name;
+    VClass* record;
+    VObject* (*make)();
+  };
+  for (const Case& c : {Case{"DataSheet", DataSheetCls, &DataSheet::makeObject},
+                        Case{"SheetEditLine", SheetEditLineCls, &SheetEditLine::makeObject}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.record, nullptr);
+    VObject* made = c.make();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->iam(), c.record);
+    EXPECT_STREQ(made->className(), c.name);
+    auto* window = dynamic_cast<VWindow*>(made);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->hwnd(), nullptr);
+    made->free();
+  }
+}
