@@ -1,7 +1,10 @@
 #pragma once
 // What both halves of the line benchmark share: the payload size and a
 // client that takes the data events' bytes into memory.
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/vclwin/vserial.h"
@@ -30,6 +33,10 @@ class Sink : public VObject {
 
 // Runs the loop's messages until the sink holds n bytes (bounded).
 bool drain(const Sink& sink, size_t n);
+
+// Times both ways to the payload in each iteration (seconds; -1 when one
+// fell short) and reports the line's time with raw_ms, line_ms and line/raw.
+void compare(benchmark::State& state, const std::function<double()>& raw, const std::function<double()>& line);
 
 // The loopback sender (its port, 0 when it cannot listen) and the raw recv
 // loop's seconds for one payload from it (-1 when it fell short).

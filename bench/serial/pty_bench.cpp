@@ -27,6 +27,25 @@ bool drain(const Sink& sink, size_t n) {
   return platform::waitUntil([&] { return sink.bytes.size() >= n; }, nullptr, 60000) == platform::WaitResult::Met;
 }
 
+void compare(benchmark::State& state, const std::function<double()>& raw, const std::function<double()>& line) {
+  double rawTotal = 0, lineTotal = 0;
+  for (auto _ : state) {
+    double r = raw(), l = line();
+    if (r < 0 || l < 0) {
+      state.SkipWithError("not all bytes arrived");
+      return;
+    }
+    rawTotal += r;
+    lineTotal += l;
+    state.SetIterationTime(l);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPayload));
+  state.counters["raw_ms"] = rawTotal * 1000 / n;
+  state.counters["line_ms"] = lineTotal * 1000 / n;
+  state.counters["line/raw"] = lineTotal / rawTotal;
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -113,21 +132,7 @@ void BM_PtyLineEventsVersusRawRead(benchmark::State& state) {
     state.SkipWithError("zevmodem did not start");
     return;
   }
-  double raw = 0, line = 0;
-  for (auto _ : state) {
-    double r = rawRead(m), l = lineRead(m);
-    if (r < 0 || l < 0) {
-      state.SkipWithError("not all bytes arrived");
-      return;
-    }
-    raw += r;
-    line += l;
-    state.SetIterationTime(l);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPayload));
-  state.counters["raw_ms"] = raw * 1000 / static_cast<double>(state.iterations());
-  state.counters["line_ms"] = line * 1000 / static_cast<double>(state.iterations());
-  state.counters["line/raw"] = line / raw;
+  compare(state, [&] { return rawRead(m); }, [&] { return lineRead(m); });
 }
 BENCHMARK(BM_PtyLineEventsVersusRawRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

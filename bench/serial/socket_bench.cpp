@@ -39,21 +39,7 @@ void BM_SocketLineEventsVersusRawRecv(benchmark::State& state) {
     state.SkipWithError("no loopback sender");
     return;
   }
-  double raw = 0, line = 0;
-  for (auto _ : state) {
-    double r = rawRecv(port), l = lineRecv(port);
-    if (r < 0 || l < 0) {
-      state.SkipWithError("not all bytes arrived");
-      return;
-    }
-    raw += r;
-    line += l;
-    state.SetIterationTime(l);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPayload));
-  state.counters["raw_ms"] = raw * 1000 / static_cast<double>(state.iterations());
-  state.counters["line_ms"] = line * 1000 / static_cast<double>(state.iterations());
-  state.counters["line/raw"] = line / raw;
+  compare(state, [&] { return rawRecv(port); }, [&] { return lineRecv(port); });
 }
 BENCHMARK(BM_SocketLineEventsVersusRawRecv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/scoped_hook.h"
 #include "platform/win32/winsock.h"
 
 class CWinsock {
@@ -157,15 +158,6 @@ Resolver setResolver(Resolver resolver);
 // The system's answer, whatever resolver is installed.
 Resolution systemResolve(const std::string& name);
 
-class ScopedResolver {
- public:
-  explicit ScopedResolver(Resolver r) : previous_(setResolver(std::move(r))) {}
-  ~ScopedResolver() { setResolver(std::move(previous_)); }
-  ScopedResolver(const ScopedResolver&) = delete;
-  ScopedResolver& operator=(const ScopedResolver&) = delete;
-
- private:
-  Resolver previous_;
-};
+using ScopedResolver = platform::ScopedHook<&setResolver, Resolver>;
 
 }  // namespace zevsock

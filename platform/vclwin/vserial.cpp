@@ -309,14 +309,8 @@ void VSerial::Impl::readDevice() {
   std::weak_ptr<bool> guard = alive;
   char chunk[16384];
   for (;;) {
-    uint32_t room = high() > in.size() ? high() - static_cast<uint32_t>(in.size()) : 0;
-    if (room == 0) {
-      if (!flowStopped) {
-        flowStopped = true;
-        if (!fire(onFlowStop, static_cast<VWord>(in.size()))) return;
-      }
-      return;  // a read that brings the buffer to the low mark arms again
-    }
+    uint32_t room = takeRoom();
+    if (room == 0) return;  // a read that brings the buffer to the low mark arms again
     ssize_t n = ::read(fd, chunk, room < sizeof chunk ? room : sizeof chunk);
     if (n > 0) {
       in.append(chunk, static_cast<size_t>(n));
@@ -332,6 +326,15 @@ void VSerial::Impl::readDevice() {
     return;
   }
   if (!guard.expired() && isOpen && !hungUp) arm(readArmed);
+}
+
+uint32_t VSerial::Impl::takeRoom() {
+  uint32_t room = high() > in.size() ? high() - static_cast<uint32_t>(in.size()) : 0;
+  if (room == 0 && !flowStopped) {
+    flowStopped = true;
+    fire(onFlowStop, static_cast<VWord>(in.size()));
+  }
+  return room;
 }
 
 // The data event while bytes wait and the client takes some.

@@ -160,6 +160,9 @@ struct VSerial::Impl {
   void takeStatus(uint32_t lines, uint32_t bits);
   void setCarrier(bool on, bool fireEvent);
 
+  // Room in the input buffer below the high mark; at the mark the flow-stop
+  // handler runs once and the answer is 0.
+  uint32_t takeRoom();
   bool deliver();
   void resumeIfLow();
 

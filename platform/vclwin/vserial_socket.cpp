@@ -27,14 +27,8 @@ void VSerial::Impl::readSocket() {
   std::weak_ptr<bool> guard = alive;
   char chunk[16384];
   for (;;) {
-    uint32_t room = high() > in.size() ? high() - static_cast<uint32_t>(in.size()) : 0;
-    if (room == 0) {
-      if (!flowStopped) {
-        flowStopped = true;
-        fire(onFlowStop, static_cast<VWord>(in.size()));
-      }
-      return;
-    }
+    uint32_t room = takeRoom();
+    if (room == 0) return;
     int n = sock->recv(chunk, static_cast<int>(room < sizeof chunk ? room : sizeof chunk));
     if (n <= 0) return;  // recv armed the next FD_READ; FD_CLOSE tells the end
     in.append(chunk, static_cast<size_t>(n));

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -324,6 +326,64 @@ TEST_F(SerialLineTest, AHandlerMayCloseTheLine) {
   EXPECT_FALSE(line.isOpen());
   ASSERT_TRUE(zevtest::waitFor([&] { return modem->events("dtr").size() >= 2; }));
   EXPECT_EQ(closer.calls, 1);
+}
+
+TEST_F(SerialLineTest, TheModemAnswersFromItsScript) {
+  auto modem = startModem(
+      "answer ATD1 BUSY\n"
+      "answer ATD2 NO CARRIER\n"
+      "answer ATD3 NO DIALTONE\n"
+      "answer ATD4 NO ANSWER\n"
+      "answer ATD5 CONNECT\n"
+      "answer ATI9 SILENT\n"
+      "answer ATX ERROR\n");
+  struct Case {
+    const char* command;
+    const char* answer;  // empty: none
+  };
+  const Case cases[] = {
+      {"ATD1", "BUSY\r\n"},         {"ATD2", "NO CARRIER\r\n"}, {"ATD3", "NO DIALTONE\r\n"},
+      {"ATD4", "NO ANSWER\r\n"},    {"ATX3", "ERROR\r\n"},      {"ATI9", ""},
+      {"ATZ", "OK\r\n"},            {"ATD5", "CONNECT\r\n"},
+  };
+  VSerial line(VSerial::KindSerial);
+  LineClient client(&line);
+  ASSERT_TRUE(line.open(2)) << line.errorText();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    client.data.clear();
+    std::string command = std::string(c.command) + "\r";
+    ASSERT_EQ(line.write(command.data(), static_cast<uint32_t>(command.size())), command.size());
+    // The modem has taken the command once it is in its log.
+    ASSERT_TRUE(zevtest::waitFor([&] {
+      auto cmds = modem->events("cmd");
+      return !cmds.empty() && cmds.back() == c.command;
+    }));
+    if (*c.answer) {
+      ASSERT_TRUE(waitLine([&] { return client.data.size() >= std::strlen(c.answer); })) << client.data;
+    }
+    zevtest::waitFor([] { return false; }, 50);  // nothing more follows
+    EXPECT_EQ(client.data, c.answer);
+  }
+  // CONNECT gave the carrier.
+  ASSERT_TRUE(waitLine([&] { return !client.carriers.empty(); }));
+  EXPECT_EQ(modem->events("connect"), (std::vector<std::string>{"0"}));
+}
+
+TEST(ZevModem, HelpSaysHowToUseItByHand) {
+  char exe[4096];
+  ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  std::string bin(exe, n > 0 ? static_cast<size_t>(n) : 0);
+  bin = bin.substr(0, bin.rfind('/')) + "/zevmodem --help";
+  FILE* p = ::popen(bin.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string text;
+  char b[512];
+  size_t got;
+  while ((got = std::fread(b, 1, sizeof b, p)) > 0) text.append(b, got);
+  EXPECT_EQ(::pclose(p), 0);
+  for (const char* part : {"usage: zevmodem --ready FILE", "By hand:", "[Ports] of KASTELON.INI", "peer tcp HOST:PORT"})
+    EXPECT_NE(text.find(part), std::string::npos) << part;
 }
 
 }  // namespace
