@@ -92,19 +92,25 @@ int CWinsock::close() {
 namespace zevsock {
 namespace {
 
-std::mutex g_resolverMu;
-Resolver g_resolver;
+struct ResolverSlot {
+  std::mutex mu;
+  Resolver resolver;
+};
+ResolverSlot& slot() {
+  static ResolverSlot* s = new ResolverSlot;
+  return *s;
+}
 
 Resolver currentResolver() {
-  std::lock_guard<std::mutex> lock(g_resolverMu);
-  return g_resolver;
+  std::lock_guard<std::mutex> lock(slot().mu);
+  return slot().resolver;
 }
 
 }  // namespace
 
 Resolver setResolver(Resolver resolver) {
-  std::lock_guard<std::mutex> lock(g_resolverMu);
-  std::swap(g_resolver, resolver);
+  std::lock_guard<std::mutex> lock(slot().mu);
+  std::swap(slot().resolver, resolver);
   return resolver;
 }
 
@@ -136,17 +142,22 @@ struct AsyncDBDelivery {
     CAsyncDB* db = nullptr;
     zevsock::Resolution result;
   };
-  static std::mutex mu;
-  static std::map<uint64_t, Entry> live;
-  static uint64_t nextTicket;
+  // Made on first use and never destroyed: a worker that answers while
+  // the process exits still finds them.
+  struct Table {
+    std::mutex mu;
+    std::map<uint64_t, Entry> live;
+    uint64_t nextTicket = 1;
+  };
+  static Table& table() {
+    static Table* t = new Table;
+    return *t;
+  }
 
   static HWND window();
   static void deliver(uint64_t ticket);
 };
 
-std::mutex AsyncDBDelivery::mu;
-std::map<uint64_t, AsyncDBDelivery::Entry> AsyncDBDelivery::live;
-uint64_t AsyncDBDelivery::nextTicket = 1;
 
 namespace {
 constexpr UINT kLookupDone = WM_USER + 0x1D;
@@ -168,11 +179,12 @@ HWND AsyncDBDelivery::window() {
 void AsyncDBDelivery::deliver(uint64_t ticket) {
   Entry e;
   {
-    std::lock_guard<std::mutex> lock(mu);
-    auto it = live.find(ticket);
-    if (it == live.end()) return;
+    auto& t = table();
+    std::lock_guard<std::mutex> lock(t.mu);
+    auto it = t.live.find(ticket);
+    if (it == t.live.end()) return;
     e = std::move(it->second);
-    live.erase(it);
+    t.live.erase(it);
   }
   CAsyncDB* db = e.db;
   db->running_ = false;
@@ -189,8 +201,9 @@ CAsyncDB::CAsyncDB(CWinsock* winsock, const char* name)
 
 CAsyncDB::~CAsyncDB() {
   if (ticket_) {
-    std::lock_guard<std::mutex> lock(AsyncDBDelivery::mu);
-    AsyncDBDelivery::live.erase(ticket_);
+    auto& t = AsyncDBDelivery::table();
+    std::lock_guard<std::mutex> lock(t.mu);
+    t.live.erase(ticket_);
   }
 }
 
@@ -203,9 +216,10 @@ int CAsyncDB::StartLookup(CAsyncDBCallback* callback, intptr_t userValue) {
   callback_ = callback;
   userValue_ = userValue;
   {
-    std::lock_guard<std::mutex> lock(AsyncDBDelivery::mu);
-    ticket_ = AsyncDBDelivery::nextTicket++;
-    AsyncDBDelivery::live[ticket_].db = this;
+    auto& t = AsyncDBDelivery::table();
+    std::lock_guard<std::mutex> lock(t.mu);
+    ticket_ = t.nextTicket++;
+    t.live[ticket_].db = this;
   }
   running_ = true;
   zevsock::Resolver resolver = zevsock::currentResolver();
@@ -213,9 +227,10 @@ int CAsyncDB::StartLookup(CAsyncDBCallback* callback, intptr_t userValue) {
     zevsock::Resolution r = resolver ? resolver(name) : zevsock::systemResolve(name);
     if (!r.found && !r.error) r.error = WSAHOST_NOT_FOUND;
     {
-      std::lock_guard<std::mutex> lock(AsyncDBDelivery::mu);
-      auto it = AsyncDBDelivery::live.find(ticket);
-      if (it == AsyncDBDelivery::live.end()) return;  // its caller has gone
+      auto& t = AsyncDBDelivery::table();
+      std::lock_guard<std::mutex> lock(t.mu);
+      auto it = t.live.find(ticket);
+      if (it == t.live.end()) return;  // its caller has gone
       it->second.result = std::move(r);
     }
     PostMessage(hwnd, kLookupDone, 0, static_cast<LPARAM>(ticket));

@@ -188,6 +188,23 @@ TEST_F(SerialLineTest, APortWithoutDeviceOrSettingIsRefusedWithTheDevicesName) {
   EXPECT_NE(line.errorText().find("/nonexistent/modem0"), std::string::npos) << line.errorText();
 }
 
+TEST_F(SerialLineTest, APseudoTerminalWithoutControlSocketHasNoModemLines) {
+  auto modem = startModem("answer AT OK\n");
+  // The device alone: the driver's signal backend, which a pseudo-terminal
+  // does not have.
+  WritePrivateProfileString("Ports", "COM4", modem->slave().c_str(), "KASTELON.INI");
+  VSerial line(VSerial::KindSerial);
+  LineClient client(&line);
+  ASSERT_TRUE(line.open(4)) << line.errorText();
+  EXPECT_FALSE(line.dropDtr());
+  EXPECT_NE(line.errorText().find(modem->slave() + " has no dtr line"), std::string::npos) << line.errorText();
+  EXPECT_FALSE(line.isConnected());
+  // Data flows all the same.
+  ASSERT_EQ(line.write("AT\r", 3), 3u);
+  ASSERT_TRUE(waitLine([&] { return client.data == "OK\r\n"; })) << client.data;
+  EXPECT_TRUE(modem->events("dtr").empty());
+}
+
 TEST_F(SerialLineTest, AnAnswerByteByByteReachesTheDataEventsWholeAndInOrder) {
   auto modem = startModem("pace 50\nanswer AT OK\n");
   VSerial line(VSerial::KindSerial);
