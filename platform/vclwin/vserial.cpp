@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/path.h"
 #include "platform/vclwin/vserial_impl.h"
 #include "platform/win32/message.h"
 #include "platform/win32/profile.h"
@@ -83,6 +84,9 @@ bool VSerial::Impl::openSerial(int port) {
       semi = next;
     }
     while (!device.empty() && device.back() == ' ') device.pop_back();
+    // A device is a file like any other: the one path policy finds it.
+    device = platform::path::resolve(device);
+    if (!control.empty()) control = platform::path::resolve(control);
   }
   fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return fail(key + ": cannot open " + device + ": " + errnoText(errno));
