@@ -34,8 +34,9 @@ class Sink : public VObject {
 // Runs the loop's messages until the sink holds n bytes (bounded).
 bool drain(const Sink& sink, size_t n);
 
-// Times both ways to the payload in each iteration (seconds; -1 when one
-// fell short) and reports the line's time with raw_ms, line_ms and line/raw.
+// Times both ways to the payload in each iteration, in turn first (seconds;
+// -1 when one fell short), and reports the line's time with raw_ms, line_ms
+// and line/raw.
 void compare(benchmark::State& state, const std::function<double()>& raw, const std::function<double()>& line);
 
 // The loopback sender (its port, 0 when it cannot listen) and the raw recv

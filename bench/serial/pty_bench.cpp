@@ -29,8 +29,18 @@ bool drain(const Sink& sink, size_t n) {
 
 void compare(benchmark::State& state, const std::function<double()>& raw, const std::function<double()>& line) {
   double rawTotal = 0, lineTotal = 0;
+  bool rawFirst = true;
   for (auto _ : state) {
-    double r = raw(), l = line();
+    // In turn first, so that neither always meets a cold or a warm peer.
+    double r, l;
+    if (rawFirst) {
+      r = raw();
+      l = line();
+    } else {
+      l = line();
+      r = raw();
+    }
+    rawFirst = !rawFirst;
     if (r < 0 || l < 0) {
       state.SkipWithError("not all bytes arrived");
       return;
@@ -134,7 +144,7 @@ void BM_PtyLineEventsVersusRawRead(benchmark::State& state) {
   }
   compare(state, [&] { return rawRead(m); }, [&] { return lineRead(m); });
 }
-BENCHMARK(BM_PtyLineEventsVersusRawRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PtyLineEventsVersusRawRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 }  // namespace
 }  // namespace serialbench

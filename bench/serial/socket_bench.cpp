@@ -41,7 +41,7 @@ void BM_SocketLineEventsVersusRawRecv(benchmark::State& state) {
   }
   compare(state, [&] { return rawRecv(port); }, [&] { return lineRecv(port); });
 }
-BENCHMARK(BM_SocketLineEventsVersusRawRecv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SocketLineEventsVersusRawRecv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 }  // namespace
 }  // namespace serialbench
