@@ -177,6 +177,39 @@ TEST_F(SerialLineTest, DeviceSettingsTable) {
   }
 }
 
+TEST_F(SerialLineTest, FlowControlReachesTheDriver) {
+  auto modem = startModem("");
+  VSerial line(VSerial::KindSerial);
+  ASSERT_TRUE(line.open(2)) << line.errorText();
+  struct Case {
+    const char* name;
+    int flow;
+    char xon, xoff;
+    bool in, out;
+    tcflag_t iflag, cflag;
+  };
+  const Case cases[] = {
+      {"XON/XOFF both ways", VSerial::FlowXonXoff, 0x11, 0x13, true, true, IXON | IXOFF, 0},
+      {"XON/XOFF on output only", VSerial::FlowXonXoff, 0x01, 0x02, false, true, IXON, 0},
+      {"hardware", VSerial::FlowHardware, 0, 0, true, true, 0, CRTSCTS},
+      {"none", VSerial::FlowNone, 0, 0, false, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(line.setFlowControl(c.flow, c.xon, c.xoff, 30, 16300, c.in, c.out)) << line.errorText();
+    termios t = settingsOf(modem->slave());
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF), c.iflag);
+    EXPECT_EQ(t.c_cflag & CRTSCTS, c.cflag);
+    if (c.flow == VSerial::FlowXonXoff) {
+      EXPECT_EQ(t.c_cc[VSTART], static_cast<cc_t>(c.xon));
+      EXPECT_EQ(t.c_cc[VSTOP], static_cast<cc_t>(c.xoff));
+    }
+  }
+  EXPECT_FALSE(line.setFlowControl(VSerial::FlowHardware, 0, 0, 500, 400, true, true));
+  EXPECT_NE(line.errorText().find("the low mark must lie below the high mark"), std::string::npos);
+  EXPECT_FALSE(line.setFlowControl(7, 0, 0, 30, 16300, true, true));
+}
+
 TEST_F(SerialLineTest, APortWithoutDeviceOrSettingIsRefusedWithTheDevicesName) {
   VSerial line(VSerial::KindSerial);
   EXPECT_FALSE(line.open(99));
