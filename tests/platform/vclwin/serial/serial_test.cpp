@@ -210,7 +210,7 @@ TEST_F(SerialLineTest, FlowControlReachesTheDriver) {
   EXPECT_FALSE(line.setFlowControl(7, 0, 0, 30, 16300, true, true));
 }
 
-TEST_F(SerialLineTest, APortWithoutDeviceOrSettingIsRefusedWithTheDevicesName) {
+TEST_F(SerialLineTest, APortThatCannotOpenIsRefusedWithItsName) {
   VSerial line(VSerial::KindSerial);
   EXPECT_FALSE(line.open(99));
   EXPECT_NE(line.errorText().find("COM99: cannot open /dev/ttyS98"), std::string::npos) << line.errorText();
@@ -219,6 +219,15 @@ TEST_F(SerialLineTest, APortWithoutDeviceOrSettingIsRefusedWithTheDevicesName) {
   WritePrivateProfileString("Ports", "COM3", "/nonexistent/modem0", "KASTELON.INI");
   EXPECT_FALSE(line.open(3));
   EXPECT_NE(line.errorText().find("/nonexistent/modem0"), std::string::npos) << line.errorText();
+
+  // A device that is there with a control socket that is not.
+  auto modem = startModem("");
+  std::string setting = modem->slave() + ";control=" + tmp.file("gone.sock");
+  WritePrivateProfileString("Ports", "COM5", setting.c_str(), "KASTELON.INI");
+  EXPECT_FALSE(line.open(5));
+  EXPECT_NE(line.errorText().find("COM5: cannot reach the control socket " + tmp.file("gone.sock")), std::string::npos)
+      << line.errorText();
+  EXPECT_FALSE(line.isOpen());
 }
 
 TEST_F(SerialLineTest, APseudoTerminalWithoutControlSocketHasNoModemLines) {
