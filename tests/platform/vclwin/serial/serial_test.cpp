@@ -365,26 +365,43 @@ TEST_F(SerialLineTest, SignalsAndInjectedErrorsFromTheModemBecomeEvents) {
   EXPECT_EQ(client.errors, (std::vector<int>{8, 2}));
 }
 
-TEST_F(SerialLineTest, AHandlerMayCloseTheLine) {
+TEST_F(SerialLineTest, AHandlerMayCloseOrFreeTheLine) {
   auto modem = startModem("answer AT OK\n");
-  VSerial line(VSerial::KindSerial);
   struct Closer : VObject {
     VSerial* line = nullptr;
+    bool freeIt = false;
     int calls = 0;
     void onData(int) {
       ++calls;
-      line->close();
+      if (freeIt) {
+        line->free();
+        line = nullptr;
+      } else {
+        line->close();
+      }
     }
-  } closer;
-  closer.line = &line;
-  line.setClient(&closer);
-  line.uponData(&Closer::onData);
-  ASSERT_TRUE(line.open(2)) << line.errorText();
-  ASSERT_EQ(line.write("AT\r", 3), 3u);
-  ASSERT_TRUE(waitLine([&] { return closer.calls > 0; }));
-  EXPECT_FALSE(line.isOpen());
-  ASSERT_TRUE(zevtest::waitFor([&] { return modem->events("dtr").size() >= 2; }));
-  EXPECT_EQ(closer.calls, 1);
+  };
+  for (bool freeIt : {false, true}) {
+    SCOPED_TRACE(freeIt ? "free" : "close");
+    Closer closer;
+    closer.freeIt = freeIt;
+    closer.line = new VSerial(VSerial::KindSerial);
+    closer.line->setClient(&closer);
+    closer.line->uponData(&Closer::onData);
+    size_t dtrBefore = modem->events("dtr").size();
+    ASSERT_TRUE(closer.line->open(2)) << closer.line->errorText();
+    ASSERT_EQ(closer.line->write("AT\r", 3), 3u);
+    ASSERT_TRUE(waitLine([&] { return closer.calls > 0; }));
+    if (closer.line) {
+      EXPECT_FALSE(closer.line->isOpen());
+      closer.line->free();
+    }
+    // Closed either way: the modem saw DTR come with the open and go.
+    ASSERT_TRUE(zevtest::waitFor([&] { return modem->events("dtr").size() >= dtrBefore + 2; }));
+    EXPECT_EQ(modem->events("dtr").back(), "0");
+    zevtest::waitFor([] { return false; }, 50);
+    EXPECT_EQ(closer.calls, 1);
+  }
 }
 
 TEST_F(SerialLineTest, TheModemAnswersFromItsScript) {
