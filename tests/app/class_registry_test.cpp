@@ -67,8 +67,10 @@ TEST(ClassRegistry, IsaAcrossTheFamiliesThatExist) {
       {VDialogCls, VDialogCls, true},
       {VDialogCls, VObjectCls, true},
       // A name-only record has no base.
-      {VSerialCls, VSerialCls, true},
-      {VSerialCls, VObjectCls, false},
+      {VMemoryCls, VMemoryCls, true},
+      {VMemoryCls, VObjectCls, false},
+      // The line object is the class library's own record.
+      {VSerialCls, VObjectCls, true},
       {FormatStringCls, nullptr, false},
   };
   for (const Case& c : cases) {
@@ -134,7 +136,7 @@ TEST(ClassRegistry, EveryBuiltClassIsRegisteredWithItsBase) {
 
 TEST(ClassRegistry, NameOnlyRecordsCannotBeMadeFromAnArchive) {
   // An archive naming a class whose record has no factory yields no object:
-  // a stored VString renamed to "VSerial" (the same length).
+  // a stored VString renamed to "VMemory" (the same length).
   VString text("x");
   VArchiver out;
   ASSERT_TRUE(out.openMemoryWrite());
@@ -144,7 +146,7 @@ TEST(ClassRegistry, NameOnlyRecordsCannotBeMadeFromAnArchive) {
   const std::string_view from = "VString";
   auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
   ASSERT_NE(at, bytes.end());
-  std::copy_n("VSerial", 7, at);
+  std::copy_n("VMemory", 7, at);
   VArchiver in;
   ASSERT_TRUE(in.openMemoryRead(bytes));
   EXPECT_EQ(in.getObject(nullptr), nullptr);
