@@ -1,4 +1,5 @@
 #include "shell/status_monitors.h"
+#include "platform/win32/clock.h"
 
 #include <cstdio>
 
@@ -8,7 +9,7 @@ namespace {
 StatusMonitors* g_main = nullptr;
 std::time_t (*g_clock)() = nullptr;
 
-std::time_t now() { return g_clock ? g_clock() : std::time(nullptr); }
+std::time_t now() { return g_clock ? g_clock() : static_cast<std::time_t>(platform::wallClockSeconds()); }
 
 }  // namespace
 

@@ -59,7 +59,8 @@ class StatusLineList : public StatusMonitor {
   const std::string& title() const { return title_; }
   int alertFlag() const { return alert_; }
 
-  // The wall clock of the stamps (tests fix it); null restores time().
+  // The clock of the stamps (tests fix it); null restores the wall clock
+  // (platform/win32/clock.h).
   static void setClock(std::time_t (*now)());
   static constexpr size_t kMaxLines = 900;
 
