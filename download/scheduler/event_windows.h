@@ -56,6 +56,8 @@ class EventRunMessageDlg : public VDialog {
   std::string nameText() const;
   std::string scheduleBoxText() const;
   std::string secondsText() const;
+  VPushButton* okButton() const { return okButton_.get(); }
+  VPushButton* cancelButton() const { return cancelButton_.get(); }
 
   int16_t result = 0;
 
