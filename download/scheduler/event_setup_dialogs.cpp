@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/vcl/vpathstring.h"
+#include "download/scheduler/wait_cursor_impl.h"
 #include "platform/vclwin/vnotifier.h"
 #include "platform/vclwin/vselect.h"
 #include "shell/msgbox.h"
@@ -19,15 +20,6 @@ constexpr unsigned kIdsRunStyles = 2260;
 
 VFrame du(float x, float y, float w, float h) { return VFrame(x, y, w, h, VFrame::DialogUnits); }
 
-struct WaitCursor {
-  WaitCursor() {
-    if (notifier) notifier->beginWait();
-  }
-  ~WaitCursor() {
-    if (notifier) notifier->endWait();
-  }
-};
-
 constexpr uint32_t kStyle = vcl::StyleCaption | vcl::StyleCloseBox | vcl::StyleModalFrame;
 
 }  // namespace
@@ -39,7 +31,7 @@ MessageEventDlg::MessageEventDlg() = default;
 MessageEventDlg::MessageEventDlg(VWindow* owner, MessageEvent* event)
     : VDialog(du(0, 0, 254, 60), owner, kStyle, static_cast<HFONT>(nullptr)), event_(event) {
   {
-    WaitCursor cursor;
+    scheduler::WaitCursor cursor;
     putText("Message Event Setup");
     messageLabel = std::make_unique<VTextBox>(du(8, 8, 36, 10), this, "Message:");
     message = std::make_unique<VEditLine>(du(8, 18, 188, 12), this);
@@ -111,7 +103,7 @@ RunApplicationDlg::RunApplicationDlg() = default;
 RunApplicationDlg::RunApplicationDlg(VWindow* owner, RunApplicationEvent* event)
     : VDialog(du(0, 0, 202, 90), owner, kStyle, static_cast<HFONT>(nullptr)), event_(event) {
   {
-    WaitCursor cursor;
+    scheduler::WaitCursor cursor;
     putText("Setup Run Application");
     programLabel = std::make_unique<VTextBox>(du(8, 6, 60, 8), this, "Program");
     program = std::make_unique<VEditLine>(du(8, 16, 136, 12), this);

@@ -10,6 +10,7 @@
 #include "platform/base/path.h"
 #include "platform/vcl/vcollection.h"
 #include "platform/vcl/vweak.h"
+#include "download/scheduler/wait_cursor_impl.h"
 #include "platform/vclwin/vnotifier.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/wait.h"
@@ -29,15 +30,6 @@ constexpr unsigned kIdsEmptyQuestion = 474;
 constexpr unsigned kIdsEmptyWhat = 484;
 constexpr unsigned kIdsEmptyLargeLog = 485;
 
-struct WaitCursor {
-  WaitCursor() {
-    if (notifier) notifier->beginWait();
-  }
-  ~WaitCursor() {
-    if (notifier) notifier->endWait();
-  }
-};
-
 VFrame du(int x, int y, int w, int h) { return VFrame::dialogUnits(x, y, w, h); }
 
 // The remembered places of the two monitor kinds, for this run only.
@@ -55,7 +47,7 @@ EventRunMessageDlg::EventRunMessageDlg(VWindow* owner, PlannerEvent* entry)
               static_cast<HFONT>(nullptr)),
       entry_(entry) {
   {
-    WaitCursor cursor;
+    scheduler::WaitCursor cursor;
     build(entry);
   }
   result = 1;
@@ -337,8 +329,12 @@ int16_t SchedulerHost::runPrompt(PlannerEvent& entry) {
   return prompt.result;
 }
 
+std::unique_ptr<VWindow> SchedulerHost::showNotice(const std::string& text) {
+  return std::make_unique<BillBoard>(nullptr, text.c_str(), 1, board::MessageBoard, 0x80u);
+}
+
 void SchedulerHost::showReactivatedNotice(const std::string& text) {
-  auto board = std::make_unique<BillBoard>(nullptr, text.c_str(), 1, board::MessageBoard, 0x80u);
+  const std::unique_ptr<VWindow> board = showNotice(text);
   VCollection allowed;
   if (notifier) notifier->eatMouseAndKeys(&allowed);
   platform::waitWithYield(1500);

@@ -1,6 +1,7 @@
 #include "download/scheduler/planner_event.h"
 
 #include "calendar/datevalue.h"
+#include "download/scheduler/batch_events.h"
 #include "platform/vcl/varchiver.h"
 #include "platform/vcl/vstring.h"
 #include "shell/msgbox.h"
@@ -68,6 +69,13 @@ BaseEvent* PlannerEvent::makeEvent() {
       e = r;
       break;
     }
+    case scheduler::kBatchPrintEvent: {
+      auto* b = new BatchPrintEvent;
+      b->setDefaults();
+      e = b;
+      break;
+    }
+    case scheduler::kBatchAnalyzeEvent: e = new BatchAnalyzeEvent; break;
     default: break;
   }
   setEvent(e);

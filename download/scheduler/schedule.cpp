@@ -7,6 +7,7 @@
 #include <map>
 
 #include "calendar/datevalue.h"
+#include "download/scheduler/batch_events.h"
 #include "platform/base/atomic_file.h"
 #include "platform/base/path.h"
 #include "platform/vcl/varchiver.h"
@@ -280,10 +281,13 @@ int16_t dispatch(PlannerEvent* e) {
       if (auto* r = dynamic_cast<RunApplicationEvent*>(obj)) return r->run();
       break;
     case scheduler::kBatchPrintEvent:
-    case scheduler::kDownloadEvent:
+      if (auto* b = dynamic_cast<BatchPrintEvent*>(obj)) return b->run();
+      break;
     case scheduler::kBatchAnalyzeEvent:
-      // These kinds run through interfaces that are not built yet.
-      schedulerHost().logEventStatus("This kind of event cannot run in this version of the program.", 1);
+      if (auto* b = dynamic_cast<BatchAnalyzeEvent*>(obj)) return b->run();
+      break;
+    case scheduler::kDownloadEvent:
+      schedulerHost().logEventStatus("The data download is not available in this version of the program.", 1);
       return 0;
     default: return 1;
   }

@@ -33,9 +33,9 @@
 #include "download/scheduler/planner_event.h"
 #include "platform/vcl/vclass.h"
 #include "platform/vcl/vobject.h"
+#include "platform/vclwin/vwindow.h"
 #include "shell/status_monitors.h"
 
-class VWindow;
 class Schedule;
 
 namespace scheduler {
@@ -76,6 +76,8 @@ class SchedulerHost {
   virtual int logEventStatus(const std::string& text, int stamp);
   // The run prompt for the entry: 1 run, 0 do not.
   virtual int16_t runPrompt(PlannerEvent& entry);
+  // A message board centred on the screen, gone with the window returned.
+  virtual std::unique_ptr<VWindow> showNotice(const std::string& text);
   // The notice shown instead of the question at start-up: the board for
   // 1500 ms with input swallowed.
   virtual void showReactivatedNotice(const std::string& text);
