@@ -177,6 +177,7 @@ void EventStatusWindow::openLog() {
     const size_t n = std::fread(text.data(), 1, text.size(), log_);
     text.resize(n);
     editor_->setText(text.c_str());
+    lines_ = editor_->lineCount();
     editor_->caretToEnd();
     editor_->scrollLines(editor_->lineCount());
     std::fseek(log_, 0, SEEK_END);
@@ -192,23 +193,30 @@ void EventStatusWindow::closeLog() {
 
 void EventStatusWindow::appendToList(const std::string& line) {
   VTextEditor& e = *editor_;
+  // The monitor alone writes into its editor, so it counts the lines
+  // itself rather than have the editor lay out its text for every line.
   bool trimmed = false;
-  while (e.lineCount() > maxLines + 100) {
-    if (!trimmed) e.setRedraw(false);
+  if (lines_ > maxLines + 100) {
+    e.setRedraw(false);
     trimmed = true;
-    e.deleteFirstLines(100);
+    while (lines_ > maxLines + 100) {
+      e.deleteFirstLines(100);
+      lines_ -= 100;
+    }
   }
-  const int between = e.lineCount() - e.firstVisibleLine();
+  const int between = trimmed ? lines_ - e.firstVisibleLine() : 0;
   if (!e.appendText(line.c_str())) {
     if (!trimmed) e.setRedraw(false);
     trimmed = true;
     e.deleteFirstLines(100);
+    lines_ = std::max(1, lines_ - 100);
     e.appendText(line.c_str());
   }
+  lines_ += static_cast<int>(std::count(line.begin(), line.end(), '\n'));
   if (trimmed) {
     e.setRedraw(true);
     // The view keeps the lines it showed up to the end.
-    e.scrollLines((e.lineCount() - between) - e.firstVisibleLine());
+    e.scrollLines((lines_ - between) - e.firstVisibleLine());
   }
 }
 
@@ -232,6 +240,7 @@ void EventStatusWindow::emptyList(bool ask) {
     if (answer != MSGBOX_YES) return;
   }
   editor_->setText("");
+  lines_ = 1;
   closeLog();
   log_ = std::fopen(logPath().c_str(), "w+b");
 }

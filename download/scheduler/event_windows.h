@@ -117,6 +117,7 @@ class EventStatusWindow : public VPopupWindow, public app::StatusMonitor {
   std::FILE* log_ = nullptr;
   int alert_ = 0;
   int32_t maxLines = kMaxLines;
+  int lines_ = 1;  // the editor's lines, the empty last one counted
   bool closing_ = false;
 };
 
