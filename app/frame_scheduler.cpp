@@ -71,6 +71,14 @@ void endFrameSchedule() {
   g_host.reset();
 }
 
+void showFrameMonitors(ZevMdiFrame* frame) {
+  for (app::StatusMonitor* m : {frame->monitors().eventMonitor(), frame->monitors().alertMonitor()}) {
+    auto* handle = dynamic_cast<scheduler::EventMonitorHandle*>(m);
+    EventStatusWindow* w = handle ? handle->window() : nullptr;
+    if (w && w->hwnd() && !IsWindowVisible(w->hwnd())) w->show();
+  }
+}
+
 bool scheduleKeepsFrameOpen(ZevMdiFrame* frame) {
   Schedule* schedule = scheduler::programSchedule();
   if (!schedule) return false;

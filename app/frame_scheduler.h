@@ -15,6 +15,9 @@ namespace app {
 void makeFrameSchedule(ZevMdiFrame* frame);
 // Saves the universe files and frees the schedule (nothing when none).
 void endFrameSchedule();
+// The monitor windows come into sight with the frame after it was
+// minimised (they are made hidden while it is).
+void showFrameMonitors(ZevMdiFrame* frame);
 // True when the frame must stay open: a scheduled event runs (or the
 // schedule is busy); the user is told why.
 bool scheduleKeepsFrameOpen(ZevMdiFrame* frame);

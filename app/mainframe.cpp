@@ -415,7 +415,7 @@ void ZevMdiFrame::OnTimer(UINT_PTR id) {
 
 void ZevMdiFrame::OnSize(UINT type, int cx, int cy) {
   CMDIFrameWnd::OnSize(type, cx, cy);
-  // The status monitors are shown again here once they have windows.
+  if (type != SIZE_MINIMIZED) app::showFrameMonitors(this);
 }
 
 void ZevMdiFrame::OnInitMenu(CMenu*) {

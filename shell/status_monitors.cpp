@@ -57,6 +57,8 @@ void StatusMonitors::ShowEventStatusMonitor(bool show) {
     m_pEventMonitor.reset();
   } else if (!m_pEventMonitor) {
     m_pEventMonitor = makeMonitor("", 0);
+  } else {
+    m_pEventMonitor->bringForward();
   }
 }
 
@@ -65,6 +67,8 @@ void StatusMonitors::ShowAlertStatusMonitor(bool show) {
     m_pAlertMonitor.reset();
   } else if (!m_pAlertMonitor) {
     m_pAlertMonitor = makeMonitor("Alert Status Monitor", 1);
+  } else {
+    m_pAlertMonitor->bringForward();
   }
 }
 

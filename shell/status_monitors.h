@@ -26,6 +26,8 @@ class StatusMonitor {
   // Appends a line; with stamped non-zero it begins with the date, the time
   // and " - ". Returns 1.
   virtual int16_t addLine(const std::string& text, int stamped) = 0;
+  // Shown and in front of the other windows (asked again when open).
+  virtual void bringForward() {}
 };
 
 // What the frame needs of the system-test report window.

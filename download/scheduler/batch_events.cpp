@@ -107,6 +107,11 @@ void installBatchSettingsMakers() {
     auto e = std::make_unique<BatchPrintEvent>();
     return std::unique_ptr<VObject>(e.release());
   });
+  // Without a file the frame's settings start in the program's data folder.
+  app::setBatchDefaultsHook([](VObject& settings) {
+    if (auto* b = dynamic_cast<BatchPrintEvent*>(&settings); b && !appDataDirectory.str().empty())
+      b->dataDirectory = appDataDirectory;
+  });
   app::setMakeScanSettingsHook([] {
     auto e = std::make_unique<BatchAnalyzeEvent>();
     return std::unique_ptr<VObject>(e.release());
@@ -123,7 +128,7 @@ BatchPrintEvent::BatchPrintEvent() : pfViewStartDate(scheduler::todayAtNoon()) {
   chartSettings.eodDisplayMode = 0;
   chartSettings.eodDisplayCount = 0;
   chartSettings.eodSpacesPastLast = 1;
-  if (appSecurityList) dataDirectory = appDataDirectory;
+  if (!appDataDirectory.str().empty()) dataDirectory = appDataDirectory;
 }
 
 BatchPrintEvent::~BatchPrintEvent() = default;
@@ -251,7 +256,7 @@ int16_t BatchPrintEvent::run() {
 
 BatchAnalyzeEvent::BatchAnalyzeEvent() {
   startDate.subtractDays(1187);
-  if (appSecurityList) dataDirectory = appDataDirectory;
+  if (!appDataDirectory.str().empty()) dataDirectory = appDataDirectory;
 }
 
 BatchAnalyzeEvent::~BatchAnalyzeEvent() {
@@ -309,7 +314,7 @@ void BatchAnalyzeEvent::getFrom(VArchiver& a) {
     const auto refs = scheduler::convertReferences(a, securities, scheduler::kIdsConvertingScan);
     dataFormat = refs.dataFormat;
     if (!refs.any) {
-      if (appSecurityList) dataDirectory = appDataDirectory;
+      dataDirectory = appDataDirectory;
     } else {
       std::string dir = platform::path::directory(refs.firstPath);
       if (!platform::path::isAbsolute(dir) && !platform::path::driveLetter(dir))

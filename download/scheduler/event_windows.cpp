@@ -326,6 +326,13 @@ int16_t EventMonitorHandle::addLine(const std::string& text, int stamp) {
   return w ? w->addLine(text, stamp) : 0;
 }
 
+void EventMonitorHandle::bringForward() {
+  EventStatusWindow* w = window_.get();
+  if (!w || !w->hwnd()) return;
+  w->show();
+  BringWindowToTop(w->hwnd());
+}
+
 EventStatusWindow* EventMonitorHandle::window() const { return window_.get(); }
 
 std::unique_ptr<app::StatusMonitor> makeStatusMonitor(VWindow* owner, const char* title, int alertFlag) {

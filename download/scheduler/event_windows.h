@@ -131,6 +131,7 @@ class EventMonitorHandle : public app::StatusMonitor {
   explicit EventMonitorHandle(EventStatusWindow* window);
   ~EventMonitorHandle() override;
   int16_t addLine(const std::string& text, int stamp) override;
+  void bringForward() override;
   EventStatusWindow* window() const;
 
  private:

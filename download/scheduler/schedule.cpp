@@ -54,21 +54,11 @@ int weekdayOf(const std::tm& tm) { return (tm.tm_wday + 6) % 7 + 1; }  // 1 Mond
 
 bool timeMatches(const Time& t, const std::tm& now) { return t.hour() == now.tm_hour && t.minute() == now.tm_min; }
 
-// Whether the local day of `d` lies before today.
-bool beforeToday(const Date& d, const std::tm& now) {
+// The local day of `d` against today: negative before, 0 today, positive after.
+int dayAgainstToday(const Date& d, const std::tm& now) {
   int m = 0, day = 0, y = 0;
   d.getDate(m, day, y, ZONE_MACHINE);
-  const int a = y * 10000 + m * 100 + day;
-  const int b = (now.tm_year + 1900) * 10000 + (now.tm_mon + 1) * 100 + now.tm_mday;
-  return a < b;
-}
-
-bool afterToday(const Date& d, const std::tm& now) {
-  int m = 0, day = 0, y = 0;
-  d.getDate(m, day, y, ZONE_MACHINE);
-  const int a = y * 10000 + m * 100 + day;
-  const int b = (now.tm_year + 1900) * 10000 + (now.tm_mon + 1) * 100 + now.tm_mday;
-  return a > b;
+  return (y * 10000 + m * 100 + day) - ((now.tm_year + 1900) * 10000 + (now.tm_mon + 1) * 100 + now.tm_mday);
 }
 
 std::string text(unsigned id) { return app::idText(id); }
@@ -216,7 +206,7 @@ void Schedule::rearmForNewPeriod() {
   const std::tm now = scheduler::localNow();
   for (PlannerEvent* e : events_) {
     if (!e->hasRun || !followersHaveRun(e)) continue;
-    const bool newDay = scheduler::beforeToday(e->lastRunDate, now);
+    const bool newDay = scheduler::dayAgainstToday(e->lastRunDate, now) < 0;
     bool rearm = false;
     switch (e->frequency) {
       case 1: rearm = now.tm_hour > e->lastRunTime.hour() || newDay; break;
@@ -372,7 +362,7 @@ void Schedule::markAllSpent() {
   const std::tm now = scheduler::localNow();
   for (PlannerEvent* e : events_) {
     // Nothing re-arms a once-only entry: one still ahead keeps its run.
-    if (e->frequency == 0 && scheduler::afterToday(e->date, now)) continue;
+    if (e->frequency == 0 && scheduler::dayAgainstToday(e->date, now) > 0) continue;
     e->hasRun = 1;
     e->lastRunFailed = 1;
   }

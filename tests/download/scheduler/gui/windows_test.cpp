@@ -21,6 +21,7 @@
 #include "platform/wincore/window.h"
 #include "shell/app_dirs.h"
 #include "shell/msgbox.h"
+#include "shell/status_monitors.h"
 #include "support/pictures.h"
 #include "support/test_env.h"
 
@@ -303,6 +304,29 @@ TEST_F(SchedulerWindows, TheRunApplicationSetUpNeedsAProgramAndBrowseCancelKeeps
   EXPECT_EQ(r.parameters, "-a \"b c\"");
   EXPECT_EQ(r.runStyle, 1);
   EXPECT_EQ(r.waitForExit, 1);
+}
+
+TEST_F(SchedulerWindows, TheFramesMonitorsComeForwardWhenAskedAgainAndGoWhenTheUserClosesThem) {
+  app::StatusMonitors monitors;
+  monitors.setMonitorFactory(&scheduler::makeStatusMonitor);
+  app::StatusMonitors::setMain(&monitors);
+  monitors.m_runningEventName = "Nightly";
+  EXPECT_EQ(monitors.LogEventStatus("first", 0), 1);
+  auto* handle = dynamic_cast<scheduler::EventMonitorHandle*>(monitors.eventMonitor());
+  ASSERT_NE(handle, nullptr);
+  EventStatusWindow* w = handle->window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->editor()->text().str(), "Nightly:first\r\n");
+  w->show(false);
+  monitors.ShowEventStatusMonitor(true);
+  EXPECT_EQ(handle->window(), w);
+  EXPECT_TRUE(IsWindowVisible(w->hwnd()));
+  VWeakRef<EventStatusWindow> alive(w);
+  w->closeButton()->click();
+  platform::pumpMessages();
+  EXPECT_EQ(monitors.eventMonitor(), nullptr);
+  EXPECT_FALSE(alive);
+  app::StatusMonitors::setMain(nullptr);
 }
 
 }  // namespace
