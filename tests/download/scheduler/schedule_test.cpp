@@ -1,6 +1,7 @@
 // The scheduler's rules without a display: when entries fall due and are
-// re-armed, chains, busy and end-of-day, the schedule file, quiet runs, and
-// the message and run-application kinds. Time is a manual clock at fixed
+// re-armed, chains, busy and end-of-day, the schedule file, quiet runs, the
+// message and run-application kinds, reactivation at load and the universe
+// files. Time is a manual clock at fixed
 // local (UTC) moments; boxes are answered through the modal hook.
 #include <gtest/gtest.h>
 
@@ -692,6 +693,83 @@ TEST(RunApplicationWait, WaitsForTheEndOnlyWhenAskedWhileTimersFire) {
   EXPECT_EQ(r.run(), 1);
   KillTimer(nullptr, timer);
   EXPECT_GE(g_releaseTicks, 3);  // it ended because the timer ran meanwhile
+}
+
+// ----- reactivation and the universe files -------------------------------------------------------
+
+TEST_F(ScheduleTest, AScheduleThatWasActiveAsksOrTellsBeforeItRunsAgain) {
+  struct Case {
+    int16_t reminders;
+    INT_PTR answer;
+    int keepSuspended;
+    int16_t active;
+    int boxes;  // the question and the reminders
+  };
+  const Case cases[] = {{1, IDYES, 0, 1, 2}, {1, IDNO, 0, 0, 1}, {0, IDNO, 0, 1, 0}, {1, IDYES, 1, 0, 0}};
+  for (const Case& c : cases) {
+    host.panes.clear();
+    {
+      Schedule s;
+      add(s, "E", 2, 9, 30, scheduler::kBatchPrintEvent);
+      s.setRemindersOn(c.reminders);
+      s.activate();
+      ASSERT_TRUE(s.save());
+    }
+    std::vector<std::string> seen;
+    platform::ScopedModalResponder r([&](const platform::ModalRequest& req) -> INT_PTR {
+      seen.push_back(req.text);
+      return req.style & 0x4 ? c.answer : IDOK;
+    });
+    Schedule s(c.keepSuspended);
+    EXPECT_EQ(s.isActive(), c.active) << c.reminders << c.answer;
+    ASSERT_EQ(static_cast<int>(seen.size()), c.boxes) << c.reminders << c.answer;
+    if (c.boxes == 2) {
+      EXPECT_NE(seen[1].find("Batch printing is scheduled."), std::string::npos);
+      EXPECT_EQ(seen[1].find("A data download"), std::string::npos);
+    }
+    // The pane's texts are the frame's (its test sees "PLAN ON").
+    ASSERT_TRUE(host.panes.count(scheduler::kPaneSchedule));
+    EXPECT_EQ(host.panes[scheduler::kPaneSchedule], app::idText(c.active ? scheduler::kIdsPlanOn : scheduler::kIdsPlanOff));
+  }
+}
+
+struct UniverseHost : TestHost {
+  bool connected = true;
+  uint32_t limit = 100;
+  std::vector<std::string> calls;
+  bool isServerConnected() override { return connected; }
+  uint32_t entitlementLimit(uint32_t l) override { return l == 16 ? 0xFFFFFFFFu : limit; }
+  void universeFile(bool symbols, bool save, const std::string& path) override {
+    calls.push_back(std::string(save ? "save " : "load ") + (symbols ? "symbols " : "history ") +
+                    platform::path::fileName(path));
+  }
+};
+
+TEST_F(ScheduleTest, TheUniverseFilesAreSavedEveryFiveMinutesAndLoadedOnceAfterMidnight) {
+  UniverseHost uh;
+  scheduler::ScopedSchedulerHost useUniverse(uh);
+  Schedule s;
+  setNow(at(2026, 12, 18, 10, 0));
+  uh.connected = false;
+  s.SyncUniverseFiles(0, 0);
+  EXPECT_TRUE(uh.calls.empty());  // off line: nothing, and the count stands
+  uh.connected = true;
+  for (int i = 0; i < 59; ++i) s.SyncUniverseFiles(0, 0);
+  EXPECT_TRUE(uh.calls.empty());
+  s.SyncUniverseFiles(0, 0);  // the sixtieth tick
+  EXPECT_EQ(uh.calls, std::vector<std::string>{"save symbols KSD9IED5.KSD"});
+  uh.calls.clear();
+  s.SyncUniverseFiles(1, 0);  // the connection came up
+  s.SyncUniverseFiles(0, 1);  // it went down
+  EXPECT_EQ(uh.calls, (std::vector<std::string>{"load symbols KSD9IED5.KSD", "save symbols KSD9IED5.KSD"}));
+  uh.calls.clear();
+  setNow(at(2026, 12, 19, 0, 30));
+  for (int i = 0; i < 120; ++i) s.SyncUniverseFiles(0, 0);
+  EXPECT_EQ(uh.calls, (std::vector<std::string>{"load symbols KSD9IED5.KSD", "save symbols KSD9IED5.KSD"}));
+  uh.calls.clear();
+  uh.limit = 0xFFFFFFFFu;  // nothing limited: no files
+  s.SyncUniverseFiles(0, 1);
+  EXPECT_TRUE(uh.calls.empty());
 }
 
 }  // namespace
