@@ -15,6 +15,11 @@
 // after the entry they follow has run, or are marked spent and failed with
 // it unless they run after failure.
 //
+// Which entries are due is settled before any of them runs, so a follower
+// runs on the tick after its leader whatever their order; a stop box during
+// a run (noteEventError) makes the run a failed one, which its followers
+// see.
+//
 // Where this mends the old rules: a disabled follower does not hold back
 // the re-arming of its leader; markAllSpent leaves once-only entries dated
 // after today alone (nothing would re-arm them); an entry disabled after it
