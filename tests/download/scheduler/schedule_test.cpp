@@ -22,6 +22,7 @@
 #include "calendar/timezones.h"
 #include "platform/base/atomic_file.h"
 #include "platform/base/path.h"
+#include "download/scheduler/batch_events.h"
 #include "download/scheduler/schedule.h"
 #include "platform/vcl/varchiver.h"
 #include "platform/vcl/vordcollect.h"
@@ -337,12 +338,19 @@ TEST_F(ScheduleTest, WhileBusyOrAtEndOfDayDueEntriesWaitAndTheFileIsNotWritten) 
 
 // ----- the file ----------------------------------------------------------------------------------
 
-TEST_F(ScheduleTest, TheFileKeepsEveryEntryFieldByFieldReadableByItsUserOnly) {
+// The kinds in turn: message, run application, batch print, batch analysis.
+int32_t kindOf(int32_t f) {
+  const int32_t kinds[] = {scheduler::kMessageEvent, scheduler::kRunApplicationEvent, scheduler::kBatchPrintEvent,
+                           scheduler::kBatchAnalyzeEvent};
+  return kinds[f % 4];
+}
+
+TEST_F(ScheduleTest, TheFileKeepsEveryEntryOfEachKindFieldByFieldReadableByItsUserOnly) {
   {
     Schedule s;
     for (int32_t f = 0; f <= 7; ++f) {
       PlannerEvent* e = add(s, "E" + std::to_string(f), f, 1 + f, 2 * f,
-                            f % 2 ? scheduler::kRunApplicationEvent : scheduler::kMessageEvent);
+                            kindOf(f));
       setDate(e, 2026, 1 + f, 3 + f);
       e->weekday = 1 + f % 7;
       e->followsEvent = f == 7 ? "E6" : "";
@@ -361,6 +369,10 @@ TEST_F(ScheduleTest, TheFileKeepsEveryEntryFieldByFieldReadableByItsUserOnly) {
         m->text = "100%d of " + std::to_string(f);
         m->beep = 1;
         m->beepCount = f + 2;
+      } else if (auto* b = dynamic_cast<BatchPrintEvent*>(e->event())) {
+        b->chartKind = f;
+      } else if (auto* a = dynamic_cast<BatchAnalyzeEvent*>(e->event())) {
+        a->count = f;
       }
     }
     s.setRemindersOn(0);
@@ -390,18 +402,35 @@ TEST_F(ScheduleTest, TheFileKeepsEveryEntryFieldByFieldReadableByItsUserOnly) {
     EXPECT_EQ(e->runAfterFailure, f == 7 ? 1 : 0);
     EXPECT_EQ(e->lastRunTime.hour(), f);
     EXPECT_EQ(e->running, 0);
-    if (f % 2) {
-      auto* r = dynamic_cast<RunApplicationEvent*>(e->event());
-      ASSERT_NE(r, nullptr);
-      EXPECT_EQ(r->program, "/opt/dir with blank/prog" + std::to_string(f));
-      EXPECT_EQ(r->parameters, "-a \"b c\"");
-      EXPECT_EQ(r->runStyle, 2);
-      EXPECT_EQ(r->waitForExit, 0);
-    } else {
-      auto* m = dynamic_cast<MessageEvent*>(e->event());
-      ASSERT_NE(m, nullptr);
-      EXPECT_EQ(m->text, "100%d of " + std::to_string(f));
-      EXPECT_EQ(m->beepCount, f + 2);
+    EXPECT_EQ(e->eventKind, kindOf(f));
+    switch (kindOf(f)) {
+      case scheduler::kRunApplicationEvent: {
+        auto* r = dynamic_cast<RunApplicationEvent*>(e->event());
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->program, "/opt/dir with blank/prog" + std::to_string(f));
+        EXPECT_EQ(r->parameters, "-a \"b c\"");
+        EXPECT_EQ(r->runStyle, 2);
+        EXPECT_EQ(r->waitForExit, 0);
+        break;
+      }
+      case scheduler::kMessageEvent: {
+        auto* m = dynamic_cast<MessageEvent*>(e->event());
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->text, "100%d of " + std::to_string(f));
+        EXPECT_EQ(m->beepCount, f + 2);
+        break;
+      }
+      case scheduler::kBatchPrintEvent: {
+        auto* b = dynamic_cast<BatchPrintEvent*>(e->event());
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->chartKind, f);
+        break;
+      }
+      default: {
+        auto* a = dynamic_cast<BatchAnalyzeEvent*>(e->event());
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->count, f);
+      }
     }
   }
 }
