@@ -14,7 +14,9 @@
 #include "shell/private_label.h"
 #include "shell/program_settings.h"
 #include "app/chart_frame_services.h"
+#include "app/frame_scheduler.h"
 #include "chart/chartmdi.h"
+#include "download/scheduler/batch_events.h"
 #include "app/startup.h"
 #include "app/welcome.h"
 #include "calendar/timezones.h"
@@ -150,6 +152,7 @@ ZevMdiFrame::~ZevMdiFrame() {
   appSecurityLoader = nullptr;
   if (g_mainFrame == this) g_mainFrame = nullptr;
   m_chartServices.reset();
+  app::endFrameSchedule();
   if (app::StatusMonitors::main() == &m_monitors) app::StatusMonitors::setMain(nullptr);
   if (notifier && notifier->timerWindow() == m_hWnd) notifier->setTimerWindow(nullptr);
   delete g_backBrush;
@@ -191,7 +194,7 @@ BOOL ZevMdiFrame::LoadFrame(UINT nIDResource, DWORD defaultStyle, CWnd* parent, 
   if (!CMDIFrameWnd::LoadFrame(nIDResource, defaultStyle, parent, context)) return FALSE;
   SetTitle(title.c_str());
   OnUpdateFrameTitle(TRUE);
-  // The scheduler is made here once scheduled events exist.
+  app::makeFrameSchedule(this);
   m_frameReady = 1;
   CWinApp* app = AfxGetApp();
   const int show = static_cast<int>(app->GetProfileInt(app::kFrameSection, app::kFrameMax, 1)) > 0
@@ -218,7 +221,9 @@ BOOL ZevMdiFrame::LoadFrame(UINT nIDResource, DWORD defaultStyle, CWnd* parent, 
 // ----- Creation --------------------------------------------------------------------------------
 
 int ZevMdiFrame::OnCreate(LPCREATESTRUCT cs) {
-  // 1. Settings, data directories, the data CD and the symbol map.
+  // 1. Settings, data directories, the data CD and the symbol map; the
+  // batch settings in them are the scheduler's records.
+  scheduler::installBatchSettingsMakers();
   ReadProgramSettings();
   m_toolsHidden = appSettingsArchive.toolsHidden;
   m_showChartCaptions = appSettingsArchive.showChartCaptions;
@@ -369,6 +374,8 @@ void ZevMdiFrame::OnClose() {
   WritePrintSettings();
   WriteColumnSettings();
   app::frameStep("settings written");
+  // 8. The schedule saves the universe files while the rights are there.
+  app::endFrameSchedule();
   // 9. The server's tables of this run.
   appSymbolMap.Clear();
   g_appDataServiceRights.Reset();
@@ -385,10 +392,7 @@ bool ZevMdiFrame::free() {
   return true;
 }
 
-bool ZevMdiFrame::quit() {
-  // The scheduler answers whether an event runs once scheduled events exist.
-  return false;
-}
+bool ZevMdiFrame::quit() { return app::scheduleKeepsFrameOpen(this); }
 
 int32_t ZevMdiFrame::queryHelp(VString& helpFile) {
   helpFile = appSettingsArchive.helpFile.gets();
@@ -411,7 +415,7 @@ void ZevMdiFrame::OnTimer(UINT_PTR id) {
 
 void ZevMdiFrame::OnSize(UINT type, int cx, int cy) {
   CMDIFrameWnd::OnSize(type, cx, cy);
-  // The status monitors are shown again here once they have windows.
+  if (type != SIZE_MINIMIZED) app::showFrameMonitors(this);
 }
 
 void ZevMdiFrame::OnInitMenu(CMenu*) {

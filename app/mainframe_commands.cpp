@@ -53,7 +53,7 @@ BEGIN_MESSAGE_MAP(ZevMdiFrame, CMDIFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_SCAN, OnUpdateNotBuilt)
   ON_UPDATE_COMMAND_UI(ID_SCAN_RESULTS, OnUpdateNotBuilt)
   ON_UPDATE_COMMAND_UI(ID_PLANNER, OnUpdateNotBuilt)
-  ON_UPDATE_COMMAND_UI(ID_EVENT_MONITOR, OnUpdateNotBuilt)
+  ON_COMMAND(ID_EVENT_MONITOR, OnEventStatusMonitor)
   ON_UPDATE_COMMAND_UI(ID_ALERT_MANAGER, OnUpdateNotBuilt)
   ON_UPDATE_COMMAND_UI(ID_ALERT_MONITOR, OnUpdateNotBuilt)
   ON_COMMAND(ID_LAUNCH_TICKER, OnLaunchTicker)
@@ -226,3 +226,5 @@ void ZevMdiFrame::OnHelpCommand(UINT id) {
 }
 
 void ZevMdiFrame::OnUpdateLearningMode(CCmdUI* ui) { ui->SetCheck(appSettingsArchive.learningModeOff == 0 ? 1 : 0); }
+
+void ZevMdiFrame::OnEventStatusMonitor() { m_monitors.ShowEventStatusMonitor(true); }

@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "download/scheduler/schedule.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -485,7 +486,7 @@ void ZEV_App::showConnectionPane() {
 
 void ZEV_App::OnServerConnect(int) {
   showConnectionPane();
-  // The scheduler's universe files follow the connection once it exists.
+  if (Schedule* schedule = scheduler::programSchedule()) schedule->SyncUniverseFiles(1, 0);
   m_reconnect = 1;
 }
 
@@ -493,6 +494,7 @@ void ZEV_App::OnLocalConnect() { showConnectionPane(); }
 
 void ZEV_App::OnServerDisconnect() {
   AFX_MANAGE_STATE(AfxGetAppModuleState());
+  if (Schedule* schedule = scheduler::programSchedule()) schedule->SyncUniverseFiles(0, 1);
   if (!g_mainFrame) return;
   g_mainFrame->KickIdle();
   g_mainFrame->SetPaneText(ID_PANE_CONNECTION, app::kPaneOffLine);

@@ -7,6 +7,7 @@
 #include "calendar/datetext.h"
 #include "platform/vcl/varchiver.h"
 #include "platform/vcl/vstream.h"
+#include "platform/win32/clock.h"
 
 VCL_REGISTER(Date, VObject);
 
@@ -34,7 +35,7 @@ class StreamSource final : public datetext::CharSource {
 Date::Date() {
   initDateModule();
   bool overflow = false;
-  value = dateconv::clampToDateValue(FIRST_SECONDS_VALUE + kUnixEpochOffset + static_cast<int64_t>(::time(nullptr)),
+  value = dateconv::clampToDateValue(FIRST_SECONDS_VALUE + kUnixEpochOffset + platform::wallClockSeconds(),
                                      &overflow);
   valid = overflow ? 0 : 1;
   zone = ZONE_MACHINE;

@@ -6,12 +6,13 @@
 
 #include "calendar/datemodule.h"
 #include "platform/vcl/varchiver.h"
+#include "platform/win32/clock.h"
 
 VCL_REGISTER(Time, VObject);
 
 Time::Time() {
   initDateModule();
-  const time_t now = ::time(nullptr);
+  const time_t now = static_cast<time_t>(platform::wallClockSeconds());
   struct tm local {};
   localtime_r(&now, &local);
   hour_ = local.tm_hour;

@@ -1,4 +1,5 @@
 #include "shell/status_monitors.h"
+#include "platform/win32/clock.h"
 
 #include <cstdio>
 
@@ -8,7 +9,7 @@ namespace {
 StatusMonitors* g_main = nullptr;
 std::time_t (*g_clock)() = nullptr;
 
-std::time_t now() { return g_clock ? g_clock() : std::time(nullptr); }
+std::time_t now() { return g_clock ? g_clock() : static_cast<std::time_t>(platform::wallClockSeconds()); }
 
 }  // namespace
 
@@ -56,6 +57,8 @@ void StatusMonitors::ShowEventStatusMonitor(bool show) {
     m_pEventMonitor.reset();
   } else if (!m_pEventMonitor) {
     m_pEventMonitor = makeMonitor("", 0);
+  } else {
+    m_pEventMonitor->bringForward();
   }
 }
 
@@ -64,6 +67,8 @@ void StatusMonitors::ShowAlertStatusMonitor(bool show) {
     m_pAlertMonitor.reset();
   } else if (!m_pAlertMonitor) {
     m_pAlertMonitor = makeMonitor("Alert Status Monitor", 1);
+  } else {
+    m_pAlertMonitor->bringForward();
   }
 }
 

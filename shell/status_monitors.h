@@ -26,6 +26,8 @@ class StatusMonitor {
   // Appends a line; with stamped non-zero it begins with the date, the time
   // and " - ". Returns 1.
   virtual int16_t addLine(const std::string& text, int stamped) = 0;
+  // Shown and in front of the other windows (asked again when open).
+  virtual void bringForward() {}
 };
 
 // What the frame needs of the system-test report window.
@@ -59,7 +61,8 @@ class StatusLineList : public StatusMonitor {
   const std::string& title() const { return title_; }
   int alertFlag() const { return alert_; }
 
-  // The wall clock of the stamps (tests fix it); null restores time().
+  // The clock of the stamps (tests fix it); null restores the wall clock
+  // (platform/win32/clock.h).
   static void setClock(std::time_t (*now)());
   static constexpr size_t kMaxLines = 900;
 

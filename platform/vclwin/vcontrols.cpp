@@ -443,6 +443,44 @@ bool VTextEditor::hasSelection() const {
   return from != to;
 }
 
+bool VTextEditor::appendText(const char* text) {
+  if (!hwnd_) return false;
+  const int before = textLength();
+  caretToEnd();
+  SendMessage(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text ? text : ""));
+  return !text || !*text || textLength() > before;
+}
+
+void VTextEditor::deleteFirstLines(int n) {
+  if (!hwnd_ || n <= 0) return;
+  const int lines = lineCount();
+  const int end = n >= lines ? textLength() : static_cast<int>(SendMessage(hwnd_, EM_LINEINDEX, static_cast<WPARAM>(n), 0));
+  if (end <= 0) return;
+  int from = 0, to = 0;
+  getSelection(from, to);
+  select(0, end);
+  SendMessage(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
+  // The caret keeps its place in the text that is left.
+  select(std::max(0, from - end), std::max(0, to - end));
+}
+
+void VTextEditor::caretToEnd() {
+  const int n = textLength();
+  select(n, n);
+}
+
+int VTextEditor::firstVisibleLine() const {
+  return hwnd_ ? static_cast<int>(SendMessage(hwnd_, EM_GETFIRSTVISIBLELINE, 0, 0)) : 0;
+}
+
+void VTextEditor::scrollLines(int n) {
+  if (hwnd_) SendMessage(hwnd_, EM_LINESCROLL, 0, n);
+}
+
+void VTextEditor::setRedraw(bool on) {
+  if (hwnd_) SendMessage(hwnd_, WM_SETREDRAW, on ? TRUE : FALSE, 0);
+}
+
 void VTextEditor::cut() {
   if (hwnd_) SendMessage(hwnd_, WM_CUT, 0, 0);
 }

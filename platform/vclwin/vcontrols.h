@@ -332,6 +332,18 @@ class VTextEditor : public VEditBox {
   int caret() const;
   bool hasSelection() const;
 
+  // What a log list needs: text added at the end (the caret goes there
+  // first; false when the limit let nothing in), the first n lines taken
+  // out, the first line in view, scrolling by lines (positive: towards
+  // the end), and drawing switched off and on around a batch of changes.
+  // None of these can be undone.
+  bool appendText(const char* text);
+  void deleteFirstLines(int n);
+  void caretToEnd();
+  int firstVisibleLine() const;
+  void scrollLines(int n);
+  void setRedraw(bool on);
+
   // The clipboard and undo, as the editor's own keys do them.
   void cut();
   void copy();

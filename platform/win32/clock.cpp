@@ -25,6 +25,21 @@ void SteadyClock::sleep(uint32_t ms) {
   }
 }
 
+int64_t SteadyClock::wallMs() const {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+ManualClock::ManualClock(uint64_t startMs) : now_(startMs), wallAtZero_(0) {
+  // A test that never sets the wall sees the real date it runs on.
+  wallAtZero_.store(SteadyClock().wallMs() - static_cast<int64_t>(startMs));
+}
+
+void ManualClock::setWallSeconds(int64_t seconds) { wallAtZero_.store(seconds * 1000 - static_cast<int64_t>(now_.load())); }
+
+int64_t wallClockMs() { return currentClock().wallMs(); }
+
 }  // namespace platform
 
 DWORD GetTickCount() { return static_cast<DWORD>(platform::currentClock().nowMs()); }

@@ -9,11 +9,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/base/path.h"
 #include "platform/win32/errors.h"
+#include "platform/win32/message.h"
 
 extern char** environ;
 
@@ -26,9 +29,22 @@ std::mutex& starterMutex() {
   return m;
 }
 
-ProcessStarter& installedStarter() {
-  static ProcessStarter s;
+ProcessStarterWithId& installedStarter() {
+  static ProcessStarterWithId s;
   return s;
+}
+
+// The ends the reaper saw, and the threads waiting for one (each is woken
+// by a posted null message when a program ends).
+struct Ends {
+  std::mutex m;
+  std::map<int, int> codes;
+  std::multiset<DWORD> waiters;
+};
+
+Ends& ends() {
+  static Ends* e = new Ends;  // never destroyed: reapers may outlive statics
+  return *e;
 }
 
 // GetLastError tells the reasons apart: ERROR_FILE_NOT_FOUND only when the
@@ -57,21 +73,59 @@ struct SpawnSetup {
 
 }  // namespace
 
-ProcessStarter setProcessStarter(ProcessStarter starter) {
+ProcessStarterWithId setProcessStarter(ProcessStarterWithId starter) {
   std::lock_guard<std::mutex> lock(starterMutex());
-  ProcessStarter old = std::move(installedStarter());
+  ProcessStarterWithId old = std::move(installedStarter());
   installedStarter() = std::move(starter);
   return old;
 }
 
-bool startProcess(const ProcessStart& start, std::string* error) {
-  ProcessStarter starter;
+ProcessStarterWithId setProcessStarter(ProcessStarter starter) {
+  if (!starter) return setProcessStarter(ProcessStarterWithId());
+  return setProcessStarter(ProcessStarterWithId(
+      [s = std::move(starter)](const ProcessStart& start, std::string* error, int*) { return s(start, error); }));
+}
+
+bool startProcess(const ProcessStart& start, std::string* error, int* pid) {
+  ProcessStarterWithId starter;
   {
     std::lock_guard<std::mutex> lock(starterMutex());
     starter = installedStarter();
   }
-  if (starter) return starter(start, error);
-  return spawnProcess(start, error);
+  if (pid) *pid = 0;
+  if (starter) return starter(start, error, pid);
+  return spawnProcess(start, error, pid);
+}
+
+void recordProcessEnd(int pid, int exitCode) {
+  std::vector<DWORD> wake;
+  {
+    std::lock_guard<std::mutex> lock(ends().m);
+    ends().codes[pid] = exitCode;
+    wake.assign(ends().waiters.begin(), ends().waiters.end());
+  }
+  for (DWORD thread : wake) PostThreadMessage(thread, WM_NULL, 0, 0);
+}
+
+bool processEnded(int pid, int* exitCode) {
+  std::lock_guard<std::mutex> lock(ends().m);
+  auto it = ends().codes.find(pid);
+  if (it == ends().codes.end()) return false;
+  if (exitCode) *exitCode = it->second;
+  return true;
+}
+
+WaitResult waitForProcess(int pid, const bool* cancel, uint32_t timeoutMs) {
+  const DWORD me = GetCurrentThreadId();
+  {
+    std::lock_guard<std::mutex> lock(ends().m);
+    ends().waiters.insert(me);
+  }
+  const WaitResult r = waitUntil([pid] { return processEnded(pid); }, cancel, timeoutMs);
+  std::lock_guard<std::mutex> lock(ends().m);
+  ends().waiters.erase(ends().waiters.find(me));
+  if (r == WaitResult::Met) ends().codes.erase(pid);
+  return r;
 }
 
 bool spawnProcess(const ProcessStart& start, std::string* error, int* pidOut) {
@@ -110,11 +164,12 @@ bool spawnProcess(const ProcessStart& start, std::string* error, int* pidOut) {
   const int rc = ::posix_spawn(&pid, start.program.c_str(), &s.actions, &s.attr, argv.data(), environ);
   if (rc != 0) return fail(error, "cannot start " + start.program + ": " + std::strerror(rc), rc == ENOEXEC ? ERROR_BAD_EXE_FORMAT : ERROR_GEN_FAILURE);
   if (pidOut) *pidOut = pid;
-  // The program runs on by itself; only its exit status is collected.
+  // The program runs on by itself; its exit status is collected and kept.
   std::thread([pid] {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    recordProcessEnd(pid, WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status));
   }).detach();
   return true;
 }

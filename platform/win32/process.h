@@ -4,18 +4,23 @@
 // of the caller's choice, in a session of its own, and with nothing of this
 // process but /dev/null as its standard input and output: no descriptor is
 // inherited. The started program runs on by itself and is reaped when it
-// ends.
+// ends; the reaper records each end, so a caller that keeps the process id
+// can ask whether the program has ended or wait for it on the loop
+// (waitForProcess: the thread's messages and timers keep running).
 //
 // Tests install a starter that sees every start instead of a process:
 // setProcessStarter returns the starter it replaces and ScopedProcessStarter
 // puts that one back, the hook style of the whole suite. findProgram finds
 // the desktop name of a program ("FETCHWEL.EXE") as the file that the build
 // writes ("fetchwel").
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/win32/wait.h"
 
 namespace platform {
 
@@ -30,13 +35,30 @@ struct ProcessStart {
 // folder). GetLastError then says which: ERROR_FILE_NOT_FOUND for a program
 // that is not there, ERROR_ACCESS_DENIED, ERROR_PATH_NOT_FOUND (the folder),
 // ERROR_BAD_PATHNAME, ERROR_BAD_EXE_FORMAT or ERROR_GEN_FAILURE otherwise.
-bool startProcess(const ProcessStart& start, std::string* error = nullptr);
+// *pid (when given) gets the process id, 0 when a test starter gave none.
+bool startProcess(const ProcessStart& start, std::string* error = nullptr, int* pid = nullptr);
 
+// A test starter that reports a process id (recordProcessEnd then ends it).
+using ProcessStarterWithId = std::function<bool(const ProcessStart& start, std::string* error, int* pid)>;
 using ProcessStarter = std::function<bool(const ProcessStart& start, std::string* error)>;
 // Installs a starter (empty: the real one) and returns the one it replaces.
-ProcessStarter setProcessStarter(ProcessStarter starter);
+ProcessStarterWithId setProcessStarter(ProcessStarterWithId starter);
+ProcessStarterWithId setProcessStarter(ProcessStarter starter);
 // The real start, whatever starter is installed; *pid gets the process id.
 bool spawnProcess(const ProcessStart& start, std::string* error, int* pid = nullptr);
+
+// Whether the program started as pid has ended; *exitCode gets its exit
+// status (128 + the signal when a signal ended it). A pid that this process
+// did not start never ends.
+bool processEnded(int pid, int* exitCode = nullptr);
+// Waits until the program ends, the flag is set or the time (on the
+// installed clock; 0xFFFFFFFF: no limit) runs out, dispatching the calling
+// thread's messages meanwhile (platform/win32/wait.h). The end is forgotten
+// once a wait has met it.
+WaitResult waitForProcess(int pid, const bool* cancel = nullptr, uint32_t timeoutMs = 0xFFFFFFFFu);
+// What the reaper does when a program ends; test starters call it for the
+// ids they gave out.
+void recordProcessEnd(int pid, int exitCode);
 
 // The first of the names that exists as a file in the folder: each name as
 // given (found without regard to case), then without an ".exe" ending, so
@@ -46,12 +68,13 @@ std::string findProgram(std::string_view folder, std::initializer_list<std::stri
 class ScopedProcessStarter {
  public:
   explicit ScopedProcessStarter(ProcessStarter starter) : previous_(setProcessStarter(std::move(starter))) {}
+  explicit ScopedProcessStarter(ProcessStarterWithId starter) : previous_(setProcessStarter(std::move(starter))) {}
   ~ScopedProcessStarter() { setProcessStarter(std::move(previous_)); }
   ScopedProcessStarter(const ScopedProcessStarter&) = delete;
   ScopedProcessStarter& operator=(const ScopedProcessStarter&) = delete;
 
  private:
-  ProcessStarter previous_;
+  ProcessStarterWithId previous_;
 };
 
 }  // namespace platform

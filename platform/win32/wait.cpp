@@ -53,6 +53,14 @@ WaitResult waitUntil(const std::function<bool()>& condition, const bool* cancel,
   return result;
 }
 
+void waitWithYield(uint32_t ms) {
+  if (auto* manual = dynamic_cast<ManualClock*>(&currentClock())) {
+    manual->advance(ms);
+    return;
+  }
+  waitUntil({}, nullptr, ms);
+}
+
 const char* waitResultName(WaitResult result) {
   switch (result) {
     case WaitResult::Met: return "Met";

@@ -29,4 +29,9 @@ WaitResult waitUntil(const std::function<bool()>& condition, const bool* cancel,
 
 const char* waitResultName(WaitResult result);
 
+// Lets `ms` pass on the installed clock while the thread's messages and
+// timers keep running: a clock that runs by itself is waited on; a manual
+// clock is moved on by `ms`, each timer firing at its due time.
+void waitWithYield(uint32_t ms);
+
 }  // namespace platform

@@ -49,6 +49,7 @@ struct Edit {
   ScrollTracker barTracker;
   RECT formatRect{0, 0, 0, 0};
   bool formatRectSet = false;
+  bool redrawOn = true;  // WM_SETREDRAW
 };
 
 StateTable<Edit>& table() {
@@ -694,10 +695,18 @@ LRESULT editProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(h, &ps);
-      if (dc) paint(h, dc, e);
+      // With drawing off the picture stays as it was until drawing is on.
+      if (dc && e.redrawOn) paint(h, dc, e);
       EndPaint(h, &ps);
       return 0;
     }
+    case WM_SETREDRAW:
+      e.redrawOn = wp != 0;
+      if (e.redrawOn) {
+        syncBar(h, e);
+        redraw(h);
+      }
+      return 0;
     case WM_SIZE:
       invalidateLayout(h, e);
       return 0;

@@ -1,7 +1,9 @@
 // The text editor as a person uses it: a limit that cuts a longer text, the
 // real clipboard for cut, copy and paste, undo after a paste, and tab stops
 // that put its columns where tabbed text on a port with the same font puts
-// them; its picture shows the three columns.
+// them; its picture shows the three columns; and what a log list does with
+// it: lines added at the end, the first lines taken out, scrolling by lines
+// and drawing held back.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -165,6 +167,48 @@ TEST_F(Editor, TheStyleWordsMapToEditStyles) {
   EXPECT_GT(prose.lineCount(), 2);
   editor->setText("a text of many words that cannot fit on one line of this narrow editor");
   EXPECT_EQ(editor->lineCount(), 1);
+}
+
+TEST_F(Editor, ALogAppendsAtTheEndDropsItsFirstLinesScrollsAndHoldsItsDrawing) {
+  editor->setText("one\r\ntwo\r\n");
+  editor->setCaret(1);
+  EXPECT_TRUE(editor->appendText("three\r\n"));
+  EXPECT_EQ(editor->text().str(), "one\r\ntwo\r\nthree\r\n");
+  EXPECT_EQ(editor->caret(), editor->textLength());
+  EXPECT_EQ(editor->lineCount(), 4);
+  editor->setCaret(12);  // in "three"
+  editor->deleteFirstLines(2);
+  EXPECT_EQ(editor->text().str(), "three\r\n");
+  EXPECT_EQ(editor->caret(), 2);  // the same place in what is left
+  editor->deleteFirstLines(5);
+  EXPECT_EQ(editor->text().str(), "");
+  EXPECT_FALSE(editor->canUndo());
+  editor->setTextLimit(5);
+  editor->setText("abcde");
+  EXPECT_FALSE(editor->appendText("x"));
+  editor->setTextLimit(0);
+
+  std::string many;
+  for (int i = 0; i < 100; ++i) many += "line " + std::to_string(i) + "\r\n";
+  editor->setText(many.c_str());
+  editor->caretToEnd();
+  editor->scrollLines(-1000);
+  EXPECT_EQ(editor->firstVisibleLine(), 0);
+  editor->scrollLines(10);
+  EXPECT_EQ(editor->firstVisibleLine(), 10);
+
+  platform::pumpMessages();
+  const zevtest::Picture before = zevtest::saveWindowPicture(editor->hwnd(), "vcl_editor_log_before");
+  editor->setRedraw(false);
+  editor->scrollLines(-10);
+  platform::pumpMessages();
+  const zevtest::Picture held = zevtest::saveWindowPicture(editor->hwnd(), "vcl_editor_log_held");
+  EXPECT_EQ(held.pixels, before.pixels);  // nothing drawn meanwhile
+  editor->setRedraw(true);
+  platform::pumpMessages();
+  const zevtest::Picture after = zevtest::saveWindowPicture(editor->hwnd(), "vcl_editor_log_after");
+  EXPECT_NE(after.pixels, before.pixels);
+  EXPECT_TRUE(zevtest::notBlank(after)) << after.error;
 }
 
 }  // namespace

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/clock.h"
+#include "platform/win32/message.h"
 #include "platform/win32/process.h"
+#include "platform/win32/timer.h"
 #include "support/test_env.h"
 
 namespace {
@@ -122,6 +125,69 @@ TEST_F(ProcessStartTest, FindsAProgramByItsWindowsNameOrWithoutTheEnding) {
   EXPECT_EQ(platform::findProgram(dir, {"missing.exe", "REPORTER.EXE"}), program);
   EXPECT_EQ(platform::findProgram(dir, {"missing.exe"}), "");
   EXPECT_EQ(platform::findProgram(tmp.path(), {"bin"}), "");  // a folder is no program
+}
+
+// The loop's timers run while a wait for a program's end goes on; the end
+// and its exit status are those of the program.
+int g_ticks = 0;
+std::string g_release;
+void releaseTick(HWND, UINT, UINT_PTR, DWORD) {
+  if (++g_ticks == 2) {
+    const int fd = ::open(g_release.c_str(), O_CREAT | O_WRONLY, 0600);
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+TEST_F(ProcessStartTest, AWaitForTheEndKeepsTheLoopRunning) {
+  g_ticks = 0;
+  g_release = tmp.file("release");
+  int pid = 0;
+  ASSERT_TRUE(platform::startProcess(
+      {"/bin/sh", {"-c", "while [ ! -e \"$0\" ]; do sleep 0.01; done; exit 3", g_release}, {}}, nullptr, &pid));
+  ASSERT_GT(pid, 0);
+  EXPECT_FALSE(platform::processEnded(pid));
+  // No time at all: the program still runs.
+  EXPECT_EQ(platform::waitForProcess(pid, nullptr, 0), platform::WaitResult::TimedOut);
+  const UINT_PTR timer = SetTimer(nullptr, 0, 5, &releaseTick);
+  EXPECT_EQ(platform::waitForProcess(pid), platform::WaitResult::Met);
+  KillTimer(nullptr, timer);
+  EXPECT_GE(g_ticks, 2);  // the program ended only because the timer ran
+  // The end was taken by the wait.
+  EXPECT_FALSE(platform::processEnded(pid));
+
+  ASSERT_TRUE(platform::startProcess({"/bin/sh", {"-c", "exit 7"}, {}}, nullptr, &pid));
+  EXPECT_EQ(platform::waitForProcess(pid), platform::WaitResult::Met);
+  bool cancel = true;
+  EXPECT_EQ(platform::waitForProcess(pid + 100000, &cancel), platform::WaitResult::Cancelled);
+}
+
+TEST_F(ProcessStartTest, AStarterWithIdsEndsItsProgramsThroughTheRecord) {
+  platform::ManualClock clock;
+  platform::ScopedClock useClock(clock);
+  platform::ScopedProcessStarter s([](const platform::ProcessStart&, std::string*, int* pid) {
+    *pid = 4242;
+    return true;
+  });
+  int pid = 0;
+  ASSERT_TRUE(platform::startProcess({program, {}, {}}, nullptr, &pid));
+  EXPECT_EQ(pid, 4242);
+  EXPECT_FALSE(platform::processEnded(pid));
+  platform::recordProcessEnd(pid, 5);
+  int code = 0;
+  EXPECT_TRUE(platform::processEnded(pid, &code));
+  EXPECT_EQ(code, 5);
+  EXPECT_EQ(platform::waitForProcess(pid), platform::WaitResult::Met);
+}
+
+TEST(WallClock, AManualClockMovesTheWallWithItsTime) {
+  platform::ManualClock clock(500);
+  const int64_t before = platform::SteadyClock().wallMs() / 1000;
+  EXPECT_NEAR(static_cast<double>(clock.wallMs() / 1000), static_cast<double>(before), 5.0);
+  platform::ScopedClock useClock(clock);
+  clock.setWallSeconds(921532500);  // 1999-03-15 21:15 UTC
+  EXPECT_EQ(platform::wallClockSeconds(), 921532500);
+  clock.skip(61000);
+  EXPECT_EQ(platform::wallClockSeconds(), 921532561);
 }
 
 }  // namespace
