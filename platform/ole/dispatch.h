@@ -94,22 +94,30 @@ class ArgPack {
   static constexpr uint32_t kMax = 16;
   // E_INVALIDARG for more than kMax arguments or an unknown type byte.
   HRESULT load(const char* vts, va_list args);
-  void writeBack();
-  ~ArgPack();
+  // Inline checks: most events carry neither a by-reference bool nor a
+  // string, and those with one have one or two.
+  void writeBack() {
+    for (uint32_t k = 0; k < nBools_; ++k) *boolTargets_[k] = bools_[boolAt_[k]] ? 1 : 0;
+  }
+  ~ArgPack() {
+    if (nOwned_) freeStrings();
+  }
   DISPPARAMS params{};
 
  private:
+  void freeStrings();
   // Left unset: load sets the first n of each (an event with two
   // arguments should not clear sixteen).
   union {
     VARIANT vars_[kMax];
   };
   VARIANT_BOOL bools_[kMax];
-  int32_t* boolTargets_[kMax];
-  bool owned_[kMax];
+  int32_t* boolTargets_[kMax];  // the k-th by-reference bool's BOOL
+  uint8_t boolAt_[kMax];        // and its slot in vars_/bools_
+  uint8_t ownedAt_[kMax];       // slots holding a string made here
   uint32_t n_ = 0;
-  bool anyOwned_ = false;    // a string to free at the end
-  bool anyBoolRef_ = false;  // a bool to write back
+  uint32_t nBools_ = 0;
+  uint32_t nOwned_ = 0;
 
  public:
   ArgPack() {}
@@ -153,16 +161,21 @@ struct Arg;
 
 template <class A>
 struct Arg<A, std::enable_if_t<std::is_arithmetic_v<A>>> {
-  VARIANT tmp;
+  A value{};
   HRESULT load(const VARIANT& v, VARTYPE vt) {
+    // The value read out, not the variant copied: the caller has just
+    // written it field by field, and a whole copy would wait for that.
     if (v.vt == vt) {
-      tmp = v;
+      value = numberOf<A>(v);
       return S_OK;
     }
+    VARIANT tmp;
     VariantInit(&tmp);
-    return VariantChangeType(&tmp, &v, 0, vt);
+    const HRESULT hr = VariantChangeType(&tmp, &v, 0, vt);
+    if (SUCCEEDED(hr)) value = numberOf<A>(tmp);
+    return hr;
   }
-  A get() const { return numberOf<A>(tmp); }
+  A get() const { return value; }
   void done() {}
 };
 
@@ -261,9 +274,12 @@ template <class R>
   }
 }
 
-template <class T, auto Fn, VARTYPE VtRet, class... A, size_t... I>
-HRESULT callMember(T* self, const char* vts, DISPPARAMS* p, VARIANT* result, uint32_t* argErr,
-                   std::index_sequence<I...>) {
+// The member called with the caller's arguments; its result handed to
+// take (a dispatch call stores it into a variant, an event handler's flag
+// is read straight).
+template <class T, auto Fn, class... A, class Take, size_t... I>
+[[gnu::always_inline]] inline HRESULT callMember(T* self, const char* vts, DISPPARAMS* p, uint32_t* argErr,
+                                                 Take&& take, std::index_sequence<I...>) {
   constexpr uint32_t n = sizeof...(A);
   if (!p || p->cArgs != n) return DISP_E_BADPARAMCOUNT;
   std::tuple<Arg<std::remove_cv_t<std::remove_reference_t<A>>>...> args;
@@ -284,7 +300,7 @@ HRESULT callMember(T* self, const char* vts, DISPPARAMS* p, VARIANT* result, uin
   if constexpr (std::is_void_v<R>) {
     (self->*Fn)(std::get<I>(args).get()...);
   } else {
-    storeResult(result, VtRet, (self->*Fn)(std::get<I>(args).get()...));
+    take((self->*Fn)(std::get<I>(args).get()...));
   }
   (std::get<I>(args).done(), ...);
   return S_OK;
@@ -296,7 +312,19 @@ template <class C, class R, class... A>
 struct Caller<R (C::*)(A...)> {
   template <class T, auto Fn, VARTYPE VtRet>
   static HRESULT call(T* self, const char* vts, DISPPARAMS* p, VARIANT* result, uint32_t* argErr) {
-    return callMember<T, Fn, VtRet, A...>(self, vts, p, result, argErr, std::index_sequence_for<A...>{});
+    return callMember<T, Fn, A...>(
+        self, vts, p, argErr, [result](auto&& r) { storeResult(result, VtRet, std::forward<decltype(r)>(r)); },
+        std::index_sequence_for<A...>{});
+  }
+  // An event handler: its BOOL result is the handled flag.
+  template <class T, auto Fn>
+  static HRESULT handle(T* self, const char* vts, DISPPARAMS* p, BOOL* handled) {
+    uint32_t e = 0;
+    BOOL done = FALSE;
+    const HRESULT hr = callMember<T, Fn, A...>(
+        self, vts, p, &e, [&done](auto&& r) { done = r ? TRUE : FALSE; }, std::index_sequence_for<A...>{});
+    if (handled) *handled = SUCCEEDED(hr) && done;
+    return hr;
   }
 };
 
@@ -385,13 +413,8 @@ struct AFX_EVENTSINKMAP : platform::ole::SinkMap {};
 #define ON_EVENT(theClass, id, dispid, pfnHandler, vtsParams)                                       \
   ::platform::ole::SinkEntry{id, dispid, [](CCmdTarget* self, DISPPARAMS* p, BOOL* handled) -> HRESULT { \
     static constexpr char vts[] = vtsParams;                                                        \
-    VARIANT r;                                                                                      \
-    VariantInit(&r);                                                                                \
-    uint32_t e = 0;                                                                                 \
-    const HRESULT hr = ::platform::ole::detail::Caller<decltype(&theClass::pfnHandler)>::template   \
-        call<theClass, &theClass::pfnHandler, VT_BOOL>(static_cast<theClass*>(self), vts, p, &r, &e); \
-    if (handled) *handled = SUCCEEDED(hr) && r.vt == VT_BOOL && r.boolVal;                           \
-    return hr;                                                                                      \
+    return ::platform::ole::detail::Caller<decltype(&theClass::pfnHandler)>::template               \
+        handle<theClass, &theClass::pfnHandler>(static_cast<theClass*>(self), vts, p, handled);     \
   }},
 
 namespace platform::ole {
@@ -408,4 +431,21 @@ const SinkMap* baseSinkMap() {
 }
 // The handler of (control id, dispatch id) in the map and its bases.
 const SinkEntry* findSinkEntry(const SinkMap* map, UINT ctrlId, DISPID id);
+// The handler a site looked up last (or that it has none): a control fires
+// the same event again and again, and the walk is then skipped.
+struct SinkCache {
+  const SinkMap* map = nullptr;
+  UINT ctrlId = 0;
+  DISPID id = 0;
+  const SinkEntry* entry = nullptr;
+  const SinkEntry* find(const SinkMap* m, UINT c, DISPID i) {
+    if (m != map || c != ctrlId || i != id || !map) {
+      entry = findSinkEntry(m, c, i);
+      map = m;
+      ctrlId = c;
+      id = i;
+    }
+    return entry;
+  }
+};
 }  // namespace platform::ole
