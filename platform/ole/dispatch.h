@@ -19,6 +19,11 @@
 //     DISP_PROPERTY_EX_ID(CMyCtrl, "Count", 2, GetCount, SetCount, VT_I2)
 //   END_DISPATCH_MAP()
 //
+// A member answers an error by throwing DispatchError (the call then
+// answers its code and writes no result). DISP_PROPERTY_PARAM_ID is a
+// property with arguments (a cell by row and column): its get member takes
+// the arguments, its put member the arguments and then the value.
+//
 // Event sink maps are the host's side of events: handlers by (control id,
 // dispatch id) that return whether they handled the event.
 #include <cstdarg>
@@ -50,6 +55,12 @@ class CCmdTarget;
 #define VTS_NONE ""
 
 namespace platform::ole {
+
+// Thrown by a member to answer an error code.
+struct DispatchError {
+  HRESULT hr;
+};
+[[noreturn]] inline void throwDispatchError(HRESULT hr) { throw DispatchError{hr}; }
 
 // The VARTYPE that one VTS_ byte stands for.
 constexpr VARTYPE vtOfByte(char b) {
@@ -297,10 +308,15 @@ template <class T, auto Fn, class... A, class Take, size_t... I>
     return hr;
   }
   using R = typename Member<decltype(Fn)>::Ret;
-  if constexpr (std::is_void_v<R>) {
-    (self->*Fn)(std::get<I>(args).get()...);
-  } else {
-    take((self->*Fn)(std::get<I>(args).get()...));
+  try {
+    if constexpr (std::is_void_v<R>) {
+      (self->*Fn)(std::get<I>(args).get()...);
+    } else {
+      take((self->*Fn)(std::get<I>(args).get()...));
+    }
+  } catch (const DispatchError& e) {
+    (std::get<I>(args).done(), ...);
+    return e.hr;
   }
   (std::get<I>(args).done(), ...);
   return S_OK;
@@ -342,6 +358,20 @@ HRESULT property(CCmdTarget* self, uint16_t flags, DISPPARAMS* p, VARIANT* resul
     return Caller<decltype(Get)>::template call<T, Get, Vt>(t, "", p, result, argErr);
   }
   return DISP_E_MEMBERNOTFOUND;
+}
+
+// A VTS_ list with one more type at its end (a put's value).
+template <size_t N>
+struct VtsPlus {
+  char bytes[N + 1];
+};
+template <size_t N>
+constexpr VtsPlus<N> vtsPlus(const char (&vts)[N], VARTYPE vt) {
+  VtsPlus<N> out{};
+  for (size_t i = 0; i + 1 < N; ++i) out.bytes[i] = vts[i];
+  out.bytes[N - 1] = static_cast<char>(vt);
+  out.bytes[N] = 0;
+  return out;
 }
 
 }  // namespace detail
@@ -392,6 +422,21 @@ struct AFX_EVENTSINKMAP : platform::ole::SinkMap {};
 #define DISP_PROPERTY_EX_ID(theClass, name, dispid, pfnGet, pfnSet, vt)                                    \
   ::platform::ole::DispEntry{name, dispid,                                                                 \
                              &::platform::ole::detail::property<theClass, &theClass::pfnGet, &theClass::pfnSet, vt>},
+
+// A property with arguments: pfnGet(args...) -> vt, pfnSet(args..., value).
+#define DISP_PROPERTY_PARAM_ID(theClass, name, dispid, pfnGet, pfnSet, vt, vtsParams)                       \
+  ::platform::ole::DispEntry{name, dispid, [](CCmdTarget* self, uint16_t flags, DISPPARAMS* p, VARIANT* r,      \
+                                              uint32_t* e) -> HRESULT {                                        \
+    static constexpr char vts[] = vtsParams;                                                                   \
+    static constexpr auto vtsPut = ::platform::ole::detail::vtsPlus(vtsParams, vt);                            \
+    if (flags & DISPATCH_PROPERTYPUT)                                                                          \
+      return ::platform::ole::detail::Caller<decltype(&theClass::pfnSet)>::template call<theClass,             \
+          &theClass::pfnSet, VT_EMPTY>(static_cast<theClass*>(self), vtsPut.bytes, p, nullptr, e);            \
+    if (flags & DISPATCH_PROPERTYGET)                                                                          \
+      return ::platform::ole::detail::Caller<decltype(&theClass::pfnGet)>::template call<theClass,             \
+          &theClass::pfnGet, vt>(static_cast<theClass*>(self), vts, p, r, e);                                 \
+    return DISP_E_MEMBERNOTFOUND;                                                                              \
+  }},
 
 #define DECLARE_EVENTSINK_MAP()                             \
  public:                                                    \
