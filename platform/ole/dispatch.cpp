@@ -22,11 +22,12 @@ const DispEntry* findDispEntry(const DispMap* map, const char* name) {
 
 HRESULT invokeDispMap(const DispMap* map, CCmdTarget* self, DISPID id, uint16_t flags, DISPPARAMS* params,
                       VARIANT* result, uint32_t* argErr, DispCache* cache) {
-  const DispEntry* e = cache && cache->map == map && cache->entry && cache->entry->id == id ? cache->entry : nullptr;
+  DispCache::Slot* slot = cache ? &cache->recent[DispCache::slotOf(id)] : nullptr;
+  const DispEntry* e = slot && slot->map == map && slot->entry && slot->entry->id == id ? slot->entry : nullptr;
   if (!e) {
     e = findDispEntry(map, id);
     if (!e) return DISP_E_MEMBERNOTFOUND;
-    if (cache) *cache = {map, e};
+    if (slot) *slot = {map, e};
   }
   DISPPARAMS none;
   return e->call(self, flags, params ? params : &none, result, argErr);

@@ -85,12 +85,17 @@ struct DispMap {
 // Through the map and its bases.
 const DispEntry* findDispEntry(const DispMap* map, DISPID id);
 const DispEntry* findDispEntry(const DispMap* map, const char* name);  // case-blind
-// The entry found last, kept with its map: a host calls the same member
-// again and again, and the walk through the map and its bases is then
-// skipped.
+// The entries found last, kept with their map, a few by id: a host calls
+// the same members again and again, and the walk through the map and its
+// bases is then skipped.
 struct DispCache {
-  const DispMap* map = nullptr;
-  const DispEntry* entry = nullptr;
+  static constexpr unsigned kSlots = 16;
+  struct Slot {
+    const DispMap* map = nullptr;
+    const DispEntry* entry = nullptr;
+  };
+  Slot recent[kSlots];  // not "slots": a word Qt takes
+  static unsigned slotOf(DISPID id) { return static_cast<unsigned>(id) % kSlots; }
 };
 HRESULT invokeDispMap(const DispMap* map, CCmdTarget* self, DISPID id, uint16_t flags, DISPPARAMS* params,
                       VARIANT* result, uint32_t* argErr, DispCache* cache = nullptr);

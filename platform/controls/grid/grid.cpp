@@ -81,6 +81,10 @@ class CGridCtrl : public COleControl {
     const bool was = m_repaint;
     m_repaint = on != 0;
     if (m_repaint && !was && m_hWnd) {
+      if (m_scrollPending) {
+        m_scrollPending = false;
+        scrollIntoView(m_book.sheet().activeRow, m_book.sheet().activeColumn);
+      }
       // What changed meanwhile, as one rectangle.
       flushNotes();
       if (m_pendingAll) InvalidateRect(nullptr, FALSE);
@@ -277,6 +281,7 @@ class CGridCtrl : public COleControl {
   void SetActiveCell(LONG row, LONG column) {
     const int oldR = m_book.sheet().activeRow, oldC = m_book.sheet().activeColumn;
     must(m_book.setActive(row, column));
+    if (oldR == row && oldC == column) return;
     changedCell(oldR, oldC);
     changedCell(row, column);
     scrollIntoView(row, column);
@@ -505,15 +510,17 @@ class CGridCtrl : public COleControl {
     must(m_book.format(r, fn));
     changedRange(r);
   }
-  void selectRange(const vcf::Range& r) {
-    const vcf::Range was = m_book.sheet().selection;
-    must(m_book.select(r));
-    changedRange(was);
-    changedRange(r);
-  }
+  // The selection is not drawn (the active cell's frame is): selecting
+  // invalidates nothing, so a host's temporary selections cost no drawing.
+  void selectRange(const vcf::Range& r) { must(m_book.select(r)); }
   void scrollIntoView(int row, int column) {
     vcf::Sheet& s = m_book.sheet();
     if (!m_hWnd) return;
+    if (!m_repaint) {
+      // Layout waits for repaint to go on again.
+      m_scrollPending = true;
+      return;
+    }
     bool moved = false;
     if (row < s.topRow) s.topRow = row, moved = true;
     while (row > lastShownRow() - 1 && s.topRow < row) ++s.topRow, moved = true;
@@ -574,6 +581,7 @@ class CGridCtrl : public COleControl {
   bool m_repaint = true;
   CRect m_pending;
   bool m_pendingAll = false;
+  bool m_scrollPending = false;
   int m_pendingR1 = 0, m_pendingR2 = 0, m_pendingC1 = 0, m_pendingC2 = 0;
   CCellEditor* m_editor = nullptr;
   int m_editRow = 0, m_editColumn = 0;

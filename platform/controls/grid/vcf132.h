@@ -18,9 +18,10 @@
 // column headings across the top (row 0, the header texts or letters), the
 // row numbers down the left, the sheet tabs along the bottom, the cells
 // with their fills, fonts, colours and alignment, a frame around the active
-// cell. Repaint off (property 16 = 0) draws nothing and does no layout per
-// cell; the cells changed meanwhile are remembered as one rectangle and
-// repainted when it goes on again. With repaint on a cell's change
+// cell (the selection itself is not drawn, so that a host's temporary
+// selections cost no drawing). Repaint off (property 16 = 0) draws nothing
+// and does no layout per cell; the cells changed meanwhile are remembered
+// as one rectangle and repainted when it goes on again. With repaint on a cell's change
 // invalidates that cell's rectangle only.
 //
 // The user: a click selects a cell (click event, selection change); a click
