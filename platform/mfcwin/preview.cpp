@@ -112,11 +112,14 @@ void CPrintPreviewWnd::OnPaint() {
   ::FillRect(mem, &all, white);
   ::DeleteObject(white);
   {
+    // The job may map the page as it likes; the copy below needs pixels.
+    const int saved = ::SaveDC(mem);
     CDC page;
     page.Attach(mem);
     page.m_bPrinting = TRUE;
     m_pages->DrawPage(&page, m_page, dpi);
     page.Detach();
+    ::RestoreDC(mem, saved);
   }
   ::BitBlt(dc.m_hDC, paper.left, paper.top, paper.Width(), paper.Height(), mem, 0, 0, SRCCOPY);
   ::SelectObject(mem, old);

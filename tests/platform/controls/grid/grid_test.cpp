@@ -3,9 +3,14 @@
 // editing and tabs, what it draws and what it invalidates.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/base/dirs.h"
+#include "platform/ole/version.h"
+#include "platform/win32/fileapi.h"
 #include "platform/wincore/clipboard.h"
 #include "platform/wincore/globalmem.h"
 #include "support/pictures.h"
@@ -15,6 +20,44 @@ namespace gridtest {
 namespace {
 
 using namespace vcf132;
+
+std::string registryText() {
+  std::ifstream in(platform::dirs::registryFile());
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The fixture found the class unregistered, registered the file from the
+// system folder and created the control: what that left behind.
+TEST_F(Grid, TheModuleIsSelfRegisteringAndRegistersOneControlClass) {
+  char dir[260];
+  GetSystemDirectory(dir, sizeof dir);
+  const std::string file = std::string(dir) + "/" + kModuleFile;
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSize(file.c_str(), &handle);
+  ASSERT_GT(size, 0u) << file;
+  std::vector<char> block(size);
+  ASSERT_TRUE(GetFileVersionInfo(file.c_str(), handle, size, block.data()));
+  void* mark = nullptr;
+  UINT length = 0;
+  EXPECT_TRUE(VerQueryValue(block.data(), "\\StringFileInfo\\040904B0\\OLESelfRegister", &mark, &length));
+
+  platform::ole::ControlClass cls;
+  ASSERT_TRUE(platform::ole::findControlClass(kClassId, &cls));
+  EXPECT_EQ(cls.progId, kProgId);
+  EXPECT_EQ(cls.name, "VCF132 Spreadsheet Control");
+  EXPECT_NE(cls.file.find("libVCF132.so"), std::string::npos) << cls.file;
+  EXPECT_EQ(platform::ole::controlClasses().size(), 1u);
+
+  // Registering again changes nothing; unregistering removes the class.
+  const std::string once = registryText();
+  HMODULE m = LoadLibrary(file.c_str());
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(procAddress<HRESULT (*)()>(m, "DllRegisterServer")(), S_OK);
+  EXPECT_EQ(registryText(), once);
+  EXPECT_EQ(procAddress<HRESULT (*)()>(m, "DllUnregisterServer")(), S_OK);
+  EXPECT_FALSE(platform::ole::findControlClass(kClassId, nullptr));
+  FreeLibrary(m);
+}
 
 TEST_F(Grid, DispatchCallsReadBackThroughTheControlsOwnProperties) {
   // Cell and entry texts under each number format of the column table.
