@@ -865,8 +865,16 @@ void CGridCtrl::OnKeyDown(UINT key, UINT, UINT) {
     case VK_LEFT: c = std::max(1, c - 1); break;
     case VK_RIGHT: c = std::min(s.columnCount, c + 1); break;
     case VK_HOME: c = 1; break;
-    case VK_PRIOR: r = std::max(1, r - page); break;
-    case VK_NEXT: r = std::min(vcf::kMaxRows, r + page); break;
+    case VK_PRIOR:  // the view and the cell move by a page
+      r = std::max(1, r - page);
+      s.topRow = std::max(1, s.topRow - page);
+      changedAll();
+      break;
+    case VK_NEXT:
+      r = std::min(vcf::kMaxRows, r + page);
+      s.topRow = std::min(vcf::kMaxRows, s.topRow + page);
+      changedAll();
+      break;
     case VK_F1 + 1: startEdit(nullptr); return;  // F2
     default: return;
   }
@@ -931,7 +939,6 @@ void CGridCtrl::endEdit() {
   hideEditor();
   if (!m_hWnd) return;
   if (!cancel) {
-    m_book.sheet().activeRow = m_editRow;  // unchanged unless the host moved it
     m_book.setEntry(m_editRow, m_editColumn, result);
     m_options[vcf132::kModified] = 1;
   }

@@ -255,7 +255,8 @@ HRESULT printJob(HWND owner, const PrintJob& job, bool dialog) {
     r.object = &info;
     if (platform::runModal(r) != IDOK) return S_OK;
   }
-  const std::string device = info.m_strPrinterName.IsEmpty() ? std::string(platform::gdi::kPdfPrinter) : info.m_strPrinterName.str();
+  const std::string device =
+      info.m_strPrinterName.IsEmpty() ? platform::gdi::defaultPrinterName() : info.m_strPrinterName.str();
   HDC dc = CreateDC(nullptr, device.c_str(), nullptr, nullptr);
   if (!dc) return E_FAIL;
   const int dpi = GetDeviceCaps(dc, LOGPIXELSX);

@@ -63,8 +63,8 @@ struct Parts {
 Parts headerParts(const std::string& codes);
 
 // Printing: the print dialog through the modal hook when asked (its
-// CPrintInfo names the printer and output file; the PDF printer when none
-// is named). S_OK also when the user cancels; E_FAIL when the printer does
+// CPrintInfo names the printer and output file; the default printer when
+// none is named). S_OK also when the user cancels; E_FAIL when the printer does
 // not open or the job fails.
 HRESULT printJob(HWND owner, const PrintJob& job, bool dialog);
 // The platform's preview window over the job's pages.

@@ -48,10 +48,10 @@
 // (kept only) are false until set.
 //
 // Printing (method 151): the print dialog through the modal hook when asked
-// for (a CPrintInfo; its printer and output file are used, the PDF printer
-// by default), then the print area (property 46, or the used cells) cut
-// into pages across, then down, with the header (40) and footer (41) at the
-// page's top and bottom: "&L", "&C", "&R" start the left, centre and right
+// for (a CPrintInfo; its printer and output file are used, the default
+// printer when it names none), then the print area (property 46, or the
+// used cells) cut into Letter pages across, then down, with the header (40)
+// and footer (41) at the page's top and bottom: "&L", "&C", "&R" start the left, centre and right
 // parts, "&D" is the date, "&T" the time, "&&" an ampersand. Print preview
 // (method 1325) shows the same pages in the platform's preview window.
 #include "platform/ole/variant.h"
@@ -141,7 +141,9 @@ enum Method : DISPID {
   kPrintPreview = 1325,    // ()
 };
 
-// Events (VTS_ lists as a host's sink map declares them).
+// Events (VTS_ lists as a host's sink map declares them). The quote list
+// also wires events 7, 9 and 14 and ignores them; this control never fires
+// them.
 enum Event : DISPID {
   kEventClick = 1,         // (long row, long column); row 0 the headings
   kEventDblClick = 2,      // (long row, long column)

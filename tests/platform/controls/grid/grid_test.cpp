@@ -407,6 +407,27 @@ TEST_F(Grid, MouseMessagesPostedToTheWindowActLikeTheUsers) {
   EXPECT_NE(std::find(host.events.begin(), host.events.end(), "click 0,2"), host.events.end());
 }
 
+TEST_F(Grid, KeysMoveTheActiveCellAndScrollTheFirstVisibleRow) {
+  ::SetFocus(grid.m_hWnd);
+  key(grid.m_hWnd, VK_RIGHT);
+  key(grid.m_hWnd, VK_DOWN);
+  LONG row = 0, column = 0;
+  ASSERT_EQ(call(kGetActiveCell, VTS_PI4 VTS_PI4, &row, &column), S_OK);
+  EXPECT_EQ(row, 2);
+  EXPECT_EQ(column, 2);
+  // Page Down: the rows on screen (18 whole ones in 340 pixels) further.
+  key(grid.m_hWnd, VK_NEXT);
+  ASSERT_EQ(call(kGetActiveCell, VTS_PI4 VTS_PI4, &row, &column), S_OK);
+  EXPECT_EQ(row, 20);
+  EXPECT_EQ(getLong(kFirstVisibleRow), 19);
+  EXPECT_EQ(getLong(kSelFirstRow), 20) << "the selection follows";
+  EXPECT_EQ(getText(kSelectionText), "B20");
+  key(grid.m_hWnd, VK_PRIOR);
+  EXPECT_EQ(getLong(kFirstVisibleRow), 1);
+  ASSERT_EQ(call(kGetActiveCell, VTS_PI4 VTS_PI4, &row, &column), S_OK);
+  EXPECT_EQ(row, 2);
+}
+
 TEST_F(Grid, CopyPutsTheSelectionOnTheClipboardAsTabSeparatedLines) {
   ASSERT_EQ(setCell(1, 1, "IBM"), S_OK);
   ASSERT_EQ(setCell(1, 2, "101.5"), S_OK);
