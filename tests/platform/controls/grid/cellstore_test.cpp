@@ -80,4 +80,25 @@ TEST(CellStore, NewSheetsTakeTheNextUnusedName) {
   EXPECT_EQ(b.current(), 2);
 }
 
+TEST(CellStore, RangesInsideColumnsMoveOnlyThoseColumns) {
+  vcf::Book b;
+  for (int r = 1; r <= 4; ++r)
+    for (int c = 1; c <= 3; ++c) b.setText(r, c, std::to_string(r * 10 + c));
+  // Rows 2-3 of column 2 go; column 2 moves up two, the others stay.
+  ASSERT_EQ(b.deleteRange(vcf::Range{2, 2, 3, 2}, 2), vcf::Status::Ok);
+  EXPECT_EQ(b.shownText(2, 2), "42");
+  EXPECT_EQ(b.shownText(3, 2), "");
+  EXPECT_EQ(b.shownText(2, 1), "21");
+  EXPECT_EQ(b.shownText(4, 3), "43");
+  // And back in: one row opened at 1 in columns 1-2.
+  ASSERT_EQ(b.insertRange(vcf::Range{1, 1, 1, 2}, 2), vcf::Status::Ok);
+  EXPECT_EQ(b.shownText(1, 1), "");
+  EXPECT_EQ(b.shownText(2, 1), "11");
+  EXPECT_EQ(b.shownText(5, 1), "41");
+  EXPECT_EQ(b.shownText(3, 2), "42");
+  EXPECT_EQ(b.shownText(1, 3), "13");
+  EXPECT_EQ(b.lastRow(), 5);
+  EXPECT_EQ(b.insertRange(vcf::Range{1, 1, 1, 2}, 1), vcf::Status::BadValue) << "only rows moving down";
+}
+
 }  // namespace
