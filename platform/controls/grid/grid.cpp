@@ -340,6 +340,7 @@ class CGridCtrl : public COleControl {
   afx_msg void OnPaint();
   afx_msg void OnLButtonDown(UINT flags, CPoint pt);
   afx_msg void OnLButtonUp(UINT flags, CPoint pt);
+  afx_msg void OnMouseMove(UINT flags, CPoint pt);
   afx_msg void OnLButtonDblClk(UINT flags, CPoint pt);
   afx_msg void OnRButtonDown(UINT flags, CPoint pt);
   afx_msg void OnRButtonUp(UINT flags, CPoint pt);
@@ -412,6 +413,17 @@ class CGridCtrl : public COleControl {
     std::string name;
     m_book.sheetName(sheet, &name);
     return std::max(40, static_cast<int>(name.size()) * 7 + 16);
+  }
+  // The column whose heading's right edge is within 3 pixels of x, or 0.
+  int columnEdgeAt(CPoint pt) const {
+    if (!headingHeight() || pt.y < 0 || pt.y >= headingHeight()) return 0;
+    const vcf::Sheet& s = m_book.sheet();
+    const int last = lastShownColumn();
+    for (int c = s.leftColumn; c <= last; ++c) {
+      const int right = columnX(c) + px(m_book.columnWidth(c));
+      if (pt.x >= right - 3 && pt.x <= right + 3) return c;
+    }
+    return 0;
   }
   enum class Hit { None, Cell, ColumnHeading, RowHeading, Corner, Tab };
   Hit hitTest(CPoint pt, int* row, int* column) const;
@@ -589,6 +601,9 @@ class CGridCtrl : public COleControl {
   int m_tabSheet = 0;
   bool m_inStartEdit = false;
   bool m_cancelStart = false;
+  // Dragging a column heading's right edge.
+  int m_sizingColumn = 0;
+  int m_sizingFromX = 0, m_sizingFromWidth = 0;
 
   friend class CCellEditor;
 };
@@ -597,6 +612,7 @@ BEGIN_MESSAGE_MAP(CGridCtrl, COleControl)
   ON_WM_PAINT()
   ON_WM_LBUTTONDOWN()
   ON_WM_LBUTTONUP()
+  ON_WM_MOUSEMOVE()
   ON_WM_LBUTTONDBLCLK()
   ON_WM_RBUTTONDOWN()
   ON_WM_RBUTTONUP()
@@ -812,6 +828,15 @@ CGridCtrl::Hit CGridCtrl::hitTest(CPoint pt, int* row, int* column) const {
 void CGridCtrl::OnLButtonDown(UINT flags, CPoint pt) {
   fireMouse(vcf132::kEventMouseDown, 1, flags, pt);
   if (!m_hWnd) return;
+  if (const int edge = columnEdgeAt(pt)) {
+    // A heading's edge: the column's width follows the mouse until it is let go.
+    endEditIfAny();
+    m_sizingColumn = edge;
+    m_sizingFromX = pt.x;
+    m_sizingFromWidth = px(m_book.columnWidth(edge));
+    SetCapture();
+    return;
+  }
   int row = 0, column = 0;
   const Hit hit = hitTest(pt, &row, &column);
   if (hit != Hit::None) SetFocus();
@@ -836,7 +861,24 @@ void CGridCtrl::OnLButtonDown(UINT flags, CPoint pt) {
   }
 }
 
-void CGridCtrl::OnLButtonUp(UINT flags, CPoint pt) { fireMouse(vcf132::kEventMouseUp, 1, flags, pt); }
+void CGridCtrl::OnMouseMove(UINT, CPoint pt) {
+  if (!m_sizingColumn) return;
+  const int width = std::max(0, m_sizingFromWidth + static_cast<int>(pt.x) - m_sizingFromX);
+  if (width * vcf::kTwipsPerPixel == m_book.columnWidth(m_sizingColumn)) return;
+  m_book.setColumnWidth(m_sizingColumn, width * vcf::kTwipsPerPixel);
+  m_options[vcf132::kModified] = 1;
+  changedAll();
+}
+
+void CGridCtrl::OnLButtonUp(UINT flags, CPoint pt) {
+  if (m_sizingColumn) {
+    OnMouseMove(flags, pt);
+    m_sizingColumn = 0;
+    ::ReleaseCapture();
+  }
+  // After the width is set: a host reads the widths on mouse up.
+  fireMouse(vcf132::kEventMouseUp, 1, flags, pt);
+}
 void CGridCtrl::OnRButtonDown(UINT flags, CPoint pt) { fireMouse(vcf132::kEventMouseDown, 2, flags, pt); }
 void CGridCtrl::OnRButtonUp(UINT flags, CPoint pt) { fireMouse(vcf132::kEventMouseUp, 2, flags, pt); }
 

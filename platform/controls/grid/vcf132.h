@@ -29,7 +29,9 @@
 // the in-cell editor (a window-core edit control) after the start-edit
 // event, which the host may cancel; Enter ends it (end-edit event: the host
 // may replace the text or cancel), Escape cancels it (cancel-edit event).
-// Arrow keys, Home, Page Up and Page Down move the active cell. A click on
+// Arrow keys, Home, Page Up and Page Down move the active cell. Dragging
+// the right edge of a column heading sets that column's width (in whole
+// pixels); mouse up fires after the width is set. A click on
 // a sheet tab makes that sheet current (selection change); a double click
 // on a tab edits its name in place, and Enter fires sheet renamed (15).
 // Every key goes to the key-down event first; a host that sets the key to 0

@@ -46,7 +46,9 @@ class CGridHost : public CWnd {
                std::to_string(y));
   }
   BOOL OnMouseUp(short button, short, LONG x, LONG y) {
-    return log("up " + std::to_string(button) + " " + std::to_string(x) + "," + std::to_string(y));
+    log("up " + std::to_string(button) + " " + std::to_string(x) + "," + std::to_string(y));
+    if (onMouseUp) onMouseUp();
+    return TRUE;
   }
   BOOL log(std::string s) {
     events.push_back(std::move(s));
@@ -54,6 +56,7 @@ class CGridHost : public CWnd {
   }
   std::vector<std::string> events;
   std::function<void(BSTR*, short*)> onStartEdit, onEndEdit;
+  std::function<void()> onMouseUp;
   short keyToSwallow = 0;
   DECLARE_EVENTSINK_MAP()
 };

@@ -428,6 +428,32 @@ TEST_F(Grid, KeysMoveTheActiveCellAndScrollTheFirstVisibleRow) {
   EXPECT_EQ(row, 2);
 }
 
+TEST_F(Grid, DraggingAHeadingsEdgeSetsTheWidthBeforeMouseUpFires) {
+  // Column 2's right edge: 40 + 2 * 96 pixels, in the heading row.
+  const int edge = 40 + 2 * 96;
+  short widthAtMouseUp = 0;
+  host.events.clear();
+  ::PostMessage(grid.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(edge - 1, 10));
+  ::PostMessage(grid.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(edge + 20, 10));
+  ::PostMessage(grid.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(edge - 51, 10));
+  platform::pumpMessages();
+  // What a host reads in its mouse-up handler, as the quote list does.
+  host.onMouseUp = [&] {
+    d.InvokeHelper(kColumnWidth, DISPATCH_PROPERTYGET, VT_I2, &widthAtMouseUp, reinterpret_cast<const BYTE*>(VTS_I4), 2);
+  };
+  ::PostMessage(grid.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(edge - 61, 10));
+  platform::pumpMessages();
+  host.onMouseUp = nullptr;
+  EXPECT_EQ(widthAtMouseUp, (96 - 60) * 15);
+  EXPECT_EQ(host.events.back(), "up 1 " + std::to_string(edge - 61) + ",10");
+  EXPECT_EQ(std::find(host.events.begin(), host.events.end(), "click 0,2"), host.events.end())
+      << "an edge drag is no click on the heading";
+  short other = 0;
+  ASSERT_EQ(d.InvokeHelper(kColumnWidth, DISPATCH_PROPERTYGET, VT_I2, &other, reinterpret_cast<const BYTE*>(VTS_I4), 3),
+            S_OK);
+  EXPECT_EQ(other, 1440);
+}
+
 TEST_F(Grid, CopyPutsTheSelectionOnTheClipboardAsTabSeparatedLines) {
   ASSERT_EQ(setCell(1, 1, "IBM"), S_OK);
   ASSERT_EQ(setCell(1, 2, "101.5"), S_OK);
