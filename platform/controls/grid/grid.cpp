@@ -341,6 +341,7 @@ class CGridCtrl : public COleControl {
   afx_msg void OnLButtonDown(UINT flags, CPoint pt);
   afx_msg void OnLButtonUp(UINT flags, CPoint pt);
   afx_msg void OnMouseMove(UINT flags, CPoint pt);
+  afx_msg BOOL OnMouseWheel(UINT flags, short delta, CPoint pt);
   afx_msg void OnLButtonDblClk(UINT flags, CPoint pt);
   afx_msg void OnRButtonDown(UINT flags, CPoint pt);
   afx_msg void OnRButtonUp(UINT flags, CPoint pt);
@@ -613,6 +614,7 @@ BEGIN_MESSAGE_MAP(CGridCtrl, COleControl)
   ON_WM_LBUTTONDOWN()
   ON_WM_LBUTTONUP()
   ON_WM_MOUSEMOVE()
+  ON_WM_MOUSEWHEEL()
   ON_WM_LBUTTONDBLCLK()
   ON_WM_RBUTTONDOWN()
   ON_WM_RBUTTONUP()
@@ -868,6 +870,18 @@ void CGridCtrl::OnMouseMove(UINT, CPoint pt) {
   m_book.setColumnWidth(m_sizingColumn, width * vcf::kTwipsPerPixel);
   m_options[vcf132::kModified] = 1;
   changedAll();
+}
+
+BOOL CGridCtrl::OnMouseWheel(UINT, short delta, CPoint) {
+  // Three rows a notch; the active cell stays where it is.
+  vcf::Sheet& s = m_book.sheet();
+  const int rows = -delta / 120 * 3;
+  const int top = std::clamp(s.topRow + rows, 1, vcf::kMaxRows);
+  if (top == s.topRow) return TRUE;
+  endEditIfAny();
+  s.topRow = top;
+  changedAll();
+  return TRUE;
 }
 
 void CGridCtrl::OnLButtonUp(UINT flags, CPoint pt) {

@@ -29,7 +29,8 @@
 // the in-cell editor (a window-core edit control) after the start-edit
 // event, which the host may cancel; Enter ends it (end-edit event: the host
 // may replace the text or cancel), Escape cancels it (cancel-edit event).
-// Arrow keys, Home, Page Up and Page Down move the active cell. Dragging
+// Arrow keys, Home, Page Up and Page Down move the active cell; the mouse
+// wheel scrolls three rows a notch. Dragging
 // the right edge of a column heading sets that column's width (in whole
 // pixels); mouse up fires after the width is set. A click on
 // a sheet tab makes that sheet current (selection change); a double click

@@ -426,6 +426,15 @@ TEST_F(Grid, KeysMoveTheActiveCellAndScrollTheFirstVisibleRow) {
   EXPECT_EQ(getLong(kFirstVisibleRow), 1);
   ASSERT_EQ(call(kGetActiveCell, VTS_PI4 VTS_PI4, &row, &column), S_OK);
   EXPECT_EQ(row, 2);
+  // Two notches of the wheel towards the user: six rows on; back past the top stops at 1.
+  ::PostMessage(grid.m_hWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, -240), MAKELPARAM(100, 100));
+  platform::pumpMessages();
+  EXPECT_EQ(getLong(kFirstVisibleRow), 7);
+  ::PostMessage(grid.m_hWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, 360), MAKELPARAM(100, 100));
+  platform::pumpMessages();
+  EXPECT_EQ(getLong(kFirstVisibleRow), 1);
+  ASSERT_EQ(call(kGetActiveCell, VTS_PI4 VTS_PI4, &row, &column), S_OK);
+  EXPECT_EQ(row, 2) << "the wheel moves the view, not the cell";
 }
 
 TEST_F(Grid, DraggingAHeadingsEdgeSetsTheWidthBeforeMouseUpFires) {
