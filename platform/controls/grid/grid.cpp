@@ -544,10 +544,23 @@ class CGridCtrl : public COleControl {
   // The user moved to a cell: it becomes the selection and the active cell.
   void userSelect(int row, int column) {
     vcf::Sheet& s = m_book.sheet();
+    m_extendRow = row;
+    m_extendColumn = column;
     const bool same = s.activeRow == row && s.activeColumn == column && s.selection == vcf::Range{row, column, row, column};
     selectRange(vcf::Range{row, column, row, column});
     SetActiveCell(row, column);
     if (!same) fire(vcf132::kEventSelChange);
+  }
+  // Shift with a click or an arrow: from the active cell to (row, column).
+  void userExtend(int row, int column) {
+    const vcf::Sheet& s = m_book.sheet();
+    const vcf::Range r{std::min(row, s.activeRow), std::min(column, s.activeColumn), std::max(row, s.activeRow),
+                       std::max(column, s.activeColumn)};
+    if (r == s.selection) return;
+    m_extendRow = row;
+    m_extendColumn = column;
+    selectRange(r);
+    fire(vcf132::kEventSelChange);
   }
   void userSwitchSheet(int sheet) {
     if (sheet == m_book.current()) return;
@@ -602,6 +615,8 @@ class CGridCtrl : public COleControl {
   int m_tabSheet = 0;
   bool m_inStartEdit = false;
   bool m_cancelStart = false;
+  // The far corner of a selection extended with Shift.
+  int m_extendRow = 1, m_extendColumn = 1;
   // Dragging a column heading's right edge.
   int m_sizingColumn = 0;
   int m_sizingFromX = 0, m_sizingFromWidth = 0;
@@ -856,7 +871,8 @@ void CGridCtrl::OnLButtonDown(UINT flags, CPoint pt) {
       break;
     case Hit::Cell:
       endEditIfAny();
-      userSelect(row, column);
+      if (flags & MK_SHIFT) userExtend(row, column);
+      else userSelect(row, column);
       fireCell(vcf132::kEventClick, row, column);
       break;
     default: break;
@@ -913,7 +929,8 @@ void CGridCtrl::OnKeyDown(UINT key, UINT, UINT) {
   FireEvent(vcf132::kEventKeyDown, reinterpret_cast<const BYTE*>(VTS_PI2 VTS_I2), &k, shiftState());
   if (!k || !m_hWnd) return;  // the host kept it
   vcf::Sheet& s = m_book.sheet();
-  int r = s.activeRow, c = s.activeColumn;
+  const bool extend = (GetKeyState(VK_SHIFT) & 0x8000) && k != VK_F1 + 1;
+  int r = extend ? m_extendRow : s.activeRow, c = extend ? m_extendColumn : s.activeColumn;
   const int page = std::max(1, lastShownRow() - s.topRow);
   switch (k) {
     case VK_UP: r = std::max(1, r - 1); break;
@@ -934,7 +951,8 @@ void CGridCtrl::OnKeyDown(UINT key, UINT, UINT) {
     case VK_F1 + 1: startEdit(nullptr); return;  // F2
     default: return;
   }
-  userSelect(r, c);
+  if (extend) userExtend(r, c);
+  else userSelect(r, c);
 }
 
 void CGridCtrl::OnChar(UINT ch, UINT, UINT) {

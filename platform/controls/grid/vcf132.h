@@ -24,7 +24,8 @@
 // as one rectangle and repainted when it goes on again. With repaint on a cell's change
 // invalidates that cell's rectangle only.
 //
-// The user: a click selects a cell (click event, selection change); a click
+// The user: a click selects a cell (click event, selection change), with
+// Shift (a click or an arrow key) the range from the active cell; a click
 // on a heading gives row 0; a double click, F2 or a typed character starts
 // the in-cell editor (a window-core edit control) after the start-edit
 // event, which the host may cancel; Enter ends it (end-edit event: the host

@@ -470,16 +470,38 @@ TEST_F(Grid, CopyPutsTheSelectionOnTheClipboardAsTabSeparatedLines) {
   ASSERT_EQ(select(1, -1, 2, -1), S_OK);
   ASSERT_EQ(put(kNumberFormat, VT_BSTR, "0.00"), S_OK);
   ASSERT_EQ(call(kCopy, VTS_NONE), S_OK);
-  ASSERT_TRUE(::OpenClipboard(nullptr));
-  HANDLE h = ::GetClipboardData(CF_TEXT);
-  ASSERT_NE(h, nullptr);
-  const std::string text = static_cast<const char*>(GlobalLock(h));
-  GlobalUnlock(h);
-  ::CloseClipboard();
-  EXPECT_EQ(text, "IBM\t101.50\r\nMSFT\t\r\n");
+  auto clipboard = [] {
+    std::string text;
+    if (!::OpenClipboard(nullptr)) return std::string("<no clipboard>");
+    if (HANDLE h = ::GetClipboardData(CF_TEXT)) {
+      text = static_cast<const char*>(GlobalLock(h));
+      GlobalUnlock(h);
+    }
+    ::CloseClipboard();
+    return text;
+  };
+  EXPECT_EQ(clipboard(), "IBM\t101.50\r\nMSFT\t\r\n");
+
+  // The user's own selection: a click on B1, Shift and a click on A2.
+  const RECT b1 = cellRect(1, 2), a2 = cellRect(2, 1);
+  click(POINT{b1.left + 5, b1.top + 5});
+  const LPARAM at = MAKELPARAM(a2.left + 5, a2.top + 5);
+  ::PostMessage(grid.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, at);
+  ::PostMessage(grid.m_hWnd, WM_LBUTTONUP, MK_SHIFT, at);
+  platform::pumpMessages();
+  EXPECT_EQ(getText(kSelectionText), "A1:B2");
+  LONG row = 0, column = 0;
+  ASSERT_EQ(call(kGetActiveCell, VTS_PI4 VTS_PI4, &row, &column), S_OK);
+  EXPECT_EQ(row, 1);
+  EXPECT_EQ(column, 2) << "the active cell stays where the selection began";
+  ASSERT_EQ(call(kCopy, VTS_NONE), S_OK);
+  EXPECT_EQ(clipboard(), "IBM\t101.50\r\nMSFT\t\r\n");
+  ASSERT_EQ(select(1, 2, 1, 2), S_OK);
+  ASSERT_EQ(call(kCopy, VTS_NONE), S_OK);
+  EXPECT_EQ(clipboard(), "101.50\r\n");
 }
 
-// The grey look of a row that the quote list paints (Part of the view: solid
+// The grey look of a row that the quote list paints (solid
 // fill 0xC0C0C0 on black, bold), read from the rendered control.
 TEST_F(Grid, ARowsGreyFillAndBoldTextAreWhereTheViewPutsThem) {
   ASSERT_EQ(put(kShowGridLines, VT_BOOL, FALSE), S_OK);  // as the view sets it
