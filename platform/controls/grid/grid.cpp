@@ -304,8 +304,9 @@ class CGridCtrl : public COleControl {
       x.back = static_cast<vcf::Colour>(back) & 0xFFFFFF;
     });
   }
-  void SetRowHeights(LONG r1, LONG r2, short twips, BOOL) {
+  void SetRowHeights(LONG r1, LONG r2, short twips, BOOL asDefault) {
     must(m_book.setRowHeights(r1, r2, twips));
+    if (asDefault) must(m_book.setRowHeights(-1, -1, twips));
     changedAll();
   }
   void SelectRange(LONG r1, LONG c1, LONG r2, LONG c2) { selectRange(vcf::Range{r1, c1, r2, c2}); }

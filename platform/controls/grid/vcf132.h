@@ -137,7 +137,7 @@ enum Method : DISPID {
   kFitColumns = 215,       // (r1, c1, r2, c2, bool)
   kDefaultFont = 216,      // (text name, short size)
   kSetFill = 221,          // (short pattern, long fore, long back): pattern 1 solid
-  kSetRowHeights = 226,    // (r1, r2, short twips, bool)
+  kSetRowHeights = 226,    // (r1, r2, short twips, bool default): true also makes it every row's default
   kSelectRange = 228,      // (r1, c1, r2, c2)
   kSortRange = 230,        // (r1, c1, r2, c2, bool by rows, key1, key2, key3)
   kInsertSheets = 247,     // (sheet, count) before the sheet

@@ -132,6 +132,16 @@ TEST_F(Grid, DispatchCallsReadBackThroughTheControlsOwnProperties) {
   ASSERT_EQ(d.InvokeHelper(kRowHeight, DISPATCH_PROPERTYGET, VT_I2, &height, reinterpret_cast<const BYTE*>(VTS_I4), 1),
             S_OK);
   EXPECT_EQ(height, 250);
+  ASSERT_EQ(d.InvokeHelper(kRowHeight, DISPATCH_PROPERTYGET, VT_I2, &height, reinterpret_cast<const BYTE*>(VTS_I4), 40),
+            S_OK);
+  EXPECT_EQ(height, 250) << "with the flag, the default of every row";
+  ASSERT_EQ(call(kSetRowHeights, VTS_I4 VTS_I4 VTS_I2 VTS_BOOL, 2, 3, 400, FALSE), S_OK);
+  ASSERT_EQ(d.InvokeHelper(kRowHeight, DISPATCH_PROPERTYGET, VT_I2, &height, reinterpret_cast<const BYTE*>(VTS_I4), 3),
+            S_OK);
+  EXPECT_EQ(height, 400);
+  ASSERT_EQ(d.InvokeHelper(kRowHeight, DISPATCH_PROPERTYGET, VT_I2, &height, reinterpret_cast<const BYTE*>(VTS_I4), 4),
+            S_OK);
+  EXPECT_EQ(height, 250);
   ASSERT_EQ(d.InvokeHelper(kHeaderText, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr,
                            reinterpret_cast<const BYTE*>(VTS_I4 VTS_BSTR), 1, "Symbol"),
             S_OK);
