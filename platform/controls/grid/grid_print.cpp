@@ -56,19 +56,20 @@ void CellPainter::text(const RECT& r, const std::string& s, unsigned format, con
 void CellPainter::cell(const Book& book, int row, int column, const RECT& r, bool lines, bool hideText) {
   const Format& f = book.formatOf(row, column);
   RECT face = r;
+  const int line = std::max(1, scaled(1));  // a screen pixel, also on paper
   if (lines) {
-    face.right -= 1;
-    face.bottom -= 1;
+    face.right -= line;
+    face.bottom -= line;
   }
   HBRUSH fill = CreateSolidBrush(f.pattern == 1 ? f.fore : RGB(255, 255, 255));
   FillRect(dc_, &face, fill);
   DeleteObject(fill);
   if (lines) {
-    HBRUSH line = CreateSolidBrush(kGridLine);
-    RECT right{r.right - 1, r.top, r.right, r.bottom}, bottom{r.left, r.bottom - 1, r.right, r.bottom};
-    FillRect(dc_, &right, line);
-    FillRect(dc_, &bottom, line);
-    DeleteObject(line);
+    HBRUSH ink = CreateSolidBrush(kGridLine);
+    RECT right{r.right - line, r.top, r.right, r.bottom}, bottom{r.left, r.bottom - line, r.right, r.bottom};
+    FillRect(dc_, &right, ink);
+    FillRect(dc_, &bottom, ink);
+    DeleteObject(ink);
   }
   if (hideText) return;
   const Cell* c = book.cell(row, column);
@@ -87,7 +88,8 @@ void CellPainter::heading(const RECT& r, const std::string& s) {
   FillRect(dc_, &r, face);
   DeleteObject(face);
   HBRUSH edge = CreateSolidBrush(kHeadingEdge);
-  RECT right{r.right - 1, r.top, r.right, r.bottom}, bottom{r.left, r.bottom - 1, r.right, r.bottom};
+  const int line = std::max(1, scaled(1));
+  RECT right{r.right - line, r.top, r.right, r.bottom}, bottom{r.left, r.bottom - line, r.right, r.bottom};
   FillRect(dc_, &right, edge);
   FillRect(dc_, &bottom, edge);
   DeleteObject(edge);
