@@ -48,7 +48,9 @@ TEST(CellStore, NumbersAsWrittenAndAsTyped) {
   for (const Case& c : cases) {
     double v = 0;
     EXPECT_EQ(vcf::readNumber(c.text, c.typed, &v), c.number) << c.text;
-    if (c.number) EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    if (c.number) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
   }
   // A month and a day typed: a date of this year that "mm/dd" shows back.
   double date = 0;

@@ -315,8 +315,11 @@ TEST_F(Grid, SortingABlockByDescendingNumbersThenTextsLeavesTheOtherRowsWhereThe
   const char* rows[][3] = {{"Label above", "", ""}, {"ibm", "10", "x"}, {"AAPL", "30", "y"}, {"msft", "10", "z"},
                            {"Csco", "10", "w"},     {"dell", "20", "v"}, {"Label below", "", ""}};
   for (int r = 0; r < 7; ++r)
-    for (int c = 0; c < 3; ++c)
-      if (*rows[r][c]) ASSERT_EQ(setCell(r + 1, c + 1, rows[r][c]), S_OK);
+    for (int c = 0; c < 3; ++c) {
+      if (*rows[r][c]) {
+        ASSERT_EQ(setCell(r + 1, c + 1, rows[r][c]), S_OK);
+      }
+    }
   // Rows 2-6 by column 2 descending, then column 1 ascending without case.
   ASSERT_EQ(call(kSortRange, VTS_I4 VTS_I4 VTS_I4 VTS_I4 VTS_BOOL VTS_I4 VTS_I4 VTS_I4, 2, 1, 6, 3, TRUE, -2, 1, 0), S_OK);
   const char* expected[][3] = {{"Label above", "", ""}, {"AAPL", "30", "y"}, {"dell", "20", "v"}, {"Csco", "10", "w"},
@@ -584,10 +587,10 @@ TEST_F(Grid, TheGridOptionsAreKeptAndReadBack) {
                       {27, VT_BOOL, 0}, {26, VT_BOOL, 0}, {75, VT_BOOL, 1}, {101, VT_BOOL, 0}, {37, VT_BOOL, 1},
                       {48, VT_BOOL, 1}, {60, VT_BOOL, 1}, {80, VT_BOOL, 1}};
   for (const Opt& o : opts) {
-    if (o.vt == VT_I2) ASSERT_EQ(put(o.id, VT_I2, static_cast<int>(o.set)), S_OK) << o.id;
-    else ASSERT_EQ(put(o.id, VT_BOOL, static_cast<BOOL>(o.set)), S_OK) << o.id;
-    if (o.vt == VT_I2) EXPECT_EQ(getLong(o.id), o.set) << o.id;
-    else EXPECT_EQ(getBool(o.id), o.set != 0) << o.id;
+    // Short and bool travel as int through the argument list.
+    ASSERT_EQ(put(o.id, o.vt, static_cast<int>(o.set)), S_OK) << o.id;
+    const LONG got = o.vt == VT_I2 ? getLong(o.id) : (getBool(o.id) ? 1 : 0);
+    EXPECT_EQ(got, o.set) << o.id;
   }
   ASSERT_EQ(put(kTitle, VT_BSTR, "ZEV"), S_OK);
   EXPECT_EQ(getText(kTitle), "ZEV");
