@@ -75,6 +75,13 @@ class Grid : public zevtest::IsolatedTest {
   std::string cell(LONG row, LONG column);
   HRESULT setCell(LONG row, LONG column, const char* text);
   HRESULT setEntry(LONG row, LONG column, const char* text);
+  short columnWidth(LONG column) { return shortOf(vcf132::kColumnWidth, column); }
+  short rowHeight(LONG row) { return shortOf(vcf132::kRowHeight, row); }
+  short shortOf(DISPID id, LONG index) {
+    short v = -1;
+    EXPECT_EQ(d.InvokeHelper(id, DISPATCH_PROPERTYGET, VT_I2, &v, reinterpret_cast<const BYTE*>(VTS_I4), index), S_OK);
+    return v;
+  }
   HRESULT select(LONG r1, LONG c1, LONG r2, LONG c2) {
     return call(vcf132::kSelectRange, VTS_I4 VTS_I4 VTS_I4 VTS_I4, r1, c1, r2, c2);
   }

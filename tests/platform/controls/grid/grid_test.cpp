@@ -120,28 +120,14 @@ TEST_F(Grid, DispatchCallsReadBackThroughTheControlsOwnProperties) {
   ASSERT_EQ(d.InvokeHelper(kColumnWidth, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr,
                            reinterpret_cast<const BYTE*>(VTS_I4 VTS_I2), 3, 1024),
             S_OK);
-  short width = 0;
-  ASSERT_EQ(d.InvokeHelper(kColumnWidth, DISPATCH_PROPERTYGET, VT_I2, &width, reinterpret_cast<const BYTE*>(VTS_I4), 3),
-            S_OK);
-  EXPECT_EQ(width, 1024);
-  ASSERT_EQ(d.InvokeHelper(kColumnWidth, DISPATCH_PROPERTYGET, VT_I2, &width, reinterpret_cast<const BYTE*>(VTS_I4), 4),
-            S_OK);
-  EXPECT_EQ(width, 1440) << "the default: 96 pixels";
+  EXPECT_EQ(columnWidth(3), 1024);
+  EXPECT_EQ(columnWidth(4), 1440) << "the default: 96 pixels";
   ASSERT_EQ(call(kSetRowHeights, VTS_I4 VTS_I4 VTS_I2 VTS_BOOL, 1, 1, 250, TRUE), S_OK);
-  short height = 0;
-  ASSERT_EQ(d.InvokeHelper(kRowHeight, DISPATCH_PROPERTYGET, VT_I2, &height, reinterpret_cast<const BYTE*>(VTS_I4), 1),
-            S_OK);
-  EXPECT_EQ(height, 250);
-  ASSERT_EQ(d.InvokeHelper(kRowHeight, DISPATCH_PROPERTYGET, VT_I2, &height, reinterpret_cast<const BYTE*>(VTS_I4), 40),
-            S_OK);
-  EXPECT_EQ(height, 250) << "with the flag, the default of every row";
+  EXPECT_EQ(rowHeight(1), 250);
+  EXPECT_EQ(rowHeight(40), 250) << "with the flag, the default of every row";
   ASSERT_EQ(call(kSetRowHeights, VTS_I4 VTS_I4 VTS_I2 VTS_BOOL, 2, 3, 400, FALSE), S_OK);
-  ASSERT_EQ(d.InvokeHelper(kRowHeight, DISPATCH_PROPERTYGET, VT_I2, &height, reinterpret_cast<const BYTE*>(VTS_I4), 3),
-            S_OK);
-  EXPECT_EQ(height, 400);
-  ASSERT_EQ(d.InvokeHelper(kRowHeight, DISPATCH_PROPERTYGET, VT_I2, &height, reinterpret_cast<const BYTE*>(VTS_I4), 4),
-            S_OK);
-  EXPECT_EQ(height, 250);
+  EXPECT_EQ(rowHeight(3), 400);
+  EXPECT_EQ(rowHeight(4), 250);
   ASSERT_EQ(d.InvokeHelper(kHeaderText, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr,
                            reinterpret_cast<const BYTE*>(VTS_I4 VTS_BSTR), 1, "Symbol"),
             S_OK);
@@ -154,10 +140,8 @@ TEST_F(Grid, DispatchCallsReadBackThroughTheControlsOwnProperties) {
   // Fitting widths to the contents: a long text widens its column.
   ASSERT_EQ(setCell(20, 6, "A rather long description of a security"), S_OK);
   ASSERT_EQ(call(kFitColumns, VTS_I4 VTS_I4 VTS_I4 VTS_I4 VTS_BOOL, -1, 6, -1, 6, TRUE), S_OK);
-  ASSERT_EQ(d.InvokeHelper(kColumnWidth, DISPATCH_PROPERTYGET, VT_I2, &width, reinterpret_cast<const BYTE*>(VTS_I4), 6),
-            S_OK);
-  EXPECT_GT(width, 1440);
-  EXPECT_EQ(width % 15, 0) << "whole pixels";
+  EXPECT_GT(columnWidth(6), 1440);
+  EXPECT_EQ(columnWidth(6) % 15, 0) << "whole pixels";
 
   // Range texts, read and set again.
   struct RangeCase {
@@ -460,9 +444,7 @@ TEST_F(Grid, DraggingAHeadingsEdgeSetsTheWidthBeforeMouseUpFires) {
   ::PostMessage(grid.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(edge - 51, 10));
   platform::pumpMessages();
   // What a host reads in its mouse-up handler, as the quote list does.
-  host.onMouseUp = [&] {
-    d.InvokeHelper(kColumnWidth, DISPATCH_PROPERTYGET, VT_I2, &widthAtMouseUp, reinterpret_cast<const BYTE*>(VTS_I4), 2);
-  };
+  host.onMouseUp = [&] { widthAtMouseUp = columnWidth(2); };
   ::PostMessage(grid.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(edge - 61, 10));
   platform::pumpMessages();
   host.onMouseUp = nullptr;
@@ -470,10 +452,7 @@ TEST_F(Grid, DraggingAHeadingsEdgeSetsTheWidthBeforeMouseUpFires) {
   EXPECT_EQ(host.events.back(), "up 1 " + std::to_string(edge - 61) + ",10");
   EXPECT_EQ(std::find(host.events.begin(), host.events.end(), "click 0,2"), host.events.end())
       << "an edge drag is no click on the heading";
-  short other = 0;
-  ASSERT_EQ(d.InvokeHelper(kColumnWidth, DISPATCH_PROPERTYGET, VT_I2, &other, reinterpret_cast<const BYTE*>(VTS_I4), 3),
-            S_OK);
-  EXPECT_EQ(other, 1440);
+  EXPECT_EQ(columnWidth(3), 1440);
 }
 
 TEST_F(Grid, CopyPutsTheSelectionOnTheClipboardAsTabSeparatedLines) {
