@@ -5,8 +5,8 @@
 // layer at the preview's resolution, with the buttons Print, Next Page,
 // Previous Page and Close. The window text says "Page n of m".
 //
-// A view's OnFilePrintPreview (command ID_FILE_PRINT_PREVIEW) shows its
-// OnPrint pages here: each is drawn with the printer's page mapped onto the
+// CView::OnFilePrintPreview (mapped to ID_FILE_PRINT_PREVIEW by the views
+// that offer it) shows a view's OnPrint pages here: each is drawn with the printer's page mapped onto the
 // preview page. The spreadsheet control's print preview uses it as well.
 #include <memory>
 

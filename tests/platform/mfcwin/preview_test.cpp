@@ -34,7 +34,12 @@ class CTwoPageView : public CView {
     dc->FillSolidRect(&square, RGB(0, 0, 0));
   }
   int printed = 0;
+  DECLARE_MESSAGE_MAP()
 };
+
+BEGIN_MESSAGE_MAP(CTwoPageView, CView)
+  ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
+END_MESSAGE_MAP()
 
 class ViewPreview : public zevtest::IsolatedTest {};
 
