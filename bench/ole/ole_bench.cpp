@@ -69,10 +69,11 @@ class BenchSink : public platform::ole::EventSink {
  public:
   explicit BenchSink(CBenchHost* host) : host_(host) {}
   HRESULT Invoke(DISPID id, uint16_t, DISPPARAMS* p, VARIANT*, EXCEPINFO*, uint32_t*) override {
-    return platform::ole::dispatchEvent(host_, CBenchHost::eventSinkMap(), 7, id, p, hostState_);
+    return platform::ole::dispatchEvent(host_, CBenchHost::eventSinkMap(), 7, id, p, hostState_, nullptr, &cache_);
   }
 
  private:
+  platform::ole::SinkCache cache_;  // as a site keeps it
   CBenchHost* host_;
   AFX_MODULE_STATE* hostState_ = AfxGetStaticModuleState();
 };

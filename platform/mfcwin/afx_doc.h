@@ -108,6 +108,9 @@ class CView : public CWnd {
   afx_msg int OnMouseActivate(CWnd* desktop, UINT hitTest, UINT message);
   afx_msg LRESULT OnInitialUpdateMessage(WPARAM, LPARAM);
   afx_msg void OnFilePrint();
+  // The print preview window (afx_preview.h) over the OnPrint pages. Not in
+  // CView's own map: a view that offers it maps ID_FILE_PRINT_PREVIEW here.
+  afx_msg void OnFilePrintPreview();
   friend class CDocument;
   DECLARE_MESSAGE_MAP()
 };

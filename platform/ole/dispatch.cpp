@@ -22,11 +22,12 @@ const DispEntry* findDispEntry(const DispMap* map, const char* name) {
 
 HRESULT invokeDispMap(const DispMap* map, CCmdTarget* self, DISPID id, uint16_t flags, DISPPARAMS* params,
                       VARIANT* result, uint32_t* argErr, DispCache* cache) {
-  const DispEntry* e = cache && cache->map == map && cache->entry && cache->entry->id == id ? cache->entry : nullptr;
+  DispCache::Slot* slot = cache ? &cache->recent[DispCache::slotOf(id)] : nullptr;
+  const DispEntry* e = slot && slot->map == map && slot->entry && slot->entry->id == id ? slot->entry : nullptr;
   if (!e) {
     e = findDispEntry(map, id);
     if (!e) return DISP_E_MEMBERNOTFOUND;
-    if (cache) *cache = {map, e};
+    if (slot) *slot = {map, e};
   }
   DISPPARAMS none;
   return e->call(self, flags, params ? params : &none, result, argErr);
@@ -46,39 +47,43 @@ HRESULT ArgPack::load(const char* vts, va_list ap) {
     while (vts[count])
       if (++count > kMax) return E_INVALIDARG;
   n_ = count;
-  anyOwned_ = anyBoolRef_ = false;
+  nBools_ = nOwned_ = 0;
   // Last argument first.
+  VARIANT* v = vars_ + n_;
   for (uint32_t i = 0; i < n_; ++i) {
-    VARIANT& v = vars_[n_ - 1 - i];  // each case below fills it whole
-    owned_[n_ - 1 - i] = false;
-    boolTargets_[n_ - 1 - i] = nullptr;
+    --v;  // each case below fills it whole
     switch (vtOfByte(vts[i])) {
-      case VT_I2: v = varShort(static_cast<int16_t>(va_arg(ap, int))); break;
-      case VT_I4: v = varLong(va_arg(ap, int32_t)); break;
-      case VT_INT_PTR: v = varIntPtr(va_arg(ap, intptr_t)); break;
-      case VT_R4: v = varFloat(static_cast<float>(va_arg(ap, double))); break;
-      case VT_R8: v = varDouble(va_arg(ap, double)); break;
-      case VT_BOOL: v = varBool(va_arg(ap, int) != 0); break;
-      case VT_BSTR: v = varString(va_arg(ap, const char*)); owned_[n_ - 1 - i] = anyOwned_ = true; break;
-      case VT_DISPATCH: v = VARIANT{}; v.vt = VT_DISPATCH; v.pdispVal = va_arg(ap, IDispatch*); break;
-      case VT_ERROR: v = VARIANT{}; v.vt = VT_ERROR; v.scode = va_arg(ap, SCODE); break;
-      case VT_VARIANT: v = *va_arg(ap, const VARIANT*); break;
-      case VT_BYREF | VT_I2: v = varByRef(va_arg(ap, int16_t*)); break;
-      case VT_BYREF | VT_I4: v = varByRef(va_arg(ap, int32_t*)); break;
-      case VT_BYREF | VT_R8: v = varByRef(va_arg(ap, double*)); break;
-      case VT_BYREF | VT_BSTR: v = varByRef(va_arg(ap, BSTR*)); break;
+      case VT_I4: *v = varLong(va_arg(ap, int32_t)); break;
       case VT_BYREF | VT_BOOL: {
+        const auto slot = static_cast<uint8_t>(v - vars_);
         int32_t* target = va_arg(ap, int32_t*);
-        boolTargets_[n_ - 1 - i] = target;
-        anyBoolRef_ = true;
-        bools_[n_ - 1 - i] = (target && *target) ? VARIANT_TRUE : VARIANT_FALSE;
-        v = varBoolRef(&bools_[n_ - 1 - i]);
+        bools_[slot] = (target && *target) ? VARIANT_TRUE : VARIANT_FALSE;
+        if (target) {
+          boolTargets_[nBools_] = target;
+          boolAt_[nBools_++] = slot;
+        }
+        *v = varBoolRef(&bools_[slot]);
         break;
       }
+      case VT_I2: *v = varShort(static_cast<int16_t>(va_arg(ap, int))); break;
+      case VT_INT_PTR: *v = varIntPtr(va_arg(ap, intptr_t)); break;
+      case VT_R4: *v = varFloat(static_cast<float>(va_arg(ap, double))); break;
+      case VT_R8: *v = varDouble(va_arg(ap, double)); break;
+      case VT_BOOL: *v = varBool(va_arg(ap, int) != 0); break;
+      case VT_BSTR:
+        *v = varString(va_arg(ap, const char*));
+        ownedAt_[nOwned_++] = static_cast<uint8_t>(v - vars_);
+        break;
+      case VT_DISPATCH: *v = VARIANT{}; v->vt = VT_DISPATCH; v->pdispVal = va_arg(ap, IDispatch*); break;
+      case VT_ERROR: *v = VARIANT{}; v->vt = VT_ERROR; v->scode = va_arg(ap, SCODE); break;
+      case VT_VARIANT: *v = *va_arg(ap, const VARIANT*); break;
+      case VT_BYREF | VT_I2: *v = varByRef(va_arg(ap, int16_t*)); break;
+      case VT_BYREF | VT_I4: *v = varByRef(va_arg(ap, int32_t*)); break;
+      case VT_BYREF | VT_R8: *v = varByRef(va_arg(ap, double*)); break;
+      case VT_BYREF | VT_BSTR: *v = varByRef(va_arg(ap, BSTR*)); break;
       default:
-        for (uint32_t j = 0; j < i; ++j)
-          if (owned_[n_ - 1 - j]) VariantClear(&vars_[n_ - 1 - j]);
-        n_ = 0;
+        freeStrings();
+        n_ = nBools_ = nOwned_ = 0;
         return E_INVALIDARG;
     }
   }
@@ -87,17 +92,9 @@ HRESULT ArgPack::load(const char* vts, va_list ap) {
   return S_OK;
 }
 
-void ArgPack::writeBack() {
-  if (!anyBoolRef_) return;
-  for (uint32_t i = 0; i < n_; ++i)
-    if (boolTargets_[i]) *boolTargets_[i] = bools_[i] ? 1 : 0;
-}
-
-ArgPack::~ArgPack() {
+void ArgPack::freeStrings() {
   // Dispatch pointers and variants passed in belong to the caller.
-  if (!anyOwned_) return;
-  for (uint32_t i = 0; i < n_; ++i)
-    if (owned_[i]) VariantClear(&vars_[i]);
+  for (uint32_t k = 0; k < nOwned_; ++k) VariantClear(&vars_[ownedAt_[k]]);
 }
 
 HRESULT storeVariantAs(const VARIANT& v, VARTYPE vt, void* out) {

@@ -19,6 +19,11 @@
 //     DISP_PROPERTY_EX_ID(CMyCtrl, "Count", 2, GetCount, SetCount, VT_I2)
 //   END_DISPATCH_MAP()
 //
+// A member answers an error by throwing DispatchError (the call then
+// answers its code and writes no result). DISP_PROPERTY_PARAM_ID is a
+// property with arguments (a cell by row and column): its get member takes
+// the arguments, its put member the arguments and then the value.
+//
 // Event sink maps are the host's side of events: handlers by (control id,
 // dispatch id) that return whether they handled the event.
 #include <cstdarg>
@@ -51,6 +56,12 @@ class CCmdTarget;
 
 namespace platform::ole {
 
+// Thrown by a member to answer an error code.
+struct DispatchError {
+  HRESULT hr;
+};
+[[noreturn]] inline void throwDispatchError(HRESULT hr) { throw DispatchError{hr}; }
+
 // The VARTYPE that one VTS_ byte stands for.
 constexpr VARTYPE vtOfByte(char b) {
   const auto u = static_cast<unsigned char>(b);
@@ -74,12 +85,17 @@ struct DispMap {
 // Through the map and its bases.
 const DispEntry* findDispEntry(const DispMap* map, DISPID id);
 const DispEntry* findDispEntry(const DispMap* map, const char* name);  // case-blind
-// The entry found last, kept with its map: a host calls the same member
-// again and again, and the walk through the map and its bases is then
-// skipped.
+// The entries found last, kept with their map, a few by id: a host calls
+// the same members again and again, and the walk through the map and its
+// bases is then skipped.
 struct DispCache {
-  const DispMap* map = nullptr;
-  const DispEntry* entry = nullptr;
+  static constexpr unsigned kSlots = 16;
+  struct Slot {
+    const DispMap* map = nullptr;
+    const DispEntry* entry = nullptr;
+  };
+  Slot recent[kSlots];  // not "slots": a word Qt takes
+  static unsigned slotOf(DISPID id) { return static_cast<unsigned>(id) % kSlots; }
 };
 HRESULT invokeDispMap(const DispMap* map, CCmdTarget* self, DISPID id, uint16_t flags, DISPPARAMS* params,
                       VARIANT* result, uint32_t* argErr, DispCache* cache = nullptr);
@@ -94,22 +110,30 @@ class ArgPack {
   static constexpr uint32_t kMax = 16;
   // E_INVALIDARG for more than kMax arguments or an unknown type byte.
   HRESULT load(const char* vts, va_list args);
-  void writeBack();
-  ~ArgPack();
+  // Inline checks: most events carry neither a by-reference bool nor a
+  // string, and those with one have one or two.
+  void writeBack() {
+    for (uint32_t k = 0; k < nBools_; ++k) *boolTargets_[k] = bools_[boolAt_[k]] ? 1 : 0;
+  }
+  ~ArgPack() {
+    if (nOwned_) freeStrings();
+  }
   DISPPARAMS params{};
 
  private:
+  void freeStrings();
   // Left unset: load sets the first n of each (an event with two
   // arguments should not clear sixteen).
   union {
     VARIANT vars_[kMax];
   };
   VARIANT_BOOL bools_[kMax];
-  int32_t* boolTargets_[kMax];
-  bool owned_[kMax];
+  int32_t* boolTargets_[kMax];  // the k-th by-reference bool's BOOL
+  uint8_t boolAt_[kMax];        // and its slot in vars_/bools_
+  uint8_t ownedAt_[kMax];       // slots holding a string made here
   uint32_t n_ = 0;
-  bool anyOwned_ = false;    // a string to free at the end
-  bool anyBoolRef_ = false;  // a bool to write back
+  uint32_t nBools_ = 0;
+  uint32_t nOwned_ = 0;
 
  public:
   ArgPack() {}
@@ -153,16 +177,21 @@ struct Arg;
 
 template <class A>
 struct Arg<A, std::enable_if_t<std::is_arithmetic_v<A>>> {
-  VARIANT tmp;
+  A value{};
   HRESULT load(const VARIANT& v, VARTYPE vt) {
+    // The value read out, not the variant copied: the caller has just
+    // written it field by field, and a whole copy would wait for that.
     if (v.vt == vt) {
-      tmp = v;
+      value = numberOf<A>(v);
       return S_OK;
     }
+    VARIANT tmp;
     VariantInit(&tmp);
-    return VariantChangeType(&tmp, &v, 0, vt);
+    const HRESULT hr = VariantChangeType(&tmp, &v, 0, vt);
+    if (SUCCEEDED(hr)) value = numberOf<A>(tmp);
+    return hr;
   }
-  A get() const { return numberOf<A>(tmp); }
+  A get() const { return value; }
   void done() {}
 };
 
@@ -261,9 +290,12 @@ template <class R>
   }
 }
 
-template <class T, auto Fn, VARTYPE VtRet, class... A, size_t... I>
-HRESULT callMember(T* self, const char* vts, DISPPARAMS* p, VARIANT* result, uint32_t* argErr,
-                   std::index_sequence<I...>) {
+// The member called with the caller's arguments; its result handed to
+// take (a dispatch call stores it into a variant, an event handler's flag
+// is read straight).
+template <class T, auto Fn, class... A, class Take, size_t... I>
+[[gnu::always_inline]] inline HRESULT callMember(T* self, const char* vts, DISPPARAMS* p, uint32_t* argErr,
+                                                 Take&& take, std::index_sequence<I...>) {
   constexpr uint32_t n = sizeof...(A);
   if (!p || p->cArgs != n) return DISP_E_BADPARAMCOUNT;
   std::tuple<Arg<std::remove_cv_t<std::remove_reference_t<A>>>...> args;
@@ -281,10 +313,15 @@ HRESULT callMember(T* self, const char* vts, DISPPARAMS* p, VARIANT* result, uin
     return hr;
   }
   using R = typename Member<decltype(Fn)>::Ret;
-  if constexpr (std::is_void_v<R>) {
-    (self->*Fn)(std::get<I>(args).get()...);
-  } else {
-    storeResult(result, VtRet, (self->*Fn)(std::get<I>(args).get()...));
+  try {
+    if constexpr (std::is_void_v<R>) {
+      (self->*Fn)(std::get<I>(args).get()...);
+    } else {
+      take((self->*Fn)(std::get<I>(args).get()...));
+    }
+  } catch (const DispatchError& e) {
+    (std::get<I>(args).done(), ...);
+    return e.hr;
   }
   (std::get<I>(args).done(), ...);
   return S_OK;
@@ -296,7 +333,19 @@ template <class C, class R, class... A>
 struct Caller<R (C::*)(A...)> {
   template <class T, auto Fn, VARTYPE VtRet>
   static HRESULT call(T* self, const char* vts, DISPPARAMS* p, VARIANT* result, uint32_t* argErr) {
-    return callMember<T, Fn, VtRet, A...>(self, vts, p, result, argErr, std::index_sequence_for<A...>{});
+    return callMember<T, Fn, A...>(
+        self, vts, p, argErr, [result](auto&& r) { storeResult(result, VtRet, std::forward<decltype(r)>(r)); },
+        std::index_sequence_for<A...>{});
+  }
+  // An event handler: its BOOL result is the handled flag.
+  template <class T, auto Fn>
+  static HRESULT handle(T* self, const char* vts, DISPPARAMS* p, BOOL* handled) {
+    uint32_t e = 0;
+    BOOL done = FALSE;
+    const HRESULT hr = callMember<T, Fn, A...>(
+        self, vts, p, &e, [&done](auto&& r) { done = r ? TRUE : FALSE; }, std::index_sequence_for<A...>{});
+    if (handled) *handled = SUCCEEDED(hr) && done;
+    return hr;
   }
 };
 
@@ -314,6 +363,20 @@ HRESULT property(CCmdTarget* self, uint16_t flags, DISPPARAMS* p, VARIANT* resul
     return Caller<decltype(Get)>::template call<T, Get, Vt>(t, "", p, result, argErr);
   }
   return DISP_E_MEMBERNOTFOUND;
+}
+
+// A VTS_ list with one more type at its end (a put's value).
+template <size_t N>
+struct VtsPlus {
+  char bytes[N + 1];
+};
+template <size_t N>
+constexpr VtsPlus<N> vtsPlus(const char (&vts)[N], VARTYPE vt) {
+  VtsPlus<N> out{};
+  for (size_t i = 0; i + 1 < N; ++i) out.bytes[i] = vts[i];
+  out.bytes[N - 1] = static_cast<char>(vt);
+  out.bytes[N] = 0;
+  return out;
 }
 
 }  // namespace detail
@@ -365,6 +428,21 @@ struct AFX_EVENTSINKMAP : platform::ole::SinkMap {};
   ::platform::ole::DispEntry{name, dispid,                                                                 \
                              &::platform::ole::detail::property<theClass, &theClass::pfnGet, &theClass::pfnSet, vt>},
 
+// A property with arguments: pfnGet(args...) -> vt, pfnSet(args..., value).
+#define DISP_PROPERTY_PARAM_ID(theClass, name, dispid, pfnGet, pfnSet, vt, vtsParams)                       \
+  ::platform::ole::DispEntry{name, dispid, [](CCmdTarget* self, uint16_t flags, DISPPARAMS* p, VARIANT* r,      \
+                                              uint32_t* e) -> HRESULT {                                        \
+    static constexpr char vts[] = vtsParams;                                                                   \
+    static constexpr auto vtsPut = ::platform::ole::detail::vtsPlus(vtsParams, vt);                            \
+    if (flags & DISPATCH_PROPERTYPUT)                                                                          \
+      return ::platform::ole::detail::Caller<decltype(&theClass::pfnSet)>::template call<theClass,             \
+          &theClass::pfnSet, VT_EMPTY>(static_cast<theClass*>(self), vtsPut.bytes, p, nullptr, e);            \
+    if (flags & DISPATCH_PROPERTYGET)                                                                          \
+      return ::platform::ole::detail::Caller<decltype(&theClass::pfnGet)>::template call<theClass,             \
+          &theClass::pfnGet, vt>(static_cast<theClass*>(self), vts, p, r, e);                                 \
+    return DISP_E_MEMBERNOTFOUND;                                                                              \
+  }},
+
 #define DECLARE_EVENTSINK_MAP()                             \
  public:                                                    \
   static const AFX_EVENTSINKMAP* eventSinkMap();            \
@@ -385,13 +463,8 @@ struct AFX_EVENTSINKMAP : platform::ole::SinkMap {};
 #define ON_EVENT(theClass, id, dispid, pfnHandler, vtsParams)                                       \
   ::platform::ole::SinkEntry{id, dispid, [](CCmdTarget* self, DISPPARAMS* p, BOOL* handled) -> HRESULT { \
     static constexpr char vts[] = vtsParams;                                                        \
-    VARIANT r;                                                                                      \
-    VariantInit(&r);                                                                                \
-    uint32_t e = 0;                                                                                 \
-    const HRESULT hr = ::platform::ole::detail::Caller<decltype(&theClass::pfnHandler)>::template   \
-        call<theClass, &theClass::pfnHandler, VT_BOOL>(static_cast<theClass*>(self), vts, p, &r, &e); \
-    if (handled) *handled = SUCCEEDED(hr) && r.vt == VT_BOOL && r.boolVal;                           \
-    return hr;                                                                                      \
+    return ::platform::ole::detail::Caller<decltype(&theClass::pfnHandler)>::template               \
+        handle<theClass, &theClass::pfnHandler>(static_cast<theClass*>(self), vts, p, handled);     \
   }},
 
 namespace platform::ole {
@@ -408,4 +481,21 @@ const SinkMap* baseSinkMap() {
 }
 // The handler of (control id, dispatch id) in the map and its bases.
 const SinkEntry* findSinkEntry(const SinkMap* map, UINT ctrlId, DISPID id);
+// The handler a site looked up last (or that it has none): a control fires
+// the same event again and again, and the walk is then skipped.
+struct SinkCache {
+  const SinkMap* map = nullptr;
+  UINT ctrlId = 0;
+  DISPID id = 0;
+  const SinkEntry* entry = nullptr;
+  const SinkEntry* find(const SinkMap* m, UINT c, DISPID i) {
+    if (m != map || c != ctrlId || i != id || !map) {
+      entry = findSinkEntry(m, c, i);
+      map = m;
+      ctrlId = c;
+      id = i;
+    }
+    return entry;
+  }
+};
 }  // namespace platform::ole

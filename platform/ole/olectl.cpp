@@ -592,10 +592,11 @@ CCmdTarget* platform::ole::createObjectOfClass(REFCLSID clsid, HMODULE* module, 
 }
 
 HRESULT platform::ole::dispatchEvent(CCmdTarget* host, const SinkMap* map, UINT ctrlId, DISPID id,
-                                     DISPPARAMS* params, AFX_MODULE_STATE* hostState, BOOL* handled) {
+                                     DISPPARAMS* params, AFX_MODULE_STATE* hostState, BOOL* handled,
+                                     SinkCache* cache) {
   BOOL done = FALSE;
   HRESULT hr = S_OK;
-  if (const SinkEntry* e = findSinkEntry(map, ctrlId, id)) {
+  if (const SinkEntry* e = cache ? cache->find(map, ctrlId, id) : findSinkEntry(map, ctrlId, id)) {
     AFX_MANAGE_STATE(hostState);
     hr = e->call(host, params, &done);
   }
@@ -614,11 +615,13 @@ class COleControlSite {
       if (!s->m_connected) return S_OK;
       CWnd* parent = CWnd::FromHandlePermanent(s->m_parent);
       if (!parent) return S_OK;
-      return platform::ole::dispatchEvent(parent, parent->GetEventSinkMap(), s->m_id, id, params, s->m_hostState);
+      return platform::ole::dispatchEvent(parent, parent->GetEventSinkMap(), s->m_id, id, params, s->m_hostState,
+                                          nullptr, &m_cache);
     }
 
    private:
     COleControlSite* m_site;
+    platform::ole::SinkCache m_cache;
   };
 
   XSink m_sink{this};

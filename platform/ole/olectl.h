@@ -381,7 +381,7 @@ T* createObjectOfClassAs(REFCLSID clsid, HMODULE* module) {
 // One event of control ctrlId to the host's sink map, in the host's module
 // state: S_OK also when no handler takes it.
 HRESULT dispatchEvent(CCmdTarget* host, const SinkMap* map, UINT ctrlId, DISPID id, DISPPARAMS* params,
-                      AFX_MODULE_STATE* hostState, BOOL* handled = nullptr);
+                      AFX_MODULE_STATE* hostState, BOOL* handled = nullptr, SinkCache* cache = nullptr);
 }  // namespace platform::ole
 
 // The control behind a window that CreateControl made, or null.
