@@ -36,7 +36,8 @@
 // on every tenth bar, 5 x 5 on every marker.
 //
 // Hit test: the value at the point against the band of the record and its
-// two neighbours (sentinels taking part as numbers), 10 px wider each way;
+// two neighbours, 10 px wider each way, leaving missing values out (as
+// numbers they would stretch the band down to the sentinel);
 // arrow and diamond styles test the band where their marks sit.
 //
 // Record: long 1, the Plot record, long line form, long default-name flag.

@@ -183,6 +183,10 @@ bool Plot::drawingOffScreen() const {
   return chart && chart->printing;
 }
 
+void Plot::drawAttachedShapes(VPort* port) {
+  if (markers && graphWindow) graphWindow->drawShapes(markers, R2_COPYPEN, port, false);
+}
+
 // ----- Period arithmetic --------------------------------------------------------------------------
 
 namespace {

@@ -177,6 +177,8 @@ class Plot : public VObject {
   bool paintingSuspended() const;
   // The chart draws into a printer or copy port, not the screen.
   bool drawingOffScreen() const;
+  // The studies' markers attached to the plot, drawn over it into the port.
+  void drawAttachedShapes(VPort* port);
   // y of a value in scale units (see the opening comment) over height.
   int32_t scaleToPixels(float value, int32_t height) const;
   // The name becomes the formatted text of a string resource or format.

@@ -204,7 +204,7 @@ int16_t Price::draw(VPort* port, VRectangle* area, const Date& firstShown, int32
   port->useBrush(oldBrush);
   port->usePen(oldPen);
   port->enableBkColor(wasOpaque);
-  if (markers && graphWindow) graphWindow->drawShapes(markers, R2_COPYPEN, port, false);
+  drawAttachedShapes(port);
   return 1;
 }
 
