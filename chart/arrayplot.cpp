@@ -242,6 +242,8 @@ int16_t ArrayPlot::draw(VPort* port, VRectangle* area, const Date& firstShown, i
         default: points.add(x, y);
       }
       lastX = x;
+      // The rest of the column adds nothing: go on at the next one.
+      if (!marker) i = f.first + f.columns.nextColumn(i - f.first, f.last + 1 - f.first) - 1;
     }
     if (!marker && s != 2) port->drawLines(&points);
   } else if (lineForm == 1) {
@@ -263,6 +265,7 @@ int16_t ArrayPlot::draw(VPort* port, VRectangle* area, const Date& firstShown, i
       points.add(x, f.y(v));
       port->drawLines(&points);
       lastX = x;
+      i = f.first + f.columns.nextColumn(i - f.first, f.last + 1 - f.first) - 1;
     }
     if (marksShown && !erasing) {
       drawSelectionMarks(port, area, firstShown, barsShown, scale);

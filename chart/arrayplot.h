@@ -18,7 +18,8 @@
 // negative, else the bottom. Nothing is clipped here.
 //
 // At most one polyline point, dot and histogram bar per pixel column (the
-// first record of the column); markers are drawn for every record. Missing
+// first record of the column with a value; the rest of the column is
+// skipped unread); markers are drawn for every record. Missing
 // values draw nothing: the polyline joins across them, every other form
 // leaves the gap empty. The point buffer (chart/pointbuffer.h) grows with
 // the bars, so long series draw to their last column.

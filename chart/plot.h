@@ -65,6 +65,9 @@ struct BarColumns {
   float step = 1.0f, lead = 0.0f;
   int32_t left = 0, originX = 0, wholeBars = 0;
   int32_t x(int32_t k) const;
+  // The first record after k, before end, whose x lies right of k's (else
+  // end): where the next column starts, without mapping the records between.
+  int32_t nextColumn(int32_t k, int32_t end) const;
 };
 
 class Plot : public VObject {
