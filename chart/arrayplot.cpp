@@ -158,7 +158,10 @@ bool frameOf(ArrayPlot& p, VPort* port, VRectangle* area, const Date& firstShown
 int16_t ArrayPlot::draw(VPort* port, VRectangle* area, const Date& firstShown, int32_t barsShown, float scale) {
   if (paintingSuspended() || !port) return 0;
   if (!isReady()) return 0;
-  if (!series) return 1;
+  if (!series) {
+    drawAttachedShapes(port);
+    return 1;
+  }
   Frame f;
   if (!frameOf(*this, port, area, firstShown, barsShown, scale, f)) return 0;
 
@@ -239,6 +242,8 @@ int16_t ArrayPlot::draw(VPort* port, VRectangle* area, const Date& firstShown, i
         default: points.add(x, y);
       }
       lastX = x;
+      // The rest of the column adds nothing: go on at the next one.
+      if (!marker) i = f.first + f.columns.nextColumn(i - f.first, f.last + 1 - f.first) - 1;
     }
     if (!marker && s != 2) port->drawLines(&points);
   } else if (lineForm == 1) {
@@ -260,6 +265,7 @@ int16_t ArrayPlot::draw(VPort* port, VRectangle* area, const Date& firstShown, i
       points.add(x, f.y(v));
       port->drawLines(&points);
       lastX = x;
+      i = f.first + f.columns.nextColumn(i - f.first, f.last + 1 - f.first) - 1;
     }
     if (marksShown && !erasing) {
       drawSelectionMarks(port, area, firstShown, barsShown, scale);
@@ -269,6 +275,7 @@ int16_t ArrayPlot::draw(VPort* port, VRectangle* area, const Date& firstShown, i
   port->useBrush(oldBrush);
   port->usePen(oldPen);
   port->enableBkColor(wasOpaque);
+  drawAttachedShapes(port);
   return 1;
 }
 
@@ -484,7 +491,7 @@ Plot* ArrayPlot::hitTestPoint(int32_t x, int32_t y, int32_t, VPort* port, VRecta
   if (!getVisibleRange(&d, 1, &i, &lastShown, &lead)) return nullptr;
   const int32_t lastIndex = series->count() - 1;
   const int32_t ip = i == 0 ? i : i - 1, in = i >= lastIndex ? i : i + 1;
-  float c = valueAt(i), p = valueAt(ip), n = valueAt(in);
+  float values[3] = {valueAt(i), valueAt(ip), valueAt(in)};
   float sx = 1.0f, sy = 1.0f;
   scalesOf(port, sx, sy);
   float range = rangeHigh - rangeLow;
@@ -492,25 +499,28 @@ Plot* ArrayPlot::hitTestPoint(int32_t x, int32_t y, int32_t, VPort* port, VRecta
   const float pxPerValue = float(area->height()) / range;
   float upperBand = 0.0f, lowerBand = 0.0f;  // pixels above (+) the values
   Security* anchor = anchorSecurity();
-  const bool anyValue = !sentinel(c) || !sentinel(p) || !sentinel(n);
+  const bool anyValue = std::any_of(values, values + 3, [](float w) { return !sentinel(w); });
   if (anchor && anyValue && (anchorsAtHigh(style) || anchorsAtLow(style))) {
     const bool high = anchorsAtHigh(style);
-    auto at = [&](int32_t j) {
-      const float a = high ? anchor->highAt(j) : anchor->lowAt(j);
-      return a == MISSING_VALUE_FLOAT ? 0.0f : a;
-    };
-    c = at(i);
-    p = at(ip);
-    n = at(in);
+    const int32_t at[3] = {i, ip, in};
+    for (int32_t k = 0; k < 3; ++k) values[k] = high ? anchor->highAt(at[k]) : anchor->lowAt(at[k]);
     upperBand = high ? 13.0f * sy : -3.0f * sy;
     lowerBand = high ? 3.0f * sy : -13.0f * sy;
   }
-  float hi = std::max({c, p, n}), lo = std::min({c, p, n});
+  // Missing values stay out of the band: as numbers they would stretch it
+  // down to the sentinel, and any click below the line would select it.
+  selected = 0;
+  float hi = -FLT_MAX, lo = FLT_MAX;
+  for (float w : values) {
+    if (sentinel(w)) continue;
+    hi = std::max(hi, w);
+    lo = std::min(lo, w);
+  }
+  if (lo > hi) return nullptr;
   if (lineForm == 1) {
     hi = std::max(hi, 0.0f);
     lo = std::min(lo, 0.0f);
   }
-  selected = 0;
   const float tolerance = 10.0f / pxPerValue;
   hi += upperBand / pxPerValue + tolerance;
   lo += lowerBand / pxPerValue - tolerance;

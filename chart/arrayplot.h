@@ -18,7 +18,8 @@
 // negative, else the bottom. Nothing is clipped here.
 //
 // At most one polyline point, dot and histogram bar per pixel column (the
-// first record of the column); markers are drawn for every record. Missing
+// first record of the column with a value; the rest of the column is
+// skipped unread); markers are drawn for every record. Missing
 // values draw nothing: the polyline joins across them, every other form
 // leaves the gap empty. The point buffer (chart/pointbuffer.h) grows with
 // the bars, so long series draw to their last column.
@@ -36,7 +37,8 @@
 // on every tenth bar, 5 x 5 on every marker.
 //
 // Hit test: the value at the point against the band of the record and its
-// two neighbours (sentinels taking part as numbers), 10 px wider each way;
+// two neighbours, 10 px wider each way, leaving missing values out (as
+// numbers they would stretch the band down to the sentinel);
 // arrow and diamond styles test the band where their marks sit.
 //
 // Record: long 1, the Plot record, long line form, long default-name flag.

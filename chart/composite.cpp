@@ -156,6 +156,16 @@ int16_t CompositePlot::draw(VPort* port, VRectangle* area, const Date& firstShow
   return 1;
 }
 
+int16_t CompositePlot::drawSelectionMarks(VPort* port, VRectangle* area, const Date& firstShown, int32_t barsShown,
+                                          float scale) {
+  Chart* chart = graphWindow ? graphWindow->getChart() : nullptr;
+  if (chart && !chart->paintingEnabled) return 0;
+  if (currentMember) return currentMember->drawSelectionMarks(port, area, firstShown, barsShown, scale);
+  for (uint32_t i = 0; i < members.count(); ++i)
+    memberAt(i)->drawSelectionMarks(port, area, firstShown, barsShown, scale);
+  return 1;
+}
+
 Plot* CompositePlot::hitTest(int32_t x, int32_t y, int32_t mode, VPort* port, VRectangle* area,
                              const Date& firstShown, int32_t barsShown, float scale) {
   Chart* chart = graphWindow ? graphWindow->getChart() : nullptr;
@@ -220,12 +230,21 @@ int16_t CompositePlot::selectMember(VPort* port, VRectangle* area, const Date& f
   Chart* chart = graphWindow ? graphWindow->getChart() : nullptr;
   if (chart && !chart->paintingEnabled) return 0;
   if (chart) period = chart->period;
+  // Marks already shown (every member's while none was current) go first,
+  // so that only the chosen member's stay.
+  if (marksShown && !members.isEmpty()) {
+    drawSelectionMarks(port, area, firstShown, barsShown, scale);
+    marksShown = 0;
+  }
   if (member) currentMember = member;
   else if (!currentMember && !members.isEmpty()) currentMember = memberAt(0);
   if (members.isEmpty()) return 1;
   xorShown = xorShown ? 0 : 1;
   selected = 1;
   currentMember->setSelected(1, 1, port, area, firstShown, barsShown, scale);
+  // The member's marks are the composite's now: the next highlight 3 (a
+  // paint's first step) takes them off before the paint.
+  marksShown = currentMember->marksShown;
   for (uint32_t i = 0; i < members.count(); ++i) {
     Plot* m = memberAt(i);
     if (m == currentMember) continue;

@@ -10,6 +10,8 @@
 // value (the composite's own without one); the setters change the current
 // member, or every member when `all` is set or Shift is held. Without any
 // member the colour setters answer 0xFF0000 and so does getMemberColor.
+// Its selection marks (highlight 2 and 3, around every paint) are the
+// current member's, or every member's without one.
 //
 // The composite owns its members. Members without a plot id get the
 // chart's next one as soon as the composite is in a pane.
@@ -43,6 +45,9 @@ class CompositePlot : public Plot {
   int16_t draw(VPort* port, VRectangle* area, const Date& firstShown, int32_t barsShown, float scale) override;
   int16_t drawDataText(VPort* port, VRectangle* area, const Date& date, int32_t barsShown, int32_t spare,
                        int32_t lineHeight, COLORREF textColour) override;
+  // The current member's marks, or without one every member's.
+  int16_t drawSelectionMarks(VPort* port, VRectangle* area, const Date& firstShown, int32_t barsShown,
+                             float scale) override;
   // Off only: the highlight, the selection and the current member go and
   // the composite is drawn again. Composites are selected by selectMember.
   int16_t setSelected(int16_t on, int32_t spare, VPort* port, VRectangle* area, const Date& firstShown,

@@ -1,5 +1,6 @@
 #include "chart/plot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <utility>
@@ -163,6 +164,21 @@ int32_t BarColumns::x(int32_t k) const {
   return static_cast<int32_t>(at + float(originX + left) + step * lead);
 }
 
+int32_t BarColumns::nextColumn(int32_t k, int32_t end) const {
+  const int32_t at = x(k);
+  int32_t j = k + 1;
+  if (step > 0.0f && step < 1.0f) {
+    // Where the rounded position passes k's, then a step back or on for
+    // float rounding; x never falls as k grows.
+    const float rounded = std::trunc(float(k + wholeBars) * step + 0.5f);
+    const float guess = std::ceil((rounded + 0.5f) / step) - float(wholeBars);
+    if (guess > float(j)) j = guess < float(end) ? static_cast<int32_t>(guess) : end;
+    while (j > k + 1 && x(j - 1) > at) --j;
+  }
+  while (j < end && x(j) <= at) ++j;
+  return j;
+}
+
 BarColumns Plot::barColumns(const VRectangle& area, int32_t barsShown, float lead, float scale) const {
   BarColumns c;
   c.left = area.x();
@@ -181,6 +197,10 @@ bool Plot::paintingSuspended() const {
 bool Plot::drawingOffScreen() const {
   const Chart* chart = graphWindow ? graphWindow->getChart() : nullptr;
   return chart && chart->printing;
+}
+
+void Plot::drawAttachedShapes(VPort* port) {
+  if (markers && graphWindow) graphWindow->drawShapes(markers, R2_COPYPEN, port, false);
 }
 
 // ----- Period arithmetic --------------------------------------------------------------------------

@@ -65,6 +65,9 @@ struct BarColumns {
   float step = 1.0f, lead = 0.0f;
   int32_t left = 0, originX = 0, wholeBars = 0;
   int32_t x(int32_t k) const;
+  // The first record after k, before end, whose x lies right of k's (else
+  // end): where the next column starts, without mapping the records between.
+  int32_t nextColumn(int32_t k, int32_t end) const;
 };
 
 class Plot : public VObject {
@@ -177,6 +180,8 @@ class Plot : public VObject {
   bool paintingSuspended() const;
   // The chart draws into a printer or copy port, not the screen.
   bool drawingOffScreen() const;
+  // The studies' markers attached to the plot, drawn over it into the port.
+  void drawAttachedShapes(VPort* port);
   // y of a value in scale units (see the opening comment) over height.
   int32_t scaleToPixels(float value, int32_t height) const;
   // The name becomes the formatted text of a string resource or format.

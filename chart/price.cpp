@@ -150,24 +150,28 @@ int16_t Price::draw(VPort* port, VRectangle* area, const Date& firstShown, int32
     lineBuffer.removeAll();
     lineBuffer.reserve(size_t(f.last - f.first + 2));
   }
-  float lastLow = -1.0f, lastHigh = -1.0f;
-  int32_t prevX = INT32_MIN;
+  const int32_t end = f.last + 1 - f.first;
   for (int32_t i = f.first; i <= f.last; ++i) {
     const int32_t x = f.x(i - f.first);
-    const float hi = security->highAt(i), lo = security->lowAt(i);
-    const bool sameColumn = x == prevX;
-    prevX = x;
-    if (sameColumn && !(lo < lastLow || hi > lastHigh)) continue;
     if (line) {
       const float v = lineValue(style, i);
       if (present(v)) lineBuffer.add(x, f.y(v));
       continue;
     }
-    if (present(hi) && present(lo)) {
+    // One bar a column: the union of the column's high-low ranges, so a
+    // record inside the bar adds nothing and one past it extends it.
+    const int32_t next = f.first + f.columns.nextColumn(i - f.first, end);
+    float lo = FLT_MAX, hi = -FLT_MAX;
+    for (int32_t j = i; j < next; ++j) {
+      const float h = security->highAt(j), l = security->lowAt(j);
+      if (present(h) && present(l)) {
+        lo = std::min(lo, l);
+        hi = std::max(hi, h);
+      }
+    }
+    if (lo <= hi) {
       port->moveTo(x, f.y(lo));
       port->lineTo(x, f.y(hi));
-      lastLow = lo;
-      lastHigh = hi;
     }
     const float close = security->closeAt(i);
     if (style == 1) {
@@ -198,13 +202,16 @@ int16_t Price::draw(VPort* port, VRectangle* area, const Date& firstShown, int32
         port->useBrush(&fill);
       }
     }
+    // A shared column leaves bars under a pixel apart, too narrow for the
+    // ticks and bodies of its later records.
     if (present(close)) prevClose = close;
+    i = next - 1;
   }
   if (line) port->drawLines(&lineBuffer);
   port->useBrush(oldBrush);
   port->usePen(oldPen);
   port->enableBkColor(wasOpaque);
-  if (markers && graphWindow) graphWindow->drawShapes(markers, R2_COPYPEN, port, false);
+  drawAttachedShapes(port);
   return 1;
 }
 

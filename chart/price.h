@@ -12,8 +12,11 @@
 // originX + left + pxPerBar * lead) for the k-th record in view, with
 // pxPerBar = (width + 1) / (bars - 1); the pane's smooth-scroll origin only
 // on screen (scale 1.0). Ticks are 3 px at 96 dpi and shrink to fit the
-// bar spacing; open ticks need room for both. Of several records in one
-// pixel column only those that extend the bar already drawn are drawn.
+// bar spacing; open ticks need room for both. Several records in one pixel
+// column draw one line from their lowest low to their highest high (the
+// same pixels as their own lines wherever those touch), so a record inside
+// the bar adds nothing and a column never holds more than one bar; their
+// ticks and bodies, under a pixel apart, are left out.
 //
 // Candles: rising or flat ones are hollow (the pane's background, framed
 // with the pen), falling ones filled with the plot's colour; a missing or

@@ -29,7 +29,7 @@ class ArrayPlotTest : public PaneTest {
   DataArray* seriesOf(const std::vector<float>& values, Security** made = nullptr) {
     std::vector<Bar> bars;
     for (float v : values) {
-      const float c = v == kGap ? 50.0f : v;
+      const float c = isSentinel(v) ? 50.0f : v;
       bars.push_back({c, c + 10.0f, c - 10.0f, c});
     }
     Security* s = securityOf(bars);
@@ -339,6 +339,35 @@ TEST_F(ArrayPlotTest, HitBandsAreTenPixelsWide) {
     Plot* hit = p->hitTest(200, c.y, 0, nullptr, &area, s->recordDate(0), 5, 1.0f);
     EXPECT_EQ(hit == p, c.hit) << c.form << " at " << c.y;
     EXPECT_EQ(p->selected != 0, c.hit) << c.form << " at " << c.y;
+  }
+}
+
+TEST_F(ArrayPlotTest, MissingValuesStayOutOfTheHitBand) {
+  // An indicator's first two bars have no result yet; 50 sits at y 100.
+  constexpr float kNoResult = -32081.0f;
+  for (float missing : {kNoResult, kGap}) {
+    Security* s = nullptr;
+    DataArray* a = seriesOf({missing, missing, 50, 50, 50}, &s);
+    auto chart = chartOf({s});
+    ArrayPlot* p = plotIn(*chart, a, 0);
+    VRectangle area(0, 0, 400, 200);
+    struct Case {
+      int32_t form, x, y;
+      bool hit;
+    } cases[] = {{0, 200, 100, true},   // on the line beside the missing value
+                 {0, 200, 190, false},  // far below it
+                 {0, 200, 115, false},
+                 {0, 0, 100, false},  // the missing value and its missing neighbour
+                 {0, 0, 190, false},
+                 {1, 200, 190, true},  // a histogram bar still reaches down to 0
+                 {1, 0, 190, false}};
+    for (const Case& c : cases) {
+      p->lineForm = c.form;
+      p->selected = 1;
+      Plot* hit = p->hitTest(c.x, c.y, 0, nullptr, &area, s->recordDate(0), 5, 1.0f);
+      EXPECT_EQ(hit == p, c.hit) << missing << " form " << c.form << " at " << c.x << "," << c.y;
+      EXPECT_EQ(p->selected != 0, c.hit) << missing << " form " << c.form << " at " << c.x << "," << c.y;
+    }
   }
 }
 

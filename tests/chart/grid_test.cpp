@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "calendar/dataarray.h"
+#include "chart/arrayplot.h"
 #include "chart/marker.h"
 #include "chart/plot_kit.h"
 #include "chart/price.h"
@@ -349,29 +351,45 @@ TEST_F(GridTest, MarkerShapesByCode) {
   }
 }
 
-TEST_F(GridTest, ThePricePlotDrawsItsMarkersOnItsOwnPort) {
+TEST_F(GridTest, EachPlotDrawsItsMarkersOnItsOwnPort) {
   Security* s = daily();
-  auto* price = new Price(s, RGB(0, 0, 255), 0, 1, 0);
-  g->insertPlot(price);
-  price->rangeLow = 0.0f;
-  price->rangeHigh = 100.0f;
+  auto closes = [&] {
+    auto* a = new DataArray(s, 'C');
+    for (int32_t i = 0; i < 20; ++i) a->putAt(i, 40.0f);
+    a->setCount(20);
+    return a;
+  };
+  struct Case {
+    const char* what;
+    Plot* plot;
+  } cases[] = {{"price bars", new Price(s, RGB(0, 0, 255), 0, 1, 0)},
+               {"polyline", new ArrayPlot(closes(), RGB(0, 0, 255), 0, 1, 0, 0, nullptr)},
+               {"histogram", new ArrayPlot(closes(), RGB(0, 0, 255), 0, 1, 0, 1, nullptr)},
+               {"array without a series", new ArrayPlot(nullptr, RGB(0, 0, 255), 0, 1, 0, 0, nullptr)}};
   Marker m(s->recordDate(3), 50.0f, 1, false, true, 0, RGB(0, 255, 0));
   VOrdCollect markers;
   markers.add(&m);
-  price->markers = &markers;
-  const auto steps = recorded([&](VPort& p, VRectangle& a) { price->draw(&p, &a, s->recordDate(0), 20, 1.0f); });
-  price->markers = nullptr;
+  for (const Case& c : cases) {
+    Plot* plot = c.plot;
+    g->insertPlot(plot);
+    plot->rangeLow = 0.0f;
+    plot->rangeHigh = 100.0f;
+    plot->markers = &markers;
+    const auto steps =
+        recorded([&](VPort& p, VRectangle& a) { EXPECT_TRUE(plot->draw(&p, &a, s->recordDate(0), 20, 1.0f)); });
+    plot->markers = nullptr;
+    ASSERT_FALSE(steps.empty()) << c.what;
+    const MetaStep& last = steps.back();
+    EXPECT_EQ(last.shape, MetaStep::Shape::Polygon) << c.what;
+    EXPECT_EQ(last.penColor, RGB(0, 255, 0)) << c.what;
+    // The tip at the marker's date and value.
+    int32_t x = 0, y = 0;
+    const float v = 50.0f;
+    g->toPixel(s->recordDate(3), v, x, y, nullptr);
+    EXPECT_EQ(last.points.at(0).x, x) << c.what;
+    EXPECT_EQ(last.points.at(0).y, y) << c.what;
+  }
   markers.removeAll();
-  ASSERT_FALSE(steps.empty());
-  const MetaStep& last = steps.back();
-  EXPECT_EQ(last.shape, MetaStep::Shape::Polygon);
-  EXPECT_EQ(last.penColor, RGB(0, 255, 0));
-  // The tip at the marker's date and value.
-  int32_t x = 0, y = 0;
-  const float v = 50.0f;
-  g->toPixel(s->recordDate(3), v, x, y, nullptr);
-  EXPECT_EQ(last.points.at(0).x, x);
-  EXPECT_EQ(last.points.at(0).y, y);
 }
 
 TEST_F(GridTest, TheCursorLineDrawnTwiceLeavesEveryPixelAsItWas) {

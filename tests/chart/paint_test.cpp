@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "chart/composite.h"
 #include "chart/plot_kit.h"
 #include "chart/price.h"
 #include "shell/printing/print_cancel.h"
@@ -41,6 +42,24 @@ class Filler : public Ranged<Plot> {
     port->useBrush(ob);
     return 1;
   }
+};
+
+// A Filler whose marks sit at (markX, 20) and who keeps its own mark flag,
+// as the real plots do.
+class MarkedFiller : public Filler {
+ public:
+  MarkedFiller(COLORREF c, int markX) : Filler(c), markX(markX) {}
+  int16_t drawSelectionMarks(VPort* port, VRectangle*, const Date&, int32_t, float) override {
+    ++r.marks;
+    marksShown = marksShown ? 0 : 1;
+    VBrush white(RGB(255, 255, 255), RGB(255, 255, 255));
+    VBrush* ob = port->useBrush(&white);
+    VRectangle mark(markX, 20, 6, 6);
+    port->fillRegion(&mark);
+    port->useBrush(ob);
+    return 1;
+  }
+  int markX;
 };
 
 class PaintTest : public PaneTest {
@@ -117,6 +136,53 @@ TEST_F(PaintTest, APaintLeavesStudyMarksHandlesCrossHairsAndCursorLineOnScreenEx
   EXPECT_EQ(g->cursorShown, 1);
   EXPECT_EQ(g->mouseFlags & 0x4, 0);
   chart->dataWindow = nullptr;
+}
+
+TEST_F(PaintTest, APaintLeavesASelectedCompositesMarksShowingExactlyOnce) {
+  // Two members with marks at x 20 and 60; the second one chosen, or none
+  // (then every member's marks show).
+  struct Case {
+    const char* what;
+    bool chooseSecond;
+    bool firstMarked, secondMarked;
+  } cases[] = {{"current member", true, false, true}, {"no current member", false, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto chart = chartOf({daily()});
+    auto* composite = new CompositePlot;
+    auto* first = new MarkedFiller(RGB(0, 0, 255), 20);
+    auto* second = new MarkedFiller(RGB(0, 0, 255), 60);
+    composite->addPlot(first);
+    composite->addPlot(second);
+    GraphWindow* g = paneOf(*chart, composite, 200, 100);
+    g->setFullRepaint(1);
+    repaint(g);
+    const std::vector<COLORREF> plain = image(g);
+    chart->setSelection(composite, 0);
+    if (c.chooseSecond) {
+      VPort port(g);
+      ASSERT_TRUE(port.open());
+      VRectangle area(0, 0, 199, 99);
+      EXPECT_TRUE(composite->selectMember(&port, &area, g->getFirstDate(), g->getBarsShown(), 1.0f, second));
+      port.close();
+    }
+    std::vector<COLORREF> before;
+    for (int pass = 0; pass < 3; ++pass) {
+      repaint(g);
+      const std::vector<COLORREF> after = image(g);
+      EXPECT_NE(after[22 * 200 + 22] == plain[22 * 200 + 22], c.firstMarked) << "paint " << pass;
+      EXPECT_NE(after[22 * 200 + 62] == plain[22 * 200 + 62], c.secondMarked) << "paint " << pass;
+      EXPECT_EQ(after[60 * 200 + 100], plain[60 * 200 + 100]) << "paint " << pass;
+      if (pass > 0) {
+        EXPECT_TRUE(after == before) << "paint " << pass << " changed the picture";
+      }
+      before = after;
+    }
+    EXPECT_EQ(composite->marksShown, 1);
+    EXPECT_EQ(second->marksShown, 1);
+    EXPECT_EQ(first->marksShown, c.firstMarked ? 1 : 0);
+    chart->setSelection(nullptr, 0);
+  }
 }
 
 TEST_F(PaintTest, ANewLastBarRepaintsOnlyTheLastColumnsAndAnEarlierChangeTheWholePane) {

@@ -119,22 +119,58 @@ TEST_F(PriceTest, CandlesAreHollowWhenRisingAndTakeThePreviousCloseWithoutAnOpen
 }
 
 TEST_F(PriceTest, ASecondRecordInAColumnIsDrawnOnlyWhenItExtendsTheBar) {
-  std::vector<Bar> bars(2000, {50, 52, 48, 50});
-  bars[1] = {50, 51, 49, 50};  // inside the first bar: skipped
-  bars[2] = {50, 55, 49, 50};  // above it: drawn
-  Security* s = securityOf(bars);
-  auto chart = chartOf({s});
-  Price* p = priceIn(*chart, s, 0.0f, 100.0f);
-  for (int32_t scaleType : {0, 1}) {
-    p->getGraphWindow()->scaleType = scaleType;
-    const auto steps = drawn(*p, s->recordDate(0), 2000);  // five records a column
-    const auto verticals = ofKind(steps, MetaStep::Kind::Line, 2);
-    std::vector<MetaStep> first;
-    for (const MetaStep& v : verticals)
-      if (v.points[0].x == 0 && v.points[0].y != v.points[1].y) first.push_back(v);
-    ASSERT_EQ(first.size(), 2u) << scaleType;
-    EXPECT_GT(first[0].points[0].y - first[0].points[1].y, 0) << scaleType;
-    EXPECT_LT(first[1].points[1].y, first[0].points[1].y) << scaleType;  // the higher high
+  // 2,000 records in 400 px: records 0 to 2 share column 0, whose bar runs
+  // over [48, 52] unless a case changes records 1 and 2.
+  constexpr float M = -32080.0f;
+  struct Case {
+    const char* what;
+    Bar second, third;
+    float low, high;  // of the column's one bar
+  } cases[] = {{"alike", {50, 52, 48, 50}, {50, 52, 48, 50}, 48, 52},
+               {"inside adds nothing", {50, 51, 49, 50}, {50, 52, 48, 50}, 48, 52},
+               {"above extends", {50, 51, 49, 50}, {50, 55, 49, 50}, 48, 55},
+               {"below extends", {50, 52, 45, 50}, {50, 51, 49, 50}, 45, 52},
+               {"both ways", {50, 56, 49, 50}, {50, 51, 44, 50}, 44, 56},
+               {"without a range", {50, M, M, 50}, {50, 51, 49, 50}, 48, 52}};
+  for (const Case& c : cases) {
+    std::vector<Bar> bars(2000, {50, 52, 48, 50});
+    bars[1] = c.second;
+    bars[2] = c.third;
+    Security* s = securityOf(bars);
+    auto chart = chartOf({s});
+    Price* p = priceIn(*chart, s, 0.0f, 100.0f);
+    GraphWindow* g = p->getGraphWindow();
+    for (int32_t scaleType : {0, 1}) {
+      g->scaleType = scaleType;
+      auto y = [&](float v) {
+        // The range's low, 0, plots at 0 on both scales.
+        const auto plotted = [&](float w) { return scaleType ? std::log(w) : w; };
+        return int32_t(200.0f - plotted(v) * (200.0f / plotted(100.0f)));
+      };
+      const auto verticals = ofKind(drawn(*p, s->recordDate(0), 2000), MetaStep::Kind::Line, 2);
+      std::vector<MetaStep> first;
+      for (const MetaStep& v : verticals)
+        if (v.points[0].x == 0 && v.points[0].y != v.points[1].y) first.push_back(v);
+      ASSERT_EQ(first.size(), 1u) << c.what << " " << scaleType;
+      EXPECT_EQ(first[0].points[0].y, y(c.low)) << c.what << " " << scaleType;
+      EXPECT_EQ(first[0].points[1].y, y(c.high)) << c.what << " " << scaleType;
+    }
+    // On the pane: the column holds the colour from the high to the low
+    // and nothing above or below (linear scale).
+    g->scaleType = 0;
+    windowstest::settle(host.hwnd());
+    platform::fillClient(g->hwnd(), RECT{0, 0, 400, 200}, RGB(255, 255, 255));
+    VPort port(g);
+    ASSERT_TRUE(port.open());
+    VRectangle area(0, 0, 400, 200);
+    ASSERT_TRUE(p->draw(&port, &area, s->recordDate(0), 2000, 1.0f));
+    port.close();
+    std::string column, want;
+    for (int32_t row = 80; row < 120; ++row) {
+      column += platform::readPixel(g->hwnd(), 0, row) == RGB(0, 0, 255) ? '#' : '.';
+      want += row > 200 - int32_t(2 * c.high) && row <= 200 - int32_t(2 * c.low) ? '#' : '.';
+    }
+    EXPECT_EQ(column, want) << c.what;
   }
 }
 
