@@ -20,6 +20,9 @@
 
 namespace pickertest {
 
+// The list control's library, loaded at start-up.
+extern HMODULE g_listControl;
+
 struct Entry {
   std::string symbol, name;
 };
