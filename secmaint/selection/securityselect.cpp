@@ -171,12 +171,15 @@ void SecuritySelectDlg::fillList() {
   tree_->setRedraw(false);
   tree_->removeAll();
   const bool native = list_ && list_->formatKind() == FORMAT_OWN;
+  bool filled = false;
   if (list_ && (acceptForeign_ || native)) {
     if (!ensureManager()) {
       tree_->setRedraw(true);
       return;
     }
+    // The fill switches redrawing on again when it is done.
     secdb::fillCheckList(*list_, tree_, &selection_);
+    filled = true;
     rowCount_ = tree_->count();
     // Refused rows carry their mark from the fill on, drawn or not, so that
     // the check buttons pass them by too.
@@ -189,7 +192,7 @@ void SecuritySelectDlg::fillList() {
     if (native) selectSortEntry();
   }
   directoryText_->putText(list_ ? list_->directory().str().c_str() : "");
-  tree_->setRedraw(true);
+  if (!filled) tree_->setRedraw(true);
 
   if (rowCount_ == 0) {
     std::string text;

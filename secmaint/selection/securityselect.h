@@ -78,10 +78,11 @@ class SecuritySelectDlg : public secmaint::SecurityCheckListDialog {
   bool groupChosen(VComboBox* combo);
   // The check lists' row test: 1 refuses the row.
   int16_t rowAllowed(SecurityList* list, int32_t row);
+  // Fills the tree from the list (after a fill, a sort or a directory).
+  void fillList();
 
  private:
   void initDialog();
-  void fillList();
   void fillGroupCombo();
   void updateOkAndCount(bool always);
   bool refused(int32_t row);
