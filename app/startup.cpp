@@ -17,6 +17,7 @@
 #include "app/mainframe.h"
 #include "shell/msgbox.h"
 #include "app/open_chart.h"
+#include "app/secmaint_services.h"
 #include "shell/private_label.h"
 #include "shell/program_settings.h"
 #include "shell/windows/treelist.h"
@@ -369,6 +370,9 @@ BOOL ZEV_App::initInstance() {
   initSecurityAccessTable(frame->m_hWnd);
   // What the price database shows through the frame's windows.
   secdb::installCdAdvertDialog();
+  // Security maintenance: the file-type selection, adding securities, the
+  // frame's list opening, and the shell's windows for the security lists.
+  app::installSecurityMaintenance();
   secdb::setDelayedQuotesNoticeHook([] {
     if (g_mainFrame) g_mainFrame->ShowDelayedQuotesNotice();
   });

@@ -131,13 +131,19 @@ const SecurityListItem* DataCdIndex::find(const char* symbol) {
 namespace secdb {
 
 namespace {
-AddSecurityHook g_addSecurity = nullptr;
+AddSecurityHooks g_addSecurity;
 }  // namespace
 
-AddSecurityHook setAddSecurityHook(AddSecurityHook hook) {
-  const AddSecurityHook previous = g_addSecurity;
-  g_addSecurity = hook;
+const AddSecurityHooks& addSecurityHooks() { return g_addSecurity; }
+
+AddSecurityHooks setAddSecurityHooks(AddSecurityHooks hooks) {
+  const AddSecurityHooks previous = g_addSecurity;
+  g_addSecurity = hooks;
   return previous;
+}
+
+AddSecurityHook setAddSecurityHook(AddSecurityHook hook) {
+  return setAddSecurityHooks({hook, false}).addSecurityToDatabase;
 }
 
 int16_t addSecurityToOwnDatabase(Security* s, SecurityList* list, int32_t, int32_t) {
@@ -298,9 +304,11 @@ int16_t addSymbolItem(SecurityList& list, SecurityListItem& entry) {
   security->setFromListItem(entry);
   security->storedPeriod = security->period = period;
   security->openInterestFlag = 1;
-  const AddSecurityHook add = g_addSecurity ? g_addSecurity : &addSecurityToOwnDatabase;
+  const AddSecurityHooks hooks = g_addSecurity;
+  const AddSecurityHook add = hooks.addSecurityToDatabase ? hooks.addSecurityToDatabase : &addSecurityToOwnDatabase;
   if (!add(security.get(), &list, 0, 0)) {
-    MsgBoxIds(0x10, nullptr, appTitleId, kIdsSecurityNotCreated, symbol.c_str());
+    if (!hooks.addSecurityToDatabase || !hooks.reportsFailures)
+      MsgBoxIds(0x10, nullptr, appTitleId, kIdsSecurityNotCreated, symbol.c_str());
     return -1;
   }
   return 1;

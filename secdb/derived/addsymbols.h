@@ -64,13 +64,23 @@ namespace secdb {
 int16_t addSecurityToOwnDatabase(Security* security, SecurityList* list, int32_t, int32_t);
 
 // How a new security is added: nonzero when its price file was written and
-// its entry added to the list. The security maintenance installs its own
-// (once it is built; tests do now); the default is addSecurityToOwnDatabase.
+// its entry added to the list. The security maintenance installs its own at
+// start-up, which shows its own failure message (reportsFailures), so that a
+// failed add gives one box; the default is addSecurityToOwnDatabase, whose
+// failures addSymbolItem reports.
 using AddSecurityHook = int16_t (*)(Security* security, SecurityList* list, int32_t, int32_t);
-// Installs a hook (null: the default) and returns the one it replaces.
+struct AddSecurityHooks {
+  AddSecurityHook addSecurityToDatabase = nullptr;
+  bool reportsFailures = false;
+};
+const AddSecurityHooks& addSecurityHooks();
+// Installs hooks (a null hook: the default) and returns the ones they replace.
+AddSecurityHooks setAddSecurityHooks(AddSecurityHooks hooks);
+// A hook that does not report (null: the default); returns the one it replaces.
 AddSecurityHook setAddSecurityHook(AddSecurityHook hook);
 
 using ScopedAddSecurityHook = platform::ScopedHook<&setAddSecurityHook, AddSecurityHook>;
+using ScopedAddSecurityHooks = platform::ScopedHook<&setAddSecurityHooks, AddSecurityHooks>;
 
 // The text of the progress board before the count.
 inline constexpr const char* kAddedSymbolsText = "Number of symbols added to list: ";

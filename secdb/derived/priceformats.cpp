@@ -69,24 +69,28 @@ int32_t formatTableIndex(int16_t kind) {
 
 // ---- the file-type selection ------------------------------------------------------------------
 
-Sectypesel::Sectypesel(VWindow* parent, const int16_t* kinds, int16_t kindSet, int32_t lineCount,
-                       const VString* lines) {
-  if (!kinds || !lines || lineCount <= 0) return;
+namespace secdb {
+
+namespace {
+FormatChooser g_formatChooser = nullptr;
+}  // namespace
+
+int16_t chooseFormatFromList(VWindow* parent, const int16_t* kinds, int16_t, int32_t count, const VString* lines) {
+  if (!kinds || !lines || count <= 0) return 0;
   std::vector<std::string> items;
-  items.reserve(size_t(lineCount));
-  for (int32_t k = 0; k < lineCount; ++k) items.push_back(lines[k].str());
-  const int picked = app::chooseFromList(app::idText(secdb::kIdsFormatSelectTitle), items, app::windowHandleOf(parent));
-  if (picked < 0 || picked >= lineCount) return;
-  // Line n is the n-th kind of the table present in the set.
-  int32_t line = 0;
-  for (int32_t k = 0; k < secdb::kFormatCount; ++k) {
-    if (!(kindSet & kinds[k])) continue;
-    if (line++ == picked) {
-      chosen_ = kinds[k];
-      return;
-    }
-  }
+  items.reserve(size_t(count));
+  for (int32_t k = 0; k < count; ++k) items.push_back(lines[k].str());
+  const int picked = app::chooseFromList(app::idText(kIdsFormatSelectTitle), items, app::windowHandleOf(parent));
+  return picked < 0 || picked >= count ? 0 : kinds[picked];
 }
+
+FormatChooser setFormatChooser(FormatChooser chooser) {
+  const FormatChooser previous = g_formatChooser;
+  g_formatChooser = chooser;
+  return previous;
+}
+
+}  // namespace secdb
 
 // ---- the format table -------------------------------------------------------------------------
 
@@ -133,8 +137,10 @@ int16_t SecurityList::formatsInDirectory(const char* directory, VWindow* parent)
 
 int16_t SecurityList::chooseFormat(VWindow* parent, int16_t kinds, const char* /*directory*/) {
   std::vector<VString> lines;
+  std::vector<int16_t> present;
   for (const secdb::FormatRow& row : secdb::kFormats) {
     if (!(kinds & row.kind)) continue;
+    present.push_back(row.kind);
     VString name;
     formatName(row.kind, name);
     VString line;
@@ -142,8 +148,8 @@ int16_t SecurityList::chooseFormat(VWindow* parent, int16_t kinds, const char* /
     lines.push_back(line);
   }
   if (lines.size() <= 1) return kinds;
-  Sectypesel dialog(parent, secdb::kKinds, kinds, int32_t(lines.size()), lines.data());
-  return dialog.chosenKind();
+  const secdb::FormatChooser choose = secdb::g_formatChooser ? secdb::g_formatChooser : &secdb::chooseFormatFromList;
+  return choose(parent, present.data(), kinds, int32_t(lines.size()), lines.data());
 }
 
 // ---- the foreign indexes ----------------------------------------------------------------------

@@ -92,18 +92,21 @@ int32_t formatTableIndex(int16_t kind);
 
 }  // namespace secdb
 
-// The file-type selection dialog: one line per format kind present in the
-// bit set, in table order. Runs at construction (as the class library's
-// single-choice list, through the modal hook) and keeps the kind the user
-// chose: 0 when cancelled.
-class Sectypesel {
- public:
-  Sectypesel(VWindow* parent, const int16_t* kinds, int16_t kindSet, int32_t lineCount, const VString* lines);
-  int16_t chosenKind() const { return chosen_; }
+namespace secdb {
 
- private:
-  int16_t chosen_ = 0;
-};
+// Asks which of the kinds present to use: lines[i] names kinds[i]; the
+// answer is the kind chosen, 0 when the user chose none. The default is a
+// plain pick list of the class library (kind ListSelect of the modal hook);
+// the program installs its file-type selection dialog.
+using FormatChooser = int16_t (*)(VWindow* parent, const int16_t* kinds, int16_t kindSet, int32_t count,
+                                  const VString* lines);
+int16_t chooseFormatFromList(VWindow* parent, const int16_t* kinds, int16_t kindSet, int32_t count,
+                             const VString* lines);
+// Installs a chooser (null: the default) and returns the one it replaces.
+FormatChooser setFormatChooser(FormatChooser chooser);
+using ScopedFormatChooser = platform::ScopedHook<&setFormatChooser, FormatChooser>;
+
+}  // namespace secdb
 
 // ---- the adapters over KADMOS32 ------------------------------------------------------------
 

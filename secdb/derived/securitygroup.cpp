@@ -198,6 +198,7 @@ int32_t SecurityGroup::remove(int32_t id) {
 }
 
 int32_t SecurityGroup::selectInList(VListBox* box) { return selectGroupEntry(box, fileName.gets()); }
+int32_t SecurityGroup::selectInList(VComboBox* box) { return selectGroupEntry(box, fileName.gets()); }
 
 // ---- the group list ----------------------------------------------------------------------------
 
@@ -241,7 +242,14 @@ std::vector<std::string> groupFilesIn(const std::string& dir) {
 
 void clearGroupList() { groupListCache() = GroupListCache{}; }
 
-int16_t fillGroupList(VListBox* box, VPathString* path) {
+namespace {
+
+void setRedrawOf(VListBox* box, bool on) { box->setRedraw(on); }
+void setRedrawOf(VComboBox* box, bool on) { SendMessage(box->hwnd(), WM_SETREDRAW, on ? TRUE : FALSE, 0); }
+
+// One body for list boxes and combo boxes.
+template <class Box>
+int16_t fillGroupListOf(Box* box, VPathString* path) {
   if (!box || !path) return 0;
   secdb::WaitCursor wait;
   GroupListCache& cache = groupListCache();
@@ -259,20 +267,15 @@ int16_t fillGroupList(VListBox* box, VPathString* path) {
       cache.entries.push_back(work.name.str() + separator + GROUP_ENTRY_MARKER + file);
     }
   }
-  box->setRedraw(false);
+  setRedrawOf(box, false);
   box->clearList();
   for (const std::string& entry : cache.entries) box->appendString(entry.c_str());
-  box->setRedraw(true);
+  setRedrawOf(box, true);
   return cache.entries.empty() ? 0 : 1;
 }
 
-const char* TextAfterGroupMarker(const char* text) {
-  if (!text) return nullptr;
-  const char* at = std::strstr(text, GROUP_ENTRY_MARKER);
-  return at ? at + std::strlen(GROUP_ENTRY_MARKER) : nullptr;
-}
-
-int32_t selectGroupEntry(VListBox* box, const char* file) {
+template <class Box>
+int32_t selectGroupEntryOf(Box* box, const char* file) {
   if (!box) return -1;
   const std::string wanted = file ? platform::path::fileName(file) : std::string();
   if (!wanted.empty()) {
@@ -290,7 +293,8 @@ int32_t selectGroupEntry(VListBox* box, const char* file) {
   return -1;
 }
 
-int32_t selectListGroup(VListBox* box, SecurityList* list) {
+template <class Box>
+int32_t selectListGroupOf(Box* box, SecurityList* list) {
   SecurityGroup* group = list ? list->groupFilter() : nullptr;
   if (!group) {
     if (box) box->selectItem(0);
@@ -298,3 +302,19 @@ int32_t selectListGroup(VListBox* box, SecurityList* list) {
   }
   return group->selectInList(box);
 }
+
+}  // namespace
+
+int16_t fillGroupList(VListBox* box, VPathString* path) { return fillGroupListOf(box, path); }
+int16_t fillGroupList(VComboBox* box, VPathString* path) { return fillGroupListOf(box, path); }
+
+const char* TextAfterGroupMarker(const char* text) {
+  if (!text) return nullptr;
+  const char* at = std::strstr(text, GROUP_ENTRY_MARKER);
+  return at ? at + std::strlen(GROUP_ENTRY_MARKER) : nullptr;
+}
+
+int32_t selectGroupEntry(VListBox* box, const char* file) { return selectGroupEntryOf(box, file); }
+int32_t selectGroupEntry(VComboBox* box, const char* file) { return selectGroupEntryOf(box, file); }
+int32_t selectListGroup(VListBox* box, SecurityList* list) { return selectListGroupOf(box, list); }
+int32_t selectListGroup(VComboBox* box, SecurityList* list) { return selectListGroupOf(box, list); }

@@ -11,6 +11,7 @@
 // The group list: the list-box entries of the group files of one directory
 // ("name", a separator, "->::", the file name), cached for the process and
 // read again only when another directory is listed.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "platform/vcl/vstring.h"
 
 class SecurityList;
+class VComboBox;
 class VListBox;
 
 VCL_SLOT(SecurityGroup);
@@ -79,6 +81,7 @@ class SecurityGroup : public VObject {
   // Selects this group's entry of a group-list box: its index, -1 (and
   // entry 0 selected) when it has none.
   int32_t selectInList(VListBox* box);
+  int32_t selectInList(VComboBox* box);
 
   // A new group file name for a group name in a directory: its stem
   // (lower case, blanks, '*', '?' and '@' trimmed, other characters than
@@ -100,14 +103,25 @@ class SecurityGroup : public VObject {
   VIntegerSet membersOverflow;
 };
 
-// Fills a list box with the groups of path's directory (cached, see above);
+// Fills a list box or combo box with the groups of path's directory (cached, see above);
 // 1 when the box received at least one entry.
 int16_t fillGroupList(VListBox* box, VPathString* path);
+int16_t fillGroupList(VComboBox* box, VPathString* path);
 // Selects the entry whose file part equals file's file name (case ignored)
 // and returns its index; entry 0 and -1 when there is none.
 int32_t selectGroupEntry(VListBox* box, const char* file);
+int32_t selectGroupEntry(VComboBox* box, const char* file);
 // Entry 0 and 0 for a list without a group filter, else the group's entry.
 int32_t selectListGroup(VListBox* box, SecurityList* list);
+int32_t selectListGroup(VComboBox* box, SecurityList* list);
+// A null box has no entries either way.
+inline int16_t fillGroupList(std::nullptr_t, VPathString* path) { return fillGroupList(static_cast<VListBox*>(nullptr), path); }
+inline int32_t selectGroupEntry(std::nullptr_t, const char* file) {
+  return selectGroupEntry(static_cast<VListBox*>(nullptr), file);
+}
+inline int32_t selectListGroup(std::nullptr_t, SecurityList* list) {
+  return selectListGroup(static_cast<VListBox*>(nullptr), list);
+}
 // The text after the first marker; null when there is none.
 const char* TextAfterGroupMarker(const char* text);
 // Forgets the cached group list (the program's exit, tests).

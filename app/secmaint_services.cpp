@@ -1,0 +1,137 @@
+#include "app/secmaint_services.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "app/app_commands.h"
+#include "app/open_chart.h"
+#include "platform/vclwin/vnotifier.h"
+#include "platform/win32/message.h"
+#include "platform/wincore/window.h"
+#include "secdb/list/listui.h"
+#include "secdb/list/securitylist.h"
+#include "secdb/shellhooks.h"
+#include "secmaint/export/addsecurity.h"
+#include "secmaint/import/filetypes.h"
+#include "secmaint/secmaint_common.h"
+#include "shell/windows/billboard.h"
+#include "shell/windows/infoline.h"
+#include "shell/windows/progress.h"
+
+namespace app {
+
+namespace {
+
+class BoardProgress final : public secdb::ListProgress {
+ public:
+  BoardProgress(VWindow* parent, const std::string& text)
+      : board_(std::make_unique<BillBoard>(parent, text.c_str(), 1, board::MessageBoard, 0)) {}
+  void setText(const char* first, const char*) override {
+    if (first) board_->setText(first);
+  }
+
+ private:
+  std::unique_ptr<BillBoard> board_;
+};
+
+class StatusProgress final : public secdb::ListProgress {
+ public:
+  StatusProgress(VWindow* parent, const std::string& title) : window_(new RankSystemsStatus(parent, title.c_str(), &cancel_)) {}
+  ~StatusProgress() override { window_->free(); }
+  void setText(const char* first, const char* second) override { window_->setText(first, second); }
+  bool cancelled() const override { return cancel_ != 0; }
+
+ private:
+  int16_t cancel_ = 0;
+  RankSystemsStatus* window_;
+};
+
+constexpr UINT kInfoLineMessage = WM_APP + 0x164;
+constexpr const char* kRelayClass = "ZevListUiRelay";
+
+class ShellListUi final : public secdb::ListUi {
+ public:
+  ShellListUi() : uiThread_(GetCurrentThreadId()) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = &ShellListUi::relayProc;
+    wc.lpszClassName = kRelayClass;
+    RegisterClass(&wc);
+    relay_ = CreateWindow(kRelayClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  }
+
+  std::unique_ptr<secdb::ListProgress> board(VWindow* parent, const std::string& text) override {
+    return std::make_unique<BoardProgress>(parent, text);
+  }
+  std::unique_ptr<secdb::ListProgress> status(VWindow* parent, const std::string& title, const std::string& first,
+                                              const std::string& second) override {
+    auto progress = std::make_unique<StatusProgress>(parent, title);
+    progress->setText(first.c_str(), second.c_str());
+    return progress;
+  }
+  void infoLine(const std::string& text) override {
+    if (GetCurrentThreadId() == uiThread_ || !relay_) {
+      show(text);
+      return;
+    }
+    {
+      std::lock_guard hold(lock_);
+      pending_ = text;
+    }
+    PostMessage(relay_, kInfoLineMessage, 0, 0);
+  }
+  void waitCursor(bool on) override {
+    if (!notifier) return;
+    on ? notifier->beginWait() : notifier->endWait();
+  }
+  void yield() override {
+    if (notifier) notifier->yield();
+  }
+
+ private:
+  static void show(const std::string& text) {
+    if (g_infoLine) g_infoLine->setText(text.c_str());
+  }
+  static LRESULT relayProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg != kInfoLineMessage) return DefWindowProc(hwnd, msg, wp, lp);
+    auto& self = static_cast<ShellListUi&>(shellListUi());
+    std::string text;
+    {
+      std::lock_guard hold(self.lock_);
+      text.swap(self.pending_);
+    }
+    show(text);
+    return 0;
+  }
+
+  DWORD uiThread_;
+  HWND relay_ = nullptr;
+  std::mutex lock_;
+  std::string pending_;
+};
+
+int openListOnDirectory(SecurityList* list, const char* directory, VWindow* owner) {
+  VString dir(directory ? directory : "");
+  return OpenSecurityList(list, &dir, owner);
+}
+
+}  // namespace
+
+secdb::ListUi& shellListUi() {
+  static ShellListUi ui;
+  return ui;
+}
+
+void installSecurityMaintenance() {
+  secmaint::installFileTypeChooser();
+  secmaint::installAddSecurity();
+  secmaint::setProgramServices({&openListOnDirectory, [] { return serverProcessingEndOfDay(); }});
+  secdb::setOpenSecurityListHook([](SecurityList* list) {
+    if (!list) return;
+    VString dir(list->directory().str().c_str());
+    OpenSecurityList(list, &dir, nullptr);
+  });
+  secdb::setListUi(&shellListUi());
+}
+
+}  // namespace app

@@ -1,0 +1,20 @@
+#pragma once
+// What start-up (step 22, once the main window exists) hands to the price
+// database and to security maintenance, which cannot reach the program:
+// the file-type selection dialog as the format chooser, addSecurityToDatabase
+// as the way new securities are added, the frame's OpenSecurityList for
+// lists opened on a directory, the data server's end-of-day state, and a
+// ListUi of the shell's windows: message boards, status windows with Cancel,
+// the main frame's information line (texts from the index writer's worker
+// are handed to the user-interface thread), the wait cursor and yielding.
+namespace secdb {
+class ListUi;
+}
+
+namespace app {
+
+void installSecurityMaintenance();
+// The shell's ListUi (made on first use, on the user-interface thread).
+secdb::ListUi& shellListUi();
+
+}  // namespace app
