@@ -153,7 +153,13 @@ void expectLaidOut(HWND top, const zevtest::Picture& p) {
           << both.bottom - both.top << " pixels";
     }
     if (text.empty()) continue;
-    const bool button = kind == "button" && (GetWindowLong(h, GWL_STYLE) & 0xF) <= BS_DEFPUSHBUTTON;
+    const LONG kindBits = GetWindowLong(h, GWL_STYLE) & 0xF;
+    if (kind == "button" && (kindBits == BS_CHECKBOX || kindBits == BS_AUTOCHECKBOX)) {
+      // The 13-pixel box, a gap of 4, then the caption.
+      EXPECT_LE(textExtent(h, text).cx + 17, r.right - r.left) << "caption wider than its box";
+      continue;
+    }
+    const bool button = kind == "button" && kindBits <= BS_DEFPUSHBUTTON;
     if (kind != "static" && !button) continue;
     const SIZE extent = textExtent(h, text);
     EXPECT_LE(extent.cx, r.right - r.left) << "wider than its box";
@@ -520,6 +526,22 @@ TEST_F(SchedulerWindows, TheRunApplicationSetUpNeedsAProgramAndBrowseCancelKeeps
     EXPECT_EQ(d->text(dlg->program->id()), "/opt/tools/report");
     d->setText(dlg->parameters->id(), "-a \"b c\"");
     d->select(dlg->runStyle->id(), 1);
+    platform::pumpMessages();
+    const zevtest::Picture p = zevtest::saveWindowPicture(d->hwnd(), "scheduler_run_application_setup");
+    expectLaidOut(d->hwnd(), p);
+    expectEditShows(p, d->hwnd(), dlg->program->hwnd(), "/opt/tools/report");
+    expectEditShows(p, d->hwnd(), dlg->parameters->hwnd(), "-a \"b c\"");
+    // The run style's field, left of its arrow, shows the chosen style whole
+    // and has room for the widest.
+    const HWND style = dlg->runStyle->hwnd();
+    RECT field = inset(placeOf(style, d->hwnd(), true), 3);
+    field.right -= GetSystemMetrics(SM_CXVSCROLL);
+    const RECT shown = inkBox(p, field, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    const RECT plain = inkBox(p, field, GetSysColor(COLOR_WINDOWTEXT));
+    const LONG inkWidth = std::max(shown.right - shown.left, plain.right - plain.left);
+    EXPECT_GE(inkWidth, textExtent(style, "Minimized").cx - 3);
+    for (const std::string& item : d->items(dlg->runStyle->id()))
+      EXPECT_LE(textExtent(style, item).cx + 2, field.right - field.left) << item;
     EXPECT_TRUE(d->click(ok));
     return d->answer();
   });
