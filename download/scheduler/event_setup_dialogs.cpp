@@ -110,8 +110,9 @@ RunApplicationDlg::RunApplicationDlg(VWindow* owner, RunApplicationEvent* event)
     parametersLabel = std::make_unique<VTextBox>(du(8, 34, 42, 8), this, "Parameters");
     parameters = std::make_unique<VEditLine>(du(8, 44, 136, 12), this);
     styleLabel = std::make_unique<VTextBox>(du(8, 62, 42, 8), this, "Run Style");
-    runStyle = std::make_unique<VComboBox>(du(8, 72, 48, 40), this);
-    wait = std::make_unique<VCheckBox>(du(66, 73, 82, 10), this, "&Wait for Termination");
+    // Wide enough to show "Maximized" whole beside its arrow.
+    runStyle = std::make_unique<VComboBox>(du(8, 72, 62, 40), this);
+    wait = std::make_unique<VCheckBox>(du(74, 73, 80, 10), this, "&Wait for Termination");
     okButton = std::make_unique<VPushButton>(du(156, 8, 40, 14), this, "OK", true);
     cancelButton = std::make_unique<VPushButton>(du(156, 28, 40, 14), this, "Cancel");
     browseButton = std::make_unique<VPushButton>(du(156, 48, 40, 14), this, "&Browse...");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
+#include <utility>
 
 #include "download/scheduler/schedule.h"
 #include "platform/base/path.h"
@@ -78,6 +79,14 @@ void EventRunMessageDlg::build(PlannerEvent* entry) {
   line3_ = std::make_unique<VTextBox>(du(8, 69, 86, 9), this, "will automatically run in");
   seconds_ = std::make_unique<VTextBox>(du(94, 69, 14, 9), this, "30");
   secondsLabel_ = std::make_unique<VTextBox>(du(110, 69, 40, 9), this, "seconds.");
+  // The three lines stand edge to edge; rounded to pixels edge by edge they
+  // would overlap by a row, so each ends where the next begins.
+  for (auto [upper, lower] : {std::pair{line1_.get(), line2_.get()}, std::pair{line2_.get(), line3_.get()}}) {
+    RECT u{0, 0, 0, 0}, l{0, 0, 0, 0};
+    upper->getRel(u);
+    lower->getRel(l);
+    if (u.bottom > l.top) upper->move(u.left, u.top, u.right - u.left, l.top - u.top);
+  }
   okButton_ = std::make_unique<VPushButton>(du(58, 88, 50, 14), this, "OK", true);
   cancelButton_ = std::make_unique<VPushButton>(du(120, 88, 50, 14), this, "Cancel");
   cancelButton_->uponClick(this, &EventRunMessageDlg::cancel);

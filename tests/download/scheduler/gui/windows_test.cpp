@@ -1,8 +1,13 @@
 // The scheduler's windows as a person sees them: the run prompt counting
 // down on the clock, the status monitor with its log, and the two set-up
-// dialogs driven through the modal hook. Time is a manual clock.
+// dialogs driven through the modal hook. Time is a manual clock. The pictures
+// are checked where the windows' own rects put each control: text inside
+// every box and on every button, wide as its font makes it (so nothing is
+// clipped), no two controls on top of each other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -18,6 +23,7 @@
 #include "platform/win32/message.h"
 #include "platform/win32/modal.h"
 #include "platform/wincore/dialog.h"
+#include "platform/wincore/gdi.h"
 #include "platform/wincore/window.h"
 #include "shell/app_dirs.h"
 #include "shell/msgbox.h"
@@ -52,6 +58,144 @@ class SchedulerWindows : public zevtest::IsolatedTest {
   platform::ScopedClock useClock{clock};
 };
 
+
+// ----- reading the pictures ----------------------------------------------------------------------
+
+// Where a child's window (or, with `client`, its client area) lies in the
+// picture of top's client area.
+RECT placeOf(HWND child, HWND top, bool client = false) {
+  RECT r{};
+  if (client) {
+    GetClientRect(child, &r);
+    MapWindowPoints(child, top, reinterpret_cast<POINT*>(&r), 2);
+  } else {
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, top, reinterpret_cast<POINT*>(&r), 2);
+  }
+  return r;
+}
+
+RECT inset(RECT r, int d) {
+  InflateRect(&r, -d, -d);
+  return r;
+}
+
+// The smallest rect around the pixels of one colour inside r; empty if none.
+RECT inkBox(const zevtest::Picture& p, const RECT& r, COLORREF ink) {
+  RECT box{r.right, r.bottom, r.left, r.top};
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      if (p.at(x, y) == ink) {
+        box.left = std::min<LONG>(box.left, x);
+        box.top = std::min<LONG>(box.top, y);
+        box.right = std::max<LONG>(box.right, x + 1);
+        box.bottom = std::max<LONG>(box.bottom, y + 1);
+      }
+  if (box.left >= box.right) return RECT{0, 0, 0, 0};
+  return box;
+}
+
+// The font a control draws with: its own, else the one controls fall back on.
+HGDIOBJ fontOf(HWND control) {
+  if (auto font = reinterpret_cast<HGDIOBJ>(SendMessage(control, WM_GETFONT, 0, 0))) return font;
+  return GetStockObject(DEFAULT_GUI_FONT);
+}
+
+// How wide and high text is drawn in the control's font, '&' marks left out.
+SIZE textExtent(HWND control, std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, fontOf(control));
+  SIZE size{0, 0};
+  GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return size;
+}
+
+std::string windowText(HWND h) {
+  char text[512] = {};
+  GetWindowText(h, text, sizeof text);
+  return text;
+}
+
+std::string className(HWND h) {
+  char name[64] = {};
+  GetClassName(h, name, sizeof name);
+  std::string s = name;
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Every visible child lies inside the client area and on no other; the text
+// of every static box and push button shows in its ink, inside its rect and
+// as wide as its font draws it, so no caption is clipped.
+void expectLaidOut(HWND top, const zevtest::Picture& p) {
+  ASSERT_FALSE(p.empty()) << p.error;
+  RECT client;
+  GetClientRect(top, &client);
+  std::vector<HWND> children;
+  for (HWND h = GetWindow(top, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+    if (IsWindowVisible(h)) children.push_back(h);
+  ASSERT_FALSE(children.empty());
+  for (size_t i = 0; i < children.size(); ++i) {
+    HWND h = children[i];
+    const std::string text = windowText(h), kind = className(h);
+    const RECT r = placeOf(h, top);
+    SCOPED_TRACE(kind + " \"" + text + "\"");
+    EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
+        << "(" << r.left << ',' << r.top << ")-(" << r.right << ',' << r.bottom << ") outside the client area";
+    for (size_t j = i + 1; j < children.size(); ++j) {
+      RECT both;
+      const RECT other = placeOf(children[j], top);
+      EXPECT_FALSE(IntersectRect(&both, &r, &other))
+          << "overlaps \"" << windowText(children[j]) << "\" by " << both.right - both.left << 'x'
+          << both.bottom - both.top << " pixels";
+    }
+    if (text.empty()) continue;
+    const LONG kindBits = GetWindowLong(h, GWL_STYLE) & 0xF;
+    if (kind == "button" && (kindBits == BS_CHECKBOX || kindBits == BS_AUTOCHECKBOX)) {
+      // The 13-pixel box, a gap of 4, then the caption.
+      EXPECT_LE(textExtent(h, text).cx + 17, r.right - r.left) << "caption wider than its box";
+      continue;
+    }
+    const bool button = kind == "button" && kindBits <= BS_DEFPUSHBUTTON;
+    if (kind != "static" && !button) continue;
+    const SIZE extent = textExtent(h, text);
+    EXPECT_LE(extent.cx, r.right - r.left) << "wider than its box";
+    EXPECT_LE(extent.cy, r.bottom - r.top) << "taller than its box";
+    // A button's caption, away from its edges and its focus rectangle.
+    const RECT area = button ? inset(r, 5) : r;
+    const RECT ink = inkBox(p, area, GetSysColor(button ? COLOR_BTNTEXT : COLOR_WINDOWTEXT));
+    EXPECT_GE(ink.right - ink.left, extent.cx - 3) << "the text shows narrower than it is";
+    EXPECT_LE(ink.right - ink.left, extent.cx + 1);
+    if (button) {
+      // The face: the button's colour over most of it.
+      const RECT face = inset(r, 2);
+      EXPECT_TRUE(zevtest::holds(p, face, GetSysColor(COLOR_3DFACE),
+                                 (face.right - face.left) * (face.bottom - face.top) * 3 / 5));
+      EXPECT_NEAR((ink.left + ink.right) / 2, (r.left + r.right) / 2, 2) << "caption off centre";
+    }
+  }
+}
+
+HWND childWithText(HWND top, const std::string& text) {
+  for (HWND h = GetWindow(top, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+    if (windowText(h) == text) return h;
+  return nullptr;
+}
+
+// The ink of one line of text in an edit: as wide as its font draws it.
+void expectEditShows(const zevtest::Picture& p, HWND top, HWND edit, const std::string& text) {
+  const RECT r = placeOf(edit, top, true);
+  const int area = (r.right - r.left) * (r.bottom - r.top);
+  EXPECT_TRUE(zevtest::holds(p, r, GetSysColor(COLOR_WINDOW), area / 2)) << text;
+  const RECT ink = inkBox(p, r, GetSysColor(COLOR_WINDOWTEXT));
+  const SIZE extent = textExtent(edit, text);
+  EXPECT_NEAR(ink.right - ink.left, extent.cx, 2) << text;
+  EXPECT_LE(ink.bottom - ink.top, extent.cy) << text;
+}
+
 PlannerEvent* entryNamed(const char* name) {
   auto* e = new PlannerEvent;
   e->setName(name);
@@ -75,11 +219,39 @@ TEST_F(SchedulerWindows, APromptLeftAloneRunsAfterThirtySecondsCountingWholeSeco
     platform::pumpMessages();
     const zevtest::Picture p = zevtest::saveWindowPicture(d->hwnd(), "scheduler_run_prompt");
     EXPECT_TRUE(zevtest::notBlank(p)) << p.error;
+    expectLaidOut(d->hwnd(), p);
+    // The rule under the schedule: a black line across its box.
+    const HWND rule = childWithText(d->hwnd(), "");
+    EXPECT_NE(rule, nullptr);
+    if (rule) {
+      const RECT line = placeOf(rule, d->hwnd());
+      EXPECT_TRUE(zevtest::holds(p, line, RGB(0, 0, 0), line.right - line.left));
+    }
+    const HWND seconds = childWithText(d->hwnd(), "30");
+    EXPECT_NE(seconds, nullptr);
+    const RECT secondsPlace = seconds ? placeOf(seconds, d->hwnd()) : RECT{0, 0, 0, 0};
     const uint64_t start = clock.nowMs();
     shown.push_back(dlg->secondsText());
     for (int i = 0; i < 200 && !d->ended(); ++i) {
       clock.advance(500);
-      if (!d->ended() && dlg->secondsText() != shown.back()) shown.push_back(dlg->secondsText());
+      if (!d->ended() && dlg->secondsText() != shown.back()) {
+        shown.push_back(dlg->secondsText());
+        if (shown.size() != 2) continue;
+        // A second later only the count has changed on the screen.
+        platform::pumpMessages();
+        const zevtest::Picture later = zevtest::saveWindowPicture(d->hwnd(), "scheduler_run_prompt_29");
+        expectLaidOut(d->hwnd(), later);
+        EXPECT_EQ(later.pixels.size(), p.pixels.size());
+        int changed = 0, elsewhere = 0;
+        for (int y = 0; y < std::min(p.height, later.height); ++y)
+          for (int x = 0; x < std::min(p.width, later.width); ++x)
+            if (p.at(x, y) != later.at(x, y)) {
+              const POINT at{x, y};
+              ++(PtInRect(&secondsPlace, at) ? changed : elsewhere);
+            }
+        EXPECT_GT(changed, 10);
+        EXPECT_EQ(elsewhere, 0);
+      }
     }
     elapsed = clock.nowMs() - start;
     return d->answer();
@@ -126,6 +298,55 @@ std::vector<std::string> linesOf(const std::string& text) {
   return out;
 }
 
+// The monitor's list in the picture: from the editor's first visible line
+// down to the last one, each line's ink in its own row of the list, as wide
+// as that line's text.
+void expectListShowsItsTail(const zevtest::Picture& p, EventStatusWindow* w, const std::vector<std::string>& list) {
+  const HWND edit = w->editor()->hwnd();
+  const int first = w->editor()->firstVisibleLine();
+  ASSERT_GE(first, 0);
+  ASSERT_LT(static_cast<size_t>(first), list.size());
+  int widest = 0;
+  for (size_t i = static_cast<size_t>(first); i < list.size(); ++i)
+    widest = std::max<int>(widest, textExtent(edit, list[i]).cx);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, fontOf(edit));
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  const int lineHeight = tm.tmHeight + tm.tmExternalLeading;
+  ASSERT_GT(lineHeight, 0);
+  // Where the text is: the client area left of any scroll bar.
+  RECT area = placeOf(edit, w->hwnd(), true);
+  area.right = std::min<LONG>(area.right, area.left + widest + 8);
+  const COLORREF ink = GetSysColor(COLOR_WINDOWTEXT);
+  // The rows of ink, run by run.
+  std::vector<RECT> bands;
+  for (int y = area.top; y < area.bottom; ++y) {
+    const RECT row = inkBox(p, RECT{area.left, y, area.right, y + 1}, ink);
+    if (row.right == row.left) continue;
+    if (!bands.empty() && bands.back().bottom == y) {
+      RECT& b = bands.back();
+      b.left = std::min(b.left, row.left);
+      b.right = std::max(b.right, row.right);
+      b.bottom = y + 1;
+    } else {
+      bands.push_back(row);
+    }
+  }
+  // The view ends with the newest line.
+  EXPECT_EQ(static_cast<size_t>(first) + bands.size(), list.size()) << first << " first";
+  EXPECT_GE(bands.size(), 3u);
+  for (size_t k = 0; k < bands.size() && first + k < list.size(); ++k) {
+    const std::string& text = list[first + k];
+    const RECT& b = bands[k];
+    EXPECT_GE(b.top, area.top + static_cast<LONG>(k) * lineHeight) << text;
+    EXPECT_LE(b.bottom, area.top + static_cast<LONG>(k + 1) * lineHeight) << text;
+    EXPECT_NEAR(b.right - b.left, textExtent(edit, text).cx, 2) << text;
+  }
+}
+
 TEST_F(SchedulerWindows, TheMonitorKeepsItsListShortAndItsLogWhole) {
   auto* w = new EventStatusWindow(nullptr, nullptr, 0);
   VWeakRef<EventStatusWindow> alive(w);
@@ -150,6 +371,8 @@ TEST_F(SchedulerWindows, TheMonitorKeepsItsListShortAndItsLogWhole) {
   platform::pumpMessages();
   const zevtest::Picture p = zevtest::saveWindowPicture(w->hwnd(), "scheduler_status_monitor");
   EXPECT_TRUE(zevtest::notBlank(p)) << p.error;
+  expectLaidOut(w->hwnd(), p);
+  expectListShowsItsTail(p, w, list);
   w->close();
   platform::pumpMessages();
   EXPECT_FALSE(alive);
@@ -226,6 +449,14 @@ TEST_F(SchedulerWindows, TheMessageSetUpTakesItsFieldsOnlyOnOk) {
     platform::pumpMessages();
     const zevtest::Picture p = zevtest::saveWindowPicture(d->hwnd(), "scheduler_message_setup");
     EXPECT_TRUE(zevtest::notBlank(p)) << p.error;
+    expectLaidOut(d->hwnd(), p);
+    expectEditShows(p, d->hwnd(), dlg->message->hwnd(), "Call the broker at 100%d");
+    expectEditShows(p, d->hwnd(), dlg->count->hwnd(), "abc");
+    // Beep is off: its box is white inside, with no tick.
+    const RECT beep = placeOf(dlg->beep->hwnd(), d->hwnd(), true);
+    const int boxTop = beep.top + std::max<int>(0, (beep.bottom - beep.top - 13) / 2);
+    const RECT inside{beep.left + 2, boxTop + 2, beep.left + 11, boxTop + 11};
+    EXPECT_TRUE(zevtest::holds(p, inside, GetSysColor(COLOR_WINDOW), 81));
     EXPECT_TRUE(d->click(ok));
     return d->answer();
   });
@@ -295,6 +526,22 @@ TEST_F(SchedulerWindows, TheRunApplicationSetUpNeedsAProgramAndBrowseCancelKeeps
     EXPECT_EQ(d->text(dlg->program->id()), "/opt/tools/report");
     d->setText(dlg->parameters->id(), "-a \"b c\"");
     d->select(dlg->runStyle->id(), 1);
+    platform::pumpMessages();
+    const zevtest::Picture p = zevtest::saveWindowPicture(d->hwnd(), "scheduler_run_application_setup");
+    expectLaidOut(d->hwnd(), p);
+    expectEditShows(p, d->hwnd(), dlg->program->hwnd(), "/opt/tools/report");
+    expectEditShows(p, d->hwnd(), dlg->parameters->hwnd(), "-a \"b c\"");
+    // The run style's field, left of its arrow, shows the chosen style whole
+    // and has room for the widest.
+    const HWND style = dlg->runStyle->hwnd();
+    RECT field = inset(placeOf(style, d->hwnd(), true), 3);
+    field.right -= GetSystemMetrics(SM_CXVSCROLL);
+    const RECT shown = inkBox(p, field, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    const RECT plain = inkBox(p, field, GetSysColor(COLOR_WINDOWTEXT));
+    const LONG inkWidth = std::max(shown.right - shown.left, plain.right - plain.left);
+    EXPECT_GE(inkWidth, textExtent(style, "Minimized").cx - 3);
+    for (const std::string& item : d->items(dlg->runStyle->id()))
+      EXPECT_LE(textExtent(style, item).cx + 2, field.right - field.left) << item;
     EXPECT_TRUE(d->click(ok));
     return d->answer();
   });
