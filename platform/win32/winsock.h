@@ -14,6 +14,10 @@
 // recvfrom, FD_ACCEPT by accept, FD_WRITE by a send that would block;
 // FD_CONNECT and FD_CLOSE are posted once. A notifier thread watches the
 // sockets and posts the messages.
+//
+// A blocking call waits without holding the socket table, so other threads'
+// socket calls go on meanwhile. closesocket from another thread ends a
+// blocked accept, connect, send or receive of that socket with WSAEINTR.
 #include <cstddef>
 #include <cstdint>
 

@@ -1,6 +1,15 @@
 // The POSIX half of the Windows Sockets stand-in: the socket table, error
 // translation, and the notifier thread that turns readiness into posted
 // messages for WSAAsyncSelect.
+//
+// Calls that may block (accept, connect, send, recv, sendto, recvfrom) look
+// the handle up under the table's lock, take a reference to its descriptor
+// and wait without the lock, so one thread's blocking recv never stalls
+// another thread's socket calls. The descriptor stays open while any call
+// holds it, so its number cannot pass to another file under a blocked call.
+// closesocket takes the handle out of the table at once and shuts the
+// descriptor down, which wakes a blocked call; that call then fails with
+// WSAEINTR, and the last holder closes the descriptor.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -16,6 +25,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -29,6 +39,7 @@ namespace {
 // hidden behind the POSIX macros.
 constexpr long kRead = 0x01, kWrite = 0x02, kAccept = 0x08, kConnect = 0x10, kClose = 0x20;
 constexpr int kWouldBlock = 10035;
+constexpr int kInterrupted = 10004;
 
 thread_local int t_error = 0;
 
@@ -74,8 +85,19 @@ int fail(int e) {
 
 enum class State { Fresh, Bound, Connecting, Connected, Listening, Dead };
 
+// An open descriptor, shared by the table and the calls blocked on it.
+struct Descriptor {
+  explicit Descriptor(int f) : fd(f) {}
+  ~Descriptor() { ::close(fd); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  const int fd;
+  bool closed = false;  // closesocket has run; guarded by the table's lock
+};
+
 struct Sock {
-  int fd = -1;
+  std::shared_ptr<Descriptor> desc;
+  int fd = -1;  // desc->fd, for the notifier's bookkeeping
   int type = 1;
   State state = State::Fresh;
   HWND hwnd = nullptr;
@@ -107,8 +129,7 @@ class Table {
     }
     wake();
     if (thread.joinable()) thread.join();
-    for (auto& [id, s] : socks)
-      if (s.fd >= 0) ::close(s.fd);
+    socks.clear();
     if (wakeFd >= 0) ::close(wakeFd);
   }
 
@@ -148,6 +169,32 @@ Sock* find(uintptr_t id) {
   auto it = t.socks.find(id);
   if (it == t.socks.end() || it->second.fd < 0) return nullptr;
   return &it->second;
+}
+
+Sock makeSock(int fd, int type) {
+  Sock s;
+  s.desc = std::make_shared<Descriptor>(fd);
+  s.fd = fd;
+  s.type = type;
+  return s;
+}
+
+// Runs call(fd) without the table's lock (held on entry and again on
+// return). Answers the socket's entry afterwards, or null with WSAEINTR when
+// closesocket ran meanwhile; a descriptor this call was the last to hold is
+// closed before the lock is taken again, since a lingering close may wait.
+template <class Call>
+Sock* withoutLock(std::unique_lock<std::mutex>& lock, uintptr_t id, Sock* s, Call&& call) {
+  std::shared_ptr<Descriptor> d = s->desc;
+  lock.unlock();
+  call(d->fd);
+  lock.lock();
+  if (!d->closed) return find(id);
+  lock.unlock();
+  d.reset();
+  lock.lock();
+  t_error = kInterrupted;
+  return nullptr;
 }
 
 void post(const Sock& s, uintptr_t id, long event, int error) {
@@ -315,21 +362,21 @@ uintptr_t create(int type) {
   auto& t = table();
   std::lock_guard<std::mutex> lock(t.mu);
   uintptr_t id = t.nextId++;
-  Sock s;
-  s.fd = fd;
-  s.type = type;
-  t.socks[id] = s;
+  t.socks[id] = makeSock(fd, type);
   return id;
 }
 
 int close(uintptr_t id) {
   auto& t = table();
-  int fd;
+  std::shared_ptr<Descriptor> d;
+  bool held;
   {
     std::unique_lock<std::mutex> lock(t.mu);
     Sock* s = find(id);
     if (!s) return fail(ENOTSOCK);
-    fd = s->fd;
+    d = std::move(s->desc);
+    d->closed = true;
+    held = d.use_count() > 1;
     bool watched = wanted(*s) != 0;
     t.socks.erase(id);
     // The notifier may be polling this descriptor: let it finish that round
@@ -340,7 +387,10 @@ int close(uintptr_t id) {
       t.cv.wait(lock, [&] { return t.iteration != round || t.stop; });
     }
   }
-  ::close(fd);
+  // A call blocked on the descriptor holds it open: wake that call, and
+  // leave the close to whichever of us lets go last.
+  if (held) ::shutdown(d->fd, SHUT_RDWR);
+  d.reset();
   return 0;
 }
 
@@ -384,7 +434,7 @@ int listen(uintptr_t id, int backlog) {
 
 uintptr_t accept(uintptr_t id, uint32_t* addr, uint16_t* port) {
   auto& t = table();
-  std::lock_guard<std::mutex> lock(t.mu);
+  std::unique_lock<std::mutex> lock(t.mu);
   Sock* s = find(id);
   if (!s) {
     fail(ENOTSOCK);
@@ -392,8 +442,15 @@ uintptr_t accept(uintptr_t id, uint32_t* addr, uint16_t* port) {
   }
   sockaddr_in a{};
   socklen_t len = sizeof a;
-  int fd = ::accept4(s->fd, reinterpret_cast<sockaddr*>(&a), &len, SOCK_CLOEXEC);
-  int err = errno;
+  int fd = -1, err = 0;
+  s = withoutLock(lock, id, s, [&](int lfd) {
+    fd = ::accept4(lfd, reinterpret_cast<sockaddr*>(&a), &len, SOCK_CLOEXEC);
+    err = errno;
+  });
+  if (!s) {
+    if (fd >= 0) ::close(fd);
+    return 0;
+  }
   t.arm(*s, kAccept);
   if (fd < 0) {
     fail(err);
@@ -402,9 +459,7 @@ uintptr_t accept(uintptr_t id, uint32_t* addr, uint16_t* port) {
   *addr = a.sin_addr.s_addr;
   *port = a.sin_port;
   // The accepted socket takes over the listening socket's notifications.
-  Sock n;
-  n.fd = fd;
-  n.type = 1;
+  Sock n = makeSock(fd, 1);
   n.state = State::Connected;
   n.hwnd = s->hwnd;
   n.msg = s->msg;
@@ -426,16 +481,16 @@ int connect(uintptr_t id, uint32_t addr, uint16_t port) {
   Sock* s = find(id);
   if (!s) return fail(ENOTSOCK);
   sockaddr_in a = makeAddr(addr, port);
-  int fd = s->fd;
   bool async = s->hwnd != nullptr;
-  if (!async) lock.unlock();  // a blocking connect must not hold the table
-  int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  int err = errno;
-  if (!async) {
-    lock.lock();
-    s = find(id);
-    if (!s) return fail(ENOTSOCK);
-  }
+  int rc = 0, err = 0;
+  auto call = [&](int fd) {
+    rc = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    err = errno;
+  };
+  // A non-blocking connect stays under the lock, so that the notifier
+  // cannot look at the socket between the call and its new state.
+  if (async) call(s->fd);
+  else if (!(s = withoutLock(lock, id, s, call))) return -1;
   if (rc != 0 && err != EINPROGRESS) return fail(err);
   if (s->type == 2) {
     s->state = State::Bound;
@@ -456,12 +511,17 @@ int connect(uintptr_t id, uint32_t addr, uint16_t port) {
 
 int send(uintptr_t id, const void* data, int len) {
   auto& t = table();
-  std::lock_guard<std::mutex> lock(t.mu);
+  std::unique_lock<std::mutex> lock(t.mu);
   Sock* s = find(id);
   if (!s) return fail(ENOTSOCK);
-  ssize_t n = ::send(s->fd, data, static_cast<size_t>(len), MSG_NOSIGNAL);
+  ssize_t n = 0;
+  int err = 0;
+  s = withoutLock(lock, id, s, [&](int fd) {
+    n = ::send(fd, data, static_cast<size_t>(len), MSG_NOSIGNAL);
+    err = errno;
+  });
+  if (!s) return -1;
   if (n < 0) {
-    int err = errno;
     if (err == EAGAIN || err == EWOULDBLOCK) t.arm(*s, kWrite);
     return fail(err);
   }
@@ -470,11 +530,16 @@ int send(uintptr_t id, const void* data, int len) {
 
 int recv(uintptr_t id, void* data, int len, bool peek) {
   auto& t = table();
-  std::lock_guard<std::mutex> lock(t.mu);
+  std::unique_lock<std::mutex> lock(t.mu);
   Sock* s = find(id);
   if (!s) return fail(ENOTSOCK);
-  ssize_t n = ::recv(s->fd, data, static_cast<size_t>(len), peek ? MSG_PEEK : 0);
-  int err = errno;
+  ssize_t n = 0;
+  int err = 0;
+  s = withoutLock(lock, id, s, [&](int fd) {
+    n = ::recv(fd, data, static_cast<size_t>(len), peek ? MSG_PEEK : 0);
+    err = errno;
+  });
+  if (!s) return -1;
   if (!peek) t.arm(*s, kRead | kClose);
   if (n < 0) return fail(err);
   return static_cast<int>(n);
@@ -482,13 +547,18 @@ int recv(uintptr_t id, void* data, int len, bool peek) {
 
 int sendTo(uintptr_t id, const void* data, int len, uint32_t addr, uint16_t port) {
   auto& t = table();
-  std::lock_guard<std::mutex> lock(t.mu);
+  std::unique_lock<std::mutex> lock(t.mu);
   Sock* s = find(id);
   if (!s) return fail(ENOTSOCK);
   sockaddr_in a = makeAddr(addr, port);
-  ssize_t n = ::sendto(s->fd, data, static_cast<size_t>(len), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ssize_t n = 0;
+  int err = 0;
+  s = withoutLock(lock, id, s, [&](int fd) {
+    n = ::sendto(fd, data, static_cast<size_t>(len), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    err = errno;
+  });
+  if (!s) return -1;
   if (n < 0) {
-    int err = errno;
     if (err == EAGAIN || err == EWOULDBLOCK) t.arm(*s, kWrite);
     return fail(err);
   }
@@ -498,13 +568,18 @@ int sendTo(uintptr_t id, const void* data, int len, uint32_t addr, uint16_t port
 
 int recvFrom(uintptr_t id, void* data, int len, uint32_t* addr, uint16_t* port) {
   auto& t = table();
-  std::lock_guard<std::mutex> lock(t.mu);
+  std::unique_lock<std::mutex> lock(t.mu);
   Sock* s = find(id);
   if (!s) return fail(ENOTSOCK);
   sockaddr_in a{};
   socklen_t alen = sizeof a;
-  ssize_t n = ::recvfrom(s->fd, data, static_cast<size_t>(len), 0, reinterpret_cast<sockaddr*>(&a), &alen);
-  int err = errno;
+  ssize_t n = 0;
+  int err = 0;
+  s = withoutLock(lock, id, s, [&](int fd) {
+    n = ::recvfrom(fd, data, static_cast<size_t>(len), 0, reinterpret_cast<sockaddr*>(&a), &alen);
+    err = errno;
+  });
+  if (!s) return -1;
   t.arm(*s, kRead);
   if (n < 0) return fail(err);
   *addr = a.sin_addr.s_addr;
