@@ -55,6 +55,8 @@ constexpr int kRowHeadingWidth = 40;
 constexpr int kTabHeight = 20;
 constexpr COLORREF kHeadingFace = RGB(212, 208, 200);
 constexpr COLORREF kGridLine = RGB(192, 192, 192);
+// Posted once after a batch of changes: the scroll bars follow the sheet.
+constexpr UINT kMsgUpdateBars = WM_APP + 0x132;
 
 int px(int twips) { return (twips + vcf::kTwipsPerPixel / 2) / vcf::kTwipsPerPixel; }
 
@@ -87,6 +89,7 @@ class CGridCtrl : public COleControl {
       }
       // What changed meanwhile, as one rectangle.
       flushNotes();
+      requestBars();
       if (m_pendingAll) InvalidateRect(nullptr, FALSE);
       else if (!m_pending.IsRectEmpty()) InvalidateRect(&m_pending, FALSE);
     }
@@ -349,6 +352,9 @@ class CGridCtrl : public COleControl {
   afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
   afx_msg void OnChar(UINT ch, UINT repeat, UINT flags);
   afx_msg void OnDestroy();
+  afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
+  afx_msg void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -361,12 +367,35 @@ class CGridCtrl : public COleControl {
     if (m_hWnd) GetClientRect(&r);
     return r;
   }
-  CRect cellArea() const {
+  // The client area less the tab strip and the scroll bars shown: the
+  // headings and cells are laid out, drawn and hit in it alone.
+  CRect view() const {
     CRect r = client();
+    if (m_vShown) r.right -= barSize();
+    if (tabHeight()) r.bottom -= tabHeight();
+    else if (m_hShown) r.bottom -= barSize();
+    return r;
+  }
+  CRect cellArea() const {
+    CRect r = view();
     r.left += rowHeadingWidth();
     r.top += headingHeight();
-    r.bottom -= tabHeight();
     return r;
+  }
+  static int barSize() { return GetSystemMetrics(SM_CXVSCROLL); }
+  // The vertical bar runs down the right edge beside the headings and
+  // cells; the horizontal one lies along the bottom edge, right of the
+  // tabs when they are shown (from half the width at most).
+  CRect vbarRect() const {
+    const CRect v = view(), c = client();
+    return CRect(c.right - barSize(), 0, c.right, v.bottom);
+  }
+  CRect hbarRect() const {
+    const CRect c = client();
+    int left = 0, right = c.right;
+    if (tabHeight()) left = std::min<int>(tabRect(m_book.sheetCount()).right + 4, c.Width() / 2);
+    else if (m_vShown) right -= barSize();
+    return CRect(left, c.bottom - barSize(), right, c.bottom);
   }
   // Left edge of a column, top edge of a row; columns and rows before the
   // first shown ones are off to the left and top.
@@ -393,13 +422,13 @@ class CGridCtrl : public COleControl {
     return CRect(x, y, x + px(m_book.columnWidth(c)), y + px(m_book.rowHeight(r)));
   }
   int lastShownRow() const {
-    const int bottom = client().bottom - tabHeight();
+    const int bottom = view().bottom;
     int r = m_book.sheet().topRow, y = headingHeight();
     while (r < vcf::kMaxRows && y + px(m_book.rowHeight(r)) < bottom) y += px(m_book.rowHeight(r++));
     return r;
   }
   int lastShownColumn() const {
-    const int right = client().right;
+    const int right = view().right;
     const vcf::Sheet& s = m_book.sheet();
     int c = s.leftColumn, x = rowHeadingWidth();
     while (c < s.columnCount && x + px(m_book.columnWidth(c)) < right) x += px(m_book.columnWidth(c++));
@@ -418,7 +447,7 @@ class CGridCtrl : public COleControl {
   }
   // The column whose heading's right edge is within 3 pixels of x, or 0.
   int columnEdgeAt(CPoint pt) const {
-    if (!headingHeight() || pt.y < 0 || pt.y >= headingHeight()) return 0;
+    if (!headingHeight() || pt.y < 0 || pt.y >= headingHeight() || pt.x >= view().right) return 0;
     const vcf::Sheet& s = m_book.sheet();
     const int last = lastShownColumn();
     for (int c = s.leftColumn; c <= last; ++c) {
@@ -430,6 +459,34 @@ class CGridCtrl : public COleControl {
   enum class Hit { None, Cell, ColumnHeading, RowHeading, Corner, Tab };
   Hit hitTest(CPoint pt, int* row, int* column) const;
 
+  // ----- Scroll bars -------------------------------------------------------------
+  // The rows the sheet reaches: the last used one or the active cell.
+  int rowExtent() const { return std::max(m_book.lastRow(), m_book.sheet().activeRow); }
+  bool columnsFit() const {
+    const vcf::Sheet& s = m_book.sheet();
+    int width = 0;
+    const int room = view().right - rowHeadingWidth();
+    for (int c = s.leftColumn; c <= s.columnCount && width <= room; ++c) width += px(m_book.columnWidth(c));
+    return width <= room;
+  }
+  int rowPage() const { return std::max(1, lastShownRow() - m_book.sheet().topRow); }
+  int columnPage() const { return std::max(1, lastShownColumn() - m_book.sheet().leftColumn); }
+  // The highest first row the bar scrolls to: the sheet's extent less a page.
+  int lastTopRow() const { return std::max(m_book.sheet().topRow, rowExtent() - rowPage() + 1); }
+  void requestBars() {
+    if (m_barsPosted || !m_hWnd) return;
+    m_barsPosted = true;
+    PostMessage(kMsgUpdateBars);
+  }
+  LRESULT OnUpdateBars(WPARAM, LPARAM) {
+    updateBars();
+    return 0;
+  }
+  void updateBars();
+  static void setBar(CScrollBar& bar, int max, int page, int pos, SCROLLINFO* last);
+  void scrollRowsTo(int top);
+  void scrollColumnsTo(int left);
+
   // ----- Changes and invalidation ---------------------------------------------
   void changedRect(const CRect& r) {
     if (!m_hWnd) return;
@@ -437,6 +494,7 @@ class CGridCtrl : public COleControl {
       if (!m_pendingAll) m_pending.UnionRect(&m_pending, &r);
       return;
     }
+    requestBars();
     InvalidateRect(&r, FALSE);
   }
   void changedCell(int r, int c) {
@@ -446,6 +504,7 @@ class CGridCtrl : public COleControl {
       if (!m_pendingAll) noteCell(r, c);
       return;
     }
+    requestBars();  // the cell may be past the rows the bar reaches
     const vcf::Sheet& s = m_book.sheet();
     if (r < s.topRow || c < s.leftColumn || r > lastShownRow() || c > lastShownColumn()) return;
     const CRect cr = cellRect(r, c);
@@ -465,6 +524,7 @@ class CGridCtrl : public COleControl {
   void changedRange(const vcf::Range& range) {
     vcf::Box b;
     if (m_book.resolve(range, &b) != Status::Ok || !m_hWnd) return;
+    if (m_repaint) requestBars();
     const vcf::Sheet& s = m_book.sheet();
     const int r1 = std::max(b.r1, s.topRow), c1 = std::max(b.c1, s.leftColumn);
     const int r2 = std::min(b.r2, s.topRow + 200), c2 = std::min(b.c2, s.leftColumn + 100);
@@ -490,6 +550,7 @@ class CGridCtrl : public COleControl {
       m_pendingAll = true;
       return;
     }
+    requestBars();
     InvalidateRect(nullptr, FALSE);
   }
   void invalidateHeading(int column) {
@@ -540,7 +601,10 @@ class CGridCtrl : public COleControl {
     while (row > lastShownRow() - 1 && s.topRow < row) ++s.topRow, moved = true;
     if (column < s.leftColumn) s.leftColumn = column, moved = true;
     while (column > lastShownColumn() - 1 && s.leftColumn < column) ++s.leftColumn, moved = true;
-    if (moved) changedAll();
+    if (moved) {
+      changedAll();
+      updateBars();
+    }
   }
   // The user moved to a cell: it becomes the selection and the active cell.
   void userSelect(int row, int column) {
@@ -611,6 +675,11 @@ class CGridCtrl : public COleControl {
   bool m_scrollPending = false;
   int m_pendingR1 = 0, m_pendingR2 = 0, m_pendingC1 = 0, m_pendingC2 = 0;
   CCellEditor* m_editor = nullptr;
+  // The scroll bars: child controls, shown only when the sheet does not fit.
+  CScrollBar m_vbar, m_hbar;
+  bool m_vShown = false, m_hShown = false;
+  bool m_barsPosted = false;
+  SCROLLINFO m_vInfo{}, m_hInfo{};
   int m_editRow = 0, m_editColumn = 0;
   bool m_editingTab = false;
   int m_tabSheet = 0;
@@ -637,6 +706,10 @@ BEGIN_MESSAGE_MAP(CGridCtrl, COleControl)
   ON_WM_KEYDOWN()
   ON_WM_CHAR()
   ON_WM_DESTROY()
+  ON_WM_SIZE()
+  ON_WM_VSCROLL()
+  ON_WM_HSCROLL()
+  ON_MESSAGE(kMsgUpdateBars, OnUpdateBars)
 END_MESSAGE_MAP()
 
 #define GRID_OPTION(id) DISP_PROPERTY_EX_ID(CGridCtrl, "Option" #id, id, GetOption<id>, SetOption<id>, VT_BOOL)
@@ -748,8 +821,19 @@ void CGridCtrl::OnPaint() {
   OnDraw(&dc, bounds, invalid);
 }
 
-void CGridCtrl::OnDraw(CDC* dc, const CRect& bounds, const CRect& invalid) {
+void CGridCtrl::OnDraw(CDC* dc, const CRect& whole, const CRect& invalid) {
   if (!m_repaint) return;
+  if (!m_vbar.m_hWnd) requestBars();
+  // The bars draw themselves: nothing of the sheet goes under them, and the
+  // corner between them (without tabs) is a plain face.
+  if (m_vShown) dc->ExcludeClipRect(vbarRect());
+  if (m_hShown) dc->ExcludeClipRect(hbarRect());
+  if (m_vShown && m_hShown && !tabHeight()) {
+    const CRect c = client();
+    dc->FillSolidRect(c.right - barSize(), c.bottom - barSize(), barSize(), barSize(), kHeadingFace);
+  }
+  CRect bounds = whole;
+  bounds.right = std::min(bounds.right, view().right);
   vcf::CellPainter painter(dc->m_hDC, 96);
   const vcf::Sheet& s = m_book.sheet();
   const CRect area = cellArea();
@@ -800,8 +884,8 @@ void CGridCtrl::OnDraw(CDC* dc, const CRect& bounds, const CRect& invalid) {
     if (y < area.bottom) dc->FillSolidRect(0, y, rowHeadingWidth(), area.bottom - y, kHeadingFace);
   }
   // Tabs.
-  if (tabHeight() && invalid.bottom > bounds.bottom - kTabHeight) {
-    dc->FillSolidRect(0, bounds.bottom - kTabHeight, bounds.Width(), kTabHeight, kHeadingFace);
+  if (tabHeight() && invalid.bottom > whole.bottom - kTabHeight) {
+    dc->FillSolidRect(0, whole.bottom - kTabHeight, whole.Width(), kTabHeight, kHeadingFace);
     for (int i = 1; i <= m_book.sheetCount(); ++i) {
       std::string name;
       m_book.sheetName(i, &name);
@@ -815,6 +899,7 @@ CGridCtrl::Hit CGridCtrl::hitTest(CPoint pt, int* row, int* column) const {
   *row = *column = 0;
   if (!c.PtInRect(pt)) return Hit::None;
   if (tabHeight() && pt.y >= c.bottom - kTabHeight) {
+    if (m_hShown && hbarRect().PtInRect(pt)) return Hit::None;
     for (int i = 1; i <= m_book.sheetCount(); ++i)
       if (tabRect(i).PtInRect(pt)) {
         *row = i;
@@ -822,6 +907,7 @@ CGridCtrl::Hit CGridCtrl::hitTest(CPoint pt, int* row, int* column) const {
       }
     return Hit::None;
   }
+  if (!view().PtInRect(pt)) return Hit::None;  // under a scroll bar
   const vcf::Sheet& s = m_book.sheet();
   int r = 0, col = 0;
   if (pt.y >= headingHeight()) {
@@ -893,12 +979,104 @@ BOOL CGridCtrl::OnMouseWheel(UINT, short delta, CPoint) {
   // Three rows a notch; the active cell stays where it is.
   vcf::Sheet& s = m_book.sheet();
   const int rows = -delta / 120 * 3;
-  const int top = std::clamp(s.topRow + rows, 1, vcf::kMaxRows);
-  if (top == s.topRow) return TRUE;
+  scrollRowsTo(std::clamp(s.topRow + rows, 1, vcf::kMaxRows));
+  return TRUE;
+}
+
+void CGridCtrl::scrollRowsTo(int top) {
+  vcf::Sheet& s = m_book.sheet();
+  if (top == s.topRow) return;
   endEditIfAny();
   s.topRow = top;
   changedAll();
-  return TRUE;
+  updateBars();  // the thumb follows at once
+}
+
+void CGridCtrl::scrollColumnsTo(int left) {
+  vcf::Sheet& s = m_book.sheet();
+  if (left == s.leftColumn) return;
+  endEditIfAny();
+  s.leftColumn = left;
+  changedAll();
+  updateBars();
+}
+
+namespace {
+// The position a bar's code asks for; `thumb` is where the user let the thumb go.
+int barTarget(UINT code, int now, int thumb, int page, int last) {
+  switch (code) {
+    case SB_LINEUP: return std::max(1, now - 1);
+    case SB_LINEDOWN: return std::min(last, now + 1);
+    case SB_PAGEUP: return std::max(1, now - page);
+    case SB_PAGEDOWN: return std::min(last, now + page);
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: return std::clamp(thumb, 1, last);
+    case SB_TOP: return 1;
+    case SB_BOTTOM: return last;
+    default: return now;  // SB_ENDSCROLL
+  }
+}
+int trackPos(CScrollBar& bar) {
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  bar.GetScrollInfo(&info, SIF_TRACKPOS);
+  return info.nTrackPos;
+}
+}  // namespace
+
+void CGridCtrl::OnVScroll(UINT code, UINT, CScrollBar* bar) {
+  if (bar && bar->m_hWnd != m_vbar.m_hWnd) return;
+  const vcf::Sheet& s = m_book.sheet();
+  scrollRowsTo(barTarget(code, s.topRow, trackPos(m_vbar), rowPage(), lastTopRow()));
+}
+
+void CGridCtrl::OnHScroll(UINT code, UINT, CScrollBar* bar) {
+  if (bar && bar->m_hWnd != m_hbar.m_hWnd) return;
+  const vcf::Sheet& s = m_book.sheet();
+  const int last = std::max(s.leftColumn, s.columnCount - columnPage() + 1);
+  scrollColumnsTo(barTarget(code, s.leftColumn, trackPos(m_hbar), columnPage(), last));
+}
+
+void CGridCtrl::OnSize(UINT, int, int) { updateBars(); }
+
+void CGridCtrl::setBar(CScrollBar& bar, int max, int page, int pos, SCROLLINFO* last) {
+  SCROLLINFO info{sizeof info, SIF_ALL & ~SIF_TRACKPOS, 1, max, static_cast<UINT>(page), pos, 0};
+  if (info.nMax == last->nMax && info.nPage == last->nPage && info.nPos == last->nPos) return;
+  *last = info;
+  bar.SetScrollInfo(&info, TRUE);
+}
+
+void CGridCtrl::updateBars() {
+  m_barsPosted = false;
+  if (!m_hWnd) return;
+  if (!m_vbar.m_hWnd) {
+    m_vbar.Create(WS_CHILD | SBS_VERT, CRect(0, 0, 1, 1), this, 1);
+    m_hbar.Create(WS_CHILD | SBS_HORZ, CRect(0, 0, 1, 1), this, 2);
+  }
+  const vcf::Sheet& s = m_book.sheet();
+  const bool wasV = m_vShown, wasH = m_hShown;
+  // Showing one bar takes room from the other direction: settle in a few rounds.
+  for (int round = 0; round < 3; ++round) {
+    const bool needV = s.topRow > 1 || rowExtent() >= lastShownRow();
+    const bool needH = s.leftColumn > 1 || !columnsFit();
+    if (needV == m_vShown && needH == m_hShown) break;
+    m_vShown = needV;
+    m_hShown = needH;
+  }
+  if (m_vShown) {
+    const int page = rowPage();
+    setBar(m_vbar, std::max(rowExtent(), s.topRow + page - 1), page, s.topRow, &m_vInfo);
+    m_vbar.MoveWindow(vbarRect());
+  }
+  if (m_hShown) {
+    const int page = columnPage();
+    setBar(m_hbar, std::max(s.columnCount, s.leftColumn + page - 1), page, s.leftColumn, &m_hInfo);
+    m_hbar.MoveWindow(hbarRect());
+  }
+  if (m_vShown != static_cast<bool>(m_vbar.IsWindowVisible())) m_vbar.ShowWindow(m_vShown ? SW_SHOW : SW_HIDE);
+  if (m_hShown != static_cast<bool>(m_hbar.IsWindowVisible())) m_hbar.ShowWindow(m_hShown ? SW_SHOW : SW_HIDE);
+  // The room for the cells changed: everything moves.
+  if ((wasV != m_vShown || wasH != m_hShown) && m_repaint) InvalidateRect(nullptr, FALSE);
 }
 
 void CGridCtrl::OnLButtonUp(UINT flags, CPoint pt) {
@@ -941,13 +1119,11 @@ void CGridCtrl::OnKeyDown(UINT key, UINT, UINT) {
     case VK_HOME: c = 1; break;
     case VK_PRIOR:  // the view and the cell move by a page
       r = std::max(1, r - page);
-      s.topRow = std::max(1, s.topRow - page);
-      changedAll();
+      scrollRowsTo(std::max(1, s.topRow - page));
       break;
     case VK_NEXT:
       r = std::min(vcf::kMaxRows, r + page);
-      s.topRow = std::min(vcf::kMaxRows, s.topRow + page);
-      changedAll();
+      scrollRowsTo(std::min(vcf::kMaxRows, s.topRow + page));
       break;
     case VK_F1 + 1: startEdit(nullptr); return;  // F2
     default: return;

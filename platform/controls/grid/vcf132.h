@@ -31,7 +31,18 @@
 // event, which the host may cancel; Enter ends it (end-edit event: the host
 // may replace the text or cancel), Escape cancels it (cancel-edit event).
 // Arrow keys, Home, Page Up and Page Down move the active cell; the mouse
-// wheel scrolls three rows a notch. Dragging
+// wheel scrolls three rows a notch.
+// Scroll bars: window-core scroll-bar children, the vertical one down the
+// right edge beside the headings and cells, the horizontal one along the
+// bottom edge right of the tabs (from half the width at most; without tabs
+// the whole bottom edge less the corner). Each is shown only while the sheet
+// does not fit that way: rows past the last fully shown one are used (or
+// hold the active cell), or columns up to the column count are wider than
+// the room, or the view is already scrolled. A line, a page (the whole rows
+// or columns shown) or the thumb moves the first visible row or column, up
+// to the last page of the used rows and of the columns; the keys and the
+// wheel move the thumbs with the view. Nothing of the sheet is drawn or hit
+// under them, and printing draws the cells alone, without bars. Dragging
 // the right edge of a column heading sets that column's width (in whole
 // pixels); mouse up fires after the width is set. A click on
 // a sheet tab makes that sheet current (selection change); a double click

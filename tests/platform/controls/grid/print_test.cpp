@@ -12,6 +12,7 @@
 
 #include "platform/mfcwin/afx_preview.h"
 #include "platform/win32/modal.h"
+#include "platform/wincore/controls.h"
 #include "support/pictures.h"
 #include "tests/platform/controls/grid/grid_host.h"
 
@@ -92,6 +93,29 @@ TEST_F(GridPrint, ATwoPagePrintToPdfShowsTheHeaderAndFooter) {
   platform::ScopedModalResponder cancel([](const platform::ModalRequest&) -> INT_PTR { return IDCANCEL; });
   ASSERT_EQ(call(kPrint, VTS_BOOL, TRUE), S_OK);
   EXPECT_FALSE(std::filesystem::exists(none));
+}
+
+// The scroll bars are the window's, not the sheet's: scrolled by a page with
+// its bar, the control prints the same pages from row 1, and no bar on them.
+TEST_F(GridPrint, PrintingLeavesTheScrollBarsOutAndStartsAtTheFirstRow) {
+  fill();
+  platform::pumpMessages();
+  HWND bar = nullptr;
+  for (HWND h = ::GetWindow(grid.m_hWnd, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT))
+    if ((::GetWindowLong(h, GWL_STYLE) & SBS_VERT) && ::IsWindowVisible(h)) bar = h;
+  ASSERT_NE(bar, nullptr) << "60 rows do not fit: the vertical bar is shown";
+  ::SendMessage(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, 300));
+  ::SendMessage(bar, WM_LBUTTONUP, 0, MAKELPARAM(8, 300));
+  platform::pumpMessages();
+  ASSERT_EQ(getLong(kFirstVisibleRow), 19);
+  const std::string pdf = tmp.file("scrolled.pdf");
+  int dialogs = 0;
+  platform::ScopedModalResponder answer(printTo(pdf, &dialogs));
+  ASSERT_EQ(call(kPrint, VTS_BOOL, TRUE), S_OK);
+  expectTwoPages(pdf, "vcf132_print_scrolled");
+  std::vector<zevtest::Picture> pages;
+  ASSERT_TRUE(zevtest::renderPdf(pdf, 72, "vcf132_print_scrolled", pages));
+  for (const auto& p : pages) EXPECT_EQ(p.count(::GetSysColor(COLOR_3DLIGHT)), 0) << "a scroll bar's trough";
 }
 
 TEST_F(GridPrint, ThePreviewShowsTheSamePagesAndPrintsThem) {
