@@ -1,7 +1,9 @@
 #include "platform/win32/appbar.h"
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -16,8 +18,9 @@ struct Notice {
 
 struct Model {
   std::mutex lock;
-  RECT screen = kDefaultScreen;
-  RECT free = kDefaultScreen;
+  std::optional<RECT> screenSet;  // by a backend or a test
+  std::optional<RECT> freeSet;
+  std::function<RECT()> screenSource;
   UINT taskbar = 0;
   bool fullScreen = false;
   std::vector<platform::shell::Bar> bars;  // registration order
@@ -28,6 +31,13 @@ Model& model() {
   static Model* m = new Model;  // outlives static destructors that unregister
   return *m;
 }
+
+RECT screenOf(const Model& m) {
+  if (m.screenSet) return *m.screenSet;
+  return m.screenSource ? m.screenSource() : kDefaultScreen;
+}
+
+RECT freeOf(const Model& m) { return m.freeSet ? *m.freeSet : screenOf(m); }
 
 bool isEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
@@ -94,7 +104,7 @@ void post(const std::vector<Notice>& notices) {
 // The proposal moved out of the free area's margins and of the strips of the
 // bars registered before `upTo` (all bars when it is not registered).
 void adjust(const Model& m, HWND upTo, RECT& r) {
-  cutToFree(r, m.free);
+  cutToFree(r, freeOf(m));
   for (const auto& b : m.bars) {
     if (b.hwnd == upTo) break;
     if (!isEmpty(b.strip)) cutBy(r, b.edge, b.strip);
@@ -207,7 +217,13 @@ namespace platform::shell {
 RECT screen() {
   Model& m = model();
   std::lock_guard guard(m.lock);
-  return m.screen;
+  return screenOf(m);
+}
+
+void setScreenSource(std::function<RECT()> source) {
+  Model& m = model();
+  std::lock_guard guard(m.lock);
+  m.screenSource = std::move(source);
 }
 
 void setScreen(const RECT& r) {
@@ -215,9 +231,9 @@ void setScreen(const RECT& r) {
   std::vector<Notice> notices;
   {
     std::lock_guard guard(m.lock);
-    if (sameRect(r, m.screen) && sameRect(r, m.free)) return;
-    m.screen = r;
-    m.free = r;
+    if (m.screenSet && sameRect(r, *m.screenSet) && !m.freeSet) return;
+    m.screenSet = r;
+    m.freeSet.reset();
     noticeAll(m, notices, ABN_POSCHANGED, 0);
   }
   post(notices);
@@ -228,8 +244,8 @@ void setFreeArea(const RECT& r) {
   std::vector<Notice> notices;
   {
     std::lock_guard guard(m.lock);
-    if (sameRect(r, m.free)) return;
-    m.free = r;
+    if (m.freeSet && sameRect(r, *m.freeSet)) return;
+    m.freeSet = r;
     noticeAll(m, notices, ABN_POSCHANGED, 0);
   }
   post(notices);
@@ -238,15 +254,15 @@ void setFreeArea(const RECT& r) {
 RECT freeArea() {
   Model& m = model();
   std::lock_guard guard(m.lock);
-  return m.free;
+  return freeOf(m);
 }
 
 RECT workArea() {
   Model& m = model();
   std::lock_guard guard(m.lock);
   dropDead(m);
-  RECT r = m.screen;
-  cutToFree(r, m.free);
+  RECT r = screenOf(m);
+  cutToFree(r, freeOf(m));
   for (const auto& b : m.bars)
     if (!isEmpty(b.strip)) cutBy(r, b.edge, b.strip);
   return r;
@@ -318,8 +334,8 @@ HWND autoHideBar(UINT edge) {
 void reset() {
   Model& m = model();
   std::lock_guard guard(m.lock);
-  m.screen = kDefaultScreen;
-  m.free = kDefaultScreen;
+  m.screenSet.reset();
+  m.freeSet.reset();
   m.taskbar = 0;
   m.fullScreen = false;
   m.bars.clear();

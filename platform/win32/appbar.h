@@ -2,7 +2,8 @@
 // Application desktop toolbars: SHAppBarMessage and the one shell model of
 // this process that answers it. The model is pure geometry, no display:
 //
-//  - the screen (800 x 600 until a backend or a test sets it) and the area
+//  - the screen (what a backend or test set, else what the window core's
+//    screen source answers, else 800 x 600) and the area
 //    that other programs leave free of it (the whole screen unless a window
 //    manager reports a smaller work area);
 //  - the taskbar's state (ABS_AUTOHIDE, ABS_ALWAYSONTOP), settable;
@@ -23,6 +24,7 @@
 // request that caused it. ABN_POSCHANGED goes to every bar but the one
 // whose strip changed; the others to every bar. A bar whose window is gone
 // is dropped at the next request, as if it had sent ABM_REMOVE.
+#include <functional>
 #include <vector>
 
 #include "platform/win32/windef.h"
@@ -90,6 +92,9 @@ struct Bar {
 RECT screen();
 // Sets the screen and the free area to it. Strips stay; bars are told.
 void setScreen(const RECT& screen);
+// Where the screen comes from while nobody set one (the window core's screen
+// size); asked under the model's lock, so it must not call back here.
+void setScreenSource(std::function<RECT()> source);
 // What other programs leave free of the screen (a window manager's work area
 // without our own strips). Bars are told when it changes.
 void setFreeArea(const RECT& area);
@@ -112,7 +117,7 @@ void windowsArranged(bool beginning);
 std::vector<Bar> bars();
 HWND autoHideBar(UINT edge);
 
-// Back to an empty model with the default screen, for tests.
+// Back to an empty model on the screen source, for tests.
 void reset();
 
 }  // namespace platform::shell
