@@ -16,11 +16,19 @@ struct Notice {
   LPARAM flag;
 };
 
+// A strip that changed, for the desktop backend (empty: none any more).
+struct StripChange {
+  HWND hwnd;
+  UINT edge;
+  RECT strip;
+};
+
 struct Model {
   std::mutex lock;
   std::optional<RECT> screenSet;  // by a backend or a test
   std::optional<RECT> freeSet;
   std::function<RECT()> screenSource;
+  std::function<void(HWND, UINT, const RECT&)> observer;
   UINT taskbar = 0;
   bool fullScreen = false;
   std::vector<platform::shell::Bar> bars;  // registration order
@@ -72,14 +80,17 @@ void restack(Model& m) {
 
 // Forgets bars whose windows were destroyed without ABM_REMOVE; true when
 // one of them held a strip.
-bool dropDead(Model& m) {
+bool dropDead(Model& m, std::vector<StripChange>* changes = nullptr) {
   bool stripGone = false;
   for (auto it = m.bars.begin(); it != m.bars.end();) {
     if (IsWindow(it->hwnd)) {
       ++it;
       continue;
     }
-    stripGone = stripGone || !isEmpty(it->strip);
+    if (!isEmpty(it->strip)) {
+      stripGone = true;
+      if (changes) changes->push_back({it->hwnd, it->edge, RECT{}});
+    }
     for (HWND& h : m.autoHide)
       if (h == it->hwnd) h = nullptr;
     it = m.bars.erase(it);
@@ -99,6 +110,17 @@ void noticeAll(const Model& m, std::vector<Notice>& out, UINT code, LPARAM flag,
 
 void post(const std::vector<Notice>& notices) {
   for (const Notice& n : notices) PostMessage(n.hwnd, n.message, n.code, n.flag);
+}
+
+void tell(Model& m, const std::vector<StripChange>& changes) {
+  if (changes.empty()) return;
+  std::function<void(HWND, UINT, const RECT&)> observer;
+  {
+    std::lock_guard guard(m.lock);
+    observer = m.observer;
+  }
+  if (observer)
+    for (const StripChange& c : changes) observer(c.hwnd, c.edge, c.strip);
 }
 
 // The proposal moved out of the free area's margins and of the strips of the
@@ -133,10 +155,11 @@ UINT_PTR SHAppBarMessage(DWORD message, PAPPBARDATA data) {
   }
   Model& m = model();
   std::vector<Notice> notices;
+  std::vector<StripChange> changes;
   UINT_PTR result = FALSE;
   {
     std::lock_guard guard(m.lock);
-    if (dropDead(m)) noticeAll(m, notices, ABN_POSCHANGED, 0);
+    if (dropDead(m, &changes)) noticeAll(m, notices, ABN_POSCHANGED, 0);
     auto bar = find(m, data->hWnd);
     bool known = bar != m.bars.end();
     switch (message) {
@@ -150,6 +173,7 @@ UINT_PTR SHAppBarMessage(DWORD message, PAPPBARDATA data) {
       case ABM_REMOVE:
         if (known) {
           bool hadStrip = !isEmpty(bar->strip);
+          changes.push_back({data->hWnd, bar->edge, RECT{}});
           for (HWND& h : m.autoHide)
             if (h == data->hWnd) h = nullptr;
           m.bars.erase(bar);
@@ -169,7 +193,10 @@ UINT_PTR SHAppBarMessage(DWORD message, PAPPBARDATA data) {
           bool changed = !sameRect(strip, bar->strip) || (!isEmpty(strip) && bar->edge != data->uEdge);
           bar->strip = strip;
           bar->edge = data->uEdge;
-          if (changed) noticeAll(m, notices, ABN_POSCHANGED, 0, data->hWnd);
+          if (changed) {
+            noticeAll(m, notices, ABN_POSCHANGED, 0, data->hWnd);
+            changes.push_back({data->hWnd, data->uEdge, strip});
+          }
         }
         result = TRUE;
         break;
@@ -208,9 +235,20 @@ UINT_PTR SHAppBarMessage(DWORD message, PAPPBARDATA data) {
         break;
     }
   }
+  tell(m, changes);
   post(notices);
   return result;
 }
+
+namespace platform::shell {
+
+void setStripObserver(std::function<void(HWND, UINT, const RECT&)> observer) {
+  Model& m = model();
+  std::lock_guard guard(m.lock);
+  m.observer = std::move(observer);
+}
+
+}  // namespace platform::shell
 
 namespace platform::shell {
 

@@ -117,6 +117,12 @@ void windowsArranged(bool beginning);
 std::vector<Bar> bars();
 HWND autoHideBar(UINT edge);
 
+// Called outside the model's lock whenever a bar's strip changes: the edge
+// and strip it reserves now, an empty strip when it reserves nothing any more
+// (floating, auto-hidden, removed, its window gone). The desktop backend
+// mirrors strips to the window system through it.
+void setStripObserver(std::function<void(HWND, UINT, const RECT&)> observer);
+
 // Back to an empty model on the screen source, for tests.
 void reset();
 

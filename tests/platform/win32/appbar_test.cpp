@@ -244,3 +244,35 @@ TEST_F(AppBar, BadRequestsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AppBar, TheStripObserverSeesEveryChangeOfAStrip) {
+  struct Change {
+    HWND hwnd;
+    UINT edge;
+    RECT strip;
+  };
+  std::vector<Change> changes;
+  platform::shell::setStripObserver(
+      [&changes](HWND h, UINT edge, const RECT& strip) { changes.push_back({h, edge, strip}); });
+  TestBar bar;
+  bar.ask(ABM_NEW);
+  bar.dock(ABE_BOTTOM, 40);
+  bar.dock(ABE_BOTTOM, 40);                // unchanged: not told
+  bar.ask(ABM_SETPOS, ABE_TOP, RECT{});    // floating
+  bar.dock(ABE_TOP, 25);
+  bar.ask(ABM_REMOVE);
+  platform::shell::setStripObserver(nullptr);
+
+  ASSERT_EQ(changes.size(), 4u);
+  for (const Change& c : changes) EXPECT_EQ(c.hwnd, bar.hwnd);
+  EXPECT_EQ(changes[0].edge, ABE_BOTTOM);
+  EXPECT_TRUE(rectIs(changes[0].strip, 0, 728, 1024, 768));
+  EXPECT_TRUE(rectIs(changes[1].strip, 0, 0, 0, 0));
+  EXPECT_EQ(changes[2].edge, ABE_TOP);
+  EXPECT_TRUE(rectIs(changes[2].strip, 0, 0, 1024, 25));
+  EXPECT_TRUE(rectIs(changes[3].strip, 0, 0, 0, 0));
+}
+
+}  // namespace
