@@ -21,6 +21,9 @@ Reply<T> reply(T* r) {
   return Reply<T>(r, &std::free);
 }
 
+// A round trip: what was sent before is done when another client looks.
+void sync(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+
 constexpr uint32_t kStateRemove = 0;
 constexpr uint32_t kStateAdd = 1;
 
@@ -91,13 +94,13 @@ void X11Desktop::dock(uint32_t window, UINT edge, const RECT& strip) {
                       partial);
   xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
                       32, 12, partial);
-  xcb_flush(connection_);
+  sync(connection_);
 }
 
 void X11Desktop::undock(uint32_t window) {
   for (const char* p : {"_NET_WM_WINDOW_TYPE", "_NET_WM_STRUT", "_NET_WM_STRUT_PARTIAL"})
     xcb_delete_property(connection_, window, atom(p));
-  xcb_flush(connection_);
+  sync(connection_);
 }
 
 void X11Desktop::setAbove(uint32_t window, bool above) {
@@ -124,7 +127,7 @@ void X11Desktop::setAbove(uint32_t window, bool above) {
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
                         static_cast<uint32_t>(atoms.size()), atoms.data());
   }
-  xcb_flush(connection_);
+  sync(connection_);
 }
 
 std::optional<RECT> X11Desktop::workArea() {
