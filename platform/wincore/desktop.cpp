@@ -13,7 +13,7 @@
 
 #include "platform/win32/appbar.h"
 #include "platform/win32/debug.h"
-#include "platform/wincore/screen.h"
+#include "platform/wincore/sysparams.h"
 #include "platform/wincore/window_impl.h"
 #include "platform/wincore/x11_desktop.h"
 
@@ -65,10 +65,7 @@ Desktop startModel() {
   if (set) {
     setScreen(RECT{0, 0, size.cx, size.cy});
   } else {
-    setScreenSource([] {
-      const SIZE s = platform::screenSize();
-      return RECT{0, 0, s.cx, s.cy};
-    });
+    followPrimaryScreen();
   }
   const RECT s = screen();
   const std::string line = "desktop shell: the shell model alone, on a virtual " + std::to_string(s.right - s.left) +

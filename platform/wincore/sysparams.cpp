@@ -10,24 +10,23 @@ namespace {
 
 std::atomic<bool> dragFullWindows{true};
 
-// The shell model follows the window core's screen until a backend sets one.
-void followScreen() {
+}  // namespace
+
+void platform::shell::followPrimaryScreen() {
   static std::once_flag once;
   std::call_once(once, [] {
-    platform::shell::setScreenSource([] {
+    setScreenSource([] {
       const SIZE s = platform::screenSize();
       return RECT{0, 0, s.cx, s.cy};
     });
   });
 }
 
-}  // namespace
-
 BOOL SystemParametersInfo(UINT action, UINT uiParam, PVOID pvParam, UINT) {
   switch (action) {
     case SPI_GETWORKAREA:
       if (!pvParam) break;
-      followScreen();
+      platform::shell::followPrimaryScreen();
       *static_cast<RECT*>(pvParam) = platform::shell::workArea();
       return TRUE;
     case SPI_GETDRAGFULLWINDOWS:

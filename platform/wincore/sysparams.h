@@ -14,3 +14,9 @@ constexpr UINT SPI_GETWORKAREA = 0x0030;
 // Other actions or a missing pvParam: FALSE with ERROR_INVALID_PARAMETER.
 BOOL SystemParametersInfo(UINT action, UINT uiParam, PVOID pvParam, UINT winIni);
 inline BOOL SystemParametersInfoA(UINT a, UINT u, PVOID p, UINT w) { return SystemParametersInfo(a, u, p, w); }
+
+namespace platform::shell {
+// The shell model's screen follows the window core's (platform/wincore/screen.h)
+// until a backend or a test sets one. Idempotent.
+void followPrimaryScreen();
+}  // namespace platform::shell
