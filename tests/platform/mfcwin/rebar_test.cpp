@@ -181,6 +181,19 @@ TEST(Rebar, TheStoredRecordIsEightyBytesOfAllFields) {
   EXPECT_EQ(back.hwndChild, nullptr) << "another process's handle means nothing";
 }
 
+TEST(Rebar, AnImageListIsAttachedAndReportedBack) {
+  Bar bar;
+  HIMAGELIST list = ImageList_Create(16, 16, 0, 0, 4);
+  REBARINFO in{sizeof(REBARINFO), RBIM_IMAGELIST, list};
+  ASSERT_EQ(SendMessage(bar.rebar, RB_SETBARINFO, 0, reinterpret_cast<LPARAM>(&in)), TRUE);
+  REBARINFO out{sizeof(REBARINFO), RBIM_IMAGELIST, nullptr};
+  ASSERT_EQ(SendMessage(bar.rebar, RB_GETBARINFO, 0, reinterpret_cast<LPARAM>(&out)), TRUE);
+  EXPECT_EQ(out.himl, list);
+  REBARINFO tooShort{4, RBIM_IMAGELIST, nullptr};
+  EXPECT_EQ(SendMessage(bar.rebar, RB_SETBARINFO, 0, reinterpret_cast<LPARAM>(&tooShort)), FALSE);
+  ImageList_Destroy(list);
+}
+
 TEST(Rebar, PictureOfThreeBandsWithGrippers) {
   Bar bar;
   bar.add(0, 20);
