@@ -63,6 +63,7 @@ void registerProgress();
 void registerTrackBar();
 void registerTreeView();
 void registerDateTime();
+void registerRebar();
 
 }  // namespace platform::commctrl
 
@@ -78,6 +79,7 @@ void InitCommonControls() {
   registerTrackBar();
   registerTreeView();
   registerDateTime();
+  registerRebar();
 }
 
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX*) {

@@ -562,3 +562,99 @@ struct NMDATETIMECHANGE {
   DWORD dwFlags;  // GDT_VALID or GDT_NONE
   SYSTEMTIME st;
 };
+
+// ----- Rebar ---------------------------------------------------------------------------------
+// Bands laid out left to right in rows, a gripper at each band's left, the
+// band's child window moved into the band. The bar's height is the rows'
+// heights with a 2-pixel border between rows; RBN_HEIGHTCHANGE goes to the
+// notification window (the parent, or what RB_SETPARENT gave) whenever it
+// changes. In memory the band record is pointer-sized where it holds the text,
+// the child and the bitmap; REBARBANDINFO_FILE is the 80-byte form that files
+// store (those three fields as 32-bit values of the saving process).
+constexpr const char* REBARCLASSNAME = "ReBarWindow32";
+
+constexpr UINT RBS_VARHEIGHT = 0x0200;
+constexpr UINT RBS_BANDBORDERS = 0x0400;
+constexpr UINT RBS_AUTOSIZE = 0x2000;
+
+constexpr UINT RBBIM_STYLE = 0x0001;
+constexpr UINT RBBIM_COLORS = 0x0002;
+constexpr UINT RBBIM_TEXT = 0x0004;
+constexpr UINT RBBIM_IMAGE = 0x0008;
+constexpr UINT RBBIM_CHILD = 0x0010;
+constexpr UINT RBBIM_CHILDSIZE = 0x0020;
+constexpr UINT RBBIM_SIZE = 0x0040;
+constexpr UINT RBBIM_BACKGROUND = 0x0080;
+constexpr UINT RBBIM_ID = 0x0100;
+
+constexpr UINT RBBS_BREAK = 0x0001;
+constexpr UINT RBBS_CHILDEDGE = 0x0004;
+constexpr UINT RBBS_FIXEDBMP = 0x0020;
+constexpr UINT RBBS_VARIABLEHEIGHT = 0x0040;
+constexpr UINT RBBS_GRIPPERALWAYS = 0x0080;
+constexpr UINT RBBS_NOGRIPPER = 0x0100;
+
+struct REBARBANDINFO {
+  UINT cbSize;
+  UINT fMask;
+  UINT fStyle;
+  COLORREF clrFore;
+  COLORREF clrBack;
+  LPSTR lpText;
+  UINT cch;
+  int iImage;
+  HWND hwndChild;
+  UINT cxMinChild;
+  UINT cyMinChild;
+  UINT cx;
+  HBITMAP hbmBack;
+  UINT wID;
+  UINT cyChild;
+  UINT cyMaxChild;
+  UINT cyIntegral;
+  UINT cxIdeal;
+  LPARAM lParam;
+  UINT cxHeader;
+};
+using LPREBARBANDINFO = REBARBANDINFO*;
+
+// The stored form: 20 fields of 32 bits.
+struct REBARBANDINFO_FILE {
+  uint32_t f[20];
+};
+static_assert(sizeof(REBARBANDINFO_FILE) == 80);
+REBARBANDINFO_FILE rebarBandToFile(const REBARBANDINFO& band);
+// Pointer fields of the stored form mean nothing here: they come back null.
+REBARBANDINFO rebarBandFromFile(const REBARBANDINFO_FILE& stored);
+
+struct REBARINFO {
+  UINT cbSize;
+  UINT fMask;
+  HIMAGELIST himl;
+};
+constexpr UINT RBIM_IMAGELIST = 0x0001;
+
+struct RBHITTESTINFO {
+  POINT pt;
+  UINT flags;
+  int iBand;
+};
+constexpr UINT RBHT_NOWHERE = 0x0001;
+constexpr UINT RBHT_CAPTION = 0x0002;
+constexpr UINT RBHT_CLIENT = 0x0003;
+constexpr UINT RBHT_GRABBER = 0x0004;
+
+constexpr UINT RB_INSERTBAND = WM_USER + 1;  // wParam index (-1: at the end), lParam the record
+constexpr UINT RB_DELETEBAND = WM_USER + 2;
+constexpr UINT RB_GETBARINFO = WM_USER + 3;
+constexpr UINT RB_SETBARINFO = WM_USER + 4;
+constexpr UINT RB_SETBANDINFO = WM_USER + 6;
+constexpr UINT RB_SETPARENT = WM_USER + 7;  // the previous notification window
+constexpr UINT RB_HITTEST = WM_USER + 8;    // the band index, -1 for none
+constexpr UINT RB_GETBANDCOUNT = WM_USER + 12;
+constexpr UINT RB_GETBARHEIGHT = WM_USER + 27;
+constexpr UINT RB_GETBANDINFO = WM_USER + 29;
+constexpr UINT RB_GETRECT = WM_USER + 9;  // wParam the band, lParam RECT*
+
+constexpr UINT RBN_FIRST = 0u - 831u;
+constexpr UINT RBN_HEIGHTCHANGE = RBN_FIRST - 0;
