@@ -3,6 +3,7 @@
 #include "platform/controls/pctree.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,11 +24,21 @@ struct Item {
   int32_t level = 0;
   bool selected = false;
   bool asked = false;  // the text callback was asked for it
+  bool inTree = false;  // added and not yet removed: a handle the tree answers to
+};
+
+// Items live in arrays, one per block, shared by the block and the tree
+// that received some of them, so adding a row allocates nothing of its own
+// and a handle is checked by address against the tree's arrays.
+struct Arena {
+  std::shared_ptr<Item[]> items;
+  size_t size = 0;
 };
 
 struct Block {
   HWND owner = nullptr;
-  std::vector<std::unique_ptr<Item>> items;
+  Arena arena;
+  std::vector<Item*> items;  // those not added yet, in order
 };
 
 }  // namespace pctree
@@ -50,8 +61,9 @@ struct Picture {
 };
 
 struct Tree {
-  std::vector<std::unique_ptr<Item>> items;
-  std::unordered_set<const Item*> live;
+  std::vector<Item*> items;
+  // The arrays holding the items, by start address.
+  std::map<uintptr_t, pctree::Arena> arenas;
   bool multi = false;
   int caret = -1;
   int anchor = -1;
@@ -93,9 +105,13 @@ struct Tree {
   }
   int count() const { return static_cast<int>(items.size()); }
   bool valid(int i) const { return i >= 0 && i < count(); }
+  // Looks from the first visible row on, where the items a client touches
+  // usually are.
   int indexOf(const Item* item) const {
-    for (int i = 0; i < count(); ++i)
-      if (items[static_cast<size_t>(i)].get() == item) return i;
+    for (int i = std::clamp(top, 0, count()); i < count(); ++i)
+      if (items[static_cast<size_t>(i)] == item) return i;
+    for (int i = 0; i < std::min(top, count()); ++i)
+      if (items[static_cast<size_t>(i)] == item) return i;
     return -1;
   }
 };
@@ -109,6 +125,13 @@ std::unordered_set<Block*>& blocks() {
   static auto* s = new std::unordered_set<Block*>;
   return *s;
 }
+// The block last found live: a fill sets many items of one block in a row.
+Block* g_lastBlock = nullptr;
+
+void forgetBlock(Block* b) {
+  blocks().erase(b);
+  if (g_lastBlock == b) g_lastBlock = nullptr;
+}
 
 std::shared_ptr<Tree> treeOf(HWND h) {
   std::lock_guard lk(g_mutex);
@@ -118,10 +141,23 @@ std::shared_ptr<Tree> treeOf(HWND h) {
 
 Block* blockOf(HWND h, Block* b) {
   std::lock_guard lk(g_mutex);
-  return b && blocks().count(b) && b->owner == h ? b : nullptr;
+  if (!b || (b != g_lastBlock && !blocks().count(b))) return nullptr;
+  g_lastBlock = b;
+  return b->owner == h ? b : nullptr;
 }
 
-Item* itemOf(const Tree& t, Item* item) { return item && t.live.count(item) ? item : nullptr; }
+// The item only when it lies on an item of one of the tree's arrays (found
+// by address, nothing read before) and is in the tree now.
+Item* itemOf(const Tree& t, Item* item) {
+  if (!item) return nullptr;
+  const auto at = reinterpret_cast<uintptr_t>(item);
+  auto it = t.arenas.upper_bound(at);
+  if (it == t.arenas.begin()) return nullptr;
+  --it;
+  const uintptr_t offset = at - it->first;
+  if (offset >= it->second.size * sizeof(Item) || offset % sizeof(Item) != 0) return nullptr;
+  return item->inTree ? item : nullptr;
+}
 
 // ----- Geometry ------------------------------------------------------------------------
 
@@ -338,11 +374,11 @@ void drawRow(HWND h, HDC dc, Tree& t, int i) {
 // Asks the client for the text of an item that is about to be drawn.
 // False when the client changed the list under the drawing.
 bool supplyText(HWND h, Tree& t, int i) {
-  Item* item = t.items[static_cast<size_t>(i)].get();
+  Item* item = t.items[static_cast<size_t>(i)];
   if (!t.textNeeded || (item->asked && t.textOnce)) return true;
   item->asked = true;
   t.textNeeded(h, t.textUser, item);
-  return t.valid(i) && t.items[static_cast<size_t>(i)].get() == item;
+  return t.valid(i) && t.items[static_cast<size_t>(i)] == item;
 }
 
 void paint(HWND h, Tree& t) {
@@ -526,15 +562,18 @@ void scrolled(HWND h, Tree& t, WORD code, int thumb) {
 
 // Every item goes; the item callback hears each before it is deleted.
 void removeAll(HWND h, const std::shared_ptr<Tree>& t) {
-  std::vector<std::unique_ptr<Item>> gone;
+  std::vector<Item*> gone;
   gone.swap(t->items);
-  t->live.clear();
+  // The arrays stay until the callback has heard every item.
+  std::map<uintptr_t, pctree::Arena> arenas;
+  arenas.swap(t->arenas);
+  for (Item* item : gone) item->inTree = false;
   t->caret = t->anchor = -1;
   t->top = 0;
   t->tracking = false;
   t->pressedRow = -1;
   if (t->itemGone)
-    for (auto& item : gone) t->itemGone(h, t->itemUser, item.get());
+    for (Item* item : gone) t->itemGone(h, t->itemUser, item);
   updateBar(h, *t);
   invalidateAll(h, *t);
 }
@@ -600,14 +639,14 @@ LRESULT treeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     case WM_NCDESTROY: {
       if (t->itemGone)
-        for (auto& item : t->items) t->itemGone(h, t->itemUser, item.get());
+        for (Item* item : t->items) t->itemGone(h, t->itemUser, item);
       std::vector<Block*> owned;
       {
         std::lock_guard lk(g_mutex);
         trees().erase(h);
         for (Block* b : blocks())
           if (b->owner == h) owned.push_back(b);
-        for (Block* b : owned) blocks().erase(b);
+        for (Block* b : owned) forgetBlock(b);
       }
       for (Block* b : owned) delete b;
       return 0;
@@ -654,15 +693,12 @@ int32_t addItems(HWND h, int32_t at, int32_t n, Block* block) {
   n = std::min<int32_t>(n, static_cast<int32_t>(b->items.size()));
   if (n <= 0) return 0;
   if (at < 0 || at > t->count()) at = t->count();
-  std::vector<std::unique_ptr<Item>> moving;
-  for (int32_t i = 0; i < n; ++i) {
-    if (!b->items[static_cast<size_t>(i)]) continue;
-    t->live.insert(b->items[static_cast<size_t>(i)].get());
-    moving.push_back(std::move(b->items[static_cast<size_t>(i)]));
-  }
-  b->items.erase(b->items.begin(), b->items.begin() + n);
-  const int added = static_cast<int>(moving.size());
-  t->items.insert(t->items.begin() + at, std::make_move_iterator(moving.begin()), std::make_move_iterator(moving.end()));
+  t->arenas.try_emplace(reinterpret_cast<uintptr_t>(b->arena.items.get()), b->arena);
+  const auto first = b->items.begin();
+  for (auto i = first; i != first + n; ++i) (*i)->inTree = true;
+  t->items.insert(t->items.begin() + at, first, first + n);
+  b->items.erase(first, first + n);
+  const int added = n;
   if (t->caret >= at) t->caret += added;
   if (t->anchor >= at) t->anchor += added;
   updateBar(h, *t);
@@ -750,7 +786,7 @@ PCTREE_EXPORT int32_t ordinal9(HWND h, int16_t flag) {
 
 PCTREE_EXPORT Item* ordinal10(HWND h, int32_t index) {
   auto t = treeOf(h);
-  return t && t->valid(index) ? t->items[static_cast<size_t>(index)].get() : nullptr;
+  return t && t->valid(index) ? t->items[static_cast<size_t>(index)] : nullptr;
 }
 
 PCTREE_EXPORT int32_t ordinal11(HWND h, Item* item, int32_t column, const char* text, int32_t) {
@@ -841,8 +877,10 @@ PCTREE_EXPORT Block* ordinal19(HWND h, int32_t n) {
   if (!treeOf(h) || n < 1) return nullptr;
   auto* b = new Block;
   b->owner = h;
-  b->items.reserve(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) b->items.push_back(std::make_unique<Item>());
+  b->arena.size = static_cast<size_t>(n);
+  b->arena.items = std::make_shared<Item[]>(b->arena.size);
+  b->items.resize(b->arena.size);
+  for (size_t i = 0; i < b->arena.size; ++i) b->items[i] = &b->arena.items[i];
   std::lock_guard lk(g_mutex);
   blocks().insert(b);
   return b;
@@ -885,7 +923,7 @@ PCTREE_EXPORT int32_t ordinal24(HWND h, Block* block) {
     std::lock_guard lk(g_mutex);
     if (block && blocks().count(block) && block->owner == h) {
       b = block;
-      blocks().erase(b);
+      forgetBlock(b);
     }
   }
   delete b;

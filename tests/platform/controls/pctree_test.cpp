@@ -50,6 +50,7 @@ struct Ops {
   SetTextCallbackFn setTextCallback;
   ItemTextFn itemText;
   ItemPictureFn itemPicture;
+  ItemPictureFn indexOf;
   RectFn itemRect, pictureRect;
 
   Ops() {
@@ -88,6 +89,7 @@ struct Ops {
     setTextCallback = bind<SetTextCallbackFn>(module, kSetTextCallback);
     itemText = bind<ItemTextFn>(module, kItemText);
     itemPicture = bind<ItemPictureFn>(module, kItemPicture);
+    indexOf = bind<ItemPictureFn>(module, kIndexOf);
     itemRect = bind<RectFn>(module, kItemRect);
     pictureRect = bind<RectFn>(module, kPictureRect);
   }
@@ -222,6 +224,35 @@ TEST_F(Tree, StaleAndForeignHandlesChangeNothing) {
   // Not a control at all.
   EXPECT_EQ(ops().count(parent()), 0);
   EXPECT_EQ(ops().allocItems(parent(), 1), nullptr);
+}
+
+// Items of one block added in parts share its storage; only what the tree
+// holds now answers, even while the block still keeps the storage alive.
+TEST_F(Tree, HandlesFromABlockAddedInPartsAreCheckedByTheTree) {
+  Block* b = ops().allocItems(tree_, 3);
+  for (int i = 0; i < 3; ++i) ops().setBlockText(tree_, b, i, 1, std::string(1, static_cast<char>('a' + i)).c_str(), 0);
+  EXPECT_EQ(ops().appendItems(tree_, 1, b), 1);
+  Item* first = ops().itemAt(tree_, 0);
+  EXPECT_EQ(ops().setItemText(tree_, first, 0, "A", 0), 1);
+  // Inside an item but not at its start, and just past the block's storage.
+  auto* inside = reinterpret_cast<Item*>(reinterpret_cast<char*>(first) + 1);
+  EXPECT_EQ(ops().setItemText(tree_, inside, 0, "no", 0), 0);
+  EXPECT_EQ(ops().indexOf(tree_, inside), -1);
+
+  EXPECT_EQ(ops().removeAll(tree_), 1);
+  EXPECT_EQ(ops().setItemText(tree_, first, 0, "gone", 0), 0);
+  EXPECT_EQ(ops().indexOf(tree_, first), -1);
+
+  // The rest of the block is still there to add, and its items answer.
+  EXPECT_EQ(ops().insertItems(tree_, 0, 5, b), 2);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"b", "c"}));
+  Item* last = ops().itemAt(tree_, 1);
+  EXPECT_EQ(ops().indexOf(tree_, last), 1);
+  EXPECT_EQ(ops().setItemText(tree_, first, 0, "gone", 0), 0);
+  EXPECT_EQ(ops().appendItems(tree_, 1, b), 0);
+  EXPECT_EQ(ops().freeBlock(tree_, b), 1);
+  EXPECT_EQ(ops().setItemText(tree_, last, 0, "C", 0), 1);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"b", "C"}));
 }
 
 TEST_F(Tree, SelectionSingleAndMultiple) {
