@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "../private_xvfb.h"
@@ -19,8 +20,12 @@ wincoretest::PrivateXvfb* x11test::xvfb() { return server && server->connection(
 int main(int argc, char** argv) {
   zevtest::TempDir runtime;
   ::setenv("ZEV_RUNTIME_DIR", runtime.path().c_str(), 0);
-  auto x = std::make_unique<wincoretest::PrivateXvfb>();
-  if (x->connection()) {
+  // Listing the tests (CTest's discovery at every build) needs no X server.
+  bool listing = false;
+  for (int i = 1; i < argc; ++i) listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
+  std::unique_ptr<wincoretest::PrivateXvfb> x;
+  if (!listing) x = std::make_unique<wincoretest::PrivateXvfb>();
+  if (x && x->connection()) {
     ::setenv("DISPLAY", x->display().c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     server = x.get();
