@@ -75,6 +75,9 @@ HRESULT ArgPack::load(const char* vts, va_list ap) {
         ownedAt_[nOwned_++] = static_cast<uint8_t>(v - vars_);
         break;
       case VT_DISPATCH: *v = VARIANT{}; v->vt = VT_DISPATCH; v->pdispVal = va_arg(ap, IDispatch*); break;
+      case VT_UNKNOWN: *v = VARIANT{}; v->vt = VT_UNKNOWN; v->punkVal = va_arg(ap, IUnknown*); break;
+      case VT_UI1: *v = varUI1(static_cast<uint8_t>(va_arg(ap, unsigned))); break;
+      case VT_UI4: *v = varUI4(va_arg(ap, uint32_t)); break;
       case VT_ERROR: *v = VARIANT{}; v->vt = VT_ERROR; v->scode = va_arg(ap, SCODE); break;
       case VT_VARIANT: *v = *va_arg(ap, const VARIANT*); break;
       case VT_BYREF | VT_I2: *v = varByRef(va_arg(ap, int16_t*)); break;
@@ -113,6 +116,9 @@ HRESULT storeVariantAs(const VARIANT& v, VARTYPE vt, void* out) {
     case VT_BOOL: *static_cast<int32_t*>(out) = c.boolVal ? 1 : 0; break;
     case VT_BSTR: *static_cast<BSTR*>(out) = c.bstrVal; return S_OK;  // the caller's now
     case VT_DISPATCH: *static_cast<IDispatch**>(out) = c.pdispVal; return S_OK;
+    case VT_UNKNOWN: *static_cast<IUnknown**>(out) = c.punkVal; return S_OK;
+    case VT_UI1: *static_cast<uint8_t*>(out) = c.bVal; break;
+    case VT_UI4: *static_cast<uint32_t*>(out) = c.ulVal; break;
     case VT_ERROR: *static_cast<SCODE*>(out) = c.scode; break;
     default: VariantClear(&c); return DISP_E_TYPEMISMATCH;
   }

@@ -47,6 +47,10 @@ class CCmdTarget;
 #define VTS_BOOL "\x0B"
 #define VTS_VARIANT "\x0C"
 #define VTS_INT_PTR "\x25"
+#define VTS_UNKNOWN "\x0D"
+#define VTS_UI1 "\x11"
+#define VTS_UI4 "\x13"
+#define VTS_COLOR VTS_UI4
 #define VTS_PI2 "\x42"
 #define VTS_PI4 "\x43"
 #define VTS_PR8 "\x45"
@@ -166,6 +170,14 @@ template <class N>
     case VT_R8: return static_cast<N>(v.dblVal);
     case VT_BOOL: return static_cast<N>(v.boolVal ? 1 : 0);
     case VT_ERROR: return static_cast<N>(v.scode);
+    case VT_I1: return static_cast<N>(v.cVal);
+    case VT_UI1: return static_cast<N>(v.bVal);
+    case VT_UI2: return static_cast<N>(v.uiVal);
+    case VT_UI4: return static_cast<N>(v.ulVal);
+    case VT_INT: return static_cast<N>(v.intVal);
+    case VT_UINT: return static_cast<N>(v.uintVal);
+    case VT_CY: return static_cast<N>(static_cast<double>(v.cyVal.int64) / 10000.0);
+    case VT_DATE: return static_cast<N>(v.date);
     default: return N{};
   }
 }
@@ -225,6 +237,19 @@ struct Arg<IDispatch*> {
 };
 
 template <>
+struct Arg<IUnknown*> {
+  IUnknown* p = nullptr;
+  HRESULT load(const VARIANT& v, VARTYPE) {
+    if (v.vt == VT_UNKNOWN) p = v.punkVal;
+    else if (v.vt == VT_DISPATCH) p = v.pdispVal;
+    else if (v.vt != VT_EMPTY) return DISP_E_TYPEMISMATCH;
+    return S_OK;
+  }
+  IUnknown* get() const { return p; }
+  void done() {}
+};
+
+template <>
 struct Arg<const VARIANT*> {
   const VARIANT* p = nullptr;
   HRESULT load(const VARIANT& v, VARTYPE) {
@@ -267,7 +292,7 @@ template <class R>
     if constexpr (std::is_same_v<std::decay_t<R>, BSTR>) SysFreeString(r);
     return;
   }
-  if (out->vt == VT_BSTR || out->vt == VT_DISPATCH) VariantClear(out);
+  if (out->vt == VT_BSTR || out->vt == VT_DISPATCH || out->vt == VT_UNKNOWN) VariantClear(out);
   using D = std::decay_t<R>;
   if constexpr (std::is_same_v<D, BSTR>) {
     out->vt = VT_BSTR;
@@ -275,6 +300,9 @@ template <class R>
   } else if constexpr (std::is_same_v<D, IDispatch*> || std::is_base_of_v<IDispatch, std::remove_pointer_t<D>>) {
     out->vt = VT_DISPATCH;
     out->pdispVal = r;  // AddRef'ed by the member
+  } else if constexpr (std::is_same_v<D, IUnknown*>) {
+    out->vt = VT_UNKNOWN;
+    out->punkVal = r;  // AddRef'ed by the member
   } else if constexpr (std::is_convertible_v<const D&, const char*>) {
     *out = varString(static_cast<const char*>(r));
   } else {
@@ -285,6 +313,8 @@ template <class R>
       case VT_R4: *out = varFloat(static_cast<float>(r)); break;
       case VT_R8: *out = varDouble(static_cast<double>(r)); break;
       case VT_BOOL: *out = varBool(r != 0); break;
+      case VT_UI1: *out = varUI1(static_cast<uint8_t>(r)); break;
+      case VT_UI4: *out = varUI4(static_cast<uint32_t>(r)); break;
       default: *out = varLong(static_cast<int32_t>(r)); break;
     }
   }

@@ -48,6 +48,8 @@
 #include "platform/mfcwin/afxwin.h"
 #include "platform/ole/dispatch.h"
 #include "platform/ole/ole.h"
+#include "platform/ole/oleifaces.h"
+#include "platform/ole/persist.h"
 #include "platform/ole/typelib.h"
 #include "platform/win32/module.h"
 
@@ -62,6 +64,10 @@ constexpr DWORD OLEMISC_CANTLINKINSIDE = 0x10;
 constexpr DWORD OLEMISC_INSIDEOUT = 0x80;
 constexpr DWORD OLEMISC_ACTIVATEWHENVISIBLE = 0x100;
 constexpr DWORD OLEMISC_SETCLIENTSITEFIRST = 0x20000;
+
+// The stock property pages a control may list beside its own.
+inline constexpr CLSID CLSID_StockFontPage{0x7E4C22B1, 0x4E5E, 0x4367, {0x94, 0x40, 0xCA, 0xDC, 0x1B, 0x92, 0xD4, 0x7C}};
+inline constexpr CLSID CLSID_StockColorPage{0x920C7E78, 0xD299, 0x47F7, {0xB8, 0x4A, 0x3C, 0xF0, 0x2B, 0x7C, 0xA1, 0xCC}};
 
 // ----- Module, factories, registration -------------------------------------
 
@@ -165,23 +171,91 @@ struct ModuleLife {
                           reinterpret_cast<const void*>(&zev_afx_detail::moduleAnchor)) {}                    \
   theClass::theClass##Factory theClass::factory;
 
+// ----- Colours ----------------------------------------------------------------
+
+// An OLE_COLOR into the colour it stands for: 0x00bbggrr is itself;
+// 0x80000000 | n the system colour n (GetSysColor); 0x01000000 | n entry n of
+// the default palette (20 entries); 0x02bbggrr the colour part. palette
+// must be null (the default palette): another palette is not offered here.
+// E_INVALIDARG for a system index or palette entry that does not exist, or
+// any other high byte.
+HRESULT OleTranslateColor(OLE_COLOR color, HPALETTE palette, COLORREF* out);
+
 // ----- Fonts ----------------------------------------------------------------
 
-// The stock font: a dispatch object with Name (0, string), Size (2, points
-// as a double), Bold (3, bool).
-class COleFontObject : public CCmdTarget, public IDispatch {
+// The font object (IFont, and IFontDisp: its dispatch interface): Name
+// (0, string), Size (2, points as a double), Bold (3, bool), Italic (4,
+// bool), Weight (7, short: Bold sets 700 or 400, a weight of 700 or more is
+// bold). Its font handle comes from the drawing layer (the face table maps
+// the name); a handle a holder keeps with AddRefHfont stays valid, even
+// after a change, until as many ReleaseHfont. It persists through its own
+// stream data (docs/ole-persistence.md) under CLSID_StdFont.
+inline constexpr IID IID_IFont = zevInterfaceId(0x50);
+inline constexpr IID IID_IFontDisp = zevInterfaceId(0x51);
+inline constexpr CLSID CLSID_StdFont{0x5A0E0050u, 0, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0x50}};
+
+class IFont : public IUnknown {
+ public:
+  virtual HRESULT get_Name(BSTR* name) = 0;
+  virtual HRESULT put_Name(const char* name) = 0;
+  virtual HRESULT get_Size(CY* size) = 0;  // points
+  virtual HRESULT put_Size(CY size) = 0;
+  virtual HRESULT get_Bold(BOOL* bold) = 0;
+  virtual HRESULT put_Bold(BOOL bold) = 0;
+  virtual HRESULT get_Italic(BOOL* italic) = 0;
+  virtual HRESULT put_Italic(BOOL italic) = 0;
+  virtual HRESULT get_Weight(short* weight) = 0;
+  virtual HRESULT put_Weight(short weight) = 0;
+  // The font's handle; the font keeps it (AddRefHfont to keep it longer).
+  virtual HRESULT get_hFont(HFONT* font) = 0;
+  virtual HRESULT Clone(IFont** out) = 0;
+  virtual HRESULT IsEqual(IFont* other) = 0;  // S_OK or S_FALSE
+  // S_FALSE for a handle this font did not make (or no longer holds).
+  virtual HRESULT AddRefHfont(HFONT font) = 0;
+  virtual HRESULT ReleaseHfont(HFONT font) = 0;
+
+ protected:
+  ~IFont() = default;
+};
+
+class COleFontObject : public CCmdTarget, public IDispatch, public IFont, public IPersistStream {
  public:
   COleFontObject();
+  HRESULT QueryInterface(REFIID iid, void** out) override;
   uint32_t AddRef() override;
   uint32_t Release() override;
   HRESULT GetIDsOfNames(const char* const* names, uint32_t count, DISPID* ids) override;
   HRESULT Invoke(DISPID id, uint16_t flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
                  uint32_t* argErr) override;
 
+  HRESULT get_Name(BSTR* name) override;
+  HRESULT put_Name(const char* name) override;
+  HRESULT get_Size(CY* size) override;
+  HRESULT put_Size(CY size) override;
+  HRESULT get_Bold(BOOL* bold) override;
+  HRESULT put_Bold(BOOL bold) override;
+  HRESULT get_Italic(BOOL* italic) override;
+  HRESULT put_Italic(BOOL italic) override;
+  HRESULT get_Weight(short* weight) override;
+  HRESULT put_Weight(short weight) override;
+  HRESULT get_hFont(HFONT* font) override;
+  HRESULT Clone(IFont** out) override;
+  HRESULT IsEqual(IFont* other) override;
+  HRESULT AddRefHfont(HFONT font) override;
+  HRESULT ReleaseHfont(HFONT font) override;
+
+  HRESULT GetClassID(CLSID* out) override;
+  HRESULT IsDirty() override { return m_dirty ? S_OK : S_FALSE; }
+  HRESULT Load(IStream* stream) override;
+  HRESULT Save(IStream* stream, BOOL clearDirty) override;
+  HRESULT GetSizeMax(uint64_t* size) override;
+
   CString m_name = "MS Sans Serif";
   double m_size = 8.0;
   BOOL m_bold = FALSE;
-  // Told after every change through dispatch.
+  BOOL m_italic = FALSE;
+  short m_weight = 400;
+  // Told after every change through dispatch or IFont.
   std::function<void()> onChanged;
 
   static const platform::ole::DispMap* dispatchMap();
@@ -191,9 +265,26 @@ class COleFontObject : public CCmdTarget, public IDispatch {
   void SetSize(double size);
   BOOL GetBold() { return m_bold; }
   void SetBold(BOOL bold);
+  BOOL GetItalic() { return m_italic; }
+  void SetItalic(BOOL italic);
+  short GetWeight() { return m_weight; }
+  void SetWeight(short weight);
+  // Handles made and not yet deleted (the current one and those still held).
+  size_t LiveHfonts() const { return m_handles.size(); }
+  // A new font object with one reference (what OleLoadFromStream makes).
+  static IUnknown* Make();
 
  private:
+  ~COleFontObject() override;
+  void changed();
+  struct Handle {
+    HFONT font;
+    int holds;
+    bool current;
+  };
+  std::vector<Handle> m_handles;
   uint32_t m_refs = 1;
+  bool m_dirty = false;
 };
 
 // ----- Property exchange ------------------------------------------------------
@@ -269,15 +360,108 @@ class COleControl : public CWnd {
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+  // ----- Interfaces (QueryInterface of any of them reaches all) ------------
+  // IUnknown, IDispatch (and the control's own dispatch interface, the
+  // primary one), IPersistStreamInit, IPersistStorage,
+  // IConnectionPointContainer, ISpecifyPropertyPages, IViewObjectEx,
+  // ISupportErrorInfo, IProvideClassInfo2, IOleControl, IOleObject,
+  // IOleInPlaceObject, IQuickActivate, IDataObject.
+  HRESULT InternalQueryInterface(REFIID iid, void** out);
+  REFCLSID GetClassID() const { return m_clsid; }
+  void SetClassID(REFCLSID clsid) { m_clsid = clsid; }
+  // The control's primary dispatch interface and its event dispinterface.
+  void SetInterfaceIds(const IID& primary, const IID& events) {
+    m_primaryIid = primary;
+    m_eventIid = events;
+  }
+
+  // ----- Persistence -----------------------------------------------------------
+  // The stream: version (4 bytes), the extent in HIMETRIC (width, height, 4
+  // bytes each), then one value record for each persisted property, read
+  // through the control's own dispatch (platform/ole/persist.h). Load reads
+  // the version; the extent when the version is at most the control's; then
+  // puts each record's value through dispatch, stopping at the first record
+  // that cannot be read or put (what was put stays); it answers the result
+  // of the header.
+  void SetPersistence(DWORD version, std::vector<DISPID> properties) {
+    m_streamVersion = version;
+    m_persisted = std::move(properties);
+  }
+  HRESULT SaveState(IStream* stream, BOOL clearDirty = TRUE);
+  HRESULT LoadState(IStream* stream);
+  // The classes a value record may make: the font object; more by override.
+  virtual std::vector<platform::ole::AllowedClass> GetLoadableClasses() const;
+  BOOL IsModified() const { return m_modified; }
+  void SetModifiedFlag(BOOL modified = TRUE) { m_modified = modified; }
+  SIZE GetExtent() const { return m_extent; }  // HIMETRIC
+  void SetExtent(SIZE extent) { m_extent = extent; }
+  // The defaults (IPersistStreamInit::InitNew): OnResetState.
+
+  // ----- Connection points ----------------------------------------------------
+  // The property-notify sinks' answer before a property changes: FALSE when
+  // one refused.
+  BOOL BoundPropertyRequestEdit(DISPID id);
+  // Tells every property-notify sink that it changed.
+  void BoundPropertyChanged(DISPID id);
+  // The properties each stock page edits (IPageProperties).
+  void SetPageProperties(REFCLSID page, std::vector<PageProperty> properties);
+  // The container's site (the host's CreateControl gives one).
+  void SetControlSite(IOleControlSite* site) { m_controlSite = site; }
+  IOleControlSite* GetControlSite() const { return m_controlSite; }
+  // The sinks connected to the event interface (beside the host's site).
+  size_t EventSinkCount() const { return m_eventSinks.size(); }
+
  protected:
   afx_msg void OnPaint();
   void PostNcDestroy() override;
   DECLARE_MESSAGE_MAP()
 
  private:
+  struct Connection {
+    DWORD cookie;
+    IUnknown* sink;  // AddRef'ed: the point's own interface of it
+  };
+  // One connection point: its sinks in the order they came.
+  class XConnectionPoint : public IConnectionPoint {
+   public:
+    XConnectionPoint(COleControl* owner, bool events) : m_owner(owner), m_events(events) {}
+    HRESULT QueryInterface(REFIID iid, void** out) override;
+    uint32_t AddRef() override { return 2; }
+    uint32_t Release() override { return 1; }
+    HRESULT GetConnectionInterface(IID* out) override;
+    HRESULT GetConnectionPointContainer(IConnectionPointContainer** out) override;
+    HRESULT Advise(IUnknown* sink, DWORD* cookie) override;
+    HRESULT Unadvise(DWORD cookie) override;
+
+   private:
+    COleControl* m_owner;
+    bool m_events;
+  };
+  // The interfaces beside dispatch; they live as long as the control and
+  // count no references of their own (the control's window decides its end).
+  struct Interfaces;
+  Interfaces* m_ifaces;
+  friend struct Interfaces;
+  XConnectionPoint m_eventPoint{this, true};
+  XConnectionPoint m_notifyPoint{this, false};
+  std::vector<Connection> m_eventSinks;
+  std::vector<Connection> m_notifySinks;
+  DWORD m_nextCookie = 1;
+  CLSID m_clsid;
+  IID m_primaryIid;
+  IID m_eventIid;
+  DWORD m_streamVersion = 0x00010000;
+  std::vector<DISPID> m_persisted;
+  SIZE m_extent{0, 0};
+  BOOL m_modified = FALSE;
+  int m_freezeEvents = 0;
+  std::vector<std::pair<CLSID, std::vector<PageProperty>>> m_pageProperties;
+  IOleControlSite* m_controlSite = nullptr;
+
   class XDispatch : public IDispatch {
    public:
     explicit XDispatch(COleControl* owner) : m_owner(owner) {}
+    HRESULT QueryInterface(REFIID iid, void** out) override { return m_owner->InternalQueryInterface(iid, out); }
     uint32_t AddRef() override { return ++m_refs; }
     uint32_t Release() override { return --m_refs; }
     HRESULT GetIDsOfNames(const char* const* names, uint32_t count, DISPID* ids) override;
@@ -325,7 +509,19 @@ class COlePropertyPage : public CPropertyPage {
   void SetModuleState(AFX_MODULE_STATE* state) { m_moduleState = state; }
   AFX_MODULE_STATE* GetModuleState() const { return m_moduleState; }
 
+  // The frame's side of the page. A change the user makes in one of the
+  // page's controls tells it (SetModifiedFlag); a page applies only what it
+  // holds changed.
+  void SetPageSite(IPropertyPageSite* site) { m_site = site; }
+  IPropertyPageSite* GetPageSite() const { return m_site; }
+  void SetModifiedFlag(BOOL modified = TRUE);
+  // The template, and every message, in the page's module.
+  BOOL LoadDialogTemplate(platform::res::DialogTemplate& out, HINSTANCE& module) const override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
  private:
+  IPropertyPageSite* m_site = nullptr;
   std::vector<IDispatch*> m_objects;
   struct Member {
     std::string name;
@@ -340,10 +536,32 @@ void DDP_Text(CDataExchange* dx, int id, CString& member, LPCTSTR property);
 void DDP_Check(CDataExchange* dx, int id, int& member, LPCTSTR property);
 
 // The pages of those class ids, over those objects, in one modal frame
-// (through the modal hook); each page runs in its module's state. IDOK or
-// IDCANCEL; -1 when a page could not be made.
+// (through the modal hook) with a tab for each, OK, Cancel and Apply; each
+// page runs in its module's state. The stock font page and the stock colour
+// page (CLSID_StockFontPage, CLSID_StockColorPage) are the platform's own;
+// every other class comes from its registered module. IDOK or IDCANCEL; -1
+// when a page could not be made.
 INT_PTR AfxOlePropertyFrame(CWnd* owner, LPCTSTR caption, const std::vector<IDispatch*>& objects,
                             const std::vector<CLSID>& pages);
+// The same for objects as unknowns (each must answer IDispatch): S_OK once
+// the frame is closed, by OK or Cancel; E_INVALIDARG for no objects or
+// pages, E_NOINTERFACE for an object without dispatch, E_FAIL when a page
+// could not be made. x, y and the locale are taken as given: the frame is
+// centred on its owner, in the user's locale.
+HRESULT OleCreatePropertyFrame(HWND owner, int x, int y, LPCTSTR caption, ULONG objectCount, IUnknown** objects,
+                               ULONG pageCount, const CLSID* pages, LCID locale, DWORD reserved, void* reserved2);
+
+namespace platform::ole {
+// The controls of the stock pages. Font page: the face name, the size in
+// points, Bold, Italic. Colour page: the property (a drop-down list of what
+// the object names for it), then red, green and blue from 0 to 255.
+namespace stockpage {
+constexpr int kFontName = 30111, kFontSize = 30112, kFontBold = 30113, kFontItalic = 30114;
+constexpr int kColorProperty = 30211, kColorRed = 30212, kColorGreen = 30213, kColorBlue = 30214;
+}  // namespace stockpage
+// The stock page of that class id (made in the platform's state), or null.
+COlePropertyPage* makeStockPage(REFCLSID clsid);
+}  // namespace platform::ole
 
 // ----- The host ----------------------------------------------------------------
 
@@ -382,6 +600,35 @@ T* createObjectOfClassAs(REFCLSID clsid, HMODULE* module) {
 // state: S_OK also when no handler takes it.
 HRESULT dispatchEvent(CCmdTarget* host, const SinkMap* map, UINT ctrlId, DISPID id, DISPPARAMS* params,
                       AFX_MODULE_STATE* hostState, BOOL* handled = nullptr, SinkCache* cache = nullptr);
+}  // namespace platform::ole
+
+namespace platform::ole {
+// A container's property-notify sink: before a put the control asks
+// onRequestEdit (true lets the change happen; none set: it may), after it
+// tells onChanged. It lives as its owner decides and disconnects when it
+// goes.
+class PropertyNotifySink final : public IPropertyNotifySink {
+ public:
+  PropertyNotifySink() = default;
+  ~PropertyNotifySink() { Disconnect(); }
+  PropertyNotifySink(const PropertyNotifySink&) = delete;
+  PropertyNotifySink& operator=(const PropertyNotifySink&) = delete;
+  // Advises the object's property-notify connection point.
+  HRESULT Connect(IUnknown* object);
+  HRESULT Disconnect();
+  HRESULT QueryInterface(REFIID iid, void** out) override;
+  uint32_t AddRef() override { return ++m_refs; }
+  uint32_t Release() override { return --m_refs; }
+  HRESULT OnChanged(DISPID id) override;
+  HRESULT OnRequestEdit(DISPID id) override;
+  std::function<bool(DISPID)> onRequestEdit;
+  std::function<void(DISPID)> onChanged;
+
+ private:
+  IConnectionPoint* m_point = nullptr;
+  DWORD m_cookie = 0;
+  uint32_t m_refs = 1;
+};
 }  // namespace platform::ole
 
 // The control behind a window that CreateControl made, or null.

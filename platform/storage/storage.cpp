@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <new>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -273,6 +275,23 @@ class Stream final : public IStream {
   }
   HRESULT Commit(DWORD) override { return S_OK; }
   uint64_t Size() const override { return el_->data.size(); }
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (!out) return STG_E_INVALIDPOINTER;
+    *out = nullptr;
+    if (!(iid == IID_IUnknown) && !(iid == IID_IStream)) return E_NOINTERFACE;
+    *out = static_cast<IStream*>(this);
+    AddRef();
+    return S_OK;
+  }
+  HRESULT Stat(STATSTG* out, DWORD flags) override {
+    if (!out) return STG_E_INVALIDPOINTER;
+    *out = STATSTG{};
+    if (!(flags & STATFLAG_NONAME)) out->name = el_->name;
+    out->type = STGTY_STREAM;
+    out->cbSize = el_->data.size();
+    out->grfMode = (doc_->writable ? STGM_READWRITE : STGM_READ) | STGM_SHARE_EXCLUSIVE;
+    return S_OK;
+  }
 
  private:
   std::shared_ptr<Document> doc_;
@@ -288,6 +307,14 @@ class Storage final : public IStorage {
     el_->open = true;
   }
   ULONG AddRef() override { return ++refs_; }
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (!out) return STG_E_INVALIDPOINTER;
+    *out = nullptr;
+    if (!(iid == IID_IUnknown) && !(iid == IID_IStorage)) return E_NOINTERFACE;
+    *out = static_cast<IStorage*>(this);
+    AddRef();
+    return S_OK;
+  }
   ULONG Release() override {
     ULONG n = --refs_;
     if (n == 0) {
@@ -444,5 +471,98 @@ HRESULT StgOpenStorage(LPCOLESTR name, IStorage*, DWORD mode, void*, DWORD, ISto
   HRESULT hr = doc->read();
   if (FAILED(hr)) return hr;
   *out = new Storage(doc, doc->root, true);
+  return S_OK;
+}
+
+namespace {
+
+// A stream on memory: the bytes are the stream's own.
+class MemoryStream final : public IStream {
+ public:
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    const ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (!out) return STG_E_INVALIDPOINTER;
+    *out = nullptr;
+    if (!(iid == IID_IUnknown) && !(iid == IID_IStream)) return E_NOINTERFACE;
+    *out = static_cast<IStream*>(this);
+    AddRef();
+    return S_OK;
+  }
+  HRESULT Read(void* buffer, ULONG size, ULONG* read) override {
+    if (!buffer && size) return STG_E_INVALIDPOINTER;
+    const size_t have = pos_ < data_.size() ? data_.size() - pos_ : 0;
+    const size_t n = have < size ? have : size;
+    if (n) std::memcpy(buffer, data_.data() + pos_, n);
+    pos_ += n;
+    if (read) *read = static_cast<ULONG>(n);
+    return S_OK;
+  }
+  HRESULT Write(const void* data, ULONG size, ULONG* written) override {
+    if (written) *written = 0;
+    if (!data && size) return STG_E_INVALIDPOINTER;
+    const size_t end = pos_ + size;
+    if (end > data_.size()) {
+      try {
+        // Grows by doubling: a writer of many small records is not charged
+        // a copy per record.
+        if (end > data_.capacity()) data_.reserve(std::max(end, data_.capacity() * 2));
+        data_.resize(end);
+      } catch (const std::bad_alloc&) {
+        return STG_E_INSUFFICIENTMEMORY;
+      }
+    }
+    if (size) std::memcpy(data_.data() + pos_, data, size);
+    pos_ = end;
+    if (written) *written = size;
+    return S_OK;
+  }
+  HRESULT Seek(int64_t move, DWORD origin, uint64_t* newPosition) override {
+    const int64_t base = origin == STREAM_SEEK_SET   ? 0
+                         : origin == STREAM_SEEK_CUR ? static_cast<int64_t>(pos_)
+                         : origin == STREAM_SEEK_END ? static_cast<int64_t>(data_.size())
+                                                     : -1;
+    if (base < 0 || base + move < 0) return STG_E_INVALIDFUNCTION;
+    pos_ = static_cast<size_t>(base + move);
+    if (newPosition) *newPosition = pos_;
+    return S_OK;
+  }
+  HRESULT SetSize(uint64_t size) override {
+    try {
+      data_.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+      return STG_E_INSUFFICIENTMEMORY;
+    }
+    return S_OK;
+  }
+  HRESULT Commit(DWORD) override { return S_OK; }
+  uint64_t Size() const override { return data_.size(); }
+  HRESULT Stat(STATSTG* out, DWORD) override {
+    if (!out) return STG_E_INVALIDPOINTER;
+    *out = STATSTG{};
+    out->type = STGTY_STREAM;
+    out->cbSize = data_.size();
+    out->grfMode = STGM_READWRITE;
+    return S_OK;
+  }
+
+ private:
+  ~MemoryStream() override = default;
+  std::vector<uint8_t> data_;
+  size_t pos_ = 0;
+  ULONG refs_ = 1;
+};
+
+}  // namespace
+
+HRESULT CreateStreamOnHGlobal(void* hglobal, BOOL, IStream** out) {
+  if (!out) return STG_E_INVALIDPOINTER;
+  *out = nullptr;
+  if (hglobal) return STG_E_INVALIDPARAMETER;
+  *out = new MemoryStream;
   return S_OK;
 }

@@ -65,9 +65,58 @@ constexpr DWORD STREAM_SEEK_SET = 0;
 constexpr DWORD STREAM_SEEK_CUR = 1;
 constexpr DWORD STREAM_SEEK_END = 2;
 
-struct IStream {
-  virtual ULONG AddRef() = 0;
-  virtual ULONG Release() = 0;
+// Interface and class identifiers.
+struct GUID {
+  uint32_t Data1 = 0;
+  uint16_t Data2 = 0;
+  uint16_t Data3 = 0;
+  uint8_t Data4[8] = {};
+  bool operator==(const GUID&) const = default;
+};
+using IID = GUID;
+using REFIID = const IID&;
+
+constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
+
+// Every object that crosses between a host, a control and the objects they
+// hand each other (streams, storages, dispatch, fonts): its references, and
+// its other interfaces by identifier. QueryInterface answers E_NOINTERFACE
+// (and a null *out) unless the object says otherwise.
+class IUnknown {
+ public:
+  virtual HRESULT QueryInterface(REFIID iid, void** out) {
+    if (out) *out = nullptr;
+    (void)iid;
+    return E_NOINTERFACE;
+  }
+  virtual uint32_t AddRef() = 0;
+  virtual uint32_t Release() = 0;
+
+ protected:
+  ~IUnknown() = default;
+};
+
+// The identifiers of this system's interfaces: one family, told apart by
+// the first field.
+constexpr IID zevInterfaceId(uint32_t n) { return IID{0x5A0E0000u + n, 0, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0x46}}; }
+inline constexpr IID IID_IUnknown = zevInterfaceId(0x00);
+inline constexpr IID IID_IStream = zevInterfaceId(0x0C);
+inline constexpr IID IID_IStorage = zevInterfaceId(0x0B);
+
+constexpr DWORD STGTY_STORAGE = 1;
+constexpr DWORD STGTY_STREAM = 2;
+constexpr DWORD STATFLAG_DEFAULT = 0;
+constexpr DWORD STATFLAG_NONAME = 1;
+
+struct STATSTG {
+  std::u16string name;  // empty with STATFLAG_NONAME, and for a stream on memory
+  DWORD type = 0;       // STGTY_
+  uint64_t cbSize = 0;  // a stream's bytes
+  DWORD grfMode = 0;    // how it was opened
+  GUID clsid;           // a storage's class; null for streams
+};
+
+struct IStream : IUnknown {
   // S_OK also when fewer bytes were there (read says how many).
   virtual HRESULT Read(void* buffer, ULONG size, ULONG* read) = 0;
   virtual HRESULT Write(const void* data, ULONG size, ULONG* written) = 0;
@@ -75,14 +124,14 @@ struct IStream {
   virtual HRESULT SetSize(uint64_t size) = 0;
   virtual HRESULT Commit(DWORD flags) = 0;
   virtual uint64_t Size() const = 0;
+  // The stream's name (unless STATFLAG_NONAME), size and mode.
+  virtual HRESULT Stat(STATSTG* out, DWORD flags) = 0;
 
  protected:
   virtual ~IStream() = default;
 };
 
-struct IStorage {
-  virtual ULONG AddRef() = 0;
-  virtual ULONG Release() = 0;
+struct IStorage : IUnknown {
   // Without STGM_CREATE an existing element gives STG_E_FILEALREADYEXISTS;
   // with it, the element is replaced.
   virtual HRESULT CreateStream(LPCOLESTR name, DWORD mode, DWORD reserved1, DWORD reserved2, IStream** out) = 0;
@@ -107,6 +156,11 @@ struct IStorage {
 HRESULT StgCreateDocfile(LPCOLESTR name, DWORD mode, DWORD reserved, IStorage** out);
 // STG_E_FILENOTFOUND when missing, STG_E_INVALIDHEADER when the file is not
 // a readable compound file, STG_E_SHAREVIOLATION when another open excludes it.
+// A stream on memory of its own, empty, growing as it is written (hglobal
+// must be null: a stream over memory that someone else holds is not
+// offered). deleteOnRelease is accepted and always true: the memory goes
+// with the stream's last reference.
+HRESULT CreateStreamOnHGlobal(void* hglobal, BOOL deleteOnRelease, IStream** out);
 HRESULT StgOpenStorage(LPCOLESTR name, IStorage* priority, DWORD mode, void* exclude, DWORD reserved,
                        IStorage** out);
 
