@@ -76,23 +76,24 @@ HRESULT readClassId(IStream* stream, CLSID* out) {
 }
 
 HRESULT writeValueRecord(IStream* stream, const VARIANT& value) {
-  uint8_t b[8];
+  uint8_t b[10];
   putLE(b, value.vt);
-  HRESULT hr = writeExact(stream, b, 2);
-  if (FAILED(hr)) return hr;
+  // A number goes with its type in one write: records are many and small.
   if (const unsigned n = numberSize(value.vt)) {
     switch (n) {
-      case 1: b[0] = value.bVal; break;
-      case 2: putLE(b, value.uiVal); break;
-      case 4: putLE(b, value.ulVal); break;
+      case 1: b[2] = value.bVal; break;
+      case 2: putLE(b + 2, value.uiVal); break;
+      case 4: putLE(b + 2, value.ulVal); break;
       default: {
         uint64_t bits;
         std::memcpy(&bits, &value.dblVal, 8);  // R8, CY and DATE share the eight bytes
-        putLE(b, bits);
+        putLE(b + 2, bits);
       }
     }
-    return writeExact(stream, b, n);
+    return writeExact(stream, b, 2 + n);
   }
+  HRESULT hr = writeExact(stream, b, 2);
+  if (FAILED(hr)) return hr;
   if (value.vt == VT_DISPATCH || value.vt == VT_UNKNOWN) {
     IUnknown* obj = value.vt == VT_DISPATCH ? value.pdispVal : value.punkVal;
     if (!obj) return OleSaveToStream(nullptr, stream);
