@@ -111,6 +111,8 @@ bool readClass(REFCLSID clsid, platform::ole::ControlClass* out) {
     if (comma != std::string::npos) c.toolboxBitmap = std::atoi(text.c_str() + comma + 1);
   }
   c.insertable = keyExists(HKEY_CLASSES_ROOT, key + "\\Insertable");
+  c.programmable = keyExists(HKEY_CLASSES_ROOT, key + "\\Programmable");
+  readDefault(HKEY_CLASSES_ROOT, key + "\\VersionIndependentProgID", c.versionIndependentProgId);
   if (out) *out = c;
   return true;
 }
@@ -122,7 +124,11 @@ bool writeExtras(const platform::ole::ControlClass& c, const std::string& key) {
          (c.threadingModel.empty() || writeKey(key + "\\InprocServer32", &c.threadingModel, "ThreadingModel")) &&
          (c.miscStatus == 0 || (writeKey(key + "\\MiscStatus", &zero) && writeKey(key + "\\MiscStatus\\1", &status))) &&
          (c.toolboxBitmap == 0 || writeKey(key + "\\ToolboxBitmap32", &bitmap)) &&
-         (!c.insertable || writeKey(key + "\\Insertable", nullptr));
+         (!c.insertable || writeKey(key + "\\Insertable", nullptr)) &&
+         (!c.programmable || writeKey(key + "\\Programmable", nullptr)) &&
+         (c.versionIndependentProgId.empty() ||
+          (writeKey(key + "\\VersionIndependentProgID", &c.versionIndependentProgId) &&
+           writeKey(c.versionIndependentProgId, &c.name) && writeKey(c.versionIndependentProgId + "\\CurVer", &c.progId)));
 }
 
 }  // namespace
@@ -177,6 +183,9 @@ namespace platform::ole {
 
 HRESULT registerControlClass(const ControlClass& c) {
   if (c.name.empty() || c.file.empty() || !validProgId(c.progId)) return E_INVALIDARG;
+  if (!c.versionIndependentProgId.empty() &&
+      (!validProgId(c.versionIndependentProgId) || c.versionIndependentProgId == c.progId))
+    return E_INVALIDARG;
   if (!c.typeLibVersion.empty() && c.typeLib.empty()) return E_INVALIDARG;
   if (!c.typeLib.empty()) {
     CLSID lib;
@@ -194,6 +203,9 @@ HRESULT registerControlClass(const ControlClass& c) {
     std::string points;
     if (readDefault(HKEY_CLASSES_ROOT, c.progId + "\\CLSID", points) && points == id)
       RegDeleteTree(HKEY_CLASSES_ROOT, c.progId.c_str());
+    if (!c.versionIndependentProgId.empty() &&
+        readDefault(HKEY_CLASSES_ROOT, c.versionIndependentProgId + "\\CurVer", points) && points == c.progId)
+      RegDeleteTree(HKEY_CLASSES_ROOT, c.versionIndependentProgId.c_str());
     return REGDB_E_WRITEREGDB;
   }
   return S_OK;
@@ -202,9 +214,16 @@ HRESULT registerControlClass(const ControlClass& c) {
 HRESULT unregisterControlClass(REFCLSID clsid) {
   const std::string key = classKey(clsid);
   if (!keyExists(HKEY_CLASSES_ROOT, key)) return S_FALSE;
-  std::string progId;
+  std::string progId, unversioned;
   readDefault(HKEY_CLASSES_ROOT, key + "\\ProgID", progId);
+  readDefault(HKEY_CLASSES_ROOT, key + "\\VersionIndependentProgID", unversioned);
   if (RegDeleteTree(HKEY_CLASSES_ROOT, key.c_str()) != ERROR_SUCCESS) return REGDB_E_WRITEREGDB;
+  // The unversioned identifier goes while it still names this class's version.
+  if (!unversioned.empty() && validProgId(unversioned)) {
+    std::string current;
+    if (readDefault(HKEY_CLASSES_ROOT, unversioned + "\\CurVer", current) && current == progId)
+      RegDeleteTree(HKEY_CLASSES_ROOT, unversioned.c_str());
+  }
   if (!progId.empty() && validProgId(progId)) {
     std::string points;
     if (readDefault(HKEY_CLASSES_ROOT, progId + "\\CLSID", points) && points == StringFromCLSID(clsid))
@@ -240,11 +259,14 @@ std::vector<ControlClass> controlClasses() {
   return out;
 }
 
-HRESULT registerPageClass(REFCLSID clsid, const std::string& name, const std::string& file) {
+HRESULT registerPageClass(REFCLSID clsid, const std::string& name, const std::string& file,
+                          const std::string& threadingModel) {
   if (name.empty() || file.empty()) return E_INVALIDARG;
   unregisterControlClass(clsid);
   const std::string key = classKey(clsid);
-  if (!writeKey(key, &name) || !writeKey(key + "\\InprocServer32", &file)) {
+  if (!writeKey(key, &name) || !writeKey(key + "\\Programmable", nullptr) ||
+      !writeKey(key + "\\InprocServer32", &file) ||
+      (!threadingModel.empty() && !writeKey(key + "\\InprocServer32", &threadingModel, "ThreadingModel"))) {
     RegDeleteTree(HKEY_CLASSES_ROOT, key.c_str());
     return REGDB_E_WRITEREGDB;
   }

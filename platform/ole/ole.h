@@ -19,11 +19,16 @@
 //   HKEY_CLASSES_ROOT\CLSID\{clsid}\MiscStatus     @ = "0"; \1 @ = the status bits (decimal)
 //   HKEY_CLASSES_ROOT\CLSID\{clsid}\ToolboxBitmap32 @ = "<file>, <resource id>"
 //   HKEY_CLASSES_ROOT\CLSID\{clsid}\Insertable     (may be inserted into documents)
+//   HKEY_CLASSES_ROOT\CLSID\{clsid}\Programmable   (an automation server)
+//   HKEY_CLASSES_ROOT\CLSID\{clsid}\VersionIndependentProgID @ = the unversioned identifier
 //   HKEY_CLASSES_ROOT\<progid>                     @ = the class's name
 //   HKEY_CLASSES_ROOT\<progid>\CLSID               @ = {clsid}
+//   HKEY_CLASSES_ROOT\<unversioned>                @ = the class's name; \CurVer @ = <progid>
 //
 // Property-page classes have no program identifier and no Control key:
-// only the class's name and InprocServer32.
+// only the class's name, Programmable and InprocServer32 (with its
+// threading model, when given). A class's key is replaced whole when it is
+// registered again.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -71,6 +76,10 @@ struct ControlClass {
   uint32_t miscStatus = 0;
   int toolboxBitmap = 0;  // resource id in the file; 0: none
   bool insertable = false;
+  // "ZEV.TickerCtrl": the program identifier without its version, whose key
+  // names the current one (CurVer); empty for none.
+  std::string versionIndependentProgId;
+  bool programmable = false;  // the empty Programmable key
   bool operator==(const ControlClass&) const = default;
 };
 
@@ -91,7 +100,8 @@ std::vector<ControlClass> controlClasses();
 
 // A property page's class (replacing an earlier entry): E_INVALIDARG for an
 // empty name or file.
-HRESULT registerPageClass(REFCLSID clsid, const std::string& name, const std::string& file);
+HRESULT registerPageClass(REFCLSID clsid, const std::string& name, const std::string& file,
+                          const std::string& threadingModel = "");
 // The file that serves any registered class (control or page).
 bool classFile(REFCLSID clsid, std::string* file);
 

@@ -100,6 +100,39 @@ TEST_F(ControlRegistry, ReRegisteringReplacesTheOldProgramIdentifier) {
   EXPECT_EQ(id, kTwo);
 }
 
+TEST_F(ControlRegistry, TheUnversionedIdentifierNamesTheCurrentVersionAndGoesWithIt) {
+  auto c = control(kOne, "ZEV.Ticker.1");
+  c.versionIndependentProgId = "ZEV.Ticker";
+  c.programmable = true;
+  ASSERT_EQ(platform::ole::registerControlClass(c), S_OK);
+  platform::ole::ControlClass found;
+  ASSERT_TRUE(platform::ole::findControlClass(kOne, &found));
+  EXPECT_EQ(found, c);
+  HKEY k = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, "ZEV.Ticker\\CurVer", 0, KEY_READ, &k), ERROR_SUCCESS);
+  char buf[64] = {};
+  DWORD type = 0, size = sizeof buf - 1;
+  ASSERT_EQ(RegQueryValueEx(k, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size), ERROR_SUCCESS);
+  RegCloseKey(k);
+  EXPECT_STREQ(buf, "ZEV.Ticker.1");
+  c.versionIndependentProgId = "ZEV.Ticker.1";
+  EXPECT_EQ(platform::ole::registerControlClass(c), E_INVALIDARG) << "the unversioned one is another name";
+  EXPECT_EQ(platform::ole::unregisterControlClass(kOne), S_OK);
+  EXPECT_NE(RegOpenKeyEx(HKEY_CLASSES_ROOT, "ZEV.Ticker", 0, KEY_READ, &k), ERROR_SUCCESS);
+
+  // A page: its name, Programmable and InprocServer32 with its model.
+  ASSERT_EQ(platform::ole::registerPageClass(kTwo, "Page", "Ticker.OCX", "Both"), S_OK);
+  const std::string key = "CLSID\\" + StringFromCLSID(kTwo);
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, (key + "\\Programmable").c_str(), 0, KEY_READ, &k), ERROR_SUCCESS);
+  RegCloseKey(k);
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, (key + "\\InprocServer32").c_str(), 0, KEY_READ, &k), ERROR_SUCCESS);
+  size = sizeof buf - 1;
+  ASSERT_EQ(RegQueryValueEx(k, "ThreadingModel", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size), ERROR_SUCCESS);
+  RegCloseKey(k);
+  EXPECT_STREQ(buf, "Both");
+  EXPECT_FALSE(platform::ole::findControlClass(kTwo, nullptr));
+}
+
 TEST_F(ControlRegistry, BadEntriesAreRefused) {
   auto c = control(kOne, "ZEV.Ticker.1");
   for (const char* bad : {"", "1Ticker", "ZEV Ticker", "ZEV\\Ticker", "A.Very.Long.Program.Identifier.Beyond.Forty"}) {
