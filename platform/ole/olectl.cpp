@@ -651,6 +651,7 @@ struct COleControl::Interfaces {
     HRESULT DoVerb(LONG verb, HWND parent) override {
       if (verb == OLEIVERB_PRIMARY) return S_OK;  // always active, with its own window
       if (verb != OLEIVERB_PROPERTIES) return E_NOTIMPL;
+      if (c->m_controlSite) return c->m_controlSite->ShowPropertyFrame();
       c->OnProperties(CWnd::FromHandle(parent));
       return S_OK;
     }
@@ -715,8 +716,17 @@ COleControl::COleControl() : m_ifaces(new Interfaces(this)), m_font(new COleFont
 }
 
 COleControl::~COleControl() {
+  // Sinks that hold a point of this control hear that it goes.
   for (auto* list : {&m_eventSinks, &m_notifySinks})
-    for (Connection& k : *list) k.sink->Release();
+    for (Connection& k : *list) {
+      void* p = nullptr;
+      if (SUCCEEDED(k.sink->QueryInterface(IID_IConnectionEnd, &p)) && p) {
+        auto* end = static_cast<IConnectionEnd*>(p);
+        end->ConnectionGone(list == &m_eventSinks ? static_cast<IConnectionPoint*>(&m_eventPoint) : &m_notifyPoint);
+        end->Release();
+      }
+      k.sink->Release();
+    }
   delete m_ifaces;
   m_font->onChanged = nullptr;
   m_font->Release();
@@ -1535,10 +1545,17 @@ void AfxEnableControlContainer() { AfxSetControlContainer(&kContainer); }
 HRESULT platform::ole::PropertyNotifySink::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  if (!(iid == IID_IUnknown) && !(iid == IID_IPropertyNotifySink)) return E_NOINTERFACE;
-  *out = static_cast<IPropertyNotifySink*>(this);
+  if (iid == IID_IUnknown || iid == IID_IPropertyNotifySink) *out = static_cast<IPropertyNotifySink*>(this);
+  else if (iid == IID_IConnectionEnd) *out = static_cast<IConnectionEnd*>(this);
+  else return E_NOINTERFACE;
   AddRef();
   return S_OK;
+}
+
+void platform::ole::PropertyNotifySink::ConnectionGone(IConnectionPoint* point) {
+  if (point != m_point) return;
+  m_point = nullptr;
+  m_cookie = 0;
 }
 
 HRESULT platform::ole::PropertyNotifySink::OnChanged(DISPID id) {

@@ -607,7 +607,7 @@ namespace platform::ole {
 // onRequestEdit (true lets the change happen; none set: it may), after it
 // tells onChanged. It lives as its owner decides and disconnects when it
 // goes.
-class PropertyNotifySink final : public IPropertyNotifySink {
+class PropertyNotifySink final : public IPropertyNotifySink, public IConnectionEnd {
  public:
   PropertyNotifySink() = default;
   ~PropertyNotifySink() { Disconnect(); }
@@ -621,6 +621,9 @@ class PropertyNotifySink final : public IPropertyNotifySink {
   uint32_t Release() override { return --m_refs; }
   HRESULT OnChanged(DISPID id) override;
   HRESULT OnRequestEdit(DISPID id) override;
+  // The control went first: nothing is left to disconnect from.
+  void ConnectionGone(IConnectionPoint* point) override;
+  bool connected() const { return m_point != nullptr; }
   std::function<bool(DISPID)> onRequestEdit;
   std::function<void(DISPID)> onChanged;
 

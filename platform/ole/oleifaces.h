@@ -57,6 +57,17 @@ class IConnectionPoint : public IUnknown {
   ~IConnectionPoint() = default;
 };
 
+// Ours: a sink that holds its connection point hears when the point's
+// object goes, so that it never calls into it afterwards.
+inline constexpr IID IID_IConnectionEnd = zevInterfaceId(0x4F);
+class IConnectionEnd : public IUnknown {
+ public:
+  virtual void ConnectionGone(IConnectionPoint* point) = 0;
+
+ protected:
+  ~IConnectionEnd() = default;
+};
+
 class IConnectionPointContainer : public IUnknown {
  public:
   // CONNECT_E_NOCONNECTION for an interface the object has no point of.

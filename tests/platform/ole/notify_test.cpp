@@ -130,6 +130,19 @@ TEST_F(TapeHost, AContainerRefusingAnEditKeepsThePropertyAndOneAcceptingHearsOfT
   EXPECT_TRUE(changed.empty()) << "disconnected";
 }
 
+TEST_F(TapeHost, ASinkThatOutlivesItsControlLetsGoWithoutCallingIt) {
+  platform::ole::PropertyNotifySink sink;
+  {
+    CWnd wnd;
+    COleControl* tape = makeTape(wnd);
+    ASSERT_NE(tape, nullptr);
+    ASSERT_EQ(sink.Connect(tape->GetIDispatch(FALSE)), S_OK);
+    EXPECT_TRUE(sink.connected());
+  }  // the control goes with its window
+  EXPECT_FALSE(sink.connected());
+  EXPECT_EQ(sink.Disconnect(), S_FALSE);
+}
+
 TEST_F(TapeHost, EveryConnectedSinkReceivesEventsUntilItUnadvises) {
   CWnd wnd;
   COleControl* tape = makeTape(wnd);
