@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/ole/ole.h"
+#include "platform/ole/regkeys.h"
 #include "platform/ole/typelib.h"
 #include "platform/win32/registry.h"
 
@@ -56,27 +57,8 @@ bool readDefault(HKEY root, const std::string& path, std::string& out) {
   return ok;
 }
 
-bool keyExists(HKEY root, const std::string& path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
-}
-
-// Creates the key and sets its unnamed value (when one is given), or the
-// named value valueName.
-bool writeKey(const std::string& path, const std::string* value, const char* valueName = nullptr) {
-  HKEY key = nullptr;
-  if (RegCreateKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS)
-    return false;
-  bool ok = true;
-  if (value)
-    ok = RegSetValueEx(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(value->c_str()),
-                       static_cast<DWORD>(value->size() + 1)) == ERROR_SUCCESS;
-  RegCloseKey(key);
-  return ok;
-}
+using platform::ole::regkeys::keyExists;
+using platform::ole::regkeys::writeKey;
 
 bool readNamed(const std::string& path, const char* name, std::string& out) {
   HKEY key = nullptr;

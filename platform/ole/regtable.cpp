@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "platform/ole/regkeys.h"
 #include "platform/win32/module.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/resource.h"
@@ -56,24 +57,10 @@ std::string expand(std::string text, const std::string& module) {
   return text;
 }
 
-bool keyExists(const std::string& path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
-}
+bool keyExists(const std::string& path) { return regkeys::keyExists(HKEY_CLASSES_ROOT, path); }
 
 bool write(const std::string& path, const char* name, const std::string* value) {
-  HKEY key = nullptr;
-  if (RegCreateKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS)
-    return false;
-  bool ok = true;
-  if (value)
-    ok = RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value->c_str()),
-                       static_cast<DWORD>(value->size() + 1)) == ERROR_SUCCESS;
-  RegCloseKey(key);
-  return ok;
+  return regkeys::writeKey(path, value, name);
 }
 
 std::string modulePath(HINSTANCE module) {
