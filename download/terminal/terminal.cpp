@@ -374,7 +374,18 @@ void Terminal::onLineData(int) {
   if (!emulator_ || !line_) return;
   char buffer[256];
   uint32_t n;
-  while ((n = line_->read(buffer, sizeof buffer)) > 0) {
+  while ((n = line_->read(buffer, sizeof buffer)) > 0) receive(buffer, n);
+  flush();
+}
+
+void Terminal::receive(const char* data, uint32_t count) {
+  if (!emulator_) return;
+  while (count > 0) {
+    char buffer[256];
+    uint32_t n = count < sizeof buffer ? count : static_cast<uint32_t>(sizeof buffer);
+    std::memcpy(buffer, data, n);
+    data += n;
+    count -= n;
     if (!service_ || !service_->moduleFlag) {
       uint32_t k = 0;
       for (uint32_t i = 0; i < n; ++i)
@@ -383,7 +394,7 @@ void Terminal::onLineData(int) {
     }
     if (capturing_ && n) {
       const uint32_t room = static_cast<uint32_t>(kCaptureSize - captureLength_);
-      // A read is at most 256 bytes, less than the buffer.
+      // A piece is at most 256 bytes, less than the buffer.
       if (n > room) {
         const uint32_t drop = n - room;
         std::memmove(capture_, capture_ + drop, static_cast<size_t>(captureLength_) - drop);
@@ -400,7 +411,6 @@ void Terminal::onLineData(int) {
     if (mode_ == 2 && sessionSink_ && n) sessionSink_(buffer, n);
     for (uint32_t i = 0; i < n && buffer[i]; ++i) emulator_->feed(buffer[i]);
   }
-  flush();
 }
 
 void Terminal::addPending(char c) {
@@ -461,7 +471,12 @@ void Terminal::flush() {
   pending_.clear();
   if (hwnd()) {
     const bool visible = IsWindowVisible(hwnd()) != 0;
-    if (!(!visible && lineCount() >= 100)) {
+    // A hidden terminal that is full takes nothing more; asking the control
+    // for its lines on every flush would cost more than the bytes do.
+    // Lines without line ends count by their length (80 characters a line).
+    if (visible || !hiddenFull_)
+      hiddenFull_ = !visible && (lineCount() >= 100 || textLength() >= 100 * kPendingSize);
+    if (!hiddenFull_) {
       if (lineCount() > maxLines_ + 300) {
         if (visible) setRedraw(false);
         deleteFirstLines(300);

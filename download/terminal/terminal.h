@@ -131,6 +131,10 @@ class Terminal : public VTextEditor {
   void clearState();
   void chooseFont(int16_t largeFont);
   void flush();
+  // What the line's data event does with bytes read (without the flush):
+  // NULs out unless the module wants them, the capture of a wait, the
+  // session, the emulator.
+  void receive(const char* data, uint32_t count);
   // 1 idle, 2 session.
   void setMode(int32_t mode) { mode_ = mode; }
   int32_t mode() const { return mode_; }
@@ -197,6 +201,7 @@ class Terminal : public VTextEditor {
   VFile* scriptLog_ = nullptr;
   std::unique_ptr<TermEmulator> emulator_;
   std::string pending_;
+  bool hiddenFull_ = false;
   char capture_[kCaptureSize] = {};
   int32_t captureLength_ = 0;
   int32_t captureLimit_ = 724;
