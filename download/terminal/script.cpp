@@ -386,6 +386,11 @@ Outcome run(const Program& program, Terminal* terminal) {
     return out;
   }
   lib->attach(terminal);
+  // However the run ends, a log that loggingon opened is closed.
+  struct LogCloser {
+    TerminalLib* lib;
+    ~LogCloser() { lib->functionAt(3)(lib, nullptr); }
+  } closer{lib};
   std::map<std::string, Value> vars;
   auto fault = [&](int line, const std::string& m) {
     out.kind = Outcome::Failed;
@@ -423,9 +428,8 @@ Outcome run(const Program& program, Terminal* terminal) {
     if (++budget > kStatementBudget)
       return fault(s.line, "the script ran " + std::to_string(kStatementBudget) + " statements without waiting");
     switch (s.kind) {
-      case Statement::End: lib->functionAt(3)(lib, nullptr); return out;  // loggingoff
+      case Statement::End: return out;
       case Statement::Exit:
-        lib->functionAt(3)(lib, nullptr);
         out.kind = Outcome::ExitCode;
         out.exitCode = s.exitCode;
         return out;
@@ -504,7 +508,6 @@ Outcome run(const Program& program, Terminal* terminal) {
       }
     }
   }
-  if (out.kind == Outcome::Success) lib->functionAt(3)(lib, nullptr);
   return out;
 }
 
