@@ -73,8 +73,8 @@ int32_t Terminal::waitForStrings(const char* const* list, uint32_t ms, bool comp
     }
     yieldOnce(ms ? static_cast<uint32_t>(ms - (now - start)) : 1000);
   }
-  // Capturing goes on after the first wait: what arrives between two waits
-  // of a script is not lost.
+  // Capturing goes on (from the line's opening): what arrives between two
+  // waits of a script is not lost.
   return result;
 }
 

@@ -275,6 +275,7 @@ int16_t Terminal::openLine() {
       line_->uponData(&Terminal::onLineData);
       line_->uponCarrier(&Terminal::onCarrier);
       lineOpen_ = 1;
+      startCapture();
       return 1;
     }
     line_->setClient(nullptr);
@@ -302,7 +303,16 @@ int16_t Terminal::openLine() {
   line_->uponCarrier(&Terminal::onCarrier);
   line_->uponData(&Terminal::onLineData);
   lineOpen_ = 1;
+  startCapture();
   return 1;
+}
+
+void Terminal::startCapture() {
+  // From the opening on: an answer that comes before its wait begins (a
+  // service's prompt right after the connection) is not lost.
+  captureLength_ = 0;
+  captureLimit_ = 724;
+  capturing_ = 1;
 }
 
 int16_t Terminal::closeLine() {

@@ -184,6 +184,7 @@ class Terminal : public VTextEditor {
   void yieldOnce(uint32_t ms);
   bool noEventRuns() const;
   void clearCapture() { captureLength_ = 0; }
+  void startCapture();
 
   int32_t fileProtocol_ = 0;
   std::unique_ptr<std::string> receivePath_, sendPath_;

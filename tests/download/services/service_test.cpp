@@ -14,6 +14,7 @@
 
 #include "download/services/service.h"
 #include "platform/vcl/varchiver.h"
+#include "platform/vcl/vpathstring.h"
 #include "platform/vcl/vstring.h"
 #include "platform/win32/modal.h"
 #include "shell/msgbox.h"
@@ -307,6 +308,56 @@ TEST_F(ServicesTest, CompareKeyJoinsNameAndNetworkWithABlank) {
   EXPECT_EQ(a.compareKey(nullptr), 0);
   a.phoneNumber = "  555-1234 ";
   EXPECT_EQ(a.phoneDigitsLength(), 8);
+}
+
+}  // namespace
+
+namespace {
+
+// A record of the current version as an older program wrote it: the
+// password in clear.
+void putClearRecord(VArchiver& a, const std::string& name, const std::string& password) {
+  auto text = [&](const std::string& s) {
+    VString v(s);
+    a.putObject(&v);
+  };
+  a << Service::kTag << int32_t{5} << int32_t{5} << int32_t{0};
+  for (const std::string& s : {name, std::string("Net"), std::string(), std::string(), std::string(),
+                               std::string("user7"), password})
+    text(s);
+  VPathString module("");
+  a.putObject(&module);
+  a << int32_t{1} << int32_t{1} << int32_t{1} << int32_t{45} << int32_t{3};  // fromModule 1: no speedkey.ini
+  a << int32_t{0} << int32_t{1} << int32_t{1} << int32_t{1};
+  a << 'N' << int32_t{1} << int32_t{2400} << int32_t{8} << int32_t{0} << int32_t{0} << int32_t{0} << int32_t{0};
+  for (const char* s : {"ATZ", "ATDT", "", "ATH0"}) text(s);
+  a << int32_t{1};
+  text("MS Sans Serif");
+  for (int i = 0; i < 6; ++i) a << int32_t{1};
+  for (int i = 0; i < 7; ++i) a << int32_t{0};
+}
+
+TEST_F(ServicesTest, AClearPasswordOfAnOlderFileIsReadAndProtectedAtTheNextSave) {
+  // What the list reads back of a clear value, and what it writes.
+  VArchiver r;
+  ASSERT_TRUE(r.openMemoryWrite());
+  putClearRecord(r, "Old", "clear-pw-77");
+  ASSERT_TRUE(r.close());
+  VArchiver back;
+  ASSERT_TRUE(back.openMemoryRead(r.bytes()));
+  ServiceList list(dir);
+  auto* s = new Service;
+  s->getFrom(back);
+  EXPECT_EQ(s->password, "clear-pw-77");
+  EXPECT_FALSE(s->passwordLost);
+  list.services.add(s);
+  ASSERT_TRUE(list.save());
+  const std::string bytes = readBytes(dir + "/zev32.dir");
+  EXPECT_EQ(bytes.find("clear-pw-77"), std::string::npos);
+  ServiceList again(dir);
+  ASSERT_EQ(again.count(), 1u);
+  EXPECT_EQ(again.at(0)->password, "clear-pw-77");
+  EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace

@@ -246,3 +246,43 @@ TEST_F(ScriptRun, SendZevLogsSendsTheThreeLogsAndRestoresTheTerminator) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptRun, ANetworkLineConnectsToItsServiceAndHangUpLeavesItAlone) {
+  LogonService logon(tmp);
+  ASSERT_TRUE(logon.ok());
+  service.connectionType = 2;
+  service.port = 23;
+  makeTerminal();
+  ASSERT_NE(terminal->emulator(), nullptr);
+  EXPECT_TRUE(terminal->isNetworkLine());
+  ASSERT_EQ(terminal->openLine(), 1);
+  const int64_t now = platform::currentClock().wallMs() / 1000;
+  EXPECT_EQ(terminal->connectSocket(nullptr, "127.0.0.1:" + std::to_string(logon.port()), now, 10), 1);
+  EXPECT_EQ(terminal->waitForString("login:", 5000), 1);
+  EXPECT_EQ(terminal->hangUp(), 1);  // a network line is not touched
+  EXPECT_TRUE(terminal->isConnected());
+  EXPECT_EQ(terminal->connectSocket(nullptr, "not-an-address", now, 1), -10049);
+}
+
+TEST_F(ScriptRun, SendingAMissingFileShowsItsMessageAndStillEndsWithCtrlZ) {
+  startModem("default OK\n");
+  openTerminal();
+  terminal->setSendPath(tmp.file("missing.txt").c_str());
+  {
+    platform::ManualClock clock;  // the board's pauses
+    platform::ScopedClock scoped(clock);
+    EXPECT_EQ(terminal->sendFile(1), 0);
+  }
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, app::formatMessage(app::idText(5325), {app::fmt::arg(tmp.file("missing.txt").c_str())}));
+  EXPECT_TRUE(modemGot(std::string(1, char(26))));
+  // No send path: the message, and Ctrl-Z with the flag.
+  terminal->setSendPath(nullptr);
+  EXPECT_EQ(terminal->sendFile(0), 0);
+  EXPECT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text, app::idText(5322));
+}
+
+}  // namespace
