@@ -185,3 +185,52 @@ TEST_F(TerminalTest, TheConnectAnswersGiveTheirResults) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TerminalTest, WithoutAnErrorControlChoiceNoCommandIsSentButOkIsAwaitedSoTheStepFails) {
+  startModem("default OK\n");
+  service.modemDefaultMode = 0;
+  openTerminal();
+  answer = IDNO;
+  // The unanswered step waits its 3000 ms on the real clock: the modem's
+  // answers to the steps before it arrive only as time really passes.
+  EXPECT_EQ(terminal->setUpModem(), 0);
+  EXPECT_EQ(modem->received(), "AT\rATE0V1\r");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, app::idText(4108));
+  EXPECT_NE(boxes[0].text.find(app::idText(4117)), std::string::npos);
+  EXPECT_NE(boxes[0].text.find(app::idText(4126)), std::string::npos);
+  EXPECT_EQ(terminal->setupAttempts, 1);
+}
+
+TEST_F(TerminalTest, TheModemCheckNamesTheQueriesThatFailed) {
+  struct Case {
+    const char* script;
+    int16_t result;
+    std::vector<UINT> ids;
+  };
+  const Case cases[] = {
+      {"default OK\n", 1, {4121}},
+      {"answer ATI1 ERROR\nanswer ATI2 ERROR\ndefault OK\n", 0, {4110, 4111, 4113, 4114}},
+      {"answer AT&Q0 ERROR\ndefault OK\n", 1, {4121}},  // the last answer is not judged
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    boxes.clear();
+    startModem(c.script);
+    openTerminal();
+    EXPECT_EQ(terminal->checkModem(), c.result);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, app::idText(c.result ? 4122 : 4108));
+    for (UINT id : c.ids) EXPECT_NE(boxes[0].text.find(app::idText(id)), std::string::npos) << id;
+    if (!c.result) {
+      EXPECT_EQ(boxes[0].text.find(app::idText(4109)), std::string::npos);
+    }
+    EXPECT_EQ(modem->received(), "AT\rATI0\rATI1\rATI2\rAT&Q0\r");
+    terminal.reset();
+    modem.reset();
+  }
+}
+
+}  // namespace
