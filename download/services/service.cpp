@@ -364,7 +364,11 @@ void closeServiceModule(ServiceModuleTable* table) {
 int16_t openServiceModule(const std::string& directory, const Service* service, ServiceModuleTable* table) {
   if (!table || !service) return 0;
   if (!table->library) {
-    const std::string file = directory.empty() ? service->moduleFile : directory + "/" + service->moduleFile;
+    // A module is a file of the program directory itself: a name from the
+    // list file never reaches a library elsewhere.
+    const std::string& name = service->moduleFile;
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) return 0;
+    const std::string file = directory.empty() ? app::programFile(name) : directory + "/" + name;
     table->library = LoadLibrary(file.c_str());
     if (!table->library) return 0;
   }

@@ -278,6 +278,16 @@ TEST_F(ServicesTest, ARefusedInterfaceShowsItsMessageAndAMissingEntryPointClears
   alpha.moduleFile = "missing.dsm";
   EXPECT_EQ(openServiceModule(dir, &alpha, &table), 0);
   EXPECT_EQ(boxes.size(), 3u);  // no message for a module that does not load
+  // A name from the list file that leaves the program directory is not loaded.
+  fs::create_directories(dir + "/sub");
+  fs::copy_file(dir + "/fake1.dsm", dir + "/sub/fake1.dsm");
+  const std::vector<std::string> outside = {"sub/fake1.dsm", "../prog/fake1.dsm", std::string(FAKE_DSM_DIR) + "/fake1.dsm"};
+  for (const std::string& name : outside) {
+    alpha.moduleFile = name;
+    EXPECT_EQ(openServiceModule(dir, &alpha, &table), 0) << name;
+    EXPECT_EQ(table.library, nullptr);
+  }
+  EXPECT_EQ(boxes.size(), 3u);
 }
 
 TEST_F(ServicesTest, WithoutModulesTheListFileStaysByteIdentical) {
