@@ -230,8 +230,7 @@ int16_t Terminal::setUpModem() {
 }
 
 int16_t Terminal::checkModem() {
-  std::unique_ptr<BillBoard> board;
-  if (hwnd()) board = std::make_unique<BillBoard>(this, app::idText(kIdsChecking).c_str(), 1, 0x448, 0x80);
+  if (hwnd()) progressBoard_ = std::make_unique<BillBoard>(this, app::idText(kIdsChecking).c_str(), 1, 0x448, 0x80);
   const char* commands[] = {"AT", "ATI0", "ATI1", "ATI2", "AT&Q0"};
   bool failed[5] = {};
   for (int i = 0; i < 5; ++i) {
@@ -242,7 +241,7 @@ int16_t Terminal::checkModem() {
     platform::waitWithYield(0);
     if (cancelled_) return 0;
   }
-  board.reset();
+  progressBoard_.reset();
   if (!failed[0] && !failed[1] && !failed[2] && !failed[3]) {
     MsgBoxIds(kExclamation, nullptr, kIdsCheckCaption, kIdsCheckOk);
     logLine(app::idText(kIdsCheckOk) + "\r\n");
@@ -309,7 +308,10 @@ int16_t Terminal::hangUp() {
 int16_t Terminal::getSocketAddress(Service* service, std::string* out, HWND window) {
   if (!service) return 0;
   ServiceModuleTable table;
-  if (!openServiceModule(g_appDir.str(), service, &table)) return 0;
+  // The modules lie beside the service list (the program directory).
+  const ServiceList* list = ServiceList::theList();
+  const std::string directory = list && !list->directory().empty() ? list->directory() : g_appDir.str();
+  if (!openServiceModule(directory, service, &table)) return 0;
   char buffer[128] = {};
   int32_t r = table.GetSocketAddress
                   ? table.GetSocketAddress(service->serviceId, buffer, sizeof buffer, &cancelled_, window)

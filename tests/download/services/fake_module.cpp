@@ -72,3 +72,11 @@ DSM_EXPORT int32_t GetInformation(InformationRequest* request, int32_t) {
   return 0;
 }
 #endif
+#if FAKE_FORM == 1
+DSM_EXPORT int32_t GetSocketAddress(int32_t serviceId, char* buffer, int32_t size, int32_t* cancelled, void*) {
+  if (!cancelled) return -3;
+  if (serviceId == 11) return 0;  // West has no host
+  std::snprintf(buffer, static_cast<size_t>(size), "127.0.0.%d:7001", serviceId);
+  return 1;
+}
+#endif

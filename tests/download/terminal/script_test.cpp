@@ -286,3 +286,29 @@ TEST_F(ScriptRun, SendingAMissingFileShowsItsMessageAndStillEndsWithCtrlZ) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptRun, ANetworkServiceGetsItsHostAddressFromItsModule) {
+  const std::string dir = tmp.path() + "/prog";
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(std::string(FAKE_DSM_DIR) + "/fake1.dsm", dir + "/fake1.dsm");
+  ServiceList list(dir);
+  Service* east = list.find("Alpha", "East");
+  Service* west = list.find("Alpha", "West");
+  ASSERT_NE(east, nullptr);
+  ASSERT_NE(west, nullptr);
+  Terminal t;
+  std::string address;
+  EXPECT_EQ(t.getSocketAddress(east, &address, nullptr), 1);
+  EXPECT_EQ(address, "127.0.0.10:7001");
+  address.clear();
+  EXPECT_EQ(t.getSocketAddress(west, &address, nullptr), 0);  // the module's own answer
+  EXPECT_EQ(address, "");
+  Service none;
+  none.moduleFile = "absent.dsm";
+  EXPECT_EQ(t.getSocketAddress(&none, &address, nullptr), 0);
+  EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
