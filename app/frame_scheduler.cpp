@@ -3,7 +3,9 @@
 #include "app/mainframe.h"
 #include "download/scheduler/event_windows.h"
 #include "download/scheduler/schedule.h"
+#include "download/services/service.h"
 #include "rt/dataservicerights.h"
+#include "shell/app_dirs.h"
 #include "rt/rtserver.h"
 #include "shell/msgbox.h"
 
@@ -46,11 +48,14 @@ class FrameSchedulerHost : public scheduler::SchedulerHost {
 
 std::unique_ptr<FrameSchedulerHost> g_host;
 scheduler::SchedulerHost* g_previousHost = nullptr;
+// The program's one service list, made beside the schedule.
+std::unique_ptr<ServiceList> g_serviceList;
 
 }  // namespace
 
 void makeFrameSchedule(ZevMdiFrame* frame) {
   if (scheduler::programSchedule()) return;
+  if (!g_serviceList) g_serviceList = std::make_unique<ServiceList>(g_appDir.str());
   g_host = std::make_unique<FrameSchedulerHost>(frame);
   g_previousHost = scheduler::setSchedulerHost(g_host.get());
   frame->monitors().setMonitorFactory(&scheduler::makeStatusMonitor);
@@ -69,6 +74,7 @@ void endFrameSchedule() {
   scheduler::setSchedulerHost(g_previousHost);
   g_previousHost = nullptr;
   g_host.reset();
+  g_serviceList.reset();
 }
 
 void showFrameMonitors(ZevMdiFrame* frame) {

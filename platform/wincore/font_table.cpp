@@ -31,7 +31,8 @@ constexpr Entry kTable[] = {
     {"Times", kSerif},            {"Tms Rmn", kSerif},             {"MS Serif", kSerif},
     {"Georgia", kSerif},          {"Garamond", kSerif},            {"Book Antiqua", kSerif},
     {"Courier New", kMono},       {"Courier", kMono},              {"Fixedsys", kMono},
-    {"Terminal", kMono},          {"Lucida Console", kMono},       {"Consolas", kMono},
+    {"Terminal", kMono},          {"Terminal Light", kMono},       {"Lucida Console", kMono},
+    {"Consolas", kMono},
     {"Lucida Sans Typewriter", kMono},
 };
 
