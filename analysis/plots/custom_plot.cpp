@@ -569,7 +569,7 @@ void CustomPlot::fireChartAlert(int16_t first, Security* s, int32_t bar, const c
     int32_t last = s->recordCount - 1;
     while (last >= 0 && !validValue(s->closeAt(last))) --last;
     const float close = last >= 0 ? s->closeAt(last) : MISSING_VALUE_FLOAT;
-    const float previous = last >= 0 ? s->previousClose(last) : MISSING_VALUE_FLOAT;
+    const float previous = last >= 1 ? s->previousClose(last - 1) : MISSING_VALUE_FLOAT;
     info.change = validValue(close) && validValue(previous) ? close - previous : 0.0f;
   }
   chartalerts::CAlertManager* manager = chartalerts::alertManager();
@@ -625,8 +625,11 @@ void CustomPlot::updateDataEnd() {
   for (uint32_t i = 0; i < memberCount(); ++i) {
     Plot* p = memberAt(i);
     if (!isAlertMember(p)) continue;
+    // Only a marker on the last bar counts as alerted: otherwise the next
+    // bar would "directly follow" an alert that never was, and a marker
+    // there would never alert.
     DataArray* d = static_cast<ArrayPlot*>(p)->getDataArray();
-    if (d && d->count() > 0) lastSignalIndex = d->count() - 1;
+    if (d && d->count() > 0 && validValue(d->valueAt(d->count() - 1))) lastSignalIndex = d->count() - 1;
   }
 }
 

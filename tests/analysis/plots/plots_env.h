@@ -60,12 +60,13 @@ inline DateValue tradingDay(int i) {
 }
 
 // A daily security of the closes: high c + 1, low c - 1, open c - 0.5,
-// volume 1000 + 10 i.
+// volume 1000 + 10 i; not live.
 inline std::unique_ptr<Security> makeSecurity(const std::vector<float>& closes, const char* name = "TEST") {
   auto s = std::make_unique<Security>();
   s->storedPeriod = s->period = MASK_WEEKDAYS;
   s->name = name;
   s->symbol = name;
+  s->loadFlags &= ~LOAD_RT_LIVE;  // history only: its last bar is final
   for (size_t i = 0; i < closes.size(); ++i) {
     PriceRecord r;
     r.date = tradingDay(static_cast<int>(i));
