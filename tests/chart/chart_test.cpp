@@ -11,6 +11,7 @@
 #include "chart/chart.h"
 #include "chart/graph.h"
 #include "analysis/plots/custom_plot.h"
+#include "analysis/plots/movavg.h"
 #include "chart/composite.h"
 #include "chart/price.h"
 #include "chart/securityplot.h"
