@@ -191,7 +191,12 @@ bool MovAvg::copySource(Plot* source, bool reportIt) {
 }
 
 void MovAvg::shiftDates(Plot* source) {
-  if (displacement == 0 || !series) return;
+  if (!series) return;
+  // The plot's span is its series'.
+  startDate = series->startDate();
+  endDate = series->endDate();
+  recordCount = series->count();
+  if (displacement == 0) return;
   Chart* chart = source && source->getGraphWindow() ? source->getGraphWindow()->getChart() : nullptr;
   const char letter = chart ? chart->period : period;
   if (!letter) return;
@@ -241,10 +246,8 @@ int16_t MovAvg::recalculate(Date* from, Date* to) {
     if (owner->changedFrom.value == 0) old = new DataArray(*series);
   }
   average(*series, *sourceCopy, periods, char(method), percent);
-  if (displacement != 0) {
-    shiftDates(source ? source : this);
-    noteChangedRange(old, from, to);
-  }
+  shiftDates(source ? source : this);
+  if (displacement != 0) noteChangedRange(old, from, to);
   delete old;
   delete sourceCopy;
   sourceCopy = nullptr;
