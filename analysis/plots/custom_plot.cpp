@@ -1,5 +1,6 @@
 #include "analysis/plots/custom_plot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -346,23 +347,28 @@ int16_t CustomPlot::addSignalPlot(DataArray* condition, int32_t kind) {
     member = dynamic_cast<ArrayPlot*>(memberForRefresh(kind == 2 ? &isLineMember : &isMarkerMember));
   }
   DataArray* result = recordLayout(security);
-  const int32_t n = std::min(result->count(), condition ? condition->count() : 0);
+  const int32_t n = std::min(result->count(), condition && condition->values() ? condition->count() : 0);
   float* out = result->values();
-  auto conditionAt = [&](int32_t i) {
-    const float v = condition->valueAt(i);
+  const float* cv = n > 0 ? condition->values() : nullptr;
+  // A missing or invalid condition counts as 0.
+  auto conditionAt = [cv](int32_t i) {
+    const float v = cv[i];
     return validValue(v) ? v : 0.0f;
   };
   if (kind == 2) {
-    for (int32_t i = 0; i < n; ++i) out[i] = condition->valueAt(i);
+    std::copy(cv, cv + n, out);
   } else if (kind == 16 || kind == 17) {
     for (int32_t i = 0; i < n; ++i)
       if (conditionAt(i) != 0.0f) out[i] = 1.0f;
-  } else if (security) {
+  } else if (security && n > 0) {
     const bool atLow = kind == 14 || kind == 13;
+    // An edge: the whole previous value, truncated, was 0.
+    float previous = std::trunc(conditionAt(0));
     for (int32_t i = 0; i < n; ++i) {
-      // An edge: the whole previous value, truncated, was 0.
-      const float previous = std::trunc(conditionAt(i > 0 ? i - 1 : 0));
-      if (conditionAt(i) == 0.0f || previous != 0.0f) continue;
+      const float now = conditionAt(i);
+      const bool edge = now != 0.0f && previous == 0.0f;
+      previous = std::trunc(now);
+      if (!edge) continue;
       float price = atLow ? security->lowAt(i) : security->highAt(i);
       if (!validValue(price)) price = security->closeAt(i);
       if (validValue(price)) out[i] = price;
@@ -405,19 +411,29 @@ int16_t CustomPlot::addTrendLine(float startValue, float endValue, int32_t) {
 }
 
 void CustomPlot::applyTradingFilter(Date* from, Date* to) {
-  ArrayPlot* markers[20];
+  struct Signals {
+    float* values;
+    int32_t count;
+    int32_t kind;
+  };
+  Signals markers[20];
   int count = 0;
   for (uint32_t i = 0; i < memberCount() && count < 20; ++i)
-    if (auto* m = dynamic_cast<MarkerPlot*>(memberAt(i))) markers[count++] = m;
+    if (auto* m = dynamic_cast<MarkerPlot*>(memberAt(i))) {
+      // Every marker member counts toward the 20; only the four trading
+      // kinds take records or lose values.
+      DataArray* d = m->getDataArray();
+      const bool has = d && d->values();
+      markers[count++] = {has ? d->values() : nullptr, has ? d->count() : 0, m->getStyle()};
+    }
   if (!security) return;
   enum { FLAT, LONG, SHORT } position = FLAT;
   for (int32_t i = 0; i < security->recordCount; ++i) {
     bool taken = false;
     for (int k = 0; k < count; ++k) {
-      DataArray* d = markers[k]->getDataArray();
-      if (!d || i >= d->count() || !validValue(d->valueAt(i))) continue;
+      if (i >= markers[k].count || !validValue(markers[k].values[i])) continue;
       bool accepted = false;
-      switch (markers[k]->getStyle()) {
+      switch (markers[k].kind) {
         case 14: accepted = position != LONG && !taken; if (accepted) position = LONG; break;
         case 15: accepted = position == LONG && !taken; if (accepted) position = FLAT; break;
         case 12: accepted = position != SHORT && !taken; if (accepted) position = SHORT; break;
@@ -428,7 +444,7 @@ void CustomPlot::applyTradingFilter(Date* from, Date* to) {
         taken = true;
         continue;
       }
-      d->values()[i] = MISSING_VALUE_FLOAT;
+      markers[k].values[i] = MISSING_VALUE_FLOAT;
       // A removal inside the changed window changes the plot from there.
       if (from && to) {
         const Date at(security->dateAt(i));

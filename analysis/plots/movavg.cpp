@@ -15,6 +15,7 @@
 #include "chart/chart.h"
 #include "chart/composite.h"
 #include "chart/graphwindow.h"
+#include "chart/pointbuffer.h"
 #include "chart/price.h"
 #include "chart/securityplot.h"
 #include "platform/vcl/varchiver.h"
@@ -431,16 +432,17 @@ int16_t MovAvg::draw(VPort* port, VRectangle* area, const Date& firstShown, int3
   if (!frameOf(*this, area, firstShown, barsShown, scale, f)) return 0;
   syncPen();
   VPen* oldPen = port->usePen(&pen);
-  VPointArray points;
+  VPointArray& points = chart::pointBuffer();
+  points.removeAll();
+  const int32_t end = std::min(f.last + 1, series->count());
+  const float* values = series->values();
   if (spareValue == 1) {
-    int32_t lastX = INT32_MIN;
-    for (int32_t i = f.first; i <= f.last; ++i) {
-      const int32_t x = f.x(i - f.first);
-      if (x == lastX) continue;
-      const float v = series->valueAt(i);
+    for (int32_t i = std::max(f.first, 0); i < end; ++i) {
+      const float v = values[i];
       if (sentinel(v)) continue;
-      points.add(x, f.y(v));
-      lastX = x;
+      points.add(f.x(i - f.first), f.y(v));
+      // The rest of the column adds nothing: go on at the next one.
+      i = f.first + f.columns.nextColumn(i - f.first, end - f.first) - 1;
     }
     if (points.count() > 1) port->drawLines(&points);
     port->usePen(oldPen);
@@ -450,8 +452,8 @@ int16_t MovAvg::draw(VPort* port, VRectangle* area, const Date& firstShown, int3
   const bool marks = marksShown != 0;
   if (marks) drawSelectionMarks(port, area, firstShown, barsShown, scale);
   const int32_t zero = rangeLow < 0.0f && !f.semiLog ? f.y(0.0f) : f.bottom;
-  for (int32_t i = f.first; i <= f.last; ++i) {
-    const float v = series->valueAt(i);
+  for (int32_t i = std::max(f.first, 0); i < end; ++i) {
+    const float v = values[i];
     if (sentinel(v)) continue;
     const int32_t x = f.x(i - f.first);
     points.removeAll();
