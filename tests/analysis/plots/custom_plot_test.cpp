@@ -374,3 +374,62 @@ TEST_F(CustomPlotTest, AVersion2RecordTakesTheNameFromTheLabel) {
 
 }  // namespace
 }  // namespace plotstest
+
+namespace plotstest {
+namespace {
+
+TEST_F(CustomPlotTest, ASignalRemovedInTheChangedWindowMovesTheFirstChangedDate) {
+  auto s = makeSecurity(ramp(20, 10.0f));
+  Entry e;
+  e.line(("enterlong(" + onRecords({5, 9}) + ")").c_str()).line(("closelong(" + onRecords({12}) + ")").c_str());
+  auto plot = plotOf(s.get(), e);
+  ASSERT_TRUE(plot->isValid());
+  struct Case {
+    int from, to;
+    int changed;  // record of the first changed date, -1 for none
+  } cases[] = {
+      {7, 15, 9},    // the removal at 9 lies in the window
+      {10, 15, 10},  // before the window: from
+      {2, 8, -1},    // after the window: no change
+  };
+  for (const Case& c : cases) {
+    Date from(s->dateAt(c.from)), to(s->dateAt(c.to));
+    ASSERT_EQ(plot->recalculate(&from, &to), 1);
+    if (c.changed < 0)
+      EXPECT_EQ(plot->changedFrom.value, 0) << c.from;
+    else
+      EXPECT_EQ(plot->changedFrom.value, s->dateAt(c.changed)) << c.from;
+  }
+}
+
+}  // namespace
+}  // namespace plotstest
+
+namespace plotstest {
+namespace {
+
+TEST_F(CustomPlotTest, NotReadyWhileASecurityWaitsForItsData) {
+  auto s = makeSecurity(ramp(12, 10.0f));
+  auto other = makeSecurity(ramp(12, 20.0f), "OTHER");
+  Entry e;
+  e.line("c").line("SEC2:c");
+  VOrdCollect chartSecurities;
+  chartSecurities.add(s.get());
+  chartSecurities.add(other.get());
+  const VString name("Two");
+  CustomPlot plot(nullptr, s.get(), &chartSecurities, &name, &e.lines, &e.variables, RGB(255, 0, 0), 0, 0);
+  ASSERT_TRUE(plot.isValid());
+  ASSERT_EQ(plot.memberCount(), 2u);
+  EXPECT_EQ(valuesOf(arrayMember(plot, 1)->getDataArray()), ramp(12, 20.0f));
+  // The further security is being loaded: nothing computed, members kept.
+  other->isLoaded = 0;
+  EXPECT_EQ(plot.recalculate(nullptr, nullptr), 0);
+  EXPECT_EQ(plot.memberCount(), 2u);
+  EXPECT_EQ(valuesOf(arrayMember(plot, 1)->getDataArray()), ramp(12, 20.0f));
+  other->isLoaded = 1;
+  EXPECT_EQ(plot.recalculate(nullptr, nullptr), 1);
+  EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
+}  // namespace plotstest
