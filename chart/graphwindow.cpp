@@ -182,8 +182,10 @@ int16_t GraphWindow::removePlot(Plot* plot) {
 
 Plot* GraphWindow::findPlotById(int32_t id) const {
   for (Plot* p : plots) {
-    // Composites search their members only; they come with the composite plot.
     if (p->plotId == id) return p;
+    // A member of a composite: an average of one line of an indicator.
+    if (auto* composite = dynamic_cast<CompositePlot*>(p))
+      if (Plot* member = composite->findMember(id)) return member;
   }
   return nullptr;
 }

@@ -6,6 +6,7 @@
 #include "analysis/plots/movavg.h"
 #include "chart/chart.h"
 #include "chart/graphwindow.h"
+#include "chart/composite.h"
 #include "chart/price.h"
 #include "platform/vcl/varchiver.h"
 #include "plots_env.h"
@@ -142,7 +143,9 @@ TEST_F(MovAvgTest, TheParameterDialog) {
       boxes.clear();
       for (int k = 0; k < 4; ++k) d.setText(dlg->edit(k)->id(), t.values[size_t(k)]);
       d.click(dlg->okButton()->id());
-      if (t.refused) EXPECT_EQ(boxTexts(), std::vector<std::string>{app::idText(t.refused)}) << t.values[0];
+      if (t.refused) {
+        EXPECT_EQ(boxTexts(), std::vector<std::string>{app::idText(t.refused)}) << t.values[0];
+      }
     }
     return d.answer();
   });
@@ -191,6 +194,47 @@ TEST_F(MovAvgTest, ArchiveRoundTrip) {
   EXPECT_EQ(read->sourceId, average->sourceId);
   EXPECT_FLOAT_EQ(read->percent, -0.05f);
   EXPECT_EQ(read->displacement, 3);
+}
+
+}  // namespace
+}  // namespace plotstest
+
+namespace plotstest {
+namespace {
+
+TEST_F(MovAvgTest, OfACompositeMemberAndTheChangedDateOfAShiftedAverage) {
+  auto s = makeSecurity(ramp(30), "ACME Corp");
+  Chart chart;
+  Price* price = nullptr;
+  GraphWindow* pane = pricePane(chart, s.get(), &price);
+  // An average of the one line of a composite: labelled by the composite.
+  auto* composite = new CompositePlot;
+  composite->setSecurity(s.get());
+  auto* line = new ArrayPlot(new DataArray(s.get(), 'C'), RGB(0, 0, 255), 0, 1, 0, 0, nullptr);
+  composite->addPlot(line);
+  composite->name = "Indicator";
+  ASSERT_TRUE(pane->addPlot(composite, 1, 0));
+  composite->assignMemberIds();
+  ASSERT_NE(line->plotId, -1);
+  composite->setCurrentMember(line);
+  auto* ofLine = new MovAvg(composite, 'S', 'E', 10, RGB(0, 255, 0), 0, 1, 0, 0.0f, 0, 1);
+  pane->insertPlot(ofLine);
+  std::string label = "e_" + app::idText(MovAvg::kIdsLabel) + "({indicator} 10)";
+  for (char& ch : label) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(ofLine->name.str(), label);
+  EXPECT_EQ(ofLine->sourceId, line->plotId);
+  ASSERT_EQ(ofLine->recalculate(nullptr, nullptr), 1);
+  // A price average shifted 3 bars back: changed from its last date when
+  // the change reaches the end, else not at all.
+  auto* back = new MovAvg(price, 'C', 'S', 5, RGB(255, 0, 0), 0, 1, 0, 0.0f, -3, 1);
+  pane->insertPlot(back);
+  Date from(s->dateAt(5)), to(s->dateAt(29));
+  ASSERT_EQ(back->recalculate(&from, &to), 1);
+  EXPECT_EQ(back->changedFrom.value, back->dataArray()->endDate().value);
+  EXPECT_EQ(back->dataArray()->endDate().value, s->dateAt(26));
+  Date early(s->dateAt(20));
+  ASSERT_EQ(back->recalculate(&from, &early), 1);
+  EXPECT_EQ(back->changedFrom.value, 0);
 }
 
 }  // namespace
