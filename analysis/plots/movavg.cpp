@@ -141,7 +141,6 @@ MovAvg::MovAvg() = default;
 MovAvg::MovAvg(Plot* source, char letter, int32_t m, int32_t n, COLORREF colour, int32_t lineStyle, int32_t penWidth,
                COLORREF second, float factor, int32_t offset, int32_t lineFlag)
     : AveragePlot(source ? source->getSecurity() : nullptr, colour, lineStyle, penWidth, second, nullptr, 1) {
-  color2 = second;
   periods = n;
   method = m;
   fieldLetter = letter;
