@@ -495,7 +495,7 @@ const std::vector<Plot*>& Chart::getAllPlots() {
 }
 
 VObject* Chart::plotOrPane(Plot* p) {
-  if (dynamic_cast<MovAvg*>(p)) return p;
+  if (dynamic_cast<AveragePlot*>(p)) return p;
   return p->getGraphWindow();
 }
 

@@ -365,4 +365,4 @@ int16_t CompositePlot::setTransparent(int16_t on) {
   return transparent;
 }
 
-CustomPlot::~CustomPlot() = default;
+FormulaSignalPlot::~FormulaSignalPlot() = default;

@@ -103,16 +103,16 @@ class CompositePlot : public Plot {
   int16_t rangeOf(float* low, float* high, const Date* firstShown, int32_t barsShown, bool view);
 };
 
-// The plot of a custom formula: its two signal switches (a trading-system
-// test; marks signals) and its alert link; the formula plots fill it in.
-class CustomPlot : public CompositePlot {
+// What the chart reads of a formula's plot (the custom formula plot and
+// the system tester's, analysis/plots/): whether it has drawn trading
+// signals or alert markers, and whether it follows a price scale (then it
+// may be drawn on a semi-logarithmic pane and is exempt from the pane's
+// proportion question). Its alert link is its list of alert kinds.
+class FormulaSignalPlot : public CompositePlot {
  public:
-  ~CustomPlot() override;
+  ~FormulaSignalPlot() override;
 
-  int16_t tradingSystemSignals = 0;
-  int16_t markSignals = 0;
-  VObject* alert = nullptr;  // not owned; none without an alert
-  // Follows a price scale: may be drawn on a semi-logarithmic pane and is
-  // exempt from the pane's proportion question.
+  int16_t tradingSystemSignals = 0;  // signals of the kinds 12 to 15 drawn
+  int16_t markSignals = 0;           // alert markers (16, 17) drawn
   int16_t logScale = 0;
 };

@@ -102,8 +102,9 @@ void FillerBlock::updateIconFlags() {
   showAlertIcon = showRestrictedIcon = 0;
   if (!chart) return;
   for (Plot* p : chart->getAllPlots()) {
-    auto* custom = dynamic_cast<CustomPlot*>(p);
-    if (custom && (custom->tradingSystemSignals || custom->markSignals) && custom->alert) showAlertIcon = 1;
+    auto* custom = dynamic_cast<FormulaSignalPlot*>(p);
+    if (custom && (custom->tradingSystemSignals || custom->markSignals) && custom->alertKindCount() > 0)
+      showAlertIcon = 1;
   }
   const bool intraday = chartMdi && chartMdi->displayPeriod == 'I';
   for (Security* s : chart->getSecurities()) {

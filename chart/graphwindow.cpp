@@ -76,7 +76,7 @@ GraphWindow::~GraphWindow() {
 bool GraphWindow::semiLogRefuses(Plot* plot) const {
   // Custom plots must follow a price scale; indicators come with their
   // kinds (20, 25 and 42 may) when they are built.
-  if (auto* custom = dynamic_cast<CustomPlot*>(plot)) return !custom->logScale;
+  if (auto* custom = dynamic_cast<FormulaSignalPlot*>(plot)) return !custom->logScale;
   return false;
 }
 
@@ -115,7 +115,7 @@ int16_t GraphWindow::addPlot(Plot* plot, int16_t updatePane, int32_t) {
     const float ratio = spanPane == 0.0f ? 0.0f : std::min(spanPane, spanPlot) / (larger == 0.0f ? 1.0f : larger);
     const float divisor = spanPane == 0.0f ? 1.0f : spanPane;
     const float topGap = std::fabs(mx - paneHigh) / divisor, bottomGap = std::fabs(mn - paneLow) / divisor;
-    auto* custom = dynamic_cast<CustomPlot*>(plot);
+    auto* custom = dynamic_cast<FormulaSignalPlot*>(plot);
     bool outOfProportion = (topGap > 0.6f || bottomGap > 0.6f || ratio < 0.2f) && !(custom && custom->logScale);
     if (dynamic_cast<TrendLine*>(plot)) {
       const float hiDiv = rangeHigh == 0.0f ? 1.0f : rangeHigh, loDiv = rangeLow == 0.0f ? 1.0f : rangeLow;
@@ -182,8 +182,10 @@ int16_t GraphWindow::removePlot(Plot* plot) {
 
 Plot* GraphWindow::findPlotById(int32_t id) const {
   for (Plot* p : plots) {
-    // Composites search their members only; they come with the composite plot.
     if (p->plotId == id) return p;
+    // A member of a composite: an average of one line of an indicator.
+    if (auto* composite = dynamic_cast<CompositePlot*>(p))
+      if (Plot* member = composite->findMember(id)) return member;
   }
   return nullptr;
 }
@@ -330,7 +332,7 @@ int16_t GraphWindow::getVerticalRange(float* high, float* low) const {
 }
 
 bool GraphWindow::isSignalPlot(const Plot* plot) {
-  const auto* c = dynamic_cast<const CustomPlot*>(plot);
+  const auto* c = dynamic_cast<const FormulaSignalPlot*>(plot);
   return c && (c->tradingSystemSignals || c->markSignals);
 }
 

@@ -673,7 +673,7 @@ void Plot::getFrom(VArchiver& a) {
   }
 }
 
-MovAvg::~MovAvg() = default;
+AveragePlot::~AveragePlot() = default;
 PointFigure::~PointFigure() = default;
 TrendLine::~TrendLine() = default;
 DrawStudy::~DrawStudy() = default;

@@ -259,11 +259,12 @@ class Plot : public VObject {
   void restoreColors(const COLORREF (&from)[4]);
 };
 
-// The moving average of the technical-analysis subsystem.
-class MovAvg : public Plot {
+// What the chart knows of the moving-average plot (MovAvg, analysis/plots/):
+// selecting it selects the plot, not its pane.
+class AveragePlot : public Plot {
  public:
   using Plot::Plot;
-  ~MovAvg() override;
+  ~AveragePlot() override;
 };
 
 // The point-and-figure plot of the technical-analysis subsystem: the date

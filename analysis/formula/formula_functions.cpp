@@ -12,6 +12,9 @@
 #include "analysis/formula/indicator_macros.h"
 #include "shell/app_dirs.h"
 #include "shell/app_strings.h"
+#include "analysis/formula/formula_owner.h"
+#include "analysis/indicators/indicatorlib.h"
+#include "analysis/indicators/indicatorlib2.h"
 #include "calendar/dataarray.h"
 #include "calendar/dataarraymathlib.h"
 #include "platform/base/path.h"
@@ -225,7 +228,7 @@ DataArray* IndicatorMacros::deferFunction(const FunctionTableEntry& entry, ExpCa
 }
 
 int16_t IndicatorMacros::dispatch(const FunctionTableEntry& entry, ExpCall* call, Security* s, DataArray** out,
-                                  const char*) {
+                                  const char* calledName) {
   const ExpArg* a = call->args;
   const int16_t n = call->count;
   auto countBelowOne = [&](int32_t count) {
@@ -250,25 +253,77 @@ int16_t IndicatorMacros::dispatch(const FunctionTableEntry& entry, ExpCall* call
       return ExpKind::Series;
     }
     case FN_ENTERLONG: case FN_CLOSELONG: case FN_ENTERSHORT: case FN_CLOSESHORT: case FN_DRAWDOTS:
-    case FN_ALERTMARKER: case FN_TREND:
-      // Without an owner plot nothing is drawn, and that is no error.
+    case FN_ALERTMARKER: {
+      // Without an owner plot nothing is drawn, and that is no error. The
+      // plot copies what it needs; the condition goes with the arguments.
       if (!owner_) return ExpKind::None;
-      setError(kIdsFunctionNotAvailable, entry.name);
-      return ExpKind::Error;
+      const int32_t kind = entry.id == FN_ENTERLONG    ? 14
+                           : entry.id == FN_CLOSELONG  ? 15
+                           : entry.id == FN_ENTERSHORT ? 12
+                           : entry.id == FN_CLOSESHORT ? 13
+                           : entry.id == FN_DRAWDOTS   ? 2
+                           : n >= 2                    ? a[1].value.integer
+                                                       : 16;
+      owner_->addSignalPlot(seriesOf(a[0]), kind);
+      return ExpKind::None;
+    }
+    case FN_TREND:
+      if (!owner_) return ExpKind::None;
+      owner_->addTrendLine(static_cast<float>(a[0].value.number), static_cast<float>(a[1].value.number),
+                           n >= 3 ? a[2].value.integer : -1);
+      return ExpKind::None;
     default:
       break;
   }
 
-  // The count arguments that the computations refuse below 1.
+  // The arguments that the computations refuse: said here, by function and
+  // argument, rather than a line that draws nothing. Too few records are no
+  // error (the result is then a series without values).
+  auto refuse = [&](uint32_t id, auto... args) {
+    setError(id, entry.name, args...);
+    return true;
+  };
+  bool refused = false;
   switch (entry.id) {
-    case FN_ATR:
-      if (countBelowOne(whole(a[0]))) return ExpKind::Error;
+    case FN_ATR: case FN_ASWING: case FN_ADX: case FN_ADXR: case FN_DX: case FN_MDI: case FN_PDI: case FN_CCI:
+    case FN_CSI: case FN_DPO: case FN_EMV: case FN_MO: case FN_MFI: case FN_RSI: case FN_SWING: case FN_TRIX:
+    case FN_VOLW: case FN_WILLR:
+      refused = countBelowOne(whole(a[0]));
       break;
-    case FN_HHV: case FN_LLV: case FN_MID: case FN_MOV: case FN_SUM: case FN_VAR:
-      if (countBelowOne(whole(a[1]))) return ExpKind::Error;
+    case FN_HHV: case FN_LLV: case FN_MID: case FN_MOV: case FN_SUM: case FN_VAR: case FN_ROC: case FN_SLOPE:
+    case FN_STD: case FN_TSF: case FN_VHF:
+      refused = countBelowOne(whole(a[1]));
+      break;
+    case FN_OSCP: case FN_OSCV: case FN_STOCH: case FN_VOL:
+      refused = countBelowOne(whole(a[0])) || countBelowOne(whole(a[1]));
+      break;
+    case FN_ULT:
+      refused = countBelowOne(whole(a[0])) || countBelowOne(whole(a[1])) || countBelowOne(whole(a[2]));
+      break;
+    case FN_CORREL:
+      if (whole(a[2]) < 2) refused = refuse(kIdsPeriodsBelowTwo, whole(a[2]));
+      else if (whole(a[3]) < 0) refused = refuse(kIdsNegativeLag, whole(a[3]));
+      break;
+    case FN_ZIG:
+      if (!(a[1].value.number > 0.0)) refused = refuse(kIdsAmountNotPositive, a[1].value.number);
+      break;
+    case FN_HPI:
+      if (!(static_cast<float>(a[1].value.number) > 0.0f) || !std::isfinite(static_cast<float>(a[1].value.number)))
+        refused = refuse(kIdsSmoothingNotPositive, a[1].value.number);
       break;
     default:
       break;
+  }
+  if (entry.id == FN_EMV) {
+    const int32_t scale = whole(a[2]);
+    if (!refused && scale != 1 && scale != 10 && scale != 100 && scale != 1000)
+      refused = refuse(kIdsBadScale, scale);
+  }
+  if (refused) return ExpKind::Error;
+  if (entry.id == FN_HPI && s && !s->hasOpenInterest) {
+    // The only function that asks for a field of its security.
+    setErrorText(text(kIdsNeedsOpenInterest, entry.name) + app::idText(kIdsOpenInterestLabel));
+    return ExpKind::Error;
   }
 
   PoolSeries r(*pool_, pool_->takeCleared());
@@ -339,14 +394,187 @@ int16_t IndicatorMacros::dispatch(const FunctionTableEntry& entry, ExpCall* call
       break;
     case FN_VAR: done = DataArrayMathLib::variance(R, *seriesOf(a[0]), whole(a[1])); model = seriesOf(a[0]); break;
     default:
-      // The indicator and pattern functions come with the formula plots.
-      setError(kIdsFunctionNotAvailable, entry.name);
-      return ExpKind::Error;
+      if (!dispatchIndicator(entry, call, s, R, &done, &model)) {
+        // Only a table that names an id no function has.
+        setError(kIdsUnknownFunction, calledName);
+        return ExpKind::Error;
+      }
+      break;
   }
   // A series too short for its period still gives one value per record.
   if (!done && model && R.count() != model->count()) R.initFrom(*model);
   *out = r.release();
   return ExpKind::Series;
+}
+
+// ----- The indicator and pattern functions ------------------------------------------------
+
+namespace {
+
+int32_t patternCode(int16_t id) {
+  switch (id) {
+    case 9: return IndicatorLib2::DARK_CLOUD;
+    case 10: return IndicatorLib2::EVENING_DOJI_STAR;
+    case 11: return IndicatorLib2::EVENING_STAR;
+    case 12: return IndicatorLib2::BEAR_HARAMI;
+    case 13: return IndicatorLib2::BULL_HARAMI;
+    case 14: return IndicatorLib2::MORNING_DOJI_STAR;
+    case 15: return IndicatorLib2::MORNING_STAR;
+    case 16: return IndicatorLib2::PIERCING_LINE;
+    case 17: return IndicatorLib2::BLACK_CROWS_3;
+    case 18: return IndicatorLib2::WHITE_SOLDIERS_3;
+    default: return 0;
+  }
+}
+
+int32_t directionalCode(int16_t id) {
+  switch (id) {
+    case FN_ADX: return IndicatorLib::ADX;
+    case FN_ADXR: return IndicatorLib::ADXR;
+    case FN_DX: return IndicatorLib::DX;
+    case FN_MDI: return IndicatorLib::MINUS_DI;
+    case FN_PDI: return IndicatorLib::PLUS_DI;
+    default: return IndicatorLib::CSI;
+  }
+}
+
+}  // namespace
+
+// The commodity selection index's factor from value, margin and commission:
+// 100 x value / sqrt(margin) / (commission + 150), a margin of 0 read as 1,
+// rounded to a float before and after the multiplication by 100.
+float formula::csiFactor(double value, double margin, double commission) {
+  float b = static_cast<float>(margin);
+  if (b == 0.0f) b = 1.0f;
+  const float q = static_cast<float>(value / std::sqrt(static_cast<double>(b)) / (commission + 150.0));
+  return static_cast<float>(100.0f * q);
+}
+
+bool IndicatorMacros::dispatchIndicator(const FunctionTableEntry& entry, ExpCall* call, Security* s, DataArray& R,
+                                        int16_t* done, const DataArray** model) {
+  const ExpArg* a = call->args;
+  const int16_t n = call->count;
+  auto number = [&](int i) { return static_cast<float>(a[i].value.number); };
+  if (entry.id >= FN_DARKCLOUD && entry.id <= FN_WHITESOLDIERS3) {
+    if (!s) return false;
+    *done = IndicatorLib2::patternTest(&R, s, patternCode(entry.id));
+    return true;
+  }
+  // The functions on a series argument need no security.
+  switch (entry.id) {
+    case FN_CORREL:
+      *done = IndicatorLib2::calcCorrel(&R, seriesOf(a[0]), seriesOf(a[1]), whole(a[2]), whole(a[3]));
+      *model = seriesOf(a[0]);
+      return true;
+    case FN_ROC:
+      *done = IndicatorLib::calcRoc(&R, seriesOf(a[0]), whole(a[1]), a[2].value.integer);
+      *model = seriesOf(a[0]);
+      return true;
+    case FN_SLOPE:
+      *done = IndicatorLib2::calcSlope(&R, seriesOf(a[0]), whole(a[1]));
+      *model = seriesOf(a[0]);
+      return true;
+    case FN_STD:
+      *done = IndicatorLib::calcStd(&R, seriesOf(a[0]), whole(a[1]), n >= 3 ? number(2) : 1.0f, 'S');
+      *model = seriesOf(a[0]);
+      return true;
+    case FN_TSF:
+      *done = IndicatorLib2::calcTsf(&R, seriesOf(a[0]), whole(a[1]));
+      *model = seriesOf(a[0]);
+      return true;
+    case FN_VHF:
+      *done = IndicatorLib2::calcVhf(&R, seriesOf(a[0]), whole(a[1]));
+      *model = seriesOf(a[0]);
+      return true;
+    case FN_ZIG:
+      // The amount whole: 2.5 % is 2.5 %, as on the chart's zig zag.
+      *done = IndicatorLib::calcZig(&R, seriesOf(a[0]), number(1), a[2].value.integer);
+      *model = seriesOf(a[0]);
+      return true;
+    default:
+      break;
+  }
+  if (!s) return false;
+  // X: the series argument when given, else the close series of S.
+  auto seriesOrClose = [&](int i, auto&& compute) {
+    if (n > i) {
+      *model = seriesOf(a[i]);
+      *done = compute(seriesOf(a[i]));
+      return;
+    }
+    PoolSeries close(*pool_, pool_->take());
+    (*close).copyAttributes(s);
+    (*close).loadField(s, 'C');
+    *done = compute(&*close);
+    if (!*done && R.count() != (*close).count()) R.initFrom(*close);
+  };
+  switch (entry.id) {
+    case FN_AD: *done = IndicatorLib::calcAd(&R, s); break;
+    case FN_ASWING: *done = IndicatorLib2::calcAswing(&R, s, whole(a[0])); break;
+    case FN_ADX: case FN_ADXR: case FN_DX: case FN_MDI: case FN_PDI:
+      *done = IndicatorLib::calcDirectional(directionalCode(entry.id), &R, s, whole(a[0]), 0.0f);
+      break;
+    case FN_CO: *done = IndicatorLib::calcCo(&R, s); break;
+    case FN_CCI: *done = IndicatorLib::calcCci(&R, s, whole(a[0])); break;
+    case FN_CSI:
+      *done = IndicatorLib::calcDirectional(IndicatorLib::CSI, &R, s, whole(a[0]),
+                                            formula::csiFactor(a[1].value.number, a[2].value.number,
+                                                               a[3].value.number));
+      break;
+    case FN_DPO:
+      seriesOrClose(1, [&](DataArray* x) { return IndicatorLib2::calcDpo(&R, x, whole(a[0])); });
+      break;
+    case FN_EMV:
+      *done = IndicatorLib2::calcEmv(&R, s, whole(a[0]), a[1].value.letter, static_cast<int16_t>(whole(a[2])));
+      break;
+    case FN_HPI: *done = IndicatorLib::calcHpi(&R, s, number(0), number(1)); break;
+    case FN_MACD: {
+      PoolSeries signal(*pool_, pool_->takeCleared());
+      *done = IndicatorLib::calcMacd(&R, &*signal, s);
+      break;
+    }
+    case FN_MP: *done = IndicatorLib::calcMp(&R, s); break;
+    case FN_MO: *done = IndicatorLib::calcMo(&R, s, whole(a[0])); break;
+    case FN_MFI: *done = IndicatorLib::calcMfi(&R, s, whole(a[0])); break;
+    case FN_NVI: *done = IndicatorLib::calcNvi(&R, s); break;
+    case FN_OBV: *done = IndicatorLib::calcObv(&R, s); break;
+    case FN_SAR: *done = IndicatorLib::calcSar(&R, s, number(0), number(1)); break;
+    case FN_PER: *done = IndicatorLib::calcPer(&R, s); break;
+    case FN_PVI: *done = IndicatorLib::calcPvi(&R, s); break;
+    // The mode goes before the letter.
+    case FN_OSCP:
+      *done = IndicatorLib::calcOscp(&R, s, whole(a[0]), whole(a[1]), a[3].value.integer, a[2].value.letter);
+      break;
+    case FN_OSCV:
+      *done = IndicatorLib::calcOscv(&R, s, whole(a[0]), whole(a[1]), a[3].value.integer, a[2].value.letter);
+      break;
+    case FN_PVT: *done = IndicatorLib::calcPvt(&R, s); break;
+    case FN_RSI:
+      seriesOrClose(1, [&](DataArray* x) { return IndicatorLib::calcRsi(&R, x, whole(a[0])); });
+      break;
+    case FN_STOCH: *done = IndicatorLib::calcStoch(&R, s, whole(a[0]), whole(a[1])); break;
+    case FN_SWING: *done = IndicatorLib2::calcSwing(&R, s, whole(a[0])); break;
+    case FN_TRIX: {
+      PoolSeries close(*pool_, pool_->take());
+      (*close).copyAttributes(s);
+      (*close).loadField(s, 'C');
+      *done = IndicatorLib::calcTrix(&R, &*close, whole(a[0]), 'E', 2);
+      if (!*done && R.count() != (*close).count()) R.initFrom(*close);
+      break;
+    }
+    case FN_TYPICAL: *done = IndicatorLib2::calcTypical(&R, s); break;
+    case FN_ULT: *done = IndicatorLib::calcUlt(&R, s, whole(a[0]), whole(a[1]), whole(a[2])); break;
+    case FN_VOLW: *done = IndicatorLib::calcVolw(&R, s, whole(a[0]), 3.0f); break;
+    case FN_VOL: *done = IndicatorLib::calcVol(&R, s, whole(a[0]), whole(a[1]), 2); break;
+    case FN_WC: *done = IndicatorLib::calcWc(&R, s); break;
+    case FN_WILLR: *done = IndicatorLib::calcWillr(&R, s, whole(a[0])); break;
+    case FN_WILLA: *done = IndicatorLib::calcWilla(&R, s); break;
+    default:
+      return false;
+  }
+  // A refused computation on the security still gives a value per record.
+  if (!*done && !*model && R.count() != s->recordCount) initFromSecurity(R, s);
+  return true;
 }
 
 // ----- "fml" ------------------------------------------------------------------------------

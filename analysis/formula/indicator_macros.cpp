@@ -60,7 +60,7 @@ void readCustomVariables(std::vector<std::string>& out) {
 IndicatorMacros::IndicatorMacros() : pool_(std::make_unique<formula::SeriesPool>()) { loadTables(); }
 
 IndicatorMacros::IndicatorMacros(Security* security, VCollection* securities, VCollection* variables,
-                                 CustomPlot* owner)
+                                 FormulaPlotOwner* owner)
     : security_(security),
       securities_(securities),
       owner_(owner),

@@ -39,7 +39,7 @@
 #include "platform/vcl/vobject.h"
 #include "platform/vcl/vstring.h"
 
-class CustomPlot;
+class FormulaPlotOwner;
 class DataArray;
 namespace formula {
 class SeriesPool;
@@ -68,7 +68,7 @@ class IndicatorMacros : public VObject {
   IndicatorMacros();
   // securities: the chart's further securities (Security objects), may be
   // null; variables: the formula's ParameterItems, may be null. None owned.
-  IndicatorMacros(Security* security, VCollection* securities, VCollection* variables, CustomPlot* owner);
+  IndicatorMacros(Security* security, VCollection* securities, VCollection* variables, FormulaPlotOwner* owner);
   IndicatorMacros(const IndicatorMacros&) = delete;
   IndicatorMacros& operator=(const IndicatorMacros&) = delete;
   ~IndicatorMacros() override;
@@ -136,7 +136,7 @@ class IndicatorMacros : public VObject {
   // ----- the fields -----
   Security* security() const { return security_; }
   VCollection* securities() const { return securities_; }
-  CustomPlot* owner() const { return owner_; }
+  FormulaPlotOwner* owner() const { return owner_; }
   VCollection* variables() const { return variables_; }
   void setVariables(VCollection* variables) { variables_ = variables; }
   const VString& formulaName() const { return formulaName_; }
@@ -170,6 +170,10 @@ class IndicatorMacros : public VObject {
   int16_t checkArguments(const FunctionTableEntry& entry, ExpCall* call, Security* security);
   int16_t dispatch(const FunctionTableEntry& entry, ExpCall* call, Security* security, DataArray** result,
                    const char* calledName);
+  // The rows that call the indicator libraries; false for an id that is
+  // none of them.
+  bool dispatchIndicator(const FunctionTableEntry& entry, ExpCall* call, Security* security, DataArray& result,
+                         int16_t* done, const DataArray** model);
   // "if" and "ref" kept as owed values of their arguments, or null.
   DataArray* deferFunction(const FunctionTableEntry& entry, ExpCall* call, Security* security);
   bool referenceOnStack(const std::string& formula, int32_t line) const;
@@ -180,7 +184,7 @@ class IndicatorMacros : public VObject {
   Security* security_ = nullptr;
   VCollection* securities_ = nullptr;
   std::string error_;
-  CustomPlot* owner_ = nullptr;
+  FormulaPlotOwner* owner_ = nullptr;
   VString formulaName_;
   int32_t line_ = 0;
   VCollection* lines_ = nullptr;
@@ -195,6 +199,11 @@ class IndicatorMacros : public VObject {
 // Splits a "SEC" n ":" prefix off a name: true when the name has one, with
 // n (0 when no digits follow "SEC"; saturated) and the text after the colon.
 bool splitSecurityPrefix(std::string_view name, int32_t* number, std::string_view* rest);
+
+namespace formula {
+// The factor "csi" hands to the commodity selection index.
+float csiFactor(double value, double margin, double commission);
+}  // namespace formula
 
 template <class... A>
 void IndicatorMacros::setError(uint32_t id, const A&... args) {

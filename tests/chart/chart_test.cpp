@@ -10,6 +10,8 @@
 #include "calendar/dataarray.h"
 #include "chart/chart.h"
 #include "chart/graph.h"
+#include "analysis/plots/custom_plot.h"
+#include "analysis/plots/movavg.h"
 #include "chart/composite.h"
 #include "chart/price.h"
 #include "chart/securityplot.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "chart/chart.h"
+#include "analysis/plots/custom_plot.h"
 #include "chart/composite.h"
 #include "chart/chartmdi.h"
 #include "chart/fillerblock.h"
@@ -60,10 +61,10 @@ TEST(FillerBlock, IconsFollowAlertsAndRefusedDataOfTheChart) {
   chart.securities.push_back(&security);
   auto* plain = new CustomPlot;
   auto* alerted = new CustomPlot;
-  VObject alert;
+  // A new plot holds the alert kinds 1 and 2: its alert link.
   alerted->markSignals = 1;
-  alerted->alert = &alert;
   plain->tradingSystemSignals = 1;  // signals but no alert: no bell
+  while (plain->alertKindCount() > 0) plain->setAlertKind(plain->alertKindAt(0), false);
   GraphWindow* pane = chart.addGraph(plain, 1, 0, -1, 1.0f);
   FillerBlock block(10, 10, 40, 20, &host, &chart, kLine, kBack, 1, 0, 0, 0, &mdi, nullptr);
   struct Case {

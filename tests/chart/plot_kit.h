@@ -11,6 +11,7 @@
 
 #include "chart/chart.h"
 #include "chart/chart_kit.h"
+#include "analysis/plots/custom_plot.h"
 #include "chart/composite.h"
 #include "chart/graph.h"
 #include "chart/graphwindow.h"

@@ -105,11 +105,10 @@ TEST(FunctionTable, DamagedBlobsAreRefused) {
 class FunctionLookup : public FormulaTest {};
 
 // Look-up and argument check, seen through the messages: a call that
-// passes the check goes on to run (rsi is not built yet and says so).
+// passes the check goes on to run.
 TEST_F(FunctionLookup, NamesAndArgumentPatterns) {
   auto s = makeFixture();
   IndicatorMacros m(s.get(), nullptr, nullptr, nullptr);
-  const std::string notAvailable = formula::text(formula::kIdsFunctionNotAvailable, "rsi");
   struct Case {
     const char* line;
     int16_t kind;
@@ -128,8 +127,8 @@ TEST_F(FunctionLookup, NamesAndArgumentPatterns) {
       // Refused after the first argument was taken (and a number converted).
       {"max(c, \"x\")", ExpKind::Error, formula::text(formula::kIdsWrongArguments, "max")},
       {"if(1, c, \"x\")", ExpKind::Error, formula::text(formula::kIdsWrongArguments, "if")},
-      {"rsi(14)", ExpKind::Error, notAvailable},
-      {"rsi(14, volume)", ExpKind::Error, notAvailable},
+      {"rsi(14)", ExpKind::Series, ""},
+      {"rsi(14, volume)", ExpKind::Series, ""},
       {"rsi(14, volume, 3)", ExpKind::Error, formula::text(formula::kIdsWrongArguments, "rsi")},
   };
   for (const Case& c : cases) {
