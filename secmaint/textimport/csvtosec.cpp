@@ -185,6 +185,8 @@ void CsvToSecFilter::report(uint32_t id, int16_t kind, std::initializer_list<app
 }
 
 void CsvToSecFilter::maybeYield() {
+  // Reading the clock costs more than a token: it is read every 64 calls.
+  if (yielded_ && (++yieldCalls_ & 63) != 0) return;
   const uint64_t now = platform::currentClock().nowMs();
   if (yielded_ && now - lastYieldMs_ < 10) return;
   yielded_ = true;

@@ -43,7 +43,8 @@
 // starts while an interactive import lets the message loop run cannot change
 // that import's layout. Everything runs on the user-interface thread; the
 // loop lets waiting messages run between tokens (at most every 10 ms on the
-// message loop's clock) and tests the Cancel flag at every token.
+// message loop's clock, which it reads every 64 tokens) and tests the Cancel
+// flag at every token.
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -146,7 +147,10 @@ class CsvToSecFilter : public VObject {
   PeriodCode detectTradingDays(VTagStream& stream, const textimport::Column* layout);
   int16_t readRecords(Security* security, VTagStream& stream, const textimport::Column* layout);
   // Storing one security's collected records or fundamentals into the list.
-  int16_t storeSecurity(Security* scratch, int32_t position, const textimport::Column* layout, int16_t hadError);
+  // Virtual: a caller that only parses (the benchmark's baseline) stores
+  // nothing.
+  virtual int16_t storeSecurity(Security* scratch, int32_t position, const textimport::Column* layout,
+                                int16_t hadError);
   int16_t storeFundamentals(Security* scratch, int32_t position);
   // Tagged files.
   int32_t readTaggedField(VStream& stream, std::string& text);
@@ -194,4 +198,5 @@ class CsvToSecFilter : public VObject {
   bool layoutFromHeader_ = false;
   uint64_t lastYieldMs_ = 0;
   bool yielded_ = false;
+  uint32_t yieldCalls_ = 0;
 };

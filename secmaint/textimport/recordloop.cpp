@@ -33,17 +33,21 @@ bool integerValue(std::string_view text, int32_t& out) {
 }
 
 bool realValue(std::string_view text, float& out) {
-  // from_chars does not read a leading point.
-  char buf[64];
-  if (text.empty() || text.size() > 60) return false;
-  size_t n = 0;
-  if (text[0] == '.') buf[n++] = '0';
-  std::memcpy(buf + n, text.data(), text.size());
-  n += text.size();
-  double v = 0;
-  const auto r = std::from_chars(buf, buf + n, v);
-  if (r.ec != std::errc() || !std::isfinite(v) || v > double(FLT_MAX)) return false;
-  out = float(v);
+  if (text.empty()) return false;
+  float v = 0;
+  std::from_chars_result r;
+  if (text[0] == '.') {
+    // from_chars does not read a leading point.
+    char buf[64];
+    if (text.size() > 62) return false;
+    buf[0] = '0';
+    std::memcpy(buf + 1, text.data(), text.size());
+    r = std::from_chars(buf, buf + text.size() + 1, v);
+  } else {
+    r = std::from_chars(text.data(), text.data() + text.size(), v);
+  }
+  if (r.ec != std::errc() || !std::isfinite(v)) return false;
+  out = v;
   return true;
 }
 
