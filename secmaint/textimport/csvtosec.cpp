@@ -115,10 +115,18 @@ int layoutNumber(const Column* layout) {
 
 DateValue dateOfNumberText(const char* text, size_t length) {
   if (length != 6 && length != 8) return 0;
-  char buf[9];
-  std::memcpy(buf, text, length);
-  buf[length] = 0;
-  return dateValueFromYmdText(buf);
+  int v[8];
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] < '0' || text[i] > '9') return 0;
+    v[i] = text[i] - '0';
+  }
+  // The rule of dateValueFromYmdText, without its copy and length count.
+  const size_t y = length == 6 ? 2 : 4;
+  int year = 0;
+  for (size_t i = 0; i < y; ++i) year = year * 10 + v[i];
+  if (length == 6) year += year < 10 ? 2000 : 1900;
+  if (year < 100) return 1;  // a four-digit year before 1900
+  return dateValueAtNoon(v[y] * 10 + v[y + 1], v[y + 2] * 10 + v[y + 3], year);
 }
 
 }  // namespace textimport
@@ -184,9 +192,7 @@ void CsvToSecFilter::report(uint32_t id, int16_t kind, std::initializer_list<app
   }
 }
 
-void CsvToSecFilter::maybeYield() {
-  // Reading the clock costs more than a token: it is read every 64 calls.
-  if (yielded_ && (++yieldCalls_ & 63) != 0) return;
+void CsvToSecFilter::yieldNow() {
   const uint64_t now = platform::currentClock().nowMs();
   if (yielded_ && now - lastYieldMs_ < 10) return;
   yielded_ = true;

@@ -181,8 +181,13 @@ class CsvToSecFilter : public VObject {
   void report(uint32_t id, int16_t kind, std::initializer_list<app::fmt::Arg> args);
   // The text of a message.
   static std::string messageText(uint32_t id, std::initializer_list<app::fmt::Arg> args);
-  // Lets waiting messages run, at most every 10 ms.
-  void maybeYield();
+  // Lets waiting messages run, at most every 10 ms. Reading the clock costs
+  // more than a token: it is read every 64 calls.
+  void maybeYield() {
+    if (yielded_ && (++yieldCalls_ & 63) != 0) return;
+    yieldNow();
+  }
+  void yieldNow();
   // The failed-save path shared by both stores.
   void saveFailed();
   // Empties the scratch security after a store or a discard.

@@ -26,8 +26,11 @@ namespace {
 bool integerValue(std::string_view text, int32_t& out) {
   if (text.empty() || text.size() > 10) return false;
   uint64_t v = 0;
-  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (r.ec != std::errc() || v > uint64_t(INT32_MAX)) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + uint64_t(c - '0');
+  }
+  if (v > uint64_t(INT32_MAX)) return false;
   out = int32_t(v);
   return true;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "calendar/datetext.h"
 #include "calendar/datevalue.h"
 #include "platform/vcl/vtokens.h"
 #include "textimport_env.h"
@@ -148,7 +149,8 @@ TEST(Dates, NumbersOfSixAndEightDigits) {
       {"19050301", dateValueAtNoon(3, 1, 1905)}, {"100101", dateValueAtNoon(1, 1, 1910)},
       {"091231", dateValueAtNoon(12, 31, 2009)}, {"20240201", dateValueAtNoon(2, 1, 2024)},
       {"50104", 0},                              {"1234567", 0},
-      {"123456789", 0},
+      {"123456789", 0},                          {"00050104", dateValueFromYmdText("00050104")},
+      {"980231", dateValueFromYmdText("980231")}, {"18991231", dateValueFromYmdText("18991231")},
   };
   for (const auto& c : cases) EXPECT_EQ(dateOfNumberText(c.text, std::strlen(c.text)), c.expected) << c.text;
 }
