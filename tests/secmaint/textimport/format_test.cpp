@@ -154,3 +154,17 @@ TEST(Dates, NumbersOfSixAndEightDigits) {
   };
   for (const auto& c : cases) EXPECT_EQ(dateOfNumberText(c.text, std::strlen(c.text)), c.expected) << c.text;
 }
+
+TEST(Detection, EachObjectKeepsItsOwnHeaderLayout) {
+  CsvToSecFilter first, second;
+  VTagStream a, b;
+  a.scan(std::string_view("\"DOHLCV\"\n"));
+  b.scan(std::string_view("\"Date\",\"Close\"\n"));
+  const Column* mine = first.detectLayout(a);
+  ASSERT_NE(mine, nullptr);
+  // Another import that detects its header meanwhile does not touch it.
+  ASSERT_NE(second.detectLayout(b), nullptr);
+  EXPECT_EQ(mine[0].field, FieldDate);
+  EXPECT_EQ(mine[5].field, FieldVolume);
+  EXPECT_EQ(mine[6].field, FieldEnd);
+}

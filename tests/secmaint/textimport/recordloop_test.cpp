@@ -285,3 +285,36 @@ TEST_F(ImportTest, WithoutPositionOrSymbolAListImportStoresNothing) {
   // A null list reads nothing.
   EXPECT_EQ(f.importCsv(nullptr, &sink, 1, 0), 0);
 }
+
+namespace {
+int16_t* g_cancel = nullptr;
+// Presses Cancel at the first format message.
+int16_t cancellingSink(const char* text, int16_t kind) {
+  sink(text, kind);
+  if (kind == 1 && g_cancel) *g_cancel = 1;
+  return 0;
+}
+}  // namespace
+
+TEST_F(ImportTest, ACancelStoresTheSecurityBeingRead) {
+  makeList({"AAA", "BBB"});
+  const std::string a = std::to_string(pos("AAA")), b = std::to_string(pos("BBB"));
+  int16_t cancel = 0;
+  g_cancel = &cancel;
+  CsvToSecFilter f(writeText("c.txt", a + " " + line(wd(3)) + a + " " + line(wd(4), "1 2 3 4 5 6") + a + " " +
+                                          line(wd(5)) + b + " " + line(wd(3)))
+                       .c_str());
+  f.cancelFlag = &cancel;
+  EXPECT_EQ(f.importCsv(list.get(), &cancellingSink, 1, 0), 1);
+  g_cancel = nullptr;
+  EXPECT_EQ(f.updatedCount, 1);
+  EXPECT_EQ(texts(4), std::vector<std::string>{msg(kIdsPricesStored, "AAA", shortDay(3), shortDay(3))});
+  EXPECT_EQ(stored("AAA")->recordCount, 4);
+  EXPECT_EQ(stored("BBB")->recordCount, 3);
+  // A flag already set reads nothing.
+  Security s;
+  CsvToSecFilter g(writeText("d.txt", line("980102")).c_str());
+  g.cancelFlag = &cancel;
+  EXPECT_EQ(g.importFile(&s, 0), 1);
+  EXPECT_EQ(s.recordCount, 0);
+}
