@@ -158,6 +158,7 @@ int16_t CsvToSecFilter::importCsv(SecurityList* list, ImportMessageSink sink, in
   if (!list) return 0;
   destList = list;
   messageSink = sink;
+  aborted = 0;
   Security scratch;
   VFile file(fileName.gets());
   file.open(VFile::ReadOnly);
@@ -170,6 +171,7 @@ int16_t CsvToSecFilter::importCsv(SecurityList* list, ImportMessageSink sink, in
 int16_t CsvToSecFilter::importFile(Security* security, int16_t fundamentals) {
   fundamentalsMode = fundamentals ? 1 : 0;
   if (fileName.view().empty() || !security) return 0;
+  aborted = 0;
   VFile file(fileName.gets());
   file.open(VFile::ReadOnly);
   const int16_t result = importStream(security, file.isOpen() ? &file : nullptr);

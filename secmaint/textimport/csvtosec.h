@@ -26,7 +26,7 @@
 // end (single bad records reported and dropped) and 0 when it has no layout,
 // when it stopped, or when a security could not be saved: then `aborted`
 // stays set, so that a caller tells a failed save from a text without a
-// layout.
+// layout. Each entry point clears `aborted` when it starts.
 //
 // Messages go to the caller's sink with a kind (1 the text's format, 4 the
 // outcome for one security); without a sink to the Event Status Monitor

@@ -48,6 +48,8 @@ int16_t CsvToSecFilter::importTaggedRecords(SecurityList* list, ImportMessageSin
   if (!list) return 0;
   destList = list;
   messageSink = sink;
+  aborted = 0;
+  historySection = 0;
   Security scratch;
   VFile file(fileName.gets());
   file.open(VFile::ReadOnly);

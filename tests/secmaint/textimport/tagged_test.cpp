@@ -137,3 +137,17 @@ TEST_F(ImportTest, AFailedSaveInASnapshotAnswersZero) {
   EXPECT_EQ(texts(), std::vector<std::string>{msg(kIdsSaveFailed)});
   EXPECT_EQ(current(*stored("DEF"), "EPS"), NO_FUNDAMENTAL_VALUE);
 }
+
+TEST_F(ImportTest, OneObjectForAPriceFileAndThenATaggedFile) {
+  // The download's order: prices, then the fundamentals file on the same
+  // object; a history part read before does not carry over.
+  makeList({"ABC"});
+  CsvToSecFilter f(writeText("h.txt", "_HISTORY_\nABC EPS 980101 1.25\n").c_str());
+  EXPECT_EQ(f.importTaggedRecords(list.get(), &sink), 1);
+  f.fileName = writeText("s.txt", "_SNAPSHOT_\nSYMB\tDATE\tPE\nABC\t19980102\t12\n").c_str();
+  EXPECT_EQ(f.importTaggedRecords(list.get(), &sink), 1);
+  EXPECT_EQ(f.historySection, 0);
+  EXPECT_EQ(f.historyCount, 1);
+  EXPECT_EQ(f.currentCount, 1);
+  EXPECT_FLOAT_EQ(current(*stored("ABC"), "PE"), 12.0f);
+}
