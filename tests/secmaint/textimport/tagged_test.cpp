@@ -151,3 +151,29 @@ TEST_F(ImportTest, OneObjectForAPriceFileAndThenATaggedFile) {
   EXPECT_EQ(f.currentCount, 1);
   EXPECT_FLOAT_EQ(current(*stored("ABC"), "PE"), 12.0f);
 }
+
+namespace {
+CsvToSecFilter* g_running = nullptr;
+// Presses the status window's Cancel at the first format message.
+int16_t cancelAtFirstOutcome(const char* text, int16_t kind) {
+  sink(text, kind);
+  if (kind == 1 && g_running && g_running->cancelFlag) *g_running->cancelFlag = 1;
+  return 0;
+}
+}  // namespace
+
+TEST_F(ImportTest, ACancelInAHistoryPartStoresTheSecurityBeingRead) {
+  makeList({"ABC", "DEF", "GHI"});
+  CsvToSecFilter f(writeText("h.txt", "_HISTORY_\nABC EPS 980101 1.5\nDEF EPS 980101 2.5\nDEF EPS 3.5\nDEF EPS 980401 3.5\nGHI EPS 980101 4.5\n")
+                       .c_str());
+  g_running = &f;
+  EXPECT_EQ(f.importTaggedRecords(list.get(), &cancelAtFirstOutcome), 1);
+  g_running = nullptr;
+  // ABC is stored when DEF's first line is read; the Cancel at DEF's bad
+  // line ends the import, and DEF, being read, is stored with its first
+  // value.
+  EXPECT_EQ(f.historyCount, 2);
+  EXPECT_EQ(f.cancelFlag, nullptr);
+  EXPECT_EQ(stored("DEF")->fundamentalHistoryDateCount(), 1);
+  EXPECT_EQ(stored("GHI")->fundamentalHistoryDateCount(), 0);
+}
