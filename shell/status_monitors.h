@@ -91,6 +91,7 @@ class StatusMonitors {
   void setMonitorFactory(MonitorFactory factory) { monitorFactory_ = std::move(factory); }
   void setReportFactory(ReportFactory factory) { reportFactory_ = std::move(factory); }
   void setSchedule(ScheduleStatus* schedule) { schedule_ = schedule; }
+  // The installed schedule, null when none.
   ScheduleStatus* schedule() const { return schedule_; }
 
   void ShowEventStatusMonitor(bool show);

@@ -103,7 +103,8 @@ bool VToFromStream::refill() {
   if (buf_.empty()) buf_.resize(kBufferSize);
   size_t keep = len_ - pos_;
   if (data_ != buf_.data() || pos_ > 0) {
-    std::memmove(buf_.data(), data_ + pos_, keep);
+    // Before the first fill data_ is the empty buffer's null pointer.
+    if (keep > 0) std::memmove(buf_.data(), data_ + pos_, keep);
     base_ += static_cast<int64_t>(pos_);
     data_ = buf_.data();
     pos_ = 0;

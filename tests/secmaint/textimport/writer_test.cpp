@@ -1,0 +1,73 @@
+// The writer, and its text read back by the importer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "calendar/datevalue.h"
+#include "platform/vcl/vstream.h"
+#include "textimport_env.h"
+
+using namespace importtest;
+using namespace textimport;
+
+namespace {
+
+// Records the text form can carry: years before 1910 and after 2009, a 2005
+// record without open, volume and open interest, whole-number prices, a
+// price of 2^-7, the largest volume.
+void fill(Security& s) {
+  sectest::makeDaily(s);
+  sectest::put(s, sectest::rec(dateValueAtNoon(3, 1, 1905), 1.75f, 2.0f, 1.0f, 1.5f, 100));
+  sectest::put(s, sectest::rec(dateValueAtNoon(1, 4, 2005), 10.5f, 11.0f, 10.0f));
+  sectest::put(s, sectest::rec(dateValueAtNoon(1, 5, 2005), 10.0f, 11.0f, 9.0f, 10.0f, 5, 7));
+  sectest::put(s, sectest::rec(dateValueAtNoon(6, 1, 2015), 0.0078125f, 0.0078125f, 0.0078125f, 0.0078125f,
+                               2147483647, 1));
+}
+
+}  // namespace
+
+TEST_F(ImportTest, WrittenRecordsReadBackTheSame) {
+  Security original;
+  fill(original);
+  VStream out;
+  EXPECT_EQ(CsvToSecFilter().writeSecurity(&original, &out), 0);
+  const std::string text(out.view());
+  // One line per record with data (the empty records of the years between
+  // are not written), the 2005 date as six digits.
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
+  EXPECT_EQ(text.substr(0, text.find('\n') + 1), "19050301,1.50000000,2.00000000,1.00000000,1.75000000,100,0\r\n");
+  EXPECT_NE(text.find("\r\n050104,0.00000000,11.00000000,10.00000000,10.50000000,0,0\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\n20150601,0.00781250,"), std::string::npos);
+  // The writer leaves the empty records shown as they were.
+  EXPECT_EQ(original.showEmpty, 1);
+
+  CsvToSecFilter reader(writeText("out.txt", text).c_str());
+  Security back;
+  ASSERT_EQ(reader.importFile(&back, 0), 1);
+  original.showEmptyRecs(0);
+  back.showEmptyRecs(0);
+  ASSERT_EQ(back.recordCount, original.recordCount);
+  for (int32_t i = 0; i < original.recordCount; ++i) {
+    EXPECT_EQ(back.dateAt(i), original.dateAt(i)) << i;
+    EXPECT_EQ(back.openAt(i), original.openAt(i)) << i;
+    EXPECT_EQ(back.highAt(i), original.highAt(i)) << i;
+    EXPECT_EQ(back.lowAt(i), original.lowAt(i)) << i;
+    EXPECT_EQ(back.closeAt(i), original.closeAt(i)) << i;
+    EXPECT_EQ(back.volumeAt(i), original.volumeAt(i)) << i;
+    EXPECT_EQ(back.openIntAt(i), original.openIntAt(i)) << i;
+  }
+  EXPECT_EQ(back.openAt(1), MISSING_VALUE_FLOAT);
+  EXPECT_EQ(back.volumeAt(1), MISSING_VALUE);
+  EXPECT_EQ(back.openIntAt(0), MISSING_VALUE);
+  EXPECT_EQ(back.openInterestFlag, 1);
+}
+
+TEST(Writer, ANullSecurityWritesNothing) {
+  VStream out;
+  EXPECT_EQ(CsvToSecFilter().writeSecurity(nullptr, &out), 0);
+  EXPECT_TRUE(out.view().empty());
+  Security empty;
+  EXPECT_EQ(CsvToSecFilter().writeSecurity(&empty, &out), 0);
+  EXPECT_TRUE(out.view().empty());
+}
