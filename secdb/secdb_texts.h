@@ -7,6 +7,7 @@ namespace secdb {
 constexpr uint32_t kIdsNotAPriceFile = 1036;     // file name
 constexpr uint32_t kIdsNewerPriceFile = 1039;    // file, title, version, date, title
 constexpr uint32_t kIdsSecurityFileError = 1040;  // caption
+constexpr uint32_t kIdsFileNameTooLong = 1092;    // symbol, file name, its length, the longest listed
 constexpr uint32_t kIdsGroupNotLoaded = 5278;
 constexpr uint32_t kIdsListingFiles = 5291;
 constexpr uint32_t kIdsScanTitle = 5336;

@@ -461,6 +461,16 @@ int16_t Security::save(SecurityList* list) {
     return 0;
   }
   if (formatKind != FORMAT_OWN) return 1;
+  // A file the list could not name in its entry would be saved but never
+  // listed: refused before anything is written.
+  if (list) {
+    std::string relative;
+    if (listFileName(list, &relative) == LIST_NAME_TOO_LONG) {
+      MsgBoxIds(0x10, nullptr, appTitleId, secdb::kIdsFileNameTooLong, symbol.str(), relative,
+                int32_t(relative.size()), int32_t(SecurityListItem::maxFileName(securityType())));
+      return SAVE_NAME_TOO_LONG;
+    }
+  }
 
   const std::string native = platform::path::resolve(path);
   const std::string dir = platform::path::directory(native);
