@@ -29,6 +29,10 @@ int16_t& readCompleted() {
   return done;
 }
 
+int32_t recordsInFile(int32_t storedCount, int32_t blockCount) {
+  return std::min(std::clamp<int32_t>(storedCount, 0, MAX_RECORDS), std::max(blockCount, 0));
+}
+
 }  // namespace secdb
 
 namespace {
@@ -306,6 +310,32 @@ bool Security::readBlocks(VArchiver& a, int32_t total, int32_t skipBefore, int32
   return ok;
 }
 
+bool Security::possibleRecordBlock(VArchiver& a, int32_t ev, int32_t total, int32_t elementSize) {
+  const int32_t recordSize = ev >= 20 ? 4 : elementSize;
+  if (total < 0 || total > MAX_RECORDS || (ev >= 20 && elementSize != 4) ||
+      (ev < 20 && (elementSize < 4 || elementSize % 4 != 0 || elementSize > kMaxOldRecordSize)) ||
+      uint64_t(total) * uint64_t(recordSize) > a.remaining()) {
+    a.error("price file with an impossible record block");
+    return false;
+  }
+  return true;
+}
+
+// Steps over the record blocks as readBlocks and readOldBlock would read
+// them, each checked for its full length, without reading a record.
+bool Security::skipRecordBlocks(VArchiver& a, int32_t ev, int32_t total, int32_t elementSize, bool hasOi,
+                                bool ownOpens, bool ownHighs, bool ownLows) {
+  char none = 0;  // nothing is copied out
+  if (ev < 20) return a.getRange(&none, size_t(total) * size_t(elementSize), 0, 0);
+  const size_t bytes = size_t(total) * 4;
+  if (!a.getRange(&none, bytes, 0, 0)) return false;  // the dates
+  if (total == 0) return true;
+  const int blocks = 2 + int(hasOi) + int(ownOpens) + int(ownHighs) + int(ownLows);
+  for (int k = 0; k < blocks; ++k)
+    if (!a.getRange(&none, bytes, 0, 0)) return false;
+  return true;
+}
+
 void Security::getFrom(VArchiver& a) {
   int16_t& completed = secdb::readCompleted();
   completed = 0;
@@ -418,10 +448,7 @@ void Security::getFrom(VArchiver& a) {
     readSummaryDoubles(3);
   }
   if (a.failed()) return;
-  if (secdb::headerOnlyMode() && ev > 9) {
-    completed = 1;
-    return;
-  }
+  const bool headerOnly = secdb::headerOnlyMode() && ev > 9;
 
   // Items 18 to 20.
   if (!readEmptyTable(a)) return;
@@ -431,6 +458,21 @@ void Security::getFrom(VArchiver& a) {
   int32_t hasOi = 0, ownOpens = 1, ownHighs = 1, ownLows = 1;
   if (ev >= 20) a >> hasOi >> ownOpens >> ownHighs >> ownLows;
   if (a.failed()) return;
+  if (headerOnly) {
+    // The records are passed over, but counted as a load counts them.
+    int32_t total = 0, elementSize = 0;
+    a >> total >> elementSize;
+    if (a.failed() || !possibleRecordBlock(a, ev, total, elementSize)) return;
+    if (!skipRecordBlocks(a, ev, total, elementSize, hasOi != 0, ownOpens != 0, ownHighs != 0, ownLows != 0)) return;
+    recordCount = secdb::recordsInFile(recordCount, total);
+    if (ev >= 7) {
+      int32_t flags[7] = {};
+      for (int32_t& f : flags) a >> f;
+    }
+    if (a.failed()) return;
+    completed = 1;
+    return;
+  }
   const int32_t storedCount = recordCount;
   expandTo(0);
   if (!setColumnLayout(hasOi != 0, ownOpens != 0, ownHighs != 0, ownLows != 0)) {
@@ -470,14 +512,7 @@ void Security::getFrom(VArchiver& a) {
     }
   }
   a >> total >> elementSize;
-  if (a.failed()) return;
-  const int32_t recordSize = ev >= 20 ? 4 : elementSize;
-  if (total < 0 || total > MAX_RECORDS || (ev >= 20 && elementSize != 4) ||
-      (ev < 20 && (elementSize < 4 || elementSize % 4 != 0 || elementSize > kMaxOldRecordSize)) ||
-      uint64_t(total) * uint64_t(recordSize) > a.remaining()) {
-    a.error("price file with an impossible record block");
-    return;
-  }
+  if (a.failed() || !possibleRecordBlock(a, ev, total, elementSize)) return;
   rs.shortForm = ev < 20 && elementSize == 4;  // the short form: dates alone, in the current form
   if (rangeRead) {
     const int32_t t = total;
@@ -507,7 +542,7 @@ void Security::getFrom(VArchiver& a) {
     recordCount = 0;
     return;
   }
-  if (!rangeRead) recordCount = std::min<int32_t>(storedCount, n);
+  if (!rangeRead) recordCount = secdb::recordsInFile(storedCount, n);
 
   // Old DateValues to the current form.
   if (rs.oldDates && !rs.shortForm) {

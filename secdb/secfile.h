@@ -13,4 +13,8 @@ namespace secdb {
 int16_t& headerOnlyMode();
 // Cleared when getFrom starts, set when it ends normally.
 int16_t& readCompleted();
+// The records a price file gives: its stored count (within 0 and
+// MAX_RECORDS), but never more than its record block holds. A load and a
+// header read both count by it, so an index entry lists what loads.
+int32_t recordsInFile(int32_t storedCount, int32_t blockCount);
 }  // namespace secdb

@@ -770,6 +770,9 @@ class Security : public VContainer, public RTSessSecurity {
   void unpackOldRecords(const uint8_t* p, int32_t n, int32_t size);
   bool readOldBlock(VArchiver& a, int32_t size, int32_t skipBefore, int32_t n, int32_t skipAfter);
   bool readBlocks(VArchiver& a, int32_t total, int32_t skipBefore, int32_t n, int32_t skipAfter);
+  bool possibleRecordBlock(VArchiver& a, int32_t effectiveVersion, int32_t total, int32_t elementSize);
+  bool skipRecordBlocks(VArchiver& a, int32_t effectiveVersion, int32_t total, int32_t elementSize, bool hasOi,
+                        bool ownOpens, bool ownHighs, bool ownLows);
   void appendPlaceholders();
   bool readFundamentalParts(VArchiver& a, int32_t effectiveVersion, bool oldDates);
   // Opening and saving.

@@ -3,6 +3,7 @@
 // references.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -630,6 +631,72 @@ TEST_F(Index, ViewsLookUpsAndTheGroupFilter) {
   EXPECT_EQ(list.getSecSymbol(0), std::string("IBM"));
   list.applyGroup(nullptr);
   EXPECT_EQ(list.count(), 4);
+}
+
+// The n-th long item of a value in an archive (a one-byte 'L' tag and four
+// bytes) replaced by another value.
+void replaceLong(std::vector<uint8_t>& bytes, int32_t value, int occurrence, int32_t by) {
+  const uint8_t want[5] = {'L', uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+  auto at = bytes.begin();
+  for (int k = 0;; ++k) {
+    at = std::search(at, bytes.end(), want, want + 5);
+    ASSERT_NE(at, bytes.end()) << "occurrence " << k << " of " << value;
+    if (k == occurrence) break;
+    ++at;
+  }
+  std::memcpy(&*(at + 1), &by, 4);
+}
+
+TEST_F(Index, AHeaderReadCountsTheRecordsALoadGives) {
+  // The stored count (item 17) against the 783 records of the block: a load
+  // takes the smaller, and so do the header read and the rebuilt index.
+  const int32_t counts[] = {800, 37448, 783, 700, 0};
+  for (const int32_t count : counts) {
+    SCOPED_TRACE(count);
+    fs::remove_all(dataDir);
+    fs::create_directories(dataDir);
+    Security s;
+    fillDaily(s, 783, "IBM");
+    s.expandTo(783);
+    std::vector<uint8_t> bytes = archiveOf(s);
+    replaceLong(bytes, 783, 0, count);
+    tmp.write("data/ibm0001.SEC", std::string(bytes.begin(), bytes.end()));
+    const int32_t loads = std::min(count, 783);
+
+    Security loaded(data("ibm0001.SEC").c_str(), nullptr, nullptr, 0, 0, nullptr, LOAD_DEFAULT);
+    ASSERT_EQ(loaded.isLoaded, 1);
+    EXPECT_EQ(loaded.recordCount, loads);
+    Security header;
+    SecurityListItem entry;
+    ASSERT_EQ(header.readHeader(data("ibm0001.SEC").c_str(), &entry, 1, 0), 1);
+    EXPECT_EQ(header.recordCount, loads);
+    EXPECT_EQ(packed(entry.recordCount), uint16_t(loads));
+
+    {
+      SecurityList list(dataDir.c_str(), FORMAT_OWN);
+      list.scanSecurityFiles(nullptr);
+      ASSERT_EQ(list.count(), 1);
+      EXPECT_EQ(list.numberRecs(0), loads);
+    }
+    SecurityList again(dataDir.c_str(), FORMAT_OWN);
+    ASSERT_EQ(again.readIndex(nullptr), 1);
+    ASSERT_EQ(again.count(), 1);
+    EXPECT_EQ(again.numberRecs(0), loads);
+    EXPECT_TRUE(boxes.empty());
+  }
+  // A block shorter than its own count loads nothing, and the header read
+  // refuses it as well: the file is not listed.
+  Security s;
+  fillDaily(s, 783, "IBM");
+  s.expandTo(783);
+  std::vector<uint8_t> bytes = archiveOf(s);
+  replaceLong(bytes, 783, 1, 790);
+  tmp.write("data/ibm0001.SEC", std::string(bytes.begin(), bytes.end()));
+  Security header;
+  SecurityListItem entry;
+  EXPECT_EQ(header.readHeader(data("ibm0001.SEC").c_str(), &entry, 1, 0), 0);
+  Security loaded(data("ibm0001.SEC").c_str(), nullptr, nullptr, 0, 0, nullptr, LOAD_DEFAULT);
+  EXPECT_EQ(loaded.isLoaded, 0);
 }
 
 }  // namespace
