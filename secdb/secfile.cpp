@@ -339,16 +339,18 @@ bool Security::skipRecordBlocks(VArchiver& a, int32_t ev, int32_t total, int32_t
 void Security::getFrom(VArchiver& a) {
   int16_t& completed = secdb::readCompleted();
   completed = 0;
-  // A read that stops part-way (a damaged file) may have taken the stored
-  // record count before the columns were read: the security keeps no more
-  // records than its columns hold. A header read keeps the stored count.
-  struct KeepCountInColumns {
+  // A read that is refused after it began to take the file's fields (a
+  // damaged file) leaves no half of them behind: the records go, so that
+  // the count, the capacity and the empty-record table agree (all empty).
+  // Refused before that, the security is as it was.
+  struct EmptyWhenRefused {
     Security& s;
     const int16_t& completed;
-    ~KeepCountInColumns() {
-      if (!completed) s.recordCount = std::clamp<int32_t>(s.recordCount, 0, int32_t(s.capacity()));
+    bool began = false;
+    ~EmptyWhenRefused() {
+      if (!completed && began) s.clearData();
     }
-  } keep{*this, completed};
+  } refused{*this, completed};
 
   uint32_t tag = 0;
   a >> tag;
@@ -368,6 +370,7 @@ void Security::getFrom(VArchiver& a) {
               rs.stored, written.formatDate(3, 3, 2, '/'), title);
     return;
   }
+  refused.began = true;
   rs.effective = rs.stored == 21 ? 19 : rs.stored;
   rs.oldDates = rs.stored < 20;
   const int32_t ev = rs.effective;
