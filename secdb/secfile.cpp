@@ -29,6 +29,50 @@ int16_t& readCompleted() {
   return done;
 }
 
+int16_t& readStage() {
+  static int16_t stage = READ_HEADER;
+  return stage;
+}
+
+namespace {
+std::string& toldFile() {
+  static std::string file;
+  return file;
+}
+}  // namespace
+
+void beginRead() {
+  toldFile().clear();
+  readStage() = READ_OPENED;
+}
+
+void tellUnreadable(const std::string& path, const VArchiver& a) {
+  if (!a.failed() || toldFile() == a.path()) return;
+  // The archive's fault after the archive's own name.
+  std::string fault = a.errorMessage();
+  const std::string where = (a.path().empty() ? std::string("archive in memory") : "archive " + a.path()) + ": ";
+  if (fault.rfind(where, 0) == 0) fault.erase(0, where.size());
+  // A file that cannot be opened at all (rights, a device) is not damaged.
+  if (fault.rfind("cannot be opened", 0) == 0 || fault.rfind("is not a file", 0) == 0) return;
+  toldFile() = a.path();
+  if (fault.rfind("not an archive", 0) == 0) {
+    MsgBoxIds(0x10, nullptr, kIdsSecurityFileError, kIdsNotAPriceFile, path);
+    return;
+  }
+  // Within the security's record a read past its end is a count that is
+  // wrong, not a file that ends early.
+  uint32_t reason = kIdsFaultHeader;
+  if (readStage() == READ_OPENED && fault.rfind("truncated archive", 0) == 0)
+    reason = kIdsFaultCutShort;
+  else if (fault.find("out of memory") != std::string::npos)
+    reason = kIdsFaultMemory;
+  else if (readStage() == READ_RECORDS)
+    reason = kIdsFaultRecordTable;
+  else if (readStage() == READ_FUNDAMENTALS)
+    reason = kIdsFaultFundamentals;
+  MsgBoxIds(0x10, nullptr, kIdsSecurityFileError, kIdsPriceFileUnreadable, path, app::idText(reason));
+}
+
 int32_t recordsInFile(int32_t storedCount, int32_t blockCount) {
   return std::min(std::clamp<int32_t>(storedCount, 0, MAX_RECORDS), std::max(blockCount, 0));
 }
@@ -352,10 +396,12 @@ void Security::getFrom(VArchiver& a) {
     }
   } refused{*this, completed};
 
+  secdb::readStage() = secdb::READ_HEADER;
   uint32_t tag = 0;
   a >> tag;
   if (a.failed()) return;
   if (tag != SECURITY_FILE_TAG) {
+    secdb::toldFile() = a.path();
     MsgBoxIds(0x10, nullptr, secdb::kIdsSecurityFileError, secdb::kIdsNotAPriceFile, archiveFileName(a));
     return;
   }
@@ -366,6 +412,7 @@ void Security::getFrom(VArchiver& a) {
   if (a.failed()) return;
   if (rs.stored > SECURITY_FILE_VERSION) {
     const std::string title = app::applicationTitle();
+    secdb::toldFile() = a.path();
     MsgBoxIds(0x10, nullptr, secdb::kIdsSecurityFileError, secdb::kIdsNewerPriceFile, archiveFileName(a), title,
               rs.stored, written.formatDate(3, 3, 2, '/'), title);
     return;
@@ -424,6 +471,7 @@ void Security::getFrom(VArchiver& a) {
   if (!ignoreCd && !cdPath.isEmpty() && !withoutCdHistory) {
     if (readFromDataCd(a, cdPath.gets())) return;
     withoutCdHistory = 1;
+    secdb::readStage() = secdb::READ_HEADER;  // the CD's read is over
   }
 
   // Items 15 to 17.
@@ -454,6 +502,7 @@ void Security::getFrom(VArchiver& a) {
   const bool headerOnly = secdb::headerOnlyMode() && ev > 9;
 
   // Items 18 to 20.
+  secdb::readStage() = secdb::READ_RECORDS;
   if (!readEmptyTable(a)) return;
   if (isComposite && !readComponents(a)) return;
 
@@ -595,6 +644,7 @@ void Security::getFrom(VArchiver& a) {
   appendPlaceholders();
   if (ev <= 9) computeSummaries();
 
+  secdb::readStage() = secdb::READ_FUNDAMENTALS;
   if ((loadFlags & LOAD_FUNDAMENTALS) && !readFundamentalParts(a, ev, rs.oldDates)) return;
   if (a.failed()) return;
   completed = 1;

@@ -8,6 +8,8 @@
 #include "platform/vcl/vcontainer.h"
 #include "platform/vcl/vdictionary.h"
 #include "pricefile_util.h"
+#include "shell/msgbox.h"
+#include "shell/status_monitors.h"
 
 using namespace sectest;
 
@@ -423,6 +425,68 @@ TEST_F(PriceFile, ARefusedReadLeavesTheSecurityAsItWasOrEmpty) {
       EXPECT_EQ(back.recordCount, r.recordCount);
     }
   }
+}
+
+TEST_F(PriceFile, ADamagedPriceFileSaysOnceWhichFileAndWhy) {
+  std::vector<uint8_t> whole;
+  const std::vector<DamagedForm> forms = damagedForms(&whole);
+  tmp.write("data/good0001.SEC", std::string(whole.begin(), whole.end()));
+  const std::string path = data("dmg0001.SEC");
+  auto reasonOf = [](const std::string& what) -> std::string {
+    if (what.rfind("cut short", 0) == 0) return "cut short";
+    if (what == "sector at 0 zeroed") return "is not a price file";
+    if (what.find("record") != std::string::npos) return "record table is damaged";
+    return "";  // where the zeros fall decides
+  };
+  int told = 0;
+  for (const DamagedForm& form : forms) {
+    SCOPED_TRACE(form.what);
+    tmp.write("data/dmg0001.SEC", std::string(form.bytes.begin(), form.bytes.end()));
+    boxes.clear();
+    Security s(path.c_str(), nullptr, nullptr, 0, 0, nullptr, LOAD_DEFAULT);
+    if (s.isLoaded) {
+      EXPECT_TRUE(boxes.empty());
+      continue;
+    }
+    ++told;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(path), std::string::npos) << boxes[0];
+    const std::string reason = reasonOf(form.what);
+    if (!reason.empty()) {
+      EXPECT_NE(boxes[0].find(reason), std::string::npos) << boxes[0];
+    }
+
+    // The header read of the index says it once as well, when it refuses.
+    boxes.clear();
+    Security header;
+    SecurityListItem entry;
+    const int16_t read = header.readHeader(path.c_str(), &entry, 1, 0);
+    EXPECT_EQ(boxes.size(), read ? 0u : 1u);
+
+    // And the program goes on: the next file reads without a word.
+    boxes.clear();
+    Security good(data("good0001.SEC").c_str(), nullptr, nullptr, 0, 0, nullptr, LOAD_DEFAULT);
+    EXPECT_EQ(good.isLoaded, 1);
+    EXPECT_EQ(good.recordCount, 784);
+    EXPECT_TRUE(boxes.empty());
+  }
+  EXPECT_GT(told, 20);
+
+  // In batch work the message goes to the event status log, not to a box.
+  app::StatusMonitors monitors;
+  app::StatusMonitors::setMain(&monitors);
+  const int16_t wasQuiet = SetMsgBoxQuiet(1);
+  tmp.write("data/dmg0001.SEC", std::string(forms[0].bytes.begin(), forms[0].bytes.end()));
+  boxes.clear();
+  Security quiet(path.c_str(), nullptr, nullptr, 0, 0, nullptr, LOAD_DEFAULT);
+  SetMsgBoxQuiet(wasQuiet);
+  app::StatusMonitors::setMain(nullptr);
+  EXPECT_EQ(quiet.isLoaded, 0);
+  EXPECT_TRUE(boxes.empty());
+  auto* log = dynamic_cast<app::StatusLineList*>(monitors.eventMonitor());
+  ASSERT_NE(log, nullptr);
+  ASSERT_EQ(log->lines().size(), 1u);
+  EXPECT_NE(log->lines()[0].find("cut short"), std::string::npos) << log->lines()[0];
 }
 
 // ---- older versions, written here item by item --------------------------------------
