@@ -7,6 +7,13 @@ namespace secdb {
 constexpr uint32_t kIdsNotAPriceFile = 1036;     // file name
 constexpr uint32_t kIdsNewerPriceFile = 1039;    // file, title, version, date, title
 constexpr uint32_t kIdsSecurityFileError = 1040;  // caption
+constexpr uint32_t kIdsFileNameTooLong = 1092;    // symbol, file name, its length, the longest listed
+constexpr uint32_t kIdsPriceFileUnreadable = 1066;  // file, reason
+constexpr uint32_t kIdsFaultCutShort = 1067;
+constexpr uint32_t kIdsFaultHeader = 1068;
+constexpr uint32_t kIdsFaultRecordTable = 1069;
+constexpr uint32_t kIdsFaultFundamentals = 1085;
+constexpr uint32_t kIdsFaultMemory = 1086;
 constexpr uint32_t kIdsGroupNotLoaded = 5278;
 constexpr uint32_t kIdsListingFiles = 5291;
 constexpr uint32_t kIdsScanTitle = 5336;

@@ -29,6 +29,54 @@ int16_t& readCompleted() {
   return done;
 }
 
+int16_t& readStage() {
+  static int16_t stage = READ_HEADER;
+  return stage;
+}
+
+namespace {
+std::string& toldFile() {
+  static std::string file;
+  return file;
+}
+}  // namespace
+
+void beginRead() {
+  toldFile().clear();
+  readStage() = READ_OPENED;
+}
+
+void tellUnreadable(const std::string& path, const VArchiver& a) {
+  if (!a.failed() || toldFile() == a.path()) return;
+  // The archive's fault after the archive's own name.
+  std::string fault = a.errorMessage();
+  const std::string where = (a.path().empty() ? std::string("archive in memory") : "archive " + a.path()) + ": ";
+  if (fault.rfind(where, 0) == 0) fault.erase(0, where.size());
+  // A file that cannot be opened at all (rights, a device) is not damaged.
+  if (fault.rfind("cannot be opened", 0) == 0 || fault.rfind("is not a file", 0) == 0) return;
+  toldFile() = a.path();
+  if (fault.rfind("not an archive", 0) == 0) {
+    MsgBoxIds(0x10, nullptr, kIdsSecurityFileError, kIdsNotAPriceFile, path);
+    return;
+  }
+  // Within the security's record a read past its end is a count that is
+  // wrong, not a file that ends early.
+  uint32_t reason = kIdsFaultHeader;
+  if (readStage() == READ_OPENED && fault.rfind("truncated archive", 0) == 0)
+    reason = kIdsFaultCutShort;
+  else if (fault.find("out of memory") != std::string::npos)
+    reason = kIdsFaultMemory;
+  else if (readStage() == READ_RECORDS)
+    reason = kIdsFaultRecordTable;
+  else if (readStage() == READ_FUNDAMENTALS)
+    reason = kIdsFaultFundamentals;
+  MsgBoxIds(0x10, nullptr, kIdsSecurityFileError, kIdsPriceFileUnreadable, path, app::idText(reason));
+}
+
+int32_t recordsInFile(int32_t storedCount, int32_t blockCount) {
+  return std::min(std::clamp<int32_t>(storedCount, 0, MAX_RECORDS), std::max(blockCount, 0));
+}
+
 }  // namespace secdb
 
 namespace {
@@ -306,24 +354,54 @@ bool Security::readBlocks(VArchiver& a, int32_t total, int32_t skipBefore, int32
   return ok;
 }
 
+bool Security::possibleRecordBlock(VArchiver& a, int32_t ev, int32_t total, int32_t elementSize) {
+  const int32_t recordSize = ev >= 20 ? 4 : elementSize;
+  if (total < 0 || total > MAX_RECORDS || (ev >= 20 && elementSize != 4) ||
+      (ev < 20 && (elementSize < 4 || elementSize % 4 != 0 || elementSize > kMaxOldRecordSize)) ||
+      uint64_t(total) * uint64_t(recordSize) > a.remaining()) {
+    a.error("price file with an impossible record block");
+    return false;
+  }
+  return true;
+}
+
+// Steps over the record blocks as readBlocks and readOldBlock would read
+// them, each checked for its full length, without reading a record.
+bool Security::skipRecordBlocks(VArchiver& a, int32_t ev, int32_t total, int32_t elementSize, bool hasOi,
+                                bool ownOpens, bool ownHighs, bool ownLows) {
+  char none = 0;  // nothing is copied out
+  if (ev < 20) return a.getRange(&none, size_t(total) * size_t(elementSize), 0, 0);
+  const size_t bytes = size_t(total) * 4;
+  if (!a.getRange(&none, bytes, 0, 0)) return false;  // the dates
+  if (total == 0) return true;
+  const int blocks = 2 + int(hasOi) + int(ownOpens) + int(ownHighs) + int(ownLows);
+  for (int k = 0; k < blocks; ++k)
+    if (!a.getRange(&none, bytes, 0, 0)) return false;
+  return true;
+}
+
 void Security::getFrom(VArchiver& a) {
   int16_t& completed = secdb::readCompleted();
   completed = 0;
-  // A read that stops part-way (a damaged file) may have taken the stored
-  // record count before the columns were read: the security keeps no more
-  // records than its columns hold. A header read keeps the stored count.
-  struct KeepCountInColumns {
+  // A read that is refused after it began to take the file's fields (a
+  // damaged file) leaves no half of them behind: the records go, so that
+  // the count, the capacity and the empty-record table agree (all empty).
+  // Refused before that, the security is as it was.
+  struct EmptyWhenRefused {
     Security& s;
     const int16_t& completed;
-    ~KeepCountInColumns() {
-      if (!completed) s.recordCount = std::clamp<int32_t>(s.recordCount, 0, int32_t(s.capacity()));
+    bool began = false;
+    ~EmptyWhenRefused() {
+      if (!completed && began) s.clearData();
     }
-  } keep{*this, completed};
+  } refused{*this, completed};
 
+  secdb::readStage() = secdb::READ_HEADER;
   uint32_t tag = 0;
   a >> tag;
   if (a.failed()) return;
   if (tag != SECURITY_FILE_TAG) {
+    secdb::toldFile() = a.path();
     MsgBoxIds(0x10, nullptr, secdb::kIdsSecurityFileError, secdb::kIdsNotAPriceFile, archiveFileName(a));
     return;
   }
@@ -334,10 +412,12 @@ void Security::getFrom(VArchiver& a) {
   if (a.failed()) return;
   if (rs.stored > SECURITY_FILE_VERSION) {
     const std::string title = app::applicationTitle();
+    secdb::toldFile() = a.path();
     MsgBoxIds(0x10, nullptr, secdb::kIdsSecurityFileError, secdb::kIdsNewerPriceFile, archiveFileName(a), title,
               rs.stored, written.formatDate(3, 3, 2, '/'), title);
     return;
   }
+  refused.began = true;
   rs.effective = rs.stored == 21 ? 19 : rs.stored;
   rs.oldDates = rs.stored < 20;
   const int32_t ev = rs.effective;
@@ -391,6 +471,7 @@ void Security::getFrom(VArchiver& a) {
   if (!ignoreCd && !cdPath.isEmpty() && !withoutCdHistory) {
     if (readFromDataCd(a, cdPath.gets())) return;
     withoutCdHistory = 1;
+    secdb::readStage() = secdb::READ_HEADER;  // the CD's read is over
   }
 
   // Items 15 to 17.
@@ -418,12 +499,10 @@ void Security::getFrom(VArchiver& a) {
     readSummaryDoubles(3);
   }
   if (a.failed()) return;
-  if (secdb::headerOnlyMode() && ev > 9) {
-    completed = 1;
-    return;
-  }
+  const bool headerOnly = secdb::headerOnlyMode() && ev > 9;
 
   // Items 18 to 20.
+  secdb::readStage() = secdb::READ_RECORDS;
   if (!readEmptyTable(a)) return;
   if (isComposite && !readComponents(a)) return;
 
@@ -431,6 +510,21 @@ void Security::getFrom(VArchiver& a) {
   int32_t hasOi = 0, ownOpens = 1, ownHighs = 1, ownLows = 1;
   if (ev >= 20) a >> hasOi >> ownOpens >> ownHighs >> ownLows;
   if (a.failed()) return;
+  if (headerOnly) {
+    // The records are passed over, but counted as a load counts them.
+    int32_t total = 0, elementSize = 0;
+    a >> total >> elementSize;
+    if (a.failed() || !possibleRecordBlock(a, ev, total, elementSize)) return;
+    if (!skipRecordBlocks(a, ev, total, elementSize, hasOi != 0, ownOpens != 0, ownHighs != 0, ownLows != 0)) return;
+    recordCount = secdb::recordsInFile(recordCount, total);
+    if (ev >= 7) {
+      int32_t flags[7] = {};
+      for (int32_t& f : flags) a >> f;
+    }
+    if (a.failed()) return;
+    completed = 1;
+    return;
+  }
   const int32_t storedCount = recordCount;
   expandTo(0);
   if (!setColumnLayout(hasOi != 0, ownOpens != 0, ownHighs != 0, ownLows != 0)) {
@@ -470,14 +564,7 @@ void Security::getFrom(VArchiver& a) {
     }
   }
   a >> total >> elementSize;
-  if (a.failed()) return;
-  const int32_t recordSize = ev >= 20 ? 4 : elementSize;
-  if (total < 0 || total > MAX_RECORDS || (ev >= 20 && elementSize != 4) ||
-      (ev < 20 && (elementSize < 4 || elementSize % 4 != 0 || elementSize > kMaxOldRecordSize)) ||
-      uint64_t(total) * uint64_t(recordSize) > a.remaining()) {
-    a.error("price file with an impossible record block");
-    return;
-  }
+  if (a.failed() || !possibleRecordBlock(a, ev, total, elementSize)) return;
   rs.shortForm = ev < 20 && elementSize == 4;  // the short form: dates alone, in the current form
   if (rangeRead) {
     const int32_t t = total;
@@ -507,7 +594,7 @@ void Security::getFrom(VArchiver& a) {
     recordCount = 0;
     return;
   }
-  if (!rangeRead) recordCount = std::min<int32_t>(storedCount, n);
+  if (!rangeRead) recordCount = secdb::recordsInFile(storedCount, n);
 
   // Old DateValues to the current form.
   if (rs.oldDates && !rs.shortForm) {
@@ -557,6 +644,7 @@ void Security::getFrom(VArchiver& a) {
   appendPlaceholders();
   if (ev <= 9) computeSummaries();
 
+  secdb::readStage() = secdb::READ_FUNDAMENTALS;
   if ((loadFlags & LOAD_FUNDAMENTALS) && !readFundamentalParts(a, ev, rs.oldDates)) return;
   if (a.failed()) return;
   completed = 1;

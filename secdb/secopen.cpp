@@ -143,12 +143,15 @@ void Security::takeEmptyLocalPart(const SecurityListItem& e) {
 bool Security::openAndRead(const std::string& openPath, bool cdFile) {
   VArchiver a;
   bool retried = false;
+  secdb::beginRead();
   const bool opened = openForReading(a, openPath, cdFile, secdb::CdPromptKind::Open, retried);
+  if (!opened && !cdFile && fileExists(openPath)) secdb::tellUnreadable(openPath, a);
   bool completed = false;
   if (opened) {
     a.setBufferSize(32000);
     a.getObject(this);
     completed = secdb::readCompleted() && !a.failed();
+    if (!completed) secdb::tellUnreadable(openPath, a);
     isLoaded = completed ? 1 : 0;
     if (completed && cdFile) {
       cdPath = secdb::dataCdRelativePath(filePath.view());
@@ -297,11 +300,14 @@ int16_t Security::readHeader(const char* path, SecurityListItem* entry, int16_t 
   int16_t result = 0;
   VArchiver a;
   bool retried = false;
+  secdb::beginRead();
   const bool opened = !given.empty() && openForReading(a, openPath, cdFile, secdb::CdPromptKind::Header, retried);
+  if (!opened && !cdFile && !given.empty() && fileExists(openPath)) secdb::tellUnreadable(openPath, a);
   bool completed = false;
   if (opened) {
     a.getObject(this);
     completed = secdb::readCompleted() && !a.failed();
+    if (!completed) secdb::tellUnreadable(openPath, a);
     a.close();
     if (completed) {
       if (cdFile) {
@@ -365,8 +371,10 @@ int16_t Security::readFromDataCd(VArchiver& local, const char* relative) {
   loadFrom = keptFrom;
   loadTo = keptTo;
   cd.setBufferSize(32000);
+  secdb::readStage() = secdb::READ_OPENED;
   cd.getObject(this);
   const bool cdRead = secdb::readCompleted() && !cd.failed();
+  if (!cdRead) secdb::tellUnreadable(cdFile, cd);
   cd.close();
   if (!cdRead) {
     reset();
@@ -461,6 +469,16 @@ int16_t Security::save(SecurityList* list) {
     return 0;
   }
   if (formatKind != FORMAT_OWN) return 1;
+  // A file the list could not name in its entry would be saved but never
+  // listed: refused before anything is written.
+  if (list) {
+    std::string relative;
+    if (listFileName(list, &relative) == LIST_NAME_TOO_LONG) {
+      MsgBoxIds(0x10, nullptr, appTitleId, secdb::kIdsFileNameTooLong, symbol.str(), relative,
+                int32_t(relative.size()), int32_t(SecurityListItem::maxFileName(securityType())));
+      return SAVE_NAME_TOO_LONG;
+    }
+  }
 
   const std::string native = platform::path::resolve(path);
   const std::string dir = platform::path::directory(native);

@@ -334,9 +334,12 @@ class Security : public VContainer, public RTSessSecurity {
   int16_t readFromDataCd(VArchiver& local, const char* relativeCdPath);
   // 0 saved, 1 nothing written (no path, or a format that cannot be
   // written), 2 the temporary file cannot be created, 3 writing or
-  // replacing failed, 4 refused by secStatus bit 2. With a list, its entry
+  // replacing failed, 4 refused by secStatus bit 2, 5 refused because the
+  // list's entry could not hold the file's name (SAVE_NAME_TOO_LONG: nothing
+  // written, and the save says so in a message box). With a list, its entry
   // for the file is made or refreshed. A security held in a converted
   // period saves and lists its stored records and keeps the converted form.
+  static constexpr int16_t SAVE_NAME_TOO_LONG = 5;
   int16_t save(SecurityList* list);
   // filePath, taken in the program directory when it is relative.
   std::string fullPath() const;
@@ -371,6 +374,11 @@ class Security : public VContainer, public RTSessSecurity {
   // Fills a list entry from the security; 0 for a null entry or a file
   // outside the list's directory or with a name too long for the entry.
   int16_t fillListItem(SecurityList* list, SecurityListItem* item);
+  // The name an entry of the list gives the price file (relative to the
+  // list's directory, with backslashes; the file name alone without a
+  // list), and whether the entry of the security's type can hold it.
+  enum : int16_t { LIST_NAME_FITS = 1, LIST_NAME_OUTSIDE = 0, LIST_NAME_TOO_LONG = -1 };
+  int16_t listFileName(const SecurityList* list, std::string* relative) const;
   void clearCdLink();
   // Writes the part of a data-CD security that is not on the CD: the
   // stored records after the CD's last date (never more than the security
@@ -762,6 +770,9 @@ class Security : public VContainer, public RTSessSecurity {
   void unpackOldRecords(const uint8_t* p, int32_t n, int32_t size);
   bool readOldBlock(VArchiver& a, int32_t size, int32_t skipBefore, int32_t n, int32_t skipAfter);
   bool readBlocks(VArchiver& a, int32_t total, int32_t skipBefore, int32_t n, int32_t skipAfter);
+  bool possibleRecordBlock(VArchiver& a, int32_t effectiveVersion, int32_t total, int32_t elementSize);
+  bool skipRecordBlocks(VArchiver& a, int32_t effectiveVersion, int32_t total, int32_t elementSize, bool hasOi,
+                        bool ownOpens, bool ownHighs, bool ownLows);
   void appendPlaceholders();
   bool readFundamentalParts(VArchiver& a, int32_t effectiveVersion, bool oldDates);
   // Opening and saving.

@@ -3,6 +3,8 @@
 #include "platform/controls/pctree.h"
 
 #include <algorithm>
+#include <cstring>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,14 +19,29 @@
 
 namespace pctree {
 
+// Small, since a fill makes and drops one per row: most rows are never
+// drawn, so a text has its own storage only once one is set.
 struct Item {
-  std::string text;
+  std::unique_ptr<std::string> textStore;
   int32_t picture = -1;
-  int16_t flag = 0;
   int32_t level = 0;
+  int16_t flag = 0;
   bool selected = false;
   bool asked = false;  // the text callback was asked for it
   bool inTree = false;  // added and not yet removed: a handle the tree answers to
+
+  const std::string& text() const {
+    static const std::string none;
+    return textStore ? *textStore : none;
+  }
+  void setText(const char* p, size_t n) {
+    if (n == 0) {
+      textStore.reset();
+      return;
+    }
+    if (!textStore) textStore = std::make_unique<std::string>();
+    textStore->assign(p, n);
+  }
 };
 
 // Items live in arrays, one per block, shared by the block and the tree
@@ -38,7 +55,14 @@ struct Arena {
 struct Block {
   HWND owner = nullptr;
   Arena arena;
-  std::vector<Item*> items;  // those not added yet, in order
+  // Items are added from the front, so those not added yet are the array's
+  // items from `added` on, in order.
+  size_t added = 0;
+  size_t left() const { return arena.size - added; }
+  // The index-th item not added yet, null past them.
+  Item* at(int32_t index) const {
+    return index >= 0 && static_cast<size_t>(index) < left() ? &arena.items[added + static_cast<size_t>(index)] : nullptr;
+  }
 };
 
 }  // namespace pctree
@@ -125,12 +149,18 @@ std::unordered_set<Block*>& blocks() {
   static auto* s = new std::unordered_set<Block*>;
   return *s;
 }
-// The block last found live: a fill sets many items of one block in a row.
-Block* g_lastBlock = nullptr;
+// The block a thread last found live, and the count of blocks let go at
+// that moment: a fill sets many items of one block in a row, and while no
+// block has gone since, that block is still live without a look at the set.
+// The thread's two words take the initial-exec model: the library's own
+// few bytes of static room, read without a call into the loader.
+std::atomic<uint64_t> g_blocksGone{0};
+__attribute__((tls_model("initial-exec"))) thread_local Block* t_lastBlock = nullptr;
+__attribute__((tls_model("initial-exec"))) thread_local uint64_t t_lastGone = 0;
 
 void forgetBlock(Block* b) {
   blocks().erase(b);
-  if (g_lastBlock == b) g_lastBlock = nullptr;
+  g_blocksGone.fetch_add(1, std::memory_order_release);
 }
 
 std::shared_ptr<Tree> treeOf(HWND h) {
@@ -140,9 +170,12 @@ std::shared_ptr<Tree> treeOf(HWND h) {
 }
 
 Block* blockOf(HWND h, Block* b) {
+  if (!b) return nullptr;
+  if (b == t_lastBlock && t_lastGone == g_blocksGone.load(std::memory_order_acquire)) return b->owner == h ? b : nullptr;
   std::lock_guard lk(g_mutex);
-  if (!b || (b != g_lastBlock && !blocks().count(b))) return nullptr;
-  g_lastBlock = b;
+  if (!blocks().count(b)) return nullptr;
+  t_lastBlock = b;
+  t_lastGone = g_blocksGone.load(std::memory_order_relaxed);
   return b->owner == h ? b : nullptr;
 }
 
@@ -348,7 +381,7 @@ void drawRow(HWND h, HDC dc, Tree& t, int i) {
     }
     x += t.picWidth + kPictureGap;
   }
-  const std::vector<Column> cols = columnsOf(dc, t, item.text, x + kTextPad);
+  const std::vector<Column> cols = columnsOf(dc, t, item.text(), x + kTextPad);
   int textRight = x + kTextPad;
   for (const Column& c : cols) {
     SIZE sz{0, 0};
@@ -387,8 +420,9 @@ void paint(HWND h, Tree& t) {
   if (!dc) return;
   HGDIOBJ oldFont = SelectObject(dc, fontOf(t));
   const RECT c = contentRect(h, t);
-  fill(dc, c, backColorOf(t));
   const int rh = rowHeight(t);
+  // Each row fills its own background; the background goes only below them.
+  LONG filled = c.top;
   for (int i = t.top; i < t.count(); ++i) {
     if (c.top + (i - t.top) * rh >= c.bottom) break;
     if (!supplyText(h, t, i)) {
@@ -396,7 +430,9 @@ void paint(HWND h, Tree& t) {
       break;
     }
     drawRow(h, dc, t, i);
+    filled = std::max<LONG>(filled, rowRect(h, t, i).bottom);
   }
+  if (filled < c.bottom) fill(dc, RECT{c.left, filled, c.right, c.bottom}, backColorOf(t));
   SelectObject(dc, oldFont);
   EndPaint(h, &ps);
 }
@@ -567,7 +603,11 @@ void removeAll(HWND h, const std::shared_ptr<Tree>& t) {
   // The arrays stay until the callback has heard every item.
   std::map<uintptr_t, pctree::Arena> arenas;
   arenas.swap(t->arenas);
-  for (Item* item : gone) item->inTree = false;
+  // An array that a block still holds lives on: its items must no longer
+  // answer as the tree's. The others go with this call.
+  for (auto& [start, arena] : arenas)
+    if (arena.items.use_count() > 1)
+      for (size_t k = 0; k < arena.size; ++k) arena.items[k].inTree = false;
   t->caret = t->anchor = -1;
   t->top = 0;
   t->tracking = false;
@@ -690,14 +730,17 @@ int32_t addItems(HWND h, int32_t at, int32_t n, Block* block) {
   std::shared_ptr<Tree> t = treeOf(h);
   Block* b = blockOf(h, block);
   if (!t || !b || n <= 0) return 0;
-  n = std::min<int32_t>(n, static_cast<int32_t>(b->items.size()));
+  n = std::min<int32_t>(n, static_cast<int32_t>(b->left()));
   if (n <= 0) return 0;
   if (at < 0 || at > t->count()) at = t->count();
   t->arenas.try_emplace(reinterpret_cast<uintptr_t>(b->arena.items.get()), b->arena);
-  const auto first = b->items.begin();
-  for (auto i = first; i != first + n; ++i) (*i)->inTree = true;
-  t->items.insert(t->items.begin() + at, first, first + n);
-  b->items.erase(first, first + n);
+  Item* const first = b->at(0);
+  const auto place = t->items.insert(t->items.begin() + at, static_cast<size_t>(n), nullptr);
+  for (int32_t k = 0; k < n; ++k) {
+    first[k].inTree = true;
+    place[k] = first + k;
+  }
+  b->added += static_cast<size_t>(n);
   const int added = n;
   if (t->caret >= at) t->caret += added;
   if (t->anchor >= at) t->anchor += added;
@@ -793,7 +836,7 @@ PCTREE_EXPORT int32_t ordinal11(HWND h, Item* item, int32_t column, const char* 
   auto t = treeOf(h);
   Item* it = t ? itemOf(*t, item) : nullptr;
   if (!it || column != 0) return 0;
-  it->text = text ? text : "";
+  it->setText(text ? text : "", text ? std::strlen(text) : 0);
   it->asked = true;
   invalidateRow(h, *t, t->indexOf(it));
   return 1;
@@ -878,9 +921,7 @@ PCTREE_EXPORT Block* ordinal19(HWND h, int32_t n) {
   auto* b = new Block;
   b->owner = h;
   b->arena.size = static_cast<size_t>(n);
-  b->arena.items = std::make_shared<Item[]>(b->arena.size);
-  b->items.resize(b->arena.size);
-  for (size_t i = 0; i < b->arena.size; ++i) b->items[i] = &b->arena.items[i];
+  b->arena.items = std::shared_ptr<Item[]>(new Item[b->arena.size]);
   std::lock_guard lk(g_mutex);
   blocks().insert(b);
   return b;
@@ -888,16 +929,16 @@ PCTREE_EXPORT Block* ordinal19(HWND h, int32_t n) {
 
 PCTREE_EXPORT int32_t ordinal20(HWND h, Block* block, int32_t index, int32_t length, const char* text, int32_t) {
   Block* b = blockOf(h, block);
-  if (!b || index < 0 || index >= static_cast<int32_t>(b->items.size()) || !b->items[static_cast<size_t>(index)])
-    return 0;
-  Item& item = *b->items[static_cast<size_t>(index)];
+  Item* at = b ? b->at(index) : nullptr;
+  if (!at) return 0;
+  Item& item = *at;
   if (!text || length <= 0) {
-    item.text.clear();
+    item.setText(nullptr, 0);
   } else {
     // Up to the length given, never past the text's end.
     size_t n = 0;
     while (n < static_cast<size_t>(length) && text[n]) ++n;
-    item.text.assign(text, n);
+    item.setText(text, n);
   }
   item.asked = true;
   return 1;
@@ -905,9 +946,9 @@ PCTREE_EXPORT int32_t ordinal20(HWND h, Block* block, int32_t index, int32_t len
 
 PCTREE_EXPORT int32_t ordinal21(HWND h, Block* block, int32_t index, int32_t, int32_t picture, int32_t) {
   Block* b = blockOf(h, block);
-  if (!b || index < 0 || index >= static_cast<int32_t>(b->items.size()) || !b->items[static_cast<size_t>(index)])
-    return 0;
-  b->items[static_cast<size_t>(index)]->picture = picture < 0 ? -1 : picture;
+  Item* at = b ? b->at(index) : nullptr;
+  if (!at) return 0;
+  at->picture = picture < 0 ? -1 : picture;
   return 1;
 }
 
@@ -1013,11 +1054,11 @@ PCTREE_EXPORT int32_t ordinal35(HWND h, Item* item, char* buffer, int32_t size) 
   Item* it = t ? itemOf(*t, item) : nullptr;
   if (!it) return 0;
   if (buffer && size > 0) {
-    const size_t n = std::min(it->text.size(), static_cast<size_t>(size - 1));
-    it->text.copy(buffer, n);
+    const size_t n = std::min(it->text().size(), static_cast<size_t>(size - 1));
+    it->text().copy(buffer, n);
     buffer[n] = 0;
   }
-  return static_cast<int32_t>(it->text.size());
+  return static_cast<int32_t>(it->text().size());
 }
 
 PCTREE_EXPORT int32_t ordinal36(HWND h, Item* item) {

@@ -69,16 +69,25 @@ void Security::clearCdLink() {
   loadedRecordCount = 0;
 }
 
+int16_t Security::listFileName(const SecurityList* list, std::string* relative) const {
+  const std::string full = fullPath();
+  std::string name = platform::path::fileName(full);
+  if (list && !secdb::pathBelow(full, list->directory().view(), &name)) return LIST_NAME_OUTSIDE;
+  // Entries name a file of a one-letter folder as the index always has: "a\\abc0001.SEC".
+  std::replace(name.begin(), name.end(), '/', '\\');
+  const bool fits = name.size() <= SecurityListItem::maxFileName(securityType());
+  if (relative) *relative = std::move(name);
+  return fits ? LIST_NAME_FITS : LIST_NAME_TOO_LONG;
+}
+
 int16_t Security::fillListItem(SecurityList* list, SecurityListItem* item) {
   if (!item) return 0;
   // The name relative to the list's directory must fit the entry: a file
-  // elsewhere, or with a longer name, gets no entry.
+  // elsewhere, or with a longer name than the entry of its type holds, gets
+  // no entry.
   const std::string full = fullPath();
-  std::string relative = platform::path::fileName(full);
-  if (list && !secdb::pathBelow(full, list->directory().view(), &relative)) return 0;
-  if (relative.size() > SecurityListItem::MAX_FILE_NAME) return 0;
-  // Entries name a file of a one-letter folder as the index always has: "a\\abc0001.SEC".
-  std::replace(relative.begin(), relative.end(), '/', '\\');
+  std::string relative;
+  if (listFileName(list, &relative) != LIST_NAME_FITS) return 0;
 
   item->setSymbol(symbol.view());
   item->setName(name.view());
@@ -106,10 +115,11 @@ int16_t Security::fillListItem(SecurityList* list, SecurityListItem* item) {
     Date begin(item->beginDate);
     item->recordCount = uint16_t(1 + begin.periodUnitsBetween(endDate_, PeriodCode(storedPeriod)));
   }
+  // The type first: it says how long a name the entry holds.
+  item->securityType = uint8_t(securityType());
   item->setFileName(relative);
   item->securityId = securityIdFromFileName(platform::path::fileName(full).c_str(), FORMAT_OWN);
   item->onDataCd = cdPath.isEmpty() ? 0 : 1;
-  item->securityType = uint8_t(securityType());
   const int32_t type = securityType();
   if (type == 2 || type == 7 || type == 8) {
     item->setRootSymbol(rootSymbol.view());

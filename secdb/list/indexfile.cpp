@@ -233,8 +233,9 @@ SecurityListItem* SecurityList::entryFromHeader(const std::string& relative) {
   }
   auto* e = new SecurityListItem(header);
   if (!e->setFileName(relative)) {
-    std::clog << std::dec << "Security list: the file name " << relative << " is longer than "
-              << SecurityListItem::MAX_FILE_NAME << " characters and cannot be listed\n";
+    std::clog << std::dec << "Security list: the file name " << relative << " is longer than the "
+              << SecurityListItem::maxFileName(e->securityType) << " characters an entry of type "
+              << int(e->securityType) << " holds and cannot be listed\n";
     delete e;
     return nullptr;
   }

@@ -64,8 +64,14 @@ void SecurityListItem::setName(std::string_view s) { copyText(name, sizeof name,
 void SecurityListItem::setRootSymbol(std::string_view s) { copyText(rootSymbol, sizeof rootSymbol, s); }
 
 bool SecurityListItem::setFileName(std::string_view s) {
-  if (s.size() > MAX_FILE_NAME) return false;
-  copyText(fileName, sizeof fileName, s);
+  if (s.size() > maxFileName(securityType)) return false;
+  if (isOptionLike()) {
+    copyText(fileName, sizeof fileName, s);
+    return true;
+  }
+  // Nothing of an earlier, longer name stays behind in the rootSymbol bytes.
+  char* to = reinterpret_cast<char*>(static_cast<LIST_ITEM_STORAGE_STRUCT*>(this)) + offsetof(LIST_ITEM_STORAGE_STRUCT, fileName);
+  copyText(to, MAX_LONG_FILE_NAME + 1, s);
   return true;
 }
 

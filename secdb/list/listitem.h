@@ -27,7 +27,7 @@ static_assert(std::endian::native == std::endian::little, "index entries are sto
 struct LIST_ITEM_STORAGE_STRUCT {
   char symbol[16];                  // zero-terminated, at most 15 characters
   char name[36];                    // at most 35 characters
-  char fileName[18];                // relative to the list's directory, at most 17 characters
+  char fileName[18];                // relative to the list's directory (see MAX_LONG_FILE_NAME)
   char rootSymbol[8];               // types 2, 7 and 8, at most 7 characters
   uint32_t beginDate;               // DateValue of the first record
   uint32_t endDate;                 // DateValue of the last record
@@ -73,8 +73,15 @@ class SecurityListItem : public VObject, public LIST_ITEM_STORAGE_STRUCT {
   static constexpr uint32_t ARCHIVE_TAG = 0x87772222u;
   static constexpr int32_t ARCHIVE_VERSION = 2;
   static constexpr size_t STORAGE_SIZE = sizeof(LIST_ITEM_STORAGE_STRUCT);
-  // The longest file name an entry holds.
+  // The longest file name an entry holds in its own field. Types without a
+  // root symbol (all but 2, 7 and 8) let a longer name run on into the
+  // rootSymbol bytes, up to MAX_LONG_FILE_NAME characters.
   static constexpr size_t MAX_FILE_NAME = sizeof(LIST_ITEM_STORAGE_STRUCT::fileName) - 1;
+  static constexpr size_t MAX_LONG_FILE_NAME =
+      sizeof(LIST_ITEM_STORAGE_STRUCT::fileName) + sizeof(LIST_ITEM_STORAGE_STRUCT::rootSymbol) - 1;
+  static constexpr bool keepsRootSymbol(int32_t type) { return type == 2 || type == 7 || type == 8; }
+  // The longest file name an entry of the type holds.
+  static constexpr size_t maxFileName(int32_t type) { return keepsRootSymbol(type) ? MAX_FILE_NAME : MAX_LONG_FILE_NAME; }
 
   // Every field 0 or empty, period 'D', type 98.
   SecurityListItem();
@@ -98,16 +105,17 @@ class SecurityListItem : public VObject, public LIST_ITEM_STORAGE_STRUCT {
   // width, so a damaged entry never reads past it).
   std::string_view symbolText() const { return field(symbol, sizeof symbol); }
   std::string_view nameText() const { return field(name, sizeof name); }
-  std::string_view fileNameText() const { return field(fileName, sizeof fileName); }
+  // By the entry's type: its own field, or on into the rootSymbol bytes.
+  std::string_view fileNameText() const { return field(fileNameBytes(), maxFileName(securityType) + 1); }
   std::string_view rootSymbolText() const { return field(rootSymbol, sizeof rootSymbol); }
   void setSymbol(std::string_view s);      // cut to 15 characters
   void setName(std::string_view s);        // cut to 35 characters
   void setRootSymbol(std::string_view s);  // cut to 7 characters
-  // The file name relative to the list's directory; false (and the entry
-  // unchanged) when it is longer than MAX_FILE_NAME, so that it never runs
-  // into rootSymbol.
+  // The file name relative to the list's directory, by the entry's type (set
+  // it first): false (and the entry unchanged) when it is longer than
+  // maxFileName(securityType), so that it never runs into a root symbol.
   bool setFileName(std::string_view s);
-  bool isOptionLike() const { return securityType == 2 || securityType == 7 || securityType == 8; }
+  bool isOptionLike() const { return keepsRootSymbol(securityType); }
 
   // VObject
   void getFrom(VArchiver& archive) override;
@@ -126,6 +134,11 @@ class SecurityListItem : public VObject, public LIST_ITEM_STORAGE_STRUCT {
 
  private:
   static std::string_view field(const char* p, size_t n);
+  // fileName and rootSymbol lie back to back: the 26 bytes from fileName on,
+  // addressed through the whole storage block.
+  const char* fileNameBytes() const {
+    return reinterpret_cast<const char*>(bytes()) + offsetof(LIST_ITEM_STORAGE_STRUCT, fileName);
+  }
   int16_t nameSign(const SecurityListItem& o) const;
 };
 

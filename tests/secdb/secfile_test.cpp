@@ -2,11 +2,14 @@
 // reads, placeholders, the short form, older versions and refused files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/vcl/vcontainer.h"
 #include "platform/vcl/vdictionary.h"
 #include "pricefile_util.h"
+#include "shell/msgbox.h"
+#include "shell/status_monitors.h"
 
 using namespace sectest;
 
@@ -325,6 +328,165 @@ TEST_F(PriceFile, AFileCutShortLeavesNoMoreRecordsThanTheColumnsHold) {
       EXPECT_LE(uint32_t(r.recordCount), r.capacity());
     }
   }
+}
+
+// The damaged forms of a price file of 784 daily records with a gap (so that
+// its empty-record table holds an entry): cut short, sectors of 512 zero
+// bytes, a record block longer than its own bytes, an empty-record table
+// whose count or element size is wrong. Each with what a reader should say
+// of it.
+struct DamagedForm {
+  std::string what;
+  std::vector<uint8_t> bytes;
+};
+
+// The first long item of a value after from, or npos.
+size_t findLong(const std::vector<uint8_t>& b, int32_t value, size_t from = 0) {
+  const uint8_t want[5] = {'L', uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+  const auto at = std::search(b.begin() + std::ptrdiff_t(from), b.end(), want, want + 5);
+  return at == b.end() ? std::string::npos : size_t(at - b.begin());
+}
+
+void setLong(std::vector<uint8_t>& b, size_t at, int32_t value) { std::memcpy(&b[at + 1], &value, 4); }
+
+std::vector<DamagedForm> damagedForms(std::vector<uint8_t>* whole) {
+  Security s;
+  fillDaily(s, 782);
+  put(s, rec(weekday(783), 90.0f, 91.0f, 89.0f, 90.5f, 5));  // a gap: one empty record
+  s.expandTo(uint32_t(s.recordCount));
+  const std::vector<uint8_t> good = archiveOf(s);
+  if (whole) *whole = good;
+  std::vector<DamagedForm> out;
+  for (size_t cut = 40; cut < good.size(); cut += good.size() / 23)
+    out.push_back({"cut short at " + std::to_string(cut), std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(cut))});
+  for (size_t at = 0; at < good.size(); at += 512) {
+    std::vector<uint8_t> b = good;
+    std::fill(b.begin() + std::ptrdiff_t(at), b.begin() + std::ptrdiff_t(std::min(b.size(), at + 512)), 0);
+    out.push_back({"sector at " + std::to_string(at) + " zeroed", b});
+  }
+  {
+    // The block's own count (the second long of the record count) beyond its bytes.
+    std::vector<uint8_t> b = good;
+    const size_t stored = findLong(b, s.recordCount);
+    const size_t block = findLong(b, s.recordCount, stored + 1);
+    EXPECT_NE(block, std::string::npos);
+    if (block != std::string::npos) {
+      setLong(b, block, s.recordCount + 7);
+      out.push_back({"a record block count beyond its blocks", b});
+    }
+  }
+  const uint8_t name[] = {'V', 'C', 'o', 'n', 't', 'a', 'i', 'n', 'e', 'r'};
+  const auto table = std::search(good.begin(), good.end(), name, name + 10);
+  EXPECT_NE(table, good.end());
+  if (table != good.end()) {
+    // After the name: the record length (4 bytes), then the count and the
+    // element size as longs.
+    const size_t count = size_t(table - good.begin()) + 10 + 4;
+    std::vector<uint8_t> b = good;
+    setLong(b, count, 100000);
+    out.push_back({"an empty-record table counting more than it holds", b});
+    b = good;
+    setLong(b, count + 5, 5);
+    out.push_back({"an empty-record table of 5-byte entries", b});
+  }
+  return out;
+}
+
+TEST_F(PriceFile, ARefusedReadLeavesTheSecurityAsItWasOrEmpty) {
+  for (const DamagedForm& form : damagedForms(nullptr)) {
+    SCOPED_TRACE(form.what);
+    for (bool heldRecords : {false, true}) {
+      SCOPED_TRACE(heldRecords ? "into a security with records" : "into a new security");
+      Security r;
+      if (heldRecords) {
+        fillDaily(r, 1000, "GE", "General");
+        r.expandTo(1000);
+      }
+      const int32_t countBefore = r.recordCount;
+      const uint32_t capacityBefore = r.capacity();
+      const std::string symbolBefore = r.symbol.str();
+      boxes.clear();
+      if (readArchive(r, form.bytes)) continue;  // zeros where any value will do
+      const bool asBefore =
+          r.recordCount == countBefore && r.capacity() == capacityBefore && r.symbol.str() == symbolBefore;
+      const bool empty = r.recordCount == 0 && r.capacity() == 0 && r.emptyRecordCount() == 0;
+      EXPECT_TRUE(asBefore || empty) << r.recordCount << " records, capacity " << r.capacity();
+      // Every access by the count stays inside the columns.
+      PriceRecord last = r.recordAt(r.recordCount - 1).values();
+      if (r.recordCount > 0) {
+        EXPECT_EQ(last.date, r.dateAt(r.recordCount - 1));
+      }
+      for (int32_t i = 0; i < r.recordCount; ++i) ASSERT_NE(r.dateAt(i), MISSING_DATE_VALUE) << i;
+      // And what it holds saves and reads back whole.
+      r.filePath = data("saved.SEC");
+      ASSERT_EQ(r.save(nullptr), 0);
+      Security back(data("saved.SEC").c_str(), nullptr, nullptr, 0, 0, nullptr, LOAD_DEFAULT);
+      ASSERT_EQ(back.isLoaded, 1);
+      EXPECT_EQ(back.recordCount, r.recordCount);
+    }
+  }
+}
+
+TEST_F(PriceFile, ADamagedPriceFileSaysOnceWhichFileAndWhy) {
+  std::vector<uint8_t> whole;
+  const std::vector<DamagedForm> forms = damagedForms(&whole);
+  tmp.write("data/good0001.SEC", std::string(whole.begin(), whole.end()));
+  const std::string path = data("dmg0001.SEC");
+  auto reasonOf = [](const std::string& what) -> std::string {
+    if (what.rfind("cut short", 0) == 0) return "cut short";
+    if (what == "sector at 0 zeroed") return "is not a price file";
+    if (what.find("record") != std::string::npos) return "record table is damaged";
+    return "";  // where the zeros fall decides
+  };
+  int told = 0;
+  for (const DamagedForm& form : forms) {
+    SCOPED_TRACE(form.what);
+    tmp.write("data/dmg0001.SEC", std::string(form.bytes.begin(), form.bytes.end()));
+    boxes.clear();
+    Security s(path.c_str(), nullptr, nullptr, 0, 0, nullptr, LOAD_DEFAULT);
+    if (s.isLoaded) {
+      EXPECT_TRUE(boxes.empty());
+      continue;
+    }
+    ++told;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(path), std::string::npos) << boxes[0];
+    const std::string reason = reasonOf(form.what);
+    if (!reason.empty()) {
+      EXPECT_NE(boxes[0].find(reason), std::string::npos) << boxes[0];
+    }
+
+    // The header read of the index says it once as well, when it refuses.
+    boxes.clear();
+    Security header;
+    SecurityListItem entry;
+    const int16_t read = header.readHeader(path.c_str(), &entry, 1, 0);
+    EXPECT_EQ(boxes.size(), read ? 0u : 1u);
+
+    // And the program goes on: the next file reads without a word.
+    boxes.clear();
+    Security good(data("good0001.SEC").c_str(), nullptr, nullptr, 0, 0, nullptr, LOAD_DEFAULT);
+    EXPECT_EQ(good.isLoaded, 1);
+    EXPECT_EQ(good.recordCount, 784);
+    EXPECT_TRUE(boxes.empty());
+  }
+  EXPECT_GT(told, 20);
+
+  // In batch work the message goes to the event status log, not to a box.
+  app::StatusMonitors monitors;
+  app::StatusMonitors::setMain(&monitors);
+  const int16_t wasQuiet = SetMsgBoxQuiet(1);
+  tmp.write("data/dmg0001.SEC", std::string(forms[0].bytes.begin(), forms[0].bytes.end()));
+  boxes.clear();
+  Security quiet(path.c_str(), nullptr, nullptr, 0, 0, nullptr, LOAD_DEFAULT);
+  SetMsgBoxQuiet(wasQuiet);
+  app::StatusMonitors::setMain(nullptr);
+  EXPECT_EQ(quiet.isLoaded, 0);
+  EXPECT_TRUE(boxes.empty());
+  auto* log = dynamic_cast<app::StatusLineList*>(monitors.eventMonitor());
+  ASSERT_NE(log, nullptr);
+  ASSERT_EQ(log->lines().size(), 1u);
+  EXPECT_NE(log->lines()[0].find("cut short"), std::string::npos) << log->lines()[0];
 }
 
 // ---- older versions, written here item by item --------------------------------------

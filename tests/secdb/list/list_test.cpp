@@ -3,6 +3,7 @@
 // references.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -199,7 +200,7 @@ TEST_F(Index, TheScanPassesOverFilesItCannotListAndGoesOn) {
   tmp.write("data/bad0001.SEC", "this is no archive");
   fs::create_directories(data("z"));
   ASSERT_EQ(saveDaily("z/zzz0001.sec", 2, "ZZZ"), 0);
-  ASSERT_EQ(saveDaily("averyveryverylongname.SEC", 2, "LONG"), 0);
+  ASSERT_EQ(saveDaily("averyveryverylongnames.SEC", 2, "LONG"), 0);  // 26 characters
   tmp.write("data/notes.txt", "x");
   SecurityList list(dataDir.c_str(), FORMAT_OWN);
   list.scanSecurityFiles(nullptr);
@@ -211,12 +212,124 @@ TEST_F(Index, TheScanPassesOverFilesItCannotListAndGoesOn) {
   EXPECT_TRUE(fs::exists(indexPath()));
   EXPECT_FALSE(fs::exists(data("SECMOD.txn")));
 
-  // The name field cannot take 18 characters or more.
+  // The name field of an entry that keeps a root symbol cannot take 18
+  // characters or more.
   SecurityListItem e;
+  e.securityType = 7;
   e.setRootSymbol("ROOT");
   EXPECT_FALSE(e.setFileName("abcdefghij0001.SEC"));
   EXPECT_TRUE(e.setFileName("abcdefghi0001.SEC"));
   EXPECT_EQ(e.rootSymbolText(), "ROOT");
+}
+
+// A relative name of length n in the folder "l": "l\\" and a stem whose first
+// two characters (and so its id) are the case's own.
+std::string longName(int k, size_t n) {
+  std::string stem = {char('a' + k), 'q', 'z', 'z', 'z', 'z', '0', '1'};
+  stem.resize(n - 6, 'm');
+  return "l\\" + stem + ".SEC";
+}
+
+TEST_F(Index, LongFileNamesAreListedWhereTheEntryHasRoomAndRefusedAloudElsewhere) {
+  struct Case {
+    int32_t type;
+    size_t length;
+    bool listed;
+  } cases[] = {
+      {1, 17, true}, {1, 18, true}, {1, 25, true}, {1, 26, false},
+      {7, 17, true}, {7, 18, false}, {7, 25, false}, {7, 26, false},
+  };
+  auto security = [&](int k, const Case& c, Security& s) {
+    fillDaily(s, 3, ("S" + std::to_string(k)).c_str(), "A security");
+    s.setSecurityType(c.type);
+    if (c.type == 7) {
+      s.rootSymbol = "IBM";
+      s.strikePrice = 150.0f;
+      s.optionKind = 2;
+      s.expirationDate = jan(19);
+    }
+    std::string path = longName(k, c.length);
+    path[1] = '/';
+    s.filePath = data(path);
+  };
+  // Every case's entry, by its file name, in a list read from the folder.
+  auto expectListed = [&](SecurityList& list, const char* how) {
+    SCOPED_TRACE(how);
+    int listed = 0;
+    for (int k = 0; k < 8; ++k) {
+      const Case& c = cases[k];
+      SCOPED_TRACE(testing::Message() << "type " << c.type << ", " << c.length << " characters");
+      const SecurityListItem* e = list.itemOfFile(data(longName(k, c.length)).c_str());
+      ASSERT_EQ(e != nullptr, c.listed);
+      if (!e) continue;
+      ++listed;
+      EXPECT_EQ(e->fileNameText(), longName(k, c.length));
+      EXPECT_EQ(e->symbolText(), "S" + std::to_string(k));
+      EXPECT_EQ(int(e->securityType), c.type);
+      if (c.type == 7) {
+        EXPECT_EQ(e->rootSymbolText(), "IBM");
+      }
+      EXPECT_EQ(std::string(list.filename(list.indexOfSymbol(e->symbolText().data(), 0))),
+                dataDir + "/" + longName(k, c.length));
+    }
+    EXPECT_EQ(list.count(), listed);
+  };
+
+  tmp.write("data/SECURITY.IDX", std::string("\x11\x11\x77\x87\x13\0\0\0\0\0\0\0", 12));
+  std::string journal;
+  {
+    SecurityList list(dataDir.c_str(), FORMAT_OWN);
+    ASSERT_EQ(list.readIndex(nullptr), 1);
+    for (int k = 0; k < 8; ++k) {
+      const Case& c = cases[k];
+      SCOPED_TRACE(testing::Message() << "type " << c.type << ", " << c.length << " characters");
+      Security s;
+      security(k, c, s);
+      boxes.clear();
+      const int16_t result = s.save(&list);
+      EXPECT_EQ(fs::exists(data(longName(k, c.length).replace(1, 1, "/"))), c.listed);
+      if (c.listed) {
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(boxes.empty());
+      } else {
+        // Refused before anything is written, and said so once.
+        EXPECT_EQ(result, Security::SAVE_NAME_TOO_LONG);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find(longName(k, c.length)), std::string::npos) << boxes[0];
+        EXPECT_NE(boxes[0].find(std::to_string(c.type == 7 ? 17 : 25)), std::string::npos) << boxes[0];
+      }
+    }
+    expectListed(list, "after the saves");
+    journal = fileBytes(data("SECMOD.txn"));
+  }
+  {
+    SecurityList list(dataDir.c_str(), FORMAT_OWN);
+    ASSERT_EQ(list.readIndex(nullptr), 1);
+    EXPECT_EQ(SecurityList::readResult(), 1);
+    expectListed(list, "the index read again");
+  }
+  // The journal of the saves, replayed over the empty index.
+  tmp.write("data/SECURITY.IDX", std::string("\x11\x11\x77\x87\x13\0\0\0\0\0\0\0", 12));
+  tmp.write("data/SECMOD.txn", journal);
+  {
+    SecurityList list(dataDir.c_str(), FORMAT_OWN);
+    ASSERT_EQ(list.readIndex(nullptr), 1);
+    EXPECT_EQ(SecurityList::readResult(), 1);
+    expectListed(list, "the journal replayed");
+  }
+  // The refused files written without a list: a rescan lists the others only.
+  for (int k = 0; k < 8; ++k) {
+    if (cases[k].listed) continue;
+    Security s;
+    security(k, cases[k], s);
+    ASSERT_EQ(s.save(nullptr), 0);
+  }
+  fs::remove(indexPath());
+  {
+    SecurityList list(dataDir.c_str(), FORMAT_OWN);
+    list.scanSecurityFiles(nullptr);
+    expectListed(list, "a rescan");
+  }
 }
 
 class CancellingUi : public secdb::ListUi {
@@ -518,6 +631,72 @@ TEST_F(Index, ViewsLookUpsAndTheGroupFilter) {
   EXPECT_EQ(list.getSecSymbol(0), std::string("IBM"));
   list.applyGroup(nullptr);
   EXPECT_EQ(list.count(), 4);
+}
+
+// The n-th long item of a value in an archive (a one-byte 'L' tag and four
+// bytes) replaced by another value.
+void replaceLong(std::vector<uint8_t>& bytes, int32_t value, int occurrence, int32_t by) {
+  const uint8_t want[5] = {'L', uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+  auto at = bytes.begin();
+  for (int k = 0;; ++k) {
+    at = std::search(at, bytes.end(), want, want + 5);
+    ASSERT_NE(at, bytes.end()) << "occurrence " << k << " of " << value;
+    if (k == occurrence) break;
+    ++at;
+  }
+  std::memcpy(&*(at + 1), &by, 4);
+}
+
+TEST_F(Index, AHeaderReadCountsTheRecordsALoadGives) {
+  // The stored count (item 17) against the 783 records of the block: a load
+  // takes the smaller, and so do the header read and the rebuilt index.
+  const int32_t counts[] = {800, 37448, 783, 700, 0};
+  for (const int32_t count : counts) {
+    SCOPED_TRACE(count);
+    fs::remove_all(dataDir);
+    fs::create_directories(dataDir);
+    Security s;
+    fillDaily(s, 783, "IBM");
+    s.expandTo(783);
+    std::vector<uint8_t> bytes = archiveOf(s);
+    replaceLong(bytes, 783, 0, count);
+    tmp.write("data/ibm0001.SEC", std::string(bytes.begin(), bytes.end()));
+    const int32_t loads = std::min(count, 783);
+
+    Security loaded(data("ibm0001.SEC").c_str(), nullptr, nullptr, 0, 0, nullptr, LOAD_DEFAULT);
+    ASSERT_EQ(loaded.isLoaded, 1);
+    EXPECT_EQ(loaded.recordCount, loads);
+    Security header;
+    SecurityListItem entry;
+    ASSERT_EQ(header.readHeader(data("ibm0001.SEC").c_str(), &entry, 1, 0), 1);
+    EXPECT_EQ(header.recordCount, loads);
+    EXPECT_EQ(packed(entry.recordCount), uint16_t(loads));
+
+    {
+      SecurityList list(dataDir.c_str(), FORMAT_OWN);
+      list.scanSecurityFiles(nullptr);
+      ASSERT_EQ(list.count(), 1);
+      EXPECT_EQ(list.numberRecs(0), loads);
+    }
+    SecurityList again(dataDir.c_str(), FORMAT_OWN);
+    ASSERT_EQ(again.readIndex(nullptr), 1);
+    ASSERT_EQ(again.count(), 1);
+    EXPECT_EQ(again.numberRecs(0), loads);
+    EXPECT_TRUE(boxes.empty());
+  }
+  // A block shorter than its own count loads nothing, and the header read
+  // refuses it as well: the file is not listed.
+  Security s;
+  fillDaily(s, 783, "IBM");
+  s.expandTo(783);
+  std::vector<uint8_t> bytes = archiveOf(s);
+  replaceLong(bytes, 783, 1, 790);
+  tmp.write("data/ibm0001.SEC", std::string(bytes.begin(), bytes.end()));
+  Security header;
+  SecurityListItem entry;
+  EXPECT_EQ(header.readHeader(data("ibm0001.SEC").c_str(), &entry, 1, 0), 0);
+  Security loaded(data("ibm0001.SEC").c_str(), nullptr, nullptr, 0, 0, nullptr, LOAD_DEFAULT);
+  EXPECT_EQ(loaded.isLoaded, 0);
 }
 
 }  // namespace
