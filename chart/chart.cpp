@@ -6,6 +6,7 @@
 #include "chart/chart_calendar.h"
 #include "chart/chart_defaults.h"
 #include "chart/chartmdi.h"
+#include "chart/dateaxis.h"
 #include "chart/fillerblock.h"
 #include "chart/graph.h"
 #include "chart/graphwindow.h"
@@ -13,6 +14,7 @@
 #include "chart/price.h"
 #include "chart/pointbuffer.h"
 #include "chart/securityplot.h"
+#include "chart/verticalaxis.h"
 #include "platform/mfcwin/afx_misc.h"
 #include "platform/vclwin/vcontrols.h"
 #include "platform/vclwin/vnotifier.h"
@@ -102,6 +104,11 @@ Chart::~Chart() {
     zoomButtonBar = nullptr;
     delete fillerBlock;
     fillerBlock = nullptr;
+    // The date axis is the chart's child (a test may have lent the chart
+    // another for a while).
+    for (VWindow* c : std::vector<VWindow*>(children_))
+      if (dynamic_cast<DateAxis*>(c)) delete c;
+    dateAxis = nullptr;
     delete dataWindow;
     dataWindow = nullptr;
     for (VObject* o : undoList) o->free();
@@ -263,8 +270,11 @@ bool Chart::isNewWindow() const { return chartMdi && chartMdi->fileKind == -1; }
 
 void Chart::startUp(DateRange* record) {
   initFromStartup(record);
-  // The date axis is built by its own class; until then there is none.
-  dateAxis = nullptr;
+  // Made with an empty frame, then given its height fraction: the layout
+  // places it.
+  dateAxis = new DateAxis(0.0f, 0.0f, 0.0f, 0.0f, this, firstShown, barsShown, axisFactorA, axisFactorB,
+                          secondLineColor, backgroundColor, lineColor, foregroundColor, labelFace.gets(), chartMdi);
+  dateAxis->keepFrame(0.0f, 0.0f, 0.0f, dateAxisHeight);
   createTitleLabel(primarySecurity);
   if (primarySecurity && isNewWindow()) {
     std::string d = chartMdi->description;
@@ -523,6 +533,29 @@ int32_t Chart::getTop() const {
   return r.top;
 }
 
+void Chart::fitLabelFont(int32_t points) {
+  if (points > 12) {
+    labelFontHeight = -1;
+    return;
+  }
+  VPort own;
+  VPort* p = measurePort;
+  if (!p) {
+    if (!own.openOn(this)) return;
+    p = &own;
+  }
+  int32_t dpiY = 0;
+  p->pixelsPerInch(&dpiY);
+  if (dpiY > 0) {
+    for (int32_t size = points; size <= 12; ++size) {
+      const int32_t h = fitFont(*p, (size * dpiY + 50) / 72, 0);
+      labelFontHeight = h;
+      if (h > 0 && (h * 72) / dpiY > size - 2) break;
+    }
+  }
+  if (p == &own) own.close();
+}
+
 void Chart::updateFiller() {
   if (fillerBlock) fillerBlock->update();
 }
@@ -540,6 +573,14 @@ void Chart::layOutChildren(int w, int h) {
 bool Chart::resized(int width, int height) {
   if (printing) return true;
   layingOut = 1;
+  fitLabelFont(9);
+  {
+    VPort p(this);
+    if (p.open()) {
+      axisLabelWidth = computeAxisWidth(p);
+      p.close();
+    }
+  }
   layOutChildren(width, height);
   paneAreaHeight = std::max(0, height - 19 - int(float(height) * (titleHeight + dateAxisHeight)));
   layOutPanes(width, height);
@@ -610,12 +651,16 @@ GraphWindow* Chart::addGraph(Plot* plot, int16_t atBottom, int16_t decimals, int
     plot->getDataRange(&low, &high);
     plot->setVerticalRange(low, high);
   }
-  // The caption label and the vertical axis join the pane with their own
-  // classes; the graph window is its child now.
+  // The caption label joins the pane with its own class; the axis and the
+  // graph window are its children now.
+  auto* axis = new VerticalAxis(0.0f, 0.0f, 0.0f, 0.0f, pane, this, lineColor, backgroundColor, foregroundColor,
+                                labelFace.gets(), pane, decimals);
+  axis->setRange(high, low);
   auto* window = new GraphWindow(0.0f, 0.0f, 0.0f, 1.0f, pane, this, firstShown, barsShown, axisFactorA,
                                  axisFactorB, secondLineColor, backgroundColor, lineColor, foregroundColor,
                                  labelFace.gets(), chartMdi);
   pane->setGraphWindow(window);
+  pane->setVerticalAxis(axis);
   addGraphWindowEntry(window);
   addGraphEntry(pane);
   if (plot) window->addPlot(plot, 1, 0);

@@ -185,12 +185,22 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   // measure it when they are built; 0 until then).
   int32_t getAxisWidth() const { return axisLabelWidth; }
   int32_t axisWidthFor(VPort& port);
+  // The widest vertical axis over the panes, on the port; 0 without panes.
+  int32_t computeAxisWidth(VPort& port) { return axisWidthFor(port); }
   int32_t getPlotHeight() const { return paneAreaHeight; }
   // The security a new drawing study is drawn on (see the opening comment);
   // throws the framework's user exception after telling the user.
   Security* getStudySecurity();
 
   // ----- Small services
+  // The line height of the largest label font from `points` up to 12 that
+  // keeps its size (to within 2 points) on the measuring port, into
+  // labelFontHeight; a request above 12 points stores -1. A port without a
+  // resolution measures nothing.
+  void fitLabelFont(int32_t points);
+  // The port fitLabelFont measures on (a printer's while the chart prints);
+  // null for the chart window's own.
+  void setMeasurePort(VPort* p) { measurePort = p; }
   int16_t hasUserTextFont() const { return userTextFont; }
   VFont* getTextFont() const { return textFont; }
   int16_t isLayingOut() const { return layingOut; }
@@ -257,6 +267,11 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   int32_t paneAreaHeight = -100;
   COLORREF secondLineColor = 0;
   VString labelFace;
+  int32_t labelFontHeight = -1;
+  // Bars that live updates added since the view was last scrolled or
+  // zoomed: the intraday labels keep their phase over them.
+  int32_t labelPhase = 0;
+  VPort* measurePort = nullptr;  // not owned
 
   DateRange* startupRecord = nullptr;  // owned
   BatchSettings* batchSettings = nullptr;

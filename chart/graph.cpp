@@ -6,6 +6,7 @@
 #include "chart/chart.h"
 #include "chart/chartmdi.h"
 #include "chart/graphwindow.h"
+#include "chart/verticalaxis.h"
 #include "platform/vcl/varchiver.h"
 #include "platform/wincore/vport.h"
 
@@ -49,8 +50,9 @@ int32_t Graph::setIndex(int32_t i) { return std::exchange(paneIndex, i); }
 
 int32_t Graph::setScaleType(int32_t t) { return std::exchange(scaleType, t); }
 
-int32_t Graph::axisWidthFor(VPort&) {
+int32_t Graph::axisWidthFor(VPort& port) {
   // The width the vertical axis needs on the port, when the pane has one.
+  if (auto* axis = dynamic_cast<VerticalAxis*>(verticalAxis)) return axis->neededWidth(port);
   return verticalAxis ? (chart ? chart->getAxisWidth() : 0) : 0;
 }
 
@@ -160,6 +162,7 @@ bool Graph::resized(int width, int height) {
       const int32_t top = label ? y : 1 + labelHeight;
       const int32_t h = height - labelHeight - 2;
       g->moveTo(x, top, width - axisWidth, h);
+      if (auto* axis = dynamic_cast<VerticalAxis*>(verticalAxis)) axis->setPaneHeight(h);
       graphWindow = g;
       y = top + h;
     }
@@ -284,9 +287,19 @@ void Graph::getFrom(VArchiver& a) {
   if (l && !label) l->free();
   a >> option;
   axisOption = static_cast<int16_t>(option);
-  VObject* v = a.getObject();
-  verticalAxis = dynamic_cast<ChartWindow*>(v);
-  if (v && !verticalAxis) v->free();
+  // The axis is made as the pane's child with the pane's colours, then
+  // takes its record.
+  delete verticalAxis;
+  verticalAxis = nullptr;
+  auto* madeAxis = new VerticalAxis(0.0f, 0.0f, 0.0f, 0.0f, this, chart, axisColor, backgroundColor,
+                                    foregroundColor, fontName.gets(), this, decimals);
+  VObject* v = a.getObject(madeAxis);
+  if (v == madeAxis) {
+    verticalAxis = madeAxis;
+  } else {
+    delete madeAxis;
+    if (v) v->free();
+  }
   if (graphWindow) {
     if (chart) {
       auto& list = chart->graphWindows;

@@ -4,6 +4,7 @@
 
 #include "chart/chart_defaults.h"
 #include "chart/plot_kit.h"
+#include "chart/verticalaxis.h"
 #include "platform/vcl/varchiver.h"
 #include "shell/app_strings.h"
 #include "shell/program_settings.h"
@@ -163,8 +164,12 @@ TEST_F(GraphTest, ThePaneRecordRoundTripsWithItsGraphWindow) {
   EXPECT_EQ(back->axisOnLeft, 1);
   EXPECT_EQ(back->axisColor, 0x123456u);
   EXPECT_EQ(back->foregroundColor, 0x00FF00u);
-  EXPECT_EQ(back->getLabel(), nullptr);  // caption and axis come with their classes
-  EXPECT_EQ(back->getVerticalAxis(), nullptr);
+  EXPECT_EQ(back->getLabel(), nullptr);  // the caption comes with its class
+  auto* axis = dynamic_cast<VerticalAxis*>(back->getVerticalAxis());
+  ASSERT_NE(axis, nullptr);
+  EXPECT_EQ(axis->getParent(), back);
+  EXPECT_EQ(axis->getPane(), back);
+  EXPECT_EQ(axis->decimalLabels, 0);
   GraphWindow* gb = back->getGraphWindow();
   ASSERT_NE(gb, nullptr);
   EXPECT_EQ(gb->getParent(), back);
