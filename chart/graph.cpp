@@ -6,6 +6,7 @@
 #include "chart/chart.h"
 #include "chart/chartmdi.h"
 #include "chart/graphwindow.h"
+#include "chart/label.h"
 #include "chart/verticalaxis.h"
 #include "platform/vcl/varchiver.h"
 #include "platform/wincore/vport.h"
@@ -230,8 +231,11 @@ int16_t Graph::drawForOutput(VPort& port, const VRectangle& a) {
                              height - labelHeight - 2);
   if (label) label->setDrawRect(left, top, width - axisWidth, labelHeight);
   if (chart && chart->checkPrintCancelled()) return 1;
-  // The caption label and the vertical axis draw themselves for output with
-  // their own classes.
+  if (auto* caption = dynamic_cast<Label*>(label)) caption->drawContents(port, caption->drawRect);
+  if (auto* axis = dynamic_cast<VerticalAxis*>(verticalAxis)) {
+    axis->setPaneHeight(graphWindow ? graphWindow->drawRect.height() : height - labelHeight);
+    axis->draw(&port, &axis->drawRect);
+  }
   if (graphWindow) {
     VRectangle r = graphWindow->drawRect;
     const bool blackWhite = chart && chart->blackWhiteOutput;
@@ -282,9 +286,17 @@ void Graph::getFrom(VArchiver& a) {
   axisOnLeft = static_cast<int16_t>(left);
   // The caption label and the axis are read as what they are; until their
   // classes exist the record holds none.
-  VObject* l = a.getObject();
-  label = dynamic_cast<ChartWindow*>(l);
-  if (l && !label) l->free();
+  delete label;
+  label = nullptr;
+  auto* caption = new Label(0.0f, 0.0f, 0.0f, 0.0f, this, chart, nullptr, lineColor, backgroundColor, foregroundColor,
+                            "", fontName.gets(), 0, 2, 0, 10, chartMdi);
+  VObject* l = a.getObject(caption);
+  if (l == caption) {
+    label = caption;
+  } else {
+    delete caption;
+    if (l) l->free();
+  }
   a >> option;
   axisOption = static_cast<int16_t>(option);
   // The axis is made as the pane's child with the pane's colours, then
@@ -319,6 +331,10 @@ void Graph::getFrom(VArchiver& a) {
     return;
   }
   graphWindow = g;
+  if (auto* caption = dynamic_cast<Label*>(label)) {
+    caption->setSource(g);
+    g->setLabel(caption);
+  }
   // The frame last: the children are made in a pane that has no size yet.
   keepFrame(float(f[0]), float(f[1]), float(f[2]), float(f[3]));
   if (chart) chart->registerPane(this, g);
