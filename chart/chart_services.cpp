@@ -60,7 +60,8 @@ void Chart::updateTitleLine(Security* given) {
     }
   }
   std::string line;
-  if (last == kMissing || previous == kMissing) {
+  const bool priced = last != kMissing && previous != kMissing;
+  if (!priced) {
     line = s->name.gets();
   } else {
     std::string delayed, exchange;
@@ -85,7 +86,9 @@ void Chart::updateTitleLine(Security* given) {
                   word.c_str(), price, changeWord.c_str(), diff);
     line = buf;
   }
-  if (s->recordCount > 0 && s->isLoaded) {
+  if (!priced) {
+    // The name alone.
+  } else if (s->recordCount > 0 && s->isLoaded) {
     const int state = chart::feedRealTimeState(s);
     if (state == 1) line += '\1';
     else if (state == 2) line += '\2';
