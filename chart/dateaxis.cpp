@@ -113,7 +113,7 @@ bool DateAxis::hasRecords() const {
 }
 
 void DateAxis::step(Date& d, int32_t n) {
-  ++calendarSteps;
+  calendarSteps += n < 0 ? -int64_t(n) : int64_t(n);
   if (n >= 0) addPeriods(d, n, 0);
   else subPeriods(d, -n, 0);
 }

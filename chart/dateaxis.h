@@ -63,7 +63,8 @@ class DateAxis : public GraphWindow {
   int16_t showYearsOnly = 0;
   int16_t showTimes = 0, showDates = 0;
   int16_t twoRows = 0;
-  // Calendar steps taken by the last walk (a measure for the benchmark).
+  // Bars the calendar stepped over in the last walk (a measure for the
+  // benchmark).
   int64_t calendarSteps = 0;
 
  private:
