@@ -243,6 +243,15 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   // The data window's width as the user made it; the previous width.
   int32_t setPaneResizeState(int32_t width);
   VString titleText, deferredCaption, deferredText;
+  // The view moved to the end of the calendar (after a reload): intraday
+  // charts show their default bar count, the others at most the calendar.
+  void showLatest();
+  // Format > Plot Parameters...: the selected plot's, else the
+  // point-and-figure plot's parameters; nothing otherwise.
+  void editPlotParameters();
+  // View > Resize Window Panes: panes and the data window get sizing
+  // frames (or lose them) and the chart is laid out again. 1.
+  int16_t setPanesSizable(int16_t on);
 
   // ----- Small services
   // The line height of the largest label font from `points` up to 12 that

@@ -1,11 +1,15 @@
 // The chart's small services: the title line, the data cursor, the posted
 // message box, the price pane of a security, the modeless dialogs and the
 // Grid command of the chart window.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "chart/chart.h"
+#include "chart/batchsettings.h"
 #include "chart/chart_defaults.h"
+#include "chart/dateaxis.h"
+#include "chart/graph.h"
 #include "chart/chartframe.h"
 #include "chart/chartmdi.h"
 #include "chart/graphwindow.h"
@@ -185,4 +189,60 @@ bool ChartMdi::OnGrid() {
   chart->invalidateAll();
   setModified(1);
   return true;
+}
+
+void Chart::showLatest() {
+  const PeriodCode p = static_cast<PeriodCode>(period);
+  if (period == 'I' && primarySecurity) {
+    const int32_t interval = primarySecurity->barLength;
+    const int cls = interval == 1 ? 0 : interval > 1 ? 2 : 1;
+    barsShown = batchSettings ? batchSettings->intradayBarCount(cls)
+                              : chart::currentDefaults().intradayBarCounts[size_t(cls)];
+  } else if ((period == 'I' && securities.empty()) || (period != 'I' && calendarPeriods >= 5)) {
+    barsShown = std::min(barsShown, calendarPeriods);
+  }
+  lastShown = firstShown = calendarEnd;
+  if (calendarEnd.valid && calendarEnd.value > 1) {
+    subPeriods(firstShown, barsShown - 1, p);
+    barsShown = periodsBetween(lastShown, firstShown, p) + 1;
+  }
+  scrollMax = std::max(0, periodsBetween(firstShown, calendarStart, p));
+  scrollPos = std::max(0, calendarPeriods - barsShown + 1);
+  scrollRatio = scrollPos && scrollMax ? float(scrollPos) / float(scrollMax) : 0.0f;
+  resetCursorDate();
+  prevFirstShown = firstShown;
+  prevCursorDate = cursorDate;
+  prevLastShown = lastShown;
+  prevBarsShown = barsShown;
+  prevScrollRatio = scrollRatio;
+  prevScrollMax = scrollMax;
+  prevScrollPos = scrollPos;
+  if (chartMdi && chartMdi->pointFigure) chartMdi->pointFigure->setStartDate(firstShown);
+  for (GraphWindow* g : graphWindows)
+    if (g) {
+      g->setVisibleRange(firstShown, barsShown);
+      g->previousRangeHigh = g->rangeHigh;
+      g->previousRangeLow = g->rangeLow;
+    }
+  if (dateAxis) dateAxis->setVisibleRange(firstShown, barsShown);
+}
+
+void Chart::editPlotParameters() {
+  if (auto* plot = dynamic_cast<Plot*>(selection)) {
+    plot->editParameters();
+    return;
+  }
+  if (chartMdi && chartMdi->pointFigure) chartMdi->pointFigure->editParameters();
+}
+
+int16_t Chart::setPanesSizable(int16_t on) {
+  for (VWindow* c : children_) {
+    auto* w = dynamic_cast<ChartWindow*>(c);
+    if (!w || !(dynamic_cast<Graph*>(w) || w == dataWindow)) continue;
+    w->setSizable(on != 0);
+    w->setSizableFlag(on);
+  }
+  if (chartMdi) chartMdi->layoutChart();
+  else relayout(0);
+  return 1;
 }

@@ -6,6 +6,7 @@
 
 #include "chart/label.h"
 #include "chart/plot_kit.h"
+#include "platform/vclwin/vcontrols.h"
 #include "platform/vclwin/vtimer.h"
 #include "platform/win32/clock.h"
 
@@ -218,6 +219,32 @@ TEST_F(LabelTest, AVersionOneRecordReadsOldDateValues) {
   ASSERT_TRUE(readBack(a, b));
   EXPECT_EQ(b.firstShown.value, a.firstShown.value);
   EXPECT_EQ(b.showLastDate, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LabelTest, EditingInPlaceTakesTheTypedTextOnEnter) {
+  auto chart = chartOf({named("ACM", "Acme Corp", 30)});
+  Label* title = titleOf(*chart);
+  ASSERT_NE(title, nullptr);
+  chart->move(0, 0, 600, 400);
+  chart->drawingTool = 7;
+  EXPECT_EQ(title->beginEdit(), 1);
+  VEditLine* editor = title->getEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->getParent(), title);
+  EXPECT_EQ(std::string(editor->getText().gets()), std::string(title->getText()));
+  RECT e{0, 0, 0, 0}, c{0, 0, 0, 0};
+  editor->getRel(e);
+  title->getClientRel(c);
+  EXPECT_EQ(e.right - e.left, c.right - c.left + 1);
+  editor->putText("My own title");
+  SendMessage(editor->hwnd(), WM_CHAR, '\r', 0);
+  EXPECT_EQ(title->getEditor(), nullptr);
+  EXPECT_EQ(std::string(title->getText()), "My own title");
+  EXPECT_EQ(chart->drawingTool, 0);
 }
 
 }  // namespace

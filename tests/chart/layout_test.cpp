@@ -265,3 +265,31 @@ TEST_F(LayoutTest, ThePricePaneOfASecurityPrefersTheGivenWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LayoutTest, ShowLatestPutsTheViewAtTheCalendarEnd) {
+  Security* s = daily();
+  auto chart = chartOf({s});
+  chart->barsShown = 200;
+  chart->firstShown = s->recordDate(10);
+  chart->showLatest();
+  EXPECT_EQ(chart->lastShown.value, chart->getCalendarEnd().value);
+  EXPECT_EQ(chart->firstShown.value, s->recordDate(s->recordCount - 200).value);
+  EXPECT_EQ(chart->getBarsShown(), 200);
+  EXPECT_EQ(chart->scrollPos, chart->scrollMax);
+  EXPECT_EQ(chart->dateAxis->getFirstDate().value, chart->firstShown.value);
+}
+
+TEST_F(LayoutTest, ResizeWindowPanesGivesThePanesSizingFrames) {
+  auto chart = chartWithPanes({1.0f, 0.5f});
+  EXPECT_EQ(chart->setPanesSizable(1), 1);
+  for (Graph* g : chart->getGraphs()) {
+    EXPECT_EQ(g->sizable, 1);
+    EXPECT_NE(GetWindowLong(g->hwnd(), GWL_STYLE) & WS_THICKFRAME, 0);
+  }
+  chart->setPanesSizable(0);
+  for (Graph* g : chart->getGraphs()) EXPECT_EQ(g->sizable, 0);
+}
+
+}  // namespace
