@@ -6,13 +6,16 @@
 #include "chart/chart_calendar.h"
 #include "chart/chart_defaults.h"
 #include "chart/chartmdi.h"
+#include "chart/dateaxis.h"
 #include "chart/fillerblock.h"
 #include "chart/graph.h"
 #include "chart/graphwindow.h"
+#include "chart/label.h"
 #include "chart/plot.h"
 #include "chart/price.h"
 #include "chart/pointbuffer.h"
 #include "chart/securityplot.h"
+#include "chart/verticalaxis.h"
 #include "platform/mfcwin/afx_misc.h"
 #include "platform/vclwin/vcontrols.h"
 #include "platform/vclwin/vnotifier.h"
@@ -102,6 +105,12 @@ Chart::~Chart() {
     zoomButtonBar = nullptr;
     delete fillerBlock;
     fillerBlock = nullptr;
+    // The date axis is the chart's child (a test may have lent the chart
+    // another for a while).
+    for (VWindow* c : std::vector<VWindow*>(children_))
+      if (dynamic_cast<DateAxis*>(c) || dynamic_cast<Label*>(c)) delete c;
+    dateAxis = nullptr;
+    titleLabel = nullptr;
     delete dataWindow;
     dataWindow = nullptr;
     for (VObject* o : undoList) o->free();
@@ -263,8 +272,11 @@ bool Chart::isNewWindow() const { return chartMdi && chartMdi->fileKind == -1; }
 
 void Chart::startUp(DateRange* record) {
   initFromStartup(record);
-  // The date axis is built by its own class; until then there is none.
-  dateAxis = nullptr;
+  // Made with an empty frame, then given its height fraction: the layout
+  // places it.
+  dateAxis = new DateAxis(0.0f, 0.0f, 0.0f, 0.0f, this, firstShown, barsShown, axisFactorA, axisFactorB,
+                          secondLineColor, backgroundColor, lineColor, foregroundColor, labelFace.gets(), chartMdi);
+  dateAxis->keepFrame(0.0f, 0.0f, 0.0f, dateAxisHeight);
   createTitleLabel(primarySecurity);
   if (primarySecurity && isNewWindow()) {
     std::string d = chartMdi->description;
@@ -315,13 +327,15 @@ void Chart::startUp(DateRange* record) {
   }
 }
 
-void Chart::createTitleLabel(Security*) {
-  // The title strip is built by its own class; until then the chart window's
-  // caption carries the title.
-  titleLabel = nullptr;
+void Chart::createTitleLabel(Security* security) {
+  titleLabel = new Label(0.0f, 0.0f, 0.0f, titleHeight, this, this, nullptr, lineColor, backgroundColor,
+                         foregroundColor, "", labelFace.gets(), 1, 1, 0, 10, chartMdi);
+  updateTitleLine(security);
 }
 
-void Chart::setLoadingIndicator(bool) {}
+void Chart::setLoadingIndicator(bool on) {
+  if (auto* title = dynamic_cast<Label*>(titleLabel)) title->setLoading(on ? 1 : 0);
+}
 
 bool Chart::addPricePlot(Security* security) {
   pricePlot = nullptr;
@@ -523,29 +537,236 @@ int32_t Chart::getTop() const {
   return r.top;
 }
 
+void Chart::fitLabelFont(int32_t points) {
+  if (points > 12) {
+    labelFontHeight = -1;
+    return;
+  }
+  VPort own;
+  VPort* p = measurePort;
+  if (!p) {
+    if (!own.openOn(this)) return;
+    p = &own;
+  }
+  int32_t dpiY = 0;
+  p->pixelsPerInch(&dpiY);
+  if (dpiY > 0) {
+    for (int32_t size = points; size <= 12; ++size) {
+      const int32_t h = fitFont(*p, (size * dpiY + 50) / 72, 0);
+      labelFontHeight = h;
+      if (h > 0 && (h * 72) / dpiY > size - 2) break;
+    }
+  }
+  if (p == &own) own.close();
+}
+
 void Chart::updateFiller() {
   if (fillerBlock) fillerBlock->update();
 }
 
-void Chart::layOutChildren(int w, int h) {
-  const int barTop = h - 19;
-  if (scrollBar) scrollBar->move(1, h - 18, std::max(w - 63, 1), kScrollBarHeight);
-  if (zoomButtonBar) zoomButtonBar->move(w - 63, barTop, kZoomBarWidth, kZoomBarHeight);
-  if (fillerBlock) {
-    const int fh = std::max(1, int(float(h) * dateAxisHeight));
-    fillerBlock->move(w - 63, barTop - fh, kZoomBarWidth + 1, fh);
-  }
-}
+namespace {
+
+int32_t nearest(float v) { return int32_t(v + 0.5f); }
+
+}  // namespace
 
 bool Chart::resized(int width, int height) {
   if (printing) return true;
+  if (!childrenBuilt || !(width > 20 || height >= 20) || children_.empty()) return true;
   layingOut = 1;
-  layOutChildren(width, height);
-  paneAreaHeight = std::max(0, height - 19 - int(float(height) * (titleHeight + dateAxisHeight)));
-  layOutPanes(width, height);
+  const bool quiet = relayoutForced != 0;
+  if (!quiet) invalidate(nullptr, true);
+  int32_t W = width, H = height;
+  if (scrollBar) {
+    RECT c{0, 0, 0, 0};
+    getClientRel(c);
+    const int32_t cw = c.right - c.left;
+    H -= 19;
+    if (zoomButtonBar) {
+      zoomButtonBar->move(cw - 61, H + 1, 62, 18);
+      zoomButtonBar->update();
+    }
+    scrollBar->move(c.left, H + 2, std::max(W - 60, 1), 17);
+    scrollBar->update();
+  }
+  W -= 2;
+  paneAreaHeight = H;
+  int32_t x0 = 1;
+  fitLabelFont(9);
+  VPort p(this);
+  const bool open = p.open();
+  int32_t py = 96;
+  const int32_t px = open ? p.pixelsPerInch(&py) : 96;
+  if (py <= 0) py = 96;
+  const int32_t titleH = titleLabelHeight(py);
+  axisLabelWidth = open ? computeAxisWidth(p) : 0;
+  int32_t A = W - axisLabelWidth - 1;
+  if (dataWindow) {
+    if (dataWindowWidth <= 0) {
+      dataWindowWidth = int32_t(float(W) * dataWindowFraction + 0.05f);
+      dataWindowWidth = std::max(dataWindowWidth, int32_t(0.9f * float(px)));
+    }
+    A = W - axisLabelWidth - dataWindowWidth - 1;
+    x0 = dataWindowWidth + 1;
+  } else {
+    dataWindowWidth = 0;
+  }
+  int32_t visible = 0;
+  for (Graph* g : graphs)
+    if (!g->hiddenByMaximize) ++visible;
+  int32_t y = 1, paneTop = 1, dateTop = -100, dateH = -100;
+  for (size_t i = 0; i < children_.size(); ++i) {
+    VWindow* child = children_[i];
+    auto* cw = dynamic_cast<ChartWindow*>(child);
+    if (!cw) {
+      child->update();
+      continue;
+    }
+    float fx = 0, fy = 0, fw = 0, fh = 0;
+    cw->getFrame(&fx, &fy, &fw, &fh);
+    const int32_t own = fh > 0.0f ? nearest(float(H) * fh) : 0;
+    if (cw == titleLabel) {
+      if (!quiet) {
+        cw->update();
+        refreshTitleDates();
+        cw->moveTo(1, y, W, titleH);
+      }
+      y += titleH;
+      paneAreaHeight -= titleH;
+      paneTop = y;
+    } else if (dynamic_cast<Label*>(cw)) {
+      cw->moveTo(nearest(fx * float(W)), nearest(fy * float(H)), nearest(fw * float(W)), nearest(fh * float(H)));
+    } else if (cw == dataWindow) {
+      if (!quiet || dataWindowPending) {
+        cw->update();
+        cw->moveTo(0, 0, 20, 20);
+        cw->moveTo(1, y, dataWindowWidth, H - y);
+        dataWindowPending = 0;
+      }
+    } else if (auto* axis = dynamic_cast<DateAxis*>(cw)) {
+      int32_t need = open ? axis->preferredHeight(p, A, own) : -1;
+      if (need < 0) need = own;
+      dateH = need;
+      dateTop = H - need;
+      if (!quiet || dataWindow) {
+        axis->update();
+        axis->moveTo(x0 + 1, dateTop, A, dateH);
+        axis->resetScroll();
+      }
+      paneAreaHeight -= dateH;
+    } else if (cw == fillerBlock) {
+      if (!quiet) {
+        cw->update();
+        cw->moveTo(A + x0 + 1, dateTop, W - x0 - A - 1, dateH);
+      }
+    } else if (auto* pane = dynamic_cast<Graph*>(cw)) {
+      if (pane->hiddenByMaximize) continue;
+      if (!quiet) pane->update();
+      const int32_t ph = visible > 1 ? nearest(float(paneAreaHeight) * fh) : dateTop - y;
+      pane->moveTo(0, 0, 20, 20);
+      pane->moveTo(x0, y, W - dataWindowWidth - 1, ph);
+      pane->keepFrame(0.0f, 0.0f, 1.0f, float(ph) / float(paneAreaHeight ? paneAreaHeight : 1));
+      y += ph;
+      --visible;
+    }
+  }
+  if (open) p.close();
+  if (quiet) {
+    needsRecompute = 1;
+    RECT r{x0, paneTop, x0 + W - dataWindowWidth, dateTop};
+    if (hwnd()) InvalidateRect(hwnd(), &r, TRUE);
+  }
+  if (auto* axis = dynamic_cast<DateAxis*>(dateAxis)) axis->updateGridPositions();
+  storeFirstPaneRatio();
   layingOut = 0;
-  invalidate(nullptr, true);
+  if (mode & 0x2) {
+    int cx = -1, cy = -1;
+    getCrosshairPoint(&cx, &cy);
+    drawCrosshair(cx, cy);
+  }
   return true;
+}
+
+bool Chart::paint() {
+  if (printing) return true;
+  if (needsRecompute) {
+    paintBackground();
+    for (GraphWindow* g : graphWindows)
+      if (g) g->cursorShown = 0;
+  }
+  VPort p(this);
+  if (p.open()) {
+    framePen.set(lineColor, 1, 0);
+    p.usePen(&framePen);
+    RECT c{0, 0, 0, 0};
+    getClientRel(c);
+    RECT sc{0, 0, 0, 0};
+    if (scrollBar) scrollBar->getClientRel(sc);
+    const int32_t s = sc.bottom - sc.top;
+    VRectangle frame(c.left, c.top, c.left + (c.right - c.left) - 1, c.top + (c.bottom - c.top) - s - 1);
+    p.frameRegion(&frame);
+    p.close();
+  }
+  setNeedsRecompute(0);
+  return true;
+}
+
+int16_t Chart::refreshTitleDates() {
+  auto* title = dynamic_cast<Label*>(titleLabel);
+  if (!title) return 1;
+  title->setFirstDate(firstShown);
+  title->setLastDate(lastShown);
+  RECT c{0, 0, 0, 0};
+  title->getClientRel(c);
+  const int32_t w = c.right - c.left, h = c.bottom - c.top;
+  const VRectangle left(0, 0, w / 8, h), right(w - w / 7, 0, w / 7, h);
+  title->redraw(&left);
+  title->redraw(&right);
+  return 1;
+}
+
+int16_t Chart::storeFirstPaneRatio() {
+  GraphWindow* g = graphWindows.empty() ? nullptr : graphWindows.front();
+  if (!g) return 1;
+  float high = 0.0f, low = 0.0f;
+  g->getVerticalRange(&high, &low);
+  const float span = high - low;
+  firstPaneTopRatio = high / (span == 0.0f ? 1.0f : span);
+  return 1;
+}
+
+int16_t Chart::toggleMaximizedPane() {
+  if (maximizedPane) {
+    maximizedPane->keepFrame(0.0f, 0.0f, 1.0f, maximizedPaneSavedHeight);
+    for (Graph* g : graphs) {
+      g->hiddenByMaximize = 0;
+      g->showBool(true);
+    }
+    maximizedPane = nullptr;
+    maximizedPaneSavedHeight = -1.0f;
+    relayout(1);
+    return 1;
+  }
+  auto* window = dynamic_cast<GraphWindow*>(selection);
+  if (!window) return 1;
+  auto* pane = dynamic_cast<Graph*>(window->getParent());
+  if (!pane) {
+    maximizedPane = nullptr;
+    maximizedPaneSavedHeight = -1.0f;
+    return 0;
+  }
+  maximizedPane = pane;
+  float x = 0, y = 0, w = 0, h = 0;
+  pane->getFrame(&x, &y, &w, &h);
+  maximizedPaneSavedHeight = h;
+  pane->keepFrame(0.0f, 0.0f, 0.99f, 0.98f);
+  for (Graph* g : graphs)
+    if (g != pane) {
+      g->showBool(false);
+      g->hiddenByMaximize = 1;
+    }
+  relayout(1);
+  return 1;
 }
 
 void Chart::showHint(const char* hint) {
@@ -610,12 +831,22 @@ GraphWindow* Chart::addGraph(Plot* plot, int16_t atBottom, int16_t decimals, int
     plot->getDataRange(&low, &high);
     plot->setVerticalRange(low, high);
   }
-  // The caption label and the vertical axis join the pane with their own
-  // classes; the graph window is its child now.
+  // The caption label, the axis and the graph window, the pane's children
+  // in that order.
+  auto* caption = new Label(0.0f, 0.0f, 0.0f, captionHeight, pane, this, nullptr, lineColor, backgroundColor,
+                            foregroundColor, plot ? plot->getTitle(1).gets() : "", labelFace.gets(), 0, 2, 0, 10,
+                            chartMdi);
+  auto* axis = new VerticalAxis(0.0f, 0.0f, 0.0f, 0.0f, pane, this, lineColor, backgroundColor, foregroundColor,
+                                labelFace.gets(), pane, decimals);
+  axis->setRange(high, low);
   auto* window = new GraphWindow(0.0f, 0.0f, 0.0f, 1.0f, pane, this, firstShown, barsShown, axisFactorA,
                                  axisFactorB, secondLineColor, backgroundColor, lineColor, foregroundColor,
                                  labelFace.gets(), chartMdi);
   pane->setGraphWindow(window);
+  pane->setVerticalAxis(axis);
+  pane->label = caption;
+  caption->setSource(window);
+  window->setLabel(caption);
   addGraphWindowEntry(window);
   addGraphEntry(pane);
   if (plot) window->addPlot(plot, 1, 0);
@@ -784,23 +1015,27 @@ int16_t Chart::undo() {
   return 1;
 }
 
-int16_t Chart::paneResized(Graph* pane, int32_t, int32_t height, int16_t topMoved) {
+int16_t Chart::paneResized(Graph* pane, int32_t width, int32_t height, int16_t topMoved) {
   if (!sizable) return 1;
-  int32_t plotHeight = paneAreaHeight > 0 ? paneAreaHeight : 1;
-  const float fraction = std::min(1.0f, float(height) / float(plotHeight));
-  float x = 0, y = 0, w = 0, old = 0;
-  pane->getFrame(&x, &y, &w, &old);
-  setPaneFrame(pane, fraction);
+  return resizePane(pane, width, height, topMoved);
+}
+
+int16_t Chart::resizePane(Graph* pane, int32_t, int32_t newHeight, int16_t towardsPrevious) {
+  if (!childrenBuilt) return 1;
+  const int32_t area = paneAreaHeight > 0 ? paneAreaHeight : 0;
+  const float fraction = area ? std::min(1.0f, float(newHeight) / float(area)) : 1.0f;
   const auto at = std::find(graphs.begin(), graphs.end(), pane);
   if (at == graphs.end()) return 1;
   Graph* other = nullptr;
-  if (topMoved && at != graphs.begin()) other = *(at - 1);
-  else if (!topMoved && at + 1 != graphs.end()) other = *(at + 1);
-  if (other) {
-    float ox = 0, oy = 0, ow = 0, oh = 0;
-    other->getFrame(&ox, &oy, &ow, &oh);
-    setPaneFrame(other, oh + (old - fraction));
-  }
+  if (towardsPrevious && at != graphs.begin()) other = *(at - 1);
+  else if (!towardsPrevious && at + 1 != graphs.end()) other = *(at + 1);
+  if (!other) return 1;
+  float x = 0, y = 0, w = 0, old = 0;
+  pane->getFrame(&x, &y, &w, &old);
+  float ox = 0, oy = 0, ow = 0, oh = 0;
+  other->getFrame(&ox, &oy, &ow, &oh);
+  pane->keepFrame(0.0f, 0.0f, 1.0f, fraction);
+  other->keepFrame(0.0f, 0.0f, 1.0f, oh + (old - fraction));
   return 1;
 }
 
@@ -816,14 +1051,3 @@ void Chart::setPaneFrame(Graph* pane, float height) {
   pane->keepFrame(0.0f, 0.0f, 1.0f, height);
 }
 
-void Chart::layOutPanes(int width, int height) {
-  int32_t y = int(float(height) * titleHeight);
-  for (Graph* g : graphs) {
-    if (g->hiddenByMaximize) continue;
-    float fx = 0, fy = 0, fw = 0, fh = 0;
-    g->getFrame(&fx, &fy, &fw, &fh);
-    const int32_t h = int(fh * float(paneAreaHeight));
-    g->moveTo(0, y, width, h);
-    y += h;
-  }
-}

@@ -87,7 +87,8 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   bool free() override;
 
   bool resized(int width, int height) override;
-  bool paint() override { return true; }
+  // The frame round the pane area; the children paint the rest.
+  bool paint() override;
 
   // ----- Construction steps
   void createControls();
@@ -185,12 +186,82 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   // measure it when they are built; 0 until then).
   int32_t getAxisWidth() const { return axisLabelWidth; }
   int32_t axisWidthFor(VPort& port);
+  // The widest vertical axis over the panes, on the port; 0 without panes.
+  int32_t computeAxisWidth(VPort& port) { return axisWidthFor(port); }
   int32_t getPlotHeight() const { return paneAreaHeight; }
+  // The border between the pane and its neighbour above (towardsPrevious)
+  // or below moves: the pane takes newHeight of the pane area (at most all
+  // of it), the neighbour the difference; nothing without a neighbour. 1.
+  int16_t resizePane(Graph* pane, int32_t, int32_t newHeight, int16_t towardsPrevious);
+  // Maximise Window Pane: the selected pane over all others, or back. 0
+  // when the selected graph window is not inside a pane.
+  int16_t toggleMaximizedPane();
+  bool isPaneMaximized() const { return maximizedPane != nullptr; }
+  // The title label's dates from the view (or the point-and-figure start).
+  int16_t refreshTitleDates();
+  // The first graph window's range top over its height (1 for none).
+  int16_t storeFirstPaneRatio();
+  int32_t getDataWindowWidth() const { return dataWindowWidth; }
+  float setDataWindowFraction(float f) {
+    const float old = dataWindowFraction;
+    dataWindowFraction = f;
+    return old;
+  }
+  int16_t setDataWindowPending(int16_t on) {
+    const int16_t old = dataWindowPending;
+    dataWindowPending = on;
+    return old;
+  }
+  // The title label's height on a port of py dots per inch: 12 points and
+  // one pixel.
+  static int32_t titleLabelHeight(int32_t py) { return (12 * py + 50) / 72 + 1; }
   // The security a new drawing study is drawn on (see the opening comment);
   // throws the framework's user exception after telling the user.
   Security* getStudySecurity();
 
+  // ----- Title line and small services
+  // The window message that shows the posted message box.
+  static constexpr UINT kDeferredMessage = 0x4C9;
+  // The title line of the chart's price security (else the given one, else
+  // the primary): its name, then with a valid last and previous close the
+  // price word, the last price, the change word and the change (and, with
+  // Chart Captions off, the delayed and exchange marks); the real-time
+  // marker (code 1 or 2) or " (No Data)". The title label shows it.
+  void updateTitleLine(Security* security);
+  // The data cursor on the last real bar of the view (before the blank
+  // bars), for a chart in a window.
+  void resetCursorDate();
+  // A message box shown when the posted kDeferredMessage is processed
+  // (never inside the drawing that reported the problem).
+  void setDeferredMessage(const char* text, const char* caption);
+  bool winDispatch(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // The graph window of the security's price plot, the preferred one first.
+  GraphWindow* findPricePane(Security* security, GraphWindow* preferred);
+  // One of the modeless dialogs (not the indicator dialog) is active.
+  bool isDialogActive() const;
+  void closeDialogs();
+  // The data window's width as the user made it; the previous width.
+  int32_t setPaneResizeState(int32_t width);
+  VString titleText, deferredCaption, deferredText;
+  // The view moved to the end of the calendar (after a reload): intraday
+  // charts show their default bar count, the others at most the calendar.
+  void showLatest();
+  // Format > Plot Parameters...: the selected plot's, else the
+  // point-and-figure plot's parameters; nothing otherwise.
+  void editPlotParameters();
+  // View > Resize Window Panes: panes and the data window get sizing
+  // frames (or lose them) and the chart is laid out again. 1.
+  int16_t setPanesSizable(int16_t on);
+
   // ----- Small services
+  // The line height of the largest label font from `points` up to 12 that
+  // keeps its size (to within 2 points) on the measuring port, into
+  // labelFontHeight; a request above 12 points stores -1. A port without a
+  // resolution measures nothing.
+  void fitLabelFont(int32_t points);
+  // The port fitLabelFont measures on (a printer's while the chart prints);
+  // null for the chart window's own.
+  void setMeasurePort(VPort* p) { measurePort = p; }
   int16_t hasUserTextFont() const { return userTextFont; }
   VFont* getTextFont() const { return textFont; }
   int16_t isLayingOut() const { return layingOut; }
@@ -247,7 +318,7 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   std::vector<Plot*> allPlots;
   std::vector<VObject*> undoList;  // owned
   VObject* selection = nullptr;
-  GraphWindow* maximizedPane = nullptr;
+  Graph* maximizedPane = nullptr;
   float maximizedPaneSavedHeight = -1.0f;
   ChartWindow* dataWindow = nullptr;
   VFont* textFont = nullptr;  // owned
@@ -257,6 +328,11 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   int32_t paneAreaHeight = -100;
   COLORREF secondLineColor = 0;
   VString labelFace;
+  int32_t labelFontHeight = -1;
+  // Bars that live updates added since the view was last scrolled or
+  // zoomed: the intraday labels keep their phase over them.
+  int32_t labelPhase = 0;
+  VPort* measurePort = nullptr;  // not owned
 
   DateRange* startupRecord = nullptr;  // owned
   BatchSettings* batchSettings = nullptr;
@@ -297,6 +373,7 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   int16_t layingOut = 0;
   int16_t childrenBuilt = 0;
   float firstPaneTopRatio = -1.0f, reservedRatio = -1.0f;
+  VPen framePen;
   int32_t axisLabelWidth = 0;
   int16_t monochrome = 0;
   int32_t pageWidth = 0, pageHeight = 0;
@@ -317,8 +394,6 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   // The first of the securities (the calendar's), null without one.
   const Security* calendarSecurity() const { return securities.empty() ? nullptr : securities.front(); }
   VObject* plotOrPane(Plot* p);
-  void layOutChildren(int width, int height);
-  void layOutPanes(int width, int height);
   void setPaneFrame(Graph* pane, float height);
   // The panes' places among the chart's children follow `graphs`.
   void orderPaneChildren();

@@ -31,6 +31,12 @@ constexpr UINT kIdsOutOfProportion = 840;        // a plot far out of the pane's
 constexpr UINT kIdsOutOfProportionAsk = 851;     // ... and the question that follows
 constexpr UINT kIdsOutOfProportionCaption = 621;
 constexpr UINT kIdsDeletePane = 620;             // learning mode: deleting a pane
+constexpr UINT kIdsPriceWord = 978;              // the title line's price word (daily)
+constexpr UINT kIdsLastTradeWord = 985;          // ... and for intraday charts
+constexpr UINT kIdsRiseWord = 5244;              // the change words: a rise,
+constexpr UINT kIdsFallWord = 5245;              // a fall,
+constexpr UINT kIdsUnchangedWord = 5246;         // no change
+constexpr UINT kIdsNoPlots = 5224;               // a caption without plots
 
 // The option value of the intraday history setting "the last n days".
 constexpr int32_t kLastDaysChoice = 5818;

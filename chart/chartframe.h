@@ -42,10 +42,18 @@ struct LiveFeedText {
   std::function<bool(Security*)> isDelayed;
   std::function<int(Security*)> exchangeCode;
   std::function<std::string(int exchange)> exchangeName;
+  // The security's real-time state (1 and 2 mark the title line); 0
+  // without a live feed.
+  std::function<int(Security*)> realTimeState;
 };
 // Empty members keep the defaults; answers the previous set.
 LiveFeedText setLiveFeedText(LiveFeedText text);
 const LiveFeedText& liveFeedText();
+// The answers of the current set, or the defaults.
+bool feedDelayed(Security* s);
+int feedExchangeCode(Security* s);
+std::string feedExchangeName(int code);
+int feedRealTimeState(Security* s);
 using ScopedLiveFeedText = platform::ScopedHook<&setLiveFeedText, LiveFeedText>;
 
 }  // namespace chart

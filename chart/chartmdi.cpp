@@ -54,6 +54,29 @@ LiveFeedText setLiveFeedText(LiveFeedText text) {
 
 const LiveFeedText& liveFeedText() { return feed(); }
 
+bool feedDelayed(Security* s) {
+  const auto& f = feed().isDelayed;
+  return f ? f(s) : s->isDelayed() != 0;
+}
+
+int feedExchangeCode(Security* s) {
+  const auto& f = feed().exchangeCode;
+  return f ? f(s) : s->GetExchangeCode();
+}
+
+std::string feedExchangeName(int code) {
+  const auto& f = feed().exchangeName;
+  if (f) return f(code);
+  char buffer[30] = {};
+  RTSecurity::GetExchangeString(code, 2, buffer, sizeof buffer, "");
+  return buffer;
+}
+
+int feedRealTimeState(Security* s) {
+  const auto& f = feed().realTimeState;
+  return f ? f(s) : 0;
+}
+
 }  // namespace chart
 
 namespace {

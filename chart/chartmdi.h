@@ -111,6 +111,10 @@ class ChartMdi : public VMdiView {
   int16_t onSecurityEvent(int32_t code, void* record);
 
   // ----- Services
+  // View > Grid...: the grid dialog on the chart's switches and style; OK
+  // applies them, repaints the chart and marks the window modified. False
+  // when no grid dialog is installed (the command is not available).
+  bool OnGrid();
   int16_t setModified(int16_t modified);
   int16_t isModified() const { return modifiedMark; }
   int16_t layoutChart();

@@ -323,6 +323,8 @@ int16_t ChartWindow::fitFont(VPort& p, int maxHeight, int16_t useDefaultFace) {
     font->points(size);
     p.useFont(font);
     HDC dc = p.getHndl();
+    // The port selects its font only when it next draws: measure this one.
+    if (dc) SelectObject(dc, font->getHndl(dpiY));
     TEXTMETRIC tm{};
     if (!dc || !GetTextMetrics(dc, &tm)) {
       *font = kept;

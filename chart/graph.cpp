@@ -6,6 +6,8 @@
 #include "chart/chart.h"
 #include "chart/chartmdi.h"
 #include "chart/graphwindow.h"
+#include "chart/label.h"
+#include "chart/verticalaxis.h"
 #include "platform/vcl/varchiver.h"
 #include "platform/wincore/vport.h"
 
@@ -49,8 +51,9 @@ int32_t Graph::setIndex(int32_t i) { return std::exchange(paneIndex, i); }
 
 int32_t Graph::setScaleType(int32_t t) { return std::exchange(scaleType, t); }
 
-int32_t Graph::axisWidthFor(VPort&) {
+int32_t Graph::axisWidthFor(VPort& port) {
   // The width the vertical axis needs on the port, when the pane has one.
+  if (auto* axis = dynamic_cast<VerticalAxis*>(verticalAxis)) return axis->neededWidth(port);
   return verticalAxis ? (chart ? chart->getAxisWidth() : 0) : 0;
 }
 
@@ -160,6 +163,7 @@ bool Graph::resized(int width, int height) {
       const int32_t top = label ? y : 1 + labelHeight;
       const int32_t h = height - labelHeight - 2;
       g->moveTo(x, top, width - axisWidth, h);
+      if (auto* axis = dynamic_cast<VerticalAxis*>(verticalAxis)) axis->setPaneHeight(h);
       graphWindow = g;
       y = top + h;
     }
@@ -227,8 +231,11 @@ int16_t Graph::drawForOutput(VPort& port, const VRectangle& a) {
                              height - labelHeight - 2);
   if (label) label->setDrawRect(left, top, width - axisWidth, labelHeight);
   if (chart && chart->checkPrintCancelled()) return 1;
-  // The caption label and the vertical axis draw themselves for output with
-  // their own classes.
+  if (auto* caption = dynamic_cast<Label*>(label)) caption->drawContents(port, caption->drawRect);
+  if (auto* axis = dynamic_cast<VerticalAxis*>(verticalAxis)) {
+    axis->setPaneHeight(graphWindow ? graphWindow->drawRect.height() : height - labelHeight);
+    axis->draw(&port, &axis->drawRect);
+  }
   if (graphWindow) {
     VRectangle r = graphWindow->drawRect;
     const bool blackWhite = chart && chart->blackWhiteOutput;
@@ -279,14 +286,32 @@ void Graph::getFrom(VArchiver& a) {
   axisOnLeft = static_cast<int16_t>(left);
   // The caption label and the axis are read as what they are; until their
   // classes exist the record holds none.
-  VObject* l = a.getObject();
-  label = dynamic_cast<ChartWindow*>(l);
-  if (l && !label) l->free();
+  delete label;
+  label = nullptr;
+  auto* caption = new Label(0.0f, 0.0f, 0.0f, 0.0f, this, chart, nullptr, lineColor, backgroundColor, foregroundColor,
+                            "", fontName.gets(), 0, 2, 0, 10, chartMdi);
+  VObject* l = a.getObject(caption);
+  if (l == caption) {
+    label = caption;
+  } else {
+    delete caption;
+    if (l) l->free();
+  }
   a >> option;
   axisOption = static_cast<int16_t>(option);
-  VObject* v = a.getObject();
-  verticalAxis = dynamic_cast<ChartWindow*>(v);
-  if (v && !verticalAxis) v->free();
+  // The axis is made as the pane's child with the pane's colours, then
+  // takes its record.
+  delete verticalAxis;
+  verticalAxis = nullptr;
+  auto* madeAxis = new VerticalAxis(0.0f, 0.0f, 0.0f, 0.0f, this, chart, axisColor, backgroundColor,
+                                    foregroundColor, fontName.gets(), this, decimals);
+  VObject* v = a.getObject(madeAxis);
+  if (v == madeAxis) {
+    verticalAxis = madeAxis;
+  } else {
+    delete madeAxis;
+    if (v) v->free();
+  }
   if (graphWindow) {
     if (chart) {
       auto& list = chart->graphWindows;
@@ -306,6 +331,10 @@ void Graph::getFrom(VArchiver& a) {
     return;
   }
   graphWindow = g;
+  if (auto* caption = dynamic_cast<Label*>(label)) {
+    caption->setSource(g);
+    g->setLabel(caption);
+  }
   // The frame last: the children are made in a pane that has no size yet.
   keepFrame(float(f[0]), float(f[1]), float(f[2]), float(f[3]));
   if (chart) chart->registerPane(this, g);

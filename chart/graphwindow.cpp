@@ -12,6 +12,7 @@
 #include "chart/chartmdi.h"
 #include "chart/composite.h"
 #include "chart/graph.h"
+#include "chart/verticalaxis.h"
 #include "platform/vcl/varchiver.h"
 #include "platform/vcl/vcollection.h"
 #include "platform/wincore/vport.h"
@@ -48,6 +49,18 @@ GraphWindow::GraphWindow(float x, float y, float w, float h, Graph* owner, Chart
                          COLORREF text, const char* face, ChartMdi* mdi)
     : ChartWindow(x, y, w, h, owner) {
   pane = owner;
+  setUp(c, first, bars, a, b, axis, background, foreground, text, face, mdi);
+}
+
+GraphWindow::GraphWindow(float x, float y, float w, float h, VWindow* parent, Chart* c, const Date& first,
+                         int32_t bars, float a, float b, COLORREF axis, COLORREF background, COLORREF foreground,
+                         COLORREF text, const char* face, ChartMdi* mdi, int)
+    : ChartWindow(x, y, w, h, parent) {
+  setUp(c, first, bars, a, b, axis, background, foreground, text, face, mdi);
+}
+
+void GraphWindow::setUp(Chart* c, const Date& first, int32_t bars, float a, float b, COLORREF axis,
+                        COLORREF background, COLORREF foreground, COLORREF text, const char* face, ChartMdi* mdi) {
   chart = c;
   chartMdi = mdi;
   firstDate = first;
@@ -437,8 +450,14 @@ bool GraphWindow::applyRange(bool found, float high, float low) {
     p->setVerticalRange(rangeLow, rangeHigh);
     if (p->getScaleMode() == 1) sharing = true;
   }
-  // The vertical axis takes (rangeHigh, rangeLow), or none without a
-  // sharing plot, when it is built.
+  // The vertical axis shows the shared range, or none without a sharing
+  // plot.
+  if (pane)
+    if (auto* axis = dynamic_cast<VerticalAxis*>(pane->getVerticalAxis())) {
+      const bool had = axis->valueHigh != (sharing ? rangeHigh : -1.0f) || axis->valueLow != (sharing ? rangeLow : -1.0f);
+      axis->setRange(sharing ? rangeHigh : -1.0f, sharing ? rangeLow : -1.0f);
+      if (had) axis->invalidateAll();
+    }
   if (rangeHigh != oldHigh || rangeLow != oldLow) invalidateAll();
   return sharing;
 }

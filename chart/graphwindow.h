@@ -237,9 +237,16 @@ class GraphWindow : public ChartWindow {
   std::vector<int32_t> valueLabelY;
 
  protected:
+  // A window whose parent is not a pane (the date axis, a child of the
+  // chart); the last argument only tells the constructors apart.
+  GraphWindow(float x, float y, float w, float h, VWindow* parent, Chart* chart, const Date& firstDate,
+              int32_t barCount, float factorA, float factorB, COLORREF axisColor, COLORREF background,
+              COLORREF foreground, COLORREF textColor, const char* faceName, ChartMdi* owner, int);
   void resetOrigin() override { resetScroll(); }
 
  private:
+  void setUp(Chart* chart, const Date& first, int32_t bars, float a, float b, COLORREF axis, COLORREF background,
+             COLORREF foreground, COLORREF text, const char* face, ChartMdi* mdi);
   struct Area {
     int32_t x0, y0, w, h;
     float bottom() const { return float(y0 + h); }

@@ -364,7 +364,7 @@ TEST_F(ChartTest, TitlesCarryTheExchangeNameAndTheDelayedMark) {
   for (const Case& c : cases) {
     chart::ScopedLiveFeedText feed(chart::LiveFeedText{
         [&](Security* s) { return s == a ? c.aDelayed : c.bDelayed; },
-        [&](Security*) { return c.exchange; }, [&](int) { return c.name; }});
+        [&](Security*) { return c.exchange; }, [&](int) { return c.name; }, nullptr});
     VString title;
     EXPECT_TRUE(window.buildTitle(title, c.securities));
     EXPECT_EQ(std::string(title.gets()), c.title);

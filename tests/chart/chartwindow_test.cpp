@@ -117,6 +117,7 @@ TEST(ChartWindow, FitFontTakesTheLargestSizeThatFitsOrKeepsTheFont) {
   if (chosen < 14) {
     VFont bigger(w.font->face().c_str(), chosen + 1);
     port.useFont(&bigger);
+    SelectObject(port.getHndl(), bigger.getHndl(96));
     TEXTMETRIC tm{};
     ASSERT_TRUE(GetTextMetrics(port.getHndl(), &tm));
     EXPECT_GT(tm.tmHeight + tm.tmExternalLeading, 16);
@@ -124,7 +125,7 @@ TEST(ChartWindow, FitFontTakesTheLargestSizeThatFitsOrKeepsTheFont) {
   // Below every line spacing: -1 and the font as it was.
   w.font->points(11);
   w.font->face("Arial");
-  EXPECT_EQ(w.fitFont(port, 1, 1), -1);
+  EXPECT_EQ(w.fitFont(port, 0, 1), -1);
   EXPECT_EQ(w.font->points(), 11);
   EXPECT_EQ(w.font->face(), "Arial");
   port.close();

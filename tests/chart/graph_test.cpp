@@ -4,6 +4,8 @@
 
 #include "chart/chart_defaults.h"
 #include "chart/plot_kit.h"
+#include "chart/label.h"
+#include "chart/verticalaxis.h"
 #include "platform/vcl/varchiver.h"
 #include "shell/app_strings.h"
 #include "shell/program_settings.h"
@@ -33,10 +35,13 @@ class GraphTest : public PaneTest {
     for (Graph* g : c.getGraphs()) v.push_back(heightOf(g));
     return v;
   }
+  // The layout writes each pane's pixel share back as its fraction: equal
+  // to within the rounding of a few pixels of the pane area.
   static void expectHeights(Chart& c, std::vector<float> expected) {
     const std::vector<float> got = heights(c);
     ASSERT_EQ(got.size(), expected.size());
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], expected[i], 1e-5) << "pane " << i;
+    const float pixel = 1.0f / float(std::max(c.getPlotHeight(), 1));
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], expected[i], 2.5f * pixel) << "pane " << i;
   }
   static RECT placeOf(VWindow* w) {
     RECT r{0, 0, 0, 0};
@@ -86,10 +91,12 @@ TEST_F(GraphTest, PanesAreChildWindowsStackedInTheChartWithTheirFrameLines) {
   windowstest::settle(host.hwnd());
   const int32_t area = chart->getPlotHeight();
   const RECT a = placeOf(upper->getPane()), b = placeOf(lower->getPane());
-  EXPECT_EQ(a.top, int(float(placeOf(chart.get()).bottom - placeOf(chart.get()).top) * chart->titleHeight));
-  EXPECT_EQ(a.bottom - a.top, int(0.6f * float(area)));
+  // Under the title label (12 points and a pixel), the upper pane its
+  // share, the lower one the rest down to the date axis.
+  EXPECT_EQ(a.top, 1 + Chart::titleLabelHeight(96));
+  EXPECT_EQ(a.bottom - a.top, int(0.6f * float(area) + 0.5f));
   EXPECT_EQ(b.top, a.bottom);
-  EXPECT_EQ(b.bottom - b.top, int(0.4f * float(area)));
+  EXPECT_EQ(b.bottom, placeOf(chart->dateAxis).top);
   for (GraphWindow* g : {upper, lower}) {
     Graph* pane = g->getPane();
     const RECT p = placeOf(pane), inner = placeOf(g);
@@ -116,7 +123,8 @@ TEST_F(GraphTest, AUserResizeGivesThePaneItsFractionAndTheNeighbourTheRest) {
   const RECT was = placeOf(top);
   top->moveTo(was.left, was.top, was.right - was.left, 100);  // the lower border dragged
   EXPECT_NEAR(heightOf(top), 100.0f / float(area), 1e-5);
-  EXPECT_NEAR(heightOf(lower->getPane()), 1.0f - 100.0f / float(area), 1e-5);
+  // The last pane ends at the date axis, a pixel short of its share.
+  EXPECT_NEAR(heightOf(lower->getPane()), 1.0f - 100.0f / float(area), 1.5f / float(area));
 }
 
 TEST_F(GraphTest, TheOutputCaptionIsNinePointOnSmallAreas) {
@@ -163,8 +171,15 @@ TEST_F(GraphTest, ThePaneRecordRoundTripsWithItsGraphWindow) {
   EXPECT_EQ(back->axisOnLeft, 1);
   EXPECT_EQ(back->axisColor, 0x123456u);
   EXPECT_EQ(back->foregroundColor, 0x00FF00u);
-  EXPECT_EQ(back->getLabel(), nullptr);  // caption and axis come with their classes
-  EXPECT_EQ(back->getVerticalAxis(), nullptr);
+  auto* caption = dynamic_cast<Label*>(back->getLabel());
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->getParent(), back);
+  EXPECT_EQ(caption->getSource(), back->getGraphWindow());
+  auto* axis = dynamic_cast<VerticalAxis*>(back->getVerticalAxis());
+  ASSERT_NE(axis, nullptr);
+  EXPECT_EQ(axis->getParent(), back);
+  EXPECT_EQ(axis->getPane(), back);
+  EXPECT_EQ(axis->decimalLabels, 0);
   GraphWindow* gb = back->getGraphWindow();
   ASSERT_NE(gb, nullptr);
   EXPECT_EQ(gb->getParent(), back);

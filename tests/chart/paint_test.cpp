@@ -265,7 +265,9 @@ TEST_F(PaintTest, OutputOnAPdfPageHoldsThePriceBarsInColourOrBlackAndLeavesTheSc
       EXPECT_TRUE(zevtest::holds(p, column, ink, 2)) << bar;
     }
     EXPECT_EQ(p.count(RGB(0, 0, 255)) > 0, c.blackWhite == 0);
-    const RECT above{0, 0, p.width, drawn.top() - 2};
+    // Through the pane the caption above the graph window lists the plot in
+    // its colour: nothing is drawn above the pane's area.
+    const RECT above{0, 0, p.width, (c.throughPane ? area.top() : drawn.top()) - 2};
     EXPECT_EQ(p.count(ink, &above), 0);
     // The screen colours are as they were.
     EXPECT_EQ(price->getColor(), RGB(0, 0, 255));

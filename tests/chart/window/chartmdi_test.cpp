@@ -13,7 +13,15 @@
 #include "chart/chart_defaults.h"
 #include "chart/chartmdi.h"
 #include "chart/chart_kit.h"
+#include "chart/dateaxis.h"
 #include "chart/fillerblock.h"
+#include "chart/graph.h"
+#include "chart/graphwindow.h"
+#include "chart/griddialog.h"
+#include "chart/label.h"
+#include "chart/price.h"
+#include "chart/securityplot.h"
+#include "chart/verticalaxis.h"
 #include "frame_env.h"
 #include "support/pictures.h"
 #include "platform/mfcwin/win32_menu.h"
@@ -378,8 +386,173 @@ TEST_F(ChartWindowTest, LayingTheChartOutWaitsWhilePrintingHoldsTheLayout) {
   w->layoutEnabled = 1;
   EXPECT_EQ(w->layoutChart(), 1);
   EXPECT_EQ(barTop(), laidOut);
-  EXPECT_EQ(laidOut, client.bottom - 1 - 18);
+  // The scroll bar sits 17 pixels above the chart's bottom edge.
+  RECT chartClient{0, 0, 0, 0};
+  chart->getClientRel(chartClient);
+  EXPECT_EQ(laidOut, chartClient.bottom - 19 + 2);
   close(w);
 }
 
+
+// ----- Whole chart windows as a person sees them --------------------------------------------
+
+// The rectangle of a window of the chart in the chart's client coordinates.
+RECT inChart(Chart* chart, VWindow* w) {
+  RECT r{0, 0, 0, 0};
+  w->getRel(r);
+  for (VWindow* p = w->getParent(); p && p != chart; p = p->getParent()) {
+    RECT o{0, 0, 0, 0};
+    p->getRel(o);
+    OffsetRect(&r, o.left, o.top);
+  }
+  return r;
+}
+
+// Not blank; every pane holds its plots' colours; every axis and the title
+// hold text.
+void checkChartPicture(Chart* chart, const std::string& name) {
+  SCOPED_TRACE(name);
+  const zevtest::Picture pic = zevtest::saveWindowPicture(chart->hwnd(), name);
+  ASSERT_FALSE(pic.empty()) << pic.error;
+  EXPECT_TRUE(zevtest::notBlank(pic, 0.02));
+  ASSERT_FALSE(chart->getGraphs().empty());
+  for (Graph* pane : chart->getGraphs()) {
+    GraphWindow* g = pane->getGraphWindow();
+    ASSERT_NE(g, nullptr);
+    const RECT gr = inChart(chart, g);
+    for (Plot* p : g->getPlots()) EXPECT_GT(pic.count(p->getColor(), &gr), 20) << p->getTitle(1).gets();
+    auto* axis = dynamic_cast<VerticalAxis*>(pane->getVerticalAxis());
+    ASSERT_NE(axis, nullptr);
+    const RECT ar = inChart(chart, axis);
+    EXPECT_GT(ar.right - ar.left, 20);
+    EXPECT_GT(pic.count(axis->getForegroundColor(), &ar), 30) << "value labels";
+    auto* caption = dynamic_cast<Label*>(pane->getLabel());
+    ASSERT_NE(caption, nullptr);
+    const RECT cr = inChart(chart, caption);
+    int captionInk = 0;
+    for (Plot* p : g->getPlots()) captionInk += pic.count(p->getColor(), &cr);
+    EXPECT_GT(captionInk, 10) << "caption";
+  }
+  auto* dates = dynamic_cast<DateAxis*>(chart->dateAxis);
+  ASSERT_NE(dates, nullptr);
+  const RECT dr = inChart(chart, dates);
+  EXPECT_GT(dr.bottom - dr.top, 8);
+  EXPECT_GT(pic.count(dates->getForegroundColor(), &dr), 30) << "date labels";
+  const RECT tr = inChart(chart, chart->titleLabel);
+  EXPECT_GT(pic.count(chart->titleLabel->getForegroundColor(), &tr), 30) << "title";
+}
+
+TEST_F(ChartWindowTest, ChartsOfTheKitShowAxesDatesCaptionsAndTitle) {
+  struct Case {
+    const char* name;
+    Kind kind;
+    int32_t chartKind;
+  } cases[] = {{"chart-kind0-bars-volume", Kind::Daily, 0},
+               {"chart-kind1-candles", Kind::Daily, 1},
+               {"chart-five-minute-days", Kind::Minute5, 4},
+               {"chart-monthly", Kind::Monthly, 4}};
+  for (const Case& c : cases) {
+    ChartMdi* w = open({c.kind}, c.chartKind);
+    ::MoveWindow(w->m_hWnd, 0, 0, 900, 600, TRUE);
+    pump();
+    Chart* chart = w->getChart();
+    ASSERT_NE(chart, nullptr);
+    if (c.kind == Kind::Minute5) {
+      // The view over the stored days (the first two and a half).
+      Security* s = chart->getPrimarySecurity();
+      ASSERT_NE(s, nullptr);
+      const int32_t bars = std::min<int32_t>(s->recordCount, 150);
+      chart->firstShown = s->recordDate(0);
+      chart->barsShown = bars;
+      for (GraphWindow* g : chart->getGraphWindows()) {
+        g->setVisibleRange(chart->firstShown, bars);
+        g->recomputeVerticalRange(0, true);
+        g->invalidateAll();
+      }
+      chart->dateAxis->setVisibleRange(chart->firstShown, bars);
+      chart->relayout(0);
+      pump();
+      auto* axis = dynamic_cast<DateAxis*>(chart->dateAxis);
+      ASSERT_NE(axis, nullptr);
+      EXPECT_GE(axis->demarcationGridX().size(), 1u);  // a day change in view
+    }
+    checkChartPicture(chart, c.name);
+    close(w);
+  }
+}
+
+TEST_F(ChartWindowTest, ADailyChartOfThreePanesOverEveryBarAndASemiLogPane) {
+  ChartMdi* w = open({Kind::Daily}, 0);
+  Chart* chart = w->getChart();
+  ASSERT_NE(chart, nullptr);
+  Security* s = chart->getPrimarySecurity();
+  ASSERT_NE(s, nullptr);
+  chart->addGraph(new SecurityPlot(s, 'C', RGB(255, 0, 255), 0, 0, 1, 0), 1, 1, -1, 0.3f);
+  // Every bar in view.
+  const Date first = s->recordDate(0);
+  chart->firstShown = first;
+  chart->barsShown = s->recordCount;
+  for (GraphWindow* g : chart->getGraphWindows()) {
+    g->setVisibleRange(first, s->recordCount);
+    g->recomputeVerticalRange(0, true);
+  }
+  chart->dateAxis->setVisibleRange(first, s->recordCount);
+  ::MoveWindow(w->m_hWnd, 0, 0, 1000, 700, TRUE);
+  pump();
+  ASSERT_EQ(chart->getGraphs().size(), 3u);
+  checkChartPicture(chart, "chart-three-panes-all-bars");
+  // The price pane on a semi-log scale.
+  GraphWindow* price = chart->getGraphWindows().front();
+  price->setScaleType(1);
+  price->recomputeVerticalRange(0, true);
+  price->invalidateAll();
+  chart->getGraphs().front()->getVerticalAxis()->invalidateAll();
+  pump();
+  checkChartPicture(chart, "chart-semi-log-pane");
+  close(w);
+}
+
+class TestGridDialog : public chart::GridDialogRunner {
+ public:
+  bool run(VWindow*, chart::GridChoice& choice) override {
+    ++runs;
+    seen = choice;
+    if (!ok) {
+      choice.showGrid = 0;  // what the user touched before Cancel
+      return false;
+    }
+    choice = answer;
+    return true;
+  }
+  bool ok = false;
+  int runs = 0;
+  chart::GridChoice seen, answer;
+};
+
+TEST_F(ChartWindowTest, TheGridCommandAppliesTheDialogOrChangesNothingWhenCancelled) {
+  ChartMdi* w = open({Kind::Daily});
+  Chart* chart = w->getChart();
+  ASSERT_NE(chart, nullptr);
+  // No dialog installed: the command is not available.
+  EXPECT_FALSE(w->OnGrid());
+  TestGridDialog dialog;
+  chart::ScopedGridDialogRunner use(&dialog);
+  chart->showVerticalGrid = 1;
+  chart->gridStyle = 1;
+  w->setModified(0);
+  EXPECT_TRUE(w->OnGrid());
+  EXPECT_EQ(dialog.runs, 1);
+  EXPECT_EQ(dialog.seen.showVerticalGrid, 1);
+  EXPECT_EQ(chart->showGrid, 1);
+  EXPECT_EQ(chart->gridStyle, 1);
+  EXPECT_EQ(w->isModified(), 0);
+  dialog.ok = true;
+  dialog.answer.showVerticalGrid = 0;
+  dialog.answer.gridStyle = 2;
+  EXPECT_TRUE(w->OnGrid());
+  EXPECT_EQ(chart->showVerticalGrid, 0);
+  EXPECT_EQ(chart->gridStyle, 2);
+  EXPECT_EQ(w->isModified(), 1);
+  close(w);
+}
 }  // namespace

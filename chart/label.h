@@ -1,0 +1,111 @@
+#pragma once
+// Label: the strip of text at the top of a chart (the title label, with no
+// source) and at the top of each pane (a caption label, whose source is
+// the pane's graph window).
+//
+// The title shows "(symbol)  " and the chart's title line, the first and
+// last dates in view at its ends (the text is then centred), and the
+// real-time marker of the title line (a trailing code 1 or 2) as an icon.
+// When the title does not fit it gives up, in order: the change word for a
+// sign, the price word, the name (or "(symbol)" when it is the name), the
+// first date, the last date, the symbol, the change, and at last all but
+// the symbol. A security without records or still loading shows its symbol
+// and " [NO DATA]". A caption lists the pane's plots in their colours, in
+// lower case, never text labels or trend lines.
+//
+// The loading indicator blinks "Loading..." once a second while the chart
+// waits for data, then shows "Finished" for one second. Asking for it
+// again during that second starts blinking afresh (the indicator does not
+// end at the next tick while data is still loading). The timer is stopped,
+// not freed, inside its own tick.
+//
+// In-place editing: beginEdit puts a one-line editor over the strip; Enter
+// takes its text.
+//
+// Archive record (version 2): the ChartWindow part, reserved1..4,
+// alignment, line position, reserved5, the two dates as objects, the two
+// date flags. Version 1 stores the dates as old date values.
+#include <cstdint>
+#include <string>
+
+#include "chart/chartwindow.h"
+#include "platform/vcl/vstring.h"
+#include "platform/wincore/vpen.h"
+
+class GraphWindow;
+class Security;
+class VEditLine;
+class VTimer;
+
+VCL_SLOT(Label);
+
+class Label : public ChartWindow {
+  VCL_CLASS(Label)
+
+ public:
+  static constexpr int kLiveIcon = 5293;     // real-time state 1
+  static constexpr int kDelayedIcon = 5292;  // real-time state 2
+
+  Label();  // for the class registry
+  Label(float x, float y, float w, float h, VWindow* parent, Chart* chart, GraphWindow* source, COLORREF lineColour,
+        COLORREF backgroundColour, COLORREF foregroundColour, const char* text, const char* faceName,
+        int32_t alignment, int32_t linePosition, int16_t reserved1, int32_t reserved5, ChartMdi* frame);
+  ~Label() override;
+
+  bool free() override;
+  bool paint() override;
+  bool resized(int, int) override { return true; }
+  bool enterHit() override;
+  void getFrom(VArchiver& archive) override;
+  void putTo(VArchiver& archive) override;
+
+  int16_t isTitle() const { return source == nullptr ? 1 : 0; }
+  int16_t setSource(GraphWindow* s) {
+    source = s;
+    return 1;
+  }
+  GraphWindow* getSource() const { return source; }
+  int16_t setText(const VString& s);
+  const char* getText() const { return text ? text->gets() : ""; }
+  int16_t setFirstDate(Date d);
+  int16_t setLastDate(Date d);
+  int16_t setLoading(int16_t on);
+  void onBlinkTimer(VTimer*);
+  int16_t drawContents(VPort& port, VRectangle& area);
+  int16_t beginEdit();
+  VEditLine* getEditor() const { return editor; }
+  VTimer* getBlinkTimer() const { return blinkTimer; }
+  // What the last drawing wrote as the title (after shortening) and where.
+  const std::string& shownTitle() const { return lastTitle; }
+  int32_t shownTitleX() const { return lastTitleX; }
+  int16_t firstDateGivenUp() const { return lastFirstGivenUp; }
+  int16_t lastDateGivenUp() const { return lastLastGivenUp; }
+  int32_t shownIcon() const { return lastIcon; }
+
+  // ----- Members
+  VEditLine* editor = nullptr;
+  GraphWindow* source = nullptr;
+  int16_t reserved1 = 0, reserved2 = 0, reserved3 = -1;
+  int32_t reserved4 = 0;
+  int32_t alignment = 0;
+  int32_t linePosition = 2;
+  VPen linePen;
+  VString* text = nullptr;  // owned
+  int32_t reserved5 = 10;
+  Date firstShown = Date(DateValue(0)), lastShown = Date(DateValue(0));
+  int16_t showFirstDate = 0, showLastDate = 0;
+  VTimer* blinkTimer = nullptr;  // owned
+  int16_t blinkOn = 0, finishing = 0;
+
+ private:
+  void init(float x, float y, float w, float h, Chart* chart, COLORREF lineColour, COLORREF backgroundColour,
+            COLORREF foregroundColour, const char* text, const char* faceName, int32_t alignment,
+            int32_t linePosition, int16_t reserved1, int32_t reserved5, ChartMdi* frame);
+  int16_t drawProgress(VPort& port, VRectangle& area);
+  void drawLine(VPort& port, const VRectangle& area);
+  Security* primarySecurity() const;
+  std::string lastTitle;
+  int32_t lastTitleX = 0;
+  int16_t lastFirstGivenUp = 0, lastLastGivenUp = 0;
+  int32_t lastIcon = 0;
+};
