@@ -1,10 +1,10 @@
 // The action base: its file block, ids from names and the text macros.
 #include "realtime/alertconfig.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/vcl/vpathstring.h"
 #include "realtime/alertmanager.h"
 #include "rt/cache/fractrep.h"
 #include "rt/rtsecurity.h"
@@ -19,12 +19,71 @@ const char* const kMacroNames[kMacroCount] = {
     "$(PRICE)",  "$(SYMB@PRICE)", "$(SYMBOL)", "$(TIME)",        "$(WORKSPACE)", "$(VOLUME)", "$(UP+DOWN)",
 };
 
-CString formatAlertPrice(const char* symbol, double value) {
+namespace {
+struct MacroLengths {
+  size_t n[kMacroCount];
+  MacroLengths() {
+    for (int i = 0; i < kMacroCount; ++i) n[i] = std::strlen(kMacroNames[i]);
+  }
+  size_t operator[](int i) const { return n[i]; }
+};
+const MacroLengths kMacroLengths;
+}  // namespace
+
+namespace {
+// The display picked for the symbol of the record being expanded: looked up
+// once per expansion, since the cache entry may change between alerts.
+struct PriceDisplay {
+  bool expanding = false;
+  const ALERT_INFO* info = nullptr;
+  CDoubleToFractRep rep;
+};
+thread_local PriceDisplay t_display;
+
+// Marks one expansion; the display found in it is forgotten after.
+class Expansion {
+ public:
+  Expansion() : outer_(t_display.expanding) {
+    if (!outer_) t_display.info = nullptr;
+    t_display.expanding = true;
+  }
+  ~Expansion() {
+    if (!outer_) {
+      t_display.expanding = false;
+      t_display.info = nullptr;
+    }
+  }
+  Expansion(const Expansion&) = delete;
+  Expansion& operator=(const Expansion&) = delete;
+
+ private:
+  bool outer_;
+};
+
+CDoubleToFractRep pickDisplay(const char* symbol) {
   RTSec_Base security;
   // Without a symbol, or when the cache has no entry for it, the record
   // stays detached and the default display is used.
   if (symbol) security.OpenRTSec(symbol);
-  CDoubleToFractRep rep(security.GetCacheEntry() ? &security : nullptr);
+  return CDoubleToFractRep(security.GetCacheEntry() ? &security : nullptr);
+}
+
+void appendPrice(CString& out, const ALERT_INFO* info, double value) {
+  if (!t_display.expanding) {
+    CDoubleToFractRep rep = pickDisplay(info->symbol);
+    out += rep.ToString(value);
+    return;
+  }
+  if (t_display.info != info) {
+    t_display.rep = pickDisplay(info->symbol);
+    t_display.info = info;
+  }
+  out += t_display.rep.ToString(value);
+}
+}  // namespace
+
+CString formatAlertPrice(const char* symbol, double value) {
+  CDoubleToFractRep rep = pickDisplay(symbol);
   return CString(rep.ToString(value));
 }
 
@@ -67,8 +126,13 @@ int CAlertConfig::Edit() { return 0; }
 int CAlertConfig::Fire(const ALERT_INFO*) { return 0; }
 
 int CAlertConfig::GetMacroIndex(const char* name) const {
+  // Every macro begins with "$(" and ends with ")": only names of a length
+  // in the table are compared.
+  if (name[0] != '$' || name[1] != '(' || name[2] == '\0') return -1;
+  const size_t length = std::strlen(name);
   for (int i = 0; i < kMacroCount; ++i)
-    if (std::strcmp(name, kMacroNames[i]) == 0) return i;
+    if (kMacroNames[i][2] == name[2] && kMacroLengths[i] == length && std::memcmp(name, kMacroNames[i], length) == 0)
+      return i;
   return -1;
 }
 
@@ -92,6 +156,11 @@ void CAlertConfig::AssignId() {
 
 int CAlertConfig::ExpandText(CString& out, const char* text, const ALERT_INFO* info, int* position) const {
   if (!text) return 1;
+  const Expansion expansion;
+  // Room for a line in one allocation.
+  const int had = out.GetLength();
+  out.GetBuffer(had + 128);
+  out.ReleaseBuffer(had);
   int pos = *position;
   char name[kMacroNameMax + 1];
   for (;;) {
@@ -119,8 +188,11 @@ int CAlertConfig::ExpandText(CString& out, const char* text, const ALERT_INFO* i
         continue;
       }
     }
-    out += c;
-    ++pos;
+    // Plain characters up to the next "$" go in one piece.
+    int run = pos + 1;
+    while (text[run] != '\0' && text[run] != '$') ++run;
+    out.Append(text + pos, run - pos);
+    pos = run;
   }
 }
 
@@ -148,7 +220,7 @@ void CAlertConfig::AppendMacroValue(CString& out, int index, const ALERT_INFO* i
       if (info->price == kMissingValue)
         out += "Price Not Available";
       else
-        out += formatAlertPrice(info->symbol, info->price);
+        appendPrice(out, info, info->price);
       break;
     case 8:
       if (!info->symbol || info->price == kMissingValue) {
@@ -156,15 +228,18 @@ void CAlertConfig::AppendMacroValue(CString& out, int index, const ALERT_INFO* i
       } else {
         out += info->symbol;
         out += " @ $";
-        out += formatAlertPrice(info->symbol, info->price);
+        appendPrice(out, info, info->price);
       }
       break;
     case 9: appendText(out, info->symbol, "Symbol Not Available"); break;
     case 10: appendText(out, info->time); break;
     case 11:
       if (info->workspace) {
-        VString name;
-        if (VPathString(info->workspace).nameOf(name)) out += name.gets();
+        // The name part: after the last separator, or after a drive's colon.
+        const char* name = info->workspace;
+        for (const char* p = name; *p; ++p)
+          if (*p == '\\' || *p == '/' || (*p == ':' && p == info->workspace + 1)) name = p + 1;
+        out += name;
       }
       break;
     case 12:
@@ -172,8 +247,8 @@ void CAlertConfig::AppendMacroValue(CString& out, int index, const ALERT_INFO* i
         out += "Vol Not Available";
       } else {
         char buf[16];
-        std::snprintf(buf, sizeof buf, "%d", info->volume);
-        out += buf;
+        const auto end = std::to_chars(buf, buf + sizeof buf, info->volume).ptr;
+        out.Append(buf, static_cast<int>(end - buf));
       }
       break;
     case 13:
@@ -183,7 +258,7 @@ void CAlertConfig::AppendMacroValue(CString& out, int index, const ALERT_INFO* i
         out += "+0.00";
       } else {
         if (info->change > 0.0f) out += '+';
-        out += formatAlertPrice(info->symbol, info->change);
+        appendPrice(out, info, info->change);
       }
       break;
     default: break;
