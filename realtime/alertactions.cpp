@@ -14,6 +14,7 @@
 #include "platform/win32/process.h"
 #include "platform/win32/sound.h"
 #include "platform/win32/wait.h"
+#include "realtime/alertdialogs.h"
 #include "realtime/alertmanager.h"
 #include "shell/app_dirs.h"
 #include "shell/app_strings.h"
@@ -33,17 +34,6 @@ const char* const kAlertKindTexts[6] = {
     "Alerts Inactive",  "Alert By Sound", "Alert By Message", "Alert By External Executable",
     "Alert By Pager",   "Alert By E-Mail",
 };
-
-namespace {
-AlertEditor g_editor = nullptr;
-}
-
-AlertEditor setAlertEditor(AlertEditor editor) {
-  AlertEditor previous = g_editor;
-  g_editor = editor;
-  return previous;
-}
-AlertEditor alertEditor() { return g_editor; }
 
 CAlertConfig* MakeAlertAction(int kind, const char* name, uint32_t options, int32_t disable) {
   switch (kind) {
@@ -93,10 +83,7 @@ using namespace realtime;
 
 namespace {
 
-int editAction(CAlertConfig* action) {
-  AlertEditor editor = alertEditor();
-  return editor ? editor(action) : 0;
-}
+int editAction(CAlertConfig* action) { return EditAlertActionSheet(action); }
 
 std::string expandOnce(const CAlertConfig& action, const CString& text, const ALERT_INFO* info) {
   CString out;

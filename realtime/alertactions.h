@@ -135,11 +135,3 @@ class CEmailAlertConfig : public CMsgAlertConfig {
 CString GetDefaultMAPIProfile();
 // Logs off and unloads the mail system.
 void ReleaseMAPI();
-
-namespace realtime {
-// The property sheet of an action (the dialogs install it); without it
-// Edit answers 0 (nothing edited).
-using AlertEditor = int (*)(CAlertConfig* action);
-AlertEditor setAlertEditor(AlertEditor editor);
-AlertEditor alertEditor();
-}  // namespace realtime

@@ -16,8 +16,6 @@ CAlertManager g_alertManager;
 
 namespace realtime {
 namespace {
-ConfigureAlertsRunner g_configureRunner = nullptr;
-
 struct EmailTemplate {
   const char* name;
   const char* text;  // null: the message action's default
@@ -39,11 +37,6 @@ constexpr EmailTemplate kEmailTemplates[] = {
 };
 }  // namespace
 
-ConfigureAlertsRunner setConfigureAlertsRunner(ConfigureAlertsRunner runner) {
-  ConfigureAlertsRunner previous = g_configureRunner;
-  g_configureRunner = runner;
-  return previous;
-}
 }  // namespace realtime
 
 using namespace realtime;
@@ -253,9 +246,4 @@ bool CAlertManager::Save() {
   return false;
 }
 
-int CAlertManager::EditAlertActions(ALERTISONPROC isOn, ALERTSETPROC set, void* context, const char* sourceName,
-                                    ALERTOPENPROC openManager, void* openContext) {
-  if (g_configureRunner) g_configureRunner(isOn, set, context, sourceName, openManager, openContext);
-  Save();
-  return 1;
-}
+// EditAlertActions is with the dialog it shows (alertdialogs.cpp).

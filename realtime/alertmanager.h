@@ -93,11 +93,4 @@ uint32_t NextUnusedAlertId(uint32_t after);
 namespace realtime {
 constexpr int32_t kAlertFileVersion = 2;
 constexpr const char* kAlertFileName = "ZEV32.LRT";
-
-// The dialog that EditAlertActions shows (the dialogs install it); its
-// answer is ignored. Without it EditAlertActions shows nothing but still
-// saves.
-using ConfigureAlertsRunner = int (*)(ALERTISONPROC isOn, ALERTSETPROC set, void* context, const char* sourceName,
-                                      ALERTOPENPROC openManager, void* openContext);
-ConfigureAlertsRunner setConfigureAlertsRunner(ConfigureAlertsRunner runner);
 }  // namespace realtime
