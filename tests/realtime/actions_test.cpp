@@ -576,6 +576,22 @@ TEST_F(EmailAction, EachFailureIsLoggedAndTheAlertTextFollows) {
   EXPECT_EQ(peer->count("CONNECT"), 2);
 }
 
+TEST_F(EmailAction, ASendThatFailsAsALogonFailureIsLoggedFallsBackAndLogsOnAfresh) {
+  // A mail library of the tests whose first send answers a logon failure.
+  fs::copy_file(ALERT_FAKE_MAPI, programDir + "/libMAPI32.so", fs::copy_options::overwrite_existing);
+  tmp.write("program/mapi_results.txt", "3\n0\n");
+  mail.m_message = "$(ALERTTYPE)$(NEWLINE)$(SYMB@PRICE)";
+  EXPECT_EQ(mail.Fire(&info), 1);
+  EXPECT_EQ(alertLines(), (std::vector<std::string>{"Email Failure - Failed logon.",
+                                                    "Check your Profile name and password in the global options.",
+                                                    "Quote Alert", "IBM @ $12.500"}));
+  EXPECT_EQ(mail.Fire(&info), 1);
+  EXPECT_EQ(alertLines().size(), 4u);
+  EXPECT_EQ(lines(slurp(programDir + "/mapi_calls.txt")),
+            (std::vector<std::string>{"initialize", "logon Alerts -> 1", "send on 1 to desk@zev.test: 3",
+                                      "logon Alerts -> 2", "send on 2 to desk@zev.test: 0"}));
+}
+
 TEST_F(EmailAction, TheDefaultProfileComesFromTheMailSystem) {
   EXPECT_EQ(GetDefaultMAPIProfile().str(), "");
   ReleaseMAPI();
