@@ -74,6 +74,15 @@ class AlertDialogs : public alerttest::AlertTest {
 
 const char* const kSheet = "Alert Action Properties";
 
+// Clicks a tab of a sheet as the user does.
+void clickTab(CPropertySheet& sheet, int index) {
+  CTabCtrl* tab = sheet.GetTabControl();
+  CRect r;
+  ASSERT_TRUE(tab->GetItemRect(index, &r));
+  tab->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.CenterPoint().x, r.CenterPoint().y));
+  tab->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(r.CenterPoint().x, r.CenterPoint().y));
+}
+
 TEST_F(AlertDialogs, NewOfEveryKindWithTheSheetUnchangedMakesNewActionAndASecondIsRefused) {
   for (int kind = kAlertSound; kind <= kAlertEmail; ++kind) {
     const std::string kindText = realtime::kAlertKindTexts[kind];
@@ -343,6 +352,118 @@ TEST_F(AlertDialogs, TickingAnEmailActionChecksAddressAndProfile) {
     EXPECT_EQ(r.messages, c.messages) << c.what;
     EXPECT_EQ(appSettingsArchive.mailProfile.str(), c.profile) << c.what;
   }
+}
+
+TEST_F(AlertDialogs, ThePagesRefuseWhatIsMissingAndWriteTheActionOnlyOnOk) {
+  CBeepAlertConfig beep(kAlertSound, "Bell", 16, 0);
+  Responder r;
+  r.on(kSheet, [&](DialogSession& s) -> INT_PTR {
+    auto* sheet = static_cast<CPropertySheet*>(s.client);
+    EXPECT_EQ(sheet->GetPageCount(), 2);
+    {
+      DialogSession general(sheet->GetActivePage()->m_hWnd);
+      EXPECT_EQ(general.text(realtime::kIdcName), "Bell");
+      EXPECT_EQ(general.checked(realtime::kIdcOnNewData), static_cast<UINT>(BST_CHECKED));
+      EXPECT_EQ(general.checked(realtime::kIdcOnOpen), static_cast<UINT>(BST_UNCHECKED));
+      general.setText(realtime::kIdcName, "");
+    }
+    s.click(IDOK);  // refused: no name
+    EXPECT_FALSE(s.ended());
+    {
+      DialogSession general(sheet->GetActivePage()->m_hWnd);
+      general.setText(realtime::kIdcName, "Chime");
+      general.check(realtime::kIdcOnOpen);
+      general.check(realtime::kIdcDisable);
+    }
+    clickTab(*sheet, 1);
+    EXPECT_EQ(sheet->GetActiveIndex(), 1);
+    {
+      DialogSession sound(sheet->GetActivePage()->m_hWnd);
+      EXPECT_EQ(sound.checked(realtime::kIdcDefaultSound), static_cast<UINT>(BST_CHECKED));
+      sound.check(realtime::kIdcWaveSound);
+    }
+    s.click(IDOK);  // refused: a wave file is chosen but none named
+    EXPECT_FALSE(s.ended());
+    {
+      DialogSession sound(sheet->GetActivePage()->m_hWnd);
+      sound.setText(realtime::kIdcWaveFile, "sounds\\chime.wav");
+    }
+    s.click(IDOK);
+    return s.answer();
+  });
+  EXPECT_EQ(beep.Edit(), 1);
+  EXPECT_EQ(r.messages, (std::vector<std::string>{app::idText(61447), app::idText(61450)}));
+  EXPECT_EQ(beep.m_name.str(), "Chime");
+  EXPECT_EQ(beep.m_options, 17u);
+  EXPECT_EQ(beep.m_disable, 1);
+  EXPECT_EQ(beep.m_useDefault, 0);
+  EXPECT_EQ(beep.m_waveFile.str(), "sounds\\chime.wav");
+
+  // Cancel writes nothing, whatever the pages hold.
+  CExeAlertConfig exe(kAlertProgram, "Run", 16, 0);
+  exe.m_program = "notify";
+  r.on(kSheet, [&](DialogSession& s) -> INT_PTR {
+    auto* sheet = static_cast<CPropertySheet*>(s.client);
+    clickTab(*sheet, 1);
+    DialogSession page(sheet->GetActivePage()->m_hWnd);
+    EXPECT_EQ(page.items(realtime::kIdcRunStyle), (std::vector<std::string>{"Normal Window", "Minimized", "Maximized"}));
+    page.select(realtime::kIdcRunStyle, 2);
+    page.setText(realtime::kIdcProgram, "other");
+    s.click(IDCANCEL);
+    return s.answer();
+  });
+  EXPECT_EQ(exe.Edit(), 0);
+  EXPECT_EQ(exe.m_program.str(), "notify");
+  EXPECT_EQ(exe.m_runStyle, 0);
+  r.on(kSheet, [&](DialogSession& s) -> INT_PTR {
+    auto* sheet = static_cast<CPropertySheet*>(s.client);
+    clickTab(*sheet, 1);
+    DialogSession page(sheet->GetActivePage()->m_hWnd);
+    page.select(realtime::kIdcRunStyle, 1);
+    page.setText(realtime::kIdcParameters, "$(SYMBOL) $(PRICE)");
+    s.click(IDOK);
+    return s.answer();
+  });
+  EXPECT_EQ(exe.Edit(), 1);
+  EXPECT_EQ(exe.m_runStyle, 1);
+  EXPECT_EQ(exe.m_parameters.str(), "$(SYMBOL) $(PRICE)");
+}
+
+TEST_F(AlertDialogs, TheEmailOptionsPageSearchesForTheProfileAndTheSheetsOkStoresTheFields) {
+  fs::copy_file(ALERT_MAPI_LIBRARY, programDir + "/libMAPI32.so", fs::copy_options::overwrite_existing);
+  tmp.write("windows/mail.ini", "[Office]\nserver = b.test\nsender = b@b.test\ndefault = yes\n");
+  appSettingsArchive.mailAddress = "old@zev.test";
+  appSettingsArchive.mailProfile = "";
+  appSettingsArchive.mailPassword = "pw";
+  Responder r;
+  r.answer = [](const std::string&) { return IDYES; };
+  r.on("Options", [&](DialogSession& s) -> INT_PTR {
+    auto* sheet = static_cast<CPropertySheet*>(s.client);
+    DialogSession page(sheet->GetActivePage()->m_hWnd);
+    EXPECT_EQ(page.text(realtime::kIdcAddress), "old@zev.test");
+    EXPECT_EQ(page.text(realtime::kIdcProfile), "");
+    // The password's characters are not shown.
+    EXPECT_NE(::GetWindowLong(page.item(realtime::kIdcPassword), GWL_STYLE) & ES_PASSWORD, 0);
+    page.setText(realtime::kIdcAddress, "desk@zev.test");
+    s.click(IDOK);  // an empty profile: the question, Yes searches and the page stays
+    EXPECT_FALSE(s.ended());
+    EXPECT_EQ(page.text(realtime::kIdcProfile), "Office");
+    s.click(IDOK);
+    return s.answer();
+  });
+  realtime::setOptionsSheetRunner([](CWnd* parent, UINT) {
+    CPropertySheet sheet("Options", parent);
+    CEmailInfoPage mail;
+    sheet.AddPage(&mail);
+    sheet.DoModal();
+  });
+  realtime::optionsSheetRunner()(nullptr, 5);
+  realtime::setOptionsSheetRunner({});
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_EQ(r.messages[0].rfind("If you want to send E-Mail alerts", 0), 0u);
+  EXPECT_EQ(appSettingsArchive.mailAddress.str(), "desk@zev.test");
+  EXPECT_EQ(appSettingsArchive.mailProfile.str(), "Office");
+  EXPECT_EQ(appSettingsArchive.mailPassword, "pw");
 }
 
 }  // namespace
