@@ -4,7 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "chart/chart.h"
+#include "chart/composite.h"
 #include "platform/base/path.h"
+#include "secdb/security.h"
 #include "platform/wincore/commdlg.h"
 #include "platform/win32/sound.h"
 #include "platform/win32/msgbox.h"
@@ -375,6 +378,49 @@ int CAlertManager::EditAlertActions(ALERTISONPROC isOn, ALERTSETPROC set, void* 
   dlg.DoModal();
   Save();
   return 1;
+}
+
+// ----- Choose a plot -----
+
+bool realtime::PlotHasAlertOutputs(const CustomPlot* plot) {
+  return plot && (plot->tradingSystemSignals != 0 || plot->markSignals != 0);
+}
+
+std::vector<CustomPlot*> CChooseAlertPlotDlg::Candidates() const {
+  std::vector<CustomPlot*> out;
+  if (!m_chart) return out;
+  for (Plot* p : m_chart->getAllPlots())
+    if (auto* custom = dynamic_cast<CustomPlot*>(p); custom && PlotHasAlertOutputs(custom)) out.push_back(custom);
+  return out;
+}
+
+INT_PTR CChooseAlertPlotDlg::DoModal() {
+  const std::vector<CustomPlot*> plots = Candidates();
+  if (plots.size() <= 1) {
+    m_chosen = plots.empty() ? nullptr : plots.front();
+    return IDOK;
+  }
+  return CDialog::DoModal();
+}
+
+BOOL CChooseAlertPlotDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  auto* list = static_cast<CListBox*>(GetDlgItem(kIdcPlotList));
+  for (CustomPlot* plot : Candidates()) {
+    std::string text = plot->getTitle(0).str();
+    if (Security* security = plot->getSecurity()) text += " (" + security->name.str() + ")";
+    const int at = list->AddString(text.c_str());
+    list->SetItemDataPtr(at, plot);
+  }
+  list->SetCurSel(0);
+  return TRUE;
+}
+
+void CChooseAlertPlotDlg::OnOK() {
+  auto* list = static_cast<CListBox*>(GetDlgItem(kIdcPlotList));
+  const int at = list->GetCurSel();
+  m_chosen = at >= 0 ? static_cast<CustomPlot*>(list->GetItemDataPtr(at)) : nullptr;
+  CDialog::OnOK();
 }
 
 // ----- General page -----

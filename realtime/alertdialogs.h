@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/mfcwin/afxwin.h"
 #include "realtime/alertactions.h"
@@ -151,6 +152,33 @@ class CAlertConfigDlg : public CDialog {
   CString m_sourceName;
   ALERTOPENPROC m_openManager;
   void* m_openContext;
+};
+
+class Chart;
+class CustomPlot;
+
+namespace realtime {
+// Whether a plot is one whose alerts can be set: a custom-formula plot
+// whose formula gives trading signals or alert markers (the plot's two
+// signal switches).
+bool PlotHasAlertOutputs(const CustomPlot* plot);
+}  // namespace realtime
+
+class CChooseAlertPlotDlg : public CDialog {
+ public:
+  CChooseAlertPlotDlg(CWnd* parent, Chart* chart) : CDialog(realtime::kIddChoosePlot, parent), m_chart(chart) {}
+  // With one qualifying plot (or none) it ends at once with OK, never
+  // shown; with more the user picks one.
+  INT_PTR DoModal() override;
+  BOOL OnInitDialog() override;
+  CustomPlot* ChosenPlot() const { return m_chosen; }
+
+ protected:
+  void OnOK() override;
+  std::vector<CustomPlot*> Candidates() const;
+
+  Chart* m_chart;
+  CustomPlot* m_chosen = nullptr;
 };
 
 // ----- The pages of "Alert Action Properties" -----

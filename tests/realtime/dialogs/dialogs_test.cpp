@@ -13,6 +13,12 @@
 #include "platform/win32/modal.h"
 #include "platform/wincore/dialog.h"
 #include "realtime/alertdialogs.h"
+#include "chart/chart.h"
+#include "chart/composite.h"
+#include "chart/daterange.h"
+#include "chart/price.h"
+#include "secdb/security.h"
+#include "shell/windows/windows_test_util.h"
 #include "support/pictures.h"
 
 namespace {
@@ -464,6 +470,62 @@ TEST_F(AlertDialogs, TheEmailOptionsPageSearchesForTheProfileAndTheSheetsOkStore
   EXPECT_EQ(appSettingsArchive.mailAddress.str(), "desk@zev.test");
   EXPECT_EQ(appSettingsArchive.mailProfile.str(), "Office");
   EXPECT_EQ(appSettingsArchive.mailPassword, "pw");
+}
+
+// A formula plot drawn for a security.
+class PlotOnSecurity : public CustomPlot {
+ public:
+  Security* getSecurity() const override { return onSecurity; }
+  Security* onSecurity = nullptr;
+};
+
+TEST_F(AlertDialogs, ThePlotChooserListsOnlyPlotsWithSignalsAndChoosesAnOnlyOneAtOnce) {
+  windowstest::Host host{600, 400};
+  auto* range = new DateRange;
+  range->chartKind = 19;
+  Chart chart(0.0f, 0.0f, 1.0f, 1.0f, &host, range, 0, 0, 0, nullptr);
+  auto* price = new Price;
+  auto* quiet = new CustomPlot;  // no signals, no markers
+  quiet->printName("Quiet");
+  chart.addGraph(price, 1, 0, -1, 1.0f);
+  chart.addGraph(quiet, 1, 0, -1, 0.5f);
+  Responder r;
+  {
+    CChooseAlertPlotDlg none(nullptr, &chart);
+    EXPECT_EQ(none.DoModal(), IDOK);
+    EXPECT_EQ(none.ChosenPlot(), nullptr);
+  }
+  auto* system = new CustomPlot;
+  system->printName("Breakout");
+  system->tradingSystemSignals = 1;
+  chart.addGraph(system, 1, 0, -1, 0.5f);
+  {
+    CChooseAlertPlotDlg one(nullptr, &chart);
+    EXPECT_EQ(one.DoModal(), IDOK);
+    EXPECT_EQ(one.ChosenPlot(), system);
+  }
+  EXPECT_TRUE(r.captions.empty());
+
+  Security ibm;
+  ibm.name = "IBM Corp";
+  auto* markers = new PlotOnSecurity;
+  markers->printName("Alert Markers");
+  markers->markSignals = 1;
+  markers->onSecurity = &ibm;
+  chart.addGraph(markers, 1, 0, -1, 0.5f);
+  r.on("System Tests and Indicators", [&](DialogSession& s) -> INT_PTR {
+    EXPECT_EQ(s.items(realtime::kIdcPlotList), (std::vector<std::string>{"Alert Markers (IBM Corp)", "Breakout"}));
+    EXPECT_EQ(s.selection(realtime::kIdcPlotList), 0);
+    EXPECT_TRUE(s.savePng(png("alert_choose_plot.png")));
+    s.select(realtime::kIdcPlotList, 1);
+    s.click(IDOK);
+    return s.answer();
+  });
+  CChooseAlertPlotDlg two(nullptr, &chart);
+  EXPECT_EQ(two.DoModal(), IDOK);
+  EXPECT_EQ(two.ChosenPlot(), system);
+  EXPECT_EQ(r.captions, std::vector<std::string>{"System Tests and Indicators"});
+  markers->onSecurity = nullptr;
 }
 
 }  // namespace
