@@ -274,8 +274,9 @@ bool sendPage(DWORD inst, HSZ service, HSZ pageTopic, HSZ delimiterTopic, const 
 // could not be had, else 1.
 int sendQueuedPages() {
   const std::string location = appSettingsArchive.pagerProgram.str();
-  const std::string folder = platform::path::resolve(location);
-  const std::string program = platform::findProgram(folder, {"WBSPOOL.EXE"});
+  // No location names no folder (never the current one).
+  const std::string folder = location.empty() ? std::string() : platform::path::resolve(location);
+  const std::string program = folder.empty() ? std::string() : platform::findProgram(folder, {"WBSPOOL.EXE"});
   std::string why;
   if (program.empty() || !platform::startProcess({program, {}, folder}, &why)) {
     if (program.empty() || GetLastError() == ERROR_FILE_NOT_FOUND) {
