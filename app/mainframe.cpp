@@ -6,6 +6,8 @@
 #include <iostream>
 
 #include "analysis/formula/formula_list.h"
+#include "app/alert_services.h"
+#include "realtime/alertmanager.h"
 #include "analysis/formula/indicator_macros.h"
 #include "shell/app_dirs.h"
 #include "shell/app_strings.h"
@@ -224,6 +226,7 @@ int ZevMdiFrame::OnCreate(LPCREATESTRUCT cs) {
   // 1. Settings, data directories, the data CD and the symbol map; the
   // batch settings in them are the scheduler's records.
   scheduler::installBatchSettingsMakers();
+  app::installAlertServices();
   ReadProgramSettings();
   m_toolsHidden = appSettingsArchive.toolsHidden;
   m_showChartCaptions = appSettingsArchive.showChartCaptions;
@@ -259,6 +262,7 @@ int ZevMdiFrame::OnCreate(LPCREATESTRUCT cs) {
   ReadPrintSettings();
   ReadColumnSettings();
   FormulaList::mergeNewLists();
+  g_alertManager.Load();
   app::frameStep("print, column and formula settings");
   // 13-14. Fonts (each realised once) and the background brush.
   g_boldFont = new VFont("MS Sans Serif", 8, VFont::kBold);
@@ -371,6 +375,7 @@ void ZevMdiFrame::OnClose() {
   appSettingsArchive.showChartCaptions = m_showChartCaptions;
   appSettingsArchive.frameMaximized = IsZoomed() ? 1 : 0;
   WriteProgramSettings();
+  g_alertManager.Save();
   WritePrintSettings();
   WriteColumnSettings();
   app::frameStep("settings written");

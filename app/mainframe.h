@@ -113,6 +113,7 @@ class ZevMdiFrame : public CMDIFrameWnd, public VMdiAppView {
   afx_msg void OnChartCaptions();
   afx_msg void OnUpdateChartCaptions(CCmdUI* ui);
   afx_msg void OnEventStatusMonitor();
+  afx_msg void OnAlertManager();
   afx_msg void OnAlertStatusMonitor();
   afx_msg void OnHelpCommand(UINT id);
   afx_msg void OnUpdateLearningMode(CCmdUI* ui);

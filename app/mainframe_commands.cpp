@@ -11,6 +11,7 @@
 #include "shell/private_label.h"
 #include "shell/program_settings.h"
 #include "app/update_prompt.h"
+#include "realtime/alertdialogs.h"
 #include "platform/vclwin/vnotifier.h"
 #include "platform/win32/process.h"
 #include "rt/rtserver.h"
@@ -54,7 +55,7 @@ BEGIN_MESSAGE_MAP(ZevMdiFrame, CMDIFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_SCAN_RESULTS, OnUpdateNotBuilt)
   ON_UPDATE_COMMAND_UI(ID_PLANNER, OnUpdateNotBuilt)
   ON_COMMAND(ID_EVENT_MONITOR, OnEventStatusMonitor)
-  ON_UPDATE_COMMAND_UI(ID_ALERT_MANAGER, OnUpdateNotBuilt)
+  ON_COMMAND(ID_ALERT_MANAGER, OnAlertManager)
   ON_UPDATE_COMMAND_UI(ID_ALERT_MONITOR, OnUpdateNotBuilt)
   ON_COMMAND(ID_LAUNCH_TICKER, OnLaunchTicker)
   ON_UPDATE_COMMAND_UI(ID_LAUNCH_TICKER, OnUpdateLaunchTicker)
@@ -226,5 +227,10 @@ void ZevMdiFrame::OnHelpCommand(UINT id) {
 }
 
 void ZevMdiFrame::OnUpdateLearningMode(CCmdUI* ui) { ui->SetCheck(appSettingsArchive.learningModeOff == 0 ? 1 : 0); }
+
+void ZevMdiFrame::OnAlertManager() {
+  CAlertManagerDlg manager(this);
+  manager.DoModal();
+}
 
 void ZevMdiFrame::OnEventStatusMonitor() { m_monitors.ShowEventStatusMonitor(true); }

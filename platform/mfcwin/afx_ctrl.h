@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 // The standard controls as framework classes, over the window core's
 // "Button", "Edit", "Static", "ListBox", "ComboBox" and "ScrollBar". Each
 // wraps its control's messages; owner-drawn list and combo boxes get
@@ -141,6 +142,38 @@ class CListBox : public CWnd {
   virtual int CompareItem(LPCOMPAREITEMSTRUCT) { return 0; }
   virtual void DeleteItem(LPDELETEITEMSTRUCT) {}
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+};
+
+// A list box whose entries carry a check box each: owner-drawn (the list's
+// template needs LBS_OWNERDRAWFIXED | LBS_HASSTRINGS), the box drawn left of
+// the text. A click on the box or the space bar on the current entry turns
+// it over, and the parent hears CLBN_CHKCHANGE (as a WM_COMMAND
+// notification). The check states follow the entries as they are added
+// through this class, sorted or not; item data stays the caller's.
+constexpr WORD CLBN_CHKCHANGE = 40;
+
+class CCheckListBox : public CListBox {
+  DECLARE_DYNAMIC(CCheckListBox)
+ public:
+  int AddString(LPCTSTR text);
+  int InsertString(int index, LPCTSTR text);
+  int DeleteString(UINT index);
+  void ResetContent();
+  // 0 clear, 1 checked.
+  void SetCheck(int index, int check);
+  int GetCheck(int index) const;
+
+  void DrawItem(LPDRAWITEMSTRUCT d) override;
+  void MeasureItem(LPMEASUREITEMSTRUCT m) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // The box's size and the gap to the text, in pixels.
+  static constexpr int kBoxSize = 13;
+  static constexpr int kBoxGap = 4;
+
+ private:
+  void Toggle(int index);
+  std::vector<int> checks_;
 };
 
 class CComboBox : public CWnd {

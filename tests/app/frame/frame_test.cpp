@@ -4,9 +4,11 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <filesystem>
 #include <set>
 #include <stdexcept>
 
+#include "realtime/alertmanager.h"
 #include "shell/program_settings.h"
 #include "shell/windows/colorstrip.h"
 #include "shell/windows/infoline.h"
@@ -152,7 +154,7 @@ TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
       {ID_TOOLS_DISCONNECT, false},  // not connected
       {ID_SERVER_PROPERTIES, true}, {ID_SERVICE_STATUS, true}, {ID_WEB_FIRST, true}, {0xE140, true},
       {ID_IMPORT_INDICATORS, true}, {ID_IMPORT_SYSTEMS, true}, {ID_OPTIONS, true}, {ID_HELP_PLANNER, true},
-      {ID_HELP_ADVISOR, true}, {ID_EVENT_MONITOR, true},
+      {ID_HELP_ADVISOR, true}, {ID_EVENT_MONITOR, true}, {ID_ALERT_MANAGER, true},
       // Offered once their programs are there, or an update was announced.
       {ID_LAUNCH_TICKER, false}, {ID_PROGRAM_UPDATE, false},
       // Commands whose subsystems come later.
@@ -160,7 +162,7 @@ TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
       {ID_CLOSE_WORKSPACE, false}, {ID_SAVE_WORKSPACE, false}, {ID_SAVE_WORKSPACE_AS, false},
       {ID_DELETE_FILES, false}, {ID_PRINT_BATCH, false},
       {ID_SCAN, false}, {ID_SCAN_RESULTS, false}, {ID_PLANNER, false},
-      {ID_ALERT_MANAGER, false}, {ID_ALERT_MONITOR, false}, {ID_SERVICE_USAGE, false}, {ID_SEC_MAINTENANCE, false}, {ID_SEC_COMPOSITES, false}, {ID_SEC_DOWNLOAD, false},
+      {ID_ALERT_MONITOR, false}, {ID_SERVICE_USAGE, false}, {ID_SEC_MAINTENANCE, false}, {ID_SEC_COMPOSITES, false}, {ID_SEC_DOWNLOAD, false},
       {ID_SEC_PORTFOLIO_EXCHANGE, false}, {ID_SEC_IMPORT, false}, {ID_SEC_EXPORT, false}, {ID_SEC_SETUP, false},
       {ID_HELP_TOPICS, false}, {ID_HELP_INTRODUCTION, false}, {ID_HELP_USING_HELP, false}, {ID_HELP_GLOSSARY, false},
       {ID_FILE_NEW_TIME_SALES, false}, {ID_FILE_NEW_NEWS, false}, {ID_FILE_NEW_QUOTE_LIST, false},
@@ -176,6 +178,20 @@ TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
   tmp.write("program/zevticker", "#!/bin/sh\n");
   EXPECT_TRUE(commandState(ID_LAUNCH_TICKER).enabled);
   stop();
+}
+
+TEST_F(Frame, ToolsAlertManagerShowsTheActionsAndClosingSavesTheAlertsFile) {
+  ASSERT_TRUE(start());
+  // Without an alerts file the built-in actions are there.
+  EXPECT_EQ(g_alertManager.GetCount(), 2u);
+  EXPECT_NE(g_alertManager.FindAlertConfig(1), nullptr);
+  EXPECT_NE(g_alertManager.FindAlertConfig(2), nullptr);
+  dialogs.clear();
+  frame()->SendMessage(WM_COMMAND, ID_ALERT_MANAGER);
+  EXPECT_EQ(dialogs, std::vector<std::string>{"Alert Manager"});
+  EXPECT_FALSE(std::filesystem::exists(program + "/ZEV32.LRT"));
+  stop();
+  EXPECT_TRUE(std::filesystem::exists(program + "/ZEV32.LRT"));
 }
 
 // A library MDI window that may refuse to close.
