@@ -5,6 +5,7 @@
 #include <string>
 
 #include "chart/chart.h"
+#include "analysis/plots/custom_plot.h"
 #include "chart/composite.h"
 #include "platform/base/path.h"
 #include "secdb/security.h"

@@ -13,6 +13,7 @@
 #include "platform/win32/modal.h"
 #include "platform/wincore/dialog.h"
 #include "realtime/alertdialogs.h"
+#include "analysis/plots/custom_plot.h"
 #include "chart/chart.h"
 #include "chart/composite.h"
 #include "chart/daterange.h"
