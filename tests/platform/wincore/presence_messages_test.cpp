@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,9 +36,13 @@ constexpr UINT kReportCount = WM_APP + 1;  // prints "count N"
 constexpr UINT kReportState = WM_APP + 2;  // prints "iconic N active <title>"
 constexpr UINT kReportTitle = WM_APP + 3;  // prints "title <text>"
 constexpr UINT kOpenPopup = WM_APP + 4;    // an owned pop-up comes up
+constexpr UINT kSequence = WM_USER + 7;     // wParam counts up from 0
+constexpr UINT kReportOrder = WM_APP + 5;  // prints "in order N" or "out of order at N"
 
 HWND receiver = nullptr;
 std::atomic<int> newestFileCount{0};
+WPARAM nextInSequence = 0;
+bool outOfOrder = false;
 
 void print(const std::string& line) {
   std::printf("%s\n", line.c_str());
@@ -52,6 +58,13 @@ LRESULT receiverProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       return static_cast<LRESULT>(2 * w + 1);
     case kDieNow:
       std::_Exit(0);
+    case kSequence:
+      if (w != nextInSequence) outOfOrder = true;
+      if (!outOfOrder) ++nextInSequence;
+      return 0;
+    case kReportOrder:
+      print((outOfOrder ? "out of order at " : "in order ") + std::to_string(nextInSequence));
+      return 0;
     case kReportCount:
       print("count " + std::to_string(newestFileCount.load()));
       return 0;
@@ -249,6 +262,13 @@ TEST_F(PresenceMessages, APostedMessageReachesTheOtherProcessesWindowExactlyOnce
   EXPECT_FALSE(std::filesystem::exists(listingOf(r.pid())));
 }
 
+TEST_F(PresenceMessages, ManyPostsArriveInTheOrderTheyWereSent) {
+  Receiver r("window");
+  ASSERT_TRUE(r.window());
+  for (WPARAM i = 0; i < 5000; ++i) ASSERT_TRUE(PostMessage(r.window(), kSequence, i, 0)) << i;
+  EXPECT_EQ(r.report(kReportOrder), "in order 5000");
+}
+
 TEST_F(PresenceMessages, MessagesCarryingPointersAreRefusedAndNeverSent) {
   struct Case {
     UINT msg;
@@ -276,6 +296,31 @@ TEST_F(PresenceMessages, MessagesCarryingPointersAreRefusedAndNeverSent) {
     EXPECT_EQ(result, 0u);
   }
   EXPECT_EQ(r.report(kReportTitle), "title Receiver");
+
+  // A caller that skips the check is not obeyed either: the owner checks
+  // the message it reads from its socket.
+  {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(r.window(), &pid);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    const std::string path = socketOf(static_cast<pid_t>(pid));
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    // A post record: kind, handle, message, status, wParam, lParam.
+    struct {
+      uint32_t kind, handle, msg, status;
+      uint64_t wParam;
+      int64_t lParam;
+    } record{1, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(r.window())), WM_SETTEXT, 0, 0, pointer};
+    ASSERT_EQ(::write(fd, &record, sizeof record), static_cast<ssize_t>(sizeof record));
+    record.msg = kReportTitle;
+    record.lParam = 0;
+    ASSERT_EQ(::write(fd, &record, sizeof record), static_cast<ssize_t>(sizeof record));
+    EXPECT_EQ(r.line(), "title Receiver");
+    ::close(fd);
+  }
   char title[80];
   GetWindowText(r.window(), title, sizeof title);
   EXPECT_STREQ(title, "Receiver");
