@@ -46,6 +46,8 @@ struct SentCall {
   LRESULT result = 0;
   bool done = false;
   std::shared_ptr<Queue> sender;
+  // Run instead of the window's procedure (runOnWindowThread).
+  std::function<LRESULT()> fn;
 };
 
 struct Timer {
@@ -335,7 +337,7 @@ void processSent(const std::shared_ptr<Queue>& q) {
       e = findLocked(reinterpret_cast<HWND>(call->hwnd));
       if (e && e->owner != q) e.reset();
     }
-    const LRESULT result = e ? callTarget(e, call->msg, call->wParam, call->lParam) : 0;
+    const LRESULT result = !e ? 0 : call->fn ? call->fn() : callTarget(e, call->msg, call->wParam, call->lParam);
     std::lock_guard lk(st().m);
     call->result = result;
     call->done = true;
@@ -518,6 +520,7 @@ DWORD GetCurrentThreadId() {
 
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!hwnd) return PostThreadMessage(GetCurrentThreadId(), msg, wParam, lParam);
+  if (platform::presence::isForeign(hwnd)) return platform::presence::post(hwnd, msg, wParam, lParam) ? TRUE : FALSE;
   std::shared_ptr<Queue> q;
   {
     std::lock_guard lk(st().m);
@@ -569,14 +572,24 @@ void PostQuitMessage(int exitCode) {
   wake(q);
 }
 
-LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+namespace {
+
+// A call on the window's own thread: directly when that is the caller's,
+// else queued for the owner's loop while the caller handles what is sent to
+// it. False when the window is gone or the limit (real time; nullopt: none)
+// passed first; an abandoned call is still run, its result dropped.
+bool sendLocal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::function<LRESULT()> fn,
+               std::optional<std::chrono::steady_clock::time_point> deadline, LRESULT* result) {
   auto me = myQueue();
   std::shared_ptr<Entry> e = find(hwnd);
   if (!e || !e->owner) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
+    return false;
   }
-  if (e->owner == me) return callTarget(e, msg, wParam, lParam);
+  if (e->owner == me) {
+    *result = fn ? fn() : callTarget(e, msg, wParam, lParam);
+    return true;
+  }
 
   auto call = std::make_shared<SentCall>();
   call->hwnd = e->handle;
@@ -584,13 +597,14 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   call->wParam = wParam;
   call->lParam = lParam;
   call->sender = me;
+  call->fn = std::move(fn);
   std::shared_ptr<Queue> owner = e->owner;
   e.reset();
   {
     std::lock_guard lk(st().m);
     if (!owner->alive) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return 0;
+      return false;
     }
     owner->sent.push_back(call);
   }
@@ -603,9 +617,39 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       lk.lock();
       continue;
     }
-    me->cv.wait(lk);
+    if (!deadline) {
+      me->cv.wait(lk);
+    } else if (me->cv.wait_until(lk, *deadline) == std::cv_status::timeout && !call->done) {
+      SetLastError(ERROR_TIMEOUT);
+      return false;
+    }
   }
-  return call->result;
+  *result = call->result;
+  return true;
+}
+
+}  // namespace
+
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (platform::presence::isForeign(hwnd)) {
+    // As to a window of another thread: no limit but the other's end.
+    platform::presence::send(hwnd, msg, wParam, lParam, std::nullopt, &result);
+    return result;
+  }
+  sendLocal(hwnd, msg, wParam, lParam, {}, std::nullopt, &result);
+  return result;
+}
+
+LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT, UINT timeoutMs,
+                           DWORD_PTR* result) {
+  LRESULT r = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  const bool ok = platform::presence::isForeign(hwnd)
+                      ? platform::presence::send(hwnd, msg, wParam, lParam, deadline, &r)
+                      : sendLocal(hwnd, msg, wParam, lParam, {}, deadline, &r);
+  if (result) *result = ok ? static_cast<DWORD_PTR>(r) : 0;
+  return ok ? TRUE : FALSE;
 }
 
 BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
@@ -864,6 +908,13 @@ bool detachTarget(HWND hwnd) {
 MessageTarget* targetOf(HWND hwnd) {
   auto e = find(hwnd);
   return e ? e->target : nullptr;
+}
+
+bool runOnWindowThread(HWND hwnd, std::function<LRESULT()> fn, LRESULT* result) {
+  LRESULT r = 0;
+  const bool ok = sendLocal(hwnd, WM_NULL, 0, 0, std::move(fn), std::nullopt, &r);
+  if (result) *result = r;
+  return ok;
 }
 
 HWND createMessageWindow(WindowProcedure proc) {

@@ -154,6 +154,23 @@ void PostQuitMessage(int exitCode);
 // do not lock). 0 for a window that does not exist.
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
+// SendMessageTimeout flags: accepted; every call waits at most the limit.
+constexpr UINT SMTO_NORMAL = 0x0000;
+constexpr UINT SMTO_BLOCK = 0x0001;
+constexpr UINT SMTO_ABORTIFHUNG = 0x0002;
+constexpr UINT SMTO_NOTIMEOUTIFNOTHUNG = 0x0008;
+// SendMessage that gives up after timeoutMs of real time (a guard against a
+// hung owner, not program logic, so not on the installed clock): FALSE with
+// ERROR_TIMEOUT then, or with ERROR_INVALID_WINDOW_HANDLE at once when the
+// window or its process is gone. *result gets the procedure's answer.
+//
+// A window of another process (platform/win32/presence.h) is reached by
+// PostMessage, SendMessage and SendMessageTimeout when the message's
+// parameters are plain values (presence::plainValues); any other is refused
+// with ERROR_INVALID_PARAMETER and never leaves this process.
+LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
+                           DWORD_PTR* result);
+
 // Waits for a message of the calling thread's queue. hwnd filters: null for
 // every message of the thread, a window for that window's, HWND_MESSAGE_THREAD
 // for thread messages; min/max filter the message range (both 0: all).
@@ -189,6 +206,9 @@ DWORD GetCurrentThreadId();
 
 inline BOOL PostMessageA(HWND h, UINT m, WPARAM w, LPARAM l) { return PostMessage(h, m, w, l); }
 inline LRESULT SendMessageA(HWND h, UINT m, WPARAM w, LPARAM l) { return SendMessage(h, m, w, l); }
+inline LRESULT SendMessageTimeoutA(HWND h, UINT m, WPARAM w, LPARAM l, UINT f, UINT t, DWORD_PTR* r) {
+  return SendMessageTimeout(h, m, w, l, f, t, r);
+}
 inline BOOL GetMessageA(LPMSG m, HWND h, UINT a, UINT b) { return GetMessage(m, h, a, b); }
 inline BOOL PeekMessageA(LPMSG m, HWND h, UINT a, UINT b, UINT r) { return PeekMessage(m, h, a, b, r); }
 inline LRESULT DispatchMessageA(const MSG* m) { return DispatchMessage(m); }
@@ -220,6 +240,11 @@ HWND attachTarget(MessageTarget* target);
 bool detachTarget(HWND hwnd);
 // The object of a live handle, else null.
 MessageTarget* targetOf(HWND hwnd);
+
+// Runs fn on the thread that owns the window, as a message sent to it would
+// be (at once on that thread; else when its loop takes sent messages, while
+// the caller handles what is sent to it). False when the window is gone.
+bool runOnWindowThread(HWND hwnd, std::function<LRESULT()> fn, LRESULT* result = nullptr);
 
 using WindowProcedure = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
 // A window without a display (message only), owned by the calling thread:

@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "platform/base/atomic_file.h"
+#include "platform/win32/presence_impl.h"
 
 namespace platform::presence {
 namespace {
@@ -56,34 +57,58 @@ bool privateFolder(const std::string& path) {
   return true;
 }
 
-std::string windowsFolder() {
+}  // namespace
+
+std::string detail::windowsFolder() {
   const std::string root = runtimeDirectory();
   if (root.empty()) return {};
   const std::string dir = root + "/windows";
   return privateFolder(dir) ? dir : std::string();
 }
 
-// Field 22 of /proc/<pid>/stat; 0 when it cannot be read.
-uint64_t startTime(uint32_t pid) {
+namespace {
+
+// Fields 3 (the state) and 22 (the start time) of /proc/<pid>/stat.
+bool procStat(uint32_t pid, char* state, uint64_t* started) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
-  if (!std::getline(in, line)) return 0;
+  if (!std::getline(in, line)) return false;
   const size_t close = line.rfind(')');
-  if (close == std::string::npos) return 0;
+  if (close == std::string::npos) return false;
   std::istringstream rest(line.substr(close + 1));
   std::string field;
-  // After the name: the state is field 3, the start time field 22.
-  for (int i = 3; i <= 22; ++i)
-    if (!(rest >> field)) return 0;
-  return std::strtoull(field.c_str(), nullptr, 10);
+  for (int i = 3; i <= 22; ++i) {
+    if (!(rest >> field)) return false;
+    if (i == 3) *state = field.empty() ? '?' : field[0];
+  }
+  *started = std::strtoull(field.c_str(), nullptr, 10);
+  return true;
 }
 
-bool alive(uint32_t pid, uint64_t started) {
+}  // namespace
+
+uint64_t detail::startTime(uint32_t pid) {
+  char state = 0;
+  uint64_t started = 0;
+  return procStat(pid, &state, &started) ? started : 0;
+}
+
+bool detail::alive(uint32_t pid, uint64_t started) {
   if (pid == 0) return false;
   if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
-  const uint64_t now = startTime(pid);
-  return started == 0 || now == 0 || now == started;
+  char state = 0;
+  uint64_t now = 0;
+  if (!procStat(pid, &state, &now)) return true;
+  // A process that ended but is not reaped yet answers nothing any more.
+  if (state == 'Z' || state == 'X') return false;
+  return started == 0 || now == started;
 }
+
+namespace {
+
+using detail::alive;
+using detail::startTime;
+using detail::windowsFolder;
 
 std::string escape(const std::string& s) {
   std::string out;
@@ -114,7 +139,10 @@ std::string unescape(const std::string& s) {
 
 std::string ownFile(const std::string& dir) { return dir + "/" + std::to_string(::getpid()) + ".lst"; }
 
-void atExit() { withdrawAll(); }
+void atExit() {
+  withdrawAll();
+  detail::unlisten();
+}
 
 // Under the lock.
 void rewriteLocked() {
@@ -128,6 +156,8 @@ void rewriteLocked() {
     st().exitHook = true;
     std::atexit(atExit);
   }
+  // Listening first: a listing names a process that can be reached.
+  detail::listen(dir);
   const uint32_t pid = static_cast<uint32_t>(::getpid());
   std::ostringstream out;
   out << kHeader << '\n' << pid << ' ' << startTime(pid) << '\n';
@@ -174,10 +204,12 @@ std::vector<Listing> readOthers(std::optional<uint32_t> onlyPid) {
     std::vector<Listing> got;
     // Files are replaced whole, so one that does not read is stale: its
     // process is gone, its id reused, or it was never a listing.
-    if (readListing(path, pid, got))
+    if (readListing(path, pid, got)) {
       out.insert(out.end(), got.begin(), got.end());
-    else
+    } else {
       ::unlink(path.c_str());
+      detail::forget(dir, pid);
+    }
   };
   if (onlyPid) {
     visit(*onlyPid);
@@ -242,6 +274,13 @@ void withdrawAll() {
   st().windows.clear();
   rewriteLocked();
 }
+
+bool detail::isListed(uint32_t handle) {
+  std::lock_guard lk(st().m);
+  return std::any_of(st().windows.begin(), st().windows.end(), [&](const Own& w) { return w.handle == handle; });
+}
+
+bool listsWindows(uint32_t pid) { return pid != static_cast<uint32_t>(::getpid()) && !readOthers(pid).empty(); }
 
 std::vector<Listing> others() { return readOthers(std::nullopt); }
 

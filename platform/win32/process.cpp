@@ -1,13 +1,17 @@
 #include "platform/win32/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -16,7 +20,10 @@
 
 #include "platform/base/path.h"
 #include "platform/win32/errors.h"
+#include "platform/win32/clock.h"
 #include "platform/win32/message.h"
+#include "platform/win32/presence.h"
+#include "platform/win32/presence_impl.h"
 
 extern char** environ;
 
@@ -190,3 +197,60 @@ std::string findProgram(std::string_view folder, std::initializer_list<std::stri
 }
 
 }  // namespace platform
+
+DWORD WaitForInputIdle(int pid, DWORD limitMs) {
+  auto gone = [pid] {
+    if (platform::processEnded(pid)) return true;
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+    // An ended child that is not reaped yet.
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+    FILE* f = std::fopen(path, "r");
+    if (!f) return false;
+    char line[512] = {};
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    const char* close = read ? std::strrchr(line, ')') : nullptr;
+    return close && (close[1] == ' ') && (close[2] == 'Z' || close[2] == 'X');
+  };
+  if (pid <= 0 || pid == ::getpid()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  const uint32_t id = static_cast<uint32_t>(pid);
+  // Listings are files replaced whole in one folder: its changes wake us.
+  const std::string folder = platform::presence::detail::windowsFolder();
+  int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (watch >= 0 && (folder.empty() || ::inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE | IN_CREATE) < 0)) {
+    ::close(watch);
+    watch = -1;
+  }
+  platform::Clock& clock = platform::currentClock();
+  const uint64_t start = clock.nowMs();
+  DWORD result = WAIT_TIMEOUT;
+  for (;;) {
+    if (platform::presence::listsWindows(id)) {
+      result = 0;
+      break;
+    }
+    if (gone()) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      result = WAIT_FAILED;
+      break;
+    }
+    const uint64_t passed = clock.nowMs() - start;
+    if (limitMs != INFINITE && passed >= limitMs) break;
+    // Looked at again at least this often: the program may end without a
+    // change in the folder, and a test's clock may be moved meanwhile.
+    uint64_t slice = 50;
+    if (limitMs != INFINITE) slice = std::min<uint64_t>(slice, limitMs - passed);
+    pollfd p{watch, POLLIN, 0};
+    if (::poll(&p, watch >= 0 ? 1 : 0, static_cast<int>(slice)) > 0) {
+      char buf[4096];
+      while (::read(watch, buf, sizeof buf) > 0) {
+      }
+    }
+  }
+  if (watch >= 0) ::close(watch);
+  return result;
+}

@@ -20,7 +20,21 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win32/types.h"
 #include "platform/win32/wait.h"
+
+// The Win32 names of waiting for a started program.
+constexpr DWORD INFINITE = 0xFFFFFFFFu;
+constexpr DWORD WAIT_TIMEOUT = 258;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
+
+// Until the started program has announced a top-level window
+// (platform/win32/presence.h), at most limitMs on the installed clock
+// (INFINITE: no limit): 0 once it has, WAIT_TIMEOUT at the limit,
+// WAIT_FAILED (ERROR_INVALID_PARAMETER) at once for a program that has
+// ended or a pid that is no process. The calling thread blocks; its
+// messages wait, as a caller of a start-up wait expects.
+DWORD WaitForInputIdle(int pid, DWORD limitMs);
 
 namespace platform {
 

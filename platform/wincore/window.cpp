@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <mutex>
 
 #include "platform/win32/presence.h"
 #include "platform/wincore/window_impl.h"
@@ -44,9 +45,36 @@ Window* ownWindow(HWND hwnd) {
   return w;
 }
 
+namespace {
+
+// Another process's request for one of our windows, on the window's thread.
+int64_t answerRequest(HWND local, presence::Request request, uint32_t arg) {
+  switch (request) {
+    case presence::Request::Show:
+      return ShowWindow(local, static_cast<int>(arg));
+    case presence::Request::BringToTop:
+      return BringWindowToTop(local);
+    case presence::Request::SetForeground:
+      return SetForegroundWindow(local);
+    case presence::Request::LastActivePopup:
+      return static_cast<int64_t>(reinterpret_cast<uintptr_t>(GetLastActivePopup(local)));
+  }
+  return 0;
+}
+
+}  // namespace
+
 void announceIfTopLevel(Window* w) {
   if (w->isChild() || w->desktop || !w->cls) return;
+  static std::once_flag handler;
+  std::call_once(handler, [] { presence::setRequestHandler(answerRequest); });
   presence::announce(w->hwnd, w->cls->name, w->text);
+}
+
+bool askOwner(HWND foreign, int request, uint32_t arg, int64_t* result) {
+  // A hung program does not hold ours for longer than this.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  return presence::ask(foreign, static_cast<presence::Request>(request), arg, result, deadline);
 }
 
 WPARAM sizeKind(const Window* w) {

@@ -91,6 +91,14 @@ HWND SetActiveWindow(HWND hwnd) {
 HWND GetActiveWindow() { return model().active ? model().active->hwnd : nullptr; }
 
 HWND GetLastActivePopup(HWND hwnd) {
+  if (presence::isForeign(hwnd)) {
+    int64_t local = 0;
+    if (!askOwner(hwnd, static_cast<int>(presence::Request::LastActivePopup), 0, &local) || !local) return nullptr;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    // Its own handle names a window of that process.
+    return presence::foreignHandle(pid, static_cast<uint32_t>(local));
+  }
   Window* w = windowOf(hwnd);
   if (!w || w->isChild()) return w ? hwnd : nullptr;
   Window* root = w;
@@ -105,9 +113,8 @@ HWND GetLastActivePopup(HWND hwnd) {
 
 BOOL SetForegroundWindow(HWND hwnd) {
   if (presence::isForeign(hwnd)) {
-    // Another process's windows are seen, not driven.
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
+    int64_t done = 0;
+    return askOwner(hwnd, static_cast<int>(presence::Request::SetForeground), 0, &done) && done ? TRUE : FALSE;
   }
   Window* w = ownWindow(hwnd);
   if (!w || w->desktop) return FALSE;

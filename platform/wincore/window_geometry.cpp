@@ -3,6 +3,7 @@
 // windows and the screen, and rectangle arithmetic.
 #include <algorithm>
 
+#include "platform/win32/presence.h"
 #include "platform/wincore/window_impl.h"
 
 namespace platform::wincore {
@@ -152,6 +153,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
 }
 
 BOOL BringWindowToTop(HWND hwnd) {
+  if (platform::presence::isForeign(hwnd)) {
+    int64_t done = 0;
+    return askOwner(hwnd, static_cast<int>(platform::presence::Request::BringToTop), 0, &done) && done ? TRUE : FALSE;
+  }
   return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 

@@ -134,6 +134,10 @@ std::string lower(const std::string& s);
 Window* ownWindow(HWND hwnd);
 // A top-level window goes into this process's presence list.
 void announceIfTopLevel(Window* w);
+// A window of another process asked to act (restore, raise, come forward,
+// name its last pop-up): false with the last error when its owner cannot
+// be reached or did not act.
+bool askOwner(HWND foreign, int request, uint32_t arg, int64_t* result);
 // WM_SIZE's kind and WM_MOVE's client position.
 WPARAM sizeKind(const Window* w);
 LPARAM clientPosParam(const Window* w);

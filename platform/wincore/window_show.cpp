@@ -1,5 +1,6 @@
 // Showing and hiding, minimising and maximising, enabling, and the repaints
 // that showing, hiding and moving a window cause.
+#include "platform/win32/presence.h"
 #include "platform/wincore/window_impl.h"
 
 namespace platform::wincore {
@@ -26,6 +27,13 @@ void exposeParent(Window* child, const QRegion& area) {
 using namespace platform::wincore;
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
+  if (platform::presence::isForeign(hwnd)) {
+    int64_t wasVisible = 0;
+    return askOwner(hwnd, static_cast<int>(platform::presence::Request::Show), static_cast<uint32_t>(cmd), &wasVisible) &&
+                   wasVisible
+               ? TRUE
+               : FALSE;
+  }
   Window* w = ownWindow(hwnd);
   if (!w || w->desktop) return FALSE;
   const bool wasVisible = (w->style & WS_VISIBLE) != 0;

@@ -207,4 +207,55 @@ TEST(Messages, SendFromAnotherThreadIsMarshalled) {
   EXPECT_TRUE(DestroyWindow(target));
 }
 
+// A worker's call to a window whose thread does not take messages gives up
+// at its limit; the call is still run later, its answer dropped. Calls that
+// are taken answer; runOnWindowThread runs on the owner's thread.
+TEST(Messages, SendMessageTimeoutGivesUpOnAnOwnerThatDoesNotAnswer) {
+  const DWORD mainThread = GetCurrentThreadId();
+  int calls = 0;
+  HWND target = platform::createMessageWindow([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_USER) return static_cast<LRESULT>(++calls * 10 + w);
+    if (m == WM_USER + 1) PostQuitMessage(0);
+    return DefWindowProc(h, m, w, l);
+  });
+  DWORD_PTR result = 99;
+  EXPECT_TRUE(SendMessageTimeout(target, WM_USER, 1, 0, SMTO_NORMAL, 0, &result));  // own thread: direct
+  EXPECT_EQ(result, 11u);
+
+  BOOL late = TRUE;
+  DWORD lateError = 0;
+  DWORD_PTR lateResult = 99;
+  // The main thread is in join(), not in its loop.
+  std::thread([&] {
+    late = SendMessageTimeout(target, WM_USER, 2, 0, SMTO_ABORTIFHUNG, 50, &lateResult);
+    lateError = GetLastError();
+  }).join();
+  EXPECT_FALSE(late);
+  EXPECT_EQ(lateError, ERROR_TIMEOUT);
+  EXPECT_EQ(lateResult, 0u);
+  EXPECT_EQ(calls, 1);
+
+  BOOL answered = FALSE;
+  DWORD ranOn = 0;
+  LRESULT ran = 0;
+  std::thread t([&] {
+    answered = SendMessageTimeout(target, WM_USER, 3, 0, SMTO_NORMAL, 10000, &result);
+    platform::runOnWindowThread(target, [&] { ranOn = GetCurrentThreadId(); return LRESULT{5}; }, &ran);
+    PostMessage(target, WM_USER + 1, 0, 0);
+  });
+  MSG m{};
+  while (GetMessage(&m, nullptr, 0, 0) > 0) DispatchMessage(&m);
+  t.join();
+  EXPECT_EQ(calls, 3);  // the abandoned call ran first
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(result, 33u);
+  EXPECT_EQ(ranOn, mainThread);
+  EXPECT_EQ(ran, 5);
+
+  EXPECT_TRUE(DestroyWindow(target));
+  EXPECT_FALSE(SendMessageTimeout(target, WM_USER, 0, 0, SMTO_NORMAL, 10000, &result));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  EXPECT_FALSE(platform::runOnWindowThread(target, [] { return LRESULT{1}; }));
+}
+
 }  // namespace

@@ -12,6 +12,8 @@
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   if (argc >= 2 && std::strcmp(argv[1], wincoretest::kChildSwitch) == 0) return wincoretest::childMain(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], wincoretest::kMessageChildSwitch) == 0)
+    return wincoretest::messageChildMain(argc, argv);
   // Windows are listed for other processes: never in the user's folder.
   zevtest::TempDir runtime;
   ::setenv("ZEV_RUNTIME_DIR", runtime.path().c_str(), 0);

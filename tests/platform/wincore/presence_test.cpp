@@ -184,9 +184,10 @@ TEST_F(Presence, OneProcessWaitsUntilTheOthersMainWindowIsClosed) {
   EXPECT_EQ(pid, static_cast<DWORD>(child.pid()));
   EXPECT_EQ(FindWindow("_evclass", "brevant 7 - demo"), main);
   EXPECT_EQ(FindWindow("_EVClass", "Starting"), nullptr);
-  // Seen, not driven.
-  EXPECT_FALSE(PostMessage(main, WM_CLOSE, 0, 0));
-  EXPECT_FALSE(SetForegroundWindow(main));
+  // A message that carries a pointer stays here; a request reaches it.
+  EXPECT_FALSE(PostMessage(main, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Closed")));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_TRUE(SetForegroundWindow(main));
 
   child.say("close\n");
   EXPECT_TRUE(within10s([&] { return !IsWindow(main); }));

@@ -12,6 +12,8 @@ namespace wincoretest {
 
 constexpr const char* kChildSwitch = "--wincore-child";
 int childMain(int argc, char** argv);
+constexpr const char* kMessageChildSwitch = "--wincore-message-child";
+int messageChildMain(int argc, char** argv);
 
 struct Received {
   HWND hwnd;
