@@ -1,7 +1,8 @@
 // A data-service module for the dialog tests: three access numbers (one
 // toll-free, one on a named network), its own set-up, and the service
 // id its set-up chose through GetProperty(-1, 9), read from
-// FAKE_SELECTED_SERVICE (bit 31 set when unset: nothing chosen).
+// FAKE_SELECTED_SERVICE (bit 31 set when unset: nothing chosen), and the
+// host of a network service from FAKE_HOST.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,7 @@ DSM_EXPORT int32_t GetProperty(int32_t, int32_t property) {
     const char* chosen = std::getenv("FAKE_SELECTED_SERVICE");
     return chosen ? std::atoi(chosen) : static_cast<int32_t>(0x80000000u);
   }
+  if (property == 7) return 10;  // seconds a network attempt may take
   if (property == 100) return g_setups;
   return 0;
 }
@@ -56,4 +58,11 @@ DSM_EXPORT int32_t GetInformation(InformationRequest* request, int32_t) {
   request->state = at;
   request->count = found;
   return found > 0 ? 1 : 0;
+}
+// The host of a network service: FAKE_HOST ("host:port"); none without it.
+DSM_EXPORT int32_t GetSocketAddress(int32_t, char* buffer, int32_t size, int32_t* cancelled, void*) {
+  const char* host = std::getenv("FAKE_HOST");
+  if (!cancelled || !host) return 0;
+  std::snprintf(buffer, static_cast<size_t>(size), "%s", host);
+  return 1;
 }
