@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -388,6 +390,8 @@ TEST_F(SessionDialogs, LookUpAsksAboutTheAreaCodeOfOtherNumbers) {
 
 // ----- the modem dialog on zevmodem --------------------------------------------------------------
 
+void paceTick(HWND, UINT, UINT_PTR, DWORD) { std::this_thread::sleep_for(std::chrono::microseconds(1500)); }
+
 class ModemDialog : public SessionDialogs {
  protected:
   void TearDown() override {
@@ -427,12 +431,20 @@ TEST_F(ModemDialog, TheTestReportsReadyOrTheFailedInitialisation) {
     boxes.clear();
     next = 0;
     std::string report;
+    platform::ManualClock clock;
+    std::optional<platform::ScopedClock> scoped;
     steps = {[&](DialogSession& d, VDialog* v) {
       auto* dlg = dynamic_cast<ModemDlg*>(v);
       ASSERT_NE(dlg, nullptr);
       EXPECT_EQ(dlg->modemSilent, 0);  // answered "AT" when it opened
       EXPECT_EQ(d.text(dlg->initEdit->id()), "ATE0V1");
+      // The test's waits on the manual clock, a little real time for each
+      // 50 ms so that the modem's answers keep up.
+      scoped.emplace(clock);
+      const UINT_PTR pace = SetTimer(nullptr, 0, 50, &paceTick);
       EXPECT_TRUE(d.click(dlg->testButton->id()));
+      KillTimer(nullptr, pace);
+      scoped.reset();
       report = dlg->lastReport;
       EXPECT_TRUE(d.enabled(dlg->okButton->id()));
       d.click(dlg->okButton->id());
