@@ -4,8 +4,10 @@
 // of the clock lets a little real time pass for every 50 ms the waits move
 // it on, so that the modem's answers arrive while the clock runs ahead;
 // it also gives the modem's answer to each dial while the dialog waits.
+// The dialog in the redial pause is saved as a picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -24,7 +26,10 @@
 #include "platform/wincore/dialog.h"
 #include "shell/msgbox.h"
 #include "shell/program_settings.h"
+#include "platform/wincore/gdi.h"
+#include "platform/wincore/window.h"
 #include "support/modem/scripted_modem.h"
+#include "support/pictures.h"
 #include "support/test_env.h"
 
 using platform::DialogSession;
@@ -44,6 +49,36 @@ std::string hexOf(const std::string& s) {
   return h;
 }
 
+RECT placeOf(HWND child, HWND top) {
+  RECT r{};
+  GetClientRect(child, &r);
+  MapWindowPoints(child, top, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+SIZE textExtent(HWND control, const std::string& text) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessage(control, WM_GETFONT, 0, 0));
+  HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+  SIZE size{0, 0};
+  GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return size;
+}
+
+// The width of the ink of one colour inside r.
+int inkWidth(const zevtest::Picture& p, const RECT& r, COLORREF ink) {
+  int left = r.right, right = r.left;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      if (p.at(x, y) == ink) {
+        left = std::min(left, x);
+        right = std::max(right, x + 1);
+      }
+  return right > left ? right - left : 0;
+}
+
 struct Pacer {
   DialStatusDlg* dialog = nullptr;
   DialogSession* session = nullptr;
@@ -52,6 +87,9 @@ struct Pacer {
   size_t answered = 0;
   bool cancelInPause = false, cancelled = false;
   std::string leftInPause, outcomeInPause;
+  zevtest::Picture inPause;
+  RECT leftPlace{}, outcomePlace{};
+  SIZE leftExtent{}, outcomeExtent{};
 };
 Pacer g_pacer;
 
@@ -66,6 +104,13 @@ void paceTick(HWND, UINT, UINT_PTR, DWORD) {
   if (dlg->pauses.size() == 1 && g_pacer.leftInPause.empty()) {
     g_pacer.leftInPause = dlg->leftText->getText().str();
     g_pacer.outcomeInPause = dlg->outcomeText->getText().str();
+    // What a person sees during the pause.
+    const HWND top = g_pacer.session->hwnd();
+    g_pacer.inPause = zevtest::saveWindowPicture(top, "session_dial_status_redialing");
+    g_pacer.leftPlace = placeOf(dlg->leftText->hwnd(), top);
+    g_pacer.outcomePlace = placeOf(dlg->outcomeText->hwnd(), top);
+    g_pacer.leftExtent = textExtent(dlg->leftText->hwnd(), g_pacer.leftInPause);
+    g_pacer.outcomeExtent = textExtent(dlg->outcomeText->hwnd(), g_pacer.outcomeInPause);
     if (g_pacer.cancelInPause && !g_pacer.cancelled) {
       g_pacer.cancelled = true;
       g_pacer.session->click(dlg->cancelButton->id());
@@ -154,6 +199,13 @@ TEST_F(ModemDial, BusyThenConnect2400RedialsAfterItsPause) {
   EXPECT_EQ(g_pacer.outcomeInPause, app::idText(2166));
   EXPECT_EQ(o.shown, app::idText(2164) + "2400");
   EXPECT_EQ(terminal->connectSpeed(), 2400);
+  // The picture in the pause: "Redialing..." and the outcome, each as wide
+  // as its font draws it, where their controls lie.
+  const zevtest::Picture& p = g_pacer.inPause;
+  ASSERT_TRUE(zevtest::notBlank(p)) << p.error;
+  const COLORREF ink = GetSysColor(COLOR_WINDOWTEXT);
+  EXPECT_NEAR(inkWidth(p, g_pacer.leftPlace, ink), g_pacer.leftExtent.cx, 2);
+  EXPECT_NEAR(inkWidth(p, g_pacer.outcomePlace, ink), g_pacer.outcomeExtent.cx, 2);
   for (const std::string& shown : o.countdown) EXPECT_GT(std::stoi(shown), 0) << shown;
 }
 
