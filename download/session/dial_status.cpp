@@ -106,6 +106,11 @@ DialStatusDlg::DialStatusDlg(VWindow* parent, Service* s, Terminal* t)
   cancelButton->uponClick(this, &DialStatusDlg::onCancel);
   setFontForControls(dialogFont());
   putText(service ? service->name.c_str() : "");
+  if (!terminal || !service) {
+    // Nothing to bring up: no attempt loop would end the run.
+    state = Stopped;
+    return;
+  }
   start();
   alignWindow(parent, vcl::AlignBottom | vcl::AlignVCenter);
   modal();

@@ -127,6 +127,18 @@ class NetworkDial : public zevtest::IsolatedTest {
   std::vector<uint32_t> pauses;
 };
 
+TEST_F(NetworkDial, WithoutATerminalThereIsNoAttemptAndNoModalRun) {
+  bool shown = false;
+  ScopedModalResponder responder([&](const ModalRequest&) -> INT_PTR {
+    shown = true;
+    return IDCANCEL;
+  });
+  DialStatusDlg dlg(view.get(), &service, nullptr);
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(dlg.result(), 0);
+  EXPECT_EQ(dlg.attempts, 0);
+}
+
 TEST_F(NetworkDial, TheModulesLoopbackAddressConnects) {
   Listener listener;
   ::setenv("FAKE_HOST", ("127.0.0.1:" + std::to_string(listener.port())).c_str(), 1);
