@@ -510,3 +510,53 @@ TEST_F(ModemDialog, OkStoresTheStringsAndSwitches) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModemDialog, ASilentModemIsReportedAtOpeningAndTheTestAsksFirst) {
+  startModem("default SILENT\n");
+  platform::ManualClock clock;  // nothing answers: the probes take no time
+  platform::ScopedClock scoped(clock);
+  boxAnswer = IDNO;
+  size_t boxesAtOpening = 0;
+  steps = {[&](DialogSession& d, VDialog* v) {
+    auto* dlg = dynamic_cast<ModemDlg*>(v);
+    EXPECT_EQ(dlg->modemSilent, 1);
+    boxesAtOpening = boxes.size();
+    const std::string before = modem->received();
+    EXPECT_TRUE(d.click(dlg->testButton->id()));  // No: no test
+    EXPECT_EQ(modem->received(), before);
+    EXPECT_TRUE(d.enabled(dlg->testButton->id()));
+    d.click(dlg->cancelButton->id());
+  }};
+  ModemDlg dlg(nullptr, &service);
+  ASSERT_EQ(boxesAtOpening, 1u);
+  EXPECT_EQ(boxes[0].text, app::idText(4105) + app::idText(4104));
+  EXPECT_EQ(boxes[0].caption, app::idText(2100));
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text, app::idText(4185));
+  EXPECT_EQ(modem->received(), "AT\r\nAT\r\nAT\r\n");  // three probes
+}
+
+TEST_F(ModemDialog, SetUpRunsTheTerminalsModemCheckAndEnablesTheButtonsAgain) {
+  startModem("default OK\n");
+  platform::ManualClock clock;
+  std::optional<platform::ScopedClock> scoped;
+  steps = {[&](DialogSession& d, VDialog* v) {
+    auto* dlg = dynamic_cast<ModemDlg*>(v);
+    scoped.emplace(clock);
+    const UINT_PTR pace = SetTimer(nullptr, 0, 50, &paceTick);
+    EXPECT_TRUE(d.click(dlg->setUpButton->id()));
+    KillTimer(nullptr, pace);
+    scoped.reset();
+    for (int id : {dlg->testButton->id(), dlg->setUpButton->id(), dlg->okButton->id(), dlg->helpButton->id()})
+      EXPECT_TRUE(d.enabled(id)) << id;
+    d.click(dlg->cancelButton->id());
+  }};
+  ModemDlg dlg(nullptr, &service);
+  const std::string got = modem->received();
+  for (const char* command : {"ATI0\r", "ATI1\r", "ATI2\r", "AT&Q0\r"})
+    EXPECT_NE(got.find(command), std::string::npos) << command;
+}
+
+}  // namespace
