@@ -1,8 +1,10 @@
 // The price columns of a Security: growth, single fields, whole records,
 // putRec with its gap filling, and the empty records.
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "calendar/barcursor.h"
 #include "calendar/tradingmask.h"
@@ -108,15 +110,20 @@ bool isMissing(float v) { return v == MISSING_VALUE_FLOAT; }
 // Appending daily records steps the calendar once per record.
 DateValue nextTradingDayUtc(DateValue v, TradingDayMask mask) {
   if (v < FIRST_SECONDS_VALUE || v > LAST_DATE_VALUE - 8u * SECONDS_PER_DAY) return 0;
-  const int k = tradingDaysPerWeek(mask);
-  if (k == 0) return 0;
-  if (k == 1) return v + SECONDS_PER_WEEK;
-  int weekday = int(((v - FIRST_SECONDS_VALUE) / SECONDS_PER_DAY) % 7) + 1;  // 1900-01-01 was a Monday
-  for (int d = 1; d <= 7; ++d) {
-    weekday = weekday % 7 + 1;
-    if (maskTrades(mask, weekday)) return v + DateValue(d) * SECONDS_PER_DAY;
+  // The trading weekdays as bits (bit 0 Monday); without a branch per day,
+  // as maskTrades reads them.
+  unsigned days = 0x1F;
+  if (!(mask & 0x01)) {
+    days = unsigned((mask & 0x40) != 0) | unsigned((mask & 0x20) == 0) << 1 | unsigned((mask & 0x10) == 0) << 2 |
+           unsigned((mask & 0x08) == 0) << 3 | unsigned((mask & 0x04) != 0) << 4 |
+           unsigned((mask & 0x02) != 0) << 5 | unsigned((mask & 0x80) != 0) << 6;
   }
-  return 0;
+  if (days == 0) return 0;
+  if ((days & (days - 1)) == 0) return v + SECONDS_PER_WEEK;  // one day a week
+  const unsigned weekday = unsigned(((v - FIRST_SECONDS_VALUE) / SECONDS_PER_DAY) % 7) + 1;  // 1900-01-01 was a Monday
+  // Bit 0 of the shifted pair of weeks is the day after v.
+  const unsigned ahead = (days | days << 7) >> weekday;
+  return v + DateValue(std::countr_zero(ahead) + 1) * SECONDS_PER_DAY;
 }
 
 }  // namespace
@@ -462,17 +469,31 @@ int32_t Security::fillGap(int32_t i, DateValue targetValue) {
     period = storedPeriod = decided;
   }
 
+  const bool minuteBars = period == PERIOD_INTRADAY;
+  const PeriodCode p = PeriodCode(period);
+  const bool dailyMask = !minuteBars && (p & 1) == 0;
+  // A record on the next trading day, as records arrive in date order: the
+  // walk below would make one step and fill nothing (a daily mask's
+  // period end is the day itself).
+  if (dailyMask) {
+    const DateValue next = nextTradingDayUtc(dateValueFromJulian(last), p);
+    const DateValue wanted = dateValueFromJulian(targetValue);
+    if (next != 0 && next >= wanted) {
+      if (i >= MAX_RECORDS) return -1;
+      return next == wanted ? i : -2;
+    }
+  }
+
   Date cursor(last);
   Date target(targetValue);
-  const bool minuteBars = period == PERIOD_INTRADAY;
   const SESSION_INFO* session = sessionRecord();
   const HOLIDAYS_INFO* holidays = holidayList();
-  const PeriodCode p = PeriodCode(period);
   const TradingDayMask mask = TradingDayMask(storedPeriod);
-  const bool dailyMask = !minuteBars && (p & 1) == 0;
   // Minute bars: each step to the next bar's stamp; the rules stay as they
-  // are while the gap is filled.
-  BarCursor bars(cursor, barLength, session, holidays, barZone, BarCursor::Mark::Stamp);
+  // are while the gap is filled. Others never step it: no session is
+  // looked up for them.
+  std::optional<BarCursor> bars;
+  if (minuteBars) bars.emplace(cursor, barLength, session, holidays, barZone, BarCursor::Mark::Stamp);
   auto step = [&](Date& d) {
     if (dailyMask && d.zone == ZONE_NONE) {
       if (const DateValue next = nextTradingDayUtc(d.value, p)) {
@@ -481,7 +502,7 @@ int32_t Security::fillGap(int32_t i, DateValue targetValue) {
       }
     }
     if (minuteBars) {
-      bars.next();  // d is the cursor
+      bars->next();  // d is the cursor
     } else {
       d.addPeriodUnits(1, p, ZONE_OWN);
       d.setToLastTradingDayOfPeriod(p, mask, ZONE_OWN);

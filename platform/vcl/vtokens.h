@@ -191,7 +191,7 @@ class VTokenStream : public VToFromStream {
   size_t textAt_ = 0;  // where it begins
 };
 
-class VTagStream : public VTokenStream {
+class VTagStream final : public VTokenStream {
   VCL_CLASS(VTagStream)
 
  public:

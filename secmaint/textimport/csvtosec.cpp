@@ -126,7 +126,21 @@ DateValue dateOfNumberText(const char* text, size_t length) {
   for (size_t i = 0; i < y; ++i) year = year * 10 + v[i];
   if (length == 6) year += year < 10 ? 2000 : 1900;
   if (year < 100) return 1;  // a four-digit year before 1900
-  return dateValueAtNoon(v[y] * 10 + v[y + 1], v[y + 2] * 10 + v[y + 3], year);
+  const int month = v[y] * 10 + v[y + 1], day = v[y + 2] * 10 + v[y + 3];
+  // Within a month (whatever its number) the noon moves by a day per day,
+  // so a text of lines in date order computes each month once; only for a
+  // month whose days 0 to 99 all lie inside the date range.
+  thread_local int lastYear = -1, lastMonth = -1;
+  thread_local DateValue firstNoon = 0;
+  if (year != lastYear || month != lastMonth) {
+    lastYear = year;
+    lastMonth = month;
+    const DateValue f = dateValueAtNoon(month, 1, year);
+    const bool inside = f >= FIRST_SECONDS_VALUE + SECONDS_PER_DAY && f <= LAST_DATE_VALUE - 100u * SECONDS_PER_DAY;
+    firstNoon = inside ? f : 0;
+  }
+  if (firstNoon == 0) return dateValueAtNoon(month, day, year);
+  return day == 0 ? firstNoon - SECONDS_PER_DAY : firstNoon + DateValue(day - 1) * SECONDS_PER_DAY;
 }
 
 }  // namespace textimport

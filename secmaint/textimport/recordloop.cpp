@@ -35,8 +35,39 @@ bool integerValue(std::string_view text, int32_t& out) {
   return true;
 }
 
+// Up to seven digits with their point: the digits as an integer and the
+// power of ten are both exact in a float, so one division rounds as
+// from_chars does (the quotient correctly rounded); false for anything else.
+bool shortRealValue(std::string_view text, float& out) {
+#if FLT_EVAL_METHOD == 0
+  static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+  if (text.size() > 8) return false;
+  uint32_t m = 0;
+  int digits = 0, decimals = 0;
+  bool point = false;
+  for (const char c : text) {
+    if (c == '.') {
+      if (point) return false;
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9' || ++digits > 7) return false;
+    m = m * 10 + uint32_t(c - '0');
+    decimals += point;
+  }
+  if (digits == 0) return false;
+  out = float(m) / kPowers[decimals];
+  return true;
+#else
+  (void)text;
+  (void)out;
+  return false;
+#endif
+}
+
 bool realValue(std::string_view text, float& out) {
   if (text.empty()) return false;
+  if (shortRealValue(text, out)) return true;
   float v = 0;
   std::from_chars_result r;
   if (text[0] == '.') {

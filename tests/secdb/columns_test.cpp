@@ -63,6 +63,33 @@ TEST(PutRec, GapFillingStepsEveryMaskLikeTheCalendar) {
   }
 }
 
+TEST(PutRec, AppendingDayByDayStepsEveryMaskLikeTheCalendar) {
+  // Each record on the next trading day: no gap, no empty record; a day the
+  // mask skips, or the next day an hour early, is refused.
+  for (int maskValue : {0x44, 0x46, 0xC6, 0x40, 0x78}) {
+    SCOPED_TRACE(maskValue);
+    const TradingDayMask mask = TradingDayMask(maskValue);
+    Security s;
+    s.storedPeriod = s.period = mask;
+    Date d(day(2023, 12, 20));
+    while (!d.isTradingDay(mask, ZONE_NONE)) d.addDays(1);
+    ASSERT_EQ(put(s, rec(d.value, 1.0f)), 0);
+    for (int k = 1; k <= 25; ++k) {
+      Date skipped(d.value + SECONDS_PER_DAY);
+      d.addTradingDays(1, mask, ZONE_NONE);
+      if (skipped.value < d.value) {
+        EXPECT_EQ(put(s, rec(skipped.value, 3.0f)), -2) << k;
+      }
+      EXPECT_EQ(put(s, rec(d.value - 3600, 3.0f)), -2) << k;
+      ASSERT_EQ(put(s, rec(d.value, 2.0f)), k);
+      EXPECT_EQ(text(s.dateAt(k)), text(d.value));
+    }
+    EXPECT_EQ(s.recordCount, 26);
+    EXPECT_EQ(s.emptyRecordCount(), 0);
+    EXPECT_EQ(s.endDate().value, d.value);
+  }
+}
+
 TEST(PutRec, RefusedDatesAndIndexes) {
   struct Case {
     const char* what;

@@ -1,6 +1,7 @@
 // Layout detection and date numbers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,27 @@ TEST(Dates, NumbersOfSixAndEightDigits) {
       {"980231", dateValueFromYmdText("980231")}, {"18991231", dateValueFromYmdText("18991231")},
   };
   for (const auto& c : cases) EXPECT_EQ(dateOfNumberText(c.text, std::strlen(c.text)), c.expected) << c.text;
+}
+
+TEST(Dates, EveryEightDigitNumberAsTheCalendarComputesIt) {
+  // Every month and day number of the years around the date range's ends,
+  // in order and then one day of each month in turn.
+  char text[16];
+  int checked = 0;
+  for (int year : {1899, 1900, 1901, 1998, 2024, 2035, 2036, 2037}) {
+    for (int month = 0; month <= 99; ++month)
+      for (int day = 0; day <= 99; ++day) {
+        std::snprintf(text, sizeof text, "%04d%02d%02d", year, month, day);
+        ASSERT_EQ(dateOfNumberText(text, 8), dateValueFromYmdText(text)) << text;
+        ++checked;
+      }
+    for (int day = 0; day <= 99; ++day)
+      for (int month = 0; month <= 99; ++month) {
+        std::snprintf(text, sizeof text, "%04d%02d%02d", year, month, day);
+        ASSERT_EQ(dateOfNumberText(text, 8), dateValueFromYmdText(text)) << text;
+      }
+  }
+  EXPECT_EQ(checked, 8 * 100 * 100);
 }
 
 TEST(Detection, EachObjectKeepsItsOwnHeaderLayout) {

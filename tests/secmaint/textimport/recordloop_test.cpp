@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -55,6 +56,35 @@ TEST_F(ImportTest, OneSecurityReadsEveryRecord) {
   EXPECT_EQ(s.openInterestFlag, 0);
   // Three weekdays: Monday and Friday are added to what was seen.
   EXPECT_EQ(s.period & 0x44, 0x44);
+}
+
+TEST_F(ImportTest, RealsReadAsFromCharsReadsThem) {
+  // Short and long reals, a leading and a trailing point: each price is the
+  // float from_chars makes of the same digits.
+  const char* prices[][4] = {
+      {"0.1", ".5", "10.", "1234.567"},
+      {"12345.678", "0.0000001", "3.1415927", "9999.999"},
+      {"16777.217", "0.3", "8388609.5", "00012.50"},
+  };
+  std::string text;
+  for (int k = 0; k < 3; ++k) {
+    std::string rest;
+    for (const char* p : prices[k]) rest += std::string(p) + " ";
+    text += line(wd(k), (rest + "1000").c_str());
+  }
+  CsvToSecFilter f(writeText("reals.txt", text).c_str());
+  Security s;
+  ASSERT_EQ(f.importFile(&s, 0), 1);
+  ASSERT_EQ(s.recordCount, 3);
+  for (int k = 0; k < 3; ++k) {
+    const float got[4] = {s.openAt(k), s.highAt(k), s.lowAt(k), s.closeAt(k)};
+    for (int c = 0; c < 4; ++c) {
+      const std::string digits = prices[k][c][0] == '.' ? std::string("0") + prices[k][c] : prices[k][c];
+      float want = 0;
+      std::from_chars(digits.data(), digits.data() + digits.size(), want);
+      EXPECT_EQ(got[c], want) << prices[k][c];
+    }
+  }
 }
 
 TEST_F(ImportTest, DatesGoingBackwardsAskWhetherToSkip) {
