@@ -1,0 +1,241 @@
+// The ticker control in a host: registration under its class ids, the
+// stream's bytes and a round trip, a container refusing an edit, and what
+// the window shows after ticks on the injected clock.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/ole/olectl.h"
+#include "platform/ole/persist.h"
+#include "platform/win32/clock.h"
+#include "platform/win32/message.h"
+#include "platform/win32/module.h"
+#include "platform/win32/registry.h"
+#include "support/pictures.h"
+#include "support/test_env.h"
+#include "ticker/tickerctrl_ids.h"
+
+namespace {
+
+using namespace zevticker;
+
+HRESULT callEntry(const char* entry) {
+  HMODULE m = LoadLibrary(kModuleFile);
+  if (!m) return E_FAIL;
+  auto fn = procAddress<HRESULT (*)()>(m, entry);
+  const HRESULT hr = fn ? fn() : E_FAIL;
+  FreeLibrary(m);
+  return hr;
+}
+
+std::string valueOf(const std::string& path, const char* name = nullptr) {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "<no key>";
+  char buf[1024] = {};
+  DWORD type = 0, size = sizeof buf - 1;
+  const bool ok = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return ok ? std::string(buf) : "<no value>";
+}
+
+std::string bytesOf(IStream* s) {
+  std::string out(static_cast<size_t>(s->Size()), '\0');
+  s->Seek(0, STREAM_SEEK_SET, nullptr);
+  ULONG got = 0;
+  s->Read(out.data(), static_cast<ULONG>(out.size()), &got);
+  out.resize(got);
+  return out;
+}
+
+class Ticker : public zevtest::IsolatedTest {
+ protected:
+  void SetUp() override {
+    zevtest::IsolatedTest::SetUp();
+    AfxEnableControlContainer();
+    ASSERT_EQ(callEntry("DllRegisterServer"), S_OK);
+    static HBRUSH grey = ::CreateSolidBrush(RGB(192, 192, 192));
+    ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0, nullptr, grey), "Host", WS_POPUP | WS_VISIBLE, 0, 0, 480,
+                              120, nullptr, nullptr));
+  }
+  COleControl* make(CWnd& wnd, UINT id = 10, RECT r = RECT{0, 0, 400, 40}) {
+    EXPECT_TRUE(wnd.CreateControl(kTickerClass, "Ticker", WS_VISIBLE, r, &host, id));
+    return AfxControlOf(&wnd);
+  }
+  template <class T>
+  static T* query(COleControl* c, const IID& iid) {
+    void* p = nullptr;
+    EXPECT_EQ(c->InternalQueryInterface(iid, &p), S_OK);
+    return static_cast<T*>(p);
+  }
+  CWnd host;
+};
+
+TEST_F(Ticker, RegistersUnderItsOwnClassIdsAndIsCreatedByThemAndByItsProgramId) {
+  const std::string ctl = "CLSID\\{BBA04EF4-A9F0-47DC-BBEE-F0E7D558B4BA}";
+  const std::string page = "CLSID\\{E9240DDF-E184-4D53-9C36-898DE2AD0458}";
+  EXPECT_EQ(valueOf(ctl), "ZEV Ticker");
+  EXPECT_EQ(valueOf(ctl + "\\ProgID"), "ZEV.TickerCtrl.1");
+  EXPECT_EQ(valueOf(ctl + "\\MiscStatus\\1"), "131473");
+  EXPECT_EQ(valueOf(ctl + "\\InprocServer32", "ThreadingModel"), "Apartment");
+  EXPECT_EQ(valueOf(page), "ZEV_SymbolListPage Class");
+  EXPECT_EQ(valueOf(page + "\\InprocServer32", "ThreadingModel"), "Both");
+  EXPECT_EQ(valueOf("ZEV.TickerCtrl\\CurVer"), "ZEV.TickerCtrl.1");
+  EXPECT_EQ(valueOf("CLSID\\{27FCA7D6-0000-0000-0000-000000000000}"), "<no key>");
+  CLSID byName{};
+  ASSERT_EQ(CLSIDFromProgID(kProgIdUnversioned, &byName), S_OK);
+  EXPECT_TRUE((std::memcmp(&byName, &kTickerClass, sizeof(CLSID)) == 0));
+  CWnd a, b;
+  EXPECT_NE(make(a), nullptr);
+  EXPECT_TRUE(b.CreateControl(byName, "Ticker", WS_VISIBLE, RECT{0, 40, 400, 80}, &host, 11));
+  a.DestroyWindow();
+  b.DestroyWindow();
+
+  EXPECT_EQ(callEntry("DllUnregisterServer"), S_OK);
+  EXPECT_EQ(valueOf(ctl), "<no key>");
+  EXPECT_EQ(valueOf(page), "<no key>");
+  EXPECT_EQ(valueOf("ZEV.TickerCtrl"), "<no key>");
+  EXPECT_NE(valueOf("CLSID"), "<no key>") << "the root stays";
+  EXPECT_EQ(callEntry("DllUnregisterServer"), S_OK) << "also when parts are gone";
+}
+
+TEST_F(Ticker, SavesElevenRecordsInOrderAndANewControlLoadsThemBack) {
+  CWnd first, second;
+  COleControl* a = make(first);
+  ASSERT_NE(a, nullptr);
+  COleDispatchDriver da(a->GetIDispatch(FALSE), FALSE);
+  // The window's first size may have rearranged the rows: back to the defaults.
+  ASSERT_EQ(da.SetProperty(kDispRowsSymbol, VT_I4, 1), S_OK);
+  ASSERT_EQ(da.SetProperty(kDispRowsNews, VT_I4, 1), S_OK);
+  IStream* m = nullptr;
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &m), S_OK);
+  LONG saved = -1;
+  ASSERT_EQ(da.InvokeHelper(kDispSave, DISPATCH_METHOD, VT_I4, &saved, reinterpret_cast<const BYTE*>(VTS_UNKNOWN),
+                            static_cast<IUnknown*>(m)),
+            S_OK);
+  EXPECT_EQ(saved, S_OK);
+  std::string bytes = bytesOf(m);
+  ASSERT_GE(bytes.size(), 12u);
+  EXPECT_EQ(bytes.substr(0, 4), std::string("\x02\x02\x00\x00", 4));
+  // Walk the records: rows 1, rows 1, headlines 1, speed 2, direction 0, font, four colours, the list.
+  size_t at = 12;
+  auto vt = [&]() {
+    uint16_t t = 0;
+    std::memcpy(&t, bytes.data() + at, 2);
+    at += 2;
+    return t;
+  };
+  auto i4 = [&]() {
+    int32_t v = 0;
+    std::memcpy(&v, bytes.data() + at, 4);
+    at += 4;
+    return v;
+  };
+  for (int32_t want : {1, 1, 1, 2, 0}) {
+    EXPECT_EQ(vt(), VT_I4);
+    EXPECT_EQ(i4(), want);
+  }
+  EXPECT_EQ(vt(), VT_DISPATCH) << "the font";
+  CLSID fontClass{};
+  std::memcpy(&fontClass, bytes.data() + at, sizeof fontClass);
+  EXPECT_TRUE((std::memcmp(&fontClass, &CLSID_StdFont, sizeof(CLSID)) == 0));
+  at += sizeof fontClass;
+  at += 10 + static_cast<unsigned char>(bytes[at + 9]);  // the font's own data
+  for (uint32_t want : {0x00FFFFE1u, 0u, 0x00FF0000u, 0x000000FFu}) {
+    EXPECT_EQ(vt(), VT_UI4);
+    EXPECT_EQ(static_cast<uint32_t>(i4()), want);
+  }
+  EXPECT_EQ(vt(), VT_BSTR);
+  EXPECT_EQ(i4(), 9) << "the list's bytes and a wide zero";
+  EXPECT_EQ(bytes.substr(at), std::string("$INDU\0\0\0\0", 9));
+
+  // Changed values come back in a new control.
+  ASSERT_EQ(da.SetProperty(kDispNewsHeadline, VT_I4, 0), S_OK);
+  ASSERT_EQ(da.SetProperty(kDispRowsSymbol, VT_I4, 3), S_OK);
+  ASSERT_EQ(da.SetProperty(kDispGainColor, VT_UI4, 0x00008000u), S_OK);
+  ASSERT_EQ(da.SetProperty(kDispSpeed, VT_I4, 3), S_OK);
+  VARIANT list = platform::ole::varBytes("IBM\0MSFT\0\0", 10);
+  ASSERT_EQ(da.SetProperty(kDispSymbolList, VT_VARIANT, &list), S_OK);
+  VariantClear(&list);
+  m->SetSize(0);
+  m->Seek(0, STREAM_SEEK_SET, nullptr);
+  auto* persist = query<IPersistStreamInit>(a, IID_IPersistStreamInit);
+  ASSERT_EQ(persist->Save(m, TRUE), S_OK);
+  m->Seek(0, STREAM_SEEK_SET, nullptr);
+  COleControl* b = make(second, 11, RECT{0, 40, 400, 80});
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(query<IPersistStreamInit>(b, IID_IPersistStreamInit)->Load(m), S_OK);
+  COleDispatchDriver db(b->GetIDispatch(FALSE), FALSE);
+  LONG n = 0;
+  db.GetProperty(kDispRowsSymbol, VT_I4, &n);
+  EXPECT_EQ(n, 3);
+  db.GetProperty(kDispNewsHeadline, VT_I4, &n);
+  EXPECT_EQ(n, 0);
+  db.GetProperty(kDispSpeed, VT_I4, &n);
+  EXPECT_EQ(n, 3);
+  uint32_t c = 0;
+  db.GetProperty(kDispGainColor, VT_UI4, &c);
+  EXPECT_EQ(c, 0x00008000u);
+  BSTR got = nullptr;
+  db.GetProperty(kDispSymbolList, VT_BSTR, &got);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(got), SysStringByteLen(got)), std::string("IBM\0MSFT\0\0", 10));
+  SysFreeString(got);
+  m->Release();
+}
+
+TEST_F(Ticker, AContainerRefusingTheGainColourKeepsItAndThePutAnswersSFalse) {
+  CWnd wnd;
+  COleControl* t = make(wnd);
+  ASSERT_NE(t, nullptr);
+  COleDispatchDriver d(t->GetIDispatch(FALSE), FALSE);
+  platform::ole::PropertyNotifySink sink;
+  std::vector<DISPID> changed;
+  sink.onRequestEdit = [](DISPID id) { return id != kDispGainColor; };
+  sink.onChanged = [&](DISPID id) { changed.push_back(id); };
+  ASSERT_EQ(sink.Connect(t->GetIDispatch(FALSE)), S_OK);
+  EXPECT_EQ(d.SetProperty(kDispGainColor, VT_UI4, 0x00123456u), S_FALSE);
+  uint32_t c = 0;
+  d.GetProperty(kDispGainColor, VT_UI4, &c);
+  EXPECT_EQ(c, 0x00FF0000u);
+  EXPECT_EQ(d.SetProperty(kDispLossColor, VT_UI4, 0x00123456u), S_OK);
+  EXPECT_EQ(changed, std::vector<DISPID>{kDispLossColor});
+  sink.Disconnect();
+}
+
+TEST_F(Ticker, TicksOnTheInjectedClockScrollTheTitleInFromTheRightEdge) {
+  platform::ManualClock clock(0);
+  platform::ScopedClock scoped(clock);
+  ::SetCursorPos(1000, 1000);  // not over the control
+  CWnd wnd;
+  COleControl* t = make(wnd);
+  ASSERT_NE(t, nullptr);
+  COleDispatchDriver d(t->GetIDispatch(FALSE), FALSE);
+  ASSERT_EQ(d.SetProperty(kDispSpeed, VT_I4, 3), S_OK);
+  platform::pumpMessages();
+  // Fifty ticks of 3 pixels: the title's box began at the right edge.
+  clock.advance(50 * 20);
+  platform::pumpMessages();
+  UpdateWindow(host.GetSafeHwnd());
+  const zevtest::Picture p = zevtest::saveWindowPicture(host.GetSafeHwnd(), "ticker-control-scrolled");
+  ASSERT_FALSE(p.empty()) << p.error;
+  EXPECT_TRUE(zevtest::notBlank(p));
+  const COLORREF back = RGB(0xE1, 0xFF, 0xFF);
+  EXPECT_TRUE(zevtest::holds(p, RECT{0, 0, 400, 40}, back, 400 * 20)) << "the control's background";
+  const int boxStart = 400 - 150;
+  EXPECT_TRUE(zevtest::holds(p, RECT{boxStart + 8, 0, 400, 40}, RGB(0, 0, 0), 20)) << "the title's text";
+  EXPECT_FALSE(zevtest::holds(p, RECT{0, 0, boxStart, 40}, RGB(0, 0, 0), 1)) << "nothing left of its box yet";
+  // The title reads the application name first: its box is wider than the window's remaining strip.
+  RECT titleRow{boxStart, 0, 400, 12};
+  EXPECT_GT(p.count(RGB(0, 0, 0), &titleRow), 60);
+  // Speed 0 freezes everything.
+  ASSERT_EQ(d.SetProperty(kDispSpeed, VT_I4, 0), S_OK);
+  clock.advance(50 * 20);
+  platform::pumpMessages();
+  UpdateWindow(host.GetSafeHwnd());
+  const zevtest::Picture q = zevtest::saveWindowPicture(host.GetSafeHwnd(), "ticker-control-paused");
+  ASSERT_FALSE(q.empty()) << q.error;
+  EXPECT_EQ(q.pixels, p.pixels) << "paused";
+  wnd.DestroyWindow();
+}
+
+}  // namespace
