@@ -239,3 +239,86 @@ TEST_F(Ticker, TicksOnTheInjectedClockScrollTheTitleInFromTheRightEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stream of the given bytes.
+IStream* streamOf(const std::string& bytes) {
+  IStream* s = nullptr;
+  EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &s), S_OK);
+  ULONG n = 0;
+  s->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &n);
+  s->Seek(0, STREAM_SEEK_SET, nullptr);
+  return s;
+}
+std::string le32(uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+std::string le16(uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); }
+std::string longRecord(int32_t v) { return le16(VT_I4) + le32(static_cast<uint32_t>(v)); }
+
+TEST_F(Ticker, LoadTakesLaterVersionsWithoutExtentAndStopsAtADamagedOrForeignRecord) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int32_t rows, news;  // what stands after Load
+  };
+  const std::string extent = le32(1000) + le32(500);
+  CLSID foreign = kTickerClass;
+  const std::string foreignFont = le16(VT_DISPATCH) + std::string(reinterpret_cast<const char*>(&foreign), sizeof foreign);
+  const Case cases[] = {
+      {"version 0x203 reads its records from offset 4", le32(0x203) + longRecord(3) + longRecord(2), 3, 2},
+      {"a string count beyond the stream", le32(0x202) + extent + longRecord(4) + longRecord(1) + le16(VT_BSTR) +
+                                               le32(0x7FFFFFF0u) + "ab",
+       4, 1},
+      {"a font record naming another class",
+       le32(0x202) + extent + longRecord(2) + longRecord(0) + longRecord(1) + longRecord(2) + longRecord(0) +
+           foreignFont + le16(VT_UI4) + le32(0x123456),
+       2, 0},
+  };
+  int id = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CWnd wnd;
+    COleControl* t = make(wnd, static_cast<UINT>(id++));
+    ASSERT_NE(t, nullptr);
+    COleDispatchDriver d(t->GetIDispatch(FALSE), FALSE);
+    const SIZE before = t->GetExtent();
+    IStream* s = streamOf(c.bytes);
+    query<IPersistStreamInit>(t, IID_IPersistStreamInit)->Load(s);
+    s->Release();
+    LONG n = -1;
+    d.GetProperty(kDispRowsSymbol, VT_I4, &n);
+    EXPECT_EQ(n, c.rows) << "what came before stays applied";
+    d.GetProperty(kDispRowsNews, VT_I4, &n);
+    EXPECT_EQ(n, c.news);
+    uint32_t back = 0;
+    d.GetProperty(kDispBackColor, VT_UI4, &back);
+    EXPECT_EQ(back, 0x00FFFFE1u) << "nothing after the bad record";
+    if (c.bytes.substr(0, 4) == le32(0x203)) {
+      EXPECT_EQ(t->GetExtent().cx, before.cx) << "no extent in a later version";
+    }
+    EXPECT_EQ(t->InternalGetFont().m_name, CString("MS Sans Serif")) << "the font stays the default";
+    wnd.DestroyWindow();
+  }
+}
+
+TEST_F(Ticker, AClickOnTheTitleAsksTheTopLevelWindowForItsAboutBox) {
+  platform::ManualClock clock(0);
+  platform::ScopedClock scoped(clock);
+  ::SetCursorPos(1000, 1000);
+  CWnd wnd;
+  COleControl* t = make(wnd);
+  ASSERT_NE(t, nullptr);
+  platform::pumpMessages();
+  clock.advance(60 * 20);  // medium: 120 pixels in
+  MSG m;
+  while (::PeekMessage(&m, host.GetSafeHwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+  }
+  ::SendMessage(wnd.GetSafeHwnd(), WM_LBUTTONDOWN, 0, MAKELPARAM(400 - 60, 5));
+  ASSERT_TRUE(::PeekMessage(&m, host.GetSafeHwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
+  EXPECT_EQ(LOWORD(m.wParam), kCommandAbout);
+  ::SendMessage(wnd.GetSafeHwnd(), WM_LBUTTONDOWN, 0, MAKELPARAM(10, 5));
+  EXPECT_FALSE(::PeekMessage(&m, host.GetSafeHwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE)) << "nothing there yet";
+  wnd.DestroyWindow();
+}
+
+}  // namespace
