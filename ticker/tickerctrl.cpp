@@ -10,7 +10,10 @@
 #include "platform/ole/regtable.h"
 #include "platform/win32/message.h"
 #include "platform/win32/timer.h"
+#include "platform/mfcwin/afx_misc.h"
+#include "rt/dataservicerights.h"
 #include "rt/rtseclist.h"
+#include "rt/rtserver.h"
 #include "shell/private_label.h"
 #include "ticker/tickerctrl_ids.h"
 #include "ticker/tickerrows.h"
@@ -58,7 +61,10 @@ class TickerQuotes : public RTSecList {
   ZEV_TickerSec* item(size_t i) const { return dynamic_cast<ZEV_TickerSec*>((*this)[i]); }
 };
 
-class CZEVTickerCtrl : public COleControl {
+// The private-label message box of the control's strings.
+int tickerMessageBox(UINT id, UINT style = MB_OK) { return AfxMessageBox(moduleString(id), style); }
+
+class CZEVTickerCtrl : public COleControl, public RTServer_Event {
   DECLARE_OLECREATE_EX(CZEVTickerCtrl)
   DECLARE_DISPATCH_MAP()
 
@@ -76,8 +82,11 @@ class CZEVTickerCtrl : public COleControl {
     m_title.setText(995, moduleString(995) + ", " + moduleString(110), nullptr);
     m_status.setText(210, moduleString(210), nullptr);
     setSymbols("$INDU\0", 7);
+    m_rows.connected = RTServer::IsConnected();
+    RTServer::addEventListener(*this);
   }
   ~CZEVTickerCtrl() override {
+    RTServer::removeEventListener(*this);
     discardStyle();
     m_rows.clearQuoteContainers();
     m_quotes.Clear();
@@ -151,6 +160,25 @@ class CZEVTickerCtrl : public COleControl {
   void SetNotSupported(intptr_t) { platform::ole::throwDispatchError(DISP_E_MEMBERNOTFOUND); }
   LONG Load(IUnknown* stream) { return static_cast<LONG>(withStream(stream, false)); }
   LONG Save(IUnknown* stream) { return static_cast<LONG>(withStream(stream, true)); }
+
+  // ----- Server events --------------------------------------------------------------
+  // The run time calls in from outside the module's state.
+  void OnServerConnect(int) override {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    m_rows.deleteHeadlineItems();
+    m_rows.clearQuoteContainers();
+    m_quotes.SecRequest(0, -1);
+    for (size_t i = 0; i < m_quotes.size(); ++i) m_rows.waiting(TickerRows::kQuotes).push_back(m_quotes.item(i));
+    m_rows.offset = m_clientWidth;
+    m_rows.connected = true;
+    InvalidateControl();
+    setStatus(210);
+  }
+  void OnServerDisconnect() override {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    m_rows.connected = false;
+    setStatus(211);
+  }
 
   // ----- Window ------------------------------------------------------------------------
   void OnDraw(CDC* dc, const CRect& bounds, const CRect&) override {
@@ -235,8 +263,13 @@ class CZEVTickerCtrl : public COleControl {
     m_rows.clearQuoteContainers();
     m_rows.deleteHeadlineItems();
     m_quotes.Clear();
+    const uint32_t limit = g_appDataServiceRights.GetEntitlementLimit(SERVICE_QUOTE_SYMBOLS);
     size_t at = 0;
     while (at < n && bytes[at]) {
+      if (limit != CDataServiceRights::kUnlimited && m_quotes.size() >= limit) {
+        tickerMessageBox(130);
+        break;
+      }
       const size_t len = strnlen(bytes + at, n - at);
       RTSec_Base* item = m_quotes.OnSecCreateNew();
       item->SetSymbol(CString(bytes + at, static_cast<int>(len)));
@@ -247,6 +280,13 @@ class CZEVTickerCtrl : public COleControl {
     for (size_t i = 0; i < m_quotes.size(); ++i) m_rows.waiting(TickerRows::kQuotes).push_back(m_quotes.item(i));
     m_rows.offset = m_clientWidth;
     m_busy = false;
+  }
+
+  void setStatus(UINT id) {
+    m_status.setText(id, moduleString(id), nullptr);
+    RECT box{m_status.x + m_rows.offset, m_status.y, m_status.x + m_rows.offset + m_status.width,
+             m_status.y + m_status.height};
+    if (GetSafeHwnd()) ::InvalidateRect(GetSafeHwnd(), &box, TRUE);
   }
 
   void fireSizeChange() {

@@ -14,6 +14,9 @@
 #include "platform/win32/registry.h"
 #include "support/pictures.h"
 #include "support/test_env.h"
+#include "platform/win32/modal.h"
+#include "rt/dataservicerights.h"
+#include "rt/rtserver.h"
 #include "ticker/tickerctrl_ids.h"
 
 namespace {
@@ -318,6 +321,84 @@ TEST_F(Ticker, AClickOnTheTitleAsksTheTopLevelWindowForItsAboutBox) {
   EXPECT_EQ(LOWORD(m.wParam), kCommandAbout);
   ::SendMessage(wnd.GetSafeHwnd(), WM_LBUTTONDOWN, 0, MAKELPARAM(10, 5));
   EXPECT_FALSE(::PeekMessage(&m, host.GetSafeHwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE)) << "nothing there yet";
+  wnd.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+// An entitlement record: a skipped word, remaining units, limits, rights, the name.
+std::string rightsRecord(std::initializer_list<std::pair<uint32_t, uint32_t>> limits) {
+  std::string r = le32(0) + le32(0) + le32(static_cast<uint32_t>(limits.size()));
+  for (const auto& [k, v] : limits) r += le32(k) + le32(v);
+  r += le32(0) + le32(4) + "Plan";
+  return r;
+}
+
+TEST_F(Ticker, ASymbolListOverTheLimitShowsTheMessageOnceAndKeepsTheFirstSymbols) {
+  const std::string record = rightsRecord({{SERVICE_QUOTE_SYMBOLS, 10}});
+  ASSERT_EQ(g_appDataServiceRights.SetFromServer(record.data(), record.size()), 1);
+  std::vector<std::string> shown;
+  platform::ScopedModalResponder answer([&](const platform::ModalRequest& r) -> INT_PTR {
+    if (r.kind == platform::ModalKind::MessageBox) shown.push_back(r.text);
+    return IDOK;
+  });
+  CWnd wnd;
+  COleControl* t = make(wnd);
+  ASSERT_NE(t, nullptr);
+  COleDispatchDriver d(t->GetIDispatch(FALSE), FALSE);
+  std::string bytes, first10;
+  for (int i = 0; i < 12; ++i) {
+    const std::string s = "S" + std::to_string(i);
+    bytes += s + std::string(1, '\0');
+    if (i < 10) first10 += s + std::string(1, '\0');
+  }
+  bytes += std::string(1, '\0');
+  first10 += std::string(1, '\0');
+  VARIANT list = platform::ole::varBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  EXPECT_EQ(d.SetProperty(kDispSymbolList, VT_VARIANT, &list), S_OK);
+  VariantClear(&list);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].rfind("Sorry, your current data service level for number of symbols on ticker is exceeded.", 0), 0u)
+      << shown[0];
+  EXPECT_EQ(shown[0].find('~'), std::string::npos);
+  BSTR got = nullptr;
+  d.GetProperty(kDispSymbolList, VT_BSTR, &got);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(got), SysStringByteLen(got)), first10);
+  SysFreeString(got);
+  wnd.DestroyWindow();
+  g_appDataServiceRights.Reset();
+}
+
+TEST_F(Ticker, AfterADisconnectTheStatusReadsOffLineAndAClickOnItAsksTheHostToConnect) {
+  platform::ManualClock clock(0);
+  platform::ScopedClock scoped(clock);
+  ::SetCursorPos(1000, 1000);
+  CWnd wnd;
+  COleControl* t = make(wnd);
+  ASSERT_NE(t, nullptr);
+  RTServer::fireAll([](RTServer_Event* l) { l->OnServerDisconnect(); });
+  platform::pumpMessages();
+  std::vector<UINT> commands;
+  for (int i = 0; i < 600 && commands.size() < 2; ++i) {
+    clock.advance(20);
+    ::SendMessage(wnd.GetSafeHwnd(), WM_LBUTTONDOWN, 0, MAKELPARAM(395, 5));
+    MSG m;
+    while (::PeekMessage(&m, host.GetSafeHwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+      if (commands.empty() || commands.back() != LOWORD(m.wParam)) commands.push_back(LOWORD(m.wParam));
+    }
+  }
+  EXPECT_EQ(commands, (std::vector<UINT>{kCommandAbout, kCommandConnect})) << "the title, then the status behind it";
+  clock.advance(60 * 20);  // the status well inside
+  platform::pumpMessages();
+  UpdateWindow(host.GetSafeHwnd());
+  const zevtest::Picture p = zevtest::saveWindowPicture(host.GetSafeHwnd(), "ticker-control-offline");
+  ASSERT_FALSE(p.empty()) << p.error;
+  EXPECT_TRUE(zevtest::notBlank(p));
+  // "Off-Line" about 120 pixels in from the right edge: the right third of row 1 holds text.
+  RECT status{400 - 130, 0, 400 - 40, 12};
+  EXPECT_GT(p.count(RGB(0, 0, 0), &status), 40) << "the status text";
   wnd.DestroyWindow();
 }
 
