@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "platform/ole/olectl.h"
@@ -12,6 +13,7 @@
 #include "platform/win32/timer.h"
 #include "platform/mfcwin/afx_misc.h"
 #include "rt/dataservicerights.h"
+#include "rt/rtnews.h"
 #include "rt/rtseclist.h"
 #include "rt/rtserver.h"
 #include "shell/private_label.h"
@@ -84,9 +86,12 @@ class CZEVTickerCtrl : public COleControl, public RTServer_Event {
     setSymbols("$INDU\0", 7);
     m_rows.connected = RTServer::IsConnected();
     RTServer::addEventListener(*this);
+    liveControls().insert(this);
   }
   ~CZEVTickerCtrl() override {
     RTServer::removeEventListener(*this);
+    liveControls().erase(this);
+    m_news.StopNewsCollection();
     discardStyle();
     m_rows.clearQuoteContainers();
     m_quotes.Clear();
@@ -161,21 +166,35 @@ class CZEVTickerCtrl : public COleControl, public RTServer_Event {
   LONG Load(IUnknown* stream) { return static_cast<LONG>(withStream(stream, false)); }
   LONG Save(IUnknown* stream) { return static_cast<LONG>(withStream(stream, true)); }
 
+  // The headline search's callback: the user value is a control only while
+  // one lives at that address.
+  static int OnHeadline(RTNewsHeadline* headline, int action, RTNewsItem*, int, uintptr_t user) {
+    auto* self = reinterpret_cast<CZEVTickerCtrl*>(user);
+    if (!headline || !liveControls().count(self)) return 1;
+    if (action == ARTICLE_ADDED) self->m_rows.headlineAdded(new ZEV_NewsItem(headline));
+    else if (action == ARTICLE_REMOVED) self->m_rows.headlineRemoved(headline);
+    return 1;
+  }
+
   // ----- Server events --------------------------------------------------------------
   // The run time calls in from outside the module's state.
   void OnServerConnect(int) override {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    m_news.StopNewsCollection();
     m_rows.deleteHeadlineItems();
+    m_news.RemoveAllHeadlines();
     m_rows.clearQuoteContainers();
     m_quotes.SecRequest(0, -1);
     for (size_t i = 0; i < m_quotes.size(); ++i) m_rows.waiting(TickerRows::kQuotes).push_back(m_quotes.item(i));
     m_rows.offset = m_clientWidth;
     m_rows.connected = true;
+    if (newsEntitled()) m_news.StartNewsCollection(0, SERVICE_NONE);
     InvalidateControl();
     setStatus(210);
   }
   void OnServerDisconnect() override {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    m_news.StopNewsCollection();
     m_rows.connected = false;
     setStatus(211);
   }
@@ -260,8 +279,10 @@ class CZEVTickerCtrl : public COleControl, public RTServer_Event {
 
   void setSymbols(const char* bytes, size_t n) {
     m_busy = true;
+    m_news.StopNewsCollection();
     m_rows.clearQuoteContainers();
     m_rows.deleteHeadlineItems();
+    m_news.RemoveAllHeadlines();
     m_quotes.Clear();
     const uint32_t limit = g_appDataServiceRights.GetEntitlementLimit(SERVICE_QUOTE_SYMBOLS);
     size_t at = 0;
@@ -278,8 +299,18 @@ class CZEVTickerCtrl : public COleControl, public RTServer_Event {
     }
     m_quotes.SecRequest(0, -1);
     for (size_t i = 0; i < m_quotes.size(); ++i) m_rows.waiting(TickerRows::kQuotes).push_back(m_quotes.item(i));
+    m_news.SetMaxHeadlinesToArchive(50);
+    if (newsEntitled()) m_news.StartNewsCollection(0, SERVICE_NONE);
     m_rows.offset = m_clientWidth;
     m_busy = false;
+  }
+
+  // Service boolean 3: the plan carries news.
+  static bool newsEntitled() { return g_appDataServiceRights.GetServiceBoolean(static_cast<ServiceBoolean>(3)) != 0; }
+
+  static std::set<CZEVTickerCtrl*>& liveControls() {
+    static std::set<CZEVTickerCtrl*> live;
+    return live;
   }
 
   void setStatus(UINT id) {
@@ -345,10 +376,12 @@ class CZEVTickerCtrl : public COleControl, public RTServer_Event {
         else if (id == 995) ::PostMessage(topLevel(), WM_COMMAND, kCommandAbout, 0);
         break;
       }
-      case TickerItemKind::News:
-        // The headline handle of the run time is not there yet: no event
-        // with a bare address.
+      case TickerItemKind::News: {
+        // A handle, never the headline's address: the headline may go.
+        const RTNewsHandle handle = RTNewsHeadlineHandle(static_cast<ZEV_NewsItem*>(item)->headline());
+        if (handle) FireEvent(kEventNews, reinterpret_cast<const BYTE*>(VTS_INT_PTR), static_cast<intptr_t>(handle));
         break;
+      }
     }
   }
   HWND topLevel() {
@@ -386,6 +419,7 @@ class CZEVTickerCtrl : public COleControl, public RTServer_Event {
   ZEV_TickerString m_title, m_status;
   TickerRows m_rows{&m_title, &m_status};
   TickerQuotes m_quotes;
+  RTNewsItem m_news{"*", 1, 0, 1, 10, 1, 0, nullptr, 0, &CZEVTickerCtrl::OnHeadline, reinterpret_cast<uintptr_t>(this)};
   TickerDrawStyle m_style;
   std::unique_ptr<IFont, FontRelease> m_normalFont, m_boldFont;
   HMENU m_menu = nullptr;

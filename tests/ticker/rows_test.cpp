@@ -255,3 +255,37 @@ TEST_F(Rows, RearrangingPutsARowsItemsBackAheadOfTheQueueInReverseOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Rows, ANewHeadlineEntersNextAndARemovedOneIsDroppedWhenNextPlaced) {
+  struct Case {
+    bool reverse;
+  };
+  for (const Case c : {Case{false}, Case{true}}) {
+    SCOPED_TRACE(c.reverse ? "reverse" : "forward");
+    TickerRows r{&title, &status};
+    r.reverse = c.reverse;
+    RTNewsHeadline* a = reinterpret_cast<RTNewsHeadline*>(0x1000);
+    RTNewsHeadline* b = reinterpret_cast<RTNewsHeadline*>(0x2000);
+    auto* older = new ZEV_NewsItem(a, "Older");
+    auto* newer = new ZEV_NewsItem(b, "Newer");
+    r.headlineAdded(older);
+    r.headlineAdded(newer);
+    auto& q = r.waiting(TickerRows::kHeadlines);
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_EQ(c.reverse ? q.back() : q.front(), newer) << "the new one is taken next";
+    // Removing a headline clears its items' pointers; placing then deletes them.
+    r.headlineRemoved(b);
+    EXPECT_EQ(newer->headline(), nullptr);
+    EXPECT_EQ(older->headline(), a);
+    r.offset = width;
+    r.place(TickerDrawInfo{dc, RECT{0, 0, width, 40}}, style, width);
+    const auto& row = r.row(TickerRows::kHeadlines, 1);
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_EQ(row.front(), older) << "the removed one was deleted instead of placed";
+    EXPECT_TRUE(q.empty());
+  }  // the rows delete the headline items they hold
+}
+
+}  // namespace
