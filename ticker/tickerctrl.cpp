@@ -200,13 +200,14 @@ class CZEVTickerCtrl : public COleControl, public RTServer_Event {
   }
 
   // ----- Window ------------------------------------------------------------------------
-  void OnDraw(CDC* dc, const CRect& bounds, const CRect&) override {
+  void OnDraw(CDC* dc, const CRect& bounds, const CRect& invalid) override {
     buildStyle();
     HDC h = dc->GetSafeHdc();
     ::FillRect(h, &bounds, m_style.backgroundBrush);
     if (m_busy) return;
     ::SetBkColor(h, m_style.background);
-    m_rows.draw(TickerDrawInfo{h, bounds}, m_style);
+    const RECT clip = invalid;
+    m_rows.draw(TickerDrawInfo{h, bounds}, m_style, invalid.IsRectEmpty() ? nullptr : &clip);
   }
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {

@@ -76,10 +76,18 @@ void TickerRows::place(const TickerDrawInfo& measureInfo, const TickerDrawStyle&
   }
 }
 
-void TickerRows::draw(const TickerDrawInfo& info, const TickerDrawStyle& style) {
+void TickerRows::draw(const TickerDrawInfo& info, const TickerDrawStyle& style, const RECT* clip) {
   for (int g = 0; g < groups(); ++g)
     for (int r = 1; r <= rows[static_cast<size_t>(g)]; ++r)
-      for (ZEV_TickerItem* item : row(g, r)) item->draw(info, style, offset, info.bounds.top);
+      for (ZEV_TickerItem* item : row(g, r)) {
+        if (clip) {
+          const int left = info.bounds.left + item->x + offset, top = info.bounds.top + item->y;
+          if (left >= clip->right || left + item->width <= clip->left || top >= clip->bottom ||
+              top + item->height <= clip->top)
+            continue;
+        }
+        item->draw(info, style, offset, info.bounds.top);
+      }
 }
 
 ZEV_TickerItem* TickerRows::hit(int px, int py) {

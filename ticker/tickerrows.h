@@ -40,8 +40,9 @@ class TickerRows {
   // One tick after the offset moved: drops scrolled-out items and fills the
   // entering ends, measuring with info (a memory context).
   void place(const TickerDrawInfo& measureInfo, const TickerDrawStyle& style, int clientWidth);
-  // Every row's items at the bounds' left + offset.
-  void draw(const TickerDrawInfo& info, const TickerDrawStyle& style);
+  // Every row's items at the bounds' left + offset; with a clip, only the
+  // items whose box meets it (a tick repaints only the entering strip).
+  void draw(const TickerDrawInfo& info, const TickerDrawStyle& style, const RECT* clip = nullptr);
   // The last item whose box on screen holds the point.
   ZEV_TickerItem* hit(int px, int py);
 
