@@ -48,7 +48,10 @@ class CZEVTickerApp : public COleControlModule {
 };
 CZEVTickerApp theApp;
 
+// From the module's own strings whichever state the caller is in (window
+// messages and the run time's calls arrive outside it).
 CString moduleString(UINT id) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
   ensureLabels();
   CString s;
   if (!s.LoadString(id)) return s;
@@ -393,8 +396,19 @@ class CZEVTickerCtrl : public COleControl, public RTServer_Event {
   bool command(UINT id) {
     if (id == 46001) m_rows.reverse = !m_rows.reverse;
     else if (id >= 46200 && id <= 46203) m_rows.speed = static_cast<int>(id - 46200);
+    else if (id == 46003) toggleHeadlines();
     else return false;
     return true;
+  }
+  void toggleHeadlines() {
+    if (!newsEntitled()) {
+      tickerMessageBox(129);
+      m_rows.headlinesShown = false;
+      return;
+    }
+    const int quoteRows = m_rows.rows[0];
+    m_rows.putNewsHeadline(m_rows.headlinesShown ? 0 : 1);
+    if (m_rows.headlinesShown && quoteRows <= 1) fireSizeChange();
   }
 
   HRESULT withStream(IUnknown* unknown, bool save) {

@@ -51,6 +51,32 @@ std::string bytesOf(IStream* s) {
   return out;
 }
 
+// The host: a top-level window whose sink map takes the ticker's events
+// (the ticker of id 10).
+class TickerHost : public CWnd {
+ public:
+  BOOL OnGlance(LPCTSTR symbol) {
+    glances.push_back(symbol);
+    return TRUE;
+  }
+  BOOL OnSizeChange(intptr_t window, LONG x, LONG y) {
+    sizes.push_back({window, x, y});
+    return TRUE;
+  }
+  struct Size {
+    intptr_t window;
+    LONG x, y;
+  };
+  std::vector<std::string> glances;
+  std::vector<Size> sizes;
+  DECLARE_EVENTSINK_MAP()
+};
+
+BEGIN_EVENTSINK_MAP(TickerHost, CWnd)
+  ON_EVENT(TickerHost, 10, kEventSymbolGlance, OnGlance, VTS_BSTR)
+  ON_EVENT(TickerHost, 10, kEventSizeChange, OnSizeChange, VTS_INT_PTR VTS_I4 VTS_I4)
+END_EVENTSINK_MAP()
+
 class Ticker : public zevtest::IsolatedTest {
  protected:
   void SetUp() override {
@@ -71,7 +97,7 @@ class Ticker : public zevtest::IsolatedTest {
     EXPECT_EQ(c->InternalQueryInterface(iid, &p), S_OK);
     return static_cast<T*>(p);
   }
-  CWnd host;
+  TickerHost host;
 };
 
 TEST_F(Ticker, RegistersUnderItsOwnClassIdsAndIsCreatedByThemAndByItsProgramId) {
@@ -399,6 +425,63 @@ TEST_F(Ticker, AfterADisconnectTheStatusReadsOffLineAndAClickOnItAsksTheHostToCo
   // "Off-Line" about 120 pixels in from the right edge: the right third of row 1 holds text.
   RECT status{400 - 130, 0, 400 - 40, 12};
   EXPECT_GT(p.count(RGB(0, 0, 0), &status), 40) << "the status text";
+  wnd.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Ticker, ShowHeadlinesNeedsTheNewsEntitlementAndWithOneQuoteRowAsksForTheOptimalHeight) {
+  std::vector<std::string> shown;
+  platform::ScopedModalResponder answer([&](const platform::ModalRequest& r) -> INT_PTR {
+    if (r.kind == platform::ModalKind::MessageBox) shown.push_back(r.text);
+    return IDOK;
+  });
+  CWnd wnd;
+  COleControl* t = make(wnd);
+  ASSERT_NE(t, nullptr);
+  COleDispatchDriver d(t->GetIDispatch(FALSE), FALSE);
+  auto rowsNow = [&]() {
+    LONG q = 0, n = 0, flag = 0;
+    d.GetProperty(kDispRowsSymbol, VT_I4, &q);
+    d.GetProperty(kDispRowsNews, VT_I4, &n);
+    d.GetProperty(kDispNewsHeadline, VT_I4, &flag);
+    return std::vector<LONG>{q, n, flag};
+  };
+  // Without the entitlement: the message, and the flag goes off without rearranging.
+  ASSERT_EQ(d.SetProperty(kDispRowsSymbol, VT_I4, 1), S_OK);
+  ASSERT_EQ(d.SetProperty(kDispRowsNews, VT_I4, 1), S_OK);
+  ::SendMessage(wnd.GetSafeHwnd(), WM_COMMAND, 46003, 0);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].rfind("Sorry, your current data service level does not provide for news headlines in the Brevant Ticker.", 0), 0u)
+      << "[" << shown[0] << "]";
+  EXPECT_EQ(rowsNow(), (std::vector<LONG>{1, 1, 0}));
+
+  // With it: 4 quote rows give 2 + 2 and no event; 1 quote row adds one and fires SizeChange.
+  const std::string record = std::string("\0\0\0\0", 4) + le32(0) + le32(0) + le32(1) + le32(3) + le32(1) + le32(4) + "Plan";
+  ASSERT_EQ(g_appDataServiceRights.SetFromServer(record.data(), record.size()), 1);
+  ASSERT_NE(g_appDataServiceRights.GetServiceBoolean(static_cast<ServiceBoolean>(3)), 0);
+  ASSERT_EQ(d.SetProperty(kDispRowsSymbol, VT_I4, 4), S_OK);
+  ASSERT_EQ(d.SetProperty(kDispRowsNews, VT_I4, 0), S_OK);
+  host.sizes.clear();
+  ::SendMessage(wnd.GetSafeHwnd(), WM_COMMAND, 46003, 0);
+  EXPECT_EQ(rowsNow(), (std::vector<LONG>{2, 2, 1}));
+  EXPECT_TRUE(host.sizes.empty());
+  ::SendMessage(wnd.GetSafeHwnd(), WM_COMMAND, 46003, 0);
+  EXPECT_EQ(rowsNow(), (std::vector<LONG>{4, 0, 0})) << "off again: the rows merge";
+  ASSERT_EQ(d.SetProperty(kDispRowsSymbol, VT_I4, 1), S_OK);
+  ::SendMessage(wnd.GetSafeHwnd(), WM_COMMAND, 46003, 0);
+  EXPECT_EQ(rowsNow(), (std::vector<LONG>{1, 1, 1}));
+  ASSERT_EQ(host.sizes.size(), 1u);
+  LONG minH = 0, maxH = 0, incH = 0, optimal = 0;
+  d.InvokeHelper(kDispGetHeight, DISPATCH_METHOD, VT_I4, &optimal, reinterpret_cast<const BYTE*>(VTS_PI4 VTS_PI4 VTS_PI4),
+                 &minH, &maxH, &incH);
+  EXPECT_EQ(host.sizes[0].window, reinterpret_cast<intptr_t>(wnd.GetSafeHwnd())) << "pointer-sized";
+  EXPECT_EQ(host.sizes[0].x, 0);
+  EXPECT_EQ(host.sizes[0].y, optimal);
+  EXPECT_EQ(optimal, minH + incH);
+  g_appDataServiceRights.Reset();
   wnd.DestroyWindow();
 }
 
