@@ -486,3 +486,32 @@ TEST_F(Ticker, ShowHeadlinesNeedsTheNewsEntitlementAndWithOneQuoteRowAsksForTheO
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Ticker, AClickOnAQuoteFiresSymbolGlanceWithItsSymbol) {
+  platform::ManualClock clock(0);
+  platform::ScopedClock scoped(clock);
+  ::SetCursorPos(1000, 1000);
+  CWnd wnd;
+  COleControl* t = make(wnd);
+  ASSERT_NE(t, nullptr);
+  COleDispatchDriver d(t->GetIDispatch(FALSE), FALSE);
+  ASSERT_EQ(d.SetProperty(kDispRowsSymbol, VT_I4, 2), S_OK);
+  VARIANT list = platform::ole::varBytes("IBM\0\0", 5);
+  ASSERT_EQ(d.SetProperty(kDispSymbolList, VT_VARIANT, &list), S_OK);
+  VariantClear(&list);
+  ASSERT_FALSE(host.sizes.empty()) << "a new list asks for its height";
+  LONG minH = 0, maxH = 0, incH = 0, optimal = 0;
+  d.InvokeHelper(kDispGetHeight, DISPATCH_METHOD, VT_I4, &optimal, reinterpret_cast<const BYTE*>(VTS_PI4 VTS_PI4 VTS_PI4),
+                 &minH, &maxH, &incH);
+  EXPECT_EQ(host.sizes.back().y, optimal);
+  clock.advance(60 * 20);  // medium: the quote of row 2 is 120 pixels in
+  ::SendMessage(wnd.GetSafeHwnd(), WM_LBUTTONDOWN, 0, MAKELPARAM(400 - 110, incH + 4));
+  EXPECT_EQ(host.glances, std::vector<std::string>{"IBM"});
+  ::SendMessage(wnd.GetSafeHwnd(), WM_LBUTTONDOWN, 0, MAKELPARAM(20, incH + 4));
+  EXPECT_EQ(host.glances.size(), 1u) << "nothing there";
+  wnd.DestroyWindow();
+}
+
+}  // namespace
