@@ -130,11 +130,20 @@ class CZEVTickerCtrl : public COleControl, public RTServer_Event {
 
   // ----- Rows --------------------------------------------------------------------------
   LONG GetRowsSymbol() { return m_rows.rows[0]; }
-  void SetRowsSymbol(LONG n) { m_rows.rearrange(TickerRows::kQuotes, n); }
+  void SetRowsSymbol(LONG n) {
+    forgetHover();
+    m_rows.rearrange(TickerRows::kQuotes, n);
+  }
   LONG GetRowsNews() { return m_rows.rows[1]; }
-  void SetRowsNews(LONG n) { m_rows.rearrange(TickerRows::kHeadlines, n); }
+  void SetRowsNews(LONG n) {
+    forgetHover();
+    m_rows.rearrange(TickerRows::kHeadlines, n);
+  }
   LONG GetNewsHeadline() { return m_rows.headlinesShown ? 1 : 0; }
-  void SetNewsHeadline(LONG v) { m_rows.putNewsHeadline(v); }
+  void SetNewsHeadline(LONG v) {
+    forgetHover();
+    m_rows.putNewsHeadline(v);
+  }
   LONG GetSpeed() { return m_rows.speed; }
   void SetSpeed(LONG v) {
     if (v < 0 || v > 3) platform::ole::throwDispatchError(E_INVALIDARG);
@@ -184,6 +193,7 @@ class CZEVTickerCtrl : public COleControl, public RTServer_Event {
   void OnServerConnect(int) override {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     m_news.StopNewsCollection();
+    forgetHover();
     m_rows.deleteHeadlineItems();
     m_news.RemoveAllHeadlines();
     m_rows.clearQuoteContainers();
@@ -211,6 +221,7 @@ class CZEVTickerCtrl : public COleControl, public RTServer_Event {
     ::SetBkColor(h, m_style.background);
     const RECT clip = invalid;
     m_rows.draw(TickerDrawInfo{h, bounds}, m_style, invalid.IsRectEmpty() ? nullptr : &clip);
+    hoverFrame(h);
   }
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -234,6 +245,9 @@ class CZEVTickerCtrl : public COleControl, public RTServer_Event {
         break;
       case WM_LBUTTONDOWN:
         click(static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)));
+        return 0;
+      case WM_MOUSEMOVE:
+        hoverTest(static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)));
         return 0;
       case WM_COMMAND:
         if (command(LOWORD(wParam))) return 0;
@@ -283,6 +297,7 @@ class CZEVTickerCtrl : public COleControl, public RTServer_Event {
 
   void setSymbols(const char* bytes, size_t n) {
     m_busy = true;
+    forgetHover();
     m_news.StopNewsCollection();
     m_rows.clearQuoteContainers();
     m_rows.deleteHeadlineItems();
@@ -349,8 +364,17 @@ class CZEVTickerCtrl : public COleControl, public RTServer_Event {
       m_clientHeight = client.bottom;
       HDC measure = ::CreateCompatibleDC(nullptr);
       m_rows.place(TickerDrawInfo{measure, client}, m_style, m_clientWidth);
+      // A hovered item that scrolled out may be gone by now; its frame left with it.
+      if (m_hover && !m_rows.onScreen(m_hover)) m_hover = nullptr;
       ::DeleteDC(measure);
       ::UpdateWindow(GetSafeHwnd());
+      POINT cursor;
+      if (mouseOver() && ::GetCursorPos(&cursor) && ::ScreenToClient(GetSafeHwnd(), &cursor)) {
+        hoverTest(cursor.x, cursor.y);
+      } else if (m_hover) {
+        hoverFrame(nullptr);
+        m_hover = nullptr;
+      }
     }
     // A slow tick must not cause a burst of catch-up ticks.
     MSG m;
@@ -362,8 +386,36 @@ class CZEVTickerCtrl : public COleControl, public RTServer_Event {
     m_clientWidth = w;
     m_clientHeight = h;
     buildStyle();
+    forgetHover();
     if (m_rows.resize(h, m_style)) m_rows.offset = m_clientWidth;
   }
+
+  // A white XOR frame around the hovered item: drawing it twice removes it.
+  void hoverFrame(HDC given) {
+    if (!m_hover || !GetSafeHwnd()) return;
+    HDC dc = given ? given : ::GetDC(GetSafeHwnd());
+    const int old = ::SetROP2(dc, R2_XORPEN);
+    HPEN pen = ::CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
+    GdiSelection oldPen = ::SelectObject(dc, pen);
+    GdiSelection oldBrush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+    const int left = m_hover->x + m_rows.offset;
+    ::Rectangle(dc, left, m_hover->y, left + m_hover->width, m_hover->y + m_hover->height);
+    ::SelectObject(dc, oldBrush);
+    ::SelectObject(dc, oldPen);
+    ::DeleteObject(pen);
+    ::SetROP2(dc, old);
+    if (!given) ::ReleaseDC(GetSafeHwnd(), dc);
+  }
+  void hoverTest(int x, int y) {
+    ZEV_TickerItem* item = m_rows.hit(x, y);
+    if (item == m_hover) return;
+    hoverFrame(nullptr);
+    m_hover = item;
+    hoverFrame(nullptr);
+  }
+  // Items are about to be deleted or moved away: forget the hovered one (the
+  // whole window is repainted).
+  void forgetHover() { m_hover = nullptr; }
 
   void click(int x, int y) {
     ZEV_TickerItem* item = m_rows.hit(x, y);
@@ -438,6 +490,7 @@ class CZEVTickerCtrl : public COleControl, public RTServer_Event {
   TickerDrawStyle m_style;
   std::unique_ptr<IFont, FontRelease> m_normalFont, m_boldFont;
   HMENU m_menu = nullptr;
+  ZEV_TickerItem* m_hover = nullptr;
   bool m_busy = false;
   int m_clientWidth = 0;
   int m_clientHeight = 0;

@@ -90,6 +90,14 @@ void TickerRows::draw(const TickerDrawInfo& info, const TickerDrawStyle& style, 
       }
 }
 
+bool TickerRows::onScreen(const ZEV_TickerItem* item) {
+  for (int g = 0; g < groups(); ++g)
+    for (int r = 1; r <= rows[static_cast<size_t>(g)]; ++r)
+      for (ZEV_TickerItem* i : row(g, r))
+        if (i == item) return true;
+  return false;
+}
+
 ZEV_TickerItem* TickerRows::hit(int px, int py) {
   px = static_cast<uint16_t>(px);
   py = static_cast<uint16_t>(py);

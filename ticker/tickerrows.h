@@ -43,6 +43,8 @@ class TickerRows {
   // Every row's items at the bounds' left + offset; with a clip, only the
   // items whose box meets it (a tick repaints only the entering strip).
   void draw(const TickerDrawInfo& info, const TickerDrawStyle& style, const RECT* clip = nullptr);
+  // Whether the item is in a shown row (compares addresses only).
+  bool onScreen(const ZEV_TickerItem* item);
   // The last item whose box on screen holds the point.
   ZEV_TickerItem* hit(int px, int py);
 

@@ -515,3 +515,41 @@ TEST_F(Ticker, AClickOnAQuoteFiresSymbolGlanceWithItsSymbol) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Ticker, UnderTheMouseTheTickerCrawlsAndFramesTheItemAndAPauseKeepsTheFrame) {
+  platform::ManualClock clock(0);
+  platform::ScopedClock scoped(clock);
+  ::SetCursorPos(1000, 1000);
+  CWnd wnd;
+  COleControl* t = make(wnd);
+  ASSERT_NE(t, nullptr);
+  COleDispatchDriver d(t->GetIDispatch(FALSE), FALSE);
+  ASSERT_EQ(d.SetProperty(kDispSpeed, VT_I4, 3), S_OK);
+  platform::pumpMessages();
+  clock.advance(40 * 20);  // fast, away from the mouse: 120 pixels in
+  ::SetCursorPos(400 - 60, 5);  // over the title
+  clock.advance(20 * 20);  // 20 more ticks at 1 pixel
+  platform::pumpMessages();
+  UpdateWindow(host.GetSafeHwnd());
+  const zevtest::Picture p = zevtest::saveWindowPicture(host.GetSafeHwnd(), "ticker-control-hover");
+  ASSERT_FALSE(p.empty()) << p.error;
+  const COLORREF frame = RGB(0xE1 ^ 0xFF, 0, 0);  // white XOR the background
+  EXPECT_TRUE(zevtest::holds(p, RECT{400 - 140, 0, 400, 40}, frame, 40)) << "the title framed";
+  // The title's box began at 400 - 120 - 20: nothing of it further left.
+  EXPECT_FALSE(zevtest::holds(p, RECT{0, 0, 400 - 141, 14}, RGB(0, 0, 0), 1)) << "1 pixel a tick under the mouse";
+  EXPECT_TRUE(zevtest::holds(p, RECT{400 - 140 + 8, 0, 400 - 140 + 18, 14}, RGB(0, 0, 0), 4)) << "its text 8 pixels in";
+  // Paused: offset and frame stay.
+  ASSERT_EQ(d.SetProperty(kDispSpeed, VT_I4, 0), S_OK);
+  clock.advance(30 * 20);
+  platform::pumpMessages();
+  UpdateWindow(host.GetSafeHwnd());
+  const zevtest::Picture q = zevtest::saveWindowPicture(host.GetSafeHwnd(), "ticker-control-hover-paused");
+  ASSERT_FALSE(q.empty()) << q.error;
+  EXPECT_EQ(q.pixels, p.pixels);
+  ::SetCursorPos(1000, 1000);
+  wnd.DestroyWindow();
+}
+
+}  // namespace
