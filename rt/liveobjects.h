@@ -12,6 +12,10 @@ enum class LiveKind : uint8_t { Security, SecList, NewsItem, NewsHeadline };
 void registerLive(const void* object, LiveKind kind);
 void unregisterLive(const void* object);
 bool isLive(const void* object, LiveKind kind);
+// The handle of a live headline (0 for none): numbered from 1 as headlines
+// come alive and never given twice, so a stale handle can only miss.
+uint64_t headlineHandle(const void* headline);
+const void* headlineOfHandle(uint64_t handle);
 
 // The object a user value stands for, or null when none of that kind lives.
 template <class T>

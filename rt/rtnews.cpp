@@ -85,6 +85,14 @@ RTNewsHeadline& RTNewsHeadline::operator=(const RTNewsHeadline& other) {
   return *this;
 }
 
+RTNewsHandle RTNewsHeadlineHandle(const RTNewsHeadline* headline) {
+  return headline ? zevrt::headlineHandle(headline) : 0;
+}
+
+RTNewsHeadline* RTNewsHeadlineFromHandle(RTNewsHandle handle) {
+  return static_cast<RTNewsHeadline*>(const_cast<void*>(zevrt::headlineOfHandle(handle)));
+}
+
 RTNewsHeadline::~RTNewsHeadline() {
   zevrt::unregisterLive(this);
   CloseStoryRequest();

@@ -27,6 +27,14 @@ using RTNewsHeadlineCallback = int (*)(RTNewsHeadline* headline, int addRemove, 
 // The story of a headline arrived (or failed: the body then stays empty).
 using RTNewsBodyCallback = int (*)(RTNewsHeadline* headline, uintptr_t user);
 
+// A headline's handle, for holders outside the run time: never reused, it
+// resolves to null once the headline is gone (a reconnect or a new search
+// deletes every headline), so no holder keeps a headline's address.
+using RTNewsHandle = uint64_t;
+// 0 for null or a headline that is gone.
+ZEVRT_API RTNewsHandle RTNewsHeadlineHandle(const RTNewsHeadline* headline);
+ZEVRT_API RTNewsHeadline* RTNewsHeadlineFromHandle(RTNewsHandle handle);
+
 class ZEVRT_API RTNewsHeadline {
  public:
   RTNewsHeadline(uint32_t articleId, const char* headline, uint8_t source, const char* sourceText, int32_t dateTime,

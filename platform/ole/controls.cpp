@@ -149,7 +149,14 @@ HRESULT CLSIDFromProgID(const char* progId, CLSID* out) {
   if (!out) return E_POINTER;
   if (!progId || !validProgId(progId)) return CO_E_CLASSSTRING;
   std::string text;
-  if (!readDefault(HKEY_CLASSES_ROOT, std::string(progId) + "\\CLSID", text)) return REGDB_E_CLASSNOTREG;
+  if (!readDefault(HKEY_CLASSES_ROOT, std::string(progId) + "\\CLSID", text)) {
+    // An unversioned identifier may name its class only through CurVer
+    // (followed once: the current version names its class itself).
+    std::string current;
+    if (!readDefault(HKEY_CLASSES_ROOT, std::string(progId) + "\\CurVer", current) || !validProgId(current.c_str()) ||
+        !readDefault(HKEY_CLASSES_ROOT, current + "\\CLSID", text))
+      return REGDB_E_CLASSNOTREG;
+  }
   return CLSIDFromString(text.c_str(), out) == S_OK ? S_OK : REGDB_E_CLASSNOTREG;
 }
 

@@ -164,3 +164,26 @@ TEST_F(News, UseCountsAndComparisons) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(News, AHeadlineHandleResolvesWhileItLivesAndIsNeverGivenAgain) {
+  auto first = std::make_unique<RTNewsHeadline>(1, "One", 1, "Wire", 0, 0);
+  const RTNewsHandle h1 = RTNewsHeadlineHandle(first.get());
+  ASSERT_NE(h1, 0u);
+  EXPECT_EQ(RTNewsHeadlineFromHandle(h1), first.get());
+  RTNewsHeadline copy(*first);
+  const RTNewsHandle hCopy = RTNewsHeadlineHandle(&copy);
+  EXPECT_NE(hCopy, h1) << "a copy is a headline of its own";
+  first.reset();
+  EXPECT_EQ(RTNewsHeadlineFromHandle(h1), nullptr) << "gone";
+  // A new headline, even at the same address, gets a new handle.
+  auto second = std::make_unique<RTNewsHeadline>(2, "Two", 1, "Wire", 0, 0);
+  EXPECT_NE(RTNewsHeadlineHandle(second.get()), h1);
+  EXPECT_EQ(RTNewsHeadlineFromHandle(h1), nullptr);
+  EXPECT_EQ(RTNewsHeadlineHandle(nullptr), 0u);
+  EXPECT_EQ(RTNewsHeadlineFromHandle(0), nullptr);
+  EXPECT_EQ(RTNewsHeadlineFromHandle(hCopy), &copy);
+}
+
+}  // namespace
