@@ -153,6 +153,19 @@ TEST_F(ChartAlertService, ANewMarkerFiresTheMessageActionIntoTheAlertMonitor) {
   EXPECT_EQ(alertLines().size(), 2u);
 }
 
+TEST_F(ChartAlertService, AnIdAboveTheSignedRangeFindsItsAction) {
+  // Ids are hashes of names: a plot keeps them as signed numbers.
+  CMsgAlertConfig* high = messageAction("\xf0\xf0\xf0\xf0", "high $(PRICE)");
+  ASSERT_GT(high->m_id, 0x7fffffffu);
+  CustomPlot* plot = chartPlot("alertmarker(recindex() = 11)");
+  plot->setAlertKind(1, false);
+  plot->setAlertKind(2, false);
+  plot->setAlertKind(static_cast<int32_t>(high->m_id), true);
+  plot->updateDataEnd();
+  arrive(&security, plot, 1010);
+  EXPECT_EQ(alertLines(), std::vector<std::string>{"high 1010.000"});
+}
+
 TEST_F(ChartAlertService, TheBuiltInMessageActionOfANewPlotWritesItsTemplate) {
   CustomPlot* plot = chartPlot("alertmarker(recindex() = 11)");
   // A new plot holds the built-in sound and message actions; the sound
