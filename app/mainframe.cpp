@@ -8,6 +8,7 @@
 #include "analysis/formula/formula_list.h"
 #include "app/alert_services.h"
 #include "realtime/alertmanager.h"
+#include "realtime/chartalerts_service.h"
 #include "analysis/formula/indicator_macros.h"
 #include "shell/app_dirs.h"
 #include "shell/app_strings.h"
@@ -263,6 +264,8 @@ int ZevMdiFrame::OnCreate(LPCREATESTRUCT cs) {
   ReadColumnSettings();
   FormulaList::mergeNewLists();
   g_alertManager.Load();
+  // The charts' alert markers fire the actions just loaded.
+  realtime::installChartAlertService();
   app::frameStep("print, column and formula settings");
   // 13-14. Fonts (each realised once) and the background brush.
   g_boldFont = new VFont("MS Sans Serif", 8, VFont::kBold);
@@ -388,7 +391,9 @@ void ZevMdiFrame::OnClose() {
   // windows' document template after them.
   CMDIFrameWnd::OnClose();
   ChartMdi::freeDocumentTemplate();
-  // 11. What the frame made for the run (the frame object is gone now).
+  // 11. What the frame made for the run (the frame object is gone now);
+  // with the charts gone, nothing fires alert actions any more.
+  realtime::uninstallChartAlertService();
   freeRunObjects();
 }
 

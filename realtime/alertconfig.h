@@ -1,5 +1,6 @@
 #pragma once
-// Alert actions: the record a source fires with (ALERT_INFO), the base of
+// Alert actions (the record a source fires with, ALERT_INFO, is in
+// shell/alert_info.h): the base of
 // every action kind (CAlertConfig: kind, name, id, options, disable flag and
 // the block each action writes first into "ZEV32.LRT"), ids from names, and
 // the fourteen text macros that message, e-mail, pager and program actions
@@ -19,26 +20,7 @@
 #include <cstdint>
 
 #include "platform/mfc/afx.h"
-
-// The record an alert source fills and hands to each action it fires.
-// Texts belong to the source for the call; each may be null.
-struct ALERT_INFO {
-  const char* action = nullptr;
-  const char* alertType = nullptr;
-  const char* date = nullptr;
-  const char* description = nullptr;
-  const char* details = nullptr;
-  const char* name = nullptr;
-  float price = -32080.0f;
-  int32_t volume = 0;
-  const char* symbol = nullptr;
-  const char* time = nullptr;
-  const char* workspace = nullptr;
-  float change = -32080.0f;
-};
-
-// The chart's name for the record.
-using AlertEventRecord = ALERT_INFO;
+#include "shell/alert_info.h"
 
 enum AlertActionKind : int32_t {
   kAlertNone = 0,

@@ -558,7 +558,7 @@ void CustomPlot::checkAlerts(int32_t newBars) {
 }
 
 void CustomPlot::fireChartAlert(int16_t first, Security* s, int32_t bar, const char* actionText) {
-  chartalerts::ALERT_INFO info;
+  ALERT_INFO info;
   char date[64] = "", time[64] = "";
   const std::time_t now = platform::wallClockSeconds();
   std::tm local{};
@@ -569,16 +569,16 @@ void CustomPlot::fireChartAlert(int16_t first, Security* s, int32_t bar, const c
   const std::string secName = s ? s->name.str() : std::string();
   const std::string symbol = s ? s->symbol.str() : std::string();
   const std::string workspace = chartalerts::workspaceOf(graphWindow);
-  info.actionText = actionText;
+  info.action = actionText;
   info.alertType = "ChartAlert";
-  info.dateText = date;
+  info.date = date;
   info.description = description.c_str();
   info.details = nullptr;
   info.name = s ? secName.c_str() : nullptr;
   info.price = s ? s->closeAt(bar) : MISSING_VALUE_FLOAT;
   info.volume = s ? s->volumeAt(bar) : 0;
   info.symbol = s ? symbol.c_str() : nullptr;
-  info.timeText = time;
+  info.time = time;
   info.workspace = workspace.empty() ? nullptr : workspace.c_str();
   info.change = MISSING_VALUE_FLOAT;
   if (s) {
@@ -594,9 +594,9 @@ void CustomPlot::fireChartAlert(int16_t first, Security* s, int32_t bar, const c
   std::vector<int32_t> ids;
   for (uint32_t i = 0; i < alertKindCount(); ++i) ids.push_back(alertKindAt(i));
   for (int32_t id : ids) {
-    chartalerts::CAlertConfig* action = manager->FindAlertConfig(id);
+    chartalerts::AlertAction* action = manager->FindAlertConfig(id);
     if (!action) continue;
-    if (!(action->options & chartalerts::CAlertConfig::OPTION_FIRE_ON_FIRST_CHECK) && first) continue;
+    if (!(action->options & chartalerts::AlertAction::OPTION_FIRE_ON_FIRST_CHECK) && first) continue;
     if (action->Fire(&info)) setAlertKind(id, false);
   }
 }

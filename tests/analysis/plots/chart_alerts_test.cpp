@@ -22,14 +22,14 @@ struct Fired {
   bool hasDetails, hasAction;
 };
 
-class RecordingAction : public chartalerts::CAlertConfig {
+class RecordingAction : public chartalerts::AlertAction {
  public:
   RecordingAction(int32_t id, std::vector<Fired>& log, bool oneShot) : id_(id), log_(log), oneShot_(oneShot) {}
-  int32_t Fire(chartalerts::ALERT_INFO* e) override {
+  int32_t Fire(const ALERT_INFO* e) override {
     auto s = [](const char* t) { return std::string(t ? t : ""); };
-    log_.push_back({id_, s(e->alertType), s(e->dateText), s(e->description), s(e->name), s(e->symbol),
-                    s(e->timeText), s(e->workspace), e->price, e->change, e->volume, e->details != nullptr,
-                    e->actionText != nullptr});
+    log_.push_back({id_, s(e->alertType), s(e->date), s(e->description), s(e->name), s(e->symbol),
+                    s(e->time), s(e->workspace), e->price, e->change, e->volume, e->details != nullptr,
+                    e->action != nullptr});
     return oneShot_ ? 1 : 0;
   }
 
@@ -41,7 +41,7 @@ class RecordingAction : public chartalerts::CAlertConfig {
 
 class RecordingManager : public chartalerts::CAlertManager {
  public:
-  chartalerts::CAlertConfig* FindAlertConfig(int32_t id) override {
+  chartalerts::AlertAction* FindAlertConfig(int32_t id) override {
     auto it = actions.find(id);
     return it == actions.end() ? nullptr : it->second.get();
   }
@@ -155,7 +155,7 @@ TEST_F(ChartAlerts, MarkersOnNewBarsRaiseOneAlertPerRun) {
 
 TEST_F(ChartAlerts, ExistingMarkersTheFirstCheckAndAFormingBar) {
   manager.add(1);
-  manager.add(2, false, chartalerts::CAlertConfig::OPTION_FIRE_ON_FIRST_CHECK);
+  manager.add(2, false, chartalerts::AlertAction::OPTION_FIRE_ON_FIRST_CHECK);
   {
     // Just added to a pane: the markers already there raise nothing.
     auto s = makeSecurity(ramp(10, 1000.0f));

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "realtime/alertmanager.h"
+#include "realtime/chartalerts_service.h"
 #include "shell/program_settings.h"
 #include "shell/windows/colorstrip.h"
 #include "shell/windows/infoline.h"
@@ -186,12 +187,18 @@ TEST_F(Frame, ToolsAlertManagerShowsTheActionsAndClosingSavesTheAlertsFile) {
   EXPECT_EQ(g_alertManager.GetCount(), 2u);
   EXPECT_NE(g_alertManager.FindAlertConfig(1), nullptr);
   EXPECT_NE(g_alertManager.FindAlertConfig(2), nullptr);
+  // The charts' formula plots reach these actions.
+  EXPECT_EQ(chartalerts::alertManager(), &realtime::chartAlertService());
+  chartalerts::AlertAction* message = chartalerts::alertManager()->FindAlertConfig(2);
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->options, g_alertManager.FindAlertConfig(2)->m_options);
   dialogs.clear();
   frame()->SendMessage(WM_COMMAND, ID_ALERT_MANAGER);
   EXPECT_EQ(dialogs, std::vector<std::string>{"Alert Manager"});
   EXPECT_FALSE(std::filesystem::exists(program + "/ZEV32.LRT"));
   stop();
   EXPECT_TRUE(std::filesystem::exists(program + "/ZEV32.LRT"));
+  EXPECT_EQ(chartalerts::alertManager(), nullptr);
 }
 
 // A library MDI window that may refuse to close.
