@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstring>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -20,12 +22,18 @@ constexpr std::array<bool, 256> makeSeparatorTable() {
 }
 constexpr std::array<bool, 256> kIsSeparator = makeSeparatorTable();
 
-unsigned char lowerAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
+constexpr std::array<unsigned char, 256> makeLowerTable() {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return table;
+}
+constexpr std::array<unsigned char, 256> kLower = makeLowerTable();
 
-// _memicmp: equal ignoring the case of ASCII letters.
-bool equalNoCase(const char* a, const char* b, size_t n) {
+// _memicmp against a keyword already in small letters: equal ignoring the
+// case of ASCII letters.
+bool equalNoCase(const char* text, const unsigned char* lowered, size_t n) {
   for (size_t i = 0; i < n; ++i)
-    if (lowerAscii(static_cast<unsigned char>(a[i])) != lowerAscii(static_cast<unsigned char>(b[i]))) return false;
+    if (kLower[static_cast<unsigned char>(text[i])] != lowered[i]) return false;
   return true;
 }
 
@@ -59,6 +67,35 @@ BOOL CKeywordMap::AddOccurrence(const char* keyword, const char* position) {
       m_occurrences.SetAt(keyword, list);
     }
     if (list->Find(position) < 0) list->Add(position);
+    return TRUE;
+  } catch (CMemoryException&) {
+    return FALSE;
+  } catch (std::bad_alloc&) {
+    return FALSE;
+  }
+}
+
+BOOL CKeywordMap::AddOccurrences(const char* keyword, const char* const* positions, size_t count) {
+  if (!keyword || !positions || count == 0) return FALSE;
+  try {
+    void* value = nullptr;
+    m_occurrences.Lookup(keyword, value);
+    auto* list = static_cast<CPositionArray*>(value);
+    if (!list) {
+      list = new CPositionArray;
+      m_occurrences.SetAt(keyword, list);
+    }
+    const auto addr = [](const char* p) { return reinterpret_cast<uintptr_t>(p); };
+    for (size_t i = 0; i < count; ++i) {
+      const char* p = positions[i];
+      if (!p) continue;
+      const INT_PTR n = list->GetSize();
+      // A scan gives ascending positions: those after the last go on the end.
+      if (n == 0 || addr((*list)[n - 1]) < addr(p))
+        list->CArray::Add(p);
+      else if (list->Find(p) < 0)
+        list->Add(p);
+    }
     return TRUE;
   } catch (CMemoryException&) {
     return FALSE;
@@ -150,16 +187,57 @@ BOOL CKeywordMap::CollectLocations(const char* keyword, const char* from, const 
   return any;
 }
 
+// The first start at or after i (and before last) whose first character
+// may match: memchr for the character, and for its other case when case is
+// ignored.
+class FirstCharFinder {
+ public:
+  FirstCharFinder(const char* text, size_t last, char first, bool ignoreCase)
+      : text_(text), last_(last), a_(first), b_(first) {
+    if (ignoreCase) {
+      const auto c = static_cast<unsigned char>(first);
+      if (c >= 'a' && c <= 'z') b_ = static_cast<char>(c - 32);
+      if (c >= 'A' && c <= 'Z') b_ = static_cast<char>(c + 32);
+    }
+  }
+  size_t next(size_t i) {
+    if (nextA_ < i || nextA_ == kUnknown) nextA_ = find(a_, i);
+    if (a_ == b_) return nextA_;
+    if (nextB_ < i || nextB_ == kUnknown) nextB_ = find(b_, i);
+    return nextA_ < nextB_ ? nextA_ : nextB_;
+  }
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+
+ private:
+  static constexpr size_t kUnknown = static_cast<size_t>(-2);
+  size_t find(char c, size_t i) const {
+    if (i > last_) return kNone;
+    const void* at = std::memchr(text_ + i, static_cast<unsigned char>(c), last_ - i + 1);
+    return at ? static_cast<size_t>(static_cast<const char*>(at) - text_) : kNone;
+  }
+  const char* text_;
+  size_t last_;
+  char a_, b_;
+  size_t nextA_ = kUnknown, nextB_ = kUnknown;
+};
+
 BOOL ScanKeyword(CKeywordMap& map, const char* text, size_t length, const char* keyword, int caseSensitive,
                  bool wholeWords) {
   if (!keyword || !text || length == 0) return FALSE;
   const size_t k = std::strlen(keyword);
   if (k == 0 || k > length) return FALSE;
   BOOL found = FALSE;
-  size_t i = 0;
-  while (i + k <= length) {
+  std::vector<const char*> positions;
+  std::vector<unsigned char> lowered;
+  if (!caseSensitive) {
+    lowered.resize(k);
+    for (size_t j = 0; j < k; ++j) lowered[j] = kLower[static_cast<unsigned char>(keyword[j])];
+  }
+  // Starts at i with i + k <= length; each candidate is compared whole.
+  FirstCharFinder candidates(text, length - k, keyword[0], !caseSensitive);
+  for (size_t i = candidates.next(0); i != FirstCharFinder::kNone; i = candidates.next(i)) {
     const char* at = text + i;
-    const bool match = caseSensitive ? std::memcmp(at, keyword, k) == 0 : equalNoCase(at, keyword, k);
+    const bool match = caseSensitive ? std::memcmp(at, keyword, k) == 0 : equalNoCase(at, lowered.data(), k);
     if (!match) {
       ++i;
       continue;
@@ -172,8 +250,14 @@ BOOL ScanKeyword(CKeywordMap& map, const char* text, size_t length, const char* 
         continue;
       }
     }
-    if (map.AddOccurrence(keyword, at)) found = TRUE;
+    try {
+      positions.push_back(at);
+    } catch (std::bad_alloc&) {
+      break;
+    }
+    // The character right after a recorded match is no start.
     i += k + 1;
   }
+  if (!positions.empty() && map.AddOccurrences(keyword, positions.data(), positions.size())) found = TRUE;
   return found;
 }

@@ -58,6 +58,8 @@ class CKeywordMap : public CObject {
   // but no case flag); a position already recorded is not added twice.
   // FALSE for null arguments or when memory runs out.
   BOOL AddOccurrence(const char* keyword, const char* position);
+  // AddOccurrence of many positions with one look-up of the keyword.
+  BOOL AddOccurrences(const char* keyword, const char* const* positions, size_t count);
   // TRUE only when the keyword occurred in the current text.
   BOOL RemoveKeyword(const char* keyword);
   int GetKeywordCount() const;

@@ -182,6 +182,19 @@ TEST(KeywordMap, ClearOccurrencesKeepsKeywords) {
   EXPECT_EQ(map.GetKeywordCount(), 0);
 }
 
+TEST(KeywordMap, ScanningAgainAddsNoPositionTwice) {
+  const char text[] = "rate rate rate";
+  CKeywordMap map;
+  map.AddKeyword("rate", 0);
+  map.AddOccurrence("rate", text + 10);  // already there before the scan
+  EXPECT_TRUE(ScanKeyword(map, text, 14, "rate", 0, true));
+  EXPECT_TRUE(ScanKeyword(map, text, 14, "rate", 0, true));
+  const CPositionArray* list = map.GetOccurrences("rate");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(std::vector<const char*>(list->begin(), list->end()),
+            (std::vector<const char*>{text, text + 5, text + 10}));
+}
+
 struct Found {
   int offset;
   int length;
