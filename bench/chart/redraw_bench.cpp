@@ -90,7 +90,7 @@ struct Replay {
   std::vector<Item> items;
   QImage image;
   int64_t primitives = 0;
-  Replay(int w, int h, COLORREF background, const std::vector<platform::gdi::MetaStep>& steps)
+  Replay(int w, int h, COLORREF background, const std::vector<platform::gdi::MetaStep>& steps, bool tiles)
       : image(std::max(1, w), std::max(1, h), QImage::Format_RGB32) {
     using K = platform::gdi::MetaStep::Kind;
     Item bg;
@@ -124,7 +124,7 @@ struct Replay {
         for (int y = 0; y < th; ++y)
           for (int x = 0; x < tw; ++x)
             if ((x + y) % 4 == 0) tile.setPixel(x, y, qcolour(s.brushColor).rgb());
-        it.tile = QBrush(tile);
+        if (tiles) it.tile = QBrush(tile);
       } else if (s.kind == K::TextAt || s.kind == K::TextInRect) {
         if (s.points.empty()) continue;
         it.kind = Item::Text;
@@ -197,7 +197,7 @@ SIZE clientSize(const VWindow* w) {
 }
 
 struct Scene {
-  explicit Scene(int inView) : host(VFrame::pixels(0, 0, kW, kH), nullptr) {
+  Scene(int inView, int panes) : host(VFrame::pixels(0, 0, kW, kH), nullptr) {
     security.reset(dailyBars());
     auto* startup = new DateRange;
     startup->securities.push_back(security.get());
@@ -208,6 +208,9 @@ struct Scene {
     Security* s = security.get();
     chart->addGraph(new SecurityPlot(s, 'V', RGB(0, 255, 255), 0, 1, 1, 0), 1, 0, -1, 0.25f);
     chart->addGraph(new SecurityPlot(s, 'C', RGB(255, 0, 255), 0, 0, 1, 0), 1, 1, -1, 0.25f);
+    const char fields[] = {'H', 'L', 'O'};
+    for (int i = 3; i < panes; ++i)
+      chart->addGraph(new SecurityPlot(s, fields[(i - 3) % 3], RGB(255, 255, 0), 0, 0, 1, 0), 1, 1, -1, 0.15f);
     const Date first = s->recordDate(kBars - inView);
     chart->firstShown = first;
     chart->barsShown = inView;
@@ -245,7 +248,8 @@ struct Scene {
 
   void add(const VWindow* w, COLORREF background, const std::vector<platform::gdi::MetaStep>& steps) {
     const SIZE sz = clientSize(w);
-    replays.push_back(std::make_unique<Replay>(sz.cx, sz.cy, background, steps));
+    replays.push_back(std::make_unique<Replay>(sz.cx, sz.cy, background, steps, true));
+    solidReplays.push_back(std::make_unique<Replay>(sz.cx, sz.cy, background, steps, false));
     primitives += replays.back()->primitives;
   }
 
@@ -297,12 +301,12 @@ struct Scene {
   std::unique_ptr<Security> security;
   std::unique_ptr<Chart> chart;
   std::vector<ChartWindow*> windows;
-  std::vector<std::unique_ptr<Replay>> replays;
+  std::vector<std::unique_ptr<Replay>> replays, solidReplays;
   int64_t primitives = 0;
 };
 
 void Redraw(benchmark::State& state) {
-  Scene scene(int(state.range(0)));
+  Scene scene(int(state.range(0)), int(state.range(1)));
   for (auto _ : state) {
     scene.frame();
     benchmark::ClobberMemory();
@@ -311,8 +315,9 @@ void Redraw(benchmark::State& state) {
   state.counters["primitives"] = double(scene.primitives);
 }
 
+// Grid lines laid from a dotted tile, as the panes lay them.
 void QPainterBaseline(benchmark::State& state) {
-  Scene scene(int(state.range(0)));
+  Scene scene(int(state.range(0)), int(state.range(1)));
   for (auto _ : state) {
     for (auto& r : scene.replays) r->paint();
     benchmark::ClobberMemory();
@@ -321,8 +326,62 @@ void QPainterBaseline(benchmark::State& state) {
   state.counters["primitives"] = double(scene.primitives);
 }
 
-BENCHMARK(Redraw)->ArgName("in_view")->Arg(kBars)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(QPainterBaseline)->ArgName("in_view")->Arg(kBars)->Arg(500)->Unit(benchmark::kMillisecond);
+// The same with the grid lines filled in one colour: the cheapest QPainter
+// can draw those primitives.
+void QPainterSolidGrids(benchmark::State& state) {
+  Scene scene(int(state.range(0)), int(state.range(1)));
+  for (auto _ : state) {
+    for (auto& r : scene.solidReplays) r->paint();
+    benchmark::ClobberMemory();
+  }
+  state.counters["primitives"] = double(scene.primitives);
+}
+
+// The label-font fitting a frame does, alone: every caption, the title,
+// every value axis and the date axis (twice: its height, then its labels)
+// fit their fonts on their own ports, as their paints do.
+void FitFonts(benchmark::State& state) {
+  Scene scene(int(state.range(0)), int(state.range(1)));
+  struct Fit {
+    ChartWindow* w;
+    int height;
+  };
+  std::vector<Fit> fits;
+  auto labelFit = [&](ChartWindow* w) {
+    if (w) fits.push_back({w, int(clientSize(w).cy) - 1});
+  };
+  for (Graph* pane : scene.chart->getGraphs()) {
+    labelFit(pane->getLabel());
+    if (ChartWindow* axis = pane->getVerticalAxis()) fits.push_back({axis, int(scene.chart->labelFontHeight)});
+  }
+  labelFit(scene.chart->titleLabel);
+  if (auto* axis = dynamic_cast<DateAxis*>(scene.chart->dateAxis)) {
+    fits.push_back({axis, int(axis->labelHeight)});
+    fits.push_back({axis, int(axis->labelHeight)});
+  }
+  int64_t total = 0;
+  for (auto _ : state) {
+    for (const Fit& f : fits) {
+      VPort p(f.w);
+      if (!p.open()) continue;
+      total += f.w->fitFont(p, f.height, 0);
+      p.close();
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.counters["fits"] = double(fits.size());
+}
+
+void Views(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"in_view", "panes"});
+  b->Args({kBars, 3})->Args({500, 3})->Args({500, 6});
+  b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(Redraw)->Apply(Views);
+BENCHMARK(QPainterBaseline)->Apply(Views);
+BENCHMARK(QPainterSolidGrids)->Apply(Views);
+BENCHMARK(FitFonts)->ArgNames({"in_view", "panes"})->Args({500, 6})->Unit(benchmark::kMicrosecond);
 
 // The table as usual, and the processor times kept for the ratios.
 class Keeper : public benchmark::ConsoleReporter {
@@ -344,11 +403,20 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   Keeper keeper;
   benchmark::RunSpecifiedBenchmarks(&keeper);
-  for (const char* n : {"in_view:5000", "in_view:500"}) {
-    const std::string a = std::string("Redraw/") + n, b = std::string("QPainterBaseline/") + n;
-    if (keeper.times.count(a) && keeper.times.count(b) && keeper.times[b] > 0)
-      std::printf("%s: redraw %.3f ms, QPainter %.3f ms, redraw / QPainter = %.2f\n", n, keeper.times[a],
-                  keeper.times[b], keeper.times[a] / keeper.times[b]);
+  auto& t = keeper.times;
+  for (const char* n : {"in_view:5000/panes:3", "in_view:500/panes:3", "in_view:500/panes:6"}) {
+    const std::string a = std::string("Redraw/") + n, b = std::string("QPainterBaseline/") + n,
+                      c = std::string("QPainterSolidGrids/") + n;
+    if (t.count(a) && t.count(b) && t.count(c) && t[b] > 0 && t[c] > 0)
+      std::printf("%s: redraw %.3f ms, QPainter %.3f ms (solid grids %.3f ms): ratio %.2f (%.2f)\n", n, t[a], t[b],
+                  t[c], t[a] / t[b], t[a] / t[c]);
+  }
+  const std::string six = "Redraw/in_view:500/panes:6", fit = "FitFonts/in_view:500/panes:6";
+  if (t.count(six) && t.count(fit)) {
+    const double fitted = t[six], fitting = t[fit] / 1000.0;
+    if (fitted > fitting)
+      std::printf("six panes: paint %.3f ms, its font fitting %.3f ms: paint / paint without fitting = %.3f\n",
+                  fitted, fitting, fitted / (fitted - fitting));
   }
   benchmark::Shutdown();
   return 0;
