@@ -429,8 +429,12 @@ class RasterSurface : public Surface {
           for (int x = a.left(); x <= a.right(); ++x) {
             const uint32_t v = tr[cx] & 0xFFFFFF;
             const uint32_t p = tileBrush->monoPattern ? (v ? bk : fg) : v;
-            const uint32_t s = sr ? sr[x - dst.x()] : 0;
-            dr[x] = 0xFF000000u | rop3Apply(code, p, s, dr[x]);
+            if (code == 0xF0) {  // PATCOPY
+              dr[x] = 0xFF000000u | (p & 0xFFFFFF);
+            } else {
+              const uint32_t s = sr ? sr[x - dst.x()] : 0;
+              dr[x] = 0xFF000000u | rop3Apply(code, p, s, dr[x]);
+            }
             if (++cx == tw) cx = 0;
           }
           continue;
