@@ -20,6 +20,7 @@
 #include <QPolygon>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +40,7 @@
 #include "platform/wincore/gdi_qt.h"
 #include "platform/wincore/vport.h"
 #include "platform/wincore/window.h"
+#include "platform/wincore/window_image.h"
 #include "secdb/security.h"
 
 namespace {
@@ -401,6 +403,13 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
+  // ZEV_REDRAW_PNG=path writes one frame of the three-pane chart, 500 bars
+  // in view, to look at.
+  if (const char* png = std::getenv("ZEV_REDRAW_PNG")) {
+    Scene scene(500, 3);
+    scene.frame();
+    platform::saveWindowPng(scene.chart->hwnd(), png);
+  }
   Keeper keeper;
   benchmark::RunSpecifiedBenchmarks(&keeper);
   auto& t = keeper.times;
