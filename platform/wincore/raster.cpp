@@ -410,11 +410,35 @@ class RasterSurface : public Surface {
     const bool usesSrc = ((code >> 2) & 0x33) != (code & 0x33);
     const bool usesPat = ((code >> 4) & 0x0F) != (code & 0x0F);
     if (usesSrc && (src.isNull() || src.size() != dst.size())) return;
+    // A pattern brush (not hatched) inks every pixel from its tile: walk the
+    // tile's row along the line instead of looking the brush up a pixel.
+    const Brush* tileBrush = usesPat && !pattern.none ? pattern.brush.get() : nullptr;
+    const bool tiled = tileBrush && tileBrush->style != BS_HATCHED && !tileBrush->pattern.isNull();
     for (const QRect& r : cr.rects) {
       const QRect a = r & dst;
       for (int y = a.top(); y <= a.bottom(); ++y) {
         uint32_t* dr = line(y);
         const uint32_t* sr = usesSrc ? reinterpret_cast<const uint32_t*>(src.constScanLine(y - dst.y())) : nullptr;
+        if (tiled && a.left() <= a.right()) {
+          const QImage& pat = tileBrush->pattern;
+          const int tw = pat.width(), th = pat.height();
+          const int py = y - pattern.origin.y();
+          const uint32_t* tr = reinterpret_cast<const uint32_t*>(pat.constScanLine(((py % th) + th) % th));
+          const uint32_t bk = toPixel(pattern.bkColor), fg = toPixel(pattern.textColor);
+          int cx = (((a.left() - pattern.origin.x()) % tw) + tw) % tw;
+          for (int x = a.left(); x <= a.right(); ++x) {
+            const uint32_t v = tr[cx] & 0xFFFFFF;
+            const uint32_t p = tileBrush->monoPattern ? (v ? bk : fg) : v;
+            if (code == 0xF0) {  // PATCOPY
+              dr[x] = 0xFF000000u | (p & 0xFFFFFF);
+            } else {
+              const uint32_t s = sr ? sr[x - dst.x()] : 0;
+              dr[x] = 0xFF000000u | rop3Apply(code, p, s, dr[x]);
+            }
+            if (++cx == tw) cx = 0;
+          }
+          continue;
+        }
         for (int x = a.left(); x <= a.right(); ++x) {
           uint32_t p = 0;
           if (usesPat && !pattern.none) {
@@ -533,7 +557,10 @@ class RasterSurface : public Surface {
 
   void fillRect(const QRect& r, const Ink& ink) {
     if (r.isEmpty()) return;
-    if (!ink.brush) {
+    // A solid brush inks every pixel in its colour, as no brush does: one
+    // pixel value for the whole area, not one brush lookup a pixel.
+    const Brush* b = ink.brush.get();
+    if (!b || (b->style != BS_HATCHED && b->pattern.isNull())) {
       const uint32_t p = toPixel(ink.color);
       for (int y = r.top(); y <= r.bottom(); ++y) {
         uint32_t* d = line(y);
