@@ -173,9 +173,11 @@ void BarColumns::columns(int32_t begin, int32_t end, std::vector<Column>& out) c
     out.push_back({end, 0});
     return;
   }
-  const float base = float(originX + left), shift = step * lead;
-  auto rounded = [&](int32_t k) { return static_cast<int32_t>(float(k + wholeBars) * step + 0.5f); };
-  auto xOfRounded = [&](int32_t r) { return static_cast<int32_t>(float(r) + base + shift); };
+  // Copies, kept in registers across the appends.
+  const float base = float(originX + left), shift = step * lead, s = step;
+  const int32_t w = wholeBars;
+  auto rounded = [s, w](int32_t k) { return static_cast<int32_t>(float(k + w) * s + 0.5f); };
+  auto xOfRounded = [base, shift](int32_t r) { return static_cast<int32_t>(float(r) + base + shift); };
   out.reserve(size_t(byRounding ? float(end - begin) * step + 2.0f : float(end - begin) + 1.0f));
   int32_t at = x(begin);
   out.push_back({begin, at});
@@ -191,13 +193,13 @@ void BarColumns::columns(int32_t begin, int32_t end, std::vector<Column>& out) c
   // By rounded position r rather than by record: each r's first record is
   // guessed from r alone and then checked, so no column waits on the
   // search of the one before it.
-  const float perRecord = 1.0f / step;
+  const float perRecord = 1.0f / s;
   const int32_t last = rounded(end - 1);
   for (int32_t r = rounded(begin) + 1; r <= last; ++r) {
     const int32_t xr = xOfRounded(r);
     if (xr == at) continue;
     // Past the truncation: the first record lies at the ceiling.
-    int32_t k = static_cast<int32_t>((float(r) - 0.5f) * perRecord) + 1 - wholeBars;
+    int32_t k = static_cast<int32_t>((float(r) - 0.5f) * perRecord) + 1 - w;
     k = k < begin ? begin : (k > end ? end : k);
     while (k > begin && rounded(k - 1) >= r) --k;
     while (k < end && rounded(k) < r) ++k;
