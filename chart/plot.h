@@ -37,7 +37,9 @@
 // list (-1 without one) and bound by the pane after reading; versions 1 to
 // 3 keep the constructor's alert kinds, version 1 also has no percent and
 // displacement (0.0 and 0).
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "calendar/date.h"
 #include "platform/vcl/vcontainer.h"
@@ -64,10 +66,27 @@ VCL_SLOT(Plot);
 struct BarColumns {
   float step = 1.0f, lead = 0.0f;
   int32_t left = 0, originX = 0, wholeBars = 0;
-  int32_t x(int32_t k) const;
+  int32_t x(int32_t k) const {
+    const float at = std::trunc(float(k + wholeBars) * step + 0.5f);
+    return static_cast<int32_t>(at + float(originX + left) + step * lead);
+  }
   // The first record after k, before end, whose x lies right of k's (else
   // end): where the next column starts, without mapping the records between.
   int32_t nextColumn(int32_t k, int32_t end) const;
+  // One column: its first record and x; `columns` ends with {end, 0}.
+  struct Column {
+    int32_t first, x;
+  };
+  // The columns of the records [begin, end) in turn: the same as stepping
+  // with nextColumn from begin, found cheaper (see plot.cpp).
+  void columns(int32_t begin, int32_t end, std::vector<Column>& out) const;
+  // visit(k, next, x) for each column: records k .. next - 1 stand at x.
+  template <class Visit>
+  void forEachColumn(int32_t begin, int32_t end, Visit&& visit) const {
+    std::vector<Column> found;
+    columns(begin, end, found);
+    for (size_t c = 0; c + 1 < found.size(); ++c) visit(found[c].first, found[c + 1].first, found[c].x);
+  }
 };
 
 class Plot : public VObject {

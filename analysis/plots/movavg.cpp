@@ -436,13 +436,14 @@ int16_t MovAvg::draw(VPort* port, VRectangle* area, const Date& firstShown, int3
   const int32_t end = std::min(f.last + 1, series->count());
   const float* values = series->values();
   if (spareValue == 1) {
-    for (int32_t i = std::max(f.first, 0); i < end; ++i) {
-      const float v = values[i];
-      if (sentinel(v)) continue;
-      points.add(f.x(i - f.first), f.y(v));
-      // The rest of the column adds nothing: go on at the next one.
-      i = f.first + f.columns.nextColumn(i - f.first, end - f.first) - 1;
-    }
+    // A column's first value stands for it; the rest add nothing.
+    f.columns.forEachColumn(std::max(f.first, 0) - f.first, end - f.first, [&](int32_t k, int32_t next, int32_t x) {
+      for (int32_t i = f.first + k; i < f.first + next; ++i)
+        if (!sentinel(values[i])) {
+          points.add(x, f.y(values[i]));
+          return;
+        }
+    });
     if (points.count() > 1) port->drawLines(&points);
     port->usePen(oldPen);
     drawAttachedShapes(port);

@@ -3,6 +3,9 @@
 // record in every version.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "calendar/dataarray.h"
 #include "calendar/pricerecord.h"
 #include "chart/plot_kit.h"
@@ -106,6 +109,44 @@ TEST_F(PlotTest, TheVisibleRangeEndsAtTheViewsRightEdge) {
     EXPECT_EQ(first, c.firstIndex);
     EXPECT_EQ(last, c.lastIndex);
     EXPECT_EQ(lead, c.lead);
+  }
+}
+
+// The column walk gives the columns stepping with nextColumn gives, each
+// at its first record's x, for few and many records a column, scrolled,
+// led in, and for positions too large for the walk by rounding.
+TEST(BarColumnsTest, TheColumnWalkMatchesSteppingColumnByColumn) {
+  struct Case {
+    int32_t width, bars, left, originX, wholeBars;
+    float lead;
+    int32_t begin, end;
+  };
+  const Case cases[] = {
+      {999, 2500, 0, 0, 0, 0.0f, 0, 2500},      {999, 100000, 0, 0, 0, 0.0f, 0, 100000},
+      {999, 2001, 0, 0, 0, 0.0f, 0, 2001},      {999, 1500, 10, 0, 0, 0.0f, 0, 1500},
+      {999, 300, 5, 0, 0, 0.0f, 0, 300},        {640, 1283, 3, -7, 4, 2.5f, 0, 1279},
+      {640, 5000, 3, 17, 120, 0.0f, 100, 4000}, {1, 50, 0, 0, 0, 0.0f, 0, 50},
+      {800, 3, 0, 0, 0, 0.0f, 0, 3},            {800, 7000, -40, -3, 0, 12.0f, 0, 6988},
+      {200000, 300000, 0, 0, 0, 0.0f, 0, 300000}, {999, 2500, 0, 0, 0, 0.0f, 2499, 2500},
+  };
+  for (const Case& c : cases) {
+    BarColumns columns;
+    columns.step = float(c.width + 1) / float(c.bars - 1);
+    columns.left = c.left;
+    columns.originX = c.originX;
+    columns.wholeBars = c.wholeBars;
+    columns.lead = c.lead;
+    std::vector<std::array<int32_t, 3>> stepped, walked;
+    for (int32_t k = c.begin; k < c.end;) {
+      const int32_t next = columns.nextColumn(k, c.end);
+      stepped.push_back({k, next, columns.x(k)});
+      k = next;
+    }
+    columns.forEachColumn(c.begin, c.end, [&](int32_t k, int32_t next, int32_t x) {
+      walked.push_back({k, next, x});
+      for (int32_t j = k; j < next; ++j) ASSERT_EQ(columns.x(j), x) << j;
+    });
+    EXPECT_EQ(walked, stepped) << c.width << " px, " << c.bars << " bars";
   }
 }
 
