@@ -9,6 +9,7 @@
 #include "calendar/dataarray.h"
 #include "chart/chart.h"
 #include "chart/graphwindow.h"
+#include "chart/plotframe.h"
 #include "chart/pointbuffer.h"
 #include "platform/vcl/varchiver.h"
 #include "platform/vcl/vstring.h"
@@ -22,24 +23,7 @@ namespace {
 
 bool sentinel(float v) { return isSentinel(v); }
 
-// What one drawing needs: the area, the vertical map and the x of each
-// index in view.
-struct Frame {
-  int32_t left = 0, top = 0, width = 0, height = 0, bottom = 0;
-  bool semiLog = false;
-  float shift = 0.0f, low = 0.0f, pxPerValue = 1.0f, lead = 0.0f;
-  BarColumns columns;
-  int32_t first = 0, last = -1;
-  float sx = 1.0f, sy = 1.0f;
-
-  float plotted(float v) const { return semiLog ? (v > 1.0f ? std::log(v) : 0.0f) : v; }
-  int32_t y(float v, int32_t offset = 0) const {
-    return static_cast<int32_t>(float(bottom) - (plotted(v + shift) - low) * pxPerValue + float(offset));
-  }
-  int32_t x(int32_t k) const { return columns.x(k); }
-  // A pixel length scaled by the port's resolution.
-  int32_t px(float n, bool vertical) const { return static_cast<int32_t>(n * (vertical ? sy : sx)); }
-};
+using Frame = PlotFrame;
 
 void scalesOf(VPort* port, float& sx, float& sy) {
   int32_t ydpi = 0;
@@ -49,6 +33,23 @@ void scalesOf(VPort* port, float& sx, float& sy) {
 }
 
 }  // namespace
+
+bool plotFrameOf(Plot& p, VPort* port, VRectangle* area, const Date& firstShown, int32_t barsShown, float scale,
+                 PlotFrame& f) {
+  if (!area || !p.getVisibleRange(&firstShown, barsShown, &f.first, &f.last, &f.lead)) return false;
+  area->get(f.left, f.top, f.width, f.height);
+  f.bottom = f.top + f.height;
+  GraphWindow* g = p.getGraphWindow();
+  f.columns = p.barColumns(*area, barsShown, f.lead, scale);
+  f.semiLog = g && g->getScaleType() == 1;
+  f.shift = p.rangeLow < 0.0f ? -p.rangeLow : 0.0f;
+  f.low = f.plotted(p.rangeLow + f.shift);
+  float span = f.plotted(p.rangeHigh + f.shift) - f.low;
+  if (span == 0.0f) span = 1.0f;
+  f.pxPerValue = std::fabs(float(f.height) / span);
+  if (port) scalesOf(port, f.sx, f.sy);
+  return true;
+}
 
 ArrayPlot::ArrayPlot() = default;
 
@@ -133,28 +134,6 @@ int16_t ArrayPlot::isReady() {
   return s && !s->isLoaded ? 0 : 1;
 }
 
-namespace {
-
-// The frame of a drawing, false when nothing is in view.
-bool frameOf(ArrayPlot& p, VPort* port, VRectangle* area, const Date& firstShown, int32_t barsShown, float scale,
-             Frame& f) {
-  if (!area || !p.getVisibleRange(&firstShown, barsShown, &f.first, &f.last, &f.lead)) return false;
-  area->get(f.left, f.top, f.width, f.height);
-  f.bottom = f.top + f.height;
-  GraphWindow* g = p.getGraphWindow();
-  f.columns = p.barColumns(*area, barsShown, f.lead, scale);
-  f.semiLog = g && g->getScaleType() == 1;
-  f.shift = p.rangeLow < 0.0f ? -p.rangeLow : 0.0f;
-  f.low = f.plotted(p.rangeLow + f.shift);
-  float span = f.plotted(p.rangeHigh + f.shift) - f.low;
-  if (span == 0.0f) span = 1.0f;
-  f.pxPerValue = std::fabs(float(f.height) / span);
-  scalesOf(port, f.sx, f.sy);
-  return true;
-}
-
-}  // namespace
-
 int16_t ArrayPlot::draw(VPort* port, VRectangle* area, const Date& firstShown, int32_t barsShown, float scale) {
   if (paintingSuspended() || !port) return 0;
   if (!isReady()) return 0;
@@ -163,7 +142,7 @@ int16_t ArrayPlot::draw(VPort* port, VRectangle* area, const Date& firstShown, i
     return 1;
   }
   Frame f;
-  if (!frameOf(*this, port, area, firstShown, barsShown, scale, f)) return 0;
+  if (!plotFrameOf(*this, port, area, firstShown, barsShown, scale, f)) return 0;
 
   VBrush fill(color, color3);
   syncPen();
@@ -285,7 +264,8 @@ int16_t ArrayPlot::drawSelectionMarks(VPort* port, VRectangle* area, const Date&
   if (!series) return 1;
   marksShown = marksShown ? 0 : 1;
   Frame f;
-  if ((lineForm == 1 && barsShown == 0) || !frameOf(*this, port, area, firstShown, barsShown, scale, f)) return 0;
+  if ((lineForm == 1 && barsShown == 0) || !plotFrameOf(*this, port, area, firstShown, barsShown, scale, f))
+    return 0;
   const bool wasOpaque = port->enableBkColor(false);
   VBrush black(0, 0);
   VPen none(0, 0, 5);

@@ -15,6 +15,7 @@
 #include "chart/chart.h"
 #include "chart/composite.h"
 #include "chart/graphwindow.h"
+#include "chart/plotframe.h"
 #include "chart/pointbuffer.h"
 #include "chart/price.h"
 #include "chart/securityplot.h"
@@ -63,32 +64,7 @@ bool onlyOf(const char* t, const char* set) {
   return true;
 }
 
-// The vertical map of one drawing, as the array plots map theirs.
-struct Frame {
-  int32_t left = 0, top = 0, width = 0, height = 0, bottom = 0;
-  bool semiLog = false;
-  float shift = 0.0f, low = 0.0f, pxPerValue = 1.0f, lead = 0.0f;
-  BarColumns columns;
-  int32_t first = 0, last = -1;
-  float plotted(float v) const { return semiLog ? (v > 1.0f ? std::log(v) : 0.0f) : v; }
-  int32_t y(float v) const { return static_cast<int32_t>(float(bottom) - (plotted(v + shift) - low) * pxPerValue); }
-  int32_t x(int32_t k) const { return columns.x(k); }
-};
-
-bool frameOf(Plot& p, VRectangle* area, const Date& firstShown, int32_t barsShown, float scale, Frame& f) {
-  if (!area || !p.getVisibleRange(&firstShown, barsShown, &f.first, &f.last, &f.lead)) return false;
-  area->get(f.left, f.top, f.width, f.height);
-  f.bottom = f.top + f.height;
-  GraphWindow* g = p.getGraphWindow();
-  f.columns = p.barColumns(*area, barsShown, f.lead, scale);
-  f.semiLog = g && g->getScaleType() == 1;
-  f.shift = p.rangeLow < 0.0f ? -p.rangeLow : 0.0f;
-  f.low = f.plotted(p.rangeLow + f.shift);
-  float span = f.plotted(p.rangeHigh + f.shift) - f.low;
-  if (span == 0.0f) span = 1.0f;
-  f.pxPerValue = std::fabs(float(f.height) / span);
-  return true;
-}
+using Frame = PlotFrame;  // the array plots' frame
 
 }  // namespace
 
@@ -428,7 +404,7 @@ int16_t MovAvg::getViewRange(float* low, float* high, const Date* first, int32_t
 int16_t MovAvg::draw(VPort* port, VRectangle* area, const Date& firstShown, int32_t barsShown, float scale) {
   if (!series || !port || !isReady() || paintingSuspended()) return 0;
   Frame f;
-  if (!frameOf(*this, area, firstShown, barsShown, scale, f)) return 0;
+  if (!plotFrameOf(*this, nullptr, area, firstShown, barsShown, scale, f)) return 0;
   syncPen();
   VPen* oldPen = port->usePen(&pen);
   VPointArray& points = chart::pointBuffer();
@@ -470,7 +446,7 @@ int16_t MovAvg::drawSelectionMarks(VPort* port, VRectangle* area, const Date& fi
                                    float scale) {
   if (!series || !port) return 0;
   Frame f;
-  if (!frameOf(*this, area, firstShown, barsShown, scale, f)) return 0;
+  if (!plotFrameOf(*this, nullptr, area, firstShown, barsShown, scale, f)) return 0;
   const bool wasOpaque = port->enableBkColor(false);
   VBrush black(0, 0);
   VPen none(0, 0, 5);
