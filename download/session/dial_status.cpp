@@ -148,6 +148,26 @@ void DialStatusDlg::pause(uint32_t ms) {
   terminal->delayCancellable(ms);
 }
 
+// After a failed attempt: the pause before the next one, or the end when the
+// service does not retry or the attempts are used up.
+bool DialStatusDlg::pauseBeforeRetry(const char* text) {
+  if (!service || !service->redialOnBusy || attempts >= kMaxAttempts) {
+    state = Stopped;
+    return false;
+  }
+  leftText->putText(text);
+  pause(kRedialPauseMs);
+  return true;
+}
+
+void DialStatusDlg::beepOnConnect() {
+  for (int i = 0; i < 3 && service && service->beepOnConnect; ++i) {
+    pause(1000);
+    MessageBeep(0);
+    ++beeps;
+  }
+}
+
 void DialStatusDlg::dialLoop(VTimer*) {
   if (g_dialActive || !terminal) return;
   timer.stop();
@@ -184,23 +204,12 @@ void DialStatusDlg::dialLoop(VTimer*) {
     if (state == Stopped) break;
     putText(printf2(kIdsRedialTitle, name, phone).c_str());
     outcomeText->putText(dialOutcome(answer).c_str());
-    if (service && service->redialOnBusy && attempts < kMaxAttempts) {
-      leftText->putText("Redialing...");
-      pause(kRedialPauseMs);
-    } else {
-      state = Stopped;
-      break;
-    }
+    if (!pauseBeforeRetry("Redialing...")) break;
   }
-  if (state == Connected) {
-    for (int i = 0; i < 3 && service && service->beepOnConnect; ++i) {
-      pause(1000);
-      MessageBeep(0);
-      ++beeps;
-    }
-  } else {
+  if (state == Connected)
+    beepOnConnect();
+  else
     pause(1000);
-  }
   finish();
 }
 
@@ -235,21 +244,9 @@ void DialStatusDlg::networkLoop(VTimer*) {
     if (state == Stopped) break;
     putText(("Pausing - " + name).c_str());
     outcomeText->putText(networkOutcome(answer).c_str());
-    if (service && service->redialOnBusy && attempts < kMaxAttempts) {
-      leftText->putText("Resolving Again...");
-      pause(kRedialPauseMs);
-    } else {
-      state = Stopped;
-      break;
-    }
+    if (!pauseBeforeRetry("Resolving Again...")) break;
   }
-  if (state == Connected) {
-    for (int i = 0; i < 3 && service && service->beepOnConnect; ++i) {
-      pause(1000);
-      MessageBeep(0);
-      ++beeps;
-    }
-  }
+  if (state == Connected) beepOnConnect();
   finish();
 }
 

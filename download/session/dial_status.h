@@ -71,6 +71,8 @@ class DialStatusDlg : public VDialog {
   void start();
   void beginAttempt();
   void pause(uint32_t ms);
+  bool pauseBeforeRetry(const char* text);
+  void beepOnConnect();
   void finish();
 };
 
