@@ -362,7 +362,7 @@ class CWnd : public CCmdTarget {
   BOOL CreateControl(LPCTSTR progId, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id);
   void InvokeHelper(int32_t dispid, WORD flags, uint16_t vtRet, void* ret, const BYTE* params, ...);
   void GetProperty(int32_t dispid, uint16_t vt, void* value);
-  void SetProperty(int32_t dispid, uint16_t vt, ...);
+  void SetProperty(int32_t dispid, unsigned vt, ...);  // vt as promoted: it precedes the variadic part
   // The control's event handlers of this window (DECLARE_EVENTSINK_MAP).
   virtual const AFX_EVENTSINKMAP* GetEventSinkMap() const { return nullptr; }
   COleControlSite* m_pCtrlSite = nullptr;

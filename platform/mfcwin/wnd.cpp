@@ -331,7 +331,7 @@ void CWnd::GetProperty(int32_t dispid, uint16_t vt, void* value) {
   InvokeHelper(dispid, 2 /* DISPATCH_PROPERTYGET */, vt, value, nullptr);
 }
 
-void CWnd::SetProperty(int32_t dispid, uint16_t vt, ...) {
+void CWnd::SetProperty(int32_t dispid, unsigned vt, ...) {
   const AfxControlContainer* c = controlContainer();
   if (!c || !m_pCtrlSite) return;
   const BYTE params[2] = {static_cast<BYTE>(vt), 0};

@@ -1358,7 +1358,7 @@ HRESULT COleDispatchDriver::GetProperty(DISPID id, VARTYPE vt, void* value) {
   return InvokeHelper(id, DISPATCH_PROPERTYGET, vt, value, nullptr);
 }
 
-HRESULT COleDispatchDriver::SetProperty(DISPID id, VARTYPE vt, ...) {
+HRESULT COleDispatchDriver::SetProperty(DISPID id, unsigned vt, ...) {
   const BYTE params[2] = {static_cast<BYTE>(vt), 0};
   va_list args;
   va_start(args, vt);

@@ -652,7 +652,7 @@ class COleDispatchDriver {
   HRESULT InvokeHelper(DISPID id, WORD flags, VARTYPE vtRet, void* ret, const BYTE* params, ...);
   HRESULT InvokeHelperV(DISPID id, WORD flags, VARTYPE vtRet, void* ret, const BYTE* params, va_list args);
   HRESULT GetProperty(DISPID id, VARTYPE vt, void* value);
-  HRESULT SetProperty(DISPID id, VARTYPE vt, ...);
+  HRESULT SetProperty(DISPID id, unsigned vt, ...);  // vt as promoted: it precedes the variadic part
 
   LPDISPATCH m_lpDispatch = nullptr;
   BOOL m_bAutoRelease = TRUE;

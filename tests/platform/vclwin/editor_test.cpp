@@ -141,7 +141,9 @@ TEST(WindowPort, TabbedTextOnAWindowsImageKeepsTheColumnsAndTheScreensMetrics) {
   ASSERT_FALSE(p.empty()) << p.error;
   for (int x : {10, 120, 250}) {
     EXPECT_TRUE(zevtest::holds(p, RECT{x, 10, x + 8, 30}, RGB(0, 0, 0), 5)) << x;
-    if (x > 10) EXPECT_FALSE(zevtest::holds(p, RECT{x - 10, 10, x - 1, 30}, RGB(0, 0, 0), 1)) << x;
+    if (x > 10) {
+      EXPECT_FALSE(zevtest::holds(p, RECT{x - 10, 10, x - 1, 30}, RGB(0, 0, 0), 1)) << x;
+    }
   }
 }
 

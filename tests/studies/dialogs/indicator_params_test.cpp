@@ -65,7 +65,9 @@ TEST_F(IndicatorParams, WhatOkRefusesAndWhatItStores) {
         s.click(d->okButton()->id());
         stayedOpen = !s.ended();
         if (stayedOpen) {
-          if (c.refusedWith != IdlgStochasticDlg::kIdsNoRecords) EXPECT_EQ(s.focus(), d->edit(0)->hwnd()) << what;
+          if (c.refusedWith != IdlgStochasticDlg::kIdsNoRecords) {
+            EXPECT_EQ(s.focus(), d->edit(0)->hwnd()) << what;
+          }
           s.click(d->cancelButton()->id());
         }
         return s.answer();

@@ -153,7 +153,7 @@ void expectLaidOut(HWND top, const zevtest::Picture& p) {
           << both.bottom - both.top << " pixels";
     }
     if (text.empty()) continue;
-    const LONG kindBits = GetWindowLong(h, GWL_STYLE) & 0xF;
+    const DWORD kindBits = static_cast<DWORD>(GetWindowLong(h, GWL_STYLE)) & 0xF;
     if (kind == "button" && (kindBits == BS_CHECKBOX || kindBits == BS_AUTOCHECKBOX)) {
       // The 13-pixel box, a gap of 4, then the caption.
       EXPECT_LE(textExtent(h, text).cx + 17, r.right - r.left) << "caption wider than its box";
