@@ -79,6 +79,19 @@ void initGsf() {
   std::call_once(once, [] { gsf_init(); });
 }
 
+// A stream's seek over bytes of the given size: the new position, never before
+// the start (past the end is allowed, as a later write fills it).
+HRESULT seekTo(int64_t move, DWORD origin, size_t size, size_t& pos, uint64_t* newPosition) {
+  const int64_t base = origin == STREAM_SEEK_SET   ? 0
+                       : origin == STREAM_SEEK_CUR ? static_cast<int64_t>(pos)
+                       : origin == STREAM_SEEK_END ? static_cast<int64_t>(size)
+                                                   : -1;
+  if (base < 0 || base + move < 0) return STG_E_INVALIDFUNCTION;
+  pos = static_cast<size_t>(base + move);
+  if (newPosition) *newPosition = pos;
+  return S_OK;
+}
+
 std::u16string keyOf(const std::u16string& name) {
   std::u16string k = name;
   for (char16_t& c : k)
@@ -258,14 +271,7 @@ class Stream final : public IStream {
     return S_OK;
   }
   HRESULT Seek(int64_t move, DWORD origin, uint64_t* newPosition) override {
-    int64_t base = origin == STREAM_SEEK_SET ? 0
-                   : origin == STREAM_SEEK_CUR ? static_cast<int64_t>(pos_)
-                   : origin == STREAM_SEEK_END ? static_cast<int64_t>(el_->data.size())
-                                               : -1;
-    if (base < 0 || base + move < 0) return STG_E_INVALIDFUNCTION;
-    pos_ = static_cast<size_t>(base + move);
-    if (newPosition) *newPosition = pos_;
-    return S_OK;
+    return seekTo(move, origin, el_->data.size(), pos_, newPosition);
   }
   HRESULT SetSize(uint64_t size) override {
     if (!doc_->writable) return STG_E_ACCESSDENIED;
@@ -522,14 +528,7 @@ class MemoryStream final : public IStream {
     return S_OK;
   }
   HRESULT Seek(int64_t move, DWORD origin, uint64_t* newPosition) override {
-    const int64_t base = origin == STREAM_SEEK_SET   ? 0
-                         : origin == STREAM_SEEK_CUR ? static_cast<int64_t>(pos_)
-                         : origin == STREAM_SEEK_END ? static_cast<int64_t>(data_.size())
-                                                     : -1;
-    if (base < 0 || base + move < 0) return STG_E_INVALIDFUNCTION;
-    pos_ = static_cast<size_t>(base + move);
-    if (newPosition) *newPosition = pos_;
-    return S_OK;
+    return seekTo(move, origin, data_.size(), pos_, newPosition);
   }
   HRESULT SetSize(uint64_t size) override {
     try {
