@@ -89,6 +89,22 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   bool resized(int width, int height) override;
   // The frame round the pane area; the children paint the rest.
   bool paint() override;
+  // A close request to the chart itself takes the view's default: the chart
+  // goes with its window (the windows inside it ignore the request).
+  bool close() override { return false; }
+  // Paints now even while painting is off (the base skips such charts).
+  void updateNow() override;
+  // Passed to every pane (exactly a Graph); the last pane's answer, 0
+  // without panes.
+  int16_t setPlotsSelected(int16_t on, int arg) override;
+  // The page extent of print and copy drawing, at (0, 0).
+  int16_t getDrawRect(int* x, int* y, int* w, int* h) override;
+  // The chart's own selection marks and its panes' plots' go. 1.
+  int16_t clearWindowSelection();
+  // A plot's selection frame is always drawn on a chart.
+  int16_t getFrameOption() const { return 1; }
+  // Print and copy drawing need nothing of the port beforehand. 1.
+  int16_t preparePort(VPort*, int32_t) { return 1; }
 
   // ----- Construction steps
   void createControls();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <typeinfo>
 
 #include "chart/chart.h"
 #include "chart/batchsettings.h"
@@ -19,6 +20,7 @@
 #include "platform/win32/msgbox.h"
 #include "secdb/security.h"
 #include "shell/app_strings.h"
+#include "shell/status_monitors.h"
 #include "shell/window_access.h"
 
 namespace chart {
@@ -159,6 +161,8 @@ void Chart::closeDialogs() {
     *d = nullptr;
   }
   movAvgDialogOpen = pvDialogOpen = 0;
+  // The system-test report belongs to the chart's tester dialog.
+  if (app::StatusMonitors* monitors = app::StatusMonitors::main()) monitors->ShowSystemTestReport(false, nullptr);
 }
 
 int32_t Chart::setPaneResizeState(int32_t width) {
@@ -244,5 +248,32 @@ int16_t Chart::setPanesSizable(int16_t on) {
   }
   if (chartMdi) chartMdi->layoutChart();
   else relayout(0);
+  return 1;
+}
+
+// ----- Small window overrides of the chart
+
+void Chart::updateNow() {
+  if (hwnd()) UpdateWindow(hwnd());
+}
+
+int16_t Chart::setPlotsSelected(int16_t on, int arg) {
+  int16_t answer = 0;
+  for (VWindow* c : children_)
+    if (c && typeid(*c) == typeid(Graph)) answer = static_cast<Graph*>(c)->setPlotsSelected(on, arg);
+  return answer;
+}
+
+int16_t Chart::getDrawRect(int* x, int* y, int* w, int* h) {
+  if (x) *x = 0;
+  if (y) *y = 0;
+  if (w) *w = pageWidth;
+  if (h) *h = pageHeight;
+  return 1;
+}
+
+int16_t Chart::clearWindowSelection() {
+  setSelected(0, 0, 0, 0);
+  setPlotsSelected(0, 0);
   return 1;
 }
