@@ -182,7 +182,7 @@ void Chart::createControls() {
   }
   zoomButtonBar->arrange();
   scrollBar = new VScrollBar(VFrame::pixels(c.left + 1, h - 18, std::max(w - 63, 1), kScrollBarHeight), this);
-  scrollBar->uponChange(this, &Chart::scrollTo);
+  scrollBar->uponChange(this, &Chart::scrollBarMoved);
   scrollBar->reportChanges(true);
   resetScrollBar();
   if (dateAxis) dateAxis->setView(firstShown, barsShown);
@@ -414,6 +414,10 @@ bool Chart::resetView(Security*) {
       scrollPos = scrollMax = 0;
       scrollRatio = 0.0f;
     } else {
+      // The scroll bar takes the position and range as they stand.
+      scrollPos = std::max(0, periodsBetween(firstShown, calendarStart, p));
+      scrollMax = scrollPos + std::max(0, periodsBetween(calendarEnd, lastShown, p));
+      scrollRatio = scrollPos && scrollMax ? float(scrollPos) / float(scrollMax) : 0.0f;
       updateScrollBar();
     }
   } else {
@@ -463,29 +467,6 @@ void Chart::addPeriods(Date& d, int32_t n, PeriodCode p, TimeZoneCode zone) {
 }
 
 // ----- Scroll bar --------------------------------------------------------------------------------
-
-bool Chart::updateScrollBar() {
-  if (calendarStart.valid && firstShown.valid)
-    scrollPos = std::max(0, periodsBetween(firstShown, calendarStart, static_cast<PeriodCode>(period)));
-  scrollMax = std::max(0, calendarPeriods - barsShown + 1);
-  scrollRatio = scrollPos && scrollMax ? float(scrollPos) / float(scrollMax) : 0.0f;
-  if (!scrollBar) return false;
-  resetScrollBar();
-  return true;
-}
-
-void Chart::resetScrollBar() {
-  if (!scrollBar) return;
-  scrollLineStep = 1;
-  scrollPageStep = std::max(1, barsShown / 2);
-  scrollBar->setValues(scrollMax, 0, scrollLineStep, scrollPageStep);
-  scrollBar->setPos(scrollPos);
-}
-
-void Chart::scrollTo(VScrollBar*) {
-  // Scrolling the view comes with the panes; the bar shows where the view is.
-  if (scrollBar) scrollBar->setPos(scrollPos);
-}
 
 // ----- State and selection ------------------------------------------------------------------------
 

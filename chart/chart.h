@@ -131,12 +131,61 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   void subPeriods(Date& d, int32_t n, PeriodCode period, TimeZoneCode zone = ZONE_OWN);
   void addPeriods(Date& d, int32_t n, PeriodCode period, TimeZoneCode zone = ZONE_OWN);
 
-  // ----- Scroll bar
-  // The range and position from the view; false without a scroll bar.
+  // ----- Scrolling and zooming (chart_navigation.cpp)
+  // The scroll bar's range, steps and position from the view; false
+  // without a scroll bar.
   bool updateScrollBar();
+  // Position 0 of a range of 1, no steps.
   void resetScrollBar();
+  // Moves the view to the scroll position: the panes and the date axis
+  // shift their pixels and paint only the uncovered strip; a jump of half a
+  // page or more refits the panes' vertical ranges.
+  void scrollTo(int32_t position);
   // The scroll bar's change report.
-  void scrollTo(VScrollBar* bar);
+  void scrollBarMoved(VScrollBar* bar);
+  // 30 % fewer or more bars, anchored by the scroll ratio (at the newest
+  // data the last date stays); at least 10 bars. Each saves the view for
+  // viewPrevious first.
+  bool zoomIn();
+  bool zoomOut();
+  bool showAllDates();
+  bool viewAll(int32_t);
+  // Swaps the view with the saved one: twice returns to the start.
+  bool viewPrevious();
+  // Every pane refits its vertical range from its plots in view.
+  bool refreshPanes();
+  bool zoomPanesVertically(float a, float b);
+  bool zoomPanesVerticallyExcept(float top, float bottom, Graph* except);
+  // While held, new bars keep the blank periods at the right once the
+  // last hold ends. Holds nest.
+  bool beginScrollHold();
+  bool endScrollHold();
+  bool isScrollHeld() const { return scrollHoldCount > 0; }
+  // The chart window's blank bars minus the periods from the last shown
+  // date to the calendar end: 0 or more when the last real bar is in view.
+  int32_t freeRightMargin();
+  // Saves the view for viewPrevious.
+  void saveView();
+  // Every pane and the date axis get the view; the cursor date is clamped
+  // into it and the title shows the dates.
+  void passView();
+  // Box zoom: the dates of a box (with dates-only the panes refit, else
+  // they zoom to the two values), or the dates and the same fractions of
+  // every pane's range; 0 for a box under 5 periods.
+  int16_t zoomToDates(Date* from, float* top, Date* to, float* bottom, int16_t datesOnly);
+  int16_t zoomToBox(Date* from, float* top, Date* to, float* bottom, int32_t pane);
+  // The cursor date one or ten periods back or on; the view scrolls when
+  // the cursor leaves it (refused under a scroll lock).
+  int16_t stepBack() { return scrollBack(-1); }
+  int16_t pageBack() { return scrollBack(-10); }
+  int16_t stepForward() { return scrollForward(1); }
+  int16_t pageForward() { return scrollForward(10); }
+  int16_t scrollBack(int32_t k);
+  int16_t scrollForward(int32_t k);
+  // One lock less (the scroll bar is enabled again at 0); the old count.
+  int32_t unlockScroll();
+  // Bars in view beyond the calendar and the blank bars.
+  int32_t getExtraBars();
 
   // ----- State
   std::vector<Graph*>& getGraphs() { return graphs; }

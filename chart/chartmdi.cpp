@@ -492,8 +492,6 @@ void ChartMdi::showButtonHelp(BitmapButton* button) {
   if (context) notifier->executeHelp(this, appSettingsArchive.helpFile.gets(), 1, context);
 }
 
-VMethod ChartMdi::zoomButtonMethod(unsigned) { return VMethod(); }
-
 VPathString& ChartMdi::uniqueChartFileName(VPathString& out, const VPathString& directory, Security* security,
                                            const char* extension) {
   auto trim = [](std::string s, const char* chars) {

@@ -104,8 +104,27 @@ class ChartMdi : public VMdiView {
 
   int16_t setChartSelected(int16_t select, int16_t on, int16_t arg);
   int16_t setPlotsSelected(int16_t on, int arg);
-  // The click handler of a zoom button; none until the zoom commands exist.
+  // The click handler of a zoom button (zoom in, zoom out, centre).
   static VMethod zoomButtonMethod(unsigned command);
+
+  // ----- View commands and keys (chartmdi_navigation.cpp); refused on a
+  // point-and-figure chart where said, and while View All is shown.
+  bool OnZoominStep();
+  bool OnZoomoutStep();
+  bool OnVerticallyCenterPlots();
+  // View All, or back to the view before it.
+  bool toggleViewAll();
+  // The chart itself deselected, else its windows' selection frames off.
+  bool clearSelection();
+  bool OnDelete();
+  bool OnUndo();
+  int16_t keyStepBack();
+  int16_t keyStepForward();
+  int16_t keyPageBack();
+  int16_t keyPageForward();
+  // The zoom-frame mark cleared; the period pointer with a data window,
+  // else Select (the cross-hair bit kept). 1.
+  int16_t resetToolMode();
 
   // The security clients' call: events of every security of the window.
   int16_t onSecurityEvent(int32_t code, void* record);

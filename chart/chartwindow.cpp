@@ -9,6 +9,9 @@
 #include "chart/chart_calendar.h"
 #include "chart/chartmdi.h"
 #include "chart/chart_defaults.h"
+#include "chart/dateaxis.h"
+#include "chart/graph.h"
+#include "chart/graphwindow.h"
 #include "platform/vcl/varchiver.h"
 #include "platform/vcl/vstring.h"
 #include "secdb/security.h"
@@ -293,7 +296,21 @@ int16_t ChartWindow::setVisibleRange(const Date& first, int32_t bars) {
   return 1;
 }
 
-int16_t ChartWindow::setView(const Date& first, int32_t bars) { return setVisibleRange(first, bars); }
+int16_t ChartWindow::setView(const Date& first, int32_t bars) {
+  setVisibleRange(first, bars);
+  if (dynamic_cast<Graph*>(this)) {
+    // A pane passes the view to its graph windows, which draw it afresh.
+    for (VWindow* c : children())
+      if (auto* g = dynamic_cast<GraphWindow*>(c)) g->setView(first, bars);
+    for (VWindow* c : children())
+      if (auto* g = dynamic_cast<GraphWindow*>(c)) g->invalidateAll();
+  } else if (dynamic_cast<DateAxis*>(this)) {
+    // The axis height may change with the view: the chart lays out again.
+    if (chart && chart->childrenBuilt) chart->relayout(0);
+    invalidateAll();
+  }
+  return 1;
+}
 
 void ChartWindow::moveTo(int x, int y, int w, int h) {
   if (hwnd_) MoveWindow(hwnd_, x, y, w, h, TRUE);

@@ -21,8 +21,7 @@
 // reading), the face name as a string (cut to 39 characters), the first
 // shown date as an embedded Date, the bar count as a long.
 //
-// Mouse and key handling of the chart windows come with the interaction
-// code. Like the rest of the chart engine this includes no Qt: its window
+// Like the rest of the chart engine this includes no Qt: its window
 // is the class library's VView and it draws through a VPort.
 #include <cstdint>
 
@@ -87,6 +86,46 @@ class ChartWindow : public VView {
     *x = crosshairX;
     *y = crosshairY;
   }
+
+  // ----- Mouse and keys (chartwindow_interaction.cpp). A left press
+  // that no class used is recorded in `pressed` until the release; while
+  // it is, the context menu is refused. Keys: Tab and Shift+Tab move the
+  // focus, Enter goes to enterHit; with a chart window frame the arrows
+  // step or zoom the view, 9 toggles View All, 7 centres the plots, Escape
+  // clears the selection, Delete and Insert delete and undo; other keys
+  // answer false so that the frame's accelerators get them.
+  bool mouseDn(int x, int y) override;
+  bool mouseUp(int x, int y) override;
+  bool mouseMv(int x, int y, bool buttonDown) override;
+  bool mouseEnter(bool buttonDown) override;
+  bool mouseExit(bool buttonDown) override;
+  // The "Text", "Plot" or "Window" popup of menu 5151 by the selection.
+  bool rmouseDn(int x, int y) override;
+  bool key(int code, char character) override;
+  bool enterHit() override;
+  // The chart window frame back to its default tool; 1.
+  int16_t endTool();
+
+  // ----- Drag and rubber band (not-xor, so a second drawing removes it).
+  void beginDrag(int x, int y);
+  void endDrag();
+  int16_t toggleBand(int x1, int y1, int x2, int y2, int16_t keepLast);
+  // In date zoom the band is fitted to the plots' values over its dates.
+  int16_t drawBand(int x1, int y1, int x2, int y2, int16_t keepLast);
+
+  // ----- Pane vertical zoom steps: act on a pane (Graph) and its graph
+  // windows, each remembering the range it had, so restorePaneRange swaps
+  // back (twice returns to the zoomed range).
+  int16_t setPreviousRange(float high, float low);
+  int16_t rememberPaneRanges();
+  int16_t zoomPaneRange(float a, float b);
+  // Fractions of the pane's height from the top.
+  int16_t zoomPaneBand(float topFraction, float bottomFraction);
+  int16_t setPaneRange(float high, float low);
+  int16_t resetPaneRanges();
+  int16_t restorePaneRange();
+  // The view-frame flag; the previous one.
+  int16_t setShowViewFrame(int16_t on);
 
   // ----- Accessors
   Chart* getChart() const { return chart; }

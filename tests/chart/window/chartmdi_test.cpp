@@ -169,9 +169,9 @@ TEST_F(ChartWindowTest, ANewChartWindowShowsItsScrollBarZoomButtonsAndFillerBloc
   EXPECT_LT(picture.count(chart->getBackgroundColor(), &barArea), barPixels / 8);  // only its arrows are black
   const RECT zoomArea{zoom.left + 1, zoom.top + 1, zoom.right + 1, zoom.bottom + 1};
   EXPECT_TRUE(zevtest::holds(picture, zoomArea, RGB(192, 192, 192), 30));  // the buttons' faces
-  // No zoom step is built yet: the buttons say so by being disabled.
+  // The zoom buttons run the zoom steps.
   ASSERT_EQ(chart->getZoomButtons().size(), 3u);
-  for (BitmapButton* b : chart->getZoomButtons()) EXPECT_FALSE(b->isEnabled());
+  for (BitmapButton* b : chart->getZoomButtons()) EXPECT_TRUE(b->isEnabled());
   close(w);
 }
 
