@@ -37,61 +37,8 @@ constexpr int32_t kOldOwnTradingDay = 5173;
 
 // ----- Little-endian blocks ----------------------------------------------------
 
-void put16(unsigned char* p, int16_t v) {
-  const auto u = static_cast<uint16_t>(v);
-  p[0] = static_cast<unsigned char>(u);
-  p[1] = static_cast<unsigned char>(u >> 8);
-}
-void put32(unsigned char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-void putFloat(unsigned char* p, float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  put32(p, u);
-}
-int16_t get16(const unsigned char* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
-uint32_t get32(const unsigned char* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-float getFloat(const unsigned char* p) {
-  const uint32_t u = get32(p);
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
-
-std::array<unsigned char, TesterOptions::kBytes> encode(const TesterOptions& o) {
-  std::array<unsigned char, TesterOptions::kBytes> b{};
-  for (size_t i = 0; i < 10; ++i) put16(&b[i * 2], o.flags[i]);
-  put32(&b[20], static_cast<uint32_t>(o.count));
-  for (size_t i = 0; i < 6; ++i) putFloat(&b[24 + i * 4], o.values[i]);
-  put32(&b[48], o.colors[0]);
-  put32(&b[52], o.colors[1]);
-  put16(&b[56], o.flag);
-  return b;
-}
-TesterOptions decodeTester(const unsigned char* b) {
-  TesterOptions o;
-  for (size_t i = 0; i < 10; ++i) o.flags[i] = get16(&b[i * 2]);
-  o.count = static_cast<int32_t>(get32(&b[20]));
-  for (size_t i = 0; i < 6; ++i) o.values[i] = getFloat(&b[24 + i * 4]);
-  o.colors = {get32(&b[48]), get32(&b[52])};
-  o.flag = get16(&b[56]);
-  return o;
-}
-std::array<unsigned char, RankingOptions::kBytes> encode(const RankingOptions& o) {
-  std::array<unsigned char, RankingOptions::kBytes> b{};
-  for (size_t i = 0; i < 6; ++i) put16(&b[i * 2], o.values[i]);
-  for (size_t i = 0; i < 3; ++i) putFloat(&b[12 + i * 4], o.limits[i]);
-  return b;
-}
-RankingOptions decodeRanking(const unsigned char* b) {
-  RankingOptions o;
-  for (size_t i = 0; i < 6; ++i) o.values[i] = get16(&b[i * 2]);
-  for (size_t i = 0; i < 3; ++i) o.limits[i] = getFloat(&b[12 + i * 4]);
-  return o;
-}
+using app::records::get32;
+using app::records::put32;
 
 // ----- Items -----------------------------------------------------------------------
 
@@ -183,8 +130,8 @@ void ProgramSettings::setDefaults(const VPathString& programDir) {
   collectionService = 0;
   scanSettings = makeScanSettingsHook() ? makeScanSettingsHook()() : nullptr;
   displayChoice = 0;
-  testerOptions = {};
-  rankingOptions = {};
+  systemTestOptions = {};
+  systemStops = {};
   customColors.fill(rgb(255, 255, 255));
   portfolioExchange = 0;
   secMaintOptions = {1, 1};
@@ -288,10 +235,10 @@ ProgramSettings::ReadResult ProgramSettings::read(const std::string& path, const
     if (scan) scanSettings = std::move(scan);
   }
   displayChoice = getLong(a);
-  unsigned char tester[TesterOptions::kBytes];
-  if (a.get(tester, sizeof tester)) testerOptions = decodeTester(tester);
-  unsigned char ranking[RankingOptions::kBytes];
-  if (a.get(ranking, sizeof ranking)) rankingOptions = decodeRanking(ranking);
+  unsigned char tester[SystemTestOptions::kBytes];
+  if (a.get(tester, sizeof tester)) systemTestOptions = SystemTestOptions::decode(tester);
+  unsigned char ranking[SystemStops::kBytes];
+  if (a.get(ranking, sizeof ranking)) systemStops = SystemStops::decode(ranking);
   unsigned char colors[64];
   if (a.get(colors, sizeof colors)) {
     for (size_t i = 0; i < 16; ++i) customColors[i] = get32(&colors[i * 4]);
@@ -433,9 +380,9 @@ bool ProgramSettings::write(const std::string& path, const VPathString& programD
   putShort(a, collectionService);
   putScan(a, scanSettings.get());
   putLong(a, displayChoice);
-  const auto tester = encode(testerOptions);
+  const auto tester = systemTestOptions.encode();
   a.put(tester.data(), tester.size());
-  const auto ranking = encode(rankingOptions);
+  const auto ranking = systemStops.encode();
   a.put(ranking.data(), ranking.size());
   unsigned char colors[64];
   for (size_t i = 0; i < 16; ++i) put32(&colors[i * 4], customColors[i]);

@@ -21,6 +21,7 @@
 
 #include "platform/base/scoped_hook.h"
 #include "calendar/datevalue.h"
+#include "shell/system_test_records.h"
 #include "platform/vcl/vordcollect.h"
 #include "platform/vcl/vpathstring.h"
 #include "platform/vcl/vstring.h"
@@ -36,25 +37,6 @@ struct SettingsRect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
   bool isEmpty() const { return right <= left || bottom <= top; }
   bool operator==(const SettingsRect&) const = default;
-};
-
-// The system tester's options (58 bytes in the file).
-struct TesterOptions {
-  std::array<int16_t, 10> flags{1, 1, 0, 1, 1, 0, 0, 1, 1, 1};
-  int32_t count = 100;
-  std::array<float, 6> values{5000.0f, 25.0f, 25.0f, 100.0f, 5.5f, 2.75f};
-  std::array<uint32_t, 2> colors{0x00FF00, 0x00FFFF};  // green, yellow
-  int16_t flag = 1;
-  static constexpr size_t kBytes = 58;
-  bool operator==(const TesterOptions&) const = default;
-};
-
-// The ranking options of system tests (24 bytes in the file).
-struct RankingOptions {
-  std::array<int16_t, 6> values{0, 1, 1, 2, 2, 2};
-  std::array<float, 3> limits{50.0f, 8.0f, 15.0f};
-  static constexpr size_t kBytes = 24;
-  bool operator==(const RankingOptions&) const = default;
 };
 
 // One chart preset of the new-chart dialog.
@@ -126,8 +108,8 @@ class ProgramSettings {
   int16_t collectionService = 0;              // 50
   std::unique_ptr<VObject> scanSettings;      // 51 (a BatchAnalyzeEvent)
   int32_t displayChoice = 0;                  // 52
-  TesterOptions testerOptions;                // 53
-  RankingOptions rankingOptions;              // 54
+  SystemTestOptions systemTestOptions;        // 53
+  SystemStops systemStops;                    // 54
   std::array<uint32_t, 16> customColors{};    // 55
   int16_t portfolioExchange = 0;              // 56
   std::array<char, 2> secMaintOptions{1, 1};  // 57-58
@@ -208,6 +190,9 @@ constexpr const char* kDefaultPagerTemplate = "ZEV Alert:$(DESCRIPTION) - $(SYMB
 
 // The program's settings.
 extern app::ProgramSettings appSettingsArchive;
+// The current system test options and stops: fields 53 and 54.
+inline app::SystemTestOptions& g_systemTestOptions = appSettingsArchive.systemTestOptions;
+inline app::SystemStops& g_systemStops = appSettingsArchive.systemStops;
 // The data CD's root ("D:\data"), for the price database.
 extern VPathString& appDataCdRoot;
 

@@ -112,6 +112,8 @@ class CustomPlot : public FormulaSignalPlot, public FormulaPlotOwner {
   // the chart when needed).
   VCollection* securities() { return fetchSecurities(); }
   const VString& formulaName() const { return formulaName_; }
+  void setFormulaName(const VString& n) { formulaName_ = n; }
+  void setSecurities(VCollection* s) { securities_ = s; }
   VOrdCollect& lineTexts() { return lineTexts_; }
   VOrdCollect& variables() { return variables_; }
 

@@ -28,7 +28,7 @@ using ReadResult = ProgramSettings::ReadResult;
   X(toolsHidden) X(chartColors) X(learningModeOff) X(loadFirstRangeMode) X(loadFirstRangeCount)                   \
   X(loadSecondRangeMode) X(loadSecondRangeCount) X(loadCount) X(gridKind) X(gridFlags) X(frameMaximized)          \
   X(testReportSetting) X(serviceNetworkOption) X(unused45) X(serviceNetworkOption2) X(newChartChoice)             \
-  X(showChartCaptions) X(collectionService) X(displayChoice) X(testerOptions) X(rankingOptions) X(customColors)   \
+  X(showChartCaptions) X(collectionService) X(displayChoice) X(systemTestOptions) X(systemStops) X(customColors)   \
   X(portfolioExchange) X(secMaintOptions) X(clipboardOptions) X(clipboardCopies) X(securitySortOrder) X(gridFlag4) \
   X(intradaySpaces) X(tradingDay) X(tradingStart) X(tradingClose) X(intradayValues) X(intradayTimeZone)           \
   X(unused76) X(unused77) X(volumeMultiplier) X(recalcEveryTick) X(newChartOption) X(presetIndex) X(presets)      \
@@ -77,13 +77,22 @@ void fillDistinct(ProgramSettings& s) {
   s.showChartCaptions = 0;
   s.collectionService = 6;
   s.displayChoice = 41;
-  s.testerOptions.flags = {0, 0, 1, 0, 0, 1, 1, 0, 0, -1};
-  s.testerOptions.count = -5;
-  s.testerOptions.values = {1.5f, 2.5f, 3.5f, -4.5f, 0.0f, 1e30f};
-  s.testerOptions.colors = {0x123456, 0xFEDCBA};
-  s.testerOptions.flag = 0;
-  s.rankingOptions.values = {9, 8, 7, 6, 5, -4};
-  s.rankingOptions.limits = {0.5f, 0.25f, 100.0f};
+  {
+    auto& o = s.systemTestOptions;
+    o.skipFirstSignal = 0, o.closeAtEnd = 0, o.reserved = 1, o.tradeLong = 0, o.tradeShort = 0;
+    o.interestFromStart = 1, o.pointsOnly = 1, o.fillAtNextOpen = 0, o.commissionUnit = 0, o.capitalUnit = -1;
+    o.initialShares = -5;
+    o.initialCapital = 1.5f, o.entryCommission = 2.5f, o.exitCommission = 3.5f;
+    o.marginPercent = -4.5f, o.marginInterestRate = 0.0f, o.cashInterestRate = 1e30f;
+    o.longColor = 0x123456, o.shortColor = 0xFEDCBA;
+    o.displayReports = 0;
+  }
+  {
+    auto& t = s.systemStops;
+    t.trailingEnabled = 9, t.maxLossEnabled = 8, t.breakevenEnabled = 7;
+    t.trailingUnit = 6, t.maxLossUnit = 5, t.breakevenUnit = -4;
+    t.trailingAmount = 0.5f, t.maxLossAmount = 0.25f, t.breakevenGain = 100.0f;
+  }
   for (size_t i = 0; i < s.customColors.size(); ++i) s.customColors[i] = static_cast<uint32_t>(i * 1000);
   s.portfolioExchange = 2;
   s.secMaintOptions = {0, 'x'};
