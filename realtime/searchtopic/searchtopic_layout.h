@@ -1,0 +1,61 @@
+#pragma once
+// What the program's CSearchTopic and the news control module's share: the
+// members of a news item in their one order, the archive, and the alert
+// list. A topic made by the control module is handed to the program as a
+// pointer and worked on by the program's members, so neither class adds
+// members of its own; both derive from this one.
+//
+// Archive (little-endian): 0xAAABBBDD, version 2, search text, display
+// name, by keyword, headline count, case sensitive, number of articles,
+// begin, end, headline count text, alert ids (a framework count and 32-bit
+// ids), alerts enabled, news source (one byte), whole words only (version 2
+// only). A wrong magic throws CArchiveException::badIndex, a version of 0
+// or above 2 badSchema; a topic stays as it was when reading fails. Waiting
+// and the owner window are not stored.
+//
+// Changes are told to the owner window (the news items control) with
+// kTopicChanged, and kAlertListChanged after an alert list change.
+#include <cstdint>
+
+#include "platform/mfc/afx.h"
+#include "platform/win32/types.h"
+
+class CSearchTopicLayout : public CObject {
+ public:
+  static constexpr DWORD kArchiveMagic = 0xAAABBBDD;
+  static constexpr UINT kArchiveVersion = 2;
+  static constexpr UINT kTopicChanged = 0x740;
+  static constexpr UINT kAlertListChanged = 0x741;
+
+  // Appends id when it is not in the list and tells the owner; the number
+  // of ids.
+  int AddAlertAction(DWORD id);
+  int GetAlertActionCount() const { return static_cast<int>(m_alertActions.GetSize()); }
+  // The index of id, or -1.
+  int FindAlertAction(DWORD id) const;
+
+  CString m_strSearchText;
+  CString m_strDisplayName;
+  BOOL m_bByKeyword = TRUE;
+  UINT m_nHeadlineCount = 0;
+  BOOL m_bCaseSensitive = FALSE;
+  int32_t m_nArticles = 10;
+  int32_t m_nBegin = 10;
+  int32_t m_nEnd = 0;
+  CDWordArray m_alertActions;
+  BOOL m_bAlertsEnabled = TRUE;
+  BOOL m_bWaiting = TRUE;
+  BOOL m_bWholeWordsOnly = TRUE;
+  UINT m_nVersion = 0;
+  HWND m_hOwner = nullptr;
+  BYTE m_nNewsSource = 0;
+  CString m_strHeadlineCount = "0";
+
+ protected:
+  CSearchTopicLayout() = default;
+  ~CSearchTopicLayout() override = default;
+
+  // The archive format of both classes' Serialize.
+  void SerializeTopic(CArchive& ar);
+  void NotifyOwner(UINT message) const;
+};
