@@ -20,6 +20,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -259,17 +260,26 @@ void LoadRangeMillion(benchmark::State& state) {
 }
 BENCHMARK(LoadRangeMillion);
 
-// The table as usual, and the times kept for the ratios.
+// The table as usual, and the times kept for the ratios: with repetitions
+// the median, otherwise the one run.
 class Keeper : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      times[r.benchmark_name()] = r.GetAdjustedRealTime();
-      cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
+      const std::string name = r.run_name.str();
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.run_type == Run::RT_Aggregate && !median) continue;
+      if (!median && medians_.count(name)) continue;
+      if (median) medians_.insert(name);
+      times[name] = r.GetAdjustedRealTime();
+      cpu[name] = r.GetAdjustedCPUTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times, cpu;
+
+ private:
+  std::set<std::string> medians_;
 };
 
 double t(const std::map<std::string, double>& m, const char* name) { return m.count(name) ? m.at(name) : 0.0; }

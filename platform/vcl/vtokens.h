@@ -171,6 +171,11 @@ class VTokenStream : public VToFromStream {
   // stays valid until the stream is read or written again.
   int getToken();
   std::string_view tokenText() const { return {token_, tokenLen_}; }
+  // getToken for a reader that only looks at tokenText(): a number or a
+  // token character that lies wholly in the buffer is not written into the
+  // stream, and tokenText() shows it in the buffer (valid, as always, until
+  // the next read). Any other token goes through getToken.
+  int nextToken();
 
  protected:
   // Passes over the characters the set drops, stopping also at the byte
@@ -190,6 +195,45 @@ class VTokenStream : public VToFromStream {
   size_t tokenLen_ = 0;
   size_t textAt_ = 0;  // where it begins
 };
+
+// Inline: once per token, and the library is position-independent.
+inline int VTokenStream::nextToken() {
+  if (const VTokens* set = tokens_) {
+    const char* d = data_;
+    size_t p = pos_;
+    const size_t n = len_;
+    while (p < n && set->startOf(static_cast<unsigned char>(d[p])) == VTokens::Dropped) ++p;
+    if (p < n) {
+      const unsigned char c = static_cast<unsigned char>(d[p]);
+      const VTokens::Start st = set->startOf(c);
+      size_t j = p + 1;
+      int kind = 0;
+      if (st == VTokens::Character) {
+        kind = set->kindOf(c);
+      } else if (st == VTokens::Number) {
+        auto digit = [](char b) { return b >= '0' && b <= '9'; };
+        while (j < n && digit(d[j])) ++j;
+        kind = set->integerKind();
+        if (j < n && d[j] == '.' && set->realKind()) {
+          kind = set->realKind();
+          ++j;
+          while (j < n && digit(d[j])) ++j;
+        }
+        // A number that reaches the buffer's end may go on after it.
+        if (j == n) kind = 0;
+      }
+      if (kind != 0) {
+        lastStart_ = base_ + static_cast<int64_t>(p);
+        pos_ = j;
+        token_ = d + p;
+        tokenLen_ = j - p;
+        return kind;
+      }
+    }
+    pos_ = p;  // getToken passes over the same bytes
+  }
+  return getToken();
+}
 
 class VTagStream final : public VTokenStream {
   VCL_CLASS(VTagStream)

@@ -23,7 +23,7 @@ namespace {
 
 // A number token's value; false when it does not fit (an integer beyond 32
 // bits, a real beyond a float).
-bool integerValue(std::string_view text, int32_t& out) {
+inline bool integerValue(std::string_view text, int32_t& out) {
   if (text.empty() || text.size() > 10) return false;
   uint64_t v = 0;
   for (const char c : text) {
@@ -38,24 +38,34 @@ bool integerValue(std::string_view text, int32_t& out) {
 // Up to seven digits with their point: the digits as an integer and the
 // power of ten are both exact in a float, so one division rounds as
 // from_chars does (the quotient correctly rounded); false for anything else.
-bool shortRealValue(std::string_view text, float& out) {
+inline bool shortRealValue(std::string_view text, float& out) {
 #if FLT_EVAL_METHOD == 0
   static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
-  if (text.size() > 8) return false;
+  const size_t n = text.size();
+  if (n > 8) return false;
+  const char* p = text.data();
+  const char* const end = p + n;
+  // The whole part, then the decimals: one loop each, no test of the point
+  // at every digit.
   uint32_t m = 0;
-  int digits = 0, decimals = 0;
-  bool point = false;
-  for (const char c : text) {
-    if (c == '.') {
-      if (point) return false;
-      point = true;
-      continue;
-    }
-    if (c < '0' || c > '9' || ++digits > 7) return false;
-    m = m * 10 + uint32_t(c - '0');
-    decimals += point;
+  for (; p != end && *p != '.'; ++p) {
+    const unsigned d = unsigned(*p) - '0';
+    if (d > 9) return false;
+    m = m * 10 + d;
   }
-  if (digits == 0) return false;
+  int decimals = 0;
+  const bool point = p != end;
+  if (point) {
+    const char* const first = ++p;
+    for (; p != end; ++p) {
+      const unsigned d = unsigned(*p) - '0';
+      if (d > 9) return false;  // a second point as well
+      m = m * 10 + d;
+    }
+    decimals = int(end - first);
+  }
+  const size_t digits = n - (point ? 1 : 0);
+  if (digits == 0 || digits > 7) return false;
   out = float(m) / kPowers[decimals];
   return true;
 #else
@@ -65,7 +75,7 @@ bool shortRealValue(std::string_view text, float& out) {
 #endif
 }
 
-bool realValue(std::string_view text, float& out) {
+inline bool realValue(std::string_view text, float& out) {
   if (text.empty()) return false;
   if (shortRealValue(text, out)) return true;
   float v = 0;
@@ -409,7 +419,7 @@ int16_t CsvToSecFilter::readRecords(Security* security, VTagStream& stream, cons
   for (;;) {
     if (cancelled || stopped || aborted || (cancelFlag && *cancelFlag)) break;
     maybeYield();
-    int kind = stream.getToken();
+    int kind = stream.nextToken();
     if (kind == TokenQuote) {
       dropQuoted(stream);
       continue;
@@ -436,7 +446,9 @@ int16_t CsvToSecFilter::readRecords(Security* security, VTagStream& stream, cons
     bool fits = kind == c.kind || (c.kind == TokenReal && kind == TokenInteger);
     int32_t n = 0;
     float f = 0;
-    if (fits && kind == TokenInteger) fits = integerValue(text, n);
+    // A date of six or eight digits always fits and is read once, as a date.
+    const bool dateText = c.field == FieldDate && (text.size() == 6 || text.size() == 8);
+    if (fits && kind == TokenInteger && !dateText) fits = integerValue(text, n);
     if (fits && kind == TokenReal) fits = realValue(text, f);
     if (fits && kind == TokenInteger && c.kind == TokenReal) f = float(n);
 

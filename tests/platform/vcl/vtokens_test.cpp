@@ -190,6 +190,55 @@ TEST(VTokens, HostileInputsFromTextAndFile) {
   EXPECT_EQ(unbound.getToken(), 0);
 }
 
+// nextToken reads the same tokens to the same positions as getToken, only
+// without writing them into the stream; a token it read can be given back.
+TEST(VTokens, NextTokenReadsAsGetToken) {
+  zevtest::TempDir tmp;
+  const VTokens look = firstLook(), head = letters(), fund = words();
+  VTokens ints, reals;
+  ints.add({'\n', 10, VTokens::Digits, 1, 0});
+  reals.add({'\n', 10, VTokens::Decimal, 2, 0});
+  const std::string edge(64 * 1024 - 4, ',');
+  const std::string texts[] = {
+      "7 19980102 10.2500 11 .5 5. 12000\n",
+      "D,O,H,L,C,V\nIBM 1/2/98 -3.5:7\n\"Da\"te\n",
+      "_SS_PE 990101 -12.5\n10. . 1.2.3\n",
+      edge + "123.45 " + edge + "98765\n" + edge + "\n7",
+      std::string("1\0\0002.5\0\n", 8) + std::string(20, '9') + "\n",
+      "",
+  };
+  for (const VTokens* set : std::initializer_list<const VTokens*>{&look, &head, &fund, &ints, &reals}) {
+    for (const std::string& bytes : texts) {
+      VFile file(tmp.write("next", bytes));
+      ASSERT_TRUE(file.open(VFile::ReadOnly));
+      VTagStream a(set), b(set);
+      a.scan(&file);
+      b.scan(std::string_view(bytes));
+      VTagStream ref(set);
+      ref.scan(std::string_view(bytes));
+      for (int guard = 0; guard < 100000; ++guard) {
+        const int want = ref.getToken();
+        const std::string wantText(ref.tokenText());
+        ref.toAt(0);
+        for (VTagStream* s : {&a, &b}) {
+          ASSERT_EQ(s->nextToken(), want) << guard;
+          ASSERT_EQ(s->tokenText(), wantText) << guard;
+          ASSERT_EQ(s->fromAt(), ref.fromAt()) << guard;
+          s->toAt(0);
+        }
+        if (want == 0) break;
+        // Every third token is given back and read again.
+        if (guard % 3 == 0) {
+          ASSERT_TRUE(a.ungetTag());
+          ASSERT_EQ(a.nextToken(), want);
+          ASSERT_EQ(a.tokenText(), wantText);
+          a.toAt(0);
+        }
+      }
+    }
+  }
+}
+
 TEST(VTokens, RecordsAreTheLibrarys) {
   for (VClass* c : {VTokensCls, VToFromStreamCls, VTokenStreamCls, VTagStreamCls}) {
     ASSERT_NE(c, nullptr);
