@@ -16,6 +16,7 @@
 #include "Net/NetCompress.h"
 #include "Net/NetUtils.h"
 #include "dataserver/server.h"
+#include "dataserver/web.h"
 #include "platform/win32/message.h"
 #include "platform/win32/presence.h"
 #include "platform/win32/profile.h"
@@ -43,6 +44,9 @@ const char* kUsage =
     "  --script FILE        commands to run at start\n"
     "  --control            read commands from standard input; end at its end\n"
     "  --log-level N        network log level (0 off, 5 everything); --log-file PATH\n"
+    "  --http PORT          also serve the web interface on PORT (0: any free port; READY names it)\n"
+    "  --https              serve the web interface over TLS with a self-signed certificate\n"
+    "  --cert FILE          where the https certificate is written (default zevdataserver-http.pem)\n"
     "commands: logon accept|refuse [text]|refuse-user ID|update|redirect IP|silent|drop, drop, silent, talk,\n"
     "  broadcast ID PRIVATE REPLY TEXT, logoff HEXFLAGS [IP], keepalive INTERVAL LIMIT, eod FLAG,\n"
     "  tick [N], time SECONDS, burst SYMBOL N, compress auto|on|off [THRESHOLD], end FIRST COUNT STATUS,\n"
@@ -65,7 +69,9 @@ int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
   dataserver::Options o;
   bool market = false, marketOnly = false, control = false, portGiven = false;
-  std::string script, address;
+  std::string script, address, certFile = "zevdataserver-http.pem";
+  long long httpPort = -1;
+  bool https = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](long long* v) {
@@ -130,6 +136,16 @@ int main(int argc, char** argv) {
       o.latestVersion = v;
     } else if (a == "--eod-oldest-first") {
       o.eodOldestFirst = true;
+    } else if (a == "--http") {
+      value(&httpPort);
+      if (httpPort < 0 || httpPort > 65535) {
+        std::fprintf(stderr, "zevdataserver: port %lld is not 0..65535\n", httpPort);
+        return 64;
+      }
+    } else if (a == "--https") {
+      https = true;
+    } else if (a == "--cert") {
+      certFile = text();
     } else if (a == "--data") {
       o.dataDir = text();
     } else if (a == "--script") {
@@ -189,6 +205,25 @@ int main(int argc, char** argv) {
     if (o.local) WritePrivateProfileString("Local ZevServer", "Error Code", "1", kServerIni);
     return 2;
   }
+  // The web interface, on its own market of the same seed and records.
+  std::unique_ptr<dataserver::WebInterface> web;
+  std::unique_ptr<httpserver::Server> http;
+  if (httpPort >= 0) {
+    web = std::make_unique<dataserver::WebInterface>(o.seed, o.startTime);
+    if (!o.dataDir.empty()) {
+      std::vector<std::string> errors;
+      web->market().loadRecorded(o.dataDir, &errors);
+    }
+    httpserver::Options ho;
+    ho.port = static_cast<uint16_t>(httpPort);
+    ho.tls = https;
+    ho.certFile = certFile;
+    http = std::make_unique<httpserver::Server>(ho, [&web](const httpserver::Request& r) { return web->answer(r); });
+    if (!http->start(&error)) {
+      std::fprintf(stderr, "zevdataserver: %s\n", error.c_str());
+      return 2;
+    }
+  }
   // The windows by which the client finds the servers.
   if (o.local && !marketOnly)
     platform::presence::announce(g_window, "ZEVLOCALSERVERCLASS", "Local ZevServer - port " + std::to_string(o.port));
@@ -198,7 +233,11 @@ int main(int argc, char** argv) {
     platform::presence::announce(marketWindow, "ZEVSERVERMAINWNDCLASS", "Radido Divi Zadiro");
   }
   // Ready once it listens and can be found.
-  if (!marketOnly) std::printf("READY port=%u\n", o.port);
+  if (http)
+    std::printf("READY%s%s %s=%u%s%s\n", marketOnly ? "" : " port=", marketOnly ? "" : std::to_string(o.port).c_str(),
+                https ? "https" : "http", http->port(), https ? " cert=" : "", https ? certFile.c_str() : "");
+  else if (!marketOnly)
+    std::printf("READY port=%u\n", o.port);
 
   std::thread([signals] {
     int sig = 0;
@@ -222,6 +261,7 @@ int main(int argc, char** argv) {
     }
     DispatchMessage(&m);
   }
+  if (http) http->stop();
   server.stop();
   platform::presence::withdrawAll();
   std::fflush(stdout);
