@@ -149,7 +149,13 @@ TEST_F(TerminalTest, TheLineOpensAtTheNextStandardSpeed) {
   service.parity = 'E';
   service.dataBits = 7;
   openTerminal();
-  ASSERT_TRUE(zevtest::waitFor([&] { return !modem->events("format").empty(); }));
+  // The line is opened at its defaults first and then set to the service's
+  // format, so wait for the second setting rather than the first.
+  zevtest::waitFor([&] {
+    const auto formats = modem->events("format");
+    return !formats.empty() && formats.back() == "7 E 0 19200";
+  });
+  ASSERT_FALSE(modem->events("format").empty());
   EXPECT_EQ(modem->events("format").back(), "7 E 0 19200");
 }
 
