@@ -18,6 +18,7 @@
 #include "rt/rtserver.h"
 #include "shell/private_label.h"
 #include "ticker/tickerctrl_ids.h"
+#include "ticker/tickerpage.h"
 #include "ticker/tickerrows.h"
 
 namespace {
@@ -520,6 +521,9 @@ IMPLEMENT_OLECREATE_EX(CZEVTickerCtrl, kProgId, 0xBBA04EF4, 0xA9F0, 0x47DC, 0xBB
 BOOL CZEVTickerCtrl::CZEVTickerCtrlFactory::UpdateRegistry(BOOL) { return FALSE; }
 
 }  // namespace
+
+CString zevticker::moduleText(UINT id) { return moduleString(id); }
+int zevticker::moduleMessageBox(UINT id, UINT style) { return tickerMessageBox(id, style); }
 
 ZEV_OLE_CONTROL_MODULE(theApp)
 

@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "platform/ole/olectl.h"
 #include "platform/ole/persist.h"
+#include "platform/ole/oleifaces.h"
+#include "platform/ole/variant.h"
+#include "platform/wincore/commdlg.h"
+#include "platform/wincore/dialog.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/message.h"
 #include "platform/win32/module.h"
@@ -550,6 +556,206 @@ TEST_F(Ticker, UnderTheMouseTheTickerCrawlsAndFramesTheItemAndAPauseKeepsTheFram
   EXPECT_EQ(q.pixels, p.pixels);
   ::SetCursorPos(1000, 1000);
   wnd.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+// The news entitlement (service boolean 3) in a plan without limits.
+std::string newsRecord() {
+  return std::string("\0\0\0\0", 4) + le32(0) + le32(0) + le32(1) + le32(3) + le32(1) + le32(4) + "Plan";
+}
+
+// The control's property frame as a user meets it: `use` works the symbol
+// page's controls, then OK. Message boxes are answered OK and kept; a file
+// dialog takes `file`.
+struct PageRun {
+  std::string caption;
+  std::vector<std::string> boxes;
+  std::string file;
+  INT_PTR result = 0;
+};
+PageRun runPage(COleControl* control, CWnd& owner, const std::function<void(platform::DialogSession&)>& use,
+                const std::string& file = "") {
+  PageRun run;
+  run.file = file;
+  platform::ScopedModalResponder answer{[&](const platform::ModalRequest& r) -> INT_PTR {
+    if (r.kind == platform::ModalKind::MessageBox) {
+      run.boxes.push_back(r.text);
+      return IDOK;
+    }
+    if (!platform::DialogSession::isSession(r.object)) return IDCANCEL;
+    auto& d = *static_cast<platform::DialogSession*>(r.object);
+    if (r.kind == platform::ModalKind::FileChooser) {
+      d.setText(edt1, run.file);
+      d.click(IDOK);
+      return d.answer();
+    }
+    run.caption = d.caption();
+    WNDENUMPROC find = [](HWND h, LPARAM p) -> BOOL {
+      if (::GetDlgCtrlID(h) != 206) return TRUE;
+      *reinterpret_cast<HWND*>(p) = ::GetParent(h);
+      return FALSE;
+    };
+    HWND pageWnd = nullptr;
+    ::EnumChildWindows(d.hwnd(), find, reinterpret_cast<LPARAM>(&pageWnd));
+    if (!pageWnd) return IDCANCEL;
+    {
+      platform::DialogSession page(pageWnd);
+      use(page);
+    }
+    d.click(IDOK);
+    return d.answer();
+  }};
+  run.result = control->OnProperties(&owner);
+  return run;
+}
+
+std::string symbolsOf(COleDispatchDriver& d) {
+  BSTR got = nullptr;
+  d.GetProperty(kDispSymbolList, VT_BSTR, &got);
+  std::string s(reinterpret_cast<const char*>(got), SysStringByteLen(got));
+  SysFreeString(got);
+  return s;
+}
+
+TEST_F(Ticker, ItsPropertyPagesAreTheSymbolListFontAndColourPages) {
+  CWnd wnd;
+  COleControl* t = make(wnd);
+  ASSERT_NE(t, nullptr);
+  auto* pages = query<ISpecifyPropertyPages>(t, IID_ISpecifyPropertyPages);
+  ASSERT_NE(pages, nullptr);
+  CAUUID ids;
+  ASSERT_EQ(pages->GetPages(&ids), S_OK);
+  ASSERT_EQ(ids.elems.size(), 3u);
+  EXPECT_TRUE(ids.elems[0] == kSymbolListPage);
+  EXPECT_TRUE(ids.elems[1] == CLSID_StockFontPage);
+  EXPECT_TRUE(ids.elems[2] == CLSID_StockColorPage);
+  pages->Release();
+  wnd.DestroyWindow();
+}
+
+TEST_F(Ticker, TheSymbolPageAddsUpperCaseAndDuplicatesAndAppliesRowsAndSymbols) {
+  CWnd wnd;
+  COleControl* t = make(wnd);
+  ASSERT_NE(t, nullptr);
+  COleDispatchDriver d(t->GetIDispatch(FALSE), FALSE);
+  std::vector<std::string> shownList, afterAdds;
+  std::vector<std::string> afterDelete;
+  UINT checkboxAfter = 99;
+  std::string editAfter = "?";
+  bool upShown = true, downShown = true, headlineListEnabled = true;
+  UINT checkbox = 99;
+  const PageRun run = runPage(t, host, [&](platform::DialogSession& page) {
+    shownList = page.items(201);
+    upShown = page.visible(8023);
+    downShown = page.visible(8020);
+    headlineListEnabled = page.enabled(213);
+    checkbox = page.checked(215);
+    page.click(8025);  // nothing typed
+    page.click(203);   // nothing selected
+    for (const char* typed : {"ibm", "ibm", "Dell"}) {
+      page.setText(206, typed);
+      page.click(8025);
+    }
+    afterAdds = page.items(201);
+    editAfter = page.text(206);
+    page.select(201, 1);
+    page.click(203);
+    page.pump();
+    afterDelete = page.items(201);
+    page.click(215);  // no news entitlement: told, and stays clear
+    checkboxAfter = page.checked(215);
+    page.select(212, 3);
+  });
+  EXPECT_EQ(run.result, IDOK);
+  EXPECT_EQ(run.caption, "Brevant Ticker Properties");
+  EXPECT_EQ(shownList, (std::vector<std::string>{"$INDU"}));
+  EXPECT_FALSE(upShown);
+  EXPECT_FALSE(downShown);
+  // Without the news entitlement the headline rows stay empty and off.
+  EXPECT_FALSE(headlineListEnabled);
+  EXPECT_EQ(checkbox, static_cast<UINT>(BST_UNCHECKED));
+  ASSERT_EQ(run.boxes.size(), 3u);
+  EXPECT_EQ(run.boxes[0], "Please enter symbol you want to add.");
+  EXPECT_EQ(run.boxes[1], "Please select symbol you want to delete first.");
+  EXPECT_EQ(run.boxes[2].rfind("Sorry, your current data service level does not provide for news headlines", 0), 0u)
+      << run.boxes[2];
+  EXPECT_EQ(checkboxAfter, static_cast<UINT>(BST_UNCHECKED));
+  EXPECT_EQ(afterAdds, (std::vector<std::string>{"$INDU", "IBM", "IBM", "DELL"}));
+  EXPECT_EQ(afterDelete, (std::vector<std::string>{"$INDU", "IBM", "DELL"}));
+  EXPECT_EQ(editAfter, "");
+  EXPECT_EQ(symbolsOf(d), std::string("$INDU\0IBM\0DELL\0\0", 16));
+  LONG rows = 0, news = -5;
+  d.GetProperty(kDispRowsSymbol, VT_I4, &rows);
+  d.GetProperty(kDispRowsNews, VT_I4, &news);
+  EXPECT_EQ(rows, 3);
+  EXPECT_EQ(news, 0);
+  wnd.DestroyWindow();
+}
+
+TEST_F(Ticker, AtTheSymbolLimitAddAndImportShowTheMessageAndKeepTheText) {
+  const std::string limit = rightsRecord({{SERVICE_QUOTE_SYMBOLS, 3}});
+  ASSERT_EQ(g_appDataServiceRights.SetFromServer(limit.data(), limit.size()), 1);
+  CWnd wnd;
+  COleControl* t = make(wnd);
+  ASSERT_NE(t, nullptr);
+  COleDispatchDriver d(t->GetIDispatch(FALSE), FALSE);
+  const std::string three("A\0B\0C\0\0", 7);
+  VARIANT list = platform::ole::varBytes(three.data(), static_cast<uint32_t>(three.size()));
+  ASSERT_EQ(d.SetProperty(kDispSymbolList, VT_VARIANT, &list), S_OK);
+  VariantClear(&list);
+  std::vector<std::string> items;
+  std::string edit;
+  const PageRun run = runPage(t, host, [&](platform::DialogSession& page) {
+    page.setText(206, "d");
+    page.click(8025);
+    items = page.items(201);
+    edit = page.text(206);
+  });
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_EQ(run.boxes[0].rfind("Sorry, your current data service level for number of symbols on ticker is exceeded.", 0),
+            0u)
+      << run.boxes[0];
+  EXPECT_EQ(items, (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(edit, "d");
+  EXPECT_EQ(symbolsOf(d), three);
+  wnd.DestroyWindow();
+  g_appDataServiceRights.Reset();
+}
+
+TEST_F(Ticker, ImportTakesTheFilesWordsUpperCasedInOrderAndTheHeadlineRowsWithNews) {
+  const std::string news = newsRecord();
+  ASSERT_EQ(g_appDataServiceRights.SetFromServer(news.data(), news.size()), 1);
+  const std::string path = tmp.write("symbols.txt", "msft\tibm\n  dell\r\n\n x  ");
+  CWnd wnd;
+  COleControl* t = make(wnd);
+  ASSERT_NE(t, nullptr);
+  COleDispatchDriver d(t->GetIDispatch(FALSE), FALSE);
+  ASSERT_EQ(d.SetProperty(kDispRowsNews, VT_I4, 1), S_OK);
+  std::vector<std::string> items, headlineEntries;
+  bool enabled = false;
+  const PageRun run = runPage(
+      t, host,
+      [&](platform::DialogSession& page) {
+        headlineEntries = page.items(213);
+        enabled = page.enabled(213);
+        page.click(207);
+        items = page.items(201);
+        page.select(213, 2);
+      },
+      path);
+  EXPECT_TRUE(run.boxes.empty());
+  EXPECT_EQ(headlineEntries, (std::vector<std::string>{"None", "1 Line", "2 Line", "3 Line", "4 Line", "5 Line"}));
+  EXPECT_TRUE(enabled);
+  EXPECT_EQ(items, (std::vector<std::string>{"$INDU", "MSFT", "IBM", "DELL", "X"}));
+  EXPECT_EQ(symbolsOf(d), std::string("$INDU\0MSFT\0IBM\0DELL\0X\0\0", 23));
+  LONG rows = 0;
+  d.GetProperty(kDispRowsNews, VT_I4, &rows);
+  EXPECT_EQ(rows, 2);
+  wnd.DestroyWindow();
+  g_appDataServiceRights.Reset();
 }
 
 }  // namespace
