@@ -28,6 +28,8 @@ using namespace zevticker;
 constexpr UINT_PTR kTimer = 1;
 constexpr UINT kTickMs = 20;
 constexpr const char* kDefaultApp = "Brevant Ticker";
+// The property pages, in the order of the persisted properties.
+const CLSID kPages[] = {kSymbolListPage, CLSID_StockFontPage, CLSID_StockColorPage};
 
 // The private-label names, loaded on first need: the module's start-up runs
 // before the names' own static construction is guaranteed to have.
@@ -80,7 +82,7 @@ class CZEVTickerCtrl : public COleControl, public RTServer_Event {
     SetPersistence(kStreamVersion, {kDispRowsSymbol, kDispRowsNews, kDispNewsHeadline, kDispSpeed, kDispDirection,
                                     kDispFont, kDispBackColor, kDispForeColor, kDispGainColor, kDispLossColor,
                                     kDispSymbolList});
-    SetPropPageIds({kSymbolListPage, CLSID_StockFontPage, CLSID_StockColorPage});
+    SetPropPageIds({std::begin(kPages), std::end(kPages)});
     SetPageProperties(CLSID_StockColorPage, {{"Background", kDispBackColor},
                                              {"Foreground", kDispForeColor},
                                              {"Gain", kDispGainColor},
@@ -225,6 +227,19 @@ class CZEVTickerCtrl : public COleControl, public RTServer_Event {
     hoverFrame(h);
   }
 
+  // The rows follow the visible part first, then the window its position.
+  // A move that keeps the window's size sends no WM_SIZE, so the rows are
+  // laid out again for the window's own size when the clip's differed.
+  BOOL OnSetObjectRects(LPCRECT position, LPCRECT clip) override {
+    if (clip) resize(clip->right - clip->left, clip->bottom - clip->top);
+    const BOOL moved = COleControl::OnSetObjectRects(position, clip);
+    RECT client{0, 0, 0, 0};
+    if (GetSafeHwnd() && ::GetClientRect(GetSafeHwnd(), &client) &&
+        (client.right != m_clientWidth || client.bottom != m_clientHeight))
+      resize(client.right, client.bottom);
+    return moved;
+  }
+
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     switch (message) {
       case WM_CREATE: {
@@ -253,6 +268,17 @@ class CZEVTickerCtrl : public COleControl, public RTServer_Event {
       case WM_COMMAND:
         if (command(LOWORD(wParam))) return 0;
         break;
+      case WM_CONTEXTMENU: {
+        const POINT screen{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
+        POINT at = screen;
+        RECT client;
+        GetClientRect(&client);
+        if (::ScreenToClient(GetSafeHwnd(), &at) && ::PtInRect(&client, at)) {
+          contextMenu(screen);
+          return 0;
+        }
+        break;
+      }
       default:
         break;
     }
@@ -446,8 +472,30 @@ class CZEVTickerCtrl : public COleControl, public RTServer_Event {
     while (HWND p = ::GetParent(h)) h = p;
     return h;
   }
+  // The menu of ContextMenu at the screen point; the choice comes back as
+  // a command.
+  void contextMenu(POINT screen) {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    if (auto sub = reinterpret_cast<HMENU>(GetContextMenu()))
+      ::TrackPopupMenu(sub, TPM_RIGHTBUTTON, screen.x, screen.y, 0, GetSafeHwnd(), nullptr);
+    if (m_menu) ::DestroyMenu(m_menu);
+    m_menu = nullptr;
+    m_busy = false;
+  }
+  // "&Properties": the container shows the frame when it can, else the
+  // control opens one itself over its pages.
+  void showProperties() {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    if (IOleControlSite* site = GetControlSite(); site && SUCCEEDED(site->ShowPropertyFrame())) return;
+    RECT r{0, 0, 0, 0};
+    GetWindowRect(&r);
+    IUnknown* self = GetIDispatch(FALSE);
+    OleCreatePropertyFrame(GetSafeHwnd(), r.left, r.top, "ZEV Ticker", 1, &self, ULONG(std::size(kPages)), kPages, 0, 0,
+                           nullptr);
+  }
   bool command(UINT id) {
-    if (id == 46001) m_rows.reverse = !m_rows.reverse;
+    if (id == 46000) showProperties();
+    else if (id == 46001) m_rows.reverse = !m_rows.reverse;
     else if (id >= 46200 && id <= 46203) m_rows.speed = static_cast<int>(id - 46200);
     else if (id == 46003) toggleHeadlines();
     else return false;

@@ -759,3 +759,112 @@ TEST_F(Ticker, ImportTakesTheFilesWordsUpperCasedInOrderAndTheHeadlineRowsWithNe
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Ticker, ItsContextMenuShowsTheStateAndItsCommandsReverseAndOpenTheProperties) {
+  CWnd wnd;
+  COleControl* t = make(wnd);
+  ASSERT_NE(t, nullptr);
+  COleDispatchDriver d(t->GetIDispatch(FALSE), FALSE);
+  HWND h = wnd.GetSafeHwnd();
+  std::vector<UINT> choices;
+  struct Shown {
+    bool reverse, medium, headlines;
+  };
+  std::vector<Shown> menus;
+  std::vector<std::string> frames;
+  bool pageShown = false;
+  platform::ScopedModalResponder answer{[&](const platform::ModalRequest& r) -> INT_PTR {
+    if (r.kind == platform::ModalKind::PopupMenu) {
+      auto menu = static_cast<HMENU>(const_cast<void*>(r.object));
+      auto on = [&](UINT id) { return (::GetMenuState(menu, id, MF_BYCOMMAND) & MF_CHECKED) != 0; };
+      menus.push_back({on(46001), on(46202), on(46003)});
+      const UINT choice = choices.empty() ? 0 : choices.front();
+      if (!choices.empty()) choices.erase(choices.begin());
+      return static_cast<INT_PTR>(choice);
+    }
+    if (r.kind == platform::ModalKind::Dialog && platform::DialogSession::isSession(r.object)) {
+      auto& sheet = *static_cast<platform::DialogSession*>(r.object);
+      frames.push_back(sheet.caption());
+      WNDENUMPROC find = [](HWND w, LPARAM p) -> BOOL {
+        if (::GetDlgCtrlID(w) != 201) return TRUE;
+        *reinterpret_cast<bool*>(p) = true;
+        return FALSE;
+      };
+      ::EnumChildWindows(sheet.hwnd(), find, reinterpret_cast<LPARAM>(&pageShown));
+      sheet.click(IDCANCEL);
+      return sheet.answer();
+    }
+    return IDCANCEL;
+  }};
+  POINT inside{20, 10};
+  ::ClientToScreen(h, &inside);
+  auto contextAt = [&](POINT p) {
+    ::SendMessage(h, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(h), MAKELPARAM(p.x, p.y));
+    platform::pumpMessages();
+  };
+  // Outside the window the menu does not come.
+  contextAt(POINT{inside.x + 1000, inside.y});
+  EXPECT_TRUE(menus.empty());
+
+  choices = {46001, 46000};
+  contextAt(inside);
+  LONG direction = 0;
+  d.GetProperty(kDispDirection, VT_I4, &direction);
+  EXPECT_EQ(direction, 1);
+  contextAt(inside);
+  ASSERT_EQ(menus.size(), 2u);
+  EXPECT_FALSE(menus[0].reverse);
+  EXPECT_TRUE(menus[0].medium);
+  LONG headlines = -1;
+  d.GetProperty(kDispNewsHeadline, VT_I4, &headlines);
+  EXPECT_EQ(menus[0].headlines, headlines == 1);
+  EXPECT_TRUE(menus[1].reverse);
+  // "&Properties" opened the frame with the symbol page.
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0], "Brevant Ticker Properties");
+  EXPECT_TRUE(pageShown);
+  wnd.DestroyWindow();
+}
+
+TEST_F(Ticker, SetObjectRectsMovesTheWindowAndLeavesTheRowsOfItsOwnSize) {
+  CWnd wnd;
+  COleControl* t = make(wnd, 10, RECT{0, 0, 400, 60});
+  ASSERT_NE(t, nullptr);
+  COleDispatchDriver d(t->GetIDispatch(FALSE), FALSE);
+  ASSERT_EQ(d.SetProperty(kDispRowsSymbol, VT_I4, 1), S_OK);
+  auto rows = [&] {
+    LONG q = 0, n = 0;
+    d.GetProperty(kDispRowsSymbol, VT_I4, &q);
+    d.GetProperty(kDispRowsNews, VT_I4, &n);
+    return q + n;
+  };
+  auto* inPlace = query<IOleInPlaceObject>(t, IID_IOleInPlaceObject);
+  ASSERT_NE(inPlace, nullptr);
+  struct Case {
+    RECT position, clip;
+  } cases[] = {
+      {{10, 20, 410, 80}, {0, 0, 480, 120}},  // same size, a larger clip
+      {{10, 20, 410, 80}, {10, 20, 110, 40}},  // same size, a small clip
+      {{0, 0, 300, 100}, {0, 0, 300, 100}},   // a new size
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position.bottom);
+    ASSERT_EQ(inPlace->SetObjectRects(c.position, c.clip), S_OK);
+    RECT place{0, 0, 0, 0};
+    ::GetWindowRect(wnd.GetSafeHwnd(), &place);
+    ::MapWindowPoints(nullptr, host.GetSafeHwnd(), reinterpret_cast<POINT*>(&place), 2);
+    EXPECT_EQ(place.left, c.position.left);
+    EXPECT_EQ(place.top, c.position.top);
+    EXPECT_EQ(place.right - place.left, c.position.right - c.position.left);
+    // The rows are those a resize to the window's own height gives.
+    const LONG now = rows();
+    ::SendMessage(wnd.GetSafeHwnd(), WM_SIZE, 0, MAKELPARAM(place.right - place.left, place.bottom - place.top));
+    EXPECT_EQ(now, rows());
+  }
+  inPlace->Release();
+  wnd.DestroyWindow();
+}
+
+}  // namespace
