@@ -62,6 +62,12 @@ CString moduleString(UINT id) {
   return s;
 }
 
+// The module's icon of that id at 16 by 16, or none.
+HICON moduleIcon(UINT id) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  return static_cast<HICON>(::LoadImage(AfxGetResourceHandle(), MAKEINTRESOURCE(id), IMAGE_ICON, 16, 16, 0));
+}
+
 // The quote list: one ticker item per symbol.
 class TickerQuotes : public RTSecList {
  public:
@@ -87,8 +93,8 @@ class CZEVTickerCtrl : public COleControl, public RTServer_Event {
                                              {"Foreground", kDispForeColor},
                                              {"Gain", kDispGainColor},
                                              {"Loss", kDispLossColor}});
-    m_title.setText(995, moduleString(995) + ", " + moduleString(110), nullptr);
-    m_status.setText(210, moduleString(210), nullptr);
+    m_title.setText(995, moduleString(995) + ", " + moduleString(110), moduleIcon(128));
+    m_status.setText(210, moduleString(210), moduleIcon(210));
     setSymbols("$INDU\0", 7);
     m_rows.connected = RTServer::IsConnected();
     RTServer::addEventListener(*this);
@@ -314,7 +320,9 @@ class CZEVTickerCtrl : public COleControl, public RTServer_Event {
       OleTranslateColor(c, nullptr, &out);
       return out;
     };
-    m_style.build(hn, hb, colour(m_back), colour(m_fore), colour(m_gain), colour(m_loss), nullptr);
+    m_style.build(hn, hb, colour(m_back), colour(m_fore), colour(m_gain), colour(m_loss), moduleIcon(208));
+    m_style.onlineIcon = moduleIcon(210);
+    m_style.offlineIcon = moduleIcon(211);
   }
   void discardStyle() {
     m_style.discard();
@@ -360,7 +368,7 @@ class CZEVTickerCtrl : public COleControl, public RTServer_Event {
   }
 
   void setStatus(UINT id) {
-    m_status.setText(id, moduleString(id), nullptr);
+    m_status.setText(id, moduleString(id), moduleIcon(id));
     RECT box{m_status.x + m_rows.offset, m_status.y, m_status.x + m_rows.offset + m_status.width,
              m_status.y + m_status.height};
     if (GetSafeHwnd()) ::InvalidateRect(GetSafeHwnd(), &box, TRUE);

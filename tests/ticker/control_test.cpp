@@ -259,6 +259,11 @@ TEST_F(Ticker, TicksOnTheInjectedClockScrollTheTitleInFromTheRightEdge) {
   const int boxStart = 400 - 150;
   EXPECT_TRUE(zevtest::holds(p, RECT{boxStart + 8, 0, 400, 40}, RGB(0, 0, 0), 20)) << "the title's text";
   EXPECT_FALSE(zevtest::holds(p, RECT{0, 0, boxStart, 40}, RGB(0, 0, 0), 1)) << "nothing left of its box yet";
+  // The title's icon 128 (an amber tape) 8 pixels into its box, 16 by 16.
+  constexpr COLORREF kAmber = RGB(255, 176, 0);
+  EXPECT_TRUE(zevtest::holds(p, RECT{boxStart + 8, 0, boxStart + 32, 20}, kAmber, 60)) << "icon 128";
+  EXPECT_FALSE(zevtest::holds(p, RECT{boxStart + 32, 0, 400, 40}, kAmber, 1)) << "only there";
+  EXPECT_FALSE(zevtest::holds(p, RECT{0, 0, boxStart + 8, 40}, kAmber, 1)) << "only there";
   // The title reads the application name first: its box is wider than the window's remaining strip.
   RECT titleRow{boxStart, 0, 400, 12};
   EXPECT_GT(p.count(RGB(0, 0, 0), &titleRow), 60);
@@ -431,6 +436,10 @@ TEST_F(Ticker, AfterADisconnectTheStatusReadsOffLineAndAClickOnItAsksTheHostToCo
   // "Off-Line" about 120 pixels in from the right edge: the right third of row 1 holds text.
   RECT status{400 - 130, 0, 400 - 40, 12};
   EXPECT_GT(p.count(RGB(0, 0, 0), &status), 40) << "the status text";
+  // Icon 211 (a red disc) before it, and no green of the on-line icon 210.
+  RECT row{0, 0, 400, 20};
+  EXPECT_GT(p.count(RGB(208, 0, 0), &row), 60) << "the off-line icon";
+  EXPECT_EQ(p.count(RGB(0, 176, 0), &row), 0) << "not the on-line one";
   wnd.DestroyWindow();
 }
 
@@ -545,7 +554,8 @@ TEST_F(Ticker, UnderTheMouseTheTickerCrawlsAndFramesTheItemAndAPauseKeepsTheFram
   EXPECT_TRUE(zevtest::holds(p, RECT{400 - 140, 0, 400, 40}, frame, 40)) << "the title framed";
   // The title's box began at 400 - 120 - 20: nothing of it further left.
   EXPECT_FALSE(zevtest::holds(p, RECT{0, 0, 400 - 141, 14}, RGB(0, 0, 0), 1)) << "1 pixel a tick under the mouse";
-  EXPECT_TRUE(zevtest::holds(p, RECT{400 - 140 + 8, 0, 400 - 140 + 18, 14}, RGB(0, 0, 0), 4)) << "its text 8 pixels in";
+  EXPECT_TRUE(zevtest::holds(p, RECT{400 - 140 + 8, 0, 400 - 140 + 24, 14}, RGB(255, 176, 0), 4)) << "its icon 8 pixels in";
+  EXPECT_TRUE(zevtest::holds(p, RECT{400 - 140 + 24, 0, 400 - 140 + 34, 14}, RGB(0, 0, 0), 4)) << "its text after it";
   // Paused: offset and frame stay.
   ASSERT_EQ(d.SetProperty(kDispSpeed, VT_I4, 0), S_OK);
   clock.advance(30 * 20);
