@@ -3,6 +3,7 @@
 // the window shows after ticks on the injected clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -875,6 +876,83 @@ TEST_F(Ticker, SetObjectRectsMovesTheWindowAndLeavesTheRowsOfItsOwnSize) {
   }
   inPlace->Release();
   wnd.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Ticker, ASecondConnectKeepsEachSymbolOnceInTheRotation) {
+  platform::ManualClock clock(0);
+  platform::ScopedClock scoped(clock);
+  ::SetCursorPos(1000, 1000);
+  CWnd wnd;
+  COleControl* t = make(wnd, 10, RECT{0, 0, 400, 40});
+  ASSERT_NE(t, nullptr);
+  COleDispatchDriver d(t->GetIDispatch(FALSE), FALSE);
+  ASSERT_EQ(d.SetProperty(kDispRowsSymbol, VT_I4, 2), S_OK);
+  VARIANT list = platform::ole::varBytes("AA\0BB\0CC\0\0", 10);
+  ASSERT_EQ(d.SetProperty(kDispSymbolList, VT_VARIANT, &list), S_OK);
+  VariantClear(&list);
+  LONG minH = 0, maxH = 0, incH = 0, optimal = 0;
+  d.InvokeHelper(kDispGetHeight, DISPATCH_METHOD, VT_I4, &optimal, reinterpret_cast<const BYTE*>(VTS_PI4 VTS_PI4 VTS_PI4),
+                 &minH, &maxH, &incH);
+  for (int connect = 0; connect < 2; ++connect) {
+    RTServer::fireAll([](RTServer_Event* l) { l->OnServerConnect(0); });
+    platform::pumpMessages();
+  }
+  // What enters at the right edge of the quote row over 400 pixels (200
+  // medium ticks): each symbol once, then nothing until the first has gone
+  // round.
+  host.glances.clear();
+  std::vector<std::string> entered;
+  for (int tick = 0; tick < 200; ++tick) {
+    clock.advance(20);
+    const size_t before = host.glances.size();
+    ::SendMessage(wnd.GetSafeHwnd(), WM_LBUTTONDOWN, 0, MAKELPARAM(398, incH + 4));
+    if (host.glances.size() > before && (entered.empty() || entered.back() != host.glances.back()))
+      entered.push_back(host.glances.back());
+  }
+  platform::pumpMessages();
+  UpdateWindow(host.GetSafeHwnd());
+  zevtest::saveWindowPicture(host.GetSafeHwnd(), "ticker-control-second-connect");
+  EXPECT_EQ(entered, (std::vector<std::string>{"AA", "BB", "CC"}));
+  wnd.DestroyWindow();
+}
+
+TEST_F(Ticker, TimerMessagesQueuedDuringASlowTickAreDropped) {
+  platform::ManualClock clock(0);
+  platform::ScopedClock scoped(clock);
+  ::SetCursorPos(1000, 1000);
+  struct Case {
+    const char* name;
+    int posted;
+    bool oneByOne;
+  } cases[] = {{"one tick", 1, false}, {"six queued at once", 6, false}, {"six one by one", 6, true}};
+  std::vector<zevtest::Picture> pictures;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CWnd wnd;
+    COleControl* t = make(wnd);
+    ASSERT_NE(t, nullptr);
+    COleDispatchDriver d(t->GetIDispatch(FALSE), FALSE);
+    ASSERT_EQ(d.SetProperty(kDispSpeed, VT_I4, 3), S_OK);
+    platform::pumpMessages();
+    clock.advance(45 * 20);  // the title's icon a few pixels off the right edge
+    platform::pumpMessages();
+    for (int i = 0; i < c.posted; ++i) {
+      ::PostMessage(wnd.GetSafeHwnd(), WM_TIMER, 1, 0);
+      if (c.oneByOne) platform::pumpMessages();
+    }
+    platform::pumpMessages();
+    UpdateWindow(host.GetSafeHwnd());
+    pictures.push_back(zevtest::saveWindowPicture(host.GetSafeHwnd(), std::string("ticker-timer-") +
+                                                                          std::to_string(pictures.size())));
+    ASSERT_FALSE(pictures.back().empty());
+    wnd.DestroyWindow();
+  }
+  EXPECT_EQ(pictures[1].pixels, pictures[0].pixels) << "five of the six queued were dropped";
+  EXPECT_NE(pictures[2].pixels, pictures[0].pixels) << "six ticks one by one move on";
 }
 
 }  // namespace
