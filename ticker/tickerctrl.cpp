@@ -71,6 +71,8 @@ HICON moduleIcon(UINT id) {
 // The quote list: one ticker item per symbol.
 class TickerQuotes : public RTSecList {
  public:
+  // The fields a quote item reads, in the order asked: 4, 5, 3, 58, 8, 7.
+  TickerQuotes() { SetDefaultFields("\x04\x05\x03\x3A\x08\x07"); }
   RTSec_Base* OnSecCreateNew() override { return new ZEV_TickerSec; }
   ZEV_TickerSec* item(size_t i) const { return dynamic_cast<ZEV_TickerSec*>((*this)[i]); }
 };
