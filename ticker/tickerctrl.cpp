@@ -16,7 +16,7 @@
 #include "rt/rtnews.h"
 #include "rt/rtseclist.h"
 #include "rt/rtserver.h"
-#include "shell/private_label.h"
+#include "shell/privatelabel/private_label_names.h"
 #include "ticker/tickerctrl_ids.h"
 #include "ticker/tickerpage.h"
 #include "ticker/tickerrows.h"
@@ -38,8 +38,8 @@ void ensureLabels() {
   if (loaded) return;
   loaded = true;
   // The control's own name stands unless the branding module gives one.
+  LoadBrandingNames();
   if (g_labelApp.IsEmpty()) g_labelApp = kDefaultApp;
-  LoadPrivateLabelStrings();
 }
 
 class CZEVTickerApp : public COleControlModule {
