@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
+#include <tuple>
 
 #include "chart/chart.h"
 #include "chart/chart_calendar.h"
@@ -318,10 +320,61 @@ void ChartWindow::moveTo(int x, int y, int w, int h) {
 
 // ----- Fonts -----------------------------------------------------------------------------------------
 
+namespace {
+
+// The fonts fixed by setFixedFonts: per window, height, face choice and
+// resolution, the face, size and line height the first fit found.
+struct FixedFont {
+  std::string face;
+  int points = 0;
+  int16_t height = -1;
+};
+bool g_fixedFonts = false;
+int64_t g_fits = 0;
+std::map<std::tuple<const ChartWindow*, int, int16_t, int32_t>, FixedFont>& fixedFonts() {
+  static std::map<std::tuple<const ChartWindow*, int, int16_t, int32_t>, FixedFont> fonts;
+  return fonts;
+}
+
+}  // namespace
+
+int64_t ChartWindow::fitCount() { return g_fits; }
+
+void ChartWindow::setFixedFonts(bool on) {
+  g_fixedFonts = on;
+  fixedFonts().clear();
+}
+
 int16_t ChartWindow::fitFont(VPort& p, int maxHeight, int16_t useDefaultFace) {
   int32_t dpiY = 0;
   p.pixelsPerInch(&dpiY);
   if (dpiY <= 0) dpiY = 96;
+  ++g_fits;
+  if (!g_fixedFonts) return fitFontAt(p, maxHeight, useDefaultFace, dpiY);
+  const auto key = std::make_tuple(static_cast<const ChartWindow*>(this), maxHeight, useDefaultFace, dpiY);
+  auto it = fixedFonts().find(key);
+  if (it == fixedFonts().end()) {
+    FixedFont f;
+    f.height = fitFontAt(p, maxHeight, useDefaultFace, dpiY);
+    if (f.height > 0 && font) {
+      f.face = font->face();
+      f.points = font->points();
+    }
+    fixedFonts()[key] = f;
+    return f.height;
+  }
+  const FixedFont& f = it->second;
+  if (f.height <= 0) return f.height;
+  if (!font) font = new VFont;
+  font->face(f.face.c_str());
+  font->points(f.points);
+  font->bold(false);
+  p.useFont(font);
+  if (HDC dc = p.getHndl()) SelectObject(dc, font->getHndl(dpiY));
+  return f.height;
+}
+
+int16_t ChartWindow::fitFontAt(VPort& p, int maxHeight, int16_t useDefaultFace, int32_t dpiY) {
   const int startSize = maxHeight * 1440 / (dpiY * 20);
   if (!font) font = new VFont;
   std::string wanted;

@@ -182,6 +182,13 @@ class ChartWindow : public VView {
   // asked for (not checked while printing); the line spacing, or -1 with
   // the font as it was.
   int16_t fitFont(VPort& port, int maxHeight, int16_t useDefaultFace);
+  // Fixed fonts (for measuring what the fitting costs a paint): while on,
+  // each window fits a font for a given height and face once, and later
+  // requests only select that font again. Turning it on or off forgets the
+  // fonts kept.
+  static void setFixedFonts(bool on);
+  // fitFont calls so far, in every window.
+  static int64_t fitCount();
 
   // ----- Calendar
   // Bars from b to a, n bars back, n bars on: by the chart's calendar, else
@@ -243,4 +250,6 @@ class ChartWindow : public VView {
   int32_t monochromeNesting = 0;
   void initMembers();
   void makeWindow(const VFrame& frame, VWindow* parent, unsigned id);
+  // fitFont's search at the port's vertical resolution.
+  int16_t fitFontAt(VPort& port, int maxHeight, int16_t useDefaultFace, int32_t dpiY);
 };

@@ -293,8 +293,10 @@ std::vector<Headline> Market::headlines(const std::string& text, int64_t now, in
       "%s announces new product line",                 "%s names new chief financial officer",
       "%s board approves dividend",                    "%s expands overseas operations"};
   static const char* const sources[] = {"", "Market Wire", "Business Daily", "Exchange News"};
+  // "*" asks for every headline (the ticker's search).
   std::string needle;
-  for (char c : text) needle += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (text != "*")
+    for (char c : text) needle += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   std::vector<Headline> out;
   int64_t slot = floorDiv(now, 1800);
   for (int i = 0; i < 400 && static_cast<int>(out.size()) < max; ++i) {

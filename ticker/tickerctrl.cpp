@@ -16,8 +16,9 @@
 #include "rt/rtnews.h"
 #include "rt/rtseclist.h"
 #include "rt/rtserver.h"
-#include "shell/private_label.h"
+#include "shell/privatelabel/private_label_names.h"
 #include "ticker/tickerctrl_ids.h"
+#include "ticker/tickerpage.h"
 #include "ticker/tickerrows.h"
 
 namespace {
@@ -27,6 +28,8 @@ using namespace zevticker;
 constexpr UINT_PTR kTimer = 1;
 constexpr UINT kTickMs = 20;
 constexpr const char* kDefaultApp = "Brevant Ticker";
+// The property pages, in the order of the persisted properties.
+const CLSID kPages[] = {kSymbolListPage, CLSID_StockFontPage, CLSID_StockColorPage};
 
 // The private-label names, loaded on first need: the module's start-up runs
 // before the names' own static construction is guaranteed to have.
@@ -35,8 +38,8 @@ void ensureLabels() {
   if (loaded) return;
   loaded = true;
   // The control's own name stands unless the branding module gives one.
+  LoadBrandingNames();
   if (g_labelApp.IsEmpty()) g_labelApp = kDefaultApp;
-  LoadPrivateLabelStrings();
 }
 
 class CZEVTickerApp : public COleControlModule {
@@ -59,9 +62,17 @@ CString moduleString(UINT id) {
   return s;
 }
 
+// The module's icon of that id at 16 by 16, or none.
+HICON moduleIcon(UINT id) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  return static_cast<HICON>(::LoadImage(AfxGetResourceHandle(), MAKEINTRESOURCE(id), IMAGE_ICON, 16, 16, 0));
+}
+
 // The quote list: one ticker item per symbol.
 class TickerQuotes : public RTSecList {
  public:
+  // The fields a quote item reads, in the order asked: 4, 5, 3, 58, 8, 7.
+  TickerQuotes() { SetDefaultFields("\x04\x05\x03\x3A\x08\x07"); }
   RTSec_Base* OnSecCreateNew() override { return new ZEV_TickerSec; }
   ZEV_TickerSec* item(size_t i) const { return dynamic_cast<ZEV_TickerSec*>((*this)[i]); }
 };
@@ -79,13 +90,13 @@ class CZEVTickerCtrl : public COleControl, public RTServer_Event {
     SetPersistence(kStreamVersion, {kDispRowsSymbol, kDispRowsNews, kDispNewsHeadline, kDispSpeed, kDispDirection,
                                     kDispFont, kDispBackColor, kDispForeColor, kDispGainColor, kDispLossColor,
                                     kDispSymbolList});
-    SetPropPageIds({kSymbolListPage, CLSID_StockFontPage, CLSID_StockColorPage});
+    SetPropPageIds({std::begin(kPages), std::end(kPages)});
     SetPageProperties(CLSID_StockColorPage, {{"Background", kDispBackColor},
                                              {"Foreground", kDispForeColor},
                                              {"Gain", kDispGainColor},
                                              {"Loss", kDispLossColor}});
-    m_title.setText(995, moduleString(995) + ", " + moduleString(110), nullptr);
-    m_status.setText(210, moduleString(210), nullptr);
+    m_title.setText(995, moduleString(995) + ", " + moduleString(110), moduleIcon(128));
+    m_status.setText(210, moduleString(210), moduleIcon(210));
     setSymbols("$INDU\0", 7);
     m_rows.connected = RTServer::IsConnected();
     RTServer::addEventListener(*this);
@@ -224,6 +235,19 @@ class CZEVTickerCtrl : public COleControl, public RTServer_Event {
     hoverFrame(h);
   }
 
+  // The rows follow the visible part first, then the window its position.
+  // A move that keeps the window's size sends no WM_SIZE, so the rows are
+  // laid out again for the window's own size when the clip's differed.
+  BOOL OnSetObjectRects(LPCRECT position, LPCRECT clip) override {
+    if (clip) resize(clip->right - clip->left, clip->bottom - clip->top);
+    const BOOL moved = COleControl::OnSetObjectRects(position, clip);
+    RECT client{0, 0, 0, 0};
+    if (GetSafeHwnd() && ::GetClientRect(GetSafeHwnd(), &client) &&
+        (client.right != m_clientWidth || client.bottom != m_clientHeight))
+      resize(client.right, client.bottom);
+    return moved;
+  }
+
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     switch (message) {
       case WM_CREATE: {
@@ -252,6 +276,17 @@ class CZEVTickerCtrl : public COleControl, public RTServer_Event {
       case WM_COMMAND:
         if (command(LOWORD(wParam))) return 0;
         break;
+      case WM_CONTEXTMENU: {
+        const POINT screen{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
+        POINT at = screen;
+        RECT client;
+        GetClientRect(&client);
+        if (::ScreenToClient(GetSafeHwnd(), &at) && ::PtInRect(&client, at)) {
+          contextMenu(screen);
+          return 0;
+        }
+        break;
+      }
       default:
         break;
     }
@@ -287,7 +322,9 @@ class CZEVTickerCtrl : public COleControl, public RTServer_Event {
       OleTranslateColor(c, nullptr, &out);
       return out;
     };
-    m_style.build(hn, hb, colour(m_back), colour(m_fore), colour(m_gain), colour(m_loss), nullptr);
+    m_style.build(hn, hb, colour(m_back), colour(m_fore), colour(m_gain), colour(m_loss), moduleIcon(208));
+    m_style.onlineIcon = moduleIcon(210);
+    m_style.offlineIcon = moduleIcon(211);
   }
   void discardStyle() {
     m_style.discard();
@@ -333,7 +370,7 @@ class CZEVTickerCtrl : public COleControl, public RTServer_Event {
   }
 
   void setStatus(UINT id) {
-    m_status.setText(id, moduleString(id), nullptr);
+    m_status.setText(id, moduleString(id), moduleIcon(id));
     RECT box{m_status.x + m_rows.offset, m_status.y, m_status.x + m_rows.offset + m_status.width,
              m_status.y + m_status.height};
     if (GetSafeHwnd()) ::InvalidateRect(GetSafeHwnd(), &box, TRUE);
@@ -445,8 +482,30 @@ class CZEVTickerCtrl : public COleControl, public RTServer_Event {
     while (HWND p = ::GetParent(h)) h = p;
     return h;
   }
+  // The menu of ContextMenu at the screen point; the choice comes back as
+  // a command.
+  void contextMenu(POINT screen) {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    if (auto sub = reinterpret_cast<HMENU>(GetContextMenu()))
+      ::TrackPopupMenu(sub, TPM_RIGHTBUTTON, screen.x, screen.y, 0, GetSafeHwnd(), nullptr);
+    if (m_menu) ::DestroyMenu(m_menu);
+    m_menu = nullptr;
+    m_busy = false;
+  }
+  // "&Properties": the container shows the frame when it can, else the
+  // control opens one itself over its pages.
+  void showProperties() {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    if (IOleControlSite* site = GetControlSite(); site && SUCCEEDED(site->ShowPropertyFrame())) return;
+    RECT r{0, 0, 0, 0};
+    GetWindowRect(&r);
+    IUnknown* self = GetIDispatch(FALSE);
+    OleCreatePropertyFrame(GetSafeHwnd(), r.left, r.top, "ZEV Ticker", 1, &self, ULONG(std::size(kPages)), kPages, 0, 0,
+                           nullptr);
+  }
   bool command(UINT id) {
-    if (id == 46001) m_rows.reverse = !m_rows.reverse;
+    if (id == 46000) showProperties();
+    else if (id == 46001) m_rows.reverse = !m_rows.reverse;
     else if (id >= 46200 && id <= 46203) m_rows.speed = static_cast<int>(id - 46200);
     else if (id == 46003) toggleHeadlines();
     else return false;
@@ -520,6 +579,9 @@ IMPLEMENT_OLECREATE_EX(CZEVTickerCtrl, kProgId, 0xBBA04EF4, 0xA9F0, 0x47DC, 0xBB
 BOOL CZEVTickerCtrl::CZEVTickerCtrlFactory::UpdateRegistry(BOOL) { return FALSE; }
 
 }  // namespace
+
+CString zevticker::moduleText(UINT id) { return moduleString(id); }
+int zevticker::moduleMessageBox(UINT id, UINT style) { return tickerMessageBox(id, style); }
 
 ZEV_OLE_CONTROL_MODULE(theApp)
 

@@ -309,12 +309,29 @@ struct Scene {
 
 void Redraw(benchmark::State& state) {
   Scene scene(int(state.range(0)), int(state.range(1)));
+  const int64_t fitsBefore = ChartWindow::fitCount();
   for (auto _ : state) {
     scene.frame();
     benchmark::ClobberMemory();
   }
   state.counters["panes"] = double(scene.chart->getGraphs().size());
   state.counters["primitives"] = double(scene.primitives);
+  state.counters["fits_per_frame"] =
+      double(ChartWindow::fitCount() - fitsBefore) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
+// The same frames with the fonts fixed: each window's fonts are fitted in
+// a first frame outside the timing and only selected again after that.
+void RedrawFixedFonts(benchmark::State& state) {
+  Scene scene(int(state.range(0)), int(state.range(1)));
+  ChartWindow::setFixedFonts(true);
+  scene.frame();
+  for (auto _ : state) {
+    scene.frame();
+    benchmark::ClobberMemory();
+  }
+  ChartWindow::setFixedFonts(false);
+  state.counters["panes"] = double(scene.chart->getGraphs().size());
 }
 
 // Grid lines laid from a dotted tile, as the panes lay them.
@@ -383,6 +400,7 @@ void Views(benchmark::internal::Benchmark* b) {
 BENCHMARK(Redraw)->Apply(Views);
 BENCHMARK(QPainterBaseline)->Apply(Views);
 BENCHMARK(QPainterSolidGrids)->Apply(Views);
+BENCHMARK(RedrawFixedFonts)->ArgNames({"in_view", "panes"})->Args({500, 6})->Unit(benchmark::kMillisecond);
 BENCHMARK(FitFonts)->ArgNames({"in_view", "panes"})->Args({500, 6})->Unit(benchmark::kMicrosecond);
 
 // The table as usual, and the processor times kept for the ratios.
@@ -410,6 +428,31 @@ int main(int argc, char** argv) {
     scene.frame();
     platform::saveWindowPng(scene.chart->hwnd(), png);
   }
+  // The fixed fonts must not change the picture: one frame of the six-pane
+  // chart each way, compared pixel by pixel.
+  {
+    Scene scene(500, 6);
+    auto images = [&] {
+      std::vector<COLORREF> all, one;
+      for (ChartWindow* w : scene.windows) {
+        SIZE size{0, 0};
+        if (platform::copyImage(w->hwnd(), one, size)) all.insert(all.end(), one.begin(), one.end());
+      }
+      return all;
+    };
+    scene.frame();
+    const std::vector<COLORREF> fitted = images();
+    ChartWindow::setFixedFonts(true);
+    scene.frame();
+    scene.frame();
+    const std::vector<COLORREF> fixed = images();
+    ChartWindow::setFixedFonts(false);
+    size_t differ = 0;
+    for (size_t i = 0; i < std::min(fitted.size(), fixed.size()); ++i) differ += fitted[i] != fixed[i];
+    std::printf("six panes: the frame with fixed fonts differs in %zu of %zu pixels (%zu windows)\n",
+                differ + std::max(fitted.size(), fixed.size()) - std::min(fitted.size(), fixed.size()),
+                fitted.size(), scene.windows.size());
+  }
   Keeper keeper;
   benchmark::RunSpecifiedBenchmarks(&keeper);
   auto& t = keeper.times;
@@ -420,7 +463,11 @@ int main(int argc, char** argv) {
       std::printf("%s: redraw %.3f ms, QPainter %.3f ms (solid grids %.3f ms): ratio %.2f (%.2f)\n", n, t[a], t[b],
                   t[c], t[a] / t[b], t[a] / t[c]);
   }
-  const std::string six = "Redraw/in_view:500/panes:6", fit = "FitFonts/in_view:500/panes:6";
+  const std::string six = "Redraw/in_view:500/panes:6", fit = "FitFonts/in_view:500/panes:6",
+                    fixed = "RedrawFixedFonts/in_view:500/panes:6";
+  if (t.count(six) && t.count(fixed) && t[fixed] > 0)
+    std::printf("six panes: paint with fitting %.3f ms, with fixed fonts %.3f ms: ratio %.3f\n", t[six], t[fixed],
+                t[six] / t[fixed]);
   if (t.count(six) && t.count(fit)) {
     const double fitted = t[six], fitting = t[fit] / 1000.0;
     if (fitted > fitting)

@@ -664,11 +664,9 @@ struct COleControl::Interfaces {
       *out = c->m_hWnd;
       return c->m_hWnd ? S_OK : E_FAIL;
     }
-    HRESULT SetObjectRects(const RECT& position, const RECT&) override {
+    HRESULT SetObjectRects(const RECT& position, const RECT& clip) override {
       if (!c->m_hWnd) return E_FAIL;
-      c->MoveWindow(position.left, position.top, position.right - position.left, position.bottom - position.top,
-                    TRUE);
-      return S_OK;
+      return c->OnSetObjectRects(&position, &clip) ? S_OK : E_FAIL;
     }
     HRESULT InPlaceDeactivate() override { return E_NOTIMPL; }
   };
@@ -1115,6 +1113,12 @@ void COleControl::SetFont(LPDISPATCH font) {
 void COleControl::PostNcDestroy() {
   if (onWindowGone) onWindowGone();
   delete this;
+}
+
+BOOL COleControl::OnSetObjectRects(LPCRECT position, LPCRECT) {
+  if (!m_hWnd || !position) return FALSE;
+  MoveWindow(position->left, position->top, position->right - position->left, position->bottom - position->top, TRUE);
+  return TRUE;
 }
 
 INT_PTR COleControl::OnProperties(CWnd* owner) {

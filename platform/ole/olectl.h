@@ -343,6 +343,9 @@ class COleControl : public CWnd {
   // control: what a host's "Properties" verb shows.
   void SetPropPageIds(std::vector<CLSID> pages) { m_propPages = std::move(pages); }
   INT_PTR OnProperties(CWnd* owner);
+  // IOleInPlaceObject::SetObjectRects: the window moves to position (in its
+  // parent's client coordinates); clip is the visible part of it.
+  virtual BOOL OnSetObjectRects(LPCRECT position, LPCRECT clip);
 
   // Stock properties.
   BSTR GetText();

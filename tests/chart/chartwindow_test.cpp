@@ -131,6 +131,42 @@ TEST(ChartWindow, FitFontTakesTheLargestSizeThatFitsOrKeepsTheFont) {
   port.close();
 }
 
+TEST(ChartWindow, FixedFontsSelectTheFirstFitAgainWithoutSearching) {
+  Host host(200, 100);
+  ChartWindow w(0.0f, 0.0f, 1.0f, 1.0f, &host);
+  VPort port(&w);
+  ASSERT_TRUE(port.open());
+  const int fitted = w.fitFont(port, 16, 1);
+  const int32_t points = w.font->points();
+  const std::string face = w.font->face();
+  ChartWindow::setFixedFonts(true);
+  struct Case {
+    int height;
+    int answer;
+  } cases[] = {{16, fitted}, {0, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    EXPECT_EQ(w.fitFont(port, c.height, 1), c.answer);
+    // Whatever the font was since, the kept fit comes back as it was.
+    w.font->points(40);
+    w.font->face("Arial");
+    EXPECT_EQ(w.fitFont(port, c.height, 1), c.answer);
+    if (c.answer > 0) {
+      EXPECT_EQ(w.font->points(), points);
+      EXPECT_EQ(w.font->face(), face);
+      TEXTMETRIC tm{};
+      ASSERT_TRUE(GetTextMetrics(port.getHndl(), &tm));
+      EXPECT_EQ(tm.tmHeight + tm.tmExternalLeading, fitted);
+    }
+  }
+  ChartWindow::setFixedFonts(false);
+  // Off again: a changed font is fitted anew.
+  w.font->points(40);
+  EXPECT_EQ(w.fitFont(port, 16, 1), fitted);
+  EXPECT_EQ(w.font->points(), points);
+  port.close();
+}
+
 TEST(ChartWindow, DateTextsFollowTheChartPeriod) {
   Chart chart;
   ChartWindow w;

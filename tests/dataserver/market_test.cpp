@@ -70,6 +70,10 @@ TEST(Market, ListsRankingsAndNews) {
   for (auto& h : news) EXPECT_NE(h.text.find("IBM"), std::string::npos);
   EXPECT_GT(news[0].time, news[1].time);
   EXPECT_EQ(m.story(news[0].articleId).rfind(news[0].text, 0), 0u);
+  // "*" is every headline, as no text is.
+  auto all = m.headlines("*", kWednesday, 5), plain = m.headlines("", kWednesday, 5);
+  ASSERT_EQ(all.size(), 5u);
+  for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].articleId, plain[i].articleId);
 }
 
 TEST(Market, RecordedFilesReplaceTheSimulation) {

@@ -3,11 +3,18 @@
 // the window shows after ticks on the injected clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "platform/ole/olectl.h"
 #include "platform/ole/persist.h"
+#include "platform/ole/oleifaces.h"
+#include "platform/ole/variant.h"
+#include "platform/wincore/commdlg.h"
+#include "platform/wincore/dialog.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/message.h"
 #include "platform/win32/module.h"
@@ -253,6 +260,11 @@ TEST_F(Ticker, TicksOnTheInjectedClockScrollTheTitleInFromTheRightEdge) {
   const int boxStart = 400 - 150;
   EXPECT_TRUE(zevtest::holds(p, RECT{boxStart + 8, 0, 400, 40}, RGB(0, 0, 0), 20)) << "the title's text";
   EXPECT_FALSE(zevtest::holds(p, RECT{0, 0, boxStart, 40}, RGB(0, 0, 0), 1)) << "nothing left of its box yet";
+  // The title's icon 128 (an amber tape) 8 pixels into its box, 16 by 16.
+  constexpr COLORREF kAmber = RGB(255, 176, 0);
+  EXPECT_TRUE(zevtest::holds(p, RECT{boxStart + 8, 0, boxStart + 32, 20}, kAmber, 60)) << "icon 128";
+  EXPECT_FALSE(zevtest::holds(p, RECT{boxStart + 32, 0, 400, 40}, kAmber, 1)) << "only there";
+  EXPECT_FALSE(zevtest::holds(p, RECT{0, 0, boxStart + 8, 40}, kAmber, 1)) << "only there";
   // The title reads the application name first: its box is wider than the window's remaining strip.
   RECT titleRow{boxStart, 0, 400, 12};
   EXPECT_GT(p.count(RGB(0, 0, 0), &titleRow), 60);
@@ -425,6 +437,10 @@ TEST_F(Ticker, AfterADisconnectTheStatusReadsOffLineAndAClickOnItAsksTheHostToCo
   // "Off-Line" about 120 pixels in from the right edge: the right third of row 1 holds text.
   RECT status{400 - 130, 0, 400 - 40, 12};
   EXPECT_GT(p.count(RGB(0, 0, 0), &status), 40) << "the status text";
+  // Icon 211 (a red disc) before it, and no green of the on-line icon 210.
+  RECT row{0, 0, 400, 20};
+  EXPECT_GT(p.count(RGB(208, 0, 0), &row), 60) << "the off-line icon";
+  EXPECT_EQ(p.count(RGB(0, 176, 0), &row), 0) << "not the on-line one";
   wnd.DestroyWindow();
 }
 
@@ -539,7 +555,8 @@ TEST_F(Ticker, UnderTheMouseTheTickerCrawlsAndFramesTheItemAndAPauseKeepsTheFram
   EXPECT_TRUE(zevtest::holds(p, RECT{400 - 140, 0, 400, 40}, frame, 40)) << "the title framed";
   // The title's box began at 400 - 120 - 20: nothing of it further left.
   EXPECT_FALSE(zevtest::holds(p, RECT{0, 0, 400 - 141, 14}, RGB(0, 0, 0), 1)) << "1 pixel a tick under the mouse";
-  EXPECT_TRUE(zevtest::holds(p, RECT{400 - 140 + 8, 0, 400 - 140 + 18, 14}, RGB(0, 0, 0), 4)) << "its text 8 pixels in";
+  EXPECT_TRUE(zevtest::holds(p, RECT{400 - 140 + 8, 0, 400 - 140 + 24, 14}, RGB(255, 176, 0), 4)) << "its icon 8 pixels in";
+  EXPECT_TRUE(zevtest::holds(p, RECT{400 - 140 + 24, 0, 400 - 140 + 34, 14}, RGB(0, 0, 0), 4)) << "its text after it";
   // Paused: offset and frame stay.
   ASSERT_EQ(d.SetProperty(kDispSpeed, VT_I4, 0), S_OK);
   clock.advance(30 * 20);
@@ -550,6 +567,392 @@ TEST_F(Ticker, UnderTheMouseTheTickerCrawlsAndFramesTheItemAndAPauseKeepsTheFram
   EXPECT_EQ(q.pixels, p.pixels);
   ::SetCursorPos(1000, 1000);
   wnd.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+// The news entitlement (service boolean 3) in a plan without limits.
+std::string newsRecord() {
+  return std::string("\0\0\0\0", 4) + le32(0) + le32(0) + le32(1) + le32(3) + le32(1) + le32(4) + "Plan";
+}
+
+// The control's property frame as a user meets it: `use` works the symbol
+// page's controls, then OK. Message boxes are answered OK and kept; a file
+// dialog takes `file`.
+struct PageRun {
+  std::string caption;
+  std::vector<std::string> boxes;
+  std::string file;
+  INT_PTR result = 0;
+};
+PageRun runPage(COleControl* control, CWnd& owner, const std::function<void(platform::DialogSession&)>& use,
+                const std::string& file = "") {
+  PageRun run;
+  run.file = file;
+  platform::ScopedModalResponder answer{[&](const platform::ModalRequest& r) -> INT_PTR {
+    if (r.kind == platform::ModalKind::MessageBox) {
+      run.boxes.push_back(r.text);
+      return IDOK;
+    }
+    if (!platform::DialogSession::isSession(r.object)) return IDCANCEL;
+    auto& d = *static_cast<platform::DialogSession*>(r.object);
+    if (r.kind == platform::ModalKind::FileChooser) {
+      d.setText(edt1, run.file);
+      d.click(IDOK);
+      return d.answer();
+    }
+    run.caption = d.caption();
+    WNDENUMPROC find = [](HWND h, LPARAM p) -> BOOL {
+      if (::GetDlgCtrlID(h) != 206) return TRUE;
+      *reinterpret_cast<HWND*>(p) = ::GetParent(h);
+      return FALSE;
+    };
+    HWND pageWnd = nullptr;
+    ::EnumChildWindows(d.hwnd(), find, reinterpret_cast<LPARAM>(&pageWnd));
+    if (!pageWnd) return IDCANCEL;
+    {
+      platform::DialogSession page(pageWnd);
+      use(page);
+    }
+    d.click(IDOK);
+    return d.answer();
+  }};
+  run.result = control->OnProperties(&owner);
+  return run;
+}
+
+std::string symbolsOf(COleDispatchDriver& d) {
+  BSTR got = nullptr;
+  d.GetProperty(kDispSymbolList, VT_BSTR, &got);
+  std::string s(reinterpret_cast<const char*>(got), SysStringByteLen(got));
+  SysFreeString(got);
+  return s;
+}
+
+TEST_F(Ticker, ItsPropertyPagesAreTheSymbolListFontAndColourPages) {
+  CWnd wnd;
+  COleControl* t = make(wnd);
+  ASSERT_NE(t, nullptr);
+  auto* pages = query<ISpecifyPropertyPages>(t, IID_ISpecifyPropertyPages);
+  ASSERT_NE(pages, nullptr);
+  CAUUID ids;
+  ASSERT_EQ(pages->GetPages(&ids), S_OK);
+  ASSERT_EQ(ids.elems.size(), 3u);
+  EXPECT_TRUE(ids.elems[0] == kSymbolListPage);
+  EXPECT_TRUE(ids.elems[1] == CLSID_StockFontPage);
+  EXPECT_TRUE(ids.elems[2] == CLSID_StockColorPage);
+  pages->Release();
+  wnd.DestroyWindow();
+}
+
+TEST_F(Ticker, TheSymbolPageAddsUpperCaseAndDuplicatesAndAppliesRowsAndSymbols) {
+  CWnd wnd;
+  COleControl* t = make(wnd);
+  ASSERT_NE(t, nullptr);
+  COleDispatchDriver d(t->GetIDispatch(FALSE), FALSE);
+  std::vector<std::string> shownList, afterAdds;
+  std::vector<std::string> afterDelete;
+  UINT checkboxAfter = 99;
+  std::string editAfter = "?";
+  bool upShown = true, downShown = true, headlineListEnabled = true;
+  UINT checkbox = 99;
+  const PageRun run = runPage(t, host, [&](platform::DialogSession& page) {
+    shownList = page.items(201);
+    upShown = page.visible(8023);
+    downShown = page.visible(8020);
+    headlineListEnabled = page.enabled(213);
+    checkbox = page.checked(215);
+    page.click(8025);  // nothing typed
+    page.click(203);   // nothing selected
+    for (const char* typed : {"ibm", "ibm", "Dell"}) {
+      page.setText(206, typed);
+      page.click(8025);
+    }
+    afterAdds = page.items(201);
+    editAfter = page.text(206);
+    page.select(201, 1);
+    page.click(203);
+    page.pump();
+    afterDelete = page.items(201);
+    page.click(215);  // no news entitlement: told, and stays clear
+    checkboxAfter = page.checked(215);
+    page.select(212, 3);
+  });
+  EXPECT_EQ(run.result, IDOK);
+  EXPECT_EQ(run.caption, "Brevant Ticker Properties");
+  EXPECT_EQ(shownList, (std::vector<std::string>{"$INDU"}));
+  EXPECT_FALSE(upShown);
+  EXPECT_FALSE(downShown);
+  // Without the news entitlement the headline rows stay empty and off.
+  EXPECT_FALSE(headlineListEnabled);
+  EXPECT_EQ(checkbox, static_cast<UINT>(BST_UNCHECKED));
+  ASSERT_EQ(run.boxes.size(), 3u);
+  EXPECT_EQ(run.boxes[0], "Please enter symbol you want to add.");
+  EXPECT_EQ(run.boxes[1], "Please select symbol you want to delete first.");
+  EXPECT_EQ(run.boxes[2].rfind("Sorry, your current data service level does not provide for news headlines", 0), 0u)
+      << run.boxes[2];
+  EXPECT_EQ(checkboxAfter, static_cast<UINT>(BST_UNCHECKED));
+  EXPECT_EQ(afterAdds, (std::vector<std::string>{"$INDU", "IBM", "IBM", "DELL"}));
+  EXPECT_EQ(afterDelete, (std::vector<std::string>{"$INDU", "IBM", "DELL"}));
+  EXPECT_EQ(editAfter, "");
+  EXPECT_EQ(symbolsOf(d), std::string("$INDU\0IBM\0DELL\0\0", 16));
+  LONG rows = 0, news = -5;
+  d.GetProperty(kDispRowsSymbol, VT_I4, &rows);
+  d.GetProperty(kDispRowsNews, VT_I4, &news);
+  EXPECT_EQ(rows, 3);
+  EXPECT_EQ(news, 0);
+  wnd.DestroyWindow();
+}
+
+TEST_F(Ticker, AtTheSymbolLimitAddAndImportShowTheMessageAndKeepTheText) {
+  const std::string limit = rightsRecord({{SERVICE_QUOTE_SYMBOLS, 3}});
+  ASSERT_EQ(g_appDataServiceRights.SetFromServer(limit.data(), limit.size()), 1);
+  CWnd wnd;
+  COleControl* t = make(wnd);
+  ASSERT_NE(t, nullptr);
+  COleDispatchDriver d(t->GetIDispatch(FALSE), FALSE);
+  const std::string three("A\0B\0C\0\0", 7);
+  VARIANT list = platform::ole::varBytes(three.data(), static_cast<uint32_t>(three.size()));
+  ASSERT_EQ(d.SetProperty(kDispSymbolList, VT_VARIANT, &list), S_OK);
+  VariantClear(&list);
+  std::vector<std::string> items;
+  std::string edit;
+  const PageRun run = runPage(t, host, [&](platform::DialogSession& page) {
+    page.setText(206, "d");
+    page.click(8025);
+    items = page.items(201);
+    edit = page.text(206);
+  });
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_EQ(run.boxes[0].rfind("Sorry, your current data service level for number of symbols on ticker is exceeded.", 0),
+            0u)
+      << run.boxes[0];
+  EXPECT_EQ(items, (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(edit, "d");
+  EXPECT_EQ(symbolsOf(d), three);
+  wnd.DestroyWindow();
+  g_appDataServiceRights.Reset();
+}
+
+TEST_F(Ticker, ImportTakesTheFilesWordsUpperCasedInOrderAndTheHeadlineRowsWithNews) {
+  const std::string news = newsRecord();
+  ASSERT_EQ(g_appDataServiceRights.SetFromServer(news.data(), news.size()), 1);
+  const std::string path = tmp.write("symbols.txt", "msft\tibm\n  dell\r\n\n x  ");
+  CWnd wnd;
+  COleControl* t = make(wnd);
+  ASSERT_NE(t, nullptr);
+  COleDispatchDriver d(t->GetIDispatch(FALSE), FALSE);
+  ASSERT_EQ(d.SetProperty(kDispRowsNews, VT_I4, 1), S_OK);
+  std::vector<std::string> items, headlineEntries;
+  bool enabled = false;
+  const PageRun run = runPage(
+      t, host,
+      [&](platform::DialogSession& page) {
+        headlineEntries = page.items(213);
+        enabled = page.enabled(213);
+        page.click(207);
+        items = page.items(201);
+        page.select(213, 2);
+      },
+      path);
+  EXPECT_TRUE(run.boxes.empty());
+  EXPECT_EQ(headlineEntries, (std::vector<std::string>{"None", "1 Line", "2 Line", "3 Line", "4 Line", "5 Line"}));
+  EXPECT_TRUE(enabled);
+  EXPECT_EQ(items, (std::vector<std::string>{"$INDU", "MSFT", "IBM", "DELL", "X"}));
+  EXPECT_EQ(symbolsOf(d), std::string("$INDU\0MSFT\0IBM\0DELL\0X\0\0", 23));
+  LONG rows = 0;
+  d.GetProperty(kDispRowsNews, VT_I4, &rows);
+  EXPECT_EQ(rows, 2);
+  wnd.DestroyWindow();
+  g_appDataServiceRights.Reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Ticker, ItsContextMenuShowsTheStateAndItsCommandsReverseAndOpenTheProperties) {
+  CWnd wnd;
+  COleControl* t = make(wnd);
+  ASSERT_NE(t, nullptr);
+  COleDispatchDriver d(t->GetIDispatch(FALSE), FALSE);
+  HWND h = wnd.GetSafeHwnd();
+  std::vector<UINT> choices;
+  struct Shown {
+    bool reverse, medium, headlines;
+  };
+  std::vector<Shown> menus;
+  std::vector<std::string> frames;
+  bool pageShown = false;
+  platform::ScopedModalResponder answer{[&](const platform::ModalRequest& r) -> INT_PTR {
+    if (r.kind == platform::ModalKind::PopupMenu) {
+      auto menu = static_cast<HMENU>(const_cast<void*>(r.object));
+      auto on = [&](UINT id) { return (::GetMenuState(menu, id, MF_BYCOMMAND) & MF_CHECKED) != 0; };
+      menus.push_back({on(46001), on(46202), on(46003)});
+      const UINT choice = choices.empty() ? 0 : choices.front();
+      if (!choices.empty()) choices.erase(choices.begin());
+      return static_cast<INT_PTR>(choice);
+    }
+    if (r.kind == platform::ModalKind::Dialog && platform::DialogSession::isSession(r.object)) {
+      auto& sheet = *static_cast<platform::DialogSession*>(r.object);
+      frames.push_back(sheet.caption());
+      WNDENUMPROC find = [](HWND w, LPARAM p) -> BOOL {
+        if (::GetDlgCtrlID(w) != 201) return TRUE;
+        *reinterpret_cast<bool*>(p) = true;
+        return FALSE;
+      };
+      ::EnumChildWindows(sheet.hwnd(), find, reinterpret_cast<LPARAM>(&pageShown));
+      sheet.click(IDCANCEL);
+      return sheet.answer();
+    }
+    return IDCANCEL;
+  }};
+  POINT inside{20, 10};
+  ::ClientToScreen(h, &inside);
+  auto contextAt = [&](POINT p) {
+    ::SendMessage(h, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(h), MAKELPARAM(p.x, p.y));
+    platform::pumpMessages();
+  };
+  // Outside the window the menu does not come.
+  contextAt(POINT{inside.x + 1000, inside.y});
+  EXPECT_TRUE(menus.empty());
+
+  choices = {46001, 46000};
+  contextAt(inside);
+  LONG direction = 0;
+  d.GetProperty(kDispDirection, VT_I4, &direction);
+  EXPECT_EQ(direction, 1);
+  contextAt(inside);
+  ASSERT_EQ(menus.size(), 2u);
+  EXPECT_FALSE(menus[0].reverse);
+  EXPECT_TRUE(menus[0].medium);
+  LONG headlines = -1;
+  d.GetProperty(kDispNewsHeadline, VT_I4, &headlines);
+  EXPECT_EQ(menus[0].headlines, headlines == 1);
+  EXPECT_TRUE(menus[1].reverse);
+  // "&Properties" opened the frame with the symbol page.
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0], "Brevant Ticker Properties");
+  EXPECT_TRUE(pageShown);
+  wnd.DestroyWindow();
+}
+
+TEST_F(Ticker, SetObjectRectsMovesTheWindowAndLeavesTheRowsOfItsOwnSize) {
+  CWnd wnd;
+  COleControl* t = make(wnd, 10, RECT{0, 0, 400, 60});
+  ASSERT_NE(t, nullptr);
+  COleDispatchDriver d(t->GetIDispatch(FALSE), FALSE);
+  ASSERT_EQ(d.SetProperty(kDispRowsSymbol, VT_I4, 1), S_OK);
+  auto rows = [&] {
+    LONG q = 0, n = 0;
+    d.GetProperty(kDispRowsSymbol, VT_I4, &q);
+    d.GetProperty(kDispRowsNews, VT_I4, &n);
+    return q + n;
+  };
+  auto* inPlace = query<IOleInPlaceObject>(t, IID_IOleInPlaceObject);
+  ASSERT_NE(inPlace, nullptr);
+  struct Case {
+    RECT position, clip;
+  } cases[] = {
+      {{10, 20, 410, 80}, {0, 0, 480, 120}},  // same size, a larger clip
+      {{10, 20, 410, 80}, {10, 20, 110, 40}},  // same size, a small clip
+      {{0, 0, 300, 100}, {0, 0, 300, 100}},   // a new size
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position.bottom);
+    ASSERT_EQ(inPlace->SetObjectRects(c.position, c.clip), S_OK);
+    RECT place{0, 0, 0, 0};
+    ::GetWindowRect(wnd.GetSafeHwnd(), &place);
+    ::MapWindowPoints(nullptr, host.GetSafeHwnd(), reinterpret_cast<POINT*>(&place), 2);
+    EXPECT_EQ(place.left, c.position.left);
+    EXPECT_EQ(place.top, c.position.top);
+    EXPECT_EQ(place.right - place.left, c.position.right - c.position.left);
+    // The rows are those a resize to the window's own height gives.
+    const LONG now = rows();
+    ::SendMessage(wnd.GetSafeHwnd(), WM_SIZE, 0, MAKELPARAM(place.right - place.left, place.bottom - place.top));
+    EXPECT_EQ(now, rows());
+  }
+  inPlace->Release();
+  wnd.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Ticker, ASecondConnectKeepsEachSymbolOnceInTheRotation) {
+  platform::ManualClock clock(0);
+  platform::ScopedClock scoped(clock);
+  ::SetCursorPos(1000, 1000);
+  CWnd wnd;
+  COleControl* t = make(wnd, 10, RECT{0, 0, 400, 40});
+  ASSERT_NE(t, nullptr);
+  COleDispatchDriver d(t->GetIDispatch(FALSE), FALSE);
+  ASSERT_EQ(d.SetProperty(kDispRowsSymbol, VT_I4, 2), S_OK);
+  VARIANT list = platform::ole::varBytes("AA\0BB\0CC\0\0", 10);
+  ASSERT_EQ(d.SetProperty(kDispSymbolList, VT_VARIANT, &list), S_OK);
+  VariantClear(&list);
+  LONG minH = 0, maxH = 0, incH = 0, optimal = 0;
+  d.InvokeHelper(kDispGetHeight, DISPATCH_METHOD, VT_I4, &optimal, reinterpret_cast<const BYTE*>(VTS_PI4 VTS_PI4 VTS_PI4),
+                 &minH, &maxH, &incH);
+  for (int connect = 0; connect < 2; ++connect) {
+    RTServer::fireAll([](RTServer_Event* l) { l->OnServerConnect(0); });
+    platform::pumpMessages();
+  }
+  // What enters at the right edge of the quote row over 400 pixels (200
+  // medium ticks): each symbol once, then nothing until the first has gone
+  // round.
+  host.glances.clear();
+  std::vector<std::string> entered;
+  for (int tick = 0; tick < 200; ++tick) {
+    clock.advance(20);
+    const size_t before = host.glances.size();
+    ::SendMessage(wnd.GetSafeHwnd(), WM_LBUTTONDOWN, 0, MAKELPARAM(398, incH + 4));
+    if (host.glances.size() > before && (entered.empty() || entered.back() != host.glances.back()))
+      entered.push_back(host.glances.back());
+  }
+  platform::pumpMessages();
+  UpdateWindow(host.GetSafeHwnd());
+  zevtest::saveWindowPicture(host.GetSafeHwnd(), "ticker-control-second-connect");
+  EXPECT_EQ(entered, (std::vector<std::string>{"AA", "BB", "CC"}));
+  wnd.DestroyWindow();
+}
+
+TEST_F(Ticker, TimerMessagesQueuedDuringASlowTickAreDropped) {
+  platform::ManualClock clock(0);
+  platform::ScopedClock scoped(clock);
+  ::SetCursorPos(1000, 1000);
+  struct Case {
+    const char* name;
+    int posted;
+    bool oneByOne;
+  } cases[] = {{"one tick", 1, false}, {"six queued at once", 6, false}, {"six one by one", 6, true}};
+  std::vector<zevtest::Picture> pictures;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CWnd wnd;
+    COleControl* t = make(wnd);
+    ASSERT_NE(t, nullptr);
+    COleDispatchDriver d(t->GetIDispatch(FALSE), FALSE);
+    ASSERT_EQ(d.SetProperty(kDispSpeed, VT_I4, 3), S_OK);
+    platform::pumpMessages();
+    clock.advance(45 * 20);  // the title's icon a few pixels off the right edge
+    platform::pumpMessages();
+    for (int i = 0; i < c.posted; ++i) {
+      ::PostMessage(wnd.GetSafeHwnd(), WM_TIMER, 1, 0);
+      if (c.oneByOne) platform::pumpMessages();
+    }
+    platform::pumpMessages();
+    UpdateWindow(host.GetSafeHwnd());
+    pictures.push_back(zevtest::saveWindowPicture(host.GetSafeHwnd(), std::string("ticker-timer-") +
+                                                                          std::to_string(pictures.size())));
+    ASSERT_FALSE(pictures.back().empty());
+    wnd.DestroyWindow();
+  }
+  EXPECT_EQ(pictures[1].pixels, pictures[0].pixels) << "five of the six queued were dropped";
+  EXPECT_NE(pictures[2].pixels, pictures[0].pixels) << "six ticks one by one move on";
 }
 
 }  // namespace
