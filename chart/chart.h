@@ -171,6 +171,39 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   // Bars in view beyond the calendar and the blank bars.
   int32_t getExtraBars();
 
+  // ----- Mode word and drawing tools (chart_modes.cpp). Bits: 0x1 block
+  // zoom, 0x2 cross hairs (kept across tools), 0x4 period pointer, 0x8
+  // select, 0x10 text, 0x20 free-form trend line, 0x40 date zoom, 0x80
+  // paste, 0x100 and 0x200 horizontal and vertical trend lines, 0x400 the
+  // drawing study of drawingTool. In a drawing mode (0x720) the selection
+  // is the pending study; leaving the mode frees it unless a pane or the
+  // undo list holds it. Modes of 0x4D end every scroll hold, the others
+  // hold the view while the user places something.
+  int32_t getMode() const { return mode; }
+  int32_t setMode(int32_t newMode);
+  int32_t setActiveTool(int32_t tool);
+  int32_t getActiveTool() const { return drawingTool; }
+  // The tool's hint on the information line; the cycle-lines tool first
+  // asks for the cycle length (1 up to the calendar's length, asked again
+  // otherwise) and throws the user exception when cancelled.
+  int16_t showToolHint(int32_t tool);
+  void createPendingStudy();
+  void leaveStudyMode();
+  // The pane placed the study's last point: select mode, the study selected.
+  void finishStudy();
+  int16_t setSelectedProjection(int32_t command);
+  // Edit > Delete All Studies/Trendlines of the selected pane, as one undo
+  // group, after the user confirms.
+  int16_t deleteAllStudies();
+  // Text labels' cut and copy through the clipboard; with nothing
+  // selected copy goes to the chart window's picture copy.
+  int16_t cutLabel();
+  int16_t copySelection();
+  int16_t startPaste() {
+    mode = 0x80;
+    return 1;
+  }
+
   // ----- State
   std::vector<Graph*>& getGraphs() { return graphs; }
   std::vector<GraphWindow*>& getGraphWindows() { return graphWindows; }
@@ -400,6 +433,7 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   int32_t mode = 8;
   int32_t drawingTool = 0;
   int32_t cycleLength = 30;
+  Plot* pendingStudy = nullptr;  // made by createPendingStudy, until placed
   VObject* editedLabel = nullptr;
   int16_t userTextFont = 0;
   float studyParameter = 0.0f;
