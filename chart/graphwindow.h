@@ -190,6 +190,9 @@ class GraphWindow : public ChartWindow {
   void widenForSignals(Plot* plot, float a, float b, float& high, float& low, const Date& first, int32_t count,
                        bool visibleOnly);
   static bool isSignalPlot(const Plot* plot);
+  // A custom-formula plot without its semi-log flag, or an indicator of a
+  // kind other than 20, 25 and 42.
+  static bool cannotBeSemiLog(const Plot* plot);
 
   // ----- Scrolling
   // Moves the view by bars; the pixels the content moved.
