@@ -6,6 +6,7 @@
 #include "chart/chart_calendar.h"
 #include "chart/chart_defaults.h"
 #include "chart/chartmdi.h"
+#include "chart/datawindow.h"
 #include "chart/dateaxis.h"
 #include "chart/fillerblock.h"
 #include "chart/graph.h"
@@ -475,7 +476,7 @@ int16_t Chart::setSelection(VObject* item, int16_t tellDialogs) {
     if (auto* p = dynamic_cast<Plot*>(selection)) p->highlight(3);
     else if (auto* w = dynamic_cast<ChartWindow*>(selection)) w->setSelected(0, 0, 0, 0);
   }
-  (void)tellDialogs;  // the plot dialogs register here once they exist
+  if (tellDialogs) tellEditDialogs(item);
   selection = item;
   if (auto* p = dynamic_cast<Plot*>(item)) p->highlight(2);
   else if (auto* w = dynamic_cast<GraphWindow*>(item)) w->setSelected(1, 1, 1, 0);
@@ -775,12 +776,20 @@ int16_t Chart::addGraphWindowEntry(GraphWindow* window) {
   return 1;
 }
 
-int16_t Chart::plotAdded(Plot*) {
-  // The data windows take note of the plot when they are built.
+int16_t Chart::plotAdded(Plot* plot) {
+  for (ChartWindow* w : dataWindows)
+    if (auto* d = dynamic_cast<DataWindow*>(w)) d->addPlot(plot);
   return 1;
 }
 
-int16_t Chart::plotRemoved(Plot*) { return 1; }
+int16_t Chart::plotRemoved(Plot* plot) {
+  for (ChartWindow* w : dataWindows)
+    if (auto* d = dynamic_cast<DataWindow*>(w)) {
+      d->removePlot(plot);
+      d->setPlot(nullptr);
+    }
+  return 1;
+}
 
 bool Chart::containsGraphWindow(const GraphWindow* w) const {
   return w && std::find(graphWindows.begin(), graphWindows.end(), w) != graphWindows.end();

@@ -187,6 +187,95 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   // Bars in view beyond the calendar and the blank bars.
   int32_t getExtraBars();
 
+  // ----- Mode word and drawing tools (chart_modes.cpp). Bits: 0x1 block
+  // zoom, 0x2 cross hairs (kept across tools), 0x4 period pointer, 0x8
+  // select, 0x10 text, 0x20 free-form trend line, 0x40 date zoom, 0x80
+  // paste, 0x100 and 0x200 horizontal and vertical trend lines, 0x400 the
+  // drawing study of drawingTool. In a drawing mode (0x720) the selection
+  // is the pending study; leaving the mode frees it unless a pane or the
+  // undo list holds it. Modes of 0x4D end every scroll hold, the others
+  // hold the view while the user places something.
+  int32_t getMode() const { return mode; }
+  int32_t setMode(int32_t newMode);
+  int32_t setActiveTool(int32_t tool);
+  int32_t getActiveTool() const { return drawingTool; }
+  // The tool's hint on the information line; the cycle-lines tool first
+  // asks for the cycle length (1 up to the calendar's length, asked again
+  // otherwise) and throws the user exception when cancelled.
+  int16_t showToolHint(int32_t tool);
+  void createPendingStudy();
+  void leaveStudyMode();
+  // The pane placed the study's last point: select mode, the study selected.
+  void finishStudy();
+  int16_t setSelectedProjection(int32_t command);
+  // Edit > Delete All Studies/Trendlines of the selected pane, as one undo
+  // group, after the user confirms.
+  int16_t deleteAllStudies();
+  // Text labels' cut and copy through the clipboard; with nothing
+  // selected copy goes to the chart window's picture copy.
+  int16_t cutLabel();
+  int16_t copySelection();
+  int16_t startPaste() {
+    mode = 0x80;
+    return 1;
+  }
+
+  // ----- Colours, study attributes, pane scaling (chart_colors.cpp).
+  // Kinds: 0 background (a study colour equal to it becomes its
+  // complement), 1 line, 2 foreground (a selected text label alone takes
+  // it), 4 the study colour and the selected plot's, 5 its third colour, 6
+  // and 7 transparent and opaque, 8 the grid. Colours keep 24 bits. 1.
+  int16_t setColor(COLORREF colour, int32_t kind, int16_t allWindows, int16_t keepFlag);
+  int16_t editColors();
+  // 1 when a plot was selected (and changed too).
+  int16_t setLineStyle(int32_t pattern);
+  int32_t swapLineStyle(int32_t pattern);
+  COLORREF getStudyColor() const { return studyColor; }
+  COLORREF getStudySecondColor() const { return studyColor3; }
+  int32_t getLineStyle() const { return studyLinePattern; }
+  int16_t isStudyTransparent() const { return studyTransparent; }
+  int16_t setStudyTransparent(int16_t on);
+  int16_t setUserTextFont(int16_t on);
+  char getRegressionField() const { return regressionField; }
+  char setRegressionField(char field);
+  float getStudyValue() const { return studyParameter; }
+  int16_t setShowVerticalGrid(int16_t on);
+  int16_t setShowHorizontalGrid(int16_t on);
+  int16_t setShowDemarcationGrid(int16_t on);
+  int16_t setSelectedScaleMode(int32_t mode);
+  // The previous requested type; semi-log is refused (with a message) on a
+  // pane holding a plot that cannot be drawn on it.
+  int32_t setSelectedScaleType(int32_t type);
+  int32_t setSelectedRangeMode(int32_t mode, float low, float high);
+
+  // ----- Data window and analysis dialogs (chart_dialogs.cpp). The chart
+  // keeps at most one open dialog of each kind: opening again brings it to
+  // the front; a dialog tells the chart when it closes. Switching charts
+  // hands the open dialogs and the pointer tool to the chart now active.
+  ChartWindow* createDataWindow(VWindow* parent);
+  ChartWindow* removeDataWindow();
+  int16_t openMovAvgDialog();
+  int16_t openPvDialog();
+  int16_t openIndicatorDialog();
+  int16_t openCustomFormulasDialog();
+  int16_t openSystemTesterDialog();
+  int16_t movAvgDialogClosed();
+  int16_t pvDialogClosed();
+  int16_t indicatorDialogClosed();
+  int16_t customFormulasDialogClosed();
+  int16_t systemTesterDialogClosed();
+  struct EditDialogs {
+    int16_t movAvgOpen = 0;
+    VObject *movAvg = nullptr, *indicator = nullptr, *customFormulas = nullptr, *systemTester = nullptr;
+    int16_t pvOpen = 0;
+    VObject* pv = nullptr;
+  };
+  void handOverEditDialogs(Chart* other);
+  void takeEditDialogs(const EditDialogs& record);
+  void handOverPointerMode(Chart* other);
+  // The open dialogs load the item (null clears them).
+  void tellEditDialogs(VObject* item);
+
   // ----- State
   std::vector<Graph*>& getGraphs() { return graphs; }
   std::vector<GraphWindow*>& getGraphWindows() { return graphWindows; }
@@ -416,6 +505,7 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   int32_t mode = 8;
   int32_t drawingTool = 0;
   int32_t cycleLength = 30;
+  Plot* pendingStudy = nullptr;  // made by createPendingStudy, until placed
   VObject* editedLabel = nullptr;
   int16_t userTextFont = 0;
   float studyParameter = 0.0f;

@@ -108,33 +108,40 @@ void Chart::scrollTo(int32_t position) {
   }
   scrollRatio = ratioOf(scrollPos, scrollMax);
 
-  // Shift the drawings instead of redrawing them.
-  std::vector<std::pair<Graph*, int32_t>> moved;
-  for (size_t i = 0; i < graphs.size() && i < kScrolledPanes; ++i)
-    if (graphs[i]) moved.emplace_back(graphs[i], graphs[i]->scrollBars(delta));
   auto* axis = dynamic_cast<DateAxis*>(dateAxis);
-  const int32_t dx = axis ? axis->scrollBars(delta) : 0;
-  for (auto& [pane, amount] : moved) pane->scrollPixels(amount);
-  if (axis) {
-    axis->setNeedsRecompute(1);
-    RECT c{0, 0, 0, 0};
-    axis->getClientRel(c);
-    const int32_t w = c.right - c.left, h = c.bottom - c.top;
-    if (dx > 0 && dx < w / 10) {
-      const VRectangle strip(c.left, c.top, w / 10, h);
-      axis->redraw(&strip);
-    } else if (dx > -10 && dx < 0) {
-      const VRectangle strip(w - 10, c.top, 10, h);
-      axis->redraw(&strip);
-    }
-    axis->scroll(dx, 0);
-    axis->invalidate(nullptr, false);
-  }
-  if (std::abs(delta) >= scrollPageStep / 2) {
+  const bool jump = std::abs(delta) >= scrollPageStep / 2;
+  if (jump) {
+    // A jump this far repaints the panes whole after they refit: shifting
+    // their pixels first would only paint a stale strip.
+    eachPaneOrAxis(*this, [&](ChartWindow* w) { w->setView(firstShown, barsShown); });
     refreshPanes();
   } else {
+    // Shift the drawings instead of redrawing them.
+    std::vector<std::pair<Graph*, int32_t>> moved;
+    for (size_t i = 0; i < graphs.size() && i < kScrolledPanes; ++i)
+      if (graphs[i]) moved.emplace_back(graphs[i], graphs[i]->scrollBars(delta));
+    const int32_t dx = axis ? axis->scrollBars(delta) : 0;
+    for (auto& [pane, amount] : moved) pane->scrollPixels(amount);
+    if (axis) {
+      axis->setNeedsRecompute(1);
+      RECT c{0, 0, 0, 0};
+      axis->getClientRel(c);
+      const int32_t w = c.right - c.left, h = c.bottom - c.top;
+      if (dx > 0 && dx < w / 10) {
+        const VRectangle strip(c.left, c.top, w / 10, h);
+        axis->redraw(&strip);
+      } else if (dx > -10 && dx < 0) {
+        const VRectangle strip(w - 10, c.top, 10, h);
+        axis->redraw(&strip);
+      }
+      axis->scroll(dx, 0);
+      axis->invalidate(nullptr, false);
+    }
+    // Only what the shift uncovered is painted.
     for (Graph* g : graphs)
-      if (g) g->refresh(true);
+      if (g)
+        for (VWindow* c : g->children())
+          if (auto* gw = dynamic_cast<GraphWindow*>(c)) gw->updateNow();
   }
   if (axis) {
     axis->setNeedsRecompute(1);

@@ -350,11 +350,20 @@ bool ChartMdi::activate(VMdiView* previous) {
 }
 
 bool ChartMdi::deactivate(VMdiView* next) {
+  if (chart) chart->leaveStudyMode();
   const bool r = VMdiView::deactivate(next);
   if (chart::FrameServices* f = chart::frameServices()) f->kickIdle();
-  if (loadStatus != 1 && next && next->m_hWnd) {
-    ::PostMessage(next->m_hWnd, WM_NCACTIVATE, 1, 0);
-    if (m_hWnd) ::PostMessage(m_hWnd, WM_NCACTIVATE, 0, 0);
+  auto* nextChart = dynamic_cast<ChartMdi*>(next);
+  if (loadStatus != 1 && chart && nextChart && nextChart->chart) {
+    // The open editing dialogs and the pointer tool follow the user.
+    chart->handOverEditDialogs(nextChart->chart);
+    chart->handOverPointerMode(nextChart->chart);
+  } else if (loadStatus != 1) {
+    if (chart) chart->closeDialogs();
+    if (next && next->m_hWnd) {
+      ::PostMessage(next->m_hWnd, WM_NCACTIVATE, 1, 0);
+      if (m_hWnd) ::PostMessage(m_hWnd, WM_NCACTIVATE, 0, 0);
+    }
   }
   return r;
 }

@@ -125,6 +125,10 @@ class ChartMdi : public VMdiView {
   // The zoom-frame mark cleared; the period pointer with a data window,
   // else Select (the cross-hair bit kept). 1.
   int16_t resetToolMode();
+  // The chart picture on the system clipboard with the three copy
+  // settings; comes with the chart's clipboard output: until then the user
+  // is told so and the answer is 0.
+  virtual int16_t copyToClipboard(int16_t metafile, int16_t bitmap, int16_t monochrome);
 
   // The security clients' call: events of every security of the window.
   int16_t onSecurityEvent(int32_t code, void* record);

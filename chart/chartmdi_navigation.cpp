@@ -2,6 +2,7 @@
 // step the view; each passes to the chart's own navigation.
 #include "chart/chart.h"
 #include "chart/chartmdi.h"
+#include "platform/mfcwin/afx_misc.h"
 #include "platform/vclwin/vnotifier.h"
 
 namespace {
@@ -111,4 +112,9 @@ int16_t ChartMdi::resetToolMode() {
   // The period pointer with a data window, else Select; cross hairs stay.
   chart->mode = (chart->getDataWindow() ? 0x4 : 0x8) | (chart->mode & 0x2);
   return 1;
+}
+
+int16_t ChartMdi::copyToClipboard(int16_t, int16_t, int16_t) {
+  AfxMessageBox("Copying the chart picture to the clipboard comes with the chart's picture output.", MB_ICONINFORMATION);
+  return 0;
 }

@@ -574,6 +574,11 @@ int16_t ChartWindow::drawCrosshair(int x, int y) {
   port.usePen(old);
   port.rule(R2_COPYPEN);
   if (!wasOpen) port.close();
+  // Every window keeps its own pixels: the chart's cross hairs are drawn
+  // into its panes' drawing areas too.
+  if (chart == this)
+    for (GraphWindow* g : chart->graphWindows)
+      if (g && !g->isDateAxis()) g->drawCrosshair(x, y);
   return 1;
 }
 

@@ -366,3 +366,4 @@ int16_t CompositePlot::setTransparent(int16_t on) {
 }
 
 FormulaSignalPlot::~FormulaSignalPlot() = default;
+IndicatorPlot::~IndicatorPlot() = default;

@@ -39,6 +39,10 @@ class DateAxis : public GraphWindow {
   void putTo(VArchiver& archive) override;
   bool resized(int width, int height) override;
   bool isDateAxis() const override { return true; }
+  // The axis takes no part in the panes' mouse handling.
+  bool mouseMv(int, int, bool) override { return true; }
+  bool mouseEnter(bool) override { return true; }
+  bool mouseExit(bool) override { return true; }
   int16_t drawAxisLabels(VPort& port, VRectangle& rect, Date first, int32_t bars, float scale) override;
   int32_t preferredHeight(VPort& port) override;
   // Measures on the port for an axis w x h; the height the axis needs, or

@@ -86,12 +86,16 @@ GraphWindow::~GraphWindow() {
 
 // ----- Plots ------------------------------------------------------------------------------------
 
-bool GraphWindow::semiLogRefuses(Plot* plot) const {
-  // Custom plots must follow a price scale; indicators come with their
-  // kinds (20, 25 and 42 may) when they are built.
-  if (auto* custom = dynamic_cast<FormulaSignalPlot*>(plot)) return !custom->logScale;
+bool GraphWindow::cannotBeSemiLog(const Plot* plot) {
+  if (auto* custom = dynamic_cast<const FormulaSignalPlot*>(plot)) return !custom->logScale;
+  if (auto* indicator = dynamic_cast<const IndicatorPlot*>(plot)) {
+    const int32_t k = indicator->indicatorKind;
+    return k != 20 && k != 25 && k != 42;
+  }
   return false;
 }
+
+bool GraphWindow::semiLogRefuses(Plot* plot) const { return cannotBeSemiLog(plot); }
 
 void GraphWindow::attachPlot(Plot* plot) {
   if (scaleType != 0 && semiLogRefuses(plot) && chart) {

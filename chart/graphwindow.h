@@ -3,8 +3,7 @@
 // drawing order (the last drawn on top), the pane's vertical range with its
 // range mode and scale type, and the horizontal scroll state; it maps dates
 // and values to pixels for every plot, study, grid and axis of the pane.
-// The whole member set is here; mouse handling comes with the chart's
-// navigation.
+// The whole member set is here.
 //
 // Drawing (graphwindow_draw.cpp). A paint fills the background when a full
 // repaint is pending and draws the view into the client area less one
@@ -191,12 +190,44 @@ class GraphWindow : public ChartWindow {
   void widenForSignals(Plot* plot, float a, float b, float& high, float& low, const Date& first, int32_t count,
                        bool visibleOnly);
   static bool isSignalPlot(const Plot* plot);
+  // A custom-formula plot without its semi-log flag, or an indicator of a
+  // kind other than 20, 25 and 42.
+  static bool cannotBeSemiLog(const Plot* plot);
 
   // ----- Scrolling
   // Moves the view by bars; the pixels the content moved.
   int32_t scrollBars(int32_t bars);
   int16_t resetScroll();
   int16_t invalidateLastBars(int32_t x, int32_t n);
+
+  // ----- Mouse (pane_mouse.cpp). What a press, a move and a release do
+  // follows the chart's mode word: select picks plots and panes and drags
+  // study handles, the drawing modes place the pending study handle by
+  // handle, the zoom modes drag a box, the text and paste tools place
+  // labels, the period pointer moves the cursor date, and cross hairs
+  // follow the mouse with any tool. A release more than 3 pixels from the
+  // press is a drag; a zoom box must be more than 9 pixels both ways.
+  bool mouseDn(int x, int y) override;
+  bool mouseUp(int x, int y) override;
+  bool mouseMv(int x, int y, bool buttonDown) override;
+  bool mouseExit(bool buttonDown) override;
+  bool rmouseDn(int x, int y) override;
+  bool rmouseUp(int x, int y) override;
+  int16_t setSelected(int16_t on, int16_t second, int16_t childOn, int16_t childArg) override;
+  int16_t selectAt(int x, int y, int keys) override;
+  // Every plot's selection marks on or off.
+  int16_t setPlotsSelected(int16_t on, int arg) override;
+  // The plot under the point, topmost first; the plot selected before is
+  // passed over, so repeated clicks step down through overlapping plots.
+  Plot* selectPlotAt(int x, int y, int keys);
+  // The plot after the given one (the first for null, wrapping), through
+  // the members of a composite.
+  Plot* selectNextPlot(Plot* current);
+  // The active study's current handle to the point; with advance, on to
+  // the next handle (the study is finished after its last).
+  void dragActiveStudy(int x, int y, int16_t advance);
+  // Shows a plot (or a composite's member) as selected at once.
+  int16_t drawPlot(Plot* plot, Plot* member);
 
   // ----- Links
   Graph* getPane() const { return pane; }

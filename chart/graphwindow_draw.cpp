@@ -43,16 +43,6 @@ bool GraphWindow::paint() {
   return true;
 }
 
-Plot* GraphWindow::activeStudy() {
-  // The drawing tools that place a study in a window for the first time
-  // come with the mouse handling.
-  auto* plot = chart ? dynamic_cast<Plot*>(chart->getSelection()) : nullptr;
-  if (!plot) return nullptr;
-  for (Plot* p : plots)
-    if (p == plot) return plot;
-  return nullptr;
-}
-
 void GraphWindow::crossHairsHere() {
   if (!chart || !(chart->mode & 0x2)) return;
   int x = -1, y = -1;

@@ -471,8 +471,10 @@ TEST_F(NavigationTest, TheContextMenuFollowsTheSelection) {
   chart->selection = nullptr;
   firstItems.clear();
   pane->pressed = 1;
-  EXPECT_FALSE(pane->rmouseDn(10, 10));
+  EXPECT_FALSE(pane->ChartWindow::rmouseDn(10, 10));
+  pane->rmouseDn(10, 10);  // the pane's own: a right press during a drag
   EXPECT_TRUE(firstItems.empty());
+  pane->rmouseUp(10, 10);
   pane->mouseUp(10, 10);
   EXPECT_EQ(pane->pressed, 0);
 }
