@@ -408,18 +408,17 @@ int16_t MovAvg::draw(VPort* port, VRectangle* area, const Date& firstShown, int3
   syncPen();
   VPen* oldPen = port->usePen(&pen);
   VPointArray& points = chart::pointBuffer();
-  points.removeAll();
   const int32_t end = std::min(f.last + 1, series->count());
   const float* values = series->values();
   if (spareValue == 1) {
-    // A column's first value stands for it; the rest add nothing.
-    f.columns.forEachColumn(std::max(f.first, 0) - f.first, end - f.first, [&](int32_t k, int32_t next, int32_t x) {
-      for (int32_t i = f.first + k; i < f.first + next; ++i)
-        if (!sentinel(values[i])) {
-          points.add(x, f.y(values[i]));
-          return;
-        }
-    });
+    // A column's first value stands for it; the rest add nothing. The
+    // points are written over the buffer's old ones, so it is not cleared.
+    const int32_t from = std::max(f.first, 0) - f.first, to = end - f.first;
+    const int32_t room = to > from ? f.x(to - 1) - f.x(from) + 1 : 0;
+    if (room > 0 && points.setCount(size_t(room)))
+      points.setCount(size_t(f.firstValueLine(values + f.first, from, to, points.points())));
+    else
+      points.removeAll();
     if (points.count() > 1) port->drawLines(&points);
     port->usePen(oldPen);
     drawAttachedShapes(port);
