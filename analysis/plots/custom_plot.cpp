@@ -173,10 +173,11 @@ int16_t CustomPlot::isReady() {
   VCollection* list = fetchSecurities();
   for (uint32_t i = 0; list && i < list->count(); ++i) {
     const auto* s = dynamic_cast<const Security*>(list->at(i));
-    if (s && !s->isLoaded) return 0;
+    if (s && (!s->isLoaded || s->IsHistoryPending())) return 0;
   }
-  // The plot's own security, when the chart does not list it.
-  if (security && !security->isLoaded) return 0;
+  // The plot's own security, when the chart does not list it. A live
+  // security is loaded while its history is still coming.
+  if (security && (!security->isLoaded || security->IsHistoryPending())) return 0;
   return 1;
 }
 
