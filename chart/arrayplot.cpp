@@ -71,6 +71,8 @@ struct ViewColumns {
 };
 
 thread_local ViewColumns viewColumns;
+static_assert(sizeof(BarColumns) == 2 * sizeof(float) + 3 * sizeof(int32_t),
+              "ViewColumns::holds compares every field of BarColumns");
 
 // forEachColumn's walk by rounded position, four positions at a time where
 // the guesses need no correction and the x all differ; the scalar steps
@@ -152,8 +154,9 @@ void walkColumns(const BarColumns& c, int32_t from, int32_t to, std::vector<int3
 
 }  // namespace
 
-int32_t PlotFrame::firstValueLine(const float* values, int32_t from, int32_t to, POINT* out) const {
+int32_t PlotFrame::firstValueLine(const float* series, int32_t from, int32_t to, POINT* out) const {
   if (from >= to) return 0;
+  const int32_t base = first;  // record k in view is series[first + k]
   ViewColumns& view = viewColumns;
   if (!view.holds(columns, from, to)) {
     view.to = -1;
@@ -166,14 +169,14 @@ int32_t PlotFrame::firstValueLine(const float* values, int32_t from, int32_t to,
     view.from = from;
     view.to = to;
   }
-  const int32_t* first = view.first.data();
+  const int32_t* starts = view.first.data();
   const int32_t* xs = view.x.data();
   const size_t n = view.x.size();
   POINT* o = out;
   auto finish = [&](size_t c) {
-    for (int32_t i = first[c]; i < first[c + 1]; ++i)
-      if (!sentinel(values[i])) {
-        *o++ = POINT{xs[c], y(values[i])};
+    for (int32_t i = starts[c]; i < starts[c + 1]; ++i)
+      if (!sentinel(series[base + i])) {
+        *o++ = POINT{xs[c], y(series[base + i])};
         return;
       }
   };
@@ -184,7 +187,8 @@ int32_t PlotFrame::firstValueLine(const float* values, int32_t from, int32_t to,
                  vShift = _mm_set1_ps(shift), vLow = _mm_set1_ps(low), vPx = _mm_set1_ps(pxPerValue),
                  vBottom = _mm_set1_ps(float(bottom));
     for (; c + 4 <= n; c += 4) {
-      const __m128 v = _mm_setr_ps(values[first[c]], values[first[c + 1]], values[first[c + 2]], values[first[c + 3]]);
+      const __m128 v = _mm_setr_ps(series[base + starts[c]], series[base + starts[c + 1]],
+                                   series[base + starts[c + 2]], series[base + starts[c + 3]]);
       if (_mm_movemask_ps(_mm_or_ps(_mm_cmpeq_ps(v, vMissing), _mm_cmpeq_ps(v, vNoResult))) != 0) {
         for (size_t j = c; j < c + 4; ++j) finish(j);
         continue;

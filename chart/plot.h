@@ -64,6 +64,8 @@ VCL_SLOT(Plot);
 // smooth-scroll origin (originX, whole bars of barOffset) counts only on
 // the screen, at scale 1.0.
 struct BarColumns {
+  // Every field takes part in the walk (the kept columns of a view compare
+  // them all: see chart/arrayplot.cpp).
   float step = 1.0f, lead = 0.0f;
   int32_t left = 0, originX = 0, wholeBars = 0;
   int32_t x(int32_t k) const {

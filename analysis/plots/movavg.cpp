@@ -436,7 +436,7 @@ int16_t MovAvg::draw(VPort* port, VRectangle* area, const Date& firstShown, int3
     const int32_t from = std::max(f.first, 0) - f.first, to = end - f.first;
     const int32_t room = to > from ? f.x(to - 1) - f.x(from) + 1 : 0;
     if (room > 0 && points.setCount(size_t(room)))
-      points.setCount(size_t(f.firstValueLine(values + f.first, from, to, points.points())));
+      points.setCount(size_t(f.firstValueLine(values, from, to, points.points())));
     else
       points.removeAll();
     if (points.count() > 1) port->drawLines(&points);

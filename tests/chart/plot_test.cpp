@@ -199,9 +199,14 @@ TEST(BarColumnsTest, TheFirstValueLineTakesEachColumnsFirstValue) {
         }
     });
     const size_t room = size_t(f.x(c.end - 1) - f.x(c.begin) + 1);
-    for (int pass = 0; pass < 2; ++pass) {
+    // Drawn, drawn again, and of a series whose first record lies before
+    // the view.
+    std::vector<float> longer(5, 1.0f);
+    longer.insert(longer.end(), values.begin(), values.end());
+    for (int pass = 0; pass < 3; ++pass) {
       std::vector<POINT> out(room + 4, POINT{-7, -7});
-      const int32_t n = f.firstValueLine(values.data(), c.begin, c.end, out.data());
+      f.first = pass == 2 ? 5 : 0;
+      const int32_t n = f.firstValueLine(pass == 2 ? longer.data() : values.data(), c.begin, c.end, out.data());
       ASSERT_LE(size_t(n), room);
       std::vector<std::array<int32_t, 2>> got;
       for (int32_t i = 0; i < n; ++i) got.push_back({out[size_t(i)].x, out[size_t(i)].y});
