@@ -1,10 +1,14 @@
 #include "chart/arrayplot.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "calendar/dataarray.h"
 #include "chart/chart.h"
@@ -49,6 +53,159 @@ bool plotFrameOf(Plot& p, VPort* port, VRectangle* area, const Date& firstShown,
   f.pxPerValue = std::fabs(float(f.height) / span);
   if (port) scalesOf(port, f.sx, f.sy);
   return true;
+}
+
+namespace {
+
+// The columns of the last view drawn: the plots of a pane draw with the
+// same columns, and so does a repaint of an unchanged view. They follow
+// from the numbers of the walk alone, so equal numbers give equal columns.
+struct ViewColumns {
+  float step = 0.0f, lead = 0.0f;
+  int32_t left = 0, originX = 0, wholeBars = 0, from = 0, to = -1;
+  std::vector<int32_t> first, x;  // per column; first ends with `to`
+  bool holds(const BarColumns& c, int32_t f, int32_t t) const {
+    return to >= from && c.step == step && c.lead == lead && c.left == left && c.originX == originX &&
+           c.wholeBars == wholeBars && f == from && t == to;
+  }
+};
+
+thread_local ViewColumns viewColumns;
+static_assert(sizeof(BarColumns) == 2 * sizeof(float) + 3 * sizeof(int32_t),
+              "ViewColumns::holds compares every field of BarColumns");
+
+// forEachColumn's walk by rounded position, four positions at a time where
+// the guesses need no correction and the x all differ; the scalar steps
+// elsewhere. The same arithmetic, so the same columns.
+void walkColumns(const BarColumns& c, int32_t from, int32_t to, std::vector<int32_t>& first,
+                 std::vector<int32_t>& xs) {
+  first.clear();
+  xs.clear();
+#if defined(__SSE2__)
+  if (from < to && c.walksByRounding(from, to)) {
+    const float base = float(c.originX + c.left), shift = c.step * c.lead, s = c.step, perRecord = 1.0f / s;
+    const int32_t w = c.wholeBars;
+    auto reaches = [s, w](int32_t k, float r) { return float(k + w) * s + 0.5f >= r; };
+    const int32_t rBegin = static_cast<int32_t>(float(from + w) * s + 0.5f) + 1;
+    const int32_t last = static_cast<int32_t>(float(to - 1 + w) * s + 0.5f);
+    const size_t room = size_t(std::max(0, last - rBegin + 1)) + 2;
+    first.resize(room);
+    xs.resize(room);
+    int32_t* fo = first.data();
+    int32_t* xo = xs.data();
+    int32_t at = c.x(from);
+    *fo++ = from;
+    *xo++ = at;
+    auto step = [&](int32_t r) {
+      const float rf = float(r);
+      const int32_t xr = static_cast<int32_t>(rf + base + shift);
+      if (xr == at) return;
+      int32_t k = static_cast<int32_t>((rf - 0.5f) * perRecord) + 1 - w;
+      k = k < from ? from : (k > to ? to : k);
+      while (k > from && reaches(k - 1, rf)) --k;
+      while (k < to && !reaches(k, rf)) ++k;
+      *fo++ = k;
+      *xo++ = at = xr;
+    };
+    const __m128 lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f), vBase = _mm_set1_ps(base),
+                 vShift = _mm_set1_ps(shift), vHalf = _mm_set1_ps(0.5f), vPer = _mm_set1_ps(perRecord),
+                 vS = _mm_set1_ps(s);
+    const __m128i vGuess = _mm_set1_epi32(1 - w), vW = _mm_set1_epi32(w), vOne = _mm_set1_epi32(1),
+                  vFrom = _mm_set1_epi32(from), vTo = _mm_set1_epi32(to);
+    int32_t r = rBegin;
+    for (; r + 3 <= last; r += 4) {
+      const __m128 rf = _mm_add_ps(_mm_set1_ps(float(r)), lanes);
+      const __m128i xr = _mm_cvttps_epi32(_mm_add_ps(_mm_add_ps(rf, vBase), vShift));
+      const __m128i k = _mm_add_epi32(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(rf, vHalf), vPer)), vGuess);
+      // Each x differs from the one before (the first from `at`), each
+      // guess lies inside (from, to), the record before it falls short of
+      // the position and the guess reaches it: the scalar step's answers.
+      const __m128i before = _mm_or_si128(_mm_slli_si128(xr, 4), _mm_cvtsi32_si128(at));
+      const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(k, vFrom), _mm_cmplt_epi32(k, vTo));
+      const __m128i kw = _mm_add_epi32(k, vW);
+      const __m128 prev = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(kw, vOne)), vS), vHalf);
+      const __m128 here = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(kw), vS), vHalf);
+      const __m128 good = _mm_and_ps(_mm_cmplt_ps(prev, rf), _mm_cmpge_ps(here, rf));
+      const int ok = _mm_movemask_ps(_mm_and_ps(good, _mm_castsi128_ps(inside))) &
+                     ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(xr, before)));
+      if (ok == 15) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(fo), k);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(xo), xr);
+        fo += 4;
+        xo += 4;
+        at = _mm_cvtsi128_si32(_mm_shuffle_epi32(xr, 3));
+        continue;
+      }
+      for (int32_t j = 0; j < 4; ++j) step(r + j);
+    }
+    for (; r <= last; ++r) step(r);
+    *fo++ = to;
+    first.resize(size_t(fo - first.data()));
+    xs.resize(first.size() - 1);
+    return;
+  }
+#endif
+  c.forEachColumn(from, to, [&](int32_t k, int32_t, int32_t x) {
+    first.push_back(k);
+    xs.push_back(x);
+  });
+  first.push_back(to);
+}
+
+}  // namespace
+
+int32_t PlotFrame::firstValueLine(const float* series, int32_t from, int32_t to, POINT* out) const {
+  if (from >= to) return 0;
+  const int32_t base = first;  // record k in view is series[first + k]
+  ViewColumns& view = viewColumns;
+  if (!view.holds(columns, from, to)) {
+    view.to = -1;
+    walkColumns(columns, from, to, view.first, view.x);
+    view.step = columns.step;
+    view.lead = columns.lead;
+    view.left = columns.left;
+    view.originX = columns.originX;
+    view.wholeBars = columns.wholeBars;
+    view.from = from;
+    view.to = to;
+  }
+  const int32_t* starts = view.first.data();
+  const int32_t* xs = view.x.data();
+  const size_t n = view.x.size();
+  POINT* o = out;
+  auto finish = [&](size_t c) {
+    for (int32_t i = starts[c]; i < starts[c + 1]; ++i)
+      if (!sentinel(series[base + i])) {
+        *o++ = POINT{xs[c], y(series[base + i])};
+        return;
+      }
+  };
+  size_t c = 0;
+#if defined(__SSE2__)
+  if (!semiLog) {
+    const __m128 vMissing = _mm_set1_ps(MISSING_VALUE_FLOAT), vNoResult = _mm_set1_ps(NO_RESULT_VALUE_FLOAT),
+                 vShift = _mm_set1_ps(shift), vLow = _mm_set1_ps(low), vPx = _mm_set1_ps(pxPerValue),
+                 vBottom = _mm_set1_ps(float(bottom));
+    for (; c + 4 <= n; c += 4) {
+      const __m128 v = _mm_setr_ps(series[base + starts[c]], series[base + starts[c + 1]],
+                                   series[base + starts[c + 2]], series[base + starts[c + 3]]);
+      if (_mm_movemask_ps(_mm_or_ps(_mm_cmpeq_ps(v, vMissing), _mm_cmpeq_ps(v, vNoResult))) != 0) {
+        for (size_t j = c; j < c + 4; ++j) finish(j);
+        continue;
+      }
+      // As y(v): bottom - (v + shift - low) * pxPerValue (adding the offset
+      // 0 changes no truncation).
+      const __m128i yi =
+          _mm_cvttps_epi32(_mm_sub_ps(vBottom, _mm_mul_ps(_mm_sub_ps(_mm_add_ps(v, vShift), vLow), vPx)));
+      const __m128i xv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + c));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi32(xv, yi));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2), _mm_unpackhi_epi32(xv, yi));
+      o += 4;
+    }
+  }
+#endif
+  for (; c < n; ++c) finish(c);
+  return int32_t(o - out);
 }
 
 ArrayPlot::ArrayPlot() = default;

@@ -162,48 +162,24 @@ int16_t Plot::isReady() {
 void BarColumns::columns(int32_t begin, int32_t end, std::vector<Column>& out) const {
   out.clear();
   if (begin >= end) return;
-  // Many records a column and small positions: below 2^16 a product's
-  // rounding error stays under 2^-8, so with a step of at most a half the
-  // rounded position rises by at most one a record, and converts to an
-  // integer exactly (x's truncation, as the positions are not negative).
-  const bool byRounding = step > 0.0f && step <= 0.5f && begin >= 0 && wholeBars >= 0 &&
-                          end < (1 << 24) - wholeBars && float(end + wholeBars) * step < 65536.0f;
-  if (!(step > 0.5f) && !byRounding) {
+  if (walksByRounding(begin, end)) {
+    out.reserve(size_t(float(end - begin) * step + 2.0f));
+    forEachColumn(begin, end, [&out](int32_t k, int32_t, int32_t x) { out.push_back({k, x}); });
+    out.push_back({end, 0});
+    return;
+  }
+  if (!(step > 0.5f)) {
     for (int32_t k = begin; k < end; k = nextColumn(k, end)) out.push_back({k, x(k)});
     out.push_back({end, 0});
     return;
   }
-  // Copies, kept in registers across the appends.
-  const float base = float(originX + left), shift = step * lead, s = step;
-  const int32_t w = wholeBars;
-  auto rounded = [s, w](int32_t k) { return static_cast<int32_t>(float(k + w) * s + 0.5f); };
-  auto xOfRounded = [base, shift](int32_t r) { return static_cast<int32_t>(float(r) + base + shift); };
-  out.reserve(size_t(byRounding ? float(end - begin) * step + 2.0f : float(end - begin) + 1.0f));
+  // Few records a column: mapping each is cheapest (x never falls).
+  out.reserve(size_t(end - begin) + 1);
   int32_t at = x(begin);
   out.push_back({begin, at});
-  if (!byRounding) {
-    // Few records a column: mapping each is cheapest (x never falls).
-    for (int32_t k = begin + 1; k < end; ++k) {
-      const int32_t xk = x(k);
-      if (xk != at) out.push_back({k, at = xk});
-    }
-    out.push_back({end, 0});
-    return;
-  }
-  // By rounded position r rather than by record: each r's first record is
-  // guessed from r alone and then checked, so no column waits on the
-  // search of the one before it.
-  const float perRecord = 1.0f / s;
-  const int32_t last = rounded(end - 1);
-  for (int32_t r = rounded(begin) + 1; r <= last; ++r) {
-    const int32_t xr = xOfRounded(r);
-    if (xr == at) continue;
-    // Past the truncation: the first record lies at the ceiling.
-    int32_t k = static_cast<int32_t>((float(r) - 0.5f) * perRecord) + 1 - w;
-    k = k < begin ? begin : (k > end ? end : k);
-    while (k > begin && rounded(k - 1) >= r) --k;
-    while (k < end && rounded(k) < r) ++k;
-    out.push_back({k, at = xr});
+  for (int32_t k = begin + 1; k < end; ++k) {
+    const int32_t xk = x(k);
+    if (xk != at) out.push_back({k, at = xk});
   }
   out.push_back({end, 0});
 }

@@ -64,6 +64,8 @@ VCL_SLOT(Plot);
 // smooth-scroll origin (originX, whole bars of barOffset) counts only on
 // the screen, at scale 1.0.
 struct BarColumns {
+  // Every field takes part in the walk (the kept columns of a view compare
+  // them all: see chart/arrayplot.cpp).
   float step = 1.0f, lead = 0.0f;
   int32_t left = 0, originX = 0, wholeBars = 0;
   int32_t x(int32_t k) const {
@@ -83,9 +85,47 @@ struct BarColumns {
   // visit(k, next, x) for each column: records k .. next - 1 stand at x.
   template <class Visit>
   void forEachColumn(int32_t begin, int32_t end, Visit&& visit) const {
-    std::vector<Column> found;
-    columns(begin, end, found);
-    for (size_t c = 0; c + 1 < found.size(); ++c) visit(found[c].first, found[c + 1].first, found[c].x);
+    if (begin >= end) return;
+    if (!walksByRounding(begin, end)) {
+      std::vector<Column> found;
+      columns(begin, end, found);
+      for (size_t c = 0; c + 1 < found.size(); ++c) visit(found[c].first, found[c + 1].first, found[c].x);
+      return;
+    }
+    // By rounded position r rather than by record: each r's first record is
+    // guessed from r alone and then checked, so no column waits on the
+    // search of the one before it. Inline, so a drawing's visit runs in the
+    // same loop without a list of columns between.
+    const float base = float(originX + left), shift = step * lead, s = step, perRecord = 1.0f / s;
+    const int32_t w = wholeBars;
+    // rounded(k) >= r: the rounded position is a truncation of a value that
+    // is not negative, so it reaches the integer r exactly when the value does.
+    auto reaches = [s, w](int32_t k, float r) { return float(k + w) * s + 0.5f >= r; };
+    const int32_t last = static_cast<int32_t>(float(end - 1 + w) * s + 0.5f);
+    int32_t at = x(begin), from = begin;
+    for (int32_t r = static_cast<int32_t>(float(begin + w) * s + 0.5f) + 1; r <= last; ++r) {
+      const float rf = float(r);
+      const int32_t xr = static_cast<int32_t>(rf + base + shift);
+      if (xr == at) continue;
+      // Past the truncation: the first record lies at the ceiling.
+      int32_t k = static_cast<int32_t>((rf - 0.5f) * perRecord) + 1 - w;
+      k = k < begin ? begin : (k > end ? end : k);
+      while (k > begin && reaches(k - 1, rf)) --k;
+      while (k < end && !reaches(k, rf)) ++k;
+      visit(from, k, at);
+      from = k;
+      at = xr;
+    }
+    visit(from, end, at);
+  }
+
+  // Many records a column and small positions: below 2^16 a product's
+  // rounding error stays under 2^-8, so with a step of at most a half the
+  // rounded position rises by at most one a record, and converts to an
+  // integer exactly (x's truncation, as the positions are not negative).
+  bool walksByRounding(int32_t begin, int32_t end) const {
+    return step > 0.0f && step <= 0.5f && begin >= 0 && wholeBars >= 0 && end < (1 << 24) - wholeBars &&
+           float(end + wholeBars) * step < 65536.0f;
   }
 };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "chart/plot.h"
+#include "platform/win32/message.h"
 
 class Date;
 class VPort;
@@ -24,6 +25,12 @@ struct PlotFrame {
     return static_cast<int32_t>(float(bottom) - (plotted(v + shift) - low) * pxPerValue + float(offset));
   }
   int32_t x(int32_t k) const { return columns.x(k); }
+  // The line through each column's first value that is not a sentinel, of
+  // the records in view [from, to) (record k in view is series[first + k]):
+  // at most x(to - 1) - x(from) + 1 points written to out; answers their
+  // count. The same points as forEachColumn with y; the columns of the last
+  // view are kept, and found four at a time where they fall by rounding.
+  int32_t firstValueLine(const float* series, int32_t from, int32_t to, POINT* out) const;
   // A pixel length scaled by the port's resolution.
   int32_t px(float n, bool vertical) const { return static_cast<int32_t>(n * (vertical ? sy : sx)); }
 };

@@ -547,12 +547,16 @@ bool RTSecurity::RequestEOD(const EODDATA* request, int flags, ServiceLimit limi
     return false;
   }
   CString symbol = (flags & kSymbolAsGiven) ? m_symbol : GetReqSymbol();
+  // Set before the request, so that no reply can come before it.
+  m_eodHistoryPending = true;
   m_eodRequestId = RTServer::m_lpReqEOD(symbol, m_type, request, &RTSecurity::ReqEODCallbackHelper,
                                         zevrt::userValue(static_cast<RTSec_Base*>(this)), flags & 1, limit);
+  if (m_eodRequestId == 0) m_eodHistoryPending = false;
   return m_eodRequestId != 0;
 }
 
 void RTSecurity::CloseEOD() {
+  m_eodHistoryPending = false;
   SecCache::dropEod(this);
   RTServer::CloseEvent(m_eodRequestId);
 }
@@ -622,12 +626,15 @@ bool RTSecurity::RequestTick(uint32_t start, uint32_t end, int16_t bar, int16_t 
   if (bar == 0) return false;
   if (!m_pEntry) return false;
   m_secondsDelayed = calcSecondsDelayed();
+  m_tickHistoryPending = true;
   bool placed = m_pEntry->requestTicks(this, &m_effTick.tick, storeFlags, limit);
+  if (!placed) m_tickHistoryPending = false;
   if (m_tickRequestId) SecCache::noteTickRequest(this, true);
   return placed;
 }
 
 void RTSecurity::CloseTick() {
+  m_tickHistoryPending = false;
   m_tickCount = -1;
   m_firstDelivery = 1;
   SecCache::noteTickRequest(this, false);

@@ -217,6 +217,11 @@ class ZEVRT_API RTSecurity : public RTSec_Option {
                    uint8_t flags14, uint16_t value12, int32_t storeFlags, ServiceLimit limit);
   void CloseTick();
   void CloseEOD();
+  // History asked for and not all stored yet: set as an end-of-day or tick
+  // request goes out, cleared when its last batch is stored, when it ends
+  // without records or is closed. A live security is loaded from the
+  // start; this tells its clients that the records are still coming.
+  bool IsHistoryPending() const { return m_eodHistoryPending || m_tickHistoryPending; }
   uint32_t GetTickRequestId() const { return m_tickRequestId; }
   uint32_t GetEODRequestId() const { return m_eodRequestId; }
   const LOCTICKDATA& GetOriginalTickRequest() const { return m_origTick; }
@@ -269,6 +274,8 @@ class ZEVRT_API RTSecurity : public RTSec_Option {
   CString m_defaultFields;
   uint32_t m_tickRequestId = 0;
   uint32_t m_eodRequestId = 0;
+  bool m_eodHistoryPending = false;
+  bool m_tickHistoryPending = false;
   bool m_convertTicks = false;
   LOCTICKDATA m_origTick{};
   LOCTICKDATA m_effTick{};

@@ -347,12 +347,16 @@ bool Security::ReqEODCallback(uint32_t, int32_t count, int32_t done, RTPRICEREC*
   // A negative done flag ends a request that was closed.
   const int16_t doneFlag = done != 0 ? 1 : 0;
   if (count < 1 || !records) {
+    m_eodHistoryPending = false;
     offline |= doneFlag;
     rtDisabled = 1;
     notifyClients(SEC_EVENT_REQUEST_FINISHED);
     return false;
   }
-  if (!isDaily(storedPeriod)) return false;
+  if (!isDaily(storedPeriod)) {
+    if (doneFlag) m_eodHistoryPending = false;
+    return false;
+  }
   offline = doneFlag;
 
   const int32_t divisor = liveVolumeDivisor();
@@ -389,6 +393,7 @@ bool Security::ReqEODCallback(uint32_t, int32_t count, int32_t done, RTPRICEREC*
     // period are built again from them when the scope ends.
     StoredFormScope stored(*this);
     if (!stored.ok()) {
+      m_eodHistoryPending = false;
       if (rtDisabled == 0) {
         rtDisabled = 1;
         notifyClients(SEC_EVENT_REQUEST_FINISHED);
@@ -403,6 +408,8 @@ bool Security::ReqEODCallback(uint32_t, int32_t count, int32_t done, RTPRICEREC*
     offline = doneFlag;
     if (recordCount > 0) endDate_ = recordDate(recordCount - 1);
   }
+  // The last batch is stored: clients told of it find the history whole.
+  if (doneFlag) m_eodHistoryPending = false;
   if (converted && period != storedPeriod) {
     overlaps = heldBefore > 0 && !(oldest > heldEnd);
     added = std::max(recordCount - heldBefore, 0);
@@ -448,11 +455,14 @@ bool Security::ReqTickCallback(uint32_t, int32_t count, int32_t done, int32_t li
   if (count < 0) return false;
   const int16_t doneFlag = done != 0 ? 1 : 0;
   if (m_tickState == -1) {
+    m_tickHistoryPending = false;
     rtDisabled = 1;
     notifyClients(SEC_EVENT_REQUEST_FINISHED, -5);
     MsgBoxCaptionId(0x10, nullptr, appTitleId, kLowMemoryText, symbol.gets());
     return false;
   }
+  // The history ends with an empty delivery; live items come after it.
+  if (live != 0 || count == 0 || !records) m_tickHistoryPending = false;
   if (count == 0 || !records) {
     rtDisabled = 1;
     if (live == 0) {

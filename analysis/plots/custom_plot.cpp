@@ -173,10 +173,11 @@ int16_t CustomPlot::isReady() {
   VCollection* list = fetchSecurities();
   for (uint32_t i = 0; list && i < list->count(); ++i) {
     const auto* s = dynamic_cast<const Security*>(list->at(i));
-    if (s && !s->isLoaded) return 0;
+    if (s && (!s->isLoaded || s->IsHistoryPending())) return 0;
   }
-  // The plot's own security, when the chart does not list it.
-  if (security && !security->isLoaded) return 0;
+  // The plot's own security, when the chart does not list it. A live
+  // security is loaded while its history is still coming.
+  if (security && (!security->isLoaded || security->IsHistoryPending())) return 0;
   return 1;
 }
 
@@ -289,6 +290,8 @@ int16_t CustomPlot::recalculate(Date* from, Date* to) {
     if (tradingSystemSignals) applyTradingFilter(from, to);
     valid = 1;
     errorShown_ = false;
+    // The security may be shown in another period since the last time.
+    if (security) period = char(security->period);
   }
   if (valid) checkLiveBar();
   return valid;
@@ -309,7 +312,7 @@ int16_t CustomPlot::addLinePlot(DataArray* series, int32_t lineStyle, int32_t ki
     DataArray* old = member->setDataArray(series);
     if (old && from && to) {
       // The plot changed from the earliest change of its lines.
-      member->findFirstChange(series, old, from, to, period);
+      member->findFirstChange(series, old, from, to, security ? char(security->period) : period);
       const Date& d = member->changedFrom;
       if (d.value != 0 && (changedFrom.value == 0 || d < changedFrom)) changedFrom = d;
     }

@@ -70,7 +70,20 @@ using Frame = PlotFrame;  // the array plots' frame
 
 // ----- The average ------------------------------------------------------------------------
 
-void MovAvg::average(DataArray& r, const DataArray& src, int32_t n, char m, float factor) {
+void MovAvg::average(DataArray& r, const DataArray& source, int32_t n, char m, float factor) {
+  // Empty records (days without data) are left out of the windows and put
+  // back afterwards as missing values, as DataArray::movingAverage does.
+  if (source.emptyRecordsShown() && source.emptyRecordCount() > 0) {
+    DataArray hidden(source);
+    hidden.showEmptyRecs(0);
+    averageOfRecords(r, hidden, n, m, factor);
+    r.showEmptyRecs(1);
+    return;
+  }
+  averageOfRecords(r, source, n, m, factor);
+}
+
+void MovAvg::averageOfRecords(DataArray& r, const DataArray& src, int32_t n, char m, float factor) {
   r.initFrom(src);
   const int32_t count = std::min(r.count(), src.count());
   if (n <= 0 || count <= 0 || !r.values()) return;
@@ -127,6 +140,7 @@ MovAvg::MovAvg(Plot* source, char letter, int32_t m, int32_t n, COLORREF colour,
   fieldCode = codeOf(letter);
   if (auto* composite = dynamic_cast<CompositePlot*>(source)) source = composite->getCurrentMember();
   if (!source || dynamic_cast<MarkerPlot*>(source)) return;
+  if (const char letter = periodLetterOf(source)) period = letter;
   if (!copySource(source, false)) return;
   series = new DataArray;
   sourceId = source->plotId;
@@ -173,8 +187,7 @@ void MovAvg::shiftDates(Plot* source) {
   endDate = series->endDate();
   recordCount = series->count();
   if (displacement == 0) return;
-  Chart* chart = source && source->getGraphWindow() ? source->getGraphWindow()->getChart() : nullptr;
-  const char letter = chart ? chart->period : period;
+  const char letter = periodLetterOf(source);
   if (!letter) return;
   Date start = series->startDate(), end = series->endDate();
   addPeriods(&start, displacement, letter);
@@ -183,6 +196,13 @@ void MovAvg::shiftDates(Plot* source) {
   series->setEndDate(end);
   startDate = start;
   endDate = end;
+}
+
+char MovAvg::periodLetterOf(Plot* source) const {
+  Chart* chart = source && source->getGraphWindow() ? source->getGraphWindow()->getChart() : nullptr;
+  if (chart) return chart->period;
+  if (security && security->period != PERIOD_UNKNOWN) return char(security->period);
+  return period;
 }
 
 void MovAvg::report(uint32_t text) {
@@ -408,18 +428,17 @@ int16_t MovAvg::draw(VPort* port, VRectangle* area, const Date& firstShown, int3
   syncPen();
   VPen* oldPen = port->usePen(&pen);
   VPointArray& points = chart::pointBuffer();
-  points.removeAll();
   const int32_t end = std::min(f.last + 1, series->count());
   const float* values = series->values();
   if (spareValue == 1) {
-    // A column's first value stands for it; the rest add nothing.
-    f.columns.forEachColumn(std::max(f.first, 0) - f.first, end - f.first, [&](int32_t k, int32_t next, int32_t x) {
-      for (int32_t i = f.first + k; i < f.first + next; ++i)
-        if (!sentinel(values[i])) {
-          points.add(x, f.y(values[i]));
-          return;
-        }
-    });
+    // A column's first value stands for it; the rest add nothing. The
+    // points are written over the buffer's old ones, so it is not cleared.
+    const int32_t from = std::max(f.first, 0) - f.first, to = end - f.first;
+    const int32_t room = to > from ? f.x(to - 1) - f.x(from) + 1 : 0;
+    if (room > 0 && points.setCount(size_t(room)))
+      points.setCount(size_t(f.firstValueLine(values, from, to, points.points())));
+    else
+      points.removeAll();
     if (points.count() > 1) port->drawLines(&points);
     port->usePen(oldPen);
     drawAttachedShapes(port);

@@ -79,6 +79,7 @@ class MovAvg : public AveragePlot {
   void buildLabel(Plot* source);
   void noteChangedRange(DataArray* old, Date* from, Date* to);
   // The plot's average of the source values into result (see above).
+  // Empty records of the source are left out and put back as missing values.
   static void average(DataArray& result, const DataArray& source, int32_t periods, char method, float factor);
 
   DataArray* series = nullptr;      // owned
@@ -95,6 +96,11 @@ class MovAvg : public AveragePlot {
   // none.
   bool copySource(Plot* source, bool report);
   void shiftDates(Plot* source);
+  // The period the plot counts bars in: the chart's of the source's pane,
+  // else the security's.
+  char periodLetterOf(Plot* source) const;
+  static void averageOfRecords(DataArray& result, const DataArray& source, int32_t periods, char method,
+                               float factor);
   void report(uint32_t text);
   bool reported_ = false;
   VWindow* dialogParent_ = nullptr;

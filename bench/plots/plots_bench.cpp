@@ -11,12 +11,13 @@
 // Draw: MovAvg::draw of 2,500 and 100,000 bars in view into a 1,000 x 300
 // backing image; baseline: drawLines of the same points (mapped once, one
 // per column as the plot takes them) on the same port. Asked: within 1.3
-// times.
+// times. MovAvgAgainstPolyline runs both in turn and prints the ratio.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "analysis/plots/custom_plot.h"
 #include "analysis/plots/movavg.h"
 #include "calendar/dataarray.h"
+#include "chart/pointbuffer.h"
 #include "chart/price.h"
 #include "platform/wincore/gdi.h"
 #include "platform/wincore/gdi_qt.h"
@@ -183,12 +185,12 @@ void MovAvgDraw(benchmark::State& state) {
   port.close();
 }
 
-void PolylineBaseline(benchmark::State& state) {
-  AverageScene scene(int(state.range(0)));
-  // The points the plot draws: one a column, mapped once.
+// The points the plot draws: one a column, mapped once; shifted right by
+// `left` pixels for an area that starts there.
+VPointArray baselinePoints(const AverageScene& scene, int32_t left = 0) {
   const DataArray& d = *scene.average->dataArray();
   const float lo = scene.average->rangeLow, hi = scene.average->rangeHigh;
-  VRectangle area(0, 0, kW, kH);
+  VRectangle area(left, 0, kW, kH);
   const BarColumns columns = scene.average->barColumns(area, scene.records, 0.0f, 1.0f);
   VPointArray points;
   int32_t lastX = INT32_MIN;
@@ -199,6 +201,12 @@ void PolylineBaseline(benchmark::State& state) {
     points.add(x, int32_t(float(kH) - (v - lo) * float(kH) / (hi - lo)));
     lastX = x;
   }
+  return points;
+}
+
+void PolylineBaseline(benchmark::State& state) {
+  AverageScene scene(int(state.range(0)));
+  VPointArray points = baselinePoints(scene);
   ImageDisplay display;
   VPort port(&display);
   port.open();
@@ -211,10 +219,62 @@ void PolylineBaseline(benchmark::State& state) {
   port.close();
 }
 
+// Both in turn on one port, each iteration, so a change of the machine's
+// load reaches both sides alike: the ratio as a counter. With the second
+// argument 1 the area moves a pixel each drawing, so no drawing finds the
+// columns of the one before (a pane's first plot after a scroll).
+void MovAvgAgainstPolyline(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  AverageScene scene(int(state.range(0)));
+  const bool moving = state.range(1) != 0;
+  VPointArray points[2] = {baselinePoints(scene, 0), baselinePoints(scene, 1)};
+  ImageDisplay display;
+  VPort port(&display);
+  port.open();
+  VPen pen(RGB(255, 255, 0));
+  VRectangle areas[2] = {VRectangle(0, 0, kW, kH), VRectangle(1, 0, kW, kH)};
+  const Date first = scene.security->recordDate(0);
+  // The baseline draws what the plot draws.
+  for (int a = 0; a < 2; ++a) {
+    scene.average->draw(&port, &areas[a], first, scene.records, 1.0f);
+    if (!points[a].isEqual(&chart::pointBuffer())) {
+      state.SkipWithError("the baseline's points differ from the plot's");
+      return;
+    }
+  }
+  Clock::duration drawn{}, lines{};
+  int a = 0;
+  for (auto _ : state) {
+    if (moving) a ^= 1;
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(scene.average->draw(&port, &areas[a], first, scene.records, 1.0f));
+    benchmark::ClobberMemory();
+    const auto t1 = Clock::now();
+    VPen* old = port.usePen(&pen);
+    benchmark::DoNotOptimize(port.drawLines(&points[a]));
+    benchmark::ClobberMemory();
+    const auto t2 = Clock::now();
+    port.usePen(old);
+    drawn += t1 - t0;
+    lines += t2 - t1;
+  }
+  port.close();
+  const double n = double(state.iterations());
+  state.counters["draw_us"] = std::chrono::duration<double, std::micro>(drawn).count() / n;
+  state.counters["polyline_us"] = std::chrono::duration<double, std::micro>(lines).count() / n;
+  state.counters["ratio"] = double(drawn.count()) / double(lines.count());
+}
+
 BENCHMARK(Refresh)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(RefreshBaseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(MovAvgDraw)->Arg(2500)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PolylineBaseline)->Arg(2500)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MovAvgAgainstPolyline)
+    ->Args({2500, 0})
+    ->Args({100000, 0})
+    ->Args({2500, 1})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -526,7 +526,7 @@ void VPolygon::bounds(int32_t& x, int32_t& y, int32_t& w, int32_t& h) const {
 VPointArray::VPointArray(size_t capacity) { reserve(capacity); }
 VPointArray::~VPointArray() = default;
 
-bool VPointArray::add(int32_t x, int32_t y) {
+bool VPointArray::addGrowing(int32_t x, int32_t y) {
   try {
     pts_.push_back({x, y});
   } catch (const std::bad_alloc&) {

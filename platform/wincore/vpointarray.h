@@ -25,8 +25,13 @@ class VPointArray : public VObject {
   size_t count() const { return pts_.size(); }
   size_t capacity() const { return pts_.capacity(); }
   bool isEmpty() const { return pts_.empty(); }
-  // Appends; false only when memory runs out.
-  bool add(int32_t x, int32_t y);
+  // Appends; false only when memory runs out. Inline while there is room,
+  // as drawings append a point a pixel column.
+  bool add(int32_t x, int32_t y) {
+    if (pts_.size() == pts_.capacity()) return addGrowing(x, y);
+    pts_.push_back({x, y});
+    return true;
+  }
   // Sets point i (false beyond count); at(i) answers (0, 0) beyond count.
   bool atPut(size_t i, int32_t x, int32_t y);
   POINT at(size_t i) const { return i < pts_.size() ? pts_[i] : POINT{0, 0}; }
@@ -36,6 +41,8 @@ class VPointArray : public VObject {
   bool setCount(size_t n);
   void removeAll() { pts_.clear(); }
   const POINT* points() const { return pts_.data(); }
+  // For filling in place after setCount.
+  POINT* points() { return pts_.data(); }
 
   void reset() override;
   bool copyFrom(const VObject* source) override;
@@ -44,5 +51,6 @@ class VPointArray : public VObject {
   bool isEqual(const VObject* other) const override;
 
  private:
+  bool addGrowing(int32_t x, int32_t y);
   std::vector<POINT> pts_;
 };

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "calendar/dataarray.h"
 #include "calendar/pricerecord.h"
 #include "chart/plot_kit.h"
+#include "chart/plotframe.h"
 #include "platform/vcl/varchiver.h"
 
 namespace charttest {
@@ -147,6 +149,70 @@ TEST(BarColumnsTest, TheColumnWalkMatchesSteppingColumnByColumn) {
       for (int32_t j = k; j < next; ++j) ASSERT_EQ(columns.x(j), x) << j;
     });
     EXPECT_EQ(walked, stepped) << c.width << " px, " << c.bars << " bars";
+  }
+}
+
+// The line through each column's first value that is not a sentinel: the
+// same points as the column walk with the frame's y, in the room the x
+// span gives, for a view drawn first and again (its columns kept), with
+// sentinels first in single columns and over whole runs, on a linear and
+// a semi-log scale.
+TEST(BarColumnsTest, TheFirstValueLineTakesEachColumnsFirstValue) {
+  struct Case {
+    int32_t width, bars, left, originX, wholeBars;
+    float lead;
+    int32_t begin, end;
+    bool semiLog;
+  };
+  const Case cases[] = {
+      {999, 2500, 0, 0, 0, 0.0f, 0, 2500, false},        {999, 100000, 0, 0, 0, 0.0f, 0, 100000, false},
+      {999, 100000, 0, 0, 0, 0.0f, 0, 100000, true},     {999, 1500, 10, 0, 0, 0.0f, 0, 1500, false},
+      {640, 1283, 3, -7, 4, 2.5f, 0, 1279, false},       {640, 5000, 3, 17, 120, 0.0f, 100, 4000, false},
+      {800, 7000, -40, -3, 0, 12.0f, 0, 6988, false},    {999, 300, 5, 0, 0, 0.0f, 0, 300, false},
+      {200000, 300000, 0, 0, 0, 0.0f, 0, 300000, false}, {999, 2500, 0, 0, 0, 0.0f, 2499, 2500, false},
+      {999, 2500, 0, 0, 0, 0.0f, 7, 2493, false},
+  };
+  for (const Case& c : cases) {
+    PlotFrame f;
+    f.columns.step = float(c.width + 1) / float(c.bars - 1);
+    f.columns.left = c.left;
+    f.columns.originX = c.originX;
+    f.columns.wholeBars = c.wholeBars;
+    f.columns.lead = c.lead;
+    f.semiLog = c.semiLog;
+    f.bottom = 300;
+    f.shift = 2.0f;
+    f.low = f.plotted(40.0f);
+    f.pxPerValue = 300.0f / (f.plotted(110.0f) - f.low);
+    std::vector<float> values(size_t(c.end));
+    for (int32_t i = 0; i < c.end; ++i) {
+      values[size_t(i)] = 70.0f + 30.0f * std::sin(float(i) * 0.013f) + float(i % 5) * 0.37f;
+      if (i % 7 == 3 || (i >= 100 && i < 160)) values[size_t(i)] = NO_RESULT_VALUE_FLOAT;
+      if (i % 11 == 5 || (i >= 900 && i < 903)) values[size_t(i)] = MISSING_VALUE_FLOAT;
+    }
+    std::vector<std::array<int32_t, 2>> expected;
+    f.columns.forEachColumn(c.begin, c.end, [&](int32_t k, int32_t next, int32_t x) {
+      for (int32_t i = k; i < next; ++i)
+        if (!isSentinel(values[size_t(i)])) {
+          expected.push_back({x, f.y(values[size_t(i)])});
+          return;
+        }
+    });
+    const size_t room = size_t(f.x(c.end - 1) - f.x(c.begin) + 1);
+    // Drawn, drawn again, and of a series whose first record lies before
+    // the view.
+    std::vector<float> longer(5, 1.0f);
+    longer.insert(longer.end(), values.begin(), values.end());
+    for (int pass = 0; pass < 3; ++pass) {
+      std::vector<POINT> out(room + 4, POINT{-7, -7});
+      f.first = pass == 2 ? 5 : 0;
+      const int32_t n = f.firstValueLine(pass == 2 ? longer.data() : values.data(), c.begin, c.end, out.data());
+      ASSERT_LE(size_t(n), room);
+      std::vector<std::array<int32_t, 2>> got;
+      for (int32_t i = 0; i < n; ++i) got.push_back({out[size_t(i)].x, out[size_t(i)].y});
+      EXPECT_EQ(got, expected) << c.width << " px, " << c.bars << " bars, pass " << pass;
+      for (size_t i = room; i < out.size(); ++i) EXPECT_EQ(out[i].x, -7) << "written past the room";
+    }
   }
 }
 

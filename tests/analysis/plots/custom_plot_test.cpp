@@ -26,6 +26,28 @@ std::vector<float> simpleAverage(const std::vector<float>& x, int n) {
   return out;
 }
 
+// The plot counts bars in its security's period: a computation takes the
+// security's letter, also after the security changed its period.
+TEST_F(CustomPlotTest, AComputationTakesTheSecuritysPeriodLetter) {
+  auto s = makeSecurity(ramp(40));
+  Entry e;
+  e.line("mov(c, 10, s)");
+  auto plot = plotOf(s.get(), e);
+  ASSERT_TRUE(plot->isValid());
+  EXPECT_EQ(plot->period, 'D');
+  s->period = 'W';
+  ASSERT_EQ(plot->recalculate(nullptr, nullptr), 1);
+  EXPECT_EQ(plot->period, 'W');
+  // A failing computation leaves the letter.
+  s->period = 'M';
+  Entry bad;
+  bad.line("mov(c, 10, s)").line("nosuchfunction(c)");
+  auto failing = plotOf(s.get(), bad);
+  failing->period = 'Q';
+  EXPECT_EQ(failing->recalculate(nullptr, nullptr), 0);
+  EXPECT_EQ(failing->period, 'Q');
+}
+
 TEST_F(CustomPlotTest, MembersColoursAndLabels) {
   auto s = makeSecurity(ramp(40));
   struct Case {

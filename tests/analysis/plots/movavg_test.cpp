@@ -58,6 +58,68 @@ TEST_F(MovAvgTest, ValuesOfTheThreeMethods) {
   }
 }
 
+// Empty records (days without data, shown as missing values) are left out
+// of the windows and put back afterwards; a missing value that is no empty
+// record still blanks its windows.
+TEST_F(MovAvgTest, EmptyRecordsAreLeftOutOfTheAverage) {
+  struct Case {
+    std::vector<float> values;
+    std::vector<int32_t> empty;
+    int32_t method;
+    int32_t periods;
+    std::vector<float> want;
+  } cases[] = {
+      {{1, 2, M, 4, 5, 6}, {2}, 'S', 2, {N, 1.5f, M, 3, 4.5f, 5.5f}},
+      {{1, 2, M, 4, 5, 6}, {}, 'S', 2, {N, 1.5f, N, N, 4.5f, 5.5f}},
+      {{M, 1, 2, M, M, 3}, {0, 3, 4}, 'W', 2, {M, N, 5.0f / 3.0f, M, M, 8.0f / 3.0f}},
+      {{1, 2, M, 3, 4}, {2}, 'E', 3, {N, N, M, 2.25f, 3.125f}},
+  };
+  for (const Case& c : cases) {
+    DataArray source;
+    source.expandTo(uint32_t(c.values.size()));
+    source.setCount(int32_t(c.values.size()));
+    for (size_t i = 0; i < c.values.size(); ++i) source.values()[i] = c.values[i];
+    source.setEmptyRecordList(c.empty.data(), int32_t(c.empty.size()));
+    source.markEmptyRecordsShown(1);
+    DataArray r;
+    MovAvg::average(r, source, c.periods, char(c.method), 0.0f);
+    EXPECT_EQ(r.emptyRecordsShown(), 1);
+    const std::vector<float> got = valuesOf(&r);
+    ASSERT_EQ(got.size(), c.want.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_FLOAT_EQ(got[i], c.want[i]) << char(c.method) << " at " << i;
+    EXPECT_EQ(valuesOf(&source), c.values) << "the source is left as it was";
+  }
+}
+
+// Outside a chart the plot counts bars in its security's period: a shift of
+// two moves an average of minute bars by two minutes, not two days.
+TEST_F(MovAvgTest, OutsideAChartThePeriodIsTheSecuritys) {
+  auto s = std::make_unique<Security>();
+  s->setIntraday(-1, 0);
+  s->clearData();
+  s->loadFlags &= ~LOAD_RT_LIVE;
+  Date d;
+  d.setDateTime(6, 3, 2024, 9, 30, 0, 0);
+  for (int i = 0; i < 30; ++i) {
+    PriceRecord r;
+    r.date = d.value;
+    r.open = r.high = r.low = r.close = 10.0f + float(i);
+    r.volume = 100;
+    r.openInterest = MISSING_VALUE;
+    s->putRec(s->recordCount, r);
+    d.value += 60;
+  }
+  ASSERT_EQ(s->period, PERIOD_INTRADAY);
+  Price* price = new Price(s.get(), RGB(0, 0, 0), 0, 1, RGB(0, 0, 0));
+  auto* shifted = new MovAvg(price, 'C', 'S', 5, RGB(255, 0, 0), 0, 1, ~RGB(255, 0, 0), 0.0f, 2, 1);
+  EXPECT_EQ(shifted->period, 'I');
+  ASSERT_NE(shifted->dataArray(), nullptr);
+  EXPECT_EQ(shifted->dataArray()->startDate().value, s->recordDate(0).value + 120);
+  EXPECT_EQ(shifted->startDate.value, s->recordDate(0).value + 120);
+  shifted->free();
+  price->free();
+}
+
 TEST_F(MovAvgTest, OfThePriceAndOfAnotherAverage) {
   auto s = makeSecurity(ramp(30), "ACME Corp");
   Chart chart;
