@@ -18,6 +18,8 @@
 #include "chart/securityplot.h"
 #include "platform/vcl/varchiver.h"
 #include "secdb/derived/securityloader.h"
+#include "studies/dialogs/param_dlg.h"
+#include "studies/params/parameter_item.h"
 #include "support/pictures.h"
 #include "systest_env.h"
 
@@ -64,7 +66,8 @@ class PlotTest : public charttest::PaneTest {
 
   std::unique_ptr<SystemTestPlot> testOf(Security* s, const Rules& r,
                                          const app::SystemTestOptions& o = systesttest::plainOptions(),
-                                         VCollection* securities = nullptr) {
+                                         VCollection* securities = nullptr, VCollection* vars = nullptr,
+                                         int16_t ask = 0) {
     VOrdCollect items, variables;
     for (const char* rule : r.rule) {
       auto* item = new FormulaItem;
@@ -74,7 +77,8 @@ class PlotTest : public charttest::PaneTest {
     }
     const VString name("Crossing");
     const app::SystemStops st = systesttest::noStops();
-    auto p = std::make_unique<SystemTestPlot>(nullptr, s, securities, &name, &items, &variables, &o, &st, 0);
+    auto p = std::make_unique<SystemTestPlot>(nullptr, s, securities, &name, &items, vars ? vars : &variables, &o,
+                                              &st, ask);
     items.freeContents();
     return p;
   }
@@ -246,6 +250,46 @@ TEST_F(PlotTest, PaneShowsTheTradeColoursAtTheirBars) {
     EXPECT_FALSE(zevtest::holds(pic, band(k), longColour, 1)) << k;
     EXPECT_FALSE(zevtest::holds(pic, band(k), shortColour, 1)) << k;
   }
+}
+
+TEST_F(PlotTest, TheVariablesAreAskedFirst) {
+  Security* s = writtenSecurity();
+  ASSERT_NE(s, nullptr);
+  VOrdCollect vars;
+  vars.add(new ParameterItem("level", "Entry level", "11.5"));
+  const Rules rules = {{"c > level", nullptr, nullptr, nullptr}};
+  struct Case {
+    bool accept;
+    const char* value;
+    int32_t entryBar;  // -1: not computed
+  };
+  for (const Case& c : {Case{true, "13.5", 6}, Case{false, "13.5", -1}}) {
+    bool asked = false;
+    platform::ScopedModalResponder drive([&](const platform::ModalRequest& r) -> INT_PTR {
+      if (r.kind != platform::ModalKind::Dialog || !platform::DialogSession::isSession(r.object)) return IDOK;
+      auto& d = *static_cast<platform::DialogSession*>(r.object);
+      auto* dlg = dynamic_cast<ParamDlg*>(static_cast<VDialog*>(d.client));
+      if (!dlg) return IDCANCEL;
+      asked = true;
+      EXPECT_EQ(d.text(dlg->edit(0)->id()), "11.5");
+      d.setText(dlg->edit(0)->id(), c.value);
+      d.click(c.accept ? dlg->okButton()->id() : dlg->cancelButton()->id());
+      return d.answer();
+    });
+    auto p = testOf(s, rules, systesttest::plainOptions(), nullptr, &vars, 1);
+    EXPECT_TRUE(asked);
+    if (c.entryBar < 0) {
+      EXPECT_FALSE(p->isValid());
+      EXPECT_TRUE(p->trades.empty());
+      continue;
+    }
+    ASSERT_TRUE(p->isValid());
+    ASSERT_FALSE(p->trades.empty());
+    EXPECT_EQ(p->trades[0].bar, c.entryBar);
+    EXPECT_EQ(static_cast<ParameterItem*>(p->variables().at(0))->value.str(), "13.5");
+    EXPECT_EQ(static_cast<ParameterItem*>(vars.at(0))->value.str(), "11.5") << "the plot asks its own copy";
+  }
+  vars.freeContents();
 }
 
 // ----- Archive -------------------------------------------------------------------------------

@@ -333,6 +333,9 @@ TEST_F(Simulation, Stops) {
       continue;
     }
     ASSERT_EQ(p->trades.size(), 2u) << c.what;
+    if (c.stopKind == 3 && st.trailingUnit == 2) {
+      EXPECT_DOUBLE_EQ(p->maximumTrailingVedozu, 1000.0) << c.what;
+    }
     EXPECT_EQ(p->trades[0].exitKind, K::StopLong) << c.what;
     EXPECT_EQ(p->trades[0].stopKind, c.stopKind) << c.what;
     EXPECT_EQ(p->trades[1].bar, c.stopBar) << c.what;
