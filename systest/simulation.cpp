@@ -102,8 +102,9 @@ int16_t SystemTestPlot::simulate(DataArray* const series[4]) {
   for (int32_t i = 1; i < bars_; ++i) {
     int16_t action = -1;
     if (position == 1) {
+      // A bar without a close is no price the trade went through.
       const float c = closes_[i];
-      if (c < worstIntraTradePrice) worstIntraTradePrice = c;
+      if (validPrice(c) && c < worstIntraTradePrice) worstIntraTradePrice = c;
       if (options.tradeShort && risesAt(sig[2], n[2], i))
         action = EnterShort;
       else if (risesAt(sig[1], n[1], i))
@@ -112,7 +113,7 @@ int16_t SystemTestPlot::simulate(DataArray* const series[4]) {
         action = StopLong;
     } else if (position == 2) {
       const float c = closes_[i];
-      if (c > worstIntraTradePrice) worstIntraTradePrice = c;
+      if (validPrice(c) && c > worstIntraTradePrice) worstIntraTradePrice = c;
       if (options.tradeLong && risesAt(sig[0], n[0], i))
         action = EnterLong;
       else if (risesAt(sig[3], n[3], i))

@@ -249,7 +249,7 @@ int16_t SystemTestPlot::recalculate(Date*, Date*) {
         delete p->setDataArray(series[k]);
         series[k] = nullptr;
       }
-      if (security) period = security->period == 'I' ? 'I' : period;
+      if (security) period = static_cast<char>(security->period);
       valid = 1;
     }
   } else {
@@ -362,5 +362,6 @@ void SystemTestPlot::getFrom(VArchiver& a) {
   options = checkedOptions(o);
   stops = app::SystemStops::decode(raw);
   plotKind = 1;
+  tradingSystemSignals = 1;
   valid = 0;
 }

@@ -72,7 +72,6 @@ class SystemTestPlot : public CustomPlot {
   static constexpr uint32_t kIdsTooManyRecords = 5092;
   static constexpr uint32_t kIdsRuleError = 1141;
   static constexpr uint32_t kIdsLabel = 5142;
-  static constexpr uint32_t kIdsLoadingLabel = 5143;
   static constexpr uint32_t kIdsUnusedRule = 1070;
 
   enum Action : int16_t {

@@ -264,6 +264,19 @@ TEST_F(Simulation, NoActionWithoutAFillPrice) {
   EXPECT_FLOAT_EQ(p->options.initialCapital, 5000.0f);
 }
 
+TEST_F(Simulation, ABarWithoutACloseIsNotTheWorstPrice) {
+  auto s = makeSecurity({10, 10, 11, 12, 12});
+  ASSERT_TRUE(s->setCloseAt(2, MISSING_VALUE_FLOAT));
+  auto el = pulses(5, {1});
+  auto cl = pulses(5, {4});
+  auto p = plotOn(s.get(), plainOptions());
+  ASSERT_EQ(run(*p, el.get(), cl.get()), 1);
+  ASSERT_EQ(p->trades.size(), 2u);
+  EXPECT_EQ(p->trades[0].worstMove, 0.0f);
+  EXPECT_EQ(p->trades[0].drawDown, 0.0f);
+  EXPECT_NEAR(p->trades[0].vedozu, 1000.0f, 1e-3);
+}
+
 TEST_F(Simulation, ResetStartsFromTheOpeningAccount) {
   auto el = pulses(12, {1});
   auto p = plotOn(security.get(), plainOptions());
@@ -333,6 +346,9 @@ TEST_F(Simulation, Stops) {
       continue;
     }
     ASSERT_EQ(p->trades.size(), 2u) << c.what;
+    if (c.stopKind == 3 && st.trailingUnit == 2) {
+      EXPECT_DOUBLE_EQ(p->maximumTrailingVedozu, 1000.0) << c.what;
+    }
     EXPECT_EQ(p->trades[0].exitKind, K::StopLong) << c.what;
     EXPECT_EQ(p->trades[0].stopKind, c.stopKind) << c.what;
     EXPECT_EQ(p->trades[1].bar, c.stopBar) << c.what;
