@@ -40,37 +40,100 @@ class ContextOrScreen {
   CDC* m_dc;
 };
 
-// The bold copy of the text's font (or the context's) selected for a scope.
-class BoldScope {
+// A font selected for a scope.
+class SelectScope {
  public:
-  BoldScope(CDC* dc, CFont* font) : m_dc(dc) {
-    CFont* base = font ? font : dc->GetCurrentFont();
-    LOGFONT lf{};
-    if (!base || !base->GetLogFont(&lf)) return;
-    lf.lfWeight = FW_BOLD;
-    if (!m_bold.CreateFontIndirect(&lf)) return;
-    m_old = dc->SelectObject(&m_bold);
-    m_ok = true;
+  SelectScope(CDC* dc, CFont* font) : m_dc(dc) {
+    if (font) m_old = dc->SelectObject(font);
   }
-  ~BoldScope() {
-    if (m_ok) m_dc->SelectObject(m_old);
+  ~SelectScope() {
+    if (m_old) m_dc->SelectObject(m_old);
   }
-  BoldScope(const BoldScope&) = delete;
-  BoldScope& operator=(const BoldScope&) = delete;
-  bool ok() const { return m_ok; }
+  SelectScope(const SelectScope&) = delete;
+  SelectScope& operator=(const SelectScope&) = delete;
 
  private:
   CDC* m_dc;
-  CFont m_bold;
   CFont* m_old = nullptr;
-  bool m_ok = false;
 };
 
 }  // namespace
 
+// One layout or hit test: the context's font tables found once.
+class MeasurePass {
+ public:
+  MeasurePass(CText& text, CDC* dc) : m_text(text) {
+    if (!dc) return;
+    HDC h = dc->m_hAttribDC ? dc->m_hAttribDC : dc->m_hDC;
+    if (::GetMapMode(h) != MM_TEXT || ::GetTextCharacterExtra(h) != 0) return;
+    const CText::FontWidths* plain = text.WidthsOf(h, reinterpret_cast<HFONT>(::GetCurrentObject(h, OBJ_FONT)));
+    CFont* bold = text.BoldFont(dc);
+    const CText::FontWidths* boldWidths = bold ? text.WidthsOf(h, reinterpret_cast<HFONT>(bold->GetSafeHandle())) : nullptr;
+    if (!plain) return;
+    text.m_pass = CText::PassMemo{h, plain, boldWidths};
+  }
+  ~MeasurePass() { m_text.m_pass = CText::PassMemo{}; }
+  MeasurePass(const MeasurePass&) = delete;
+  MeasurePass& operator=(const MeasurePass&) = delete;
+
+ private:
+  CText& m_text;
+};
+
 CText::CText() = default;
 
-CText::~CText() { delete m_pFont; }
+CText::~CText() {
+  ForgetFonts();
+  delete m_pFont;
+}
+
+void CText::ForgetFonts() {
+  for (INT_PTR i = 0; i < m_widths.GetSize(); ++i) delete m_widths[i];
+  m_widths.RemoveAll();
+  m_bold.DeleteObject();
+  m_boldOf = nullptr;
+}
+
+const CText::FontWidths* CText::WidthsOf(HDC dc, HFONT font) const {
+  if (!font) return nullptr;
+  // Font handles are never reused and a font never changes, so the handle
+  // names the table.
+  for (INT_PTR i = m_widths.GetSize() - 1; i >= 0; --i)
+    if (m_widths[i]->font == font) return m_widths[i];
+  auto* w = new FontWidths;
+  w->font = font;
+  const HGDIOBJ old = ::SelectObject(dc, font);
+  TEXTMETRIC tm{};
+  const bool ok = ::GetCharWidth32(dc, 0, 127, w->widths) && ::GetTextMetrics(dc, &tm);
+  ::SelectObject(dc, old);
+  if (!ok) {
+    delete w;
+    return nullptr;
+  }
+  w->height = tm.tmHeight;
+  // A handful of fonts in a story's life; the oldest goes first.
+  if (m_widths.GetSize() >= 8) {
+    delete m_widths[0];
+    m_widths.RemoveAt(0);
+  }
+  m_widths.Add(w);
+  return w;
+}
+
+CFont* CText::BoldFont(CDC* dc) {
+  const HFONT handle = m_pFont ? reinterpret_cast<HFONT>(m_pFont->GetSafeHandle())
+                               : reinterpret_cast<HFONT>(::GetCurrentObject(dc->m_hDC, OBJ_FONT));
+  if (!handle) return nullptr;
+  if (m_boldOf == handle) return &m_bold;
+  LOGFONT lf{};
+  if (!::GetObject(handle, sizeof(lf), &lf)) return nullptr;
+  m_bold.DeleteObject();
+  m_boldOf = nullptr;
+  lf.lfWeight = FW_BOLD;
+  if (!m_bold.CreateFontIndirect(&lf)) return nullptr;
+  m_boldOf = handle;
+  return &m_bold;
+}
 
 const char* CText::ParagraphEnd(const char* p, const char** next) const {
   const char* end = GetTextEnd();
@@ -87,13 +150,44 @@ const char* CText::ParagraphEnd(const char* p, const char** next) const {
   return at;
 }
 
-CSize CText::MeasureText(CDC* dc, const char* run, int length, BOOL, int* extents) {
+CSize CText::MeasureText(CDC* dc, const char* run, int length, BOOL bold, int* extents) {
   SIZE size{0, 0};
   HDC h = dc->m_hAttribDC ? dc->m_hAttribDC : dc->m_hDC;
+  if (m_pass.dc == h) {
+    if (const FontWidths* w = bold ? m_pass.bold : m_pass.plain) {
+      int x = 0;
+      int i = 0;
+      for (; i < length; ++i) {
+        const auto ch = static_cast<unsigned char>(run[i]);
+        if (ch >= 0x80) break;
+        x += w->widths[ch];
+        if (extents) extents[i] = x;
+      }
+      if (i == length) return CSize(x, w->height);
+    }
+  }
+  // The bold font is measured without being selected.
+  CFont* boldFont = bold ? BoldFont(dc) : nullptr;
+  const HFONT font = boldFont ? reinterpret_cast<HFONT>(boldFont->GetSafeHandle())
+                              : reinterpret_cast<HFONT>(::GetCurrentObject(h, OBJ_FONT));
+  const bool plainMapping = ::GetMapMode(h) == MM_TEXT && ::GetTextCharacterExtra(h) == 0;
+  if (const FontWidths* w = plainMapping ? WidthsOf(h, font) : nullptr) {
+    int x = 0;
+    int i = 0;
+    for (; i < length; ++i) {
+      const auto ch = static_cast<unsigned char>(run[i]);
+      if (ch >= 0x80) break;
+      x += w->widths[ch];
+      if (extents) extents[i] = x;
+    }
+    if (i == length) return CSize(x, w->height);
+  }
+  const HGDIOBJ old = boldFont ? static_cast<HGDIOBJ>(::SelectObject(h, font)) : nullptr;
   if (extents)
     ::GetTextExtentExPoint(h, run, length, INT_MAX, nullptr, extents, &size);
   else
     ::GetTextExtentPoint32(h, run, length, &size);
+  if (old) ::SelectObject(h, old);
   return CSize(size.cx, size.cy);
 }
 
@@ -134,6 +228,7 @@ void CText::Layout(CDC* given, const RECT* rect) {
   ContextOrScreen context(given);
   CDC* dc = context.get();
   FontScope font(dc, m_pFont);
+  MeasurePass pass(*this, dc);
   if (rect) m_docRect = *rect;
   m_linesPerPage = 0;
   m_lines.RemoveAll();
@@ -200,6 +295,7 @@ void CText::SetViewSize(int width, int height, CDC* given) {
 
 void CText::SetFont(const char* face, int pointSize) {
   if (!face) return;
+  ForgetFonts();
   delete m_pFont;
   m_pFont = new CFont;
   if (!m_pFont->CreatePointFont(pointSize * 10, face, nullptr)) {
@@ -399,6 +495,7 @@ const char* CText::HitTest(int x, int y, CDC* given) {
   ContextOrScreen context(given);
   CDC* dc = context.get();
   FontScope font(dc, m_pFont);
+  MeasurePass pass(*this, dc);
   std::vector<int> extents(static_cast<size_t>(length));
   RunExtents(dc, start, length, extents.data());
   const int target = x - m_margin - m_hOffset;
@@ -543,7 +640,7 @@ BOOL CKeywordText::EnableHighlight(BOOL on) {
 bool CKeywordText::Pieces(const char* run, int length, CArray<Piece, const Piece&>& out) const {
   out.RemoveAll();
   if (!m_highlight || m_keywords.GetKeywordCount() == 0) return false;
-  CKeywordLocationArray locations;
+  CKeywordLocationArray& locations = m_locations;
   if (!m_keywords.FindLocations(run, run + length, locations) || locations.GetSize() == 0) return false;
   const char* c = run;
   int left = length;
@@ -576,7 +673,7 @@ bool CKeywordText::Pieces(const char* run, int length, CArray<Piece, const Piece
 
 CSize CKeywordText::DrawText(CDC* dc, int x, int y, const char* run, int length, BOOL measureOnly) {
   if (!dc || !run || length <= 0) return CSize(0, 0);
-  CArray<Piece, const Piece&> pieces;
+  CArray<Piece, const Piece&>& pieces = m_pieces;
   if (!Pieces(run, length, pieces)) return CText::DrawText(dc, x, y, run, length, measureOnly);
   int width = 0;
   int height = 0;
@@ -594,27 +691,25 @@ CSize CKeywordText::DrawText(CDC* dc, int x, int y, const char* run, int length,
 
 CSize CKeywordText::DrawHighlightedText(CDC* dc, int x, int y, const char* run, int length, BOOL measureOnly) {
   if (!dc || !run || length <= 0) return CSize(0, 0);
-  BoldScope bold(dc, m_pFont);
-  if (!bold.ok()) return CSize(0, 0);
-  if (!measureOnly) dc->TextOut(x, y, run, length);
+  CFont* bold = BoldFont(dc);
+  if (!bold) return CSize(0, 0);
+  if (!measureOnly) {
+    SelectScope scope(dc, bold);
+    dc->TextOut(x, y, run, length);
+  }
   return MeasureText(dc, run, length, TRUE, nullptr);
 }
 
 int CKeywordText::RunExtents(CDC* dc, const char* run, int length, int* extents) {
   if (!dc || !run || length <= 0) return 0;
-  CArray<Piece, const Piece&> pieces;
+  CArray<Piece, const Piece&>& pieces = m_pieces;
   if (!Pieces(run, length, pieces)) return CText::RunExtents(dc, run, length, extents);
   int offset = 0;
   for (INT_PTR i = 0; i < pieces.GetSize(); ++i) {
     const Piece& p = pieces[i];
     int* out = extents + (p.at - run);
     CSize s;
-    if (p.bold) {
-      BoldScope bold(dc, m_pFont);
-      s = MeasureText(dc, p.at, p.length, TRUE, out);
-    } else {
-      s = MeasureText(dc, p.at, p.length, FALSE, out);
-    }
+    s = MeasureText(dc, p.at, p.length, p.bold ? TRUE : FALSE, out);
     for (int k = 0; k < p.length; ++k) out[k] += offset;
     int w = static_cast<int>(s.cx);
     if (p.cut) {

@@ -116,8 +116,8 @@ class CText : public CObject {
   const char* ParagraphEnd(const char* p, const char** next) const;
 
  protected:
-  // The run's size in the context's current font; with extents, where each
-  // character ends. bold: the context holds the bold font.
+  // The run's size in the context's current font, or with bold in the bold
+  // copy of the text's font; with extents, where each character ends.
   virtual CSize MeasureText(CDC* dc, const char* run, int length, BOOL bold, int* extents);
   // Where each character of a run ends as DrawText lays it out; its width.
   virtual int RunExtents(CDC* dc, const char* run, int length, int* extents);
@@ -126,6 +126,19 @@ class CText : public CObject {
   int XOfPosition(CDC* dc, int line, const char* position);
   // The end of a line for selection: the next line's start or the text's end.
   const char* LineEnd(int line) const;
+
+  // The widths of the ASCII characters in one font: the drawing layer's
+  // widths add up character by character, so plain ASCII runs are measured
+  // from the table; other runs go to the drawing layer.
+  struct FontWidths {
+    HFONT font = nullptr;
+    int height = 0;
+    int widths[128] = {};
+  };
+  const FontWidths* WidthsOf(HDC dc, HFONT font) const;
+  // The bold copy of the text's font (or of the context's), kept while that
+  // font stays; null when there is neither.
+  CFont* BoldFont(CDC* dc);
 
   int m_margin = 10;
   CFont* m_pFont = nullptr;
@@ -141,6 +154,21 @@ class CText : public CObject {
   CString m_text;
   int m_linesPerPage = 0;
   int m_firstVisible = 0;
+
+ private:
+  mutable CArray<FontWidths*, FontWidths*> m_widths;
+  // Within one layout or hit test the context's state stays, so its tables
+  // are looked up once (MeasurePass).
+  struct PassMemo {
+    HDC dc = nullptr;
+    const FontWidths* plain = nullptr;
+    const FontWidths* bold = nullptr;
+  };
+  PassMemo m_pass;
+  friend class MeasurePass;
+  void ForgetFonts();
+  CFont m_bold;
+  HFONT m_boldOf = nullptr;
 };
 
 class CKeywordText : public CText {
@@ -173,6 +201,9 @@ class CKeywordText : public CText {
   };
   // The plain and bold parts of a run; false when it is drawn plainly.
   bool Pieces(const char* run, int length, CArray<Piece, const Piece&>& out) const;
+  // Scratch of one drawn or measured run, kept for its capacity.
+  CArray<Piece, const Piece&> m_pieces;
+  mutable CKeywordLocationArray m_locations;
 
   BOOL m_wholeWordsOnly = FALSE;
   CKeywordMap m_keywords;

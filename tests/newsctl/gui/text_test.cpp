@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,53 @@ TEST(StoryText, SelectionAndCopying) {
   CString selected;
   t.GetSelectedText(selected);
   EXPECT_STREQ(selected, "federal");
+}
+
+}  // namespace
+
+namespace {
+
+// Without injected metrics: the widths are the drawing layer's, for plain
+// ASCII (measured from the font's table) as for other bytes and bold parts.
+TEST(StoryTextDrawingLayer, MeasuresAsTheDrawingLayerDoes) {
+  Canvas c(400, 60);
+  CFont font;
+  ASSERT_TRUE(font.CreatePointFont(100, "Arial", nullptr));
+  CFont* old = c.dc.SelectObject(&font);
+  struct Case {
+    const char* text;
+    const char* keyword;
+  };
+  for (const Case& k : {Case{"Interest rates rose", nullptr}, Case{"caf\xE9 cr\xE8me \x93quoted\x94", nullptr},
+                        Case{"Interest rates rose", "rates"}}) {
+    CKeywordText t;
+    if (k.keyword) t.AddKeyword(k.keyword, 0);
+    const RECT zero{0, 0, 0, 0};
+    t.SetText(k.text, &zero, &c.dc);
+    SIZE expected{};
+    const int n = static_cast<int>(std::strlen(k.text));
+    if (!k.keyword) {
+      ::GetTextExtentPoint32(c.dc.m_hDC, k.text, n, &expected);
+    } else {
+      SIZE a{}, b{}, r{};
+      LOGFONT lf{};
+      font.GetLogFont(&lf);
+      lf.lfWeight = FW_BOLD;
+      CFont bold;
+      bold.CreateFontIndirect(&lf);
+      ::GetTextExtentPoint32(c.dc.m_hDC, "Interest ", 9, &a);
+      ::GetTextExtentPoint32(c.dc.m_hDC, " rose", 5, &r);
+      CFont* plain = c.dc.SelectObject(&bold);
+      ::GetTextExtentPoint32(c.dc.m_hDC, "rates", 5, &b);
+      c.dc.SelectObject(plain);
+      expected.cx = a.cx + b.cx + r.cx;
+    }
+    EXPECT_EQ(t.GetDocWidth(), expected.cx + 20) << k.text;
+    // The last character's right edge is the line's end.
+    t.SetViewSize(400, 60, &c.dc);
+    EXPECT_EQ(t.HitTest(10 + expected.cx - 1, 2, &c.dc), t.GetText() + n - 1) << k.text;
+  }
+  c.dc.SelectObject(old);
 }
 
 }  // namespace
