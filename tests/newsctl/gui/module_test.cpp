@@ -48,6 +48,17 @@ TEST_F(NewsModule, RegistersItsClassesOnceAndUnregistersThem) {
   EXPECT_EQ(platform::ole::registeredTypeLibraryVersion(kTypeLib), "1.0");
   EXPECT_NE(once.find(StringFromCLSID(kNewsBodyIid)), std::string::npos) << "the interfaces are entered";
 
+  platform::ole::ControlClass body;
+  ASSERT_TRUE(platform::ole::findControlClass(kNewsBodyClass, &body));
+  EXPECT_EQ(body.name, "Brevant News Body Control");
+  EXPECT_EQ(body.progId, kNewsBodyProgId);
+  EXPECT_EQ(body.toolboxBitmap, 2);
+  EXPECT_TRUE(body.insertable);
+  EXPECT_EQ(body.threadingModel, "Apartment");
+  EXPECT_EQ(body.miscStatus, kControlMiscStatus);
+  EXPECT_EQ(body.typeLib, StringFromCLSID(kTypeLib));
+  EXPECT_EQ(platform::ole::controlClasses().size(), 1u) << "only the controls that exist are registered";
+
   for (const CLSID& page : {kNewsHeadlinesPage, kNewsItemsPage, kConnectionManagerPage}) {
     std::string file, progId;
     ASSERT_TRUE(platform::ole::classFile(page, &file)) << StringFromCLSID(page);
@@ -59,6 +70,7 @@ TEST_F(NewsModule, RegistersItsClassesOnceAndUnregistersThem) {
   EXPECT_EQ(platform::ole::registeredTypeLibraryVersion(kTypeLib), "");
   for (const CLSID& page : {kNewsHeadlinesPage, kNewsItemsPage, kConnectionManagerPage})
     EXPECT_FALSE(platform::ole::classFile(page, nullptr));
+  EXPECT_TRUE(platform::ole::controlClasses().empty());
   EXPECT_EQ(registryText().find(StringFromCLSID(kNewsBodyIid)), std::string::npos);
 }
 
