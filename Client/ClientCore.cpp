@@ -76,6 +76,7 @@ void dropEverything() {
   s.netStarted = false;
   s.conn = nullptr;
   s.open = false;
+  s.newsSources.clear();
 }
 
 // The local data server's address by LocalAddrMethod.

@@ -3,6 +3,7 @@
 // client modules (connection, logon, dispatch, requests) share. Everything
 // runs on the host's user-interface thread.
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "Client/ClientAPI.h"
@@ -42,6 +43,9 @@ struct ClientState {
   CLogonDlg* logon = nullptr;
   std::string setUserId, setPassword;  // from clientSetUserIDPassword
   std::string lastTypedPassword;       // of the last attempt in this process
+  // The source texts that came with headlines on this connection, by
+  // source byte (clientGetNewsSource).
+  std::map<uint8_t, std::string> newsSources;
 };
 
 ClientState& state();

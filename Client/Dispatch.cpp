@@ -119,6 +119,7 @@ int onHeadlines(uint8_t* msg, uint32_t len) {
       r.u32(&article);
       r.i32(&time);
       r.i8(&value);
+      if (source != 0 && second && *second) state().newsSources[source] = second;
       p = requests().find(id);
       if (!p || requests().current() != id) break;
       cb = reinterpret_cast<ClientHeadlineCallback>(p->callback);

@@ -1,4 +1,5 @@
 // The entry points of opening and closing, and the small ones.
+#include <algorithm>
 #include <cstring>
 
 #include "Client/ClientAPI.h"
@@ -75,9 +76,18 @@ void clientCloseServer() {
   dropEverything();
 }
 
-int32_t clientGetNewsSource(int32_t, int32_t, char* out, int32_t size) {
-  if (out && size > 0) out[0] = 0;
-  return 0;
+// The name of a source whose text came with headlines on this connection;
+// an unknown id answers an empty text.
+int32_t clientGetNewsSource(int32_t id, int32_t, char* out, int32_t size) {
+  if (!out || size <= 0) return 0;
+  out[0] = 0;
+  const auto& sources = state().newsSources;
+  const auto it = id >= 0 && id <= 255 ? sources.find(static_cast<uint8_t>(id)) : sources.end();
+  if (it == sources.end()) return 0;
+  const size_t n = std::min(it->second.size(), static_cast<size_t>(size - 1));
+  std::memcpy(out, it->second.data(), n);
+  out[n] = 0;
+  return static_cast<int32_t>(n);
 }
 
 void DisplayPreferencesDialog(HWND owner) {

@@ -1212,6 +1212,17 @@ void DDP_Check(CDataExchange* dx, int, int& member, LPCTSTR property) {
   if (SUCCEEDED(page->GetObjectProperty(property, VT_I4, &value))) member = value ? 1 : 0;
 }
 
+void DDP_CBIndex(CDataExchange* dx, int, int& member, LPCTSTR property) {
+  auto* page = dynamic_cast<COlePropertyPage*>(dx->m_pDlgWnd);
+  if (!page) return;
+  if (dx->m_bSaveAndValidate) {
+    page->NoteMember(property, nullptr, &member);
+    return;
+  }
+  LONG value = 0;
+  if (SUCCEEDED(page->GetObjectProperty(property, VT_I4, &value))) member = value;
+}
+
 namespace {
 
 // The frame's side of one page: a dirty page enables Apply.

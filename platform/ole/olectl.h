@@ -537,6 +537,8 @@ class COlePropertyPage : public CPropertyPage {
 void DDP_Text(CDataExchange* dx, int id, CString& member, LPCTSTR property);
 // A check box for a short property that is 0 or 1 (BorderStyle).
 void DDP_Check(CDataExchange* dx, int id, int& member, LPCTSTR property);
+// A list's index for a short property (BorderStyle as "None"/"Single").
+void DDP_CBIndex(CDataExchange* dx, int id, int& member, LPCTSTR property);
 
 // The pages of those class ids, over those objects, in one modal frame
 // (through the modal hook) with a tab for each, OK, Cancel and Apply; each

@@ -514,6 +514,13 @@ BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int count, LPSIZE size);
 inline BOOL GetTextExtentPoint32A(HDC dc, LPCSTR t, int n, LPSIZE s) { return GetTextExtentPoint32(dc, t, n, s); }
 inline BOOL GetTextExtentPoint(HDC dc, LPCSTR t, int n, LPSIZE s) { return GetTextExtentPoint32(dc, t, n, s); }
 inline BOOL GetTextExtentPointA(HDC dc, LPCSTR t, int n, LPSIZE s) { return GetTextExtentPoint32(dc, t, n, s); }
+// The run's size, and in one measurement where each character ends: dx[i]
+// (when given) the width of the first i + 1 characters, for all count
+// characters; fit (when given) how many of them end within maxExtent.
+BOOL GetTextExtentExPoint(HDC dc, LPCSTR text, int count, int maxExtent, INT* fit, INT* dx, LPSIZE size);
+inline BOOL GetTextExtentExPointA(HDC dc, LPCSTR t, int n, int m, INT* f, INT* d, LPSIZE s) {
+  return GetTextExtentExPoint(dc, t, n, m, f, d, s);
+}
 // Tabs expanded to the given stops (none: every 8 average characters).
 LONG TabbedTextOut(HDC dc, int x, int y, LPCSTR text, int count, int tabs, const INT* stops, int origin);
 DWORD GetTabbedTextExtent(HDC dc, LPCSTR text, int count, int tabs, const INT* stops);

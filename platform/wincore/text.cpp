@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QThread>
 #include <cstring>
+#include <algorithm>
 #include <atomic>
 #include <list>
 #include <mutex>
@@ -518,6 +519,48 @@ BOOL GetTextExtentPoint32(HDC hdc, LPCSTR text, int count, LPSIZE size) {
   const Realized& q = *rf;
   const QString s = fromAnsi(text ? text : "", count);
   size->cx = toLogicalX(*dc, sum(advancesOf(q, s, dc->st.charExtra)));
+  size->cy = toLogicalY(*dc, q.height);
+  return TRUE;
+}
+
+BOOL GetTextExtentExPoint(HDC hdc, LPCSTR text, int count, int maxExtent, INT* fit, INT* dx, LPSIZE size) {
+  auto dc = lookupDC(hdc);
+  if (!dc) return FALSE;
+  if (!size || count < 0 || (!text && count > 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const auto rf = realizedFont(*dc);
+  const Realized& q = *rf;
+  const QString s = fromAnsi(text ? text : "", count);
+  const std::vector<int> adv = advancesOf(q, s, dc->st.charExtra);
+  // Text that is valid UTF-8 is read as such (fromAnsi): a character of
+  // several bytes ends at its last byte, the ones before it end where the
+  // character before it ended.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text ? text : "");
+  bool ascii = true;
+  const bool utf8 = count > 0 && validUtf8(bytes, size_t(count), ascii) && !ascii;
+  int total = 0;
+  int fitted = 0;
+  bool fits = true;
+  size_t a = 0;
+  for (int i = 0; i < count;) {
+    int len = 1;
+    if (utf8) len = bytes[i] < 0x80 ? 1 : bytes[i] >= 0xF0 ? 4 : bytes[i] >= 0xE0 ? 3 : 2;
+    len = std::min(len, count - i);
+    const int before = toLogicalX(*dc, total);
+    if (a < adv.size()) total += adv[a++];
+    const int after = toLogicalX(*dc, total);
+    for (int k = 0; k < len; ++k) {
+      const int end = k == len - 1 ? after : before;
+      if (dx) dx[i + k] = end;
+      if (fits && end <= maxExtent) ++fitted;
+      else fits = false;
+    }
+    i += len;
+  }
+  if (fit) *fit = fitted;
+  size->cx = toLogicalX(*dc, total);
   size->cy = toLogicalY(*dc, q.height);
   return TRUE;
 }

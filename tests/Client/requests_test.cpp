@@ -298,6 +298,7 @@ TEST_F(RequestTest, HeadlinesAndAStory) {
     uint32_t article;
     std::string text, source;
     int32_t history;
+    uint8_t sourceId;
   };
   static std::vector<Headline> heads;
   static std::string story;
@@ -306,9 +307,9 @@ TEST_F(RequestTest, HeadlinesAndAStory) {
   uint8_t sources[] = {1, 2, 3};
   uint32_t id = lib.reqHeadlines(
       "ibm", 1, 0, 0, 4, sources, 3, 0, 0,
-      [](uint32_t, int32_t count, uint32_t article, char* text, uint8_t, char* source, int32_t, int32_t history,
-         uintptr_t) -> int {
-        heads.push_back({count, article, text ? text : "", source ? source : "", history});
+      [](uint32_t, int32_t count, uint32_t article, char* text, uint8_t sourceId, char* source, int32_t,
+         int32_t history, uintptr_t) -> int {
+        heads.push_back({count, article, text ? text : "", source ? source : "", history, sourceId});
         return 1;
       },
       0, 0, 0);
@@ -330,6 +331,20 @@ TEST_F(RequestTest, HeadlinesAndAStory) {
   ASSERT_NE(sid, 0u);
   ASSERT_TRUE(nettest::pumpUntil([&] { return !story.empty(); }));
   EXPECT_EQ(story.rfind(heads[0].text, 0), 0u);
+  // The names of the sources that came with the headlines; an unknown id,
+  // or none, answers an empty text.
+  for (const Headline& h : heads) {
+    char name[64] = "junk";
+    ASSERT_FALSE(h.source.empty());
+    EXPECT_EQ(lib.newsSource(h.sourceId, 0, name, sizeof name), static_cast<int32_t>(h.source.size()));
+    EXPECT_EQ(name, h.source);
+  }
+  char name[8] = "junk";
+  EXPECT_EQ(lib.newsSource(200, 0, name, sizeof name), 0);
+  EXPECT_STREQ(name, "");
+  EXPECT_EQ(lib.newsSource(-1, 0, name, sizeof name), 0);
+  char small[4] = "";
+  EXPECT_EQ(lib.newsSource(heads[0].sourceId, 0, small, sizeof small), 3) << "cut to the buffer";
   // A maximum of 0 or a missing text is refused.
   auto cb = [](uint32_t, int32_t, uint32_t, char*, uint8_t, char*, int32_t, int32_t, uintptr_t) { return 1; };
   EXPECT_EQ(lib.reqHeadlines("ibm", 1, 0, 0, 0, nullptr, 0, 0, 0, cb, 0, 0, 0), 0u);

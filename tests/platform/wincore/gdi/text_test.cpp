@@ -127,6 +127,35 @@ TEST(GdiText, ExtentsAreTheSumOfCharacterWidthsAndDrawingStaysInside) {
   EXPECT_EQ(c.count(0x000000FF), inked);
 }
 
+TEST(GdiText, PartialExtentsInOneMeasurement) {
+  Canvas c(120, 30);
+  Selected f(c.dc(), obj(font("MS Sans Serif", 8)));
+  const char* text = "Wide iii";
+  INT dx[8] = {};
+  INT fit = -1;
+  SIZE whole{}, ex{};
+  ASSERT_TRUE(GetTextExtentPoint32(c.dc(), text, 8, &whole));
+  ASSERT_TRUE(GetTextExtentExPoint(c.dc(), text, 8, 1000, &fit, dx, &ex));
+  EXPECT_EQ(ex.cx, whole.cx);
+  EXPECT_EQ(ex.cy, whole.cy);
+  EXPECT_EQ(fit, 8);
+  for (int i = 0; i < 8; ++i) {
+    SIZE prefix{};
+    GetTextExtentPoint32(c.dc(), text, i + 1, &prefix);
+    EXPECT_EQ(dx[i], prefix.cx) << i;
+  }
+  // Only the characters that end within the limit fit.
+  ASSERT_TRUE(GetTextExtentExPoint(c.dc(), text, 8, dx[3], &fit, nullptr, &ex));
+  EXPECT_EQ(fit, 4);
+  // A two-byte character ends at its second byte.
+  const char* utf8 = "a\xC3\xA9" "b";
+  INT u[4] = {};
+  ASSERT_TRUE(GetTextExtentExPoint(c.dc(), utf8, 4, 1000, nullptr, u, &ex));
+  EXPECT_EQ(u[1], u[0]);
+  EXPECT_GT(u[2], u[1]);
+  EXPECT_EQ(u[3], ex.cx);
+}
+
 TEST(GdiText, AlignmentAndTheCurrentPosition) {
   Canvas c(100, 40);
   Selected f(c.dc(), obj(font("Arial", 10)));

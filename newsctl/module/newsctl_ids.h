@@ -1,0 +1,84 @@
+#pragma once
+// What the news control module "ZEV News Control.OCX" and its hosts share:
+// class ids, program ids, the type library and the module's string ids.
+#include "platform/ole/ole.h"
+
+namespace newsctl {
+
+constexpr const char* kModuleFile = "ZEV News Control.OCX";
+
+// {2B2F0A48-1B35-4644-A416-21A06DD663B0}
+constexpr GUID kTypeLib{0x2B2F0A48, 0x1B35, 0x4644, {0xA4, 0x16, 0x21, 0xA0, 0x6D, 0xD6, 0x63, 0xB0}};
+
+// The controls.
+// {6DE571D8-ED0E-4D1B-9B5C-808D3F7C5339}
+constexpr CLSID kConnectionManagerClass{0x6DE571D8, 0xED0E, 0x4D1B, {0x9B, 0x5C, 0x80, 0x8D, 0x3F, 0x7C, 0x53, 0x39}};
+// {066F5414-838D-426E-84BF-9752469EE1ED}
+constexpr CLSID kNewsItemsClass{0x066F5414, 0x838D, 0x426E, {0x84, 0xBF, 0x97, 0x52, 0x46, 0x9E, 0xE1, 0xED}};
+// {2DCA4670-92E9-4460-BA33-794C9FF7BF48}
+constexpr CLSID kNewsHeadlinesClass{0x2DCA4670, 0x92E9, 0x4460, {0xBA, 0x33, 0x79, 0x4C, 0x9F, 0xF7, 0xBF, 0x48}};
+// {88335E74-0EEF-41A1-8FA1-BF94B7C3C3E3}
+constexpr CLSID kNewsBodyClass{0x88335E74, 0x0EEF, 0x41A1, {0x8F, 0xA1, 0xBF, 0x94, 0xB7, 0xC3, 0xC3, 0xE3}};
+
+// The property pages.
+// {AD0D5C44-91E2-467F-8F3D-7E9B8D6E68E1}
+constexpr CLSID kConnectionManagerPage{0xAD0D5C44, 0x91E2, 0x467F, {0x8F, 0x3D, 0x7E, 0x9B, 0x8D, 0x6E, 0x68, 0xE1}};
+// {A4F9C169-4D3F-40E7-AA4C-EE36038E1FFC}
+constexpr CLSID kNewsHeadlinesPage{0xA4F9C169, 0x4D3F, 0x40E7, {0xAA, 0x4C, 0xEE, 0x36, 0x03, 0x8E, 0x1F, 0xFC}};
+// {832B5D02-8C7B-4A38-A827-472C302DDE68}
+constexpr CLSID kNewsItemsPage{0x832B5D02, 0x8C7B, 0x4A38, {0xA8, 0x27, 0x47, 0x2C, 0x30, 0x2D, 0xDE, 0x68}};
+
+// Declared by the type library only: nothing here makes them.
+// {6EBA8CDA-2C47-4E59-8122-C5B2D89BB9C0}
+constexpr CLSID kNewsItemDataClass{0x6EBA8CDA, 0x2C47, 0x4E59, {0x81, 0x22, 0xC5, 0xB2, 0xD8, 0x9B, 0xB9, 0xC0}};
+// {C4D85F68-6F4B-46C2-912C-A0844BAFCCD3}
+constexpr CLSID kNewsDocClass{0xC4D85F68, 0x6F4B, 0x46C2, {0x91, 0x2C, 0xA0, 0x84, 0x4B, 0xAF, 0xCC, 0xD3}};
+
+// The body control's interfaces.
+// {0B3F7EA8-4048-4BC9-B4E9-4F62EB2F71DC}
+constexpr IID kNewsBodyIid{0x0B3F7EA8, 0x4048, 0x4BC9, {0xB4, 0xE9, 0x4F, 0x62, 0xEB, 0x2F, 0x71, 0xDC}};
+// {2D07A922-71CC-4883-B88B-FFD35FBAEF7D}
+constexpr IID kNewsBodyEventsIid{0x2D07A922, 0x71CC, 0x4883, {0xB8, 0x8B, 0xFF, 0xD3, 0x5F, 0xBA, 0xEF, 0x7D}};
+
+constexpr const char* kConnectionManagerProgId = "ZEVNEWSCONTROL.ConnectionManager.1";
+constexpr const char* kNewsItemsProgId = "ZEVNEWSCONTROL.NewsItemsCtrl.1";
+constexpr const char* kNewsHeadlinesProgId = "ZEVNEWSCONTROL.NewsHeadlinesCtrl.1";
+constexpr const char* kNewsBodyProgId = "ZEVNEWSCONTROL.NewsBodyCtrl.1";
+
+// The miscellaneous status of every control: recompose on resize, can't
+// link inside, inside-out, activate when visible, set client site first.
+constexpr DWORD kControlMiscStatus = 0x20191;
+
+// Strings of the module.
+enum : UINT {
+  kIdsNewsItemsType = 1,
+  kIdsNewsBodyType = 3,
+  kIdsNewsPagesType = 5,
+  kIdsKeywordHint = 6,
+  kIdsSymbolHint = 7,
+  kIdsGeneral = 104,
+  kIdsLatestHeadlines = 102,
+  kIdsNewsHeadlinesType = 103,
+  kIdsNewFolder = 105,
+  kIdsConnectionManagerType = 106,
+  kIdsOneWord = 107,
+  kIdsConnectionPageType = 108,
+  kIdsModuleTitle = 117,
+  kIdsTypeKeywords = 57347,
+  kIdsTypeSecurity = 57348,
+};
+
+// Dialogs and their controls.
+enum : UINT {
+  kDlgAboutNewsItems = 1,
+  kDlgAboutNewsBody = 2,
+  kDlgAboutHeadlines = 102,
+  kDlgAboutConnectionManager = 142,
+  kDlgNewsItemsPage = 100,
+  kDlgNewsHeadlinesPage = 103,
+  kDlgConnectionManagerPage = 205,
+  kCtlBorderStyle = 246,
+  kCtlSourceColumn = 5109,
+};
+
+}  // namespace newsctl
