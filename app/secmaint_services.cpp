@@ -14,6 +14,7 @@
 #include "secdb/shellhooks.h"
 #include "secmaint/export/addsecurity.h"
 #include "secmaint/import/filetypes.h"
+#include "secmaint/import/secimport.h"
 #include "secmaint/secmaint_common.h"
 #include "shell/windows/billboard.h"
 #include "shell/windows/infoline.h"
@@ -122,7 +123,18 @@ secdb::ListUi& shellListUi() {
   return ui;
 }
 
+namespace {
+bool g_maintenanceInstalled = false;
+}
+
+bool securityMaintenanceInstalled() { return g_maintenanceInstalled; }
+
+void runSecurityImport(HWND frame) {
+  SecImportDlg dialog(frame ? VWindow::of(frame) : nullptr);
+}
+
 void installSecurityMaintenance() {
+  g_maintenanceInstalled = true;
   secmaint::installFileTypeChooser();
   secmaint::installAddSecurity();
   secmaint::setProgramServices({&openListOnDirectory, [] { return serverProcessingEndOfDay(); }});
