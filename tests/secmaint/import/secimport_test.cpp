@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../pickers/pickers_env.h"
+#include "platform/base/atomic_file.h"
 #include "secdb/access/security_access_functions.h"
 #include "secdb/derived/priceformats.h"
 #include "secdb/derived/securityloader.h"
@@ -165,6 +166,46 @@ TEST_F(SecImport, ATextFileIsAddedUnderItsNameAndASecondImportAsksAndMerges) {
   EXPECT_TRUE(asked);
   EXPECT_EQ(list->count(), 1);
   EXPECT_EQ(recordsOf("ibm"), 8);
+}
+
+// A tagged download file in a fundamentals import is stored at once and
+// ends the run: the next file is not read and no destination is shown. One
+// whose save failed is reported and not read again as plain text.
+TEST_F(SecImport, ATaggedFileStoresAtOnceAndAFailedSaveEndsTheRun) {
+  sectest::SecDbTest::saveDaily("abc.SEC", 3, "ABC", nullptr, "ABC");
+  list->reset();
+  list->scanSecurityFiles(nullptr);
+  writeText("a.csv", "_SNAPSHOT_\nSYMB\tDATE\tEPS\nABC\t19980102\t1.25\n");
+  writeText("b.csv", dailyText(3));
+  auto importBoth = [&] {
+    openDialog([&](SecImportDlg& d, DialogSession&) {
+      d.fundamentalsRadio()->check(true);
+      d.pricesRadio()->check(false);
+      choose(d, "a.csv");
+      choose(d, "b.csv");
+      d.okButton()->click();
+    });
+  };
+  importBoth();
+  EXPECT_TRUE(destNames.empty());
+  EXPECT_EQ(list->count(), 1);
+  Security* abc = loader.loadListItem(list.get(), 0, 0, 0, 1, 0x110001);
+  ASSERT_NE(abc, nullptr);
+  EXPECT_NE(abc->hasFundamental("EPS"), 0);
+  loader.release(abc);
+
+  // Now every write fails: one message, still no destination, b.csv unread.
+  messages.clear();
+  platform::ScopedAtomicFileHook hook([](platform::AtomicStep step, size_t, size_t&) {
+    return step == platform::AtomicStep::Write ? EROFS : 0;
+  });
+  importBoth();
+  EXPECT_TRUE(destNames.empty());
+  int shownBoxes = 0;
+  for (const auto& b : messages)
+    if (b.text.rfind("The real-time client library", 0) != 0) ++shownBoxes;
+  EXPECT_EQ(shownBoxes, 1);
+  EXPECT_EQ(list->count(), 1);
 }
 
 TEST_F(SecImport, AFolderWithoutTextFilesListsTheNotFoundLineWithOkDisabled) {
