@@ -17,10 +17,13 @@ namespace app {
 
 void installSecurityMaintenance();
 // Whether start-up handed security maintenance its services: the main
-// frame's Security Import is enabled from then on.
+// frame's Security Import and Export are enabled from then on.
 bool securityMaintenanceInstalled();
 // The main frame's Security Import: the import dialog, run modally.
 void runSecurityImport(HWND frame);
+// The main frame's Export: the securities checked in the selection dialog,
+// then the export dialog for them (nothing when none was checked).
+void runSecurityExport(HWND frame);
 // The shell's ListUi (made on first use, on the user-interface thread).
 secdb::ListUi& shellListUi();
 

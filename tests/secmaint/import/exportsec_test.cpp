@@ -19,7 +19,10 @@
 #include "secdb/derived/securityloader.h"
 #include "secdb/list/securitylist.h"
 #include "secdb/security.h"
+#include "app/secmaint_services.h"
 #include "secmaint/export/exportsec.h"
+#include "secmaint/checklist_dialog.h"
+#include "secmaint/selection/securityselect.h"
 #include "secmaint/import/filetypes.h"
 #include "secmaint/textimport/csvtosec.h"
 #include "shell/app_strings.h"
@@ -280,6 +283,36 @@ TEST_F(Export, SymbolListsInTheirFourForms) {
   }
   EXPECT_EQ(secmaint::symbolListLine(0, "X", "Y", MISSING_VALUE_FLOAT), "X\tY\t$0.000");
   EXPECT_EQ(secmaint::symbolListLine(2, "", "Y", 1.0f), "");
+}
+
+// The main frame's Export: the selection dialog over the application's
+// list, then the export of what was checked; nothing checked, no export.
+TEST_F(Export, TheFrameCommandSelectsThenExports) {
+  std::vector<std::string> captions;
+  auto previous = onDialog;
+  int checkRows = 0;
+  onDialog = [&](DialogSession& s) -> INT_PTR {
+    captions.push_back(s.caption());
+    auto* d = s.clientKind && std::string(s.clientKind) == "VDialog" ? static_cast<VDialog*>(s.client) : nullptr;
+    if (auto* sel = dynamic_cast<SecuritySelectDlg*>(d)) {
+      if (checkRows) {
+        s.click(secmaint::kIdCheckAll);
+        sel->okButton()->click();
+      }
+      s.pump();
+      if (!s.ended()) s.end(IDCANCEL);
+      return s.answer();
+    }
+    return previous(s);
+  };
+  app::runSecurityExport(nullptr);
+  EXPECT_EQ(captions, std::vector<std::string>{app::idText(secmaint::kIdsExportSelectTitle)});
+  captions.clear();
+  checkRows = 2;
+  onExport = [](ExportSecDlg& e, DialogSession&) { EXPECT_EQ(e.countText(), msg(secmaint::kIdsExportCount, 2)); };
+  app::runSecurityExport(nullptr);
+  ASSERT_EQ(captions.size(), 2u);
+  EXPECT_EQ(captions[1], "Export Securities");
 }
 
 TEST_F(Export, ThePictureShowsTheFiveForms) {

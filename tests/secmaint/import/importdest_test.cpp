@@ -25,9 +25,6 @@
 
 using platform::DialogSession;
 
-namespace pickertest {
-HMODULE g_listControl = nullptr;
-}
 
 namespace {
 
