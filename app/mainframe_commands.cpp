@@ -8,6 +8,7 @@
 #include "app/mainframe_commands.h"
 #include "chart/chartmdi.h"
 #include "app/open_chart.h"
+#include "app/secmaint_services.h"
 #include "shell/private_label.h"
 #include "shell/program_settings.h"
 #include "app/update_prompt.h"
@@ -66,8 +67,10 @@ BEGIN_MESSAGE_MAP(ZevMdiFrame, CMDIFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_SEC_COMPOSITES, OnUpdateNotBuilt)
   ON_UPDATE_COMMAND_UI(ID_SEC_DOWNLOAD, OnUpdateNotBuilt)
   ON_UPDATE_COMMAND_UI(ID_SEC_PORTFOLIO_EXCHANGE, OnUpdateNotBuilt)
-  ON_UPDATE_COMMAND_UI(ID_SEC_IMPORT, OnUpdateNotBuilt)
-  ON_UPDATE_COMMAND_UI(ID_SEC_EXPORT, OnUpdateNotBuilt)
+  ON_COMMAND(ID_SEC_IMPORT, OnSecurityImport)
+  ON_UPDATE_COMMAND_UI(ID_SEC_IMPORT, OnUpdateSecurityExchange)
+  ON_COMMAND(ID_SEC_EXPORT, OnSecurityExport)
+  ON_UPDATE_COMMAND_UI(ID_SEC_EXPORT, OnUpdateSecurityExchange)
   ON_UPDATE_COMMAND_UI(ID_SEC_SETUP, OnUpdateNotBuilt)
   // Help: the help files come with a help viewer; the advisor and the
   // planner look for their programs and say when they are not there;
@@ -91,6 +94,12 @@ BEGIN_MESSAGE_MAP(ZevMdiFrame, CMDIFrameWnd)
 END_MESSAGE_MAP()
 
 void ZevMdiFrame::OnUpdateNotBuilt(CCmdUI* ui) { ui->Enable(FALSE); }
+
+// Security import and export: once start-up handed security maintenance
+// its services.
+void ZevMdiFrame::OnSecurityImport() { app::runSecurityImport(m_hWnd); }
+void ZevMdiFrame::OnSecurityExport() { app::runSecurityExport(m_hWnd); }
+void ZevMdiFrame::OnUpdateSecurityExchange(CCmdUI* ui) { ui->Enable(app::securityMaintenanceInstalled()); }
 
 void ZevMdiFrame::OnUpdateUnlessEndOfDay(CCmdUI* ui) { ui->Enable(!app::serverProcessingEndOfDay()); }
 

@@ -14,7 +14,12 @@
 #include "secdb/shellhooks.h"
 #include "secmaint/export/addsecurity.h"
 #include "secmaint/import/filetypes.h"
+#include "secmaint/export/exportsec.h"
+#include "secmaint/import/secimport.h"
+#include "secmaint/selection/securityselect.h"
+#include "secdb/derived/securitygroup.h"
 #include "secmaint/secmaint_common.h"
+#include "shell/msgbox.h"
 #include "shell/windows/billboard.h"
 #include "shell/windows/infoline.h"
 #include "shell/windows/progress.h"
@@ -122,7 +127,29 @@ secdb::ListUi& shellListUi() {
   return ui;
 }
 
+namespace {
+bool g_maintenanceInstalled = false;
+}
+
+bool securityMaintenanceInstalled() { return g_maintenanceInstalled; }
+
+void runSecurityImport(HWND frame) {
+  SecImportDlg dialog(frame ? VWindow::of(frame) : nullptr);
+}
+
+void runSecurityExport(HWND frame) {
+  if (!appSecurityList) return;
+  VWindow* parent = frame ? VWindow::of(frame) : nullptr;
+  SecurityGroup group;
+  const std::string title = app::idText(secmaint::kIdsExportSelectTitle);
+  SecuritySelectDlg select(parent, appSecurityList, &group, secmaint::kExportHelpContext, title.c_str(), nullptr, 1,
+                           nullptr, nullptr, 0, nullptr, 1, 1, nullptr, 0, 0);
+  if (!select.accepted || group.count() == 0) return;
+  ExportSecDlg dialog(&group, appSecurityList, parent);
+}
+
 void installSecurityMaintenance() {
+  g_maintenanceInstalled = true;
   secmaint::installFileTypeChooser();
   secmaint::installAddSecurity();
   secmaint::setProgramServices({&openListOnDirectory, [] { return serverProcessingEndOfDay(); }});

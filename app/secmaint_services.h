@@ -7,6 +7,8 @@
 // ListUi of the shell's windows: message boards, status windows with Cancel,
 // the main frame's information line (texts from the index writer's worker
 // are handed to the user-interface thread), the wait cursor and yielding.
+#include "platform/win32/types.h"
+
 namespace secdb {
 class ListUi;
 }
@@ -14,6 +16,14 @@ class ListUi;
 namespace app {
 
 void installSecurityMaintenance();
+// Whether start-up handed security maintenance its services: the main
+// frame's Security Import and Export are enabled from then on.
+bool securityMaintenanceInstalled();
+// The main frame's Security Import: the import dialog, run modally.
+void runSecurityImport(HWND frame);
+// The main frame's Export: the securities checked in the selection dialog,
+// then the export dialog for them (nothing when none was checked).
+void runSecurityExport(HWND frame);
 // The shell's ListUi (made on first use, on the user-interface thread).
 secdb::ListUi& shellListUi();
 

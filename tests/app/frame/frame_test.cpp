@@ -155,7 +155,8 @@ TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
       {ID_TOOLS_DISCONNECT, false},  // not connected
       {ID_SERVER_PROPERTIES, true}, {ID_SERVICE_STATUS, true}, {ID_WEB_FIRST, true}, {0xE140, true},
       {ID_IMPORT_INDICATORS, true}, {ID_IMPORT_SYSTEMS, true}, {ID_OPTIONS, true}, {ID_HELP_PLANNER, true},
-      {ID_HELP_ADVISOR, true}, {ID_EVENT_MONITOR, true}, {ID_ALERT_MANAGER, true},
+      {ID_HELP_ADVISOR, true}, {ID_EVENT_MONITOR, true}, {ID_ALERT_MANAGER, true}, {ID_SEC_IMPORT, true},
+      {ID_SEC_EXPORT, true},
       // Offered once their programs are there, or an update was announced.
       {ID_LAUNCH_TICKER, false}, {ID_PROGRAM_UPDATE, false},
       // Commands whose subsystems come later.
@@ -164,7 +165,7 @@ TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
       {ID_DELETE_FILES, false}, {ID_PRINT_BATCH, false},
       {ID_SCAN, false}, {ID_SCAN_RESULTS, false}, {ID_PLANNER, false},
       {ID_ALERT_MONITOR, false}, {ID_SERVICE_USAGE, false}, {ID_SEC_MAINTENANCE, false}, {ID_SEC_COMPOSITES, false}, {ID_SEC_DOWNLOAD, false},
-      {ID_SEC_PORTFOLIO_EXCHANGE, false}, {ID_SEC_IMPORT, false}, {ID_SEC_EXPORT, false}, {ID_SEC_SETUP, false},
+      {ID_SEC_PORTFOLIO_EXCHANGE, false}, {ID_SEC_SETUP, false},
       {ID_HELP_TOPICS, false}, {ID_HELP_INTRODUCTION, false}, {ID_HELP_USING_HELP, false}, {ID_HELP_GLOSSARY, false},
       {ID_FILE_NEW_TIME_SALES, false}, {ID_FILE_NEW_NEWS, false}, {ID_FILE_NEW_QUOTE_LIST, false},
       {ID_FILE_NEW_PORTFOLIO, false}, {ID_VIEW_PORTFOLIO, false}, {ID_FILE_OPEN_NEWS, false},
@@ -178,6 +179,14 @@ TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
   // The ticker is offered once its program is in the program directory.
   tmp.write("program/zevticker", "#!/bin/sh\n");
   EXPECT_TRUE(commandState(ID_LAUNCH_TICKER).enabled);
+  stop();
+}
+
+TEST_F(Frame, SecurityImportOpensTheImportDialog) {
+  ASSERT_TRUE(start());
+  dialogs.clear();
+  frame()->SendMessage(WM_COMMAND, ID_SEC_IMPORT);
+  EXPECT_EQ(dialogs, std::vector<std::string>{"Security Import"});
   stop();
 }
 
