@@ -1,0 +1,382 @@
+// DownloadDlg as a person runs it: the dialog opens, the session runs on
+// its tick (an injected clock moves it on while the module's transfers run
+// in real time on loopback), and the test reads the status list, the logs,
+// the temporary files and the price files. Stop is clicked on the dialog.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "download/services/service.h"
+#include "download/session/database_import.h"
+#include "download/session/download_dlg.h"
+#include "platform/vclwin/vwindow.h"
+#include "platform/win32/clock.h"
+#include "platform/win32/modal.h"
+#include "platform/wincore/dialog.h"
+#include "secdb/derived/securityloader.h"
+#include "secdb/list/securitylist.h"
+#include "secmaint/download/download_import.h"
+#include "shell/app_dirs.h"
+#include "shell/msgbox.h"
+#include "shell/program_settings.h"
+#include "shell/windows/billboard.h"
+#include "support/httpd/httpd_process.h"
+#include "support/pictures.h"
+#include "tests/secdb/pricefile_util.h"
+
+using platform::DialogSession;
+using platform::ModalKind;
+using platform::ModalRequest;
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    out.push_back(l);
+  }
+  return out;
+}
+
+std::string binFolder() {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
+  return exe.substr(0, exe.rfind('/'));
+}
+
+constexpr int32_t kFirstDay = 2460981, kLastDay = 2460985;  // 2025-11-01 .. 05
+
+class DownloadSession : public sectest::SecDbTest {
+ protected:
+  void SetUp() override {
+    SecDbTest::SetUp();
+    previousAppDir = g_appDir;
+    g_appDir = VPathString(programDir);
+    appSettingsArchive.logDirectory = VPathString(programDir);
+    appSettingsArchive.dataDirectory = VPathString(dataDir);
+    appSecurityLoader = &loader;
+    services = std::make_unique<ServiceList>(programDir);
+    responder.reset();
+    responder = std::make_unique<platform::ScopedModalResponder>([this](const ModalRequest& r) -> INT_PTR {
+      if (r.kind == ModalKind::Dialog) return runDialog(r);
+      boxes.push_back(r.text);
+      return boxAnswer;
+    });
+  }
+  void TearDown() override {
+    responder.reset();
+    services.reset();
+    list.reset();
+    g_appDir = previousAppDir;
+    appSettingsArchive.logDirectory = VPathString();
+    appSettingsArchive.dataDirectory = VPathString();
+    SecDbTest::TearDown();
+  }
+
+  void makeList(const std::vector<std::string>& symbols) {
+    for (const auto& s : symbols) {
+      std::string lower = s;
+      for (auto& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+      ASSERT_EQ(saveDaily(lower.substr(0, 1) + "/" + lower + ".SEC", 3, s.c_str(), nullptr, ("Name " + s).c_str()), 0);
+    }
+    list = std::make_unique<SecurityList>(dataDir.c_str(), int16_t(1));
+    list->scanSecurityFiles(nullptr);
+    ASSERT_EQ(list->count(), int32_t(symbols.size()));
+  }
+  Service* addService(const std::string& name, const std::string& net, const std::string& module) {
+    auto* s = new Service;
+    s->name = name;
+    s->netName = net;
+    s->fromModule = 1;
+    s->moduleFile = module;
+    s->connectionType = 2;
+    s->downloadMode = 2;
+    s->scaleCode = 1;
+    s->userId = "user";
+    s->password = "hunter2-secret";
+    services->services.add(s);
+    return s;
+  }
+  // The internet service, its module linked into the program folder and
+  // pointed at base (and a CA file).
+  void internetService(const std::string& base, const std::string& ca = "") {
+    std::filesystem::create_symlink(binFolder() + "/zevinet.dsm", programDir + "/zevinet.dsm");
+    std::ofstream(programDir + "/zevinet.ini") << "BaseUrl=" << base << "\nCaFile=" << ca << "\n";
+    addService("ZEV Internet", "Internet", "zevinet.dsm");
+  }
+  std::vector<DownloadRequest*> requestsFor(const std::vector<std::string>& symbols) {
+    requests.clear();
+    for (const auto& s : symbols) {
+      DownloadRequest r{};
+      r.index = static_cast<int16_t>(list->indexOfSymbol(s.c_str(), 0));
+      session::copyText(r.symbol, sizeof r.symbol, s);
+      r.typeLetter = 'S';
+      r.six = 6;
+      r.firstDay = kFirstDay;
+      r.lastDay = kLastDay;
+      r.period = 'D';
+      r.collectFlags = 0x01;
+      requests.push_back(r);
+    }
+    std::vector<DownloadRequest*> out;
+    for (auto& r : requests) out.push_back(&r);
+    return out;
+  }
+
+  // The dialog's run: the clock moves 50 ms a step while a little real time
+  // passes, until the dialog ends; `during` acts on it between steps, and
+  // when the session is over without closing itself, Close is clicked.
+  INT_PTR runDialog(const ModalRequest& r) {
+    auto* d = static_cast<DialogSession*>(r.object);
+    auto* dlg = static_cast<DownloadDlg*>(d->client);
+    session_ = d;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!d->ended() && std::chrono::steady_clock::now() < end) {
+      clock.advance(50);
+      platform::pumpMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (during) during(dlg, d);
+      if (dlg->finished && dlg->closeButton->isEnabled() && !d->ended()) {
+        statusAtEnd = statusLines(dlg);
+        d->click(dlg->closeButton->id());
+      }
+      if (dlg->closeButton->isEnabled() && !dlg->finished && dlg->failed && !d->ended()) {
+        statusAtEnd = statusLines(dlg);
+        d->click(dlg->closeButton->id());
+      }
+    }
+    if (statusAtEnd.empty()) statusAtEnd = statusLines(dlg);
+    session_ = nullptr;
+    if (!d->ended()) {
+      ADD_FAILURE() << "the session did not end";
+      d->click(dlg->closeButton->id());
+    }
+    return d->answer();
+  }
+  static std::vector<std::string> statusLines(DownloadDlg* dlg) {
+    std::vector<std::string> out;
+    for (int i = 0; i < dlg->statusList->count(); ++i) {
+      VString s;
+      dlg->statusList->getString(i, s);
+      out.push_back(s.str());
+    }
+    return out;
+  }
+  bool anyStatus(const std::string& part) const {
+    for (auto& l : statusAtEnd)
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+  float lastClose(const char* symbol) {
+    std::unique_ptr<Security> s(loader.newSecurityOfItem(list.get(), list->indexOfSymbol(symbol, 0)));
+    return s && s->recordCount ? s->closeAt(s->recordCount - 1) : -1.0f;
+  }
+  std::string lastDate(const char* symbol) {
+    std::unique_ptr<Security> s(loader.newSecurityOfItem(list.get(), list->indexOfSymbol(symbol, 0)));
+    if (!s || !s->recordCount) return "";
+    Date d(s->dateAt(s->recordCount - 1));
+    int m, dd, y;
+    d.getDate(m, dd, y);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, dd);
+    return buf;
+  }
+  int recordsOf(const char* symbol) {
+    std::unique_ptr<Security> s(loader.newSecurityOfItem(list.get(), list->indexOfSymbol(symbol, 0)));
+    return s ? s->recordCount : -1;
+  }
+
+  VPathString previousAppDir;
+  platform::ManualClock clock;
+  SecurityLoader loader;
+  std::unique_ptr<ServiceList> services;
+  std::unique_ptr<SecurityList> list;
+  std::vector<DownloadRequest> requests;
+  std::function<void(DownloadDlg*, DialogSession*)> during;
+  std::vector<std::string> statusAtEnd;
+  INT_PTR boxAnswer = IDOK;
+  DialogSession* session_ = nullptr;
+};
+
+TEST_F(DownloadSession, InternetDownloadFillsThePriceFiles) {
+  platform::ScopedClock scoped(clock);
+  session::ScopedDatabaseImportHook importer(&secmaint::importDownloadFile);
+  zevtest::TempDir serverDir;
+  const int port = 25000 + getpid() % 20000;
+  zevtest::ServerProcess server(serverDir.path(), "zevdataserver",
+                                {"--port", std::to_string(port), "--seed", "5", "--time", "1765000000", "--http", "0"});
+  ASSERT_TRUE(server.ready()) << server.failure();
+  makeList({"AAA", "BBB", "CCC"});
+  internetService("http://127.0.0.1:" + server.value("http"));
+  auto req = requestsFor({"AAA", "BBB", "CCC"});
+  const int before = recordsOf("AAA");
+  DownloadDlg dlg(nullptr, list.get(), req.data(), 3, nullptr, 0, "ZEV Internet", "Internet", DownloadDlg::UpdateSecurities);
+  EXPECT_TRUE(dlg.endedNormally()) << ::testing::PrintToString(statusAtEnd);
+  EXPECT_EQ(dlg.dataChanged, 1);
+  // Three weekdays for each security, each line "<position>,YYYYMMDD,o,h,l,c,v".
+  const auto tmp = linesOf(slurp(programDir + "/security.tmp"));
+  ASSERT_EQ(tmp.size(), 9u);
+  EXPECT_TRUE(std::regex_match(tmp[0], std::regex(R"(\d,20251103,[0-9.]+,[0-9.]+,[0-9.]+,[0-9.]+,\d+)"))) << tmp[0];
+  EXPECT_NE(slurp(programDir + "/security.tmp").find("\r\n"), std::string::npos);
+  // Each price file ends with the three downloaded days, their closes as sent.
+  for (int k = 0; k < 3; ++k) {
+    const char* symbol = k == 0 ? "AAA" : k == 1 ? "BBB" : "CCC";
+    EXPECT_GT(recordsOf(symbol), before) << symbol;
+    const std::string& last = tmp[static_cast<size_t>(3 * list->indexOfSymbol(symbol, 0) + 2)];
+    std::vector<std::string> f;
+    std::stringstream in(last);
+    for (std::string x; std::getline(in, x, ',');) f.push_back(x);
+    ASSERT_EQ(f.size(), 7u);
+    EXPECT_NEAR(lastClose(symbol), std::stod(f[5]), 1e-3) << symbol;
+    EXPECT_EQ(lastDate(symbol), f[1]) << symbol;
+  }
+  // download.log holds the status lines: "MM/DD/YY hh:mm:ss AM - text".
+  const auto log = linesOf(slurp(programDir + "/download.log"));
+  ASSERT_FALSE(log.empty());
+  for (const auto& l : log)
+    EXPECT_TRUE(std::regex_match(l, std::regex(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d (AM|PM) - .*)"))) << l;
+  EXPECT_TRUE(anyStatus(app::formatMessage(app::idText(1101), {app::fmt::arg(3)})));
+  // The password never reaches the log or the list.
+  EXPECT_EQ(slurp(programDir + "/download.log").find("hunter2"), std::string::npos);
+  for (const auto& l : statusAtEnd) EXPECT_EQ(l.find("hunter2"), std::string::npos);
+}
+
+TEST_F(DownloadSession, StopDuringAStalledTransferImportsWhatArrived) {
+  platform::ScopedClock scoped(clock);
+  session::ScopedDatabaseImportHook importer(&secmaint::importDownloadFile);
+  std::filesystem::create_directories(tmp.file("www/eod"));
+  std::ofstream(tmp.file("www/eod/AAA")) << "20251103,10.0,11.0,9.0,10.5,1000\r\n20251104,10.0,12.0,9.0,11.0,2000\r\n";
+  std::ofstream(tmp.file("www/eod/CCC")) << "20251103,10.0,11.0,9.0,10.5,1000\r\n";
+  zevtest::Httpd httpd(tmp.path(), tmp.file("www"), false, {"/eod/CCC cut=5 stall", "/eod/BBB status=404"});
+  ASSERT_TRUE(httpd.ready()) << httpd.failure();
+  makeList({"AAA", "BBB", "CCC"});
+  internetService(httpd.base());
+  auto req = requestsFor({"AAA", "BBB", "CCC"});
+  const int before = recordsOf("AAA");
+  zevtest::Picture mid;
+  bool clicked = false, phaseShown = false, lineShown = false;
+  RECT phasePlace{};
+  during = [&](DownloadDlg* dlg, DialogSession* d) {
+    if (clicked || dlg->finished) return;
+    const auto lines = statusLines(dlg);
+    bool got404 = false;
+    for (auto& l : lines) got404 |= l.find("BBB: the server answered 404") != std::string::npos;
+    if (!got404) return;
+    // Mid-download: AAA in, BBB missing, CCC stalled.
+    mid = zevtest::saveWindowPicture(d->hwnd(), "download_session_mid_download");
+    phaseShown = dlg->phaseBoard->bitmap != nullptr && !dlg->phaseBoard->isHidden();
+    lineShown = dlg->lineBoard->bitmap != nullptr && !dlg->lineBoard->isHidden();
+    RECT pr{};
+    dlg->phaseBoard->getRel(pr);
+    phasePlace = pr;
+    clicked = true;
+    d->click(dlg->stopButton->id());
+  };
+  const auto t0 = std::chrono::steady_clock::now();
+  DownloadDlg dlg(nullptr, list.get(), req.data(), 3, nullptr, 0, "ZEV Internet", "Internet", DownloadDlg::UpdateSecurities);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+  ASSERT_TRUE(clicked) << ::testing::PrintToString(statusAtEnd);
+  EXPECT_TRUE(dlg.stopped);
+  EXPECT_FALSE(dlg.endedNormally());
+  EXPECT_EQ(dlg.dataChanged, 1);
+  EXPECT_GT(recordsOf("AAA"), before);
+  EXPECT_EQ(lastDate("AAA"), "20251104");
+  EXPECT_FLOAT_EQ(lastClose("AAA"), 11.0f);
+  EXPECT_EQ(recordsOf("BBB"), before);
+  EXPECT_TRUE(anyStatus("ZEV Internet: stopped"));
+  ASSERT_TRUE(zevtest::notBlank(mid)) << mid.error;
+  EXPECT_TRUE(phaseShown);
+  EXPECT_TRUE(lineShown);
+  // Logged in: the teal login picture where the phase board lies.
+  ASSERT_FALSE(dlg.pictures.empty());
+  EXPECT_TRUE(zevtest::holds(mid, phasePlace, RGB(0, 128, 128), 500));
+}
+
+TEST_F(DownloadSession, AnEmptyDownloadChangesNothing) {
+  platform::ScopedClock scoped(clock);
+  session::ScopedDatabaseImportHook importer(&secmaint::importDownloadFile);
+  std::filesystem::create_directories(tmp.file("www/eod"));
+  std::ofstream(tmp.file("www/eod/AAA")) << "";
+  zevtest::Httpd httpd(tmp.path(), tmp.file("www"), false);
+  ASSERT_TRUE(httpd.ready()) << httpd.failure();
+  makeList({"AAA"});
+  internetService(httpd.base());
+  auto req = requestsFor({"AAA"});
+  DownloadDlg dlg(nullptr, list.get(), req.data(), 1, nullptr, 0, "ZEV Internet", "Internet", DownloadDlg::UpdateSecurities);
+  EXPECT_TRUE(dlg.endedNormally());
+  EXPECT_EQ(dlg.dataChanged, 0);
+}
+
+TEST_F(DownloadSession, WithoutTheImporterTheUpdateFails) {
+  platform::ScopedClock scoped(clock);
+  session::ScopedDatabaseImportHook none(nullptr);
+  std::filesystem::create_directories(tmp.file("www/eod"));
+  std::ofstream(tmp.file("www/eod/AAA")) << "20251103,10.0,11.0,9.0,10.5,1000\r\n";
+  zevtest::Httpd httpd(tmp.path(), tmp.file("www"), false);
+  ASSERT_TRUE(httpd.ready()) << httpd.failure();
+  makeList({"AAA"});
+  internetService(httpd.base());
+  auto req = requestsFor({"AAA"});
+  DownloadDlg dlg(nullptr, list.get(), req.data(), 1, nullptr, 0, "ZEV Internet", "Internet", DownloadDlg::UpdateSecurities);
+  EXPECT_FALSE(dlg.endedNormally());
+  EXPECT_TRUE(anyStatus(app::idText(4190)));
+}
+
+TEST_F(DownloadSession, AModuleWithoutServiceAppDataDoesNotStart) {
+  platform::ScopedClock scoped(clock);
+  std::filesystem::create_symlink(std::string(FAKE_DSM_DIR) + "/lookup.dsm", programDir + "/lookup.dsm");
+  addService("Vendor", "Net", "lookup.dsm");
+  makeList({"AAA"});
+  auto req = requestsFor({"AAA"});
+  DownloadDlg dlg(nullptr, list.get(), req.data(), 1, nullptr, 0, "Vendor", "Net", DownloadDlg::UpdateSecurities);
+  EXPECT_TRUE(dlg.failed);
+  EXPECT_TRUE(anyStatus(app::formatMessage(app::idText(4198), {app::fmt::arg("Vendor")})));
+}
+
+TEST_F(DownloadSession, AMissingModuleIsReported) {
+  platform::ScopedClock scoped(clock);
+  addService("Vendor", "Net", "nothere.dsm");
+  makeList({"AAA"});
+  auto req = requestsFor({"AAA"});
+  DownloadDlg dlg(nullptr, list.get(), req.data(), 1, nullptr, 0, "Vendor", "Net", DownloadDlg::UpdateSecurities);
+  EXPECT_TRUE(dlg.failed);
+  EXPECT_TRUE(anyStatus(app::formatMessage(app::idText(4155), {app::fmt::arg("Vendor")})));
+}
+
+TEST_F(DownloadSession, AnOverflowingStatusListDropsAHundredLines) {
+  platform::ScopedClock scoped(clock);
+  addService("Vendor", "Net", "nothere.dsm");
+  makeList({"AAA"});
+  auto req = requestsFor({"AAA"});
+  std::vector<std::string> after;
+  during = [&](DownloadDlg* dlg, DialogSession*) {
+    if (!after.empty()) return;
+    dlg->statusCapacity = 150;
+    for (int i = 0; i < 160; ++i) dlg->statusLine("line " + std::to_string(i));
+    after = statusLines(dlg);
+  };
+  DownloadDlg dlg(nullptr, list.get(), req.data(), 1, nullptr, 0, "Vendor", "Net", DownloadDlg::UpdateSecurities);
+  // The list filled at 150 lines (the missing module's line and 149 more),
+  // lost its first 100 and said so, then took the rest.
+  ASSERT_EQ(after.size(), 150u - 100u + 1u + 11u);
+  EXPECT_NE(after[50].find("Cleared First 100 Records from Download Status"), std::string::npos);
+  EXPECT_NE(after.back().find("line 159"), std::string::npos);
+}
+
+}  // namespace
