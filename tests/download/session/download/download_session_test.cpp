@@ -14,6 +14,11 @@
 
 #include "download/services/service.h"
 #include "download/session/database_import.h"
+#include "download/session/dial_status.h"
+#include "download/terminal/terminal.h"
+#include "platform/win32/profile.h"
+#include "platform/win32/timer.h"
+#include "support/modem/scripted_modem.h"
 #include "download/session/download_dlg.h"
 #include "platform/vclwin/vwindow.h"
 #include "platform/win32/clock.h"
@@ -58,6 +63,17 @@ std::string binFolder() {
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
   std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
   return exe.substr(0, exe.rfind('/'));
+}
+
+// The dial status that runs and the modem's answer to its dial.
+DialStatusDlg* g_dial = nullptr;
+std::function<void()> g_answerDial;
+void paceDial(HWND, UINT, UINT_PTR, DWORD) {
+  std::this_thread::sleep_for(std::chrono::microseconds(1500));
+  if (g_dial && g_dial->timer.isActive() && g_dial->attempts == 1 && g_answerDial) {
+    g_answerDial();
+    g_answerDial = nullptr;
+  }
 }
 
 constexpr int32_t kFirstDay = 2460981, kLastDay = 2460985;  // 2025-11-01 .. 05
@@ -144,6 +160,18 @@ class DownloadSession : public sectest::SecDbTest {
   // when the session is over without closing itself, Close is clicked.
   INT_PTR runDialog(const ModalRequest& r) {
     auto* d = static_cast<DialogSession*>(r.object);
+    if (auto* dial = dynamic_cast<DialStatusDlg*>(static_cast<VDialog*>(d->client))) {
+      // The dial status inside the session. A timer of the clock lets a
+      // little real time pass for every 50 ms the waits move it on, and
+      // gives the modem's answer while the dialog waits for it.
+      g_dial = dial;
+      const UINT_PTR pace = SetTimer(nullptr, 0, 50, &paceDial);
+      for (int i = 0; i < 4000 && !d->ended(); ++i) clock.advance(50);
+      KillTimer(nullptr, pace);
+      g_dial = nullptr;
+      dialAttempts = dial->attempts;
+      return d->answer();
+    }
     auto* dlg = static_cast<DownloadDlg*>(d->client);
     session_ = d;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -212,6 +240,7 @@ class DownloadSession : public sectest::SecDbTest {
   std::vector<std::string> statusAtEnd;
   INT_PTR boxAnswer = IDOK;
   DialogSession* session_ = nullptr;
+  int dialAttempts = 0;
 };
 
 TEST_F(DownloadSession, InternetDownloadFillsThePriceFiles) {
@@ -377,6 +406,146 @@ TEST_F(DownloadSession, AnOverflowingStatusListDropsAHundredLines) {
   ASSERT_EQ(after.size(), 150u - 100u + 1u + 11u);
   EXPECT_NE(after[50].find("Cleared First 100 Records from Download Status"), std::string::npos);
   EXPECT_NE(after.back().find("line 159"), std::string::npos);
+}
+
+
+std::string hexOf(const std::string& s) {
+  static const char* d = "0123456789abcdef";
+  std::string h;
+  for (unsigned char c : s) {
+    h += d[c >> 4];
+    h += d[c & 15];
+  }
+  return h;
+}
+
+std::string unhex(const std::string& h) {
+  std::string out;
+  for (size_t i = 0; i + 1 < h.size(); i += 2) out += static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+// A line session on zevmodem: the dial, the logon script, the logon block,
+// the request list, bytes both ways, the two temporary files, the hang-up
+// and the import with the service's scale.
+class LineSession : public DownloadSession {
+ protected:
+  void SetUp() override {
+    DownloadSession::SetUp();
+    const std::string folder = tmp.file("modem");
+    std::filesystem::create_directories(folder);
+    modem = std::make_unique<zevtest::ScriptedModem>(folder, "answer ATDT SILENT\ndefault OK\n");
+    ASSERT_TRUE(modem->ready()) << modem->failure();
+    // The answer as the modem gives it: carrier up, then the CONNECT line.
+    g_answerDial = [this] {
+      modem->command("carrier 1");
+      modem->command("send " + hexOf("CONNECT 28800\r\n"));
+    };
+    for (const char* map : {"ANSI.KEY", "VT102.KEY", "VT52.KEY"})
+      std::filesystem::create_symlink(binFolder() + "/" + map, programDir + "/" + map);
+    WritePrivateProfileString("Ports", "COM2", modem->portSetting().c_str(), "KASTELON.INI");
+    std::filesystem::create_symlink(std::string(FAKE_DSM_DIR) + "/linefake.dsm", programDir + "/linefake.dsm");
+    service = addService("Line Vendor", "Direct", "linefake.dsm");
+    service->connectionType = 1;
+    service->downloadMode = 1;
+    service->phoneNumber = "5550100";
+    service->port = 2;
+    service->baudRate = 9600;
+    service->connectTimeout = 45;
+    service->modemReset = 0;
+    service->dtrHangup = 1;
+    service->beepOnConnect = 0;
+    service->scaleCode = 3;
+    ::setenv("FAKE_LINE_LOG", tmp.file("module.log").c_str(), 1);
+    std::filesystem::create_directories(programDir + "/macros");
+  }
+  void TearDown() override {
+    g_answerDial = nullptr;
+    ::unsetenv("FAKE_LINE_LOG");
+    modem.reset();
+    DownloadSession::TearDown();
+  }
+  std::vector<std::string> moduleLog() const { return linesOf(slurp(tmp.file("module.log"))); }
+  std::string moduleLine(const std::string& kind) const {
+    for (auto& l : moduleLog())
+      if (l.rfind(kind + " ", 0) == 0) return l.substr(kind.size() + 1);
+    return "";
+  }
+  std::unique_ptr<zevtest::ScriptedModem> modem;
+  Service* service = nullptr;
+};
+
+TEST_F(LineSession, ADownloadEndToEndOverTheModem) {
+  platform::ScopedClock scoped(clock);
+  session::ScopedDatabaseImportHook importer(&secmaint::importDownloadFile);
+  std::ofstream(programDir + "/macros/Line Vendor (Direct).zsc") << "sendstring \"LOGON\\r\"\nexit 0\n";
+  makeList({"AAA", "BBB"});
+  auto req = requestsFor({"AAA", "BBB"});
+  const int posA = list->indexOfSymbol("AAA", 0), posB = list->indexOfSymbol("BBB", 0);
+  const std::string prices = std::to_string(posA) + ",20251103,10.0,11.0,9.0,10.5,123400\r\n" +
+                             std::to_string(posB) + ",20251103,20.0,21.0,19.0,20.5,5000\r\n";
+  bool sent = false;
+  during = [&](DownloadDlg* dlg, DialogSession*) {
+    if (sent || dlg->finished) return;
+    if (modem->received().find("GET AAA BBB\r\n") == std::string::npos) return;
+    sent = true;
+    modem->command("send " + hexOf(prices + "F AAA tagged\r\n" + "END\r\n"));
+  };
+  DownloadDlg dlg(nullptr, list.get(), req.data(), 2, nullptr, 0, "Line Vendor", "Direct", DownloadDlg::UpdateSecurities);
+  ASSERT_TRUE(sent) << ::testing::PrintToString(statusAtEnd) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(dialAttempts, 1);
+  EXPECT_EQ(dlg.dialResult, 1);
+  EXPECT_TRUE(dlg.endedNormally()) << ::testing::PrintToString(statusAtEnd);
+  EXPECT_EQ(dlg.dataChanged, 1);
+  // The logon script ran on the line before the module's traffic.
+  const std::string rx = modem->received();
+  ASSERT_NE(rx.find("LOGON\r"), std::string::npos) << rx;
+  EXPECT_LT(rx.find("LOGON\r"), rx.find("GET AAA BBB"));
+  // Event 2: "user\0password\0" in a zeroed 100-byte block.
+  std::string block(100, '\0');
+  std::memcpy(block.data(), "user\0hunter2-secret", 20);
+  EXPECT_EQ(unhex(moduleLine("logon")), block);
+  EXPECT_EQ(moduleLine("requests"), "2 AAA BBB");
+  EXPECT_EQ(moduleLine("appdata"), "5550100 2");
+  EXPECT_EQ(moduleLine("begin"), "scale 100");
+  // The peer's bytes reached event 4, and the files got CR LF lines.
+  EXPECT_EQ(slurp(programDir + "/security.tmp"), prices);
+  EXPECT_EQ(slurp(programDir + "/fund.tmp"), "AAA tagged\r\n");
+  // The hang-up dropped DTR; the prices are in the files (volume / 100).
+  EXPECT_FALSE(modem->events("dtr").empty());
+  EXPECT_EQ(lastDate("AAA"), "20251103");
+  EXPECT_FLOAT_EQ(lastClose("BBB"), 20.5f);
+  std::unique_ptr<Security> a(loader.newSecurityOfItem(list.get(), posA));
+  EXPECT_EQ(a->volumeAt(a->recordCount - 1), 1234);
+  EXPECT_EQ(slurp(programDir + "/download.log").find("hunter2"), std::string::npos);
+}
+
+TEST_F(LineSession, ALostLineEndsTheSessionAndImportsWhatArrived) {
+  platform::ScopedClock scoped(clock);
+  session::ScopedDatabaseImportHook importer(&secmaint::importDownloadFile);
+  makeList({"AAA"});
+  auto req = requestsFor({"AAA"});
+  const std::string prices = std::to_string(list->indexOfSymbol("AAA", 0)) + ",20251103,10.0,11.0,9.0,10.5,1000\r\n";
+  int step = 0, waited = 0;
+  bool lostBefore = true;
+  during = [&](DownloadDlg* dlg, DialogSession*) {
+    if (dlg->finished) return;
+    if (step == 0 && modem->received().find("GET AAA") != std::string::npos) {
+      modem->command("send " + hexOf(prices));
+      step = 1;
+    } else if (step == 1 && ++waited == 40) {
+      lostBefore = dlg->statusList->count() > 0;
+      modem->command("carrier 0");
+      step = 2;
+    }
+  };
+  DownloadDlg dlg(nullptr, list.get(), req.data(), 1, nullptr, 0, "Line Vendor", "Direct", DownloadDlg::UpdateSecurities);
+  EXPECT_EQ(step, 2) << ::testing::PrintToString(statusAtEnd) << modem->log();
+  EXPECT_FALSE(lostBefore);
+  EXPECT_FALSE(dlg.endedNormally());
+  EXPECT_EQ(dlg.dataChanged, 1);
+  EXPECT_TRUE(anyStatus(app::idText(2133))) << ::testing::PrintToString(statusAtEnd);
+  EXPECT_EQ(lastDate("AAA"), "20251103");
 }
 
 }  // namespace
