@@ -497,7 +497,7 @@ void DownloadDlg::start() {
     if (beginFailed) t.EndDownload(g.session);
     t.ServiceExit();
     g.moduleClosed = true;
-    if (g.lineSession && terminal->lineOpen()) terminal->closeLine();
+    endLine();
     statusLine(withName(dialResult == 0 ? kIdsNotConnected : kIdsNotStarted, serviceName));
     if (unattended) requestClose();
   }

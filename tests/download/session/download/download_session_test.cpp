@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "download/services/service.h"
+#include "download/scheduler/planner_event.h"
+#include "download/scheduler/schedule.h"
 #include "download/session/database_import.h"
 #include "download/session/dial_status.h"
 #include "download/terminal/terminal.h"
@@ -88,6 +90,9 @@ class DownloadSession : public sectest::SecDbTest {
     appSettingsArchive.dataDirectory = VPathString(dataDir);
     appSecurityLoader = &loader;
     services = std::make_unique<ServiceList>(programDir);
+    // The terminal's key maps lie beside the program.
+    for (const char* map : {"ANSI.KEY", "VT102.KEY", "VT52.KEY"})
+      std::filesystem::create_symlink(binFolder() + "/" + map, programDir + "/" + map);
     responder.reset();
     responder = std::make_unique<platform::ScopedModalResponder>([this](const ModalRequest& r) -> INT_PTR {
       if (r.kind == ModalKind::Dialog) return runDialog(r);
@@ -180,11 +185,11 @@ class DownloadSession : public sectest::SecDbTest {
       platform::pumpMessages();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       if (during) during(dlg, d);
-      if (dlg->finished && dlg->closeButton->isEnabled() && !d->ended()) {
+      if (autoClose && dlg->finished && dlg->closeButton->isEnabled() && !d->ended()) {
         statusAtEnd = statusLines(dlg);
         d->click(dlg->closeButton->id());
       }
-      if (dlg->closeButton->isEnabled() && !dlg->finished && dlg->failed && !d->ended()) {
+      if (autoClose && dlg->closeButton->isEnabled() && !dlg->finished && dlg->failed && !d->ended()) {
         statusAtEnd = statusLines(dlg);
         d->click(dlg->closeButton->id());
       }
@@ -241,6 +246,7 @@ class DownloadSession : public sectest::SecDbTest {
   INT_PTR boxAnswer = IDOK;
   DialogSession* session_ = nullptr;
   int dialAttempts = 0;
+  bool autoClose = true;
 };
 
 TEST_F(DownloadSession, InternetDownloadFillsThePriceFiles) {
@@ -335,6 +341,79 @@ TEST_F(DownloadSession, StopDuringAStalledTransferImportsWhatArrived) {
   // Logged in: the teal login picture where the phase board lies.
   ASSERT_FALSE(dlg.pictures.empty());
   EXPECT_TRUE(zevtest::holds(mid, phasePlace, RGB(0, 128, 128), 500));
+}
+
+// Stop while the update runs asks first; No lets the update go on.
+TEST_F(DownloadSession, StopDuringTheUpdateAsksAndNoGoesOn) {
+  platform::ScopedClock scoped(clock);
+  DownloadDlg* running = nullptr;
+  int asked = 0;
+  session::ScopedDatabaseImportHook importer([&](const session::ImportJob& job) {
+    if (job.kind == session::ImportKind::Prices && session_) {
+      running = static_cast<DownloadDlg*>(session_->client);
+      boxAnswer = IDNO;
+      session_->click(running->stopButton->id());
+      asked = static_cast<int>(boxes.size());
+    }
+    return secmaint::importDownloadFile(job);
+  });
+  std::filesystem::create_directories(tmp.file("www/eod"));
+  std::ofstream(tmp.file("www/eod/AAA")) << "20251103,10.0,11.0,9.0,10.5,1000\r\n";
+  zevtest::Httpd httpd(tmp.path(), tmp.file("www"), false);
+  ASSERT_TRUE(httpd.ready()) << httpd.failure();
+  makeList({"AAA"});
+  internetService(httpd.base());
+  auto req = requestsFor({"AAA"});
+  DownloadDlg dlg(nullptr, list.get(), req.data(), 1, nullptr, 0, "ZEV Internet", "Internet", DownloadDlg::UpdateSecurities);
+  ASSERT_NE(running, nullptr);
+  ASSERT_EQ(asked, 1) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(boxes[0], app::idText(5596));
+  EXPECT_EQ(dlg.cancelRequested, 0);
+  EXPECT_FALSE(dlg.stopped);
+  EXPECT_TRUE(dlg.endedNormally());
+  EXPECT_EQ(lastDate("AAA"), "20251103");
+}
+
+// An unattended session (the scheduler's) that is stopped marks the
+// schedule's entries spent and closes by itself.
+TEST_F(DownloadSession, AnUnattendedStopMarksTheScheduleAndCloses) {
+  platform::ScopedClock scoped(clock);
+  session::ScopedDatabaseImportHook importer(&secmaint::importDownloadFile);
+  Schedule schedule;
+  auto* entry = new PlannerEvent;
+  entry->frequency = 1;
+  schedule.append(entry);
+  scheduler::setProgramSchedule(&schedule);
+  std::filesystem::create_directories(tmp.file("www/eod"));
+  std::ofstream(tmp.file("www/eod/AAA")) << "20251103,10.0,11.0,9.0,10.5,1000\r\n";
+  zevtest::Httpd httpd(tmp.path(), tmp.file("www"), false, {"/eod/AAA cut=3 stall"});
+  ASSERT_TRUE(httpd.ready()) << httpd.failure();
+  makeList({"AAA"});
+  internetService(httpd.base());
+  auto req = requestsFor({"AAA"});
+  // The block the event stored when it was edited.
+  std::vector<char> block(776, 0);
+  std::memcpy(block.data(), "ZEVINET1", 8);
+  const std::string base = httpd.base();
+  std::memcpy(block.data() + 8, base.data(), base.size());
+  autoClose = false;
+  bool clicked = false;
+  during = [&](DownloadDlg* dlg, DialogSession* d) {
+    if (!clicked && dlg->pictureState == DownloadDlg::Login) {
+      clicked = true;
+      d->click(dlg->stopButton->id());
+    }
+  };
+  DownloadDlg dlg(nullptr, list.get(), req.data(), 1, block.data(), static_cast<int32_t>(block.size()), "ZEV Internet",
+                  "Internet", DownloadDlg::UpdateSecurities);
+  scheduler::setProgramSchedule(nullptr);
+  EXPECT_TRUE(clicked);
+  EXPECT_EQ(dlg.unattended, 1);
+  EXPECT_TRUE(dlg.stopped);
+  EXPECT_EQ(entry->hasRun, 1);
+  EXPECT_EQ(entry->lastRunFailed, 1);
+  // The caller's block was used, not one of the module's set-up.
+  EXPECT_EQ(dlg.runtimeBlock, static_cast<void*>(block.data()));
 }
 
 TEST_F(DownloadSession, AnEmptyDownloadChangesNothing) {
@@ -441,8 +520,6 @@ class LineSession : public DownloadSession {
       modem->command("carrier 1");
       modem->command("send " + hexOf("CONNECT 28800\r\n"));
     };
-    for (const char* map : {"ANSI.KEY", "VT102.KEY", "VT52.KEY"})
-      std::filesystem::create_symlink(binFolder() + "/" + map, programDir + "/" + map);
     WritePrivateProfileString("Ports", "COM2", modem->portSetting().c_str(), "KASTELON.INI");
     std::filesystem::create_symlink(std::string(FAKE_DSM_DIR) + "/linefake.dsm", programDir + "/linefake.dsm");
     service = addService("Line Vendor", "Direct", "linefake.dsm");
@@ -546,6 +623,21 @@ TEST_F(LineSession, ALostLineEndsTheSessionAndImportsWhatArrived) {
   EXPECT_EQ(dlg.dataChanged, 1);
   EXPECT_TRUE(anyStatus(app::idText(2133))) << ::testing::PrintToString(statusAtEnd);
   EXPECT_EQ(lastDate("AAA"), "20251103");
+}
+
+TEST_F(LineSession, AFailingLogonScriptIsAFailedDial) {
+  platform::ScopedClock scoped(clock);
+  std::ofstream(programDir + "/macros/Line Vendor (Direct).zsc") << "sendstring \"LOGON\\r\"\nexit 3\n";
+  makeList({"AAA"});
+  auto req = requestsFor({"AAA"});
+  DownloadDlg dlg(nullptr, list.get(), req.data(), 1, nullptr, 0, "Line Vendor", "Direct", DownloadDlg::UpdateSecurities);
+  EXPECT_EQ(dialAttempts, 1);
+  EXPECT_EQ(dlg.dialResult, 0);
+  EXPECT_TRUE(dlg.failed);
+  EXPECT_TRUE(anyStatus(app::formatMessage(app::idText(4188), {app::fmt::arg("Line Vendor")})))
+      << ::testing::PrintToString(statusAtEnd);
+  EXPECT_EQ(moduleLine("requests"), "");  // the module never got its list
+  EXPECT_FALSE(modem->events("dtr").empty());
 }
 
 }  // namespace
