@@ -192,6 +192,24 @@ int16_t importSink(const char* text, int16_t) {
 }  // namespace
 
 namespace session {
+HostCallbacks hostCallbacks() {
+  return {::onConnect, ::onStatus, ::onFinished, ::onRequestList, ::onSend, ::onSecurityLine, ::onFundamentalLine};
+}
+
+bool openRecordFiles(const std::string& folder) {
+  if (g.dialog) return false;
+  closeRecordFiles();
+  g.securityTmp = createEmpty(folder + "/security.tmp");
+  g.fundTmp = createEmpty(folder + "/fund.tmp");
+  return g.securityTmp && g.fundTmp;
+}
+
+void closeRecordFiles() {
+  if (g.dialog) return;
+  closeFile(g.securityTmp);
+  closeFile(g.fundTmp);
+}
+
 std::string statusLineText(int64_t now, const std::string& text) {
   const time_t t = static_cast<time_t>(now);
   std::tm tm{};

@@ -105,6 +105,22 @@ class DownloadDlg : public VDialog {
 };
 
 namespace session {
+// The callbacks DownloadDlg hands to a module.
+struct HostCallbacks {
+  DsmOnConnect onConnect;
+  DsmOnStatus onStatus;
+  DsmOnFinished onFinished;
+  DsmOnRequestList onRequestList;
+  DsmOnSend onSend;
+  DsmOnLine onSecurityLine;
+  DsmOnLine onFundamentalLine;
+};
+HostCallbacks hostCallbacks();
+// The session's record files ("security.tmp", "fund.tmp") opened, emptied,
+// in a folder with no dialog running, so that the record callbacks can be
+// measured alone; false when no file could be made or a session runs.
+bool openRecordFiles(const std::string& folder);
+void closeRecordFiles();
 // The status line's form: "MM/DD/YY hh:mm:ss AM - text" at that moment
 // (seconds since 1970, local time).
 std::string statusLineText(int64_t now, const std::string& text);
