@@ -12,6 +12,7 @@
 #include "secdb/list/listui.h"
 #include "secdb/list/securitylist.h"
 #include "secdb/shellhooks.h"
+#include "secmaint/download/download_import.h"
 #include "secmaint/export/addsecurity.h"
 #include "secmaint/import/filetypes.h"
 #include "secmaint/export/exportsec.h"
@@ -159,6 +160,7 @@ void installSecurityMaintenance() {
     OpenSecurityList(list, &dir, nullptr);
   });
   secdb::setListUi(&shellListUi());
+  session::setDatabaseImportHook(&secmaint::importDownloadFile);
 }
 
 }  // namespace app

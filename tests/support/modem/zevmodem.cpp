@@ -48,7 +48,8 @@ const char* kUsage =
     "Control socket: text lines. The line object sends 'dtr 0|1', 'break 0|1',\n"
     "'format ...' and 'state' (answered with 'carrier N' and 'dsr N'); it sends\n"
     "'carrier N', 'dsr N' and 'error BITS' to every client. A test may also\n"
-    "send 'carrier N', 'dsr N', 'error BITS', 'send HEX', 'flood BYTES',\n"
+    "send 'carrier N', 'dsr N', 'error BITS', 'send HEX', 'flood BYTES', 'floodtext HEX'\n"
+    "(what later floods repeat), "
     "'pace MS', 'readpace BYTES MS' and 'quit'. Dropping DTR hangs up.\n"
     "\n"
     "The log records, one line each with milliseconds since the start:\n"
@@ -120,6 +121,8 @@ struct Modem {
   std::deque<char> out;  // to the line
   long long nextOutAt = 0;
   long long flood = 0;
+  std::string floodText;  // what a flood repeats (empty: bytes 0..250)
+  size_t floodAt = 0;
   long long nextReadAt = 0;
   bool quit = false;
 
@@ -257,6 +260,13 @@ struct Modem {
       queue(unhex(h));
     } else if (word == "flood") {
       in >> flood;
+    } else if (word == "floodtext") {
+      std::string h;
+      in >> h;
+      const std::string one = unhex(h);
+      floodText.clear();
+      floodAt = 0;
+      while (!one.empty() && floodText.size() + one.size() <= 65536) floodText += one;
     } else if (word == "pace") {
       in >> paceMs;
     } else if (word == "readpace") {
@@ -342,6 +352,13 @@ struct Modem {
     if (!made) {
       for (size_t i = 0; i < sizeof pattern; ++i) pattern[i] = static_cast<char>(i % 251);
       made = true;
+    }
+    while (flood > 0 && !floodText.empty()) {
+      size_t n = static_cast<size_t>(std::min<long long>(flood, static_cast<long long>(floodText.size() - floodAt)));
+      ssize_t w = ::write(master, floodText.data() + floodAt, n);
+      if (w <= 0) return;
+      flood -= w;
+      floodAt = (floodAt + static_cast<size_t>(w)) % floodText.size();
     }
     while (flood > 0) {
       size_t n = static_cast<size_t>(std::min<long long>(flood, sizeof pattern));
