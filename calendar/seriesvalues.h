@@ -100,8 +100,11 @@ inline bool reservedBits(float v) {
   constexpr uint32_t mask = ~(std::bit_cast<uint32_t>(M) ^ std::bit_cast<uint32_t>(N));
   return (std::bit_cast<uint32_t>(v) & mask) == (std::bit_cast<uint32_t>(M) & mask);
 }
-inline bool anySentinel(float a, float b) { return reservedBits(a) | reservedBits(b); }
-inline bool anySentinel(float a, float b, float c) { return reservedBits(a) | reservedBits(b) | reservedBits(c); }
+// Bitwise on purpose: no branch per value in the loops over whole series.
+inline bool anySentinel(float a, float b) { return (int{reservedBits(a)} | int{reservedBits(b)}) != 0; }
+inline bool anySentinel(float a, float b, float c) {
+  return (int{reservedBits(a)} | int{reservedBits(b)} | int{reservedBits(c)}) != 0;
+}
 // 'T' (H + L) / 2.
 inline float medianPrice(float h, float l) { return anySentinel(h, l) ? N : (h + l) / 2.0f; }
 // 'R' max(H - L, H - previous C, previous C - L); the first record H - L.
@@ -118,11 +121,11 @@ inline float buyingPressure(float c, float l, float pc) { return anySentinel(c, 
 // the larger one when it is above 0, else 0 (both 0 at the first record).
 inline float plusMove(float h, float l, float ph, float pl) {
   const float up = std::max(h - ph, 0.0f), down = std::max(pl - l, 0.0f);
-  return (anySentinel(h, l) | anySentinel(ph, pl)) ? N : (up > down ? up : 0.0f);
+  return (int{anySentinel(h, l)} | int{anySentinel(ph, pl)}) ? N : (up > down ? up : 0.0f);
 }
 inline float minusMove(float h, float l, float ph, float pl) {
   const float up = std::max(h - ph, 0.0f), down = std::max(pl - l, 0.0f);
-  return (anySentinel(h, l) | anySentinel(ph, pl)) ? N : (down > up ? down : 0.0f);
+  return (int{anySentinel(h, l)} | int{anySentinel(ph, pl)}) ? N : (down > up ? down : 0.0f);
 }
 
 // Number of leading values for which pred holds.

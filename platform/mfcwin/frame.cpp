@@ -587,7 +587,7 @@ void CFrameWnd::RecalcLayout(BOOL) {
   for (int side = 0; side < 4; ++side) before[side] = m_dockArea[side];
   for (int side = 0; side < 4; ++side) LayoutSide(side, rest, true);
   for (int side = 0; side < 4; ++side)
-    if (!(before[side] == m_dockArea[side])) {
+    if (!EqualRect(&before[side], &m_dockArea[side])) {
       InvalidateRect(&before[side]);
       InvalidateRect(&m_dockArea[side]);
     }
