@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/win32/clock.h"
 #include "rt/session/sessioninfo.h"
 #include "secdb/pricefile_util.h"
 #include "secdb/security.h"
@@ -263,7 +264,13 @@ TEST(PutRec, LongGapsStoreWhatTheDaysPutOneByOneStore) {
     EXPECT_EQ(gaps.endDate().value, single.endDate().value);
     EXPECT_EQ(gaps.endDate().sequence, single.endDate().sequence);
     EXPECT_EQ(gaps.flatRecordCount, single.flatRecordCount);
-    EXPECT_EQ(archiveOf(gaps), archiveOf(single));
+    {
+      // The file stamps the time it was written: hold the clock still so
+      // the two stamps are the same second.
+      platform::ManualClock clock;
+      platform::ScopedClock still(clock);
+      EXPECT_EQ(archiveOf(gaps), archiveOf(single));
+    }
     for (uint32_t i = uint32_t(gaps.recordCount); i < gaps.capacity(); ++i) {
       ASSERT_EQ(gaps.dateData()[i], MISSING_DATE_VALUE) << i;
       ASSERT_EQ(gaps.closeAt(int32_t(i)), MISSING_VALUE_FLOAT) << i;
