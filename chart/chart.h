@@ -101,8 +101,10 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   int16_t getDrawRect(int* x, int* y, int* w, int* h) override;
   // The chart's own selection marks and its panes' plots' go. 1.
   int16_t clearWindowSelection();
-  // A plot's selection frame is always drawn on a chart.
+  // A plot's selection frame is always drawn on a chart, in the face of
+  // the chart's labels.
   int16_t getFrameOption() const { return 1; }
+  VString* getLabelFace() { return &labelFace; }
   // Print and copy drawing need nothing of the port beforehand. 1.
   int16_t preparePort(VPort*, int32_t) { return 1; }
 

@@ -175,6 +175,9 @@ TEST_F(ChartServicesTest, TheSmallWindowOverridesOfTheChart) {
   EXPECT_EQ(chart->selected, 0);
 
   EXPECT_EQ(chart->getFrameOption(), 1);
+  chart->labelFace = "Small Fonts";
+  ASSERT_NE(chart->getLabelFace(), nullptr);
+  EXPECT_STREQ(chart->getLabelFace()->gets(), "Small Fonts");
   VPort port(chart.get());
   EXPECT_EQ(chart->preparePort(&port, 3), 1);
   EXPECT_FALSE(chart->close());
