@@ -416,6 +416,57 @@ TEST_F(DownloadSession, AnUnattendedStopMarksTheScheduleAndCloses) {
   EXPECT_EQ(dlg.runtimeBlock, static_cast<void*>(block.data()));
 }
 
+// An import that could not save a security is a failed update: reported,
+// and the session did not end normally.
+TEST_F(DownloadSession, AnAbortedImportIsAFailedUpdate) {
+  platform::ScopedClock scoped(clock);
+  session::ScopedDatabaseImportHook importer([](const session::ImportJob&) {
+    session::ImportOutcome o;
+    o.aborted = true;
+    return o;
+  });
+  std::filesystem::create_directories(tmp.file("www/eod"));
+  std::ofstream(tmp.file("www/eod/AAA")) << "20251103,10.0,11.0,9.0,10.5,1000\r\n";
+  zevtest::Httpd httpd(tmp.path(), tmp.file("www"), false);
+  ASSERT_TRUE(httpd.ready()) << httpd.failure();
+  makeList({"AAA"});
+  internetService(httpd.base());
+  auto req = requestsFor({"AAA"});
+  DownloadDlg dlg(nullptr, list.get(), req.data(), 1, nullptr, 0, "ZEV Internet", "Internet", DownloadDlg::UpdateSecurities);
+  EXPECT_TRUE(dlg.importAborted);
+  EXPECT_FALSE(dlg.endedNormally());
+  EXPECT_TRUE(anyStatus(app::idText(4191)));
+}
+
+// News headlines from the data server: the module's headline file and
+// GetNewsHeadline, counted in the report; no price import.
+TEST_F(DownloadSession, HeadlinesAreCountedWithoutAnImport) {
+  platform::ScopedClock scoped(clock);
+  int imports = 0;
+  session::ScopedDatabaseImportHook importer([&](const session::ImportJob& job) {
+    ++imports;
+    return secmaint::importDownloadFile(job);
+  });
+  zevtest::TempDir serverDir;
+  const int port = 27000 + getpid() % 20000;
+  zevtest::ServerProcess server(serverDir.path(), "zevdataserver",
+                                {"--port", std::to_string(port), "--seed", "5", "--time", "1765000000", "--http", "0"});
+  ASSERT_TRUE(server.ready()) << server.failure();
+  makeList({"MSFT"});
+  internetService("http://127.0.0.1:" + server.value("http"));
+  auto req = requestsFor({"MSFT"});
+  req[0]->collectFlags = 0x08;
+  DownloadDlg dlg(nullptr, list.get(), req.data(), 1, nullptr, 0, "ZEV Internet", "Internet", DownloadDlg::NewsHeadlines);
+  EXPECT_TRUE(dlg.endedNormally()) << ::testing::PrintToString(statusAtEnd);
+  EXPECT_EQ(imports, 0);
+  EXPECT_EQ(dlg.dataChanged, 1);
+  const auto headlines = linesOf(slurp(programDir + "/DDCNEWS.HDR"));
+  ASSERT_FALSE(headlines.empty());
+  for (const auto& h : headlines) EXPECT_NE(h.find("\tMSFT "), std::string::npos) << h;
+  EXPECT_TRUE(anyStatus(app::formatMessage(app::idText(5253), {app::fmt::arg(static_cast<int32_t>(headlines.size()))})))
+      << ::testing::PrintToString(statusAtEnd);
+}
+
 TEST_F(DownloadSession, AnEmptyDownloadChangesNothing) {
   platform::ScopedClock scoped(clock);
   session::ScopedDatabaseImportHook importer(&secmaint::importDownloadFile);
