@@ -607,6 +607,8 @@ TEST_F(LineSession, ADownloadEndToEndOverTheModem) {
   platform::ScopedClock scoped(clock);
   session::ScopedDatabaseImportHook importer(&secmaint::importDownloadFile);
   std::ofstream(programDir + "/macros/Line Vendor (Direct).zsc") << "sendstring \"LOGON\\r\"\nexit 0\n";
+  service->selectOption = 1;  // keeps "security.log"
+  std::ofstream(programDir + "/security.log") << "an earlier session\r\n";
   makeList({"AAA", "BBB"});
   auto req = requestsFor({"AAA", "BBB"});
   const int posA = list->indexOfSymbol("AAA", 0), posB = list->indexOfSymbol("BBB", 0);
@@ -646,6 +648,12 @@ TEST_F(LineSession, ADownloadEndToEndOverTheModem) {
   std::unique_ptr<Security> a(loader.newSecurityOfItem(list.get(), posA));
   EXPECT_EQ(a->volumeAt(a->recordCount - 1), 1234);
   EXPECT_EQ(slurp(programDir + "/download.log").find("hunter2"), std::string::npos);
+  // "security.log" went on after the earlier session, with the date and time first.
+  const auto sessionLog = linesOf(slurp(programDir + "/security.log"));
+  ASSERT_GE(sessionLog.size(), 2u);
+  EXPECT_EQ(sessionLog[0], "an earlier session");
+  EXPECT_TRUE(std::regex_match(sessionLog[1], std::regex(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d (AM|PM))"))) << sessionLog[1];
+  EXPECT_EQ(slurp(programDir + "/security.log").find("hunter2"), std::string::npos);
 }
 
 TEST_F(LineSession, ALostLineEndsTheSessionAndImportsWhatArrived) {
