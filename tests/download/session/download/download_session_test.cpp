@@ -467,6 +467,65 @@ TEST_F(DownloadSession, HeadlinesAreCountedWithoutAnImport) {
       << ::testing::PrintToString(statusAtEnd);
 }
 
+// The story path: the keys of a headline download asked for again as
+// story requests (0x10), each story behind its 0x01 mark in NEWSTORY.TMP,
+// counted, and nothing imported.
+TEST_F(DownloadSession, StoriesOfTheHeadlinesKeysAreFetchedAndCounted) {
+  platform::ScopedClock scoped(clock);
+  int imports = 0;
+  session::ScopedDatabaseImportHook importer([&](const session::ImportJob& job) {
+    ++imports;
+    return secmaint::importDownloadFile(job);
+  });
+  zevtest::TempDir serverDir;
+  const int port = 28000 + getpid() % 20000;
+  zevtest::ServerProcess server(serverDir.path(), "zevdataserver",
+                                {"--port", std::to_string(port), "--seed", "5", "--time", "1765000000", "--http", "0"});
+  ASSERT_TRUE(server.ready()) << server.failure();
+  makeList({"MSFT"});
+  internetService("http://127.0.0.1:" + server.value("http"));
+  auto req = requestsFor({"MSFT"});
+  req[0]->collectFlags = 0x08;
+  {
+    DownloadDlg headlines(nullptr, list.get(), req.data(), 1, nullptr, 0, "ZEV Internet", "Internet",
+                          DownloadDlg::NewsHeadlines);
+    ASSERT_TRUE(headlines.endedNormally()) << ::testing::PrintToString(statusAtEnd);
+  }
+  std::vector<std::string> keys;
+  for (const auto& h : linesOf(slurp(programDir + "/DDCNEWS.HDR"))) keys.push_back(h.substr(0, h.find('\t')));
+  ASSERT_GE(keys.size(), 2u);
+  keys.resize(2);
+
+  std::vector<DownloadRequest> stories;
+  for (const auto& k : keys) {
+    DownloadRequest r{};
+    r.index = static_cast<int16_t>(stories.size());
+    session::copyText(r.symbol, sizeof r.symbol, k);
+    r.typeLetter = 'S';
+    r.collectFlags = 0x10;
+    stories.push_back(r);
+  }
+  std::vector<DownloadRequest*> storyReq;
+  for (auto& r : stories) storyReq.push_back(&r);
+  statusAtEnd.clear();
+  DownloadDlg dlg(nullptr, list.get(), storyReq.data(), static_cast<int32_t>(storyReq.size()), nullptr, 0,
+                  "ZEV Internet", "Internet", DownloadDlg::NewsStories);
+  EXPECT_TRUE(dlg.endedNormally()) << ::testing::PrintToString(statusAtEnd);
+  EXPECT_EQ(imports, 0);
+  const std::string got = slurp(programDir + "/NEWSTORY.TMP");
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.front(), '\x01');
+  std::vector<std::string> marked;
+  for (size_t at = got.find('\x01'); at != std::string::npos; at = got.find('\x01', at + 1))
+    marked.push_back(got.substr(at + 1, got.find("\r\n", at) - at - 1));
+  EXPECT_EQ(marked, keys);
+  for (const auto& k : keys) EXPECT_NE(got.find("for article " + k + "."), std::string::npos) << k;
+  EXPECT_TRUE(anyStatus(app::formatMessage(app::idText(5255), {app::fmt::arg(int32_t(2))})))
+      << ::testing::PrintToString(statusAtEnd);
+  // The headlines of the first download are left as they were.
+  EXPECT_FALSE(slurp(programDir + "/DDCNEWS.HDR").empty());
+}
+
 TEST_F(DownloadSession, AnEmptyDownloadChangesNothing) {
   platform::ScopedClock scoped(clock);
   session::ScopedDatabaseImportHook importer(&secmaint::importDownloadFile);
