@@ -4,6 +4,7 @@
 #include <cctype>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ole/olectl.h"
@@ -33,11 +34,17 @@ class CZEV_SymbolListPage : public COlePropertyPage {
   DECLARE_OLECREATE_EX(CZEV_SymbolListPage)
 
  public:
-  CZEV_SymbolListPage() : COlePropertyPage(111, 107) {}
+  CZEV_SymbolListPage() : COlePropertyPage(111, 107) { SetHelpInfo(moduleText(109), moduleText(108)); }
+
+  // Only the first object is read; a ticker that gives no symbol list is
+  // not one this page can edit.
+  HRESULT SetObjects(std::vector<IDispatch*> objects) override {
+    COlePropertyPage::SetObjects(std::move(objects));
+    return readControl() ? S_OK : E_NOINTERFACE;
+  }
 
   BOOL OnInitDialog() override {
     COlePropertyPage::OnInitDialog();
-    readControl();
     if (CWnd* frame = GetParent()) frame->SetWindowText(moduleText(128) + " Properties");
     for (const std::string& s : m_symbols) SendDlgItemMessage(kList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
     fillRows(kQuoteRows, m_quoteRows);
@@ -123,30 +130,39 @@ class CZEV_SymbolListPage : public COlePropertyPage {
     return nullptr;
   }
 
-  void readControl() {
+  // False when the first object is a ticker without a symbol list.
+  bool readControl() {
     m_symbols.clear();
-    if (GetObjects().empty() || !GetObjects().front()) return;
+    if (GetObjects().empty() || !GetObjects().front()) return true;
     void* p = nullptr;
-    if (FAILED(GetObjects().front()->QueryInterface(kTickerIid, &p)) || !p) return;
+    if (FAILED(GetObjects().front()->QueryInterface(kTickerIid, &p)) || !p) return true;
     auto* ticker = static_cast<IDispatch*>(p);
     COleDispatchDriver d(ticker, FALSE);
-    BSTR list = nullptr;
-    if (SUCCEEDED(d.GetProperty(kDispSymbolList, VT_BSTR, &list)) && list) {
-      const char* bytes = reinterpret_cast<const char*>(list);
-      const size_t n = SysStringByteLen(list);
-      size_t at = 0;
-      while (at < n && bytes[at]) {
-        const size_t len = strnlen(bytes + at, n - at);
-        m_symbols.emplace_back(bytes + at, len);
-        at += len + 1;
-      }
+    // Even an empty list holds its closing zero byte; no bytes at all (or
+    // a null string, which the call hands on as an empty one) is no list.
+    VARIANT list;
+    VariantInit(&list);
+    if (FAILED(d.GetProperty(kDispSymbolList, VT_VARIANT, &list)) || list.vt != VT_BSTR || !list.bstrVal ||
+        SysStringByteLen(list.bstrVal) == 0) {
+      VariantClear(&list);
+      ticker->Release();
+      return false;
     }
-    SysFreeString(list);
+    const char* bytes = reinterpret_cast<const char*>(list.bstrVal);
+    const size_t n = SysStringByteLen(list.bstrVal);
+    size_t at = 0;
+    while (at < n && bytes[at]) {
+      const size_t len = strnlen(bytes + at, n - at);
+      m_symbols.emplace_back(bytes + at, len);
+      at += len + 1;
+    }
+    VariantClear(&list);
     LONG v = 0;
     if (SUCCEEDED(d.GetProperty(kDispRowsSymbol, VT_I4, &v))) m_quoteRows = static_cast<int>(v);
     if (SUCCEEDED(d.GetProperty(kDispRowsNews, VT_I4, &v))) m_headlineRows = static_cast<int>(v);
     if (SUCCEEDED(d.GetProperty(kDispNewsHeadline, VT_I4, &v))) m_headlines = v != 0;
     ticker->Release();
+    return true;
   }
 
   void fillRows(int id, int selected) {

@@ -1277,8 +1277,11 @@ INT_PTR AfxOlePropertyFrame(CWnd* owner, LPCTSTR caption, const std::vector<IDis
       return -1;
     }
     if (module && page->GetModuleState()) AfxOleLockApp(page->GetModuleState());
-    page->SetObjects(objects);
     made.push_back({page, module, std::make_unique<PageSite>(page)});
+    if (FAILED(page->SetObjects(objects))) {
+      release();
+      return -1;
+    }
     page->SetPageSite(made.back().site.get());
   }
   if (made.empty()) return -1;

@@ -500,7 +500,12 @@ class COlePropertyPage : public CPropertyPage {
  public:
   COlePropertyPage(UINT templateId, UINT captionId);
   ~COlePropertyPage() override;
-  void SetObjects(std::vector<IDispatch*> objects) { m_objects = std::move(objects); }
+  // The objects the page edits. A page that cannot edit them answers an
+  // error (the frame is then not shown).
+  virtual HRESULT SetObjects(std::vector<IDispatch*> objects) {
+    m_objects = std::move(objects);
+    return S_OK;
+  }
   const std::vector<IDispatch*>& GetObjects() const { return m_objects; }
   BOOL OnApply() override;
 
@@ -508,6 +513,15 @@ class COlePropertyPage : public CPropertyPage {
   // value goes into the property of every object when the page applies.
   HRESULT GetObjectProperty(LPCTSTR name, VARTYPE vt, void* value);
   void NoteMember(LPCTSTR name, CString* text, int* check);
+
+  // What the page tells its frame about itself: a description and the
+  // help file that documents it.
+  void SetHelpInfo(LPCTSTR docString, LPCTSTR helpFile) {
+    m_docString = docString ? docString : "";
+    m_helpFile = helpFile ? helpFile : "";
+  }
+  const CString& GetDocString() const { return m_docString; }
+  const CString& GetHelpFile() const { return m_helpFile; }
 
   void SetModuleState(AFX_MODULE_STATE* state) { m_moduleState = state; }
   AFX_MODULE_STATE* GetModuleState() const { return m_moduleState; }
@@ -533,6 +547,7 @@ class COlePropertyPage : public CPropertyPage {
   };
   std::vector<Member> m_members;
   AFX_MODULE_STATE* m_moduleState = nullptr;
+  CString m_docString, m_helpFile;
 };
 void DDP_Text(CDataExchange* dx, int id, CString& member, LPCTSTR property);
 // A check box for a short property that is 0 or 1 (BorderStyle).
@@ -545,7 +560,7 @@ void DDP_CBIndex(CDataExchange* dx, int id, int& member, LPCTSTR property);
 // page runs in its module's state. The stock font page and the stock colour
 // page (CLSID_StockFontPage, CLSID_StockColorPage) are the platform's own;
 // every other class comes from its registered module. IDOK or IDCANCEL; -1
-// when a page could not be made.
+// when a page could not be made or refused the objects.
 INT_PTR AfxOlePropertyFrame(CWnd* owner, LPCTSTR caption, const std::vector<IDispatch*>& objects,
                             const std::vector<CLSID>& pages);
 // The same for objects as unknowns (each must answer IDispatch): S_OK once

@@ -769,6 +769,71 @@ TEST_F(Ticker, ImportTakesTheFilesWordsUpperCasedInOrderAndTheHeadlineRowsWithNe
   g_appDataServiceRights.Reset();
 }
 
+// A ticker whose symbol list comes back as `answer` says (a null list, or
+// a failed get); every other property reads 0.
+class ListlessTicker final : public IDispatch {
+ public:
+  explicit ListlessTicker(HRESULT answer) : m_answer(answer) {}
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!(iid == IID_IUnknown) && !(iid == IID_IDispatch) && !(iid == kTickerIid)) return E_NOINTERFACE;
+    *out = static_cast<IDispatch*>(this);
+    return S_OK;
+  }
+  uint32_t AddRef() override { return 2; }
+  uint32_t Release() override { return 1; }
+  HRESULT GetIDsOfNames(const char* const*, uint32_t, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  HRESULT Invoke(DISPID id, uint16_t, DISPPARAMS*, VARIANT* result, EXCEPINFO*, uint32_t*) override {
+    if (id == kDispSymbolList) {
+      if (FAILED(m_answer)) return m_answer;
+      if (result) {
+        result->vt = VT_BSTR;
+        result->bstrVal = nullptr;
+      }
+      return S_OK;
+    }
+    if (result) {
+      result->vt = VT_I4;
+      result->lVal = 0;
+    }
+    return S_OK;
+  }
+
+ private:
+  HRESULT m_answer;
+};
+
+TEST_F(Ticker, TheSymbolPageRefusesATickerThatGivesNoSymbolList) {
+  HMODULE module = nullptr;
+  COlePropertyPage* page = platform::ole::createObjectOfClassAs<COlePropertyPage>(kSymbolListPage, &module);
+  ASSERT_NE(page, nullptr);
+  // What the page tells its frame about itself.
+  EXPECT_EQ(std::string(page->GetDocString()), "Symbol List");
+  EXPECT_EQ(std::string(page->GetHelpFile()), "zevticker.hlp");
+  ListlessTicker nullList(S_OK), failedGet(DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(page->SetObjects({&nullList}), E_NOINTERFACE);
+  EXPECT_EQ(page->SetObjects({&failedGet}), E_NOINTERFACE);
+  CWnd wnd;
+  COleControl* t = make(wnd);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(page->SetObjects({t->GetIDispatch(FALSE)}), S_OK);
+  // Only the first object is read.
+  EXPECT_EQ(page->SetObjects({t->GetIDispatch(FALSE), &nullList}), S_OK);
+  delete page;
+  FreeLibrary(module);
+
+  // The frame over a listless ticker is not shown at all.
+  int shown = 0;
+  platform::ScopedModalResponder answer{[&](const platform::ModalRequest&) -> INT_PTR {
+    ++shown;
+    return IDCANCEL;
+  }};
+  EXPECT_EQ(AfxOlePropertyFrame(&host, "Ticker", {&nullList}, {kSymbolListPage}), -1);
+  EXPECT_EQ(shown, 0);
+  wnd.DestroyWindow();
+}
+
 }  // namespace
 
 namespace {

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <thread>
 
@@ -236,6 +238,64 @@ TEST_F(InternetModuleTest, StopDuringAStallEndsPromptly) {
   EXPECT_TRUE(hasStatus("ZEV Internet: stopped"));
   EXPECT_EQ(byIndex()[0].size(), 1u);
   EXPECT_EQ(byIndex().count(2), 0u);
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Headlines of a symbol into DDCNEWS.HDR, then the stories of their keys
+// into NEWSTORY.TMP, each behind its 0x01 mark, from a real data server.
+TEST_F(InternetModuleTest, HeadlinesAndTheirStoriesFromTheDataServer) {
+  const int port = 23000 + (getpid() + 7) % 20000;
+  zevtest::ServerProcess server(dir.path(), "zevdataserver",
+                                {"--port", std::to_string(port), "--seed", "3", "--time", "1765000000", "--http", "0"});
+  ASSERT_TRUE(server.ready()) << server.failure();
+  const std::string base = "http://127.0.0.1:" + server.value("http");
+  ASSERT_TRUE(run(base, "", {request(0, "IBM", 0x08)}));
+  EXPECT_EQ(host.finished, 1);
+  EXPECT_TRUE(host.lines.empty());
+  const std::string headlines = fileText(dir.file("DDCNEWS.HDR"));
+  ASSERT_FALSE(headlines.empty());
+  // "key TAB text" CR LF, the key a story number.
+  std::vector<std::string> keys;
+  for (size_t at = 0; at < headlines.size();) {
+    const size_t end = headlines.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = headlines.substr(at, end - at);
+    const size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << line;
+    ASSERT_GT(tab, 0u);
+    EXPECT_EQ(line.substr(0, tab).find_first_not_of("0123456789"), std::string::npos) << line;
+    EXPECT_GT(line.size(), tab + 1) << line;
+    keys.push_back(line.substr(0, tab));
+    at = end + 2;
+  }
+  ASSERT_GE(keys.size(), 1u);
+
+  // A story request (0x10) carries the key where a symbol goes; a key the
+  // server does not know gives a status line and the others go on.
+  host = Host();
+  std::vector<DownloadRequest> stories{request(1, keys.front(), 0x10), request(2, "NOKEY", 0x10)};
+  if (keys.size() > 1) stories.push_back(request(3, keys[1], 0x10));
+  ASSERT_TRUE(run(base, "", stories));
+  EXPECT_EQ(host.finished, 1);
+  EXPECT_TRUE(host.lines.empty());
+  EXPECT_TRUE(hasStatus("story NOKEY: the server answered 404"));
+  const std::string got = fileText(dir.file("NEWSTORY.TMP"));
+  std::vector<std::string> marked;
+  for (size_t at = got.find('\x01'); at != std::string::npos; at = got.find('\x01', at + 1)) {
+    const size_t eol = got.find("\r\n", at);
+    ASSERT_NE(eol, std::string::npos);
+    marked.push_back(got.substr(at + 1, eol - at - 1));
+  }
+  std::vector<std::string> wanted{keys.front()};
+  if (keys.size() > 1) wanted.push_back(keys[1]);
+  EXPECT_EQ(marked, wanted);
+  ASSERT_EQ(got.front(), '\x01');
+  for (const std::string& k : wanted)
+    EXPECT_NE(got.find("for article " + k + ". Prices and events in it are simulated."), std::string::npos) << k;
 }
 
 TEST_F(InternetModuleTest, OnlyHttpAndHttpsAddressesStart) {

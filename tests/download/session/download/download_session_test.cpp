@@ -416,6 +416,116 @@ TEST_F(DownloadSession, AnUnattendedStopMarksTheScheduleAndCloses) {
   EXPECT_EQ(dlg.runtimeBlock, static_cast<void*>(block.data()));
 }
 
+// An import that could not save a security is a failed update: reported,
+// and the session did not end normally.
+TEST_F(DownloadSession, AnAbortedImportIsAFailedUpdate) {
+  platform::ScopedClock scoped(clock);
+  session::ScopedDatabaseImportHook importer([](const session::ImportJob&) {
+    session::ImportOutcome o;
+    o.aborted = true;
+    return o;
+  });
+  std::filesystem::create_directories(tmp.file("www/eod"));
+  std::ofstream(tmp.file("www/eod/AAA")) << "20251103,10.0,11.0,9.0,10.5,1000\r\n";
+  zevtest::Httpd httpd(tmp.path(), tmp.file("www"), false);
+  ASSERT_TRUE(httpd.ready()) << httpd.failure();
+  makeList({"AAA"});
+  internetService(httpd.base());
+  auto req = requestsFor({"AAA"});
+  DownloadDlg dlg(nullptr, list.get(), req.data(), 1, nullptr, 0, "ZEV Internet", "Internet", DownloadDlg::UpdateSecurities);
+  EXPECT_TRUE(dlg.importAborted);
+  EXPECT_FALSE(dlg.endedNormally());
+  EXPECT_TRUE(anyStatus(app::idText(4191)));
+}
+
+// News headlines from the data server: the module's headline file and
+// GetNewsHeadline, counted in the report; no price import.
+TEST_F(DownloadSession, HeadlinesAreCountedWithoutAnImport) {
+  platform::ScopedClock scoped(clock);
+  int imports = 0;
+  session::ScopedDatabaseImportHook importer([&](const session::ImportJob& job) {
+    ++imports;
+    return secmaint::importDownloadFile(job);
+  });
+  zevtest::TempDir serverDir;
+  const int port = 27000 + getpid() % 20000;
+  zevtest::ServerProcess server(serverDir.path(), "zevdataserver",
+                                {"--port", std::to_string(port), "--seed", "5", "--time", "1765000000", "--http", "0"});
+  ASSERT_TRUE(server.ready()) << server.failure();
+  makeList({"MSFT"});
+  internetService("http://127.0.0.1:" + server.value("http"));
+  auto req = requestsFor({"MSFT"});
+  req[0]->collectFlags = 0x08;
+  DownloadDlg dlg(nullptr, list.get(), req.data(), 1, nullptr, 0, "ZEV Internet", "Internet", DownloadDlg::NewsHeadlines);
+  EXPECT_TRUE(dlg.endedNormally()) << ::testing::PrintToString(statusAtEnd);
+  EXPECT_EQ(imports, 0);
+  EXPECT_EQ(dlg.dataChanged, 1);
+  const auto headlines = linesOf(slurp(programDir + "/DDCNEWS.HDR"));
+  ASSERT_FALSE(headlines.empty());
+  for (const auto& h : headlines) EXPECT_NE(h.find("\tMSFT "), std::string::npos) << h;
+  EXPECT_TRUE(anyStatus(app::formatMessage(app::idText(5253), {app::fmt::arg(static_cast<int32_t>(headlines.size()))})))
+      << ::testing::PrintToString(statusAtEnd);
+}
+
+// The story path: the keys of a headline download asked for again as
+// story requests (0x10), each story behind its 0x01 mark in NEWSTORY.TMP,
+// counted, and nothing imported.
+TEST_F(DownloadSession, StoriesOfTheHeadlinesKeysAreFetchedAndCounted) {
+  platform::ScopedClock scoped(clock);
+  int imports = 0;
+  session::ScopedDatabaseImportHook importer([&](const session::ImportJob& job) {
+    ++imports;
+    return secmaint::importDownloadFile(job);
+  });
+  zevtest::TempDir serverDir;
+  const int port = 28000 + getpid() % 20000;
+  zevtest::ServerProcess server(serverDir.path(), "zevdataserver",
+                                {"--port", std::to_string(port), "--seed", "5", "--time", "1765000000", "--http", "0"});
+  ASSERT_TRUE(server.ready()) << server.failure();
+  makeList({"MSFT"});
+  internetService("http://127.0.0.1:" + server.value("http"));
+  auto req = requestsFor({"MSFT"});
+  req[0]->collectFlags = 0x08;
+  {
+    DownloadDlg headlines(nullptr, list.get(), req.data(), 1, nullptr, 0, "ZEV Internet", "Internet",
+                          DownloadDlg::NewsHeadlines);
+    ASSERT_TRUE(headlines.endedNormally()) << ::testing::PrintToString(statusAtEnd);
+  }
+  std::vector<std::string> keys;
+  for (const auto& h : linesOf(slurp(programDir + "/DDCNEWS.HDR"))) keys.push_back(h.substr(0, h.find('\t')));
+  ASSERT_GE(keys.size(), 2u);
+  keys.resize(2);
+
+  std::vector<DownloadRequest> stories;
+  for (const auto& k : keys) {
+    DownloadRequest r{};
+    r.index = static_cast<int16_t>(stories.size());
+    session::copyText(r.symbol, sizeof r.symbol, k);
+    r.typeLetter = 'S';
+    r.collectFlags = 0x10;
+    stories.push_back(r);
+  }
+  std::vector<DownloadRequest*> storyReq;
+  for (auto& r : stories) storyReq.push_back(&r);
+  statusAtEnd.clear();
+  DownloadDlg dlg(nullptr, list.get(), storyReq.data(), static_cast<int32_t>(storyReq.size()), nullptr, 0,
+                  "ZEV Internet", "Internet", DownloadDlg::NewsStories);
+  EXPECT_TRUE(dlg.endedNormally()) << ::testing::PrintToString(statusAtEnd);
+  EXPECT_EQ(imports, 0);
+  const std::string got = slurp(programDir + "/NEWSTORY.TMP");
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.front(), '\x01');
+  std::vector<std::string> marked;
+  for (size_t at = got.find('\x01'); at != std::string::npos; at = got.find('\x01', at + 1))
+    marked.push_back(got.substr(at + 1, got.find("\r\n", at) - at - 1));
+  EXPECT_EQ(marked, keys);
+  for (const auto& k : keys) EXPECT_NE(got.find("for article " + k + "."), std::string::npos) << k;
+  EXPECT_TRUE(anyStatus(app::formatMessage(app::idText(5255), {app::fmt::arg(int32_t(2))})))
+      << ::testing::PrintToString(statusAtEnd);
+  // The headlines of the first download are left as they were.
+  EXPECT_FALSE(slurp(programDir + "/DDCNEWS.HDR").empty());
+}
+
 TEST_F(DownloadSession, AnEmptyDownloadChangesNothing) {
   platform::ScopedClock scoped(clock);
   session::ScopedDatabaseImportHook importer(&secmaint::importDownloadFile);
@@ -556,6 +666,8 @@ TEST_F(LineSession, ADownloadEndToEndOverTheModem) {
   platform::ScopedClock scoped(clock);
   session::ScopedDatabaseImportHook importer(&secmaint::importDownloadFile);
   std::ofstream(programDir + "/macros/Line Vendor (Direct).zsc") << "sendstring \"LOGON\\r\"\nexit 0\n";
+  service->selectOption = 1;  // keeps "security.log"
+  std::ofstream(programDir + "/security.log") << "an earlier session\r\n";
   makeList({"AAA", "BBB"});
   auto req = requestsFor({"AAA", "BBB"});
   const int posA = list->indexOfSymbol("AAA", 0), posB = list->indexOfSymbol("BBB", 0);
@@ -595,6 +707,12 @@ TEST_F(LineSession, ADownloadEndToEndOverTheModem) {
   std::unique_ptr<Security> a(loader.newSecurityOfItem(list.get(), posA));
   EXPECT_EQ(a->volumeAt(a->recordCount - 1), 1234);
   EXPECT_EQ(slurp(programDir + "/download.log").find("hunter2"), std::string::npos);
+  // "security.log" went on after the earlier session, with the date and time first.
+  const auto sessionLog = linesOf(slurp(programDir + "/security.log"));
+  ASSERT_GE(sessionLog.size(), 2u);
+  EXPECT_EQ(sessionLog[0], "an earlier session");
+  EXPECT_TRUE(std::regex_match(sessionLog[1], std::regex(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d (AM|PM))"))) << sessionLog[1];
+  EXPECT_EQ(slurp(programDir + "/security.log").find("hunter2"), std::string::npos);
 }
 
 TEST_F(LineSession, ALostLineEndsTheSessionAndImportsWhatArrived) {
