@@ -1,11 +1,13 @@
 #include "newsctl/searchdialogs.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "newsctl/searchtopic.h"
 #include "platform/base/dirs.h"
 #include "platform/base/path.h"
+#include "platform/wincore/commdlg.h"
 #include "rt/dataservicerights.h"
 #include "rt/rtserver.h"
 
@@ -300,6 +302,14 @@ void CKeywordSearchDlg::OnOK() {
   EndDialog(IDOK);
 }
 
+void DDV_OneWord(CDataExchange* dx, const CString& text) {
+  if (!dx->m_bSaveAndValidate || text.Find(' ') < 0) return;
+  CString prompt;
+  prompt.LoadString(107);
+  AfxMessageBox(prompt, MB_ICONEXCLAMATION);
+  dx->Fail();
+}
+
 bool ClientLibraryName(const CString& typed, CString& stored) {
   CString text = typed;
   text.Trim();
@@ -343,6 +353,206 @@ void CSetDLLDlg::DoDataExchange(CDataExchange* dx) {
 void CSetDLLDlg::OnOK() {
   if (!UpdateData(TRUE)) return;
   CRegistry(kCompanyKey, HKEY_CURRENT_USER).SetString(kRealTimeSection, kRealTimeDllValue, m_strPath);
+  EndDialog(IDOK);
+}
+
+// ----- The symbol list ------------------------------------------------------------------
+
+namespace {
+enum : int {
+  kCtlListName = 214,
+  kCtlListSymbol = 234,
+  kCtlList = 5125,
+  kCtlAdd = 1000,
+  kCtlEdit = 208,
+  kCtlRemove = 210,
+  kCtlImport = 212,
+};
+constexpr UINT kDlgSymbolList = 203;
+constexpr UINT kIdsReplaceList = 109;
+constexpr UINT kIdsNeedSymbols = 110;
+constexpr UINT kIdsNeedListName = 111;
+}  // namespace
+
+CSymbolListDlg::CSymbolListDlg(CWnd* parent) : CDialog(kDlgSymbolList, parent) {}
+
+void CSymbolListDlg::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Text(dx, kCtlListName, m_strListName);
+  DDX_Text(dx, kCtlDays, m_nDays);
+  DDV_MinMaxInt(dx, m_nDays, 1, 365);
+  DDX_Text(dx, kCtlMaxHistory, m_nMaxHistory);
+  DDV_MinMaxInt(dx, m_nMaxHistory, 1, 1000);
+}
+
+BOOL CSymbolListDlg::OnInitDialog() {
+  if (m_nEnd == 0) m_nDays = m_nBegin;
+  CDialog::OnInitDialog();
+  m_sources = serverProperty(kPropNewsSources) != 0;
+  HWND combo = ::GetDlgItem(m_hWnd, kCtlSource);
+  if (m_sources && combo) {
+    const LRESULT any = ::SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("[Any news source]"));
+    ::SendMessage(combo, CB_SETITEMDATA, static_cast<WPARAM>(any), 0);
+    for (int id = 1; id <= 252; ++id) {
+      const CString name = serverSourceName(id);
+      if (name.IsEmpty()) continue;
+      const LRESULT at = ::SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.GetString()));
+      if (at >= 0) ::SendMessage(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), id);
+    }
+    const int count = static_cast<int>(::SendMessage(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i)
+      if (static_cast<int>(::SendMessage(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)) == m_nNewsSource)
+        ::SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+  } else {
+    showItem(this, kCtlSource, false);
+    showItem(this, kCtlSourceLabel, false);
+  }
+  const char* p = m_strSymbols.GetString();
+  while (*p) {
+    const char* blank = std::strchr(p, ' ');
+    const CString part(p, blank ? static_cast<int>(blank - p) : static_cast<int>(std::strlen(p)));
+    if (!part.IsEmpty()) AddSymbol(part);
+    if (!blank) break;
+    p = blank + 1;
+  }
+  UpdateButtons();
+  return TRUE;
+}
+
+void CSymbolListDlg::AddSymbol(const CString& symbol) {
+  HWND list = ::GetDlgItem(m_hWnd, kCtlList);
+  if (symbol.IsEmpty() || !list) return;
+  // LB_FINDSTRINGEXACT ignores case.
+  if (::SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(symbol.GetString())) !=
+      LB_ERR)
+    return;
+  ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(symbol.GetString()));
+}
+
+void CSymbolListDlg::UpdateButtons() {
+  HWND list = ::GetDlgItem(m_hWnd, kCtlList);
+  const int selected = list ? static_cast<int>(::SendMessage(list, LB_GETSELCOUNT, 0, 0)) : 0;
+  enableItem(this, kCtlEdit, false);
+  enableItem(this, kCtlRemove, selected >= 1);
+}
+
+bool CSymbolListDlg::ImportFile(const char* path) {
+  CStdioFile file;
+  if (!path || !file.Open(path, CFile::modeRead | CFile::typeText)) return false;
+  HWND list = ::GetDlgItem(m_hWnd, kCtlList);
+  if (list && ::SendMessage(list, LB_GETCOUNT, 0, 0) > 0) {
+    CString question;
+    question.LoadString(kIdsReplaceList);
+    const int answer = AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL) return true;
+    if (answer == IDYES) ::SendMessage(list, LB_RESETCONTENT, 0, 0);
+  }
+  SetRedraw(FALSE);
+  try {
+    CString line;
+    while (file.ReadString(line)) {
+      line.Trim();
+      line.MakeUpper();
+      if (!line.IsEmpty()) AddSymbol(line);
+    }
+  } catch (const CException&) {
+    // A read error ends the import; what was added stays.
+  }
+  SetRedraw(TRUE);
+  Invalidate();
+  UpdateButtons();
+  return true;
+}
+
+void CSymbolListDlg::Import() {
+  static const char kFilter[] = "Symbol List (*.txt)\0*.txt\0";
+  char file[MAX_PATH] = {};
+  OPENFILENAME ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = m_hWnd;
+  ofn.lpstrFilter = kFilter;
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrDefExt = "txt";
+  ofn.Flags = OFN_HIDEREADONLY;
+  if (!GetOpenFileName(&ofn)) return;
+  ImportFile(file);
+}
+
+BOOL CSymbolListDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const int id = LOWORD(wParam);
+  const int code = HIWORD(wParam);
+  if (id == kCtlList && code == LBN_SELCHANGE) {
+    UpdateButtons();
+    return TRUE;
+  }
+  if (code == BN_CLICKED) {
+    if (id == kCtlAdd) {
+      CString symbol;
+      GetDlgItemText(kCtlListSymbol, symbol);
+      symbol.Trim();
+      symbol.MakeUpper();
+      CDataExchange dx(this, TRUE);
+      try {
+        dx.PrepareEditCtrl(kCtlListSymbol);
+        DDV_OneWord(&dx, symbol);
+      } catch (const CUserException&) {
+        return TRUE;
+      }
+      if (symbol.IsEmpty()) {
+        ::MessageBeep(MB_ICONEXCLAMATION);
+      } else {
+        AddSymbol(symbol);
+        SetDlgItemText(kCtlListSymbol, "");
+      }
+      GotoDlgCtrl(GetDlgItem(kCtlListSymbol));
+      return TRUE;
+    }
+    if (id == kCtlRemove) {
+      HWND list = ::GetDlgItem(m_hWnd, kCtlList);
+      for (int i = static_cast<int>(::SendMessage(list, LB_GETCOUNT, 0, 0)) - 1; i >= 0; --i)
+        if (::SendMessage(list, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0)
+          ::SendMessage(list, LB_DELETESTRING, static_cast<WPARAM>(i), 0);
+      UpdateButtons();
+      return TRUE;
+    }
+    if (id == kCtlImport) {
+      Import();
+      return TRUE;
+    }
+  }
+  return CDialog::OnCommand(wParam, lParam);
+}
+
+void CSymbolListDlg::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  HWND list = ::GetDlgItem(m_hWnd, kCtlList);
+  const int count = static_cast<int>(::SendMessage(list, LB_GETCOUNT, 0, 0));
+  if (m_strListName.IsEmpty()) {
+    AfxMessageBox(moduleString(kIdsNeedListName), MB_ICONINFORMATION);
+    return;
+  }
+  if (count == 0) {
+    AfxMessageBox(moduleString(kIdsNeedSymbols), MB_ICONINFORMATION);
+    return;
+  }
+  m_strSymbols.Empty();
+  for (int i = 0; i < count; ++i) {
+    char buffer[256] = {};
+    if (::SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) >= static_cast<LRESULT>(sizeof(buffer))) continue;
+    ::SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buffer));
+    if (!m_strSymbols.IsEmpty()) m_strSymbols += ' ';
+    m_strSymbols += buffer;
+  }
+  m_nBegin = m_nDays;
+  m_nEnd = 0;
+  m_nNewsSource = 0;
+  if (m_sources) {
+    HWND combo = ::GetDlgItem(m_hWnd, kCtlSource);
+    const LRESULT at = ::SendMessage(combo, CB_GETCURSEL, 0, 0);
+    if (at >= 0) m_nNewsSource = static_cast<BYTE>(::SendMessage(combo, CB_GETITEMDATA, static_cast<WPARAM>(at), 0));
+  }
   EndDialog(IDOK);
 }
 

@@ -80,6 +80,11 @@ constexpr UINT kDlgSetDll = 138;
 constexpr int kCtlDllPath = 1011;
 constexpr UINT kIdsDllOutsideProgram = 114;
 
+// Saving: a text with a blank shows the module's text 107 with an
+// exclamation icon and fails the exchange, the focus on the field.
+// Loading, or no blank: nothing.
+void DDV_OneWord(CDataExchange* dx, const CString& text);
+
 // The name to store for what the user typed: the file name when it is one
 // or lies in the program directory; false for a path that leads elsewhere.
 bool ClientLibraryName(const CString& typed, CString& stored);
@@ -92,6 +97,42 @@ class CSetDLLDlg : public CDialog {
  protected:
   void DoDataExchange(CDataExchange* dx) override;
   void OnOK() override;
+};
+
+// Dialog 203: a list of symbols, typed or imported from a ".txt" file (one
+// symbol a line, any case, blank lines skipped), kept as one text with
+// single blanks. Editing one entry needs the symbol dialog, which is not
+// there yet: its button stays disabled.
+class CSymbolListDlg : public CDialog {
+ public:
+  explicit CSymbolListDlg(CWnd* parent = nullptr);
+
+  CString m_strListName;
+  CString m_strSymbol;
+  CString m_strSymbols;
+  int m_nPeriodChoice = 0;
+  int m_nDays = 10;
+  int m_nMaxHistory = 100;
+  int32_t m_nBegin = 10;
+  int32_t m_nEnd = 0;
+  BYTE m_nNewsSource = 0;
+
+  // Adds the lines of a text file (trimmed, upper-cased, blank ones
+  // skipped, none twice ignoring case); false when it does not open.
+  bool ImportFile(const char* path);
+
+ protected:
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* dx) override;
+  void OnOK() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void AddSymbol(const CString& symbol);
+  void UpdateButtons();
+  void Import();
+
+  BOOL m_sources = FALSE;
 };
 
 }  // namespace newsctl

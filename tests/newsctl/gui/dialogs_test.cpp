@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "newsctl/searchtopic.h"
 #include "platform/base/dirs.h"
 #include "platform/win32/modal.h"
+#include "platform/wincore/commdlg.h"
 #include "platform/wincore/dialog.h"
 #include "support/test_env.h"
 
@@ -231,6 +233,70 @@ TEST_F(KeywordSearch, TheNameFollowsTheKeywordUntilTheUserTypesOne) {
   EXPECT_EQ(messages[0], "You must enter a keyword to create a news item.");
   EXPECT_STREQ(dlg.m_strName, "My rates");
   EXPECT_STREQ(dlg.m_strSearchText, "bonds");
+}
+
+class SymbolList : public KeywordSearch {
+ protected:
+  std::string writeList(const std::string& text) {
+    const std::string path = tmp.file("symbols.txt");
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    return path;
+  }
+  // Runs the list dialog: fills it from symbols, imports path answering the
+  // question with answer, and ends with OK.
+  std::vector<std::string> importInto(const char* symbols, const std::string& path, INT_PTR answer,
+                                      CSymbolListDlg& dlg) {
+    dlg.m_strListName = "Mine";
+    dlg.m_strSymbols = symbols;
+    std::vector<std::string> listed;
+    platform::ScopedModalResponder responder([&](const ModalRequest& r) -> INT_PTR {
+      if (r.kind == ModalKind::MessageBox) {
+        messages.push_back(r.text);
+        return answer;
+      }
+      if (!DialogSession::isSession(r.object)) return IDCANCEL;
+      auto& s = *static_cast<DialogSession*>(r.object);
+      if (r.kind == ModalKind::FileChooser) {
+        s.setText(edt1, path);
+        s.click(IDOK);
+        return s.answer();
+      }
+      EXPECT_EQ(s.caption(), "News Symbol List Search");
+      s.click(212);
+      listed = s.items(5125);
+      s.click(IDOK);
+      return s.answer();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    return listed;
+  }
+};
+
+TEST_F(SymbolList, ImportTrimsUpperCasesAndSkipsBlankLines) {
+  serve(true, false);
+  const std::string path = writeList("ibm\n\n   IBM  \nmsft\r\n\t\n");
+  CSymbolListDlg dlg;
+  EXPECT_EQ(importInto("", path, IDYES, dlg), (std::vector<std::string>{"IBM", "MSFT"}));
+  EXPECT_TRUE(messages.empty()) << "an empty list asks nothing";
+  EXPECT_STREQ(dlg.m_strSymbols, "IBM MSFT");
+}
+
+TEST_F(SymbolList, TheReplaceQuestionDecides) {
+  serve(true, false);
+  const std::string path = writeList("msft\naapl\n");
+  struct Case {
+    INT_PTR answer;
+    std::vector<std::string> listed;
+  };
+  for (const Case& c : {Case{IDYES, {"AAPL", "MSFT"}}, Case{IDNO, {"AAPL", "DELL", "MSFT"}}, Case{IDCANCEL, {"DELL"}}}) {
+    messages.clear();
+    CSymbolListDlg dlg;
+    EXPECT_EQ(importInto("DELL", path, c.answer, dlg), c.listed) << c.answer;
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("replace them with the ones that are being imported"), std::string::npos);
+  }
 }
 
 }  // namespace
