@@ -1,12 +1,314 @@
 #include "newsctl/searchdialogs.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "newsctl/searchtopic.h"
 #include "platform/base/dirs.h"
 #include "platform/base/path.h"
+#include "platform/wincore/commdlg.h"
+#include "rt/dataservicerights.h"
+#include "rt/rtserver.h"
 
 namespace newsctl {
+
+namespace {
+
+enum : int {
+  kCtlSearchText = 5126,
+  kCtlCase = 218,
+  kCtlDays = 230,
+  kCtlMaxHistory = 231,
+  kCtlFromDate = 222,
+  kCtlFromButton = 223,
+  kCtlToDate = 224,
+  kCtlToButton = 225,
+  kCtlDaysMode = 220,
+  kCtlRangeMode = 221,
+  kCtlDatesGroup = 232,
+  kCtlDatesStatic = 239,
+  kCtlLatest = 241,
+  kCtlSearchFor = 1007,
+  kCtlName = 249,
+  kCtlWholeWords = 250,
+  kCtlHint = 251,
+  kCtlSource = 235,
+  kCtlSourceLabel = 236,
+  kCtlDaysLabel = 237,
+  kCtlFromLabel = 226,
+  kCtlToLabel = 227,
+};
+constexpr UINT kDlgKeywordSearch = 141;
+constexpr UINT kIdsNeedKeyword = 112;
+constexpr UINT kIdsLatestHeadlines = 102;
+constexpr const char* kLatestHeadlines = "Latest Headlines";
+
+void showItem(CWnd* dlg, int id, bool show) {
+  if (HWND h = ::GetDlgItem(dlg->m_hWnd, id)) ::ShowWindow(h, show ? SW_SHOW : SW_HIDE);
+}
+void enableItem(CWnd* dlg, int id, bool on) {
+  if (HWND h = ::GetDlgItem(dlg->m_hWnd, id)) ::EnableWindow(h, on);
+}
+RECT itemRect(CWnd* dlg, int id) {
+  RECT r{0, 0, 0, 0};
+  if (HWND h = ::GetDlgItem(dlg->m_hWnd, id)) {
+    ::GetWindowRect(h, &r);
+    ::ScreenToClient(dlg->m_hWnd, reinterpret_cast<POINT*>(&r.left));
+    ::ScreenToClient(dlg->m_hWnd, reinterpret_cast<POINT*>(&r.right));
+  }
+  return r;
+}
+void moveItemBy(CWnd* dlg, int id, int dy) {
+  if (HWND h = ::GetDlgItem(dlg->m_hWnd, id)) {
+    const RECT r = itemRect(dlg, id);
+    ::SetWindowPos(h, nullptr, r.left, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  }
+}
+void shrinkDialogTo(CWnd* dlg, int clientBottom) {
+  RECT window{}, client{};
+  ::GetWindowRect(dlg->m_hWnd, &window);
+  ::GetClientRect(dlg->m_hWnd, &client);
+  const int cut = client.bottom - clientBottom;
+  if (cut <= 0) return;
+  ::SetWindowPos(dlg->m_hWnd, nullptr, 0, 0, window.right - window.left, window.bottom - window.top - cut,
+                 SWP_NOMOVE | SWP_NOZORDER);
+}
+
+CString moduleString(UINT id) {
+  CString s;
+  s.LoadString(id);
+  return s;
+}
+
+}  // namespace
+
+SearchServer& searchServer() {
+  static SearchServer server;
+  return server;
+}
+
+void resetSearchServer() { searchServer() = SearchServer{}; }
+
+static int32_t serverProperty(int32_t id) {
+  const SearchServer& s = searchServer();
+  return s.property ? s.property(id) : RTServer::GetProperty(id, 0);
+}
+
+static CString serverSourceName(int id) {
+  const SearchServer& s = searchServer();
+  if (s.sourceName) return s.sourceName(id);
+  char buffer[255] = {};
+  RTServer::GetNewsSource(id, 0, buffer, sizeof(buffer));
+  buffer[sizeof(buffer) - 1] = 0;
+  return CString(buffer);
+}
+
+void RangePeriod(const CTime& from, const CTime& to, int32_t& begin, int32_t& end) {
+  const CTime first(from.GetYear(), from.GetMonth(), from.GetDay(), 0, 0, 0, -1);
+  const CTime last(to.GetYear(), to.GetMonth(), to.GetDay(), 23, 59, 0, -1);
+  begin = static_cast<int32_t>(first.GetTime());
+  end = static_cast<int32_t>(last.GetTime());
+}
+
+// ----- The keyword search ----------------------------------------------------------
+
+CKeywordSearchDlg::CKeywordSearchDlg(CWnd* parent) : CDialog(kDlgKeywordSearch, parent) {}
+
+void CKeywordSearchDlg::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Text(dx, kCtlSearchText, m_strSearchText);
+  DDX_Check(dx, kCtlCase, m_bCaseSensitive);
+  DDX_Text(dx, kCtlToDate, m_strToDate);
+  DDX_Text(dx, kCtlFromDate, m_strFromDate);
+  DDX_Radio(dx, kCtlDaysMode, m_nPeriodChoice);
+  DDX_Text(dx, kCtlDays, m_nDays);
+  DDV_MinMaxInt(dx, m_nDays, 1, 365);
+  DDX_Text(dx, kCtlMaxHistory, m_nMaxHistory);
+  DDV_MinMaxInt(dx, m_nMaxHistory, 1, 1000);
+  DDX_Radio(dx, kCtlLatest, m_nHeadlineChoice);
+  DDX_Text(dx, kCtlName, m_strName);
+  DDX_Check(dx, kCtlWholeWords, m_bWholeWordsOnly);
+  DDX_Text(dx, kCtlHint, m_strHint);
+}
+
+BOOL CKeywordSearchDlg::OnInitDialog() {
+  if (m_nEnd == 0) {
+    m_nPeriodChoice = 0;
+    m_nDays = m_nBegin;
+  } else {
+    m_nPeriodChoice = 1;
+  }
+  m_strHint = moduleString(g_appDataServiceRights.GetEntitlementLimit(static_cast<ServiceLimit>(14)) ? 7 : 6);
+  m_updating = true;
+  CDialog::OnInitDialog();
+  m_from.SubclassDlgItem(kCtlFromDate, this);
+  m_to.SubclassDlgItem(kCtlToDate, this);
+  const CTime now = CTime::GetCurrentTime();
+  m_from.SetDate(m_nEnd != 0 ? CTime(m_nBegin) : now);
+  m_to.SetDate(m_nEnd != 0 ? CTime(m_nEnd) : now);
+  m_dateRanges = serverProperty(kPropDateRanges) != 0;
+  m_sources = serverProperty(kPropNewsSources) != 0;
+  if (m_sources) {
+    HWND combo = ::GetDlgItem(m_hWnd, kCtlSource);
+    ::SendMessage(combo, CB_RESETCONTENT, 0, 0);
+    const LRESULT any = ::SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("[Any news source]"));
+    ::SendMessage(combo, CB_SETITEMDATA, static_cast<WPARAM>(any), 0);
+    for (int id = 1; id <= 252; ++id) {
+      // Only the sources that have a name: an empty entry helps nobody.
+      const CString name = serverSourceName(id);
+      if (name.IsEmpty()) continue;
+      const LRESULT at = ::SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.GetString()));
+      if (at >= 0) ::SendMessage(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), id);
+    }
+    const int count = static_cast<int>(::SendMessage(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i)
+      if (static_cast<int>(::SendMessage(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)) == m_nNewsSource)
+        ::SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+  }
+  Layout();
+  if (m_dateRanges) ShowPeriodControls();
+  if (m_strSearchText == "*") {
+    EnterLatestHeadlines();
+    m_nHeadlineChoice = 0;
+  }
+  // The two ids are far apart: a range of ids would reach the check boxes.
+  CheckDlgButton(kCtlLatest, m_nHeadlineChoice == 0 ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(kCtlSearchFor, m_nHeadlineChoice == 0 ? BST_UNCHECKED : BST_CHECKED);
+  m_lastText = m_strSearchText;
+  m_lastName = m_strName;
+  m_updating = false;
+  if (m_nHeadlineChoice == 1) {
+    GotoDlgCtrl(GetDlgItem(kCtlSearchText));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CKeywordSearchDlg::Layout() {
+  if (m_dateRanges && m_sources) return;
+  const RECT group = itemRect(this, kCtlDatesGroup);
+  const RECT source = itemRect(this, kCtlSource);
+  const RECT label = itemRect(this, kCtlSourceLabel);
+  if (!m_dateRanges) {
+    for (int id : {kCtlDatesGroup, kCtlDaysMode, kCtlRangeMode, kCtlDays, kCtlDaysLabel, kCtlFromDate, kCtlFromButton,
+                   kCtlFromLabel, kCtlToDate, kCtlToButton, kCtlToLabel, kCtlDatesStatic})
+      showItem(this, id, false);
+  }
+  if (!m_sources) {
+    enableItem(this, kCtlSource, false);
+    showItem(this, kCtlSource, false);
+    showItem(this, kCtlSourceLabel, false);
+    shrinkDialogTo(this, m_dateRanges ? std::max(source.bottom, label.bottom) + 7 : group.top);
+    return;
+  }
+  // Dates gone, sources kept: the source row takes the group's place.
+  const int dy = group.top - std::min(source.top, label.top);
+  moveItemBy(this, kCtlSource, dy);
+  moveItemBy(this, kCtlSourceLabel, dy);
+  for (int id : {IDOK, IDCANCEL}) moveItemBy(this, id, dy);
+  RECT client{};
+  ::GetClientRect(m_hWnd, &client);
+  shrinkDialogTo(this, client.bottom + dy);
+}
+
+void CKeywordSearchDlg::ShowPeriodControls() {
+  const bool days = IsDlgButtonChecked(kCtlDaysMode) != 0 || (m_nPeriodChoice == 0 && !IsDlgButtonChecked(kCtlRangeMode));
+  for (int id : {kCtlDays, kCtlDaysLabel}) showItem(this, id, days);
+  for (int id : {kCtlFromDate, kCtlFromButton, kCtlFromLabel, kCtlToDate, kCtlToButton, kCtlToLabel})
+    showItem(this, id, !days);
+}
+
+void CKeywordSearchDlg::EnterLatestHeadlines() {
+  m_updating = true;
+  SetDlgItemText(kCtlSearchText, "*");
+  SetDlgItemText(kCtlName, moduleString(kIdsLatestHeadlines));
+  m_updating = false;
+  m_lastText = "*";
+  m_lastName = moduleString(kIdsLatestHeadlines);
+  for (int id : {kCtlSearchText, kCtlCase, kCtlWholeWords}) enableItem(this, id, false);
+}
+
+void CKeywordSearchDlg::SearchTextChanged() {
+  CString text, name;
+  GetDlgItemText(kCtlSearchText, text);
+  GetDlgItemText(kCtlName, name);
+  CString next = name;
+  if (text == "*")
+    next = kLatestHeadlines;
+  else if (name.IsEmpty() || m_lastName == m_lastText || m_lastName == kLatestHeadlines)
+    next = text;
+  m_lastText = text;
+  m_lastName = next;
+  if (next != name) {
+    m_updating = true;
+    SetDlgItemText(kCtlName, next);
+    m_updating = false;
+  }
+}
+
+BOOL CKeywordSearchDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const int id = LOWORD(wParam);
+  const int code = HIWORD(wParam);
+  if (code == EN_CHANGE && !m_updating) {
+    if (id == kCtlSearchText) {
+      SearchTextChanged();
+      return TRUE;
+    }
+    if (id == kCtlName) {
+      GetDlgItemText(kCtlName, m_lastName);
+      return TRUE;
+    }
+  }
+  if (code == BN_CLICKED) {
+    if (id == kCtlLatest) {
+      EnterLatestHeadlines();
+      return TRUE;
+    }
+    if (id == kCtlSearchFor) {
+      for (int item : {kCtlSearchText, kCtlCase, kCtlWholeWords}) enableItem(this, item, true);
+      GotoDlgCtrl(GetDlgItem(kCtlSearchText));
+      return TRUE;
+    }
+    if ((id == kCtlDaysMode || id == kCtlRangeMode) && m_dateRanges) {
+      ShowPeriodControls();
+      return TRUE;
+    }
+  }
+  return CDialog::OnCommand(wParam, lParam);
+}
+
+void CKeywordSearchDlg::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  if (m_strSearchText.IsEmpty()) {
+    AfxMessageBox(moduleString(kIdsNeedKeyword), MB_ICONEXCLAMATION);
+    return;
+  }
+  if (!m_dateRanges) {
+    m_nBegin = 1;
+    m_nEnd = 0;
+  } else if (m_nPeriodChoice == 0) {
+    m_nBegin = m_nDays;
+    m_nEnd = 0;
+  } else {
+    RangePeriod(m_from.GetDate(), m_to.GetDate(), m_nBegin, m_nEnd);
+  }
+  m_nNewsSource = 0;
+  if (m_sources) {
+    HWND combo = ::GetDlgItem(m_hWnd, kCtlSource);
+    const LRESULT at = ::SendMessage(combo, CB_GETCURSEL, 0, 0);
+    if (at >= 0) m_nNewsSource = static_cast<BYTE>(::SendMessage(combo, CB_GETITEMDATA, static_cast<WPARAM>(at), 0));
+  }
+  EndDialog(IDOK);
+}
+
+void DDV_OneWord(CDataExchange* dx, const CString& text) {
+  if (!dx->m_bSaveAndValidate || text.Find(' ') < 0) return;
+  CString prompt;
+  prompt.LoadString(107);
+  AfxMessageBox(prompt, MB_ICONEXCLAMATION);
+  dx->Fail();
+}
 
 bool ClientLibraryName(const CString& typed, CString& stored) {
   CString text = typed;
@@ -51,6 +353,206 @@ void CSetDLLDlg::DoDataExchange(CDataExchange* dx) {
 void CSetDLLDlg::OnOK() {
   if (!UpdateData(TRUE)) return;
   CRegistry(kCompanyKey, HKEY_CURRENT_USER).SetString(kRealTimeSection, kRealTimeDllValue, m_strPath);
+  EndDialog(IDOK);
+}
+
+// ----- The symbol list ------------------------------------------------------------------
+
+namespace {
+enum : int {
+  kCtlListName = 214,
+  kCtlListSymbol = 234,
+  kCtlList = 5125,
+  kCtlAdd = 1000,
+  kCtlEdit = 208,
+  kCtlRemove = 210,
+  kCtlImport = 212,
+};
+constexpr UINT kDlgSymbolList = 203;
+constexpr UINT kIdsReplaceList = 109;
+constexpr UINT kIdsNeedSymbols = 110;
+constexpr UINT kIdsNeedListName = 111;
+}  // namespace
+
+CSymbolListDlg::CSymbolListDlg(CWnd* parent) : CDialog(kDlgSymbolList, parent) {}
+
+void CSymbolListDlg::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Text(dx, kCtlListName, m_strListName);
+  DDX_Text(dx, kCtlDays, m_nDays);
+  DDV_MinMaxInt(dx, m_nDays, 1, 365);
+  DDX_Text(dx, kCtlMaxHistory, m_nMaxHistory);
+  DDV_MinMaxInt(dx, m_nMaxHistory, 1, 1000);
+}
+
+BOOL CSymbolListDlg::OnInitDialog() {
+  if (m_nEnd == 0) m_nDays = m_nBegin;
+  CDialog::OnInitDialog();
+  m_sources = serverProperty(kPropNewsSources) != 0;
+  HWND combo = ::GetDlgItem(m_hWnd, kCtlSource);
+  if (m_sources && combo) {
+    const LRESULT any = ::SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("[Any news source]"));
+    ::SendMessage(combo, CB_SETITEMDATA, static_cast<WPARAM>(any), 0);
+    for (int id = 1; id <= 252; ++id) {
+      const CString name = serverSourceName(id);
+      if (name.IsEmpty()) continue;
+      const LRESULT at = ::SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.GetString()));
+      if (at >= 0) ::SendMessage(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), id);
+    }
+    const int count = static_cast<int>(::SendMessage(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i)
+      if (static_cast<int>(::SendMessage(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)) == m_nNewsSource)
+        ::SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+  } else {
+    showItem(this, kCtlSource, false);
+    showItem(this, kCtlSourceLabel, false);
+  }
+  const char* p = m_strSymbols.GetString();
+  while (*p) {
+    const char* blank = std::strchr(p, ' ');
+    const CString part(p, blank ? static_cast<int>(blank - p) : static_cast<int>(std::strlen(p)));
+    if (!part.IsEmpty()) AddSymbol(part);
+    if (!blank) break;
+    p = blank + 1;
+  }
+  UpdateButtons();
+  return TRUE;
+}
+
+void CSymbolListDlg::AddSymbol(const CString& symbol) {
+  HWND list = ::GetDlgItem(m_hWnd, kCtlList);
+  if (symbol.IsEmpty() || !list) return;
+  // LB_FINDSTRINGEXACT ignores case.
+  if (::SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(symbol.GetString())) !=
+      LB_ERR)
+    return;
+  ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(symbol.GetString()));
+}
+
+void CSymbolListDlg::UpdateButtons() {
+  HWND list = ::GetDlgItem(m_hWnd, kCtlList);
+  const int selected = list ? static_cast<int>(::SendMessage(list, LB_GETSELCOUNT, 0, 0)) : 0;
+  enableItem(this, kCtlEdit, false);
+  enableItem(this, kCtlRemove, selected >= 1);
+}
+
+bool CSymbolListDlg::ImportFile(const char* path) {
+  CStdioFile file;
+  if (!path || !file.Open(path, CFile::modeRead | CFile::typeText)) return false;
+  HWND list = ::GetDlgItem(m_hWnd, kCtlList);
+  if (list && ::SendMessage(list, LB_GETCOUNT, 0, 0) > 0) {
+    CString question;
+    question.LoadString(kIdsReplaceList);
+    const int answer = AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL) return true;
+    if (answer == IDYES) ::SendMessage(list, LB_RESETCONTENT, 0, 0);
+  }
+  SetRedraw(FALSE);
+  try {
+    CString line;
+    while (file.ReadString(line)) {
+      line.Trim();
+      line.MakeUpper();
+      if (!line.IsEmpty()) AddSymbol(line);
+    }
+  } catch (const CException&) {
+    // A read error ends the import; what was added stays.
+  }
+  SetRedraw(TRUE);
+  Invalidate();
+  UpdateButtons();
+  return true;
+}
+
+void CSymbolListDlg::Import() {
+  static const char kFilter[] = "Symbol List (*.txt)\0*.txt\0";
+  char file[MAX_PATH] = {};
+  OPENFILENAME ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = m_hWnd;
+  ofn.lpstrFilter = kFilter;
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrDefExt = "txt";
+  ofn.Flags = OFN_HIDEREADONLY;
+  if (!GetOpenFileName(&ofn)) return;
+  ImportFile(file);
+}
+
+BOOL CSymbolListDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const int id = LOWORD(wParam);
+  const int code = HIWORD(wParam);
+  if (id == kCtlList && code == LBN_SELCHANGE) {
+    UpdateButtons();
+    return TRUE;
+  }
+  if (code == BN_CLICKED) {
+    if (id == kCtlAdd) {
+      CString symbol;
+      GetDlgItemText(kCtlListSymbol, symbol);
+      symbol.Trim();
+      symbol.MakeUpper();
+      CDataExchange dx(this, TRUE);
+      try {
+        dx.PrepareEditCtrl(kCtlListSymbol);
+        DDV_OneWord(&dx, symbol);
+      } catch (const CUserException&) {
+        return TRUE;
+      }
+      if (symbol.IsEmpty()) {
+        ::MessageBeep(MB_ICONEXCLAMATION);
+      } else {
+        AddSymbol(symbol);
+        SetDlgItemText(kCtlListSymbol, "");
+      }
+      GotoDlgCtrl(GetDlgItem(kCtlListSymbol));
+      return TRUE;
+    }
+    if (id == kCtlRemove) {
+      HWND list = ::GetDlgItem(m_hWnd, kCtlList);
+      for (int i = static_cast<int>(::SendMessage(list, LB_GETCOUNT, 0, 0)) - 1; i >= 0; --i)
+        if (::SendMessage(list, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0)
+          ::SendMessage(list, LB_DELETESTRING, static_cast<WPARAM>(i), 0);
+      UpdateButtons();
+      return TRUE;
+    }
+    if (id == kCtlImport) {
+      Import();
+      return TRUE;
+    }
+  }
+  return CDialog::OnCommand(wParam, lParam);
+}
+
+void CSymbolListDlg::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  HWND list = ::GetDlgItem(m_hWnd, kCtlList);
+  const int count = static_cast<int>(::SendMessage(list, LB_GETCOUNT, 0, 0));
+  if (m_strListName.IsEmpty()) {
+    AfxMessageBox(moduleString(kIdsNeedListName), MB_ICONINFORMATION);
+    return;
+  }
+  if (count == 0) {
+    AfxMessageBox(moduleString(kIdsNeedSymbols), MB_ICONINFORMATION);
+    return;
+  }
+  m_strSymbols.Empty();
+  for (int i = 0; i < count; ++i) {
+    char buffer[256] = {};
+    if (::SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) >= static_cast<LRESULT>(sizeof(buffer))) continue;
+    ::SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buffer));
+    if (!m_strSymbols.IsEmpty()) m_strSymbols += ' ';
+    m_strSymbols += buffer;
+  }
+  m_nBegin = m_nDays;
+  m_nEnd = 0;
+  m_nNewsSource = 0;
+  if (m_sources) {
+    HWND combo = ::GetDlgItem(m_hWnd, kCtlSource);
+    const LRESULT at = ::SendMessage(combo, CB_GETCURSEL, 0, 0);
+    if (at >= 0) m_nNewsSource = static_cast<BYTE>(::SendMessage(combo, CB_GETITEMDATA, static_cast<WPARAM>(at), 0));
+  }
   EndDialog(IDOK);
 }
 

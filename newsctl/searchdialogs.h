@@ -7,13 +7,83 @@
 // name, or a path whose folder is the program directory (stored as the file
 // name); a path that leads elsewhere is refused with a message and the
 // dialog stays open.
+#include <functional>
+
 #include "platform/mfcwin/afxwin.h"
+#include "shell/windows/calendar_ctl.h"
 
 namespace newsctl {
+
+// What the search dialogs ask of the data server: properties 10 (date
+// ranges) and 12 (news sources), and a source's name. The run time's by
+// default; tests give their own.
+struct SearchServer {
+  std::function<int32_t(int32_t id)> property;
+  std::function<CString(int id)> sourceName;
+};
+SearchServer& searchServer();
+void resetSearchServer();
+
+constexpr int kPropDateRanges = 10;
+constexpr int kPropNewsSources = 12;
+
+// The period of a topic (end 0: begin is a number of days back) from a
+// date range: local midnight of the first day, 23:59:00 of the last.
+void RangePeriod(const CTime& from, const CTime& to, int32_t& begin, int32_t& end);
+
+// Dialog 141: a keyword search. The caller sets the members, runs it and
+// reads them on OK. The name follows the keyword until the user types one.
+// The source list offers "[Any news source]" and the sources that have a
+// name (with property 12); without property 10 the search is today's only
+// (begin 1, end 0).
+class CKeywordSearchDlg : public CDialog {
+ public:
+  explicit CKeywordSearchDlg(CWnd* parent = nullptr);
+
+  CString m_strSearchText;
+  BOOL m_bCaseSensitive = FALSE;
+  CString m_strToDate;
+  CString m_strFromDate;
+  int m_nPeriodChoice = 0;
+  int m_nDays = 10;
+  int m_nMaxHistory = 100;
+  int m_nHeadlineChoice = 1;
+  CString m_strName;
+  BOOL m_bWholeWordsOnly = TRUE;
+  CString m_strHint;
+  int32_t m_nBegin = 10;
+  int32_t m_nEnd = 0;
+  BYTE m_nNewsSource = 0;
+
+ protected:
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* dx) override;
+  void OnOK() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void ShowPeriodControls();
+  void EnterLatestHeadlines();
+  void SearchTextChanged();
+  void Layout();
+
+  BOOL m_dateRanges = FALSE;
+  BOOL m_sources = FALSE;
+  CDateEdit m_from;
+  CDateEdit m_to;
+  CString m_lastText;
+  CString m_lastName;
+  bool m_updating = false;
+};
 
 constexpr UINT kDlgSetDll = 138;
 constexpr int kCtlDllPath = 1011;
 constexpr UINT kIdsDllOutsideProgram = 114;
+
+// Saving: a text with a blank shows the module's text 107 with an
+// exclamation icon and fails the exchange, the focus on the field.
+// Loading, or no blank: nothing.
+void DDV_OneWord(CDataExchange* dx, const CString& text);
 
 // The name to store for what the user typed: the file name when it is one
 // or lies in the program directory; false for a path that leads elsewhere.
@@ -27,6 +97,42 @@ class CSetDLLDlg : public CDialog {
  protected:
   void DoDataExchange(CDataExchange* dx) override;
   void OnOK() override;
+};
+
+// Dialog 203: a list of symbols, typed or imported from a ".txt" file (one
+// symbol a line, any case, blank lines skipped), kept as one text with
+// single blanks. Editing one entry needs the symbol dialog, which is not
+// there yet: its button stays disabled.
+class CSymbolListDlg : public CDialog {
+ public:
+  explicit CSymbolListDlg(CWnd* parent = nullptr);
+
+  CString m_strListName;
+  CString m_strSymbol;
+  CString m_strSymbols;
+  int m_nPeriodChoice = 0;
+  int m_nDays = 10;
+  int m_nMaxHistory = 100;
+  int32_t m_nBegin = 10;
+  int32_t m_nEnd = 0;
+  BYTE m_nNewsSource = 0;
+
+  // Adds the lines of a text file (trimmed, upper-cased, blank ones
+  // skipped, none twice ignoring case); false when it does not open.
+  bool ImportFile(const char* path);
+
+ protected:
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* dx) override;
+  void OnOK() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void AddSymbol(const CString& symbol);
+  void UpdateButtons();
+  void Import();
+
+  BOOL m_sources = FALSE;
 };
 
 }  // namespace newsctl

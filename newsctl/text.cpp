@@ -608,17 +608,20 @@ BOOL CText::IsInSelection(int x, int y, CDC* dc) {
 
 void CKeywordText::AddKeyword(const char* keyword, int caseSensitive) {
   if (!keyword) return;
+  m_mergedValid = false;
   m_keywords.AddKeyword(keyword, caseSensitive);
   if (!m_text.IsEmpty()) FindKeyword(keyword, caseSensitive);
 }
 
 BOOL CKeywordText::FindKeyword(const char* keyword, int caseSensitive) {
   if (!keyword || m_text.IsEmpty()) return FALSE;
+  m_mergedValid = false;
   return ScanKeyword(m_keywords, m_text.GetString(), static_cast<size_t>(m_text.GetLength()), keyword, caseSensitive,
                      m_wholeWordsOnly != 0);
 }
 
 BOOL CKeywordText::RefindKeywords() {
+  m_mergedValid = false;
   m_keywords.ClearOccurrences();
   if (m_text.IsEmpty()) return TRUE;
   POSITION pos = m_keywords.GetStartPosition();
@@ -637,11 +640,41 @@ BOOL CKeywordText::EnableHighlight(BOOL on) {
   return old;
 }
 
+void CKeywordText::MergeLocations() const {
+  m_merged.RemoveAll();
+  m_longest = 0;
+  m_mergedValid = true;
+  if (m_text.IsEmpty()) return;
+  m_keywords.FindLocations(m_text.GetString(), GetTextEnd(), m_merged);
+  for (INT_PTR i = 0; i < m_merged.GetSize(); ++i) m_longest = std::max(m_longest, m_merged[i].Length);
+}
+
 bool CKeywordText::Pieces(const char* run, int length, CArray<Piece, const Piece&>& out) const {
   out.RemoveAll();
   if (!m_highlight || m_keywords.GetKeywordCount() == 0) return false;
   CKeywordLocationArray& locations = m_locations;
-  if (!m_keywords.FindLocations(run, run + length, locations) || locations.GetSize() == 0) return false;
+  locations.RemoveAll();
+  const char* begin = m_text.GetString();
+  if (run >= begin && run + length <= GetTextEnd()) {
+    // A run of the text: the merged occurrences, from the first that may
+    // reach into the run.
+    if (!m_mergedValid) MergeLocations();
+    const auto addr = [](const char* p) { return reinterpret_cast<uintptr_t>(p); };
+    const uintptr_t from = addr(run) - std::min<uintptr_t>(addr(run) - addr(begin), static_cast<uintptr_t>(m_longest));
+    INT_PTR lo = 0;
+    INT_PTR hi = m_merged.GetSize();
+    while (lo < hi) {
+      const INT_PTR mid = (lo + hi) / 2;
+      if (addr(m_merged[mid].Position) < from) lo = mid + 1;
+      else hi = mid;
+    }
+    for (INT_PTR i = lo; i < m_merged.GetSize() && addr(m_merged[i].Position) < addr(run + length); ++i)
+      if (addr(m_merged[i].Position) + static_cast<uintptr_t>(m_merged[i].Length) > addr(run))
+        locations.CArray<CKeywordLocation, CKeywordLocation&>::Add(m_merged[i]);
+  } else {
+    m_keywords.FindLocations(run, run + length, locations);
+  }
+  if (locations.GetSize() == 0) return false;
   const char* c = run;
   int left = length;
   for (INT_PTR i = 0; i < locations.GetSize() && left > 0; ++i) {

@@ -180,8 +180,14 @@ class CKeywordText : public CText {
   // Adds it and scans the text for it; nothing for null.
   void AddKeyword(const char* keyword, int caseSensitive);
   BOOL FindKeyword(const char* keyword, int caseSensitive);
-  BOOL RemoveKeyword(const char* keyword) { return m_keywords.RemoveKeyword(keyword); }
-  void RemoveAllKeywords() { m_keywords.RemoveAllKeywords(); }
+  BOOL RemoveKeyword(const char* keyword) {
+    m_mergedValid = false;
+    return m_keywords.RemoveKeyword(keyword);
+  }
+  void RemoveAllKeywords() {
+    m_mergedValid = false;
+    m_keywords.RemoveAllKeywords();
+  }
   // TRUE for an empty text; else scans for every keyword, FALSE.
   BOOL RefindKeywords();
   BOOL EnableHighlight(BOOL on);
@@ -201,9 +207,17 @@ class CKeywordText : public CText {
   };
   // The plain and bold parts of a run; false when it is drawn plainly.
   bool Pieces(const char* run, int length, CArray<Piece, const Piece&>& out) const;
+  // Every occurrence of every keyword in the text, in order of position,
+  // gathered from the index once per change of text or keywords, so that a
+  // run finds what touches it with one binary search.
+  void MergeLocations() const;
+
   // Scratch of one drawn or measured run, kept for its capacity.
   CArray<Piece, const Piece&> m_pieces;
   mutable CKeywordLocationArray m_locations;
+  mutable CKeywordLocationArray m_merged;
+  mutable int m_longest = 0;
+  mutable bool m_mergedValid = false;
 
   BOOL m_wholeWordsOnly = FALSE;
   CKeywordMap m_keywords;

@@ -43,14 +43,6 @@ CZEVNewsControlApp theApp;
 
 const CString& ModuleHelpPath() { return helpPath(); }
 
-void DDV_OneWord(CDataExchange* dx, const CString& text) {
-  if (!dx->m_bSaveAndValidate || text.Find(' ') < 0) return;
-  AFX_MANAGE_STATE(AfxGetStaticModuleState());
-  CString prompt;
-  prompt.LoadString(kIdsOneWord);
-  AfxMessageBox(prompt, MB_ICONEXCLAMATION);
-  dx->Fail();
-}
 
 }  // namespace newsctl
 

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "newsctl/searchtopic.h"
 #include "platform/base/dirs.h"
 #include "platform/win32/modal.h"
+#include "platform/wincore/commdlg.h"
 #include "platform/wincore/dialog.h"
 #include "support/test_env.h"
 
@@ -90,6 +93,210 @@ TEST_F(ModuleDialogs, CancelChangesNothing) {
   CString stored;
   reg.GetString(kRealTimeSection, kRealTimeDllValue, "", stored);
   EXPECT_STREQ(stored, "Old.DLL");
+}
+
+// The keyword search with the server's properties and source names of the
+// test's choosing.
+class KeywordSearch : public zevtest::IsolatedTest {
+ protected:
+  void serve(bool dateRanges, bool sources) {
+    searchServer().property = [=](int32_t id) -> int32_t {
+      return id == kPropDateRanges ? dateRanges : id == kPropNewsSources ? sources : 0;
+    };
+    searchServer().sourceName = [](int id) -> CString {
+      return id == 2 ? "Market Wire" : id == 7 ? "Business Daily" : "";
+    };
+  }
+  void TearDown() override {
+    resetSearchServer();
+    zevtest::IsolatedTest::TearDown();
+  }
+  // Runs the dialog with work done on it; its result.
+  INT_PTR run(CKeywordSearchDlg& dlg, std::function<void(DialogSession&)> work) {
+    platform::ScopedModalResponder responder([&](const ModalRequest& r) -> INT_PTR {
+      if (r.kind == ModalKind::MessageBox) {
+        messages.push_back(r.text);
+        return IDOK;
+      }
+      if (!DialogSession::isSession(r.object)) return IDCANCEL;
+      auto& s = *static_cast<DialogSession*>(r.object);
+      work(s);
+      return s.answer();
+    });
+    return dlg.DoModal();
+  }
+  std::vector<std::string> messages;
+};
+
+TEST_F(KeywordSearch, DaysAndRangesGiveThePeriod) {
+  serve(true, true);
+  CKeywordSearchDlg days;
+  days.m_nBegin = 7;
+  days.m_nEnd = 0;
+  ASSERT_EQ(run(days, [](DialogSession& s) {
+              EXPECT_EQ(s.caption(), "News Keyword Search");
+              EXPECT_EQ(s.checked(220), static_cast<UINT>(BST_CHECKED)) << "days mode";
+              EXPECT_EQ(s.text(230), "7");
+              EXPECT_TRUE(s.visible(230));
+              EXPECT_FALSE(s.visible(222));
+              s.setText(5126, "rates");
+              s.setText(230, "12");
+              s.click(IDOK);
+            }),
+            IDOK);
+  EXPECT_EQ(days.m_nBegin, 12);
+  EXPECT_EQ(days.m_nEnd, 0);
+
+  CKeywordSearchDlg range;
+  range.m_nBegin = static_cast<int32_t>(CTime(2026, 3, 2, 0, 0, 0).GetTime());
+  range.m_nEnd = static_cast<int32_t>(CTime(2026, 3, 5, 23, 59, 0).GetTime());
+  ASSERT_EQ(run(range, [](DialogSession& s) {
+              EXPECT_EQ(s.checked(221), static_cast<UINT>(BST_CHECKED)) << "range mode";
+              EXPECT_EQ(s.text(222), "03/02/2026");
+              EXPECT_EQ(s.text(224), "03/05/2026");
+              EXPECT_TRUE(s.visible(222));
+              s.setText(5126, "bonds");
+              s.setText(222, "01/10/2026");
+              s.setText(224, "01/12/2026");
+              s.click(IDOK);
+            }),
+            IDOK);
+  EXPECT_EQ(range.m_nBegin, CTime(2026, 1, 10, 0, 0, 0).GetTime()) << "local midnight";
+  EXPECT_EQ(range.m_nEnd, CTime(2026, 1, 12, 23, 59, 0).GetTime()) << "23:59:00 of the last day";
+}
+
+TEST_F(KeywordSearch, WithoutDateRangesTheSearchIsTodaysOnly) {
+  serve(false, true);
+  CKeywordSearchDlg dlg;
+  dlg.m_nBegin = 30;
+  ASSERT_EQ(run(dlg, [](DialogSession& s) {
+              EXPECT_FALSE(s.visible(232)) << "no dates group";
+              EXPECT_FALSE(s.visible(230));
+              EXPECT_TRUE(s.visible(235));
+              EXPECT_EQ(s.checked(250), static_cast<UINT>(BST_CHECKED)) << "whole words by default";
+              EXPECT_TRUE(s.savePng(zevtest::artifactDir() + "/newsctl_keyword_search_no_dates.png"));
+              s.setText(5126, "rates");
+              s.click(IDOK);
+            }),
+            IDOK);
+  EXPECT_EQ(dlg.m_nBegin, 1);
+  EXPECT_EQ(dlg.m_nEnd, 0);
+}
+
+TEST_F(KeywordSearch, OnlyNamedSourcesAreOfferedAndNoneWithoutTheProperty) {
+  serve(true, true);
+  CKeywordSearchDlg dlg;
+  dlg.m_nNewsSource = 7;
+  std::vector<std::string> offered;
+  ASSERT_EQ(run(dlg, [&](DialogSession& s) {
+              offered = s.items(235);
+              EXPECT_EQ(s.text(235), "Business Daily") << "the topic's source is selected";
+              s.setText(5126, "rates");
+              s.selectString(235, "Market Wire");
+              s.click(IDOK);
+            }),
+            IDOK);
+  EXPECT_EQ(offered, (std::vector<std::string>{"[Any news source]", "Business Daily", "Market Wire"}));
+  EXPECT_EQ(dlg.m_nNewsSource, 2);
+
+  serve(true, false);
+  CKeywordSearchDlg none;
+  none.m_nNewsSource = 7;
+  ASSERT_EQ(run(none, [](DialogSession& s) {
+              EXPECT_FALSE(s.visible(235));
+              s.setText(5126, "rates");
+              s.click(IDOK);
+            }),
+            IDOK);
+  EXPECT_EQ(none.m_nNewsSource, 0);
+}
+
+TEST_F(KeywordSearch, TheNameFollowsTheKeywordUntilTheUserTypesOne) {
+  serve(true, true);
+  CKeywordSearchDlg dlg;
+  ASSERT_EQ(run(dlg, [&](DialogSession& s) {
+              s.setText(5126, "rates");
+              EXPECT_EQ(s.text(249), "rates");
+              s.setText(5126, "interest rates");
+              EXPECT_EQ(s.text(249), "interest rates");
+              s.setText(249, "My rates");
+              s.setText(5126, "bonds");
+              EXPECT_EQ(s.text(249), "My rates") << "a typed name stays";
+              s.setText(5126, "");
+              s.click(IDOK);
+              EXPECT_FALSE(s.ended()) << "an empty keyword is refused";
+              s.setText(5126, "bonds");
+              s.click(IDOK);
+            }),
+            IDOK);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "You must enter a keyword to create a news item.");
+  EXPECT_STREQ(dlg.m_strName, "My rates");
+  EXPECT_STREQ(dlg.m_strSearchText, "bonds");
+}
+
+class SymbolList : public KeywordSearch {
+ protected:
+  std::string writeList(const std::string& text) {
+    const std::string path = tmp.file("symbols.txt");
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    return path;
+  }
+  // Runs the list dialog: fills it from symbols, imports path answering the
+  // question with answer, and ends with OK.
+  std::vector<std::string> importInto(const char* symbols, const std::string& path, INT_PTR answer,
+                                      CSymbolListDlg& dlg) {
+    dlg.m_strListName = "Mine";
+    dlg.m_strSymbols = symbols;
+    std::vector<std::string> listed;
+    platform::ScopedModalResponder responder([&](const ModalRequest& r) -> INT_PTR {
+      if (r.kind == ModalKind::MessageBox) {
+        messages.push_back(r.text);
+        return answer;
+      }
+      if (!DialogSession::isSession(r.object)) return IDCANCEL;
+      auto& s = *static_cast<DialogSession*>(r.object);
+      if (r.kind == ModalKind::FileChooser) {
+        s.setText(edt1, path);
+        s.click(IDOK);
+        return s.answer();
+      }
+      EXPECT_EQ(s.caption(), "News Symbol List Search");
+      s.click(212);
+      listed = s.items(5125);
+      s.click(IDOK);
+      return s.answer();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    return listed;
+  }
+};
+
+TEST_F(SymbolList, ImportTrimsUpperCasesAndSkipsBlankLines) {
+  serve(true, false);
+  const std::string path = writeList("ibm\n\n   IBM  \nmsft\r\n\t\n");
+  CSymbolListDlg dlg;
+  EXPECT_EQ(importInto("", path, IDYES, dlg), (std::vector<std::string>{"IBM", "MSFT"}));
+  EXPECT_TRUE(messages.empty()) << "an empty list asks nothing";
+  EXPECT_STREQ(dlg.m_strSymbols, "IBM MSFT");
+}
+
+TEST_F(SymbolList, TheReplaceQuestionDecides) {
+  serve(true, false);
+  const std::string path = writeList("msft\naapl\n");
+  struct Case {
+    INT_PTR answer;
+    std::vector<std::string> listed;
+  };
+  for (const Case& c : {Case{IDYES, {"AAPL", "MSFT"}}, Case{IDNO, {"AAPL", "DELL", "MSFT"}}, Case{IDCANCEL, {"DELL"}}}) {
+    messages.clear();
+    CSymbolListDlg dlg;
+    EXPECT_EQ(importInto("DELL", path, c.answer, dlg), c.listed) << c.answer;
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("replace them with the ones that are being imported"), std::string::npos);
+  }
 }
 
 }  // namespace
