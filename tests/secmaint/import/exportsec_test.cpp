@@ -269,7 +269,6 @@ TEST_F(Export, MetaStockEntriesReadBack) {
   ASSERT_NE(reader.importTo(&back, 0, nullptr, nullptr, 0), 0);
   EXPECT_EQ(back.recordCount, 4);
   EXPECT_FLOAT_EQ(back.closeAt(3), 103.0f);
-
 }
 
 TEST_F(Export, AFolderWithOnlyTeleChartDataIsRefusedWithOneLine) {
