@@ -1,7 +1,9 @@
 // The object, its entry points, the layouts and their detection, the writer.
 #include "secmaint/textimport/csvtosec.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <strings.h>
 
@@ -356,6 +358,42 @@ int16_t CsvToSecFilter::writeSecurity(Security* security, VStream* out) {
   const std::string pattern = app::idText(kIdsRecordLine);
   auto price = [](float v) { return v == MISSING_VALUE_FLOAT ? 0.0 : double(v); };
   auto whole = [](int32_t v) { return v == MISSING_VALUE ? int32_t(0) : v; };
+  // The program's own pattern is written with to_chars, which gives the
+  // same digits as printf's %06d, %.8f and %d, into one buffer; a pattern of
+  // the language module goes through the formatter line by line.
+  if (pattern == "%06d,%.8f,%.8f,%.8f,%.8f,%d,%d\r\n") {
+    std::string text;
+    text.reserve(size_t(std::max(security->recordCount, 0)) * 72);
+    // The longest line (four prices of FLT_MAX) takes 233 bytes; each field
+    // is written only while a whole one still fits.
+    char line[320];
+    for (int32_t i = 0; i < security->recordCount; ++i) {
+      const int32_t date = int32_t(dateValueToYmdNumber(security->dateAt(i), 0));
+      char* p = line;
+      char* const end = line + sizeof line - 64;
+      char digits[16];
+      const char* const dateEnd = std::to_chars(digits, digits + sizeof digits, date).ptr;
+      const ptrdiff_t n = dateEnd - digits;
+      if (date >= 0)
+        for (ptrdiff_t k = n; k < 6; ++k) *p++ = '0';
+      std::memcpy(p, digits, size_t(n));
+      p += n;
+      for (const float v : {security->openAt(i), security->highAt(i), security->lowAt(i), security->closeAt(i)}) {
+        *p++ = ',';
+        p = std::to_chars(p, end, price(v), std::chars_format::fixed, 8).ptr;
+      }
+      *p++ = ',';
+      p = std::to_chars(p, end, whole(security->volumeAt(i))).ptr;
+      *p++ = ',';
+      p = std::to_chars(p, end, whole(security->openIntAt(i))).ptr;
+      *p++ = '\r';
+      *p++ = '\n';
+      text.append(line, size_t(p - line));
+    }
+    out->write(text);
+    security->showEmptyRecs(former);
+    return 0;
+  }
   for (int32_t i = 0; i < security->recordCount; ++i) {
     const int32_t date = int32_t(dateValueToYmdNumber(security->dateAt(i), 0));
     const std::string line =

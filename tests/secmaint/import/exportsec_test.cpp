@@ -13,6 +13,7 @@
 
 #include "../pickers/pickers_env.h"
 #include "platform/base/atomic_file.h"
+#include "filters/ct_filter.h"
 #include "secdb/access/security_access_functions.h"
 #include "secdb/derived/priceformats.h"
 #include "secdb/derived/securitygroup.h"
@@ -251,6 +252,23 @@ TEST_F(Export, NativeFormsWriteIntoTheFolderAndVersionNineKeepsItAll) {
   EXPECT_TRUE(fs::is_directory(v9));
   EXPECT_EQ(files, 2);
   EXPECT_FALSE(index);
+}
+
+// Form 1 writes entries that the MetaStock reader reads back with the same
+// closes.
+TEST_F(Export, MetaStockEntriesReadBack) {
+  for (const char* s : {"BBB", "CCC"}) ASSERT_EQ(saveDaily(std::string(s) + ".SEC", 4, s, nullptr, s), 0);
+  list->reset();
+  list->scanSecurityFiles(nullptr);
+  select({"AAA", "BBB", "CCC", "IBM"});
+  EXPECT_TRUE(run(1));
+  CtToZevFilter reader;
+  VPathString folder(out);
+  ASSERT_EQ(reader.readIdx(&folder), 4);
+  Security back;
+  ASSERT_NE(reader.importTo(&back, 0, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(back.recordCount, 4);
+  EXPECT_FLOAT_EQ(back.closeAt(3), 103.0f);
 }
 
 TEST_F(Export, AFolderWithOnlyTeleChartDataIsRefusedWithOneLine) {

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
 #include <string>
 
+#include "calendar/datetext.h"
 #include "calendar/datevalue.h"
 #include "platform/vcl/vstream.h"
 #include "textimport_env.h"
@@ -70,4 +73,44 @@ TEST(Writer, ANullSecurityWritesNothing) {
   Security empty;
   EXPECT_EQ(CsvToSecFilter().writeSecurity(&empty, &out), 0);
   EXPECT_TRUE(out.view().empty());
+}
+
+// The written bytes are those of the line pattern through printf, for
+// values at the edges of what a field holds (dates are other tests').
+TEST(Writer, LinesAreThoseOfThePatternThroughPrintf) {
+  struct Row {
+    DateValue date;
+    float open, high, low, close;
+    int32_t volume, openInterest;
+  } rows[] = {
+      {dateValueAtNoon(1, 4, 2005), MISSING_VALUE_FLOAT, 3.4028235e38f, 1e-9f, 123456.789f, MISSING_VALUE, MISSING_VALUE},
+      {dateValueAtNoon(1, 5, 2005), 0.0078125f, 10.0f, 9.5f, 9.75f, 12345, 7},
+      {dateValueAtNoon(1, 6, 2005), -2.5f, 0.1f, 99999.99f, 1.0f, INT32_MAX, -1},
+  };
+  Security s;
+  s.storedPeriod = s.period = MASK_WEEKDAYS;
+  for (const Row& r : rows) {
+    PriceRecord rec;
+    rec.date = r.date;
+    rec.open = r.open;
+    rec.high = r.high;
+    rec.low = r.low;
+    rec.close = r.close;
+    rec.volume = r.volume;
+    rec.openInterest = r.openInterest;
+    ASSERT_GE(s.putRec(s.recordCount, rec), 0);
+  }
+  std::string want;
+  for (int32_t i = 0; i < s.recordCount; ++i) {
+    auto p = [](float v) { return v == MISSING_VALUE_FLOAT ? 0.0 : double(v); };
+    auto w = [](int32_t v) { return v == MISSING_VALUE ? 0 : v; };
+    char line[400];
+    std::snprintf(line, sizeof line, "%06d,%.8f,%.8f,%.8f,%.8f,%d,%d\r\n", int(dateValueToYmdNumber(s.dateAt(i), 0)),
+                  p(s.openAt(i)), p(s.highAt(i)), p(s.lowAt(i)), p(s.closeAt(i)), w(s.volumeAt(i)), w(s.openIntAt(i)));
+    want += line;
+  }
+  VStream out;
+  CsvToSecFilter writer;
+  EXPECT_EQ(writer.writeSecurity(&s, &out), 0);
+  EXPECT_EQ(out.str(), want);
 }
