@@ -27,7 +27,8 @@ void CWatchField::Clear() {
 }
 
 void CWatchField::Set(int32_t type, const void* data) {
-  Clear();
+  if (m_text) Clear();
+  m_hasValue = false;
   if (!data) return;
   switch (type) {
     case 1: case 4: case 9: case 10: {
