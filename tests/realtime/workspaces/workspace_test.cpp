@@ -357,4 +357,26 @@ TEST_F(WorkspaceTest, TwoWorkspacesShowOnlyTheCurrentOnesWindows) {
   EXPECT_EQ(p.count(RGB(40, 40, 200)), 0);
 }
 
+TEST_F(WorkspaceTest, HideAndShowKeepTheOrderAndTheMaximisedWindow) {
+  CNoteDoc* a = newNote("a", RGB(200, 40, 40));
+  CNoteDoc* b = newNote("b", RGB(40, 40, 200));
+  CNoteDoc* c = newNote("c", RGB(0, 160, 0));
+  frame->MDIActivate(frameOf(b));
+  frame->MDIMaximize(frameOf(b));
+  const int second = manager->AddWorkSpace(dir + "Other");
+  ASSERT_TRUE(manager->SetCurrentWorkSpace(second, false));
+  realtime::CWorkSpace* first = manager->GetWorkSpace(0);
+  std::vector<std::string> order;
+  for (const auto& m : first->members()) order.push_back(static_cast<CNoteDoc*>(m.document)->m_text.GetString());
+  EXPECT_EQ(order, (std::vector<std::string>{"b", "c", "a"}));
+  for (CNoteDoc* d : {a, b, c}) EXPECT_FALSE(::IsWindowVisible(frameOf(d)->m_hWnd));
+  newNote("d", RGB(0, 0, 0));
+  ASSERT_TRUE(manager->SetCurrentWorkSpace(0, false));
+  BOOL maximised = FALSE;
+  CMDIChildWnd* active = frame->MDIGetActive(&maximised);
+  EXPECT_EQ(active, frameOf(b));
+  EXPECT_TRUE(maximised);
+  for (CNoteDoc* d : {a, b, c}) EXPECT_TRUE(::IsWindowVisible(frameOf(d)->m_hWnd));
+}
+
 }  // namespace
