@@ -38,6 +38,10 @@ OptionsAppliedHook& optionsApplied() {
   static OptionsAppliedHook h;
   return h;
 }
+std::vector<std::pair<int, OptionsAppliedHook>>& addedOptionsHooks() {
+  static std::vector<std::pair<int, OptionsAppliedHook>> hooks;
+  return hooks;
+}
 bool g_delayedNotice = false;
 
 constexpr MsgBoxStyle kStop = 16;
@@ -144,6 +148,17 @@ OptionsAppliedHook setOptionsAppliedHook(OptionsAppliedHook hook) {
   return std::exchange(optionsApplied(), std::move(hook));
 }
 
+int addOptionsAppliedHook(OptionsAppliedHook hook) {
+  static int next = 0;
+  addedOptionsHooks().emplace_back(++next, std::move(hook));
+  return next;
+}
+
+void removeOptionsAppliedHook(int key) {
+  auto& hooks = addedOptionsHooks();
+  std::erase_if(hooks, [key](const auto& h) { return h.first == key; });
+}
+
 // ----- Enable tests ---------------------------------------------------------------------
 
 BOOL CanCreateOrOpenWorkspace() { return workspaceManager() && !serverProcessingEndOfDay(); }
@@ -195,7 +210,13 @@ void OnNextWorkspace(bool forward) {
 INT_PTR OnOptions(CWnd* frame) {
   CMenuOptionsDlg sheet("Options", frame, 0);
   const INT_PTR result = sheet.DoModal();
-  if (result == IDOK && optionsApplied()) optionsApplied()();
+  if (result == IDOK) {
+    if (optionsApplied()) optionsApplied()();
+    // A copy: a hook may remove itself.
+    const auto hooks = addedOptionsHooks();
+    for (const auto& h : hooks)
+      if (h.second) h.second();
+  }
   return result;
 }
 

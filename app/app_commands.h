@@ -103,6 +103,11 @@ using OptionsAppliedHook = std::function<void()>;
 // Installs the hook (empty: none) and returns the one it replaces.
 OptionsAppliedHook setOptionsAppliedHook(OptionsAppliedHook hook);
 using ScopedOptionsAppliedHook = ScopedHandover<&setOptionsAppliedHook, OptionsAppliedHook>;
+// Further hooks beside the one above, each window kind its own (quote
+// lists, portfolios): all run after OK, in the order they were added.
+// Answers a key for removeOptionsAppliedHook.
+int addOptionsAppliedHook(OptionsAppliedHook hook);
+void removeOptionsAppliedHook(int key);
 // Glossary and primer (for the frame's library view), the product
 // introduction: their help files' contents.
 void OnHelpFile(UINT id, VWindow* libraryView);

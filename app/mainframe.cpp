@@ -9,6 +9,7 @@
 #include "app/alert_services.h"
 #include "realtime/alertmanager.h"
 #include "realtime/chartalerts_service.h"
+#include "realtime/workspace.h"
 #include "analysis/formula/indicator_macros.h"
 #include "shell/app_dirs.h"
 #include "shell/app_strings.h"
@@ -362,7 +363,16 @@ void ZevMdiFrame::writeFramePlacement() {
 void ZevMdiFrame::OnClose() {
   // 1. A running scheduled event keeps the frame open.
   if (quit()) return;
-  // 2-3. Workspaces are saved here once the workspace manager exists.
+  // 2-3. Every workspace may save itself (Cancel keeps the frame open);
+  // then all close, and the ones with a file are reopened at the next start.
+  if (auto* spaces = dynamic_cast<realtime::CWorkSpaceManager*>(app::workspaceManager())) {
+    if (!spaces->SaveModifiedAll(this)) return;
+    spaces->CloseAll();
+    appSettingsArchive.openWorkspaces.freeContents();
+    for (const std::string& name : spaces->reopenList()) appSettingsArchive.openWorkspaces.add(new VString(name.c_str()));
+    if (!spaces->reopenList().empty()) appSettingsArchive.lastWorkspace = spaces->reopenList().back().c_str();
+    else if (!spaces->lastWorkspace().empty()) appSettingsArchive.lastWorkspace = spaces->lastWorkspace().c_str();
+  }
   // 4. Bar state and the frame's place.
   SaveBarState(app::kBarStateProfile);
   writeFramePlacement();

@@ -122,6 +122,7 @@ class ZevMdiFrame : public CMDIFrameWnd, public VMdiAppView {
   afx_msg void OnOpenWorkspace();
   afx_msg void OnSaveWorkspace();
   afx_msg void OnSaveWorkspaceAs();
+  afx_msg void OnCloseWorkspace();
   afx_msg void OnUpdateWorkspaceCreate(CCmdUI* ui);
   afx_msg void OnUpdateCurrentWorkspace(CCmdUI* ui);
   afx_msg void OnOpenChart();

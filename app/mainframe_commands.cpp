@@ -13,6 +13,7 @@
 #include "shell/program_settings.h"
 #include "app/update_prompt.h"
 #include "realtime/alertdialogs.h"
+#include "realtime/workspace.h"
 #include "platform/vclwin/vnotifier.h"
 #include "platform/win32/process.h"
 #include "rt/rtserver.h"
@@ -33,7 +34,8 @@ BEGIN_MESSAGE_MAP(ZevMdiFrame, CMDIFrameWnd)
   ON_COMMAND(ID_OPEN_CHART, OnOpenChart)
   ON_UPDATE_COMMAND_UI(ID_OPEN_CHART, OnUpdateOpenChart)
   ON_COMMAND(ID_CLOSE, OnFileClose)
-  ON_UPDATE_COMMAND_UI(ID_CLOSE_WORKSPACE, OnUpdateNotBuilt)
+  ON_COMMAND(ID_CLOSE_WORKSPACE, OnCloseWorkspace)
+  ON_UPDATE_COMMAND_UI(ID_CLOSE_WORKSPACE, OnUpdateCurrentWorkspace)
   ON_COMMAND(ID_SAVE_WORKSPACE, OnSaveWorkspace)
   ON_COMMAND(ID_SAVE_WORKSPACE_AS, OnSaveWorkspaceAs)
   ON_UPDATE_COMMAND_UI(ID_SAVE_WORKSPACE, OnUpdateCurrentWorkspace)
@@ -111,6 +113,12 @@ void ZevMdiFrame::OnSaveWorkspace() { app::OnSaveWorkspace(this, false); }
 void ZevMdiFrame::OnSaveWorkspaceAs() { app::OnSaveWorkspace(this, true); }
 void ZevMdiFrame::OnUpdateWorkspaceCreate(CCmdUI* ui) { ui->Enable(app::CanCreateOrOpenWorkspace()); }
 void ZevMdiFrame::OnUpdateCurrentWorkspace(CCmdUI* ui) { ui->Enable(app::HasCurrentWorkspace()); }
+void ZevMdiFrame::OnCloseWorkspace() {
+  auto* m = dynamic_cast<realtime::CWorkSpaceManager*>(app::workspaceManager());
+  if (!m || !m->GetCurrentWorkSpace()) return;
+  // The workspace asks to save itself first; Cancel keeps it open.
+  if (m->GetCurrentWorkSpace()->SaveModified(this)) m->CloseCurrentWorkSpace(-1);
+}
 
 void ZevMdiFrame::OnWorkspaceListItem(UINT id) {
   // The manager ignores an index it does not have.

@@ -32,6 +32,7 @@
 #include "platform/win32/winsock.h"
 #include "platform/wincore/icons.h"
 #include "rt/clientdialogs.h"
+#include "realtime/workspace.h"
 #include "rt/zevrtapp.h"
 #include "secdb/access/security_access_functions.h"
 #include "secdb/cdprompt.h"
@@ -373,6 +374,15 @@ BOOL ZEV_App::initInstance() {
   // Security maintenance: the file-type selection, adding securities, the
   // frame's list opening, and the shell's windows for the security lists.
   app::installSecurityMaintenance();
+  // The workspace manager: the frame's menu and pane, the workspace folder.
+  m_workspaces = std::make_unique<realtime::CWorkSpaceManager>();
+  m_workspaces->setMainFrame(frame);
+  m_workspaces->setWorkspaceDirectory(appSettingsArchive.workspaceDirectory.gets());
+  m_workspaces->setPaneSink([](const std::string& text) {
+    if (g_mainFrame) g_mainFrame->SetPaneText(ID_PANE_WORKSPACE, text.c_str());
+  });
+  app::setWorkspaceManager(m_workspaces.get());
+  m_workspaces->UpdatePane();
   secdb::setDelayedQuotesNoticeHook([] {
     if (g_mainFrame) g_mainFrame->ShowDelayedQuotesNotice();
   });
@@ -422,6 +432,18 @@ void ZEV_App::actOnStartupAction() {
   // manager's list of them.
   if (action == 1) app::OnNewWorkspace(m_pMainWnd);
   if (action == 5) app::OnOpenWorkspace(m_pMainWnd);
+  if ((action == 2 || action == 3) && m_workspaces) {
+    // The last session's workspaces, or its last one alone.
+    std::vector<std::string> names;
+    if (action == 2) {
+      const VOrdCollect& open = appSettingsArchive.openWorkspaces;
+      for (uint32_t i = 0; i < open.count(); ++i)
+        if (auto* name = dynamic_cast<VString*>(open.at(i))) names.push_back(name->gets());
+    } else if (appSettingsArchive.lastWorkspace.gets()[0]) {
+      names.push_back(appSettingsArchive.lastWorkspace.gets());
+    }
+    for (const std::string& name : names) m_workspaces->OpenWorkSpace(m_pMainWnd, (name + ".ZWS").c_str());
+  }
   app::recordStep("workspaces");
 }
 
@@ -445,6 +467,8 @@ BOOL ZEV_App::IsIdleMessage(MSG* msg) {
 
 int ZEV_App::ExitInstance() {
   using app::recordStep;
+  if (app::workspaceManager() == m_workspaces.get()) app::setWorkspaceManager(nullptr);
+  m_workspaces.reset();
   secdb::setDelayedQuotesNoticeHook(nullptr);
   setLoadRangeRunner(nullptr);
   studies::setDialogFontSource(nullptr);

@@ -13,6 +13,7 @@
 // ZEV_DATA_DIR, else $XDG_DATA_HOME/zev) rather than the current folder,
 // where ZevRT would put it, since the program's folder may not be writable.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,9 @@ extern uint32_t g_maintFlags;
 extern uint32_t g_downloadMaintFlags;
 
 class ZEV_App;
+namespace realtime {
+class CWorkSpaceManager;
+}
 class ZevMdiFrame;
 class CZevURLList;
 
@@ -157,6 +161,7 @@ class ZEV_App : public CWinApp, public RTServer_Event {
   BOOL m_oleReady = FALSE;
   HMODULE m_tabLibrary = nullptr;
   bool m_socketsStarted = false;
+  std::unique_ptr<realtime::CWorkSpaceManager> m_workspaces;
   bool m_listening = false;
   int m_idlePasses = 0;
   int m_reconnectsPosted = 0;

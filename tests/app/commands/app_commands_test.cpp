@@ -410,6 +410,27 @@ TEST_F(AppCommandsTest, OptionsAppliedToTheOpenDocumentsOnlyOnOk) {
   EXPECT_EQ(applied, 1);
 }
 
+TEST_F(AppCommandsTest, EveryAddedOptionsHookRunsInOrderUntilRemoved) {
+  std::vector<std::string> ran;
+  app::ScopedOptionsAppliedHook first([&] { ran.push_back("set"); });
+  const int quotes = app::addOptionsAppliedHook([&] { ran.push_back("quotes"); });
+  const int portfolio = app::addOptionsAppliedHook([&] { ran.push_back("portfolio"); });
+  onDialog = [](DialogSession& s) {
+    s.click(IDOK);
+    return s.answer();
+  };
+  app::OnOptions(frame);
+  EXPECT_EQ(ran, (std::vector<std::string>{"set", "quotes", "portfolio"}));
+  app::removeOptionsAppliedHook(quotes);
+  ran.clear();
+  app::OnOptions(frame);
+  EXPECT_EQ(ran, (std::vector<std::string>{"set", "portfolio"}));
+  app::removeOptionsAppliedHook(portfolio);
+  ran.clear();
+  app::OnOptions(frame);
+  EXPECT_EQ(ran, (std::vector<std::string>{"set"}));
+}
+
 TEST_F(AppCommandsTest, ServerPropertiesNeedTheClientLibrary) {
   EXPECT_FALSE(app::CanShowServerProperties());
 }

@@ -157,11 +157,14 @@ TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
       {ID_IMPORT_INDICATORS, true}, {ID_IMPORT_SYSTEMS, true}, {ID_OPTIONS, true}, {ID_HELP_PLANNER, true},
       {ID_HELP_ADVISOR, true}, {ID_EVENT_MONITOR, true}, {ID_ALERT_MANAGER, true}, {ID_SEC_IMPORT, true},
       {ID_SEC_EXPORT, true},
+      // The workspace manager is there; with no workspace open nothing can be
+      // saved or closed yet.
+      {ID_NEW_WORKSPACE, true}, {ID_OPEN_WORKSPACE, true}, {ID_NEXT_WORKSPACE, true}, {ID_PREVIOUS_WORKSPACE, true},
+      {ID_CLOSE_WORKSPACE, false}, {ID_SAVE_WORKSPACE, false}, {ID_SAVE_WORKSPACE_AS, false},
       // Offered once their programs are there, or an update was announced.
       {ID_LAUNCH_TICKER, false}, {ID_PROGRAM_UPDATE, false},
       // Commands whose subsystems come later.
-      {ID_NEW_CHART, false}, {ID_NEW_WORKSPACE, false}, {ID_OPEN_WORKSPACE, false}, {ID_OPEN_CHART, false},
-      {ID_CLOSE_WORKSPACE, false}, {ID_SAVE_WORKSPACE, false}, {ID_SAVE_WORKSPACE_AS, false},
+      {ID_NEW_CHART, false}, {ID_OPEN_CHART, false},
       {ID_DELETE_FILES, false}, {ID_PRINT_BATCH, false},
       {ID_SCAN, false}, {ID_SCAN_RESULTS, false}, {ID_PLANNER, false},
       {ID_ALERT_MONITOR, false}, {ID_SERVICE_USAGE, false}, {ID_SEC_MAINTENANCE, false}, {ID_SEC_COMPOSITES, false}, {ID_SEC_DOWNLOAD, false},
@@ -170,7 +173,6 @@ TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
       {ID_FILE_NEW_TIME_SALES, false}, {ID_FILE_NEW_NEWS, false}, {ID_FILE_NEW_QUOTE_LIST, false},
       {ID_FILE_NEW_PORTFOLIO, false}, {ID_VIEW_PORTFOLIO, false}, {ID_FILE_OPEN_NEWS, false},
       {ID_FILE_OPEN_TIME_SALES, false}, {ID_TOOLS_INTERNET_RESEARCH, false}, {ID_QUICK_QUOTE, false},
-      {ID_NEXT_WORKSPACE, false}, {ID_PREVIOUS_WORKSPACE, false},
   };
   for (const Command& c : table) {
     EXPECT_TRUE(ids.count(c.id)) << c.id << " is in no menu";

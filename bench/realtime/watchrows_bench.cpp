@@ -1,0 +1,126 @@
+// Quote rows taking field updates, and their repaint queue.
+//
+// RowUpdates: a page of 1,000 rows gets a recorded stream of replies (last,
+// change, volume, bid, ask; each row in turn) through
+// CWatchObj::ReqSecCallback (the cell, the page's RowChanged that queues
+// the row), against RTSec_Base::ReqSecCallback alone on the same replies to
+// plain records, in the same run. "ratio" is the model's cost over the base.
+//
+// MarkDirty: marking and unmarking one row of a page of 1,000 rows against
+// the same on a page of 10 rows; "ratio" should stay near 1.
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <memory>
+#include <vector>
+
+#include "realtime/rowqueue.h"
+#include "realtime/watchobj.h"
+
+namespace {
+
+double threadNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+struct Reply {
+  int32_t field, type;
+  double d;
+  uint32_t u;
+  float f;
+  void* data() { return type == 7 ? static_cast<void*>(&d) : type == 8 ? static_cast<void*>(&f) : &u; }
+};
+
+std::vector<Reply> recordedReplies() {
+  std::vector<Reply> r;
+  for (int i = 0; i < 50; ++i) {
+    r.push_back({4, 7, 100.0 + i * 0.125, 0, 0});
+    r.push_back({5, 8, 0, 0, 0.5f + i * 0.01f});
+    r.push_back({15, 1, 0, 100000u + static_cast<uint32_t>(i) * 300u, 0});
+    r.push_back({6, 7, 99.875 + i * 0.125, 0, 0});
+    r.push_back({7, 7, 100.125 + i * 0.125, 0, 0});
+  }
+  return r;
+}
+
+class QueueingPage : public CWatchRowHost {
+ public:
+  void RowChanged(CWatchObj* row) override { queue.MarkRowDirty(row, row->m_rowNumber); }
+  realtime::CRowRepaintQueue<CWatchObj> queue;
+};
+
+void RowUpdates(benchmark::State& state) {
+  constexpr int kRows = 1000;
+  QueueingPage page;
+  std::vector<std::unique_ptr<CWatchObj>> rows;
+  std::vector<std::unique_ptr<RTSec_Base>> plain;
+  for (int i = 0; i < kRows; ++i) {
+    rows.push_back(std::make_unique<CWatchObj>("SYM", i + 1, &page));
+    rows.back()->m_denial = CWatchObj::kPageLimit;  // kept out of the quote universe
+    plain.push_back(std::make_unique<RTSec_Base>());
+  }
+  std::vector<Reply> replies = recordedReplies();
+  double modelNs = 0, baseNs = 0;
+  long updates = 0;
+  for (auto _ : state) {
+    const double t0 = threadNs();
+    for (int i = 0; i < kRows; ++i)
+      for (Reply& r : replies) rows[i]->ReqSecCallback(0, 0, r.field, r.type, r.data());
+    const double t1 = threadNs();
+    for (int i = 0; i < kRows; ++i)
+      for (Reply& r : replies) plain[i]->ReqSecCallback(0, 0, r.field, r.type, r.data());
+    const double t2 = threadNs();
+    page.queue.ClearDirtyRows();
+    modelNs += t1 - t0;
+    baseNs += t2 - t1;
+    updates += static_cast<long>(kRows) * static_cast<long>(replies.size());
+  }
+  state.counters["ns/update"] = modelNs / double(updates);
+  state.counters["base"] = baseNs / double(updates);
+  state.counters["ratio"] = modelNs / baseNs;
+}
+BENCHMARK(RowUpdates)->Unit(benchmark::kMillisecond);
+
+void MarkDirty(benchmark::State& state) {
+  struct Row {
+    int number;
+  };
+  std::vector<Row> small(10), large(1000);
+  for (int i = 0; i < 10; ++i) small[i].number = i + 1;
+  for (int i = 0; i < 1000; ++i) large[i].number = i + 1;
+  realtime::CRowRepaintQueue<Row> smallQ, largeQ;
+  // Both queues hold their full width, as pages that have been painted.
+  for (Row& r : small) smallQ.MarkRowDirty(&r, r.number);
+  for (Row& r : large) largeQ.MarkRowDirty(&r, r.number);
+  smallQ.UnmarkRow(&small[4], 5);
+  largeQ.UnmarkRow(&large[499], 500);
+  constexpr int kRounds = 100000;
+  double smallNs = 0, largeNs = 0;
+  for (auto _ : state) {
+    const double t0 = threadNs();
+    for (int i = 0; i < kRounds; ++i) {
+      smallQ.MarkRowDirty(&small[4], 5);
+      smallQ.UnmarkRow(&small[4], 5);
+    }
+    const double t1 = threadNs();
+    for (int i = 0; i < kRounds; ++i) {
+      largeQ.MarkRowDirty(&large[499], 500);
+      largeQ.UnmarkRow(&large[499], 500);
+    }
+    const double t2 = threadNs();
+    benchmark::DoNotOptimize(smallQ.QueuedCount() + largeQ.QueuedCount());
+    smallNs += t1 - t0;
+    largeNs += t2 - t1;
+  }
+  state.counters["ns/mark (10 rows)"] = smallNs / double(state.iterations()) / kRounds;
+  state.counters["ns/mark (1000 rows)"] = largeNs / double(state.iterations()) / kRounds;
+  state.counters["ratio"] = largeNs / smallNs;
+}
+BENCHMARK(MarkDirty);
+
+}  // namespace
+
+BENCHMARK_MAIN();

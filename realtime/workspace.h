@@ -1,0 +1,237 @@
+#pragma once
+// Workspaces: named groups of the main program's MDI windows. Several can be
+// open, exactly one is current and only its windows are visible. A
+// workspace is saved to a ".ZWS" file and opened again with its windows,
+// their places and contents.
+//
+// The file is a framework archive (docs/carchive-encoding.md): magic
+// 0x29DE3892, version 2 (0 to 2 read), the work area's width and height at
+// save time, the window count, the zoomed flag, then one record per window
+// front to back. A document record is kind 0, the template's file-new
+// name, the placement (16-bit show command, 2 written as 6, then the
+// normal rectangle as four signed longs) and the document's own Serialize
+// output. A chart record is kind 1, the block's length and the block.
+//
+// Saves go to a temporary file beside the target that replaces it only
+// when the whole file was written, so a failed save keeps the old
+// workspace. Rectangles are scaled from the saved work area to the current
+// one; a saved extent of 0 or less keeps them as stored.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/mfc/afx_archive.h"
+#include "platform/mfcwin/afxwin.h"
+#include "shell/handover.h"
+
+class ChartMdi;
+
+namespace realtime {
+
+constexpr int32_t kWorkspaceMagic = 0x29DE3892;
+constexpr int32_t kWorkspaceVersion = 2;
+constexpr UINT kIdPaneWorkspace = 61454;
+constexpr UINT kCmdExit = 50301;
+constexpr UINT kCmdWorkspaceFirst = 32903;
+
+constexpr UINT kIdsWorkspaceNotSaved = 460;
+constexpr UINT kIdsWorkspaceNotOpened = 477;
+constexpr UINT kIdsWorkspaceNothingToSave = 7352;
+
+// The system's texts of the workspace messages and dialogs.
+constexpr const char* kNoWorkspaceText = "No WorkSpace";
+constexpr const char* kUntitledText = "UNTITLED";
+constexpr const char* kSaveFailedText = "The workspace could not be saved.  The file on disk was left as it was.";
+constexpr const char* kOpenFailedText = "The workspace file could not be opened or read.";
+constexpr const char* kOpenFilter = "Workspace files (*.zws)|*.zws|Chart groups (*.grp)|*.grp|All files (*.*)|*.*|";
+constexpr const char* kOpenTitle = "Open Workspace";
+constexpr const char* kSaveTitle = "Save Workspace As";
+constexpr const char* kSaveFilter = "Workspace files (*.zws)|*.zws|All files (*.*)|*.*|";
+constexpr const char* kEndOfDayText =
+    "The data server is processing its end-of-day data.  Please open the workspace when it has finished.";
+constexpr const char* kNothingToSaveText =
+    "This workspace holds only data sheets, which are not kept in workspace files, so nothing was saved.";
+constexpr const char* kDailyLimitText =
+    "Some charts of this workspace use securities whose data is limited to the local database.";
+constexpr const char* kIntradayLimitText =
+    "Some intraday charts of this workspace use securities whose intraday data is limited to the local database.";
+constexpr const char* kSaveChangesText = "Save changes to %s?";
+
+// ----- Pieces of the model that the tests reach directly --------------------------------
+
+// A saved rectangle on the current work area: each coordinate times the
+// current extent over the saved one (32-bit). A saved extent of 0 or less
+// keeps the rectangle as stored.
+RECT scaleSavedRect(const RECT& saved, int32_t savedWidth, int32_t savedHeight, int32_t width, int32_t height);
+
+// The framework's shortening of a path for the recent-file list: the whole
+// path when it fits in `maxChars`, else the root, "...", and as many of the
+// last folders as fit, at least the file name.
+std::string abbreviatePath(const std::string& path, size_t maxChars);
+
+// The Window menu's item text of the workspace at `position`: "&%d " with
+// (position + 1) modulo 10, then the display name with "&" doubled.
+std::string workspaceMenuText(int position, const std::string& displayName);
+
+struct WorkspaceHeader {
+  int32_t version = kWorkspaceVersion;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t count = 0;
+  int32_t zoomed = 0;
+};
+// Reads magic and version (a wrong magic or a version above 2 raise a
+// CArchiveException badSchema), then the work area, count and zoomed flag.
+WorkspaceHeader readWorkspaceHeader(CArchive& ar);
+void writeWorkspaceHeader(CArchive& ar, const WorkspaceHeader& header);
+
+// The work area now (SPI_GETWORKAREA); tests change it through the shell model.
+SIZE currentWorkArea();
+
+// ----- Workspaces -----------------------------------------------------------------------
+
+class CWorkSpaceManager;
+
+class CWorkSpace : public CObject, public app::WorkspaceManagerAccess::Workspace {
+ public:
+  explicit CWorkSpace(CWorkSpaceManager& owner, const std::string& name) : owner_(owner), name_(name) {}
+
+  struct Member {
+    CDocument* document = nullptr;
+    ChartMdi* chart = nullptr;  // a chart or data-sheet window
+    bool isChart = false;       // a chart (written to the file), not a data sheet
+  };
+
+  const std::string& GetName() const { return name_; }
+  void SetName(const std::string& name) { name_ = name; }
+  std::string displayName(const std::string& currentDirectory) const;
+  bool ContainsView(const ChartMdi* window) const;
+  bool ContainsDocument(const CDocument* document) const;
+  bool IsEmpty() const;
+  bool IsModified() const;
+  void UpdateModified(bool modified);
+  bool AddMember(const Member& member);
+  bool RemoveMember(const void* window);
+  void Show();
+  void Hide();
+  void CloseMembers();
+  bool SaveModified(CWnd* parent);
+  bool Save(CWnd* parent, bool saveAs);
+  // Reads the records after magic and version; raises on failure.
+  void Load(CArchive& ar, int32_t version);
+  const std::vector<Member>& members() const { return members_; }
+  bool hasFile() const { return hasFile_; }
+  void setHasFile(bool on) { hasFile_ = on; }
+  bool closing() const { return closing_; }
+  const RECT* restoreRect() const { return restoreRect_; }
+
+  // app::WorkspaceManagerAccess::Workspace
+  bool containsView(const ChartMdi* window) const override { return ContainsView(window); }
+  void updateModified(int16_t modified) override { UpdateModified(modified != 0); }
+  int windowCount() const override { return static_cast<int>(members_.size()); }
+  bool suppressesQuestions() const override { return closing_; }
+
+ private:
+  void write(CArchive& ar);
+  CWorkSpaceManager& owner_;
+  std::string name_;
+  std::vector<Member> members_;
+  bool modified_ = false;
+  const RECT* restoreRect_ = nullptr;
+  bool closing_ = false;
+  bool quiet_ = false;
+  CWnd* activeWindow_ = nullptr;
+  bool zoomed_ = false;
+  bool hasFile_ = false;
+};
+
+class CWorkSpaceManager : public app::WorkspaceManagerAccess {
+ public:
+  CWorkSpaceManager();
+  ~CWorkSpaceManager() override;
+
+  // The main window: its menu takes the workspace list, its status bar the
+  // pane 61454 (through `paneSink`, the frame's SetPaneText).
+  void setMainFrame(CWnd* frame) { frame_ = frame; }
+  void setPaneSink(std::function<void(const std::string&)> sink) { paneSink_ = std::move(sink); }
+  // The folder of new workspaces (the main window's workspace path).
+  void setWorkspaceDirectory(const std::string& dir) { directory_ = dir; }
+  const std::string& workspaceDirectory() const { return directory_; }
+  // The library's file dialog: the chosen path, empty when cancelled. Without
+  // one, choosing a file is cancelled.
+  using FileChooser = std::function<std::string(bool open, const std::string& dir, const std::string& name,
+                                                const char* filter, const char* title)>;
+  void setFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
+  const FileChooser& fileChooser() const { return chooser_; }
+
+  int AddWorkSpace(const std::string& name);
+  bool AddChartWindow(ChartMdi* window, bool isChart = true);
+  bool AddDocumentWindow(CDocument* document);
+  bool RemoveChartWindow(ChartMdi* window);
+  bool RemoveDocumentWindow(CDocument* document);
+  CWorkSpace* GetCurrentWorkSpace() const { return GetWorkSpace(current_); }
+  CWorkSpace* GetWorkSpace(int index) const;
+  int GetCount() const { return static_cast<int>(spaces_.size()); }
+  int FindWorkSpaceByName(const std::string& name) const;
+  CWorkSpace* FindWorkSpaceOfView(const ChartMdi* window) const;
+  CWorkSpace* FindWorkSpaceOfDocument(const CDocument* document) const;
+  bool SetCurrentWorkSpace(int index, bool force);
+  bool ActivateNext(bool forward, bool force);
+  void CloseCurrentWorkSpace(int next);
+  int OpenWorkSpace(CWnd* parent, const char* path);
+  bool SaveCurrentWorkSpace(CWnd* parent, bool saveAs);
+  bool SaveModifiedAll(CWnd* parent);
+  // Closes every workspace; the names of those with a file become the
+  // reopen list.
+  void CloseAll();
+  const std::vector<std::string>& reopenList() const { return reopen_; }
+  const std::string& lastWorkspace() const { return lastWorkspace_; }
+  void UpdateWindowMenu();
+  void UpdatePane();
+  std::string paneText() const;
+  bool busy() const { return busy_; }
+  // The next default name: "<dir>WorkSpace<n>" past every existing file.
+  std::string nextDefaultName();
+
+  // app::WorkspaceManagerAccess
+  int currentIndex() const override { return current_; }
+  int createEmptyWorkspace() override { return AddWorkSpace(""); }
+  void prepareWorkspace(int index) override;
+  void setCurrentWorkspace(int index) override { SetCurrentWorkSpace(index, true); }
+  bool setBusy(bool busy) override {
+    const bool was = busy_;
+    busy_ = busy;
+    return was;
+  }
+  bool holdsWindows(int index) const override;
+  void closeCurrentWorkspace(int returnTo) override { CloseCurrentWorkSpace(returnTo); }
+  void updateWindowMenu() override { UpdateWindowMenu(); }
+  INT_PTR runNewWorkspaceDialog(CWnd* parent, int& kind) override;
+  void openWorkspace(HWND owner) override;
+  void saveCurrentWorkspace(HWND owner, bool saveAs) override;
+  void activateNext(bool forward) override { ActivateNext(forward, false); }
+  std::string promptName(int index) const override;
+  void addChartWindow(ChartMdi* window) override { AddChartWindow(window); }
+  void removeChartWindow(ChartMdi* window) override { RemoveChartWindow(window); }
+  Workspace* currentWorkspace() override { return GetCurrentWorkSpace(); }
+
+ private:
+  friend class CWorkSpace;
+  bool ensureCurrent();
+  bool removeWindow(const void* window, bool isDocument);
+  std::vector<std::unique_ptr<CWorkSpace>> spaces_;
+  int current_ = -1;
+  bool busy_ = false;
+  bool closingCurrent_ = false;
+  int counter_ = 1;
+  CWnd* frame_ = nullptr;
+  std::function<void(const std::string&)> paneSink_;
+  FileChooser chooser_;
+  std::string directory_;
+  std::vector<std::string> reopen_;
+  std::string lastWorkspace_;
+};
+
+}  // namespace realtime

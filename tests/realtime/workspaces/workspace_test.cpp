@@ -1,0 +1,382 @@
+// Workspaces with real MDI children of a small application, offscreen.
+#include "realtime/workspace.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "support/pictures.h"
+#include "platform/mfc/afx_file.h"
+#include "platform/win32/appbar.h"
+#include "platform/win32/fileapi.h"
+#include "platform/win32/modal.h"
+#include "platform/wincore/sysparams.h"
+#include "support/test_env.h"
+
+namespace {
+
+constexpr UINT kIdrMain = 700;
+constexpr UINT kIdrNote = 710;
+
+realtime::CWorkSpaceManager* g_manager = nullptr;
+
+class CNoteDoc : public CDocument {
+  DECLARE_DYNCREATE(CNoteDoc)
+ public:
+  CString m_text = "note";
+  COLORREF m_colour = RGB(200, 40, 40);
+  bool m_failWrite = false;
+  void Serialize(CArchive& ar) override {
+    if (ar.IsStoring()) {
+      if (m_failWrite) AfxThrowArchiveException(CArchiveException::genericException);
+      ar << m_text << static_cast<DWORD>(m_colour);
+    } else {
+      DWORD c = 0;
+      ar >> m_text >> c;
+      m_colour = c;
+    }
+  }
+  void OnCloseDocument() override {
+    if (g_manager) g_manager->RemoveDocumentWindow(this);
+    CDocument::OnCloseDocument();
+  }
+};
+IMPLEMENT_DYNCREATE(CNoteDoc, CDocument)
+
+class CNoteView : public CView {
+  DECLARE_DYNCREATE(CNoteView)
+ public:
+  void OnDraw(CDC* dc) override {
+    CRect r;
+    GetClientRect(&r);
+    dc->FillSolidRect(&r, static_cast<CNoteDoc*>(GetDocument())->m_colour);
+  }
+};
+IMPLEMENT_DYNCREATE(CNoteView, CView)
+
+class CNoteChild : public CMDIChildWnd {
+  DECLARE_DYNCREATE(CNoteChild)
+};
+IMPLEMENT_DYNCREATE(CNoteChild, CMDIChildWnd)
+
+class CWsFrame : public CMDIFrameWnd {
+  DECLARE_DYNCREATE(CWsFrame)
+};
+IMPLEMENT_DYNCREATE(CWsFrame, CMDIFrameWnd)
+
+struct Box {
+  std::string text;
+  UINT style;
+};
+
+class WorkspaceTest : public zevtest::IsolatedTest {
+ protected:
+  void SetUp() override {
+    IsolatedTest::SetUp();
+    platform::shell::setScreen(RECT{0, 0, 1024, 768});
+    app = std::make_unique<CWinApp>("Workspace Test");
+    app->InitApplication();
+    note = new CMultiDocTemplate(kIdrNote, RUNTIME_CLASS(CNoteDoc), RUNTIME_CLASS(CNoteChild), RUNTIME_CLASS(CNoteView));
+    app->AddDocTemplate(note);
+    frame = new CWsFrame;
+    ASSERT_TRUE(frame->LoadFrame(kIdrMain));
+    app->m_pMainWnd = frame;
+    frame->MoveWindow(0, 0, 800, 600);
+    frame->ShowWindow(SW_SHOW);
+    dir = tmp.path() + "/";
+    SetCurrentDirectory(tmp.path().c_str());
+    manager = std::make_unique<realtime::CWorkSpaceManager>();
+    manager->setMainFrame(frame);
+    manager->setWorkspaceDirectory(dir);
+    manager->setPaneSink([this](const std::string& t) { pane = t; });
+    manager->setFileChooser([this](bool, const std::string&, const std::string&, const char*, const char*) {
+      return chosen;
+    });
+    g_manager = manager.get();
+    responder = std::make_unique<platform::ScopedModalResponder>([this](const platform::ModalRequest& r) -> INT_PTR {
+      if (r.kind == platform::ModalKind::MessageBox) boxes.push_back({r.text, r.style});
+      return (r.style & 0x0F) == MB_YESNOCANCEL ? IDNO : IDOK;
+    });
+  }
+  void TearDown() override {
+    manager->CloseAll();
+    g_manager = nullptr;
+    responder.reset();
+    app->CloseAllDocuments(FALSE);
+    if (::IsWindow(frame->m_hWnd)) {
+      app->m_pMainWnd = nullptr;
+      frame->DestroyWindow();
+    }
+    platform::pumpMessages();
+    manager.reset();
+    app.reset();
+    IsolatedTest::TearDown();
+  }
+
+  // A new note that joins the current workspace, as the real documents do.
+  CNoteDoc* newNote(const char* text, COLORREF colour) {
+    auto* doc = static_cast<CNoteDoc*>(note->OpenDocumentFile(nullptr));
+    doc->m_text = text;
+    doc->m_colour = colour;
+    manager->AddDocumentWindow(doc);
+    return doc;
+  }
+  static CFrameWnd* frameOf(CDocument* d) {
+    POSITION p = d->GetFirstViewPosition();
+    return d->GetNextView(p)->GetParentFrame();
+  }
+  // The workspace items after the exit command of the Window menu.
+  std::vector<std::string> listed(std::vector<bool>* checked = nullptr) {
+    HMENU sub = ::GetSubMenu(::GetMenu(frame->m_hWnd), 1);
+    std::vector<std::string> items;
+    const int n = ::GetMenuItemCount(sub);
+    for (int i = 0; i < n; ++i) {
+      const UINT id = ::GetMenuItemID(sub, i);
+      if (id < realtime::kCmdWorkspaceFirst || id > realtime::kCmdWorkspaceFirst + 9) continue;
+      char buf[256] = {};
+      ::GetMenuString(sub, static_cast<UINT>(i), buf, sizeof buf, MF_BYPOSITION);
+      items.push_back(buf);
+      if (checked) checked->push_back((::GetMenuState(sub, static_cast<UINT>(i), MF_BYPOSITION) & MF_CHECKED) != 0);
+    }
+    return items;
+  }
+  std::string bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  std::unique_ptr<CWinApp> app;
+  CMultiDocTemplate* note = nullptr;
+  CWsFrame* frame = nullptr;
+  std::unique_ptr<realtime::CWorkSpaceManager> manager;
+  std::unique_ptr<platform::ScopedModalResponder> responder;
+  std::string dir, pane, chosen;
+  std::vector<Box> boxes;
+};
+
+TEST_F(WorkspaceTest, TheFirstDocumentMakesTheFirstFreeWorkspaceAndTheLastOneClosesIt) {
+  tmp.write("WorkSpace1.ZWS", "taken");
+  CNoteDoc* doc = newNote("a", RGB(200, 40, 40));
+  ASSERT_EQ(manager->currentIndex(), 0);
+  EXPECT_EQ(manager->GetCurrentWorkSpace()->GetName(), dir + "WorkSpace2");
+  std::vector<bool> checked;
+  EXPECT_EQ(listed(&checked), (std::vector<std::string>{"&1 WorkSpace2"}));
+  EXPECT_EQ(checked, (std::vector<bool>{true}));
+  EXPECT_EQ(pane, "*WorkSpace2");
+  doc->OnCloseDocument();
+  EXPECT_EQ(manager->currentIndex(), -1);
+  EXPECT_EQ(manager->GetCount(), 0);
+  EXPECT_EQ(pane, "No WorkSpace");
+  EXPECT_TRUE(listed().empty());
+}
+
+TEST_F(WorkspaceTest, MenuTextsNumberOneToNineThenZeroAndDoubleAmpersands) {
+  struct Case {
+    int position;
+    const char* name;
+    const char* text;
+  } cases[] = {{0, "A", "&1 A"}, {8, "B", "&9 B"}, {9, "C", "&0 C"}, {10, "D", "&1 D"}, {2, "R&D", "&3 R&&D"}};
+  for (const Case& c : cases) EXPECT_EQ(realtime::workspaceMenuText(c.position, c.name), c.text) << c.position;
+  realtime::CWorkSpace untitled(*manager, "");
+  EXPECT_EQ(untitled.displayName(dir), "UNTITLED");
+  realtime::CWorkSpace here(*manager, dir + "Mine");
+  EXPECT_EQ(here.displayName(dir), "Mine");
+  EXPECT_EQ(realtime::abbreviatePath("C:\\long\\folder\\name\\Space", 17), "C:\\...\\name\\Space");
+  EXPECT_EQ(realtime::abbreviatePath("C:\\long\\folder\\name\\Space", 7), "Space");
+}
+
+TEST_F(WorkspaceTest, RectanglesScaleByTheWorkAreasAndZeroExtentsKeepThem) {
+  struct Case {
+    RECT saved;
+    int sw, sh, w, h;
+    RECT want;
+  } cases[] = {
+      {{100, 80, 500, 400}, 1024, 768, 1280, 960, {125, 100, 625, 500}},
+      {{100, 80, 500, 400}, 0, 768, 1280, 960, {100, 80, 500, 400}},
+      {{100, 80, 500, 400}, 1024, -1, 1280, 960, {100, 80, 500, 400}},
+      {{-40, 10, 0, 20}, 800, 600, 400, 300, {-20, 5, 0, 10}},
+  };
+  for (const Case& c : cases) {
+    const RECT r = realtime::scaleSavedRect(c.saved, c.sw, c.sh, c.w, c.h);
+    EXPECT_EQ(r.left, c.want.left);
+    EXPECT_EQ(r.top, c.want.top);
+    EXPECT_EQ(r.right, c.want.right);
+    EXPECT_EQ(r.bottom, c.want.bottom);
+  }
+}
+
+TEST_F(WorkspaceTest, SavedOnOneWorkAreaAndOpenedOnALargerOneEveryWindowScales) {
+  CNoteDoc* a = newNote("first", RGB(200, 40, 40));
+  CNoteDoc* b = newNote("second", RGB(40, 40, 200));
+  frameOf(a)->MoveWindow(100, 80, 400, 320);
+  frameOf(b)->MoveWindow(20, 40, 200, 160);
+  chosen = dir + "Trading";
+  ASSERT_TRUE(manager->SaveCurrentWorkSpace(frame, false));
+  EXPECT_TRUE(boxes.empty());
+  const std::string file = bytes(dir + "Trading.ZWS");
+  ASSERT_GE(file.size(), 24u);
+  const int32_t* head = reinterpret_cast<const int32_t*>(file.data());
+  EXPECT_EQ(head[0], realtime::kWorkspaceMagic);
+  EXPECT_EQ(head[1], 2);
+  EXPECT_EQ(head[2], 1024);
+  EXPECT_EQ(head[3], 768);
+  EXPECT_EQ(head[4], 2);
+  EXPECT_EQ(manager->GetCurrentWorkSpace()->GetName(), dir + "Trading");
+  EXPECT_EQ(pane, "Trading");
+
+  manager->CloseAll();
+  EXPECT_EQ(manager->reopenList(), (std::vector<std::string>{dir + "Trading"}));
+  platform::shell::setScreen(RECT{0, 0, 1280, 960});
+  const int index = manager->OpenWorkSpace(frame, (dir + "Trading.ZWS").c_str());
+  ASSERT_EQ(index, 0);
+  EXPECT_TRUE(boxes.empty());
+  realtime::CWorkSpace* ws = manager->GetCurrentWorkSpace();
+  ASSERT_EQ(ws->members().size(), 2u);
+  EXPECT_FALSE(ws->IsModified());
+  std::map<std::string, RECT> rects;
+  for (const auto& m : ws->members()) {
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
+    frameOf(m.document)->GetWindowPlacement(&wp);
+    rects[static_cast<CNoteDoc*>(m.document)->m_text.GetString()] = wp.rcNormalPosition;
+  }
+  ASSERT_EQ(rects.size(), 2u);
+  EXPECT_EQ(rects["first"].left, 125);
+  EXPECT_EQ(rects["first"].top, 100);
+  EXPECT_EQ(rects["first"].right, 625);
+  EXPECT_EQ(rects["first"].bottom, 500);
+  EXPECT_EQ(rects["second"].left, 25);
+  EXPECT_EQ(rects["second"].top, 50);
+  EXPECT_EQ(rects["second"].right, 275);
+  EXPECT_EQ(rects["second"].bottom, 250);
+
+  // Opening it again only switches to it.
+  newNote("other", RGB(0, 160, 0));  // joins the reopened workspace
+  const int count = manager->GetCount();
+  EXPECT_EQ(manager->OpenWorkSpace(frame, (dir + "Trading.zws").c_str()), -1);
+  EXPECT_EQ(manager->GetCount(), count);
+}
+
+TEST_F(WorkspaceTest, BadFilesAreRefusedTheOldWorkspaceStaysAndTheFileIsUntouched) {
+  newNote("kept", RGB(200, 40, 40));
+  chosen = dir + "Good";
+  ASSERT_TRUE(manager->SaveCurrentWorkSpace(frame, false));
+  const std::string good = bytes(dir + "Good.ZWS");
+  auto header = [](int32_t magic, int32_t version) {
+    std::string s(24, '\0');
+    int32_t v[6] = {magic, version, 1024, 768, 0, 0};
+    std::memcpy(s.data(), v, sizeof v);
+    return s;
+  };
+  struct Case {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"Later.zws", header(realtime::kWorkspaceMagic, 3)},
+      {"Magic.zws", header(0x12345678, 2)},
+      {"Short.zws", good.substr(0, good.size() - 3)},
+      {"Empty.zws", ""},
+  };
+  for (const Case& c : cases) {
+    boxes.clear();
+    const std::string path = tmp.write(c.name, c.content);
+    EXPECT_EQ(manager->OpenWorkSpace(frame, path.c_str()), -1) << c.name;
+    ASSERT_EQ(boxes.size(), 1u) << c.name;
+    EXPECT_EQ(boxes[0].text, realtime::kOpenFailedText);
+    EXPECT_EQ(boxes[0].style & MB_ICONMASK, static_cast<UINT>(MB_ICONSTOP));
+    EXPECT_EQ(manager->GetCount(), 1) << c.name;
+    EXPECT_EQ(manager->GetCurrentWorkSpace()->GetName(), dir + "Good") << c.name;
+    EXPECT_EQ(bytes(path), c.content) << c.name;
+  }
+}
+
+TEST_F(WorkspaceTest, AFailedSaveKeepsThePreviousFile) {
+  CNoteDoc* doc = newNote("v1", RGB(200, 40, 40));
+  chosen = dir + "Keep";
+  ASSERT_TRUE(manager->SaveCurrentWorkSpace(frame, false));
+  const std::string before = bytes(dir + "Keep.ZWS");
+  doc->m_text = "v2";
+  doc->m_failWrite = true;
+  EXPECT_FALSE(manager->SaveCurrentWorkSpace(frame, false));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, realtime::kSaveFailedText);
+  EXPECT_EQ(bytes(dir + "Keep.ZWS"), before);
+}
+
+TEST_F(WorkspaceTest, AWorkspaceOfDataSheetsOnlyWritesNothing) {
+  auto* sheet = reinterpret_cast<ChartMdi*>(0x1000);  // never dereferenced: a member key
+  manager->AddChartWindow(sheet, false);
+  chosen = dir + "Sheets";
+  EXPECT_FALSE(manager->SaveCurrentWorkSpace(frame, false));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, realtime::kNothingToSaveText);
+  EXPECT_EQ(boxes[0].style & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION));
+  CFileStatus st;
+  EXPECT_FALSE(CFile::GetStatus((dir + "Sheets.ZWS").c_str(), st));
+  manager->RemoveChartWindow(sheet);
+  EXPECT_EQ(manager->GetCount(), 0);
+}
+
+TEST_F(WorkspaceTest, TwoWorkspacesShowOnlyTheCurrentOnesWindows) {
+  CNoteDoc* red = newNote("red", RGB(200, 40, 40));
+  frameOf(red)->MoveWindow(10, 10, 300, 250);
+  const int second = manager->AddWorkSpace(dir + "Blue");
+  ASSERT_TRUE(manager->SetCurrentWorkSpace(second, false));
+  CNoteDoc* blue = newNote("blue", RGB(40, 40, 200));
+  frameOf(blue)->MoveWindow(10, 10, 300, 250);
+  manager->UpdateWindowMenu();
+  std::vector<bool> checked;
+  EXPECT_EQ(listed(&checked), (std::vector<std::string>{"&1 WorkSpace1", "&2 Blue"}));
+  EXPECT_EQ(checked, (std::vector<bool>{false, true}));
+  EXPECT_EQ(pane, "*Blue");
+  EXPECT_FALSE(::IsWindowVisible(frameOf(red)->m_hWnd));
+  EXPECT_TRUE(::IsWindowVisible(frameOf(blue)->m_hWnd));
+  platform::pumpMessages();
+  frame->UpdateWindow();
+  zevtest::Picture p = zevtest::saveWindowPicture(frame->m_hWnd, "workspaces_two_blue");
+  ASSERT_FALSE(p.empty()) << p.error;
+  EXPECT_TRUE(zevtest::notBlank(p));
+  EXPECT_GT(p.count(RGB(40, 40, 200)), 10000);
+  EXPECT_EQ(p.count(RGB(200, 40, 40)), 0);
+
+  ASSERT_TRUE(manager->ActivateNext(true, false));
+  EXPECT_EQ(manager->currentIndex(), 0);
+  EXPECT_TRUE(::IsWindowVisible(frameOf(red)->m_hWnd));
+  EXPECT_FALSE(::IsWindowVisible(frameOf(blue)->m_hWnd));
+  EXPECT_EQ(pane, "*WorkSpace1");
+  platform::pumpMessages();
+  frame->UpdateWindow();
+  p = zevtest::saveWindowPicture(frame->m_hWnd, "workspaces_two_red");
+  ASSERT_FALSE(p.empty()) << p.error;
+  EXPECT_GT(p.count(RGB(200, 40, 40)), 10000);
+  EXPECT_EQ(p.count(RGB(40, 40, 200)), 0);
+}
+
+TEST_F(WorkspaceTest, HideAndShowKeepTheOrderAndTheMaximisedWindow) {
+  CNoteDoc* a = newNote("a", RGB(200, 40, 40));
+  CNoteDoc* b = newNote("b", RGB(40, 40, 200));
+  CNoteDoc* c = newNote("c", RGB(0, 160, 0));
+  frame->MDIActivate(frameOf(b));
+  frame->MDIMaximize(frameOf(b));
+  const int second = manager->AddWorkSpace(dir + "Other");
+  ASSERT_TRUE(manager->SetCurrentWorkSpace(second, false));
+  realtime::CWorkSpace* first = manager->GetWorkSpace(0);
+  std::vector<std::string> order;
+  for (const auto& m : first->members()) order.push_back(static_cast<CNoteDoc*>(m.document)->m_text.GetString());
+  EXPECT_EQ(order, (std::vector<std::string>{"b", "c", "a"}));
+  for (CNoteDoc* d : {a, b, c}) EXPECT_FALSE(::IsWindowVisible(frameOf(d)->m_hWnd));
+  newNote("d", RGB(0, 0, 0));
+  ASSERT_TRUE(manager->SetCurrentWorkSpace(0, false));
+  BOOL maximised = FALSE;
+  CMDIChildWnd* active = frame->MDIGetActive(&maximised);
+  EXPECT_EQ(active, frameOf(b));
+  EXPECT_TRUE(maximised);
+  for (CNoteDoc* d : {a, b, c}) EXPECT_TRUE(::IsWindowVisible(frameOf(d)->m_hWnd));
+}
+
+}  // namespace
