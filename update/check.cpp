@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/base/dirs.h"
 #include "platform/win32/msgbox.h"
 #include "platform/win32/profile.h"
 #include "update/transfer.h"
@@ -121,7 +122,7 @@ CheckResult Check::run() {
   host_.progress(0);
   host_.status("Opening Internet Connection...");
   caFile_ = setting("UpdateCAFile", "", 260);
-  const std::string folder = args_.folder.empty() ? "." : args_.folder;
+  const std::string folder = args_.folder.empty() ? platform::dirs::windowsDirectory() : args_.folder;
   const std::string listPath = joined(folder, '/', kListFile);
   host_.status("Comparing Versions...");
   std::string why;
