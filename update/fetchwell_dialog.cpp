@@ -58,13 +58,18 @@ class CFetchwellDialog::Bridge : public update::Host {
  public:
   explicit Bridge(CFetchwellDialog& d) : d_(d) {}
   void status(const std::string& text) override {
-    d_.onUiThread([this, text] { d_.SetDlgItemText(kIdStatus, text.c_str()); }, false);
+    // Posted calls capture the dialog, never this bridge: the worker and its
+    // bridge may be gone before they run.
+    CFetchwellDialog* d = &d_;
+    d_.onUiThread([d, text] { d->SetDlgItemText(kIdStatus, text.c_str()); }, false);
   }
   void progress(int percent) override {
-    d_.onUiThread([this, percent] { d_.SendDlgItemMessage(kIdProgress, PBM_SETPOS, percent, 0); }, false);
+    CFetchwellDialog* d = &d_;
+    d_.onUiThread([d, percent] { d->SendDlgItemMessage(kIdProgress, PBM_SETPOS, percent, 0); }, false);
   }
   void caption(const std::string& text) override {
-    d_.onUiThread([this, text] { d_.SetWindowText(text.c_str()); }, false);
+    CFetchwellDialog* d = &d_;
+    d_.onUiThread([d, text] { d->SetWindowText(text.c_str()); }, false);
   }
   bool ask(const std::string& text, const std::string& caption, unsigned style) override {
     int answer = 0;
