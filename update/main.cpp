@@ -15,8 +15,14 @@ class CFetchwellApp : public CWinApp {
                                    CommandLineArguments().end());
     const update::Arguments args = update::parseArguments(words);
     update::Settings settings;
+    // The program folder is the one it was started from (ZEV32 starts the
+    // link "FETCHWEL" there by full path), where the list's public key lies.
     std::error_code ec;
-    settings.programFolder = std::filesystem::canonical("/proc/self/exe", ec).parent_path().string();
+    const auto& all = CommandLineArguments();
+    if (!all.empty() && std::filesystem::path(all[0]).is_absolute())
+      settings.programFolder = std::filesystem::path(all[0]).parent_path().string();
+    else
+      settings.programFolder = std::filesystem::canonical("/proc/self/exe", ec).parent_path().string();
     CFetchwellDialog dialog(args, settings, systemEnvironment());
     m_pMainWnd = &dialog;
     dialog.DoModal();
