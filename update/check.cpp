@@ -196,6 +196,7 @@ CheckResult Check::run() {
   const TransferResult got = download(t);
   std::error_code ec;
   if (got.aborted) return aborted();
+  if (!got.ok && got.fileError) return finish(Outcome::Failed, got.error, "File Access Error", MB_ICONINFORMATION);
   if (!got.ok)
     return finish(Outcome::Failed, got.error + " Make sure your network connection is established.",
                   "Network Connection Error", MB_ICONINFORMATION);

@@ -51,6 +51,7 @@ TransferResult download(const Transfer& t) {
   sink.file = std::fopen(temp.c_str(), "wb");
   if (!sink.file) {
     r.error = "Unable to write to " + t.path + ", it is read-only or opened by someone else.";
+    r.fileError = true;
     return r;
   }
   CURL* c = curl_easy_init();
@@ -88,6 +89,7 @@ TransferResult download(const Transfer& t) {
     r.error = "aborted";
   } else if (sink.writeFailed || !closed) {
     r.error = "Destination disk drive is full.";
+    r.fileError = true;
   } else if (code != CURLE_OK) {
     r.error = message[0] ? message : curl_easy_strerror(code);
   } else if (http && (status < 200 || status > 299)) {
@@ -96,6 +98,7 @@ TransferResult download(const Transfer& t) {
     std::filesystem::rename(temp, t.path, ec);
     if (ec) {
       r.error = "Could not access " + t.path + ".  Please make sure you have permission to write to this location.";
+      r.fileError = true;
     } else {
       r.ok = true;
       return r;

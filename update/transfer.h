@@ -22,6 +22,7 @@ struct Transfer {
 struct TransferResult {
   bool ok = false;        // a whole answer with status 2xx (or ftp) is in path
   bool aborted = false;
+  bool fileError = false;  // the local file, not the network, failed
   std::string error;      // why not ok
   int64_t bytes = 0;
   std::string sha256;     // of the bytes written

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <deque>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/win32/profile.h"
@@ -275,6 +276,43 @@ TEST_F(UpdateCheckTest, AbortRemovesThePartialFile) {
   EXPECT_EQ(host.percents.back(), 0);
   EXPECT_FALSE(fs::exists(tmp.file("down/setup.bin")));
   EXPECT_FALSE(fs::exists(tmp.file("down/setup.bin.part")));
+}
+
+// A download folder that cannot be written: a file error, not a network one.
+TEST_F(UpdateCheckTest, UnwritableFolderIsAFileError) {
+  zevtest::Httpd httpd(tmp.path(), tmp.file("www"), false);
+  ASSERT_TRUE(httpd.ready()) << httpd.failure();
+  publish("f", listFor(httpd.base(), "f", 6, 1, "setup.bin", kInstaller));
+  tmp.write("www/f/setup.bin", kInstaller);
+  setting("InetUpdateURL", httpd.base() + "/f/updatez7.ini");
+  setting("LatestUpdate", "3");
+  // A folder in the installer's place keeps it from being written.
+  fs::create_directories(tmp.file("down/setup.bin.part"));
+  FakeHost host;
+  const update::CheckResult r = check(host);
+  EXPECT_EQ(r.outcome, update::Outcome::Failed);
+  EXPECT_EQ(r.message, "Unable to write to " + tmp.file("down/setup.bin") +
+                           ", it is read-only or opened by someone else.");
+  EXPECT_TRUE(host.started.empty());
+}
+
+// The signing tool: a key pair, a signature the check accepts, and a list
+// changed after signing refused.
+TEST_F(UpdateCheckTest, SigningToolMakesKeysAndSignatures) {
+  std::error_code ec;
+  const std::string tool = fs::canonical("/proc/self/exe", ec).parent_path().string() + "/fetchwell-sign";
+  const std::string pub = tmp.file("k.pub"), sec = tmp.file("k.sec"), list = tmp.write("list.ini", "[ZEV]\nLatestUpdate=6\n");
+  ASSERT_EQ(std::system(("'" + tool + "' keygen '" + pub + "' '" + sec + "'").c_str()), 0);
+  EXPECT_EQ(fs::status(sec).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+  ASSERT_EQ(std::system(("'" + tool + "' sign '" + sec + "' '" + list + "'").c_str()), 0);
+  std::string key, sig, data, why;
+  ASSERT_TRUE(update::readWholeFile(pub, &key, &why));
+  ASSERT_TRUE(update::readWholeFile(list + ".sig", &sig, &why));
+  ASSERT_TRUE(update::readWholeFile(list, &data, &why));
+  EXPECT_TRUE(update::verify(data, update::firstLine(sig), update::firstLine(key), &why)) << why;
+  EXPECT_EQ(std::system(("'" + tool + "' verify '" + pub + "' '" + list + "' >/dev/null").c_str()), 0);
+  tmp.write("list.ini", "[ZEV]\nLatestUpdate=7\n");
+  EXPECT_NE(std::system(("'" + tool + "' verify '" + pub + "' '" + list + "' 2>/dev/null").c_str()), 0);
 }
 
 // https: an unknown certificate is refused; the configured one is trusted.
