@@ -130,7 +130,7 @@ int16_t GraphWindow::addPlot(Plot* plot, int16_t updatePane, int32_t) {
     const float topGap = std::fabs(mx - paneHigh) / divisor, bottomGap = std::fabs(mn - paneLow) / divisor;
     auto* custom = dynamic_cast<FormulaSignalPlot*>(plot);
     bool outOfProportion = (topGap > 0.6f || bottomGap > 0.6f || ratio < 0.2f) && !(custom && custom->logScale);
-    if (dynamic_cast<TrendLine*>(plot)) {
+    if (dynamic_cast<LineStudy*>(plot)) {
       const float hiDiv = rangeHigh == 0.0f ? 1.0f : rangeHigh, loDiv = rangeLow == 0.0f ? 1.0f : rangeLow;
       outOfProportion = mx / hiDiv > 50.0f || mn / loDiv > 50.0f;
     }
@@ -150,7 +150,7 @@ int16_t GraphWindow::addPlot(Plot* plot, int16_t updatePane, int32_t) {
   plots.push_back(plot);
   if (chart) {
     chart->updateFiller();
-    if (!dynamic_cast<TrendLine*>(plot) && !dynamic_cast<DrawStudy*>(plot)) chart->plotAdded(plot);
+    if (!dynamic_cast<LineStudy*>(plot) && !dynamic_cast<DrawStudy*>(plot)) chart->plotAdded(plot);
   }
   fitVerticalRange(0, 1);
   if (updatePane && pane) pane->update();
@@ -168,7 +168,7 @@ int16_t GraphWindow::insertPlot(Plot* plot) {
   plots.push_back(plot);
   if (chart) {
     chart->updateFiller();
-    if (!dynamic_cast<TrendLine*>(plot) && !dynamic_cast<DrawStudy*>(plot)) chart->plotAdded(plot);
+    if (!dynamic_cast<LineStudy*>(plot) && !dynamic_cast<DrawStudy*>(plot)) chart->plotAdded(plot);
   }
   drawOnePlot(plot);
   finishAdding(plot);
@@ -628,7 +628,7 @@ void GraphWindow::getFrom(VArchiver& a) {
     if (chart && p->securityIndex >= 0 && size_t(p->securityIndex) < chart->getSecurities().size())
       p->setSecurity(chart->getSecurities()[size_t(p->securityIndex)]);
     p->setGraphWindow(this);
-    if (chart && !dynamic_cast<TrendLine*>(p) && !dynamic_cast<DrawStudy*>(p)) chart->plotAdded(p);
+    if (chart && !dynamic_cast<LineStudy*>(p) && !dynamic_cast<DrawStudy*>(p)) chart->plotAdded(p);
     if (chart && p->plotId == -1) p->plotId = ++chart->plotIdCounter;
     if (auto* composite = dynamic_cast<CompositePlot*>(p)) composite->assignMemberIds();
     if (auto* pf = dynamic_cast<PointFigure*>(p)) {

@@ -719,6 +719,14 @@ void Plot::getFrom(VArchiver& a) {
 
 AveragePlot::~AveragePlot() = default;
 PointFigure::~PointFigure() = default;
-TrendLine::~TrendLine() = default;
+LineStudy::~LineStudy() = default;
+
+namespace {
+LineStudy::Maker lineMaker = nullptr;
+}
+
+LineStudy::Maker LineStudy::setMaker(Maker maker) { return std::exchange(lineMaker, maker); }
+
+LineStudy* LineStudy::make(int32_t style) { return lineMaker ? lineMaker(style) : nullptr; }
 DrawStudy::~DrawStudy() = default;
 PlotLabel::~PlotLabel() = default;
