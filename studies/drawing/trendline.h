@@ -98,10 +98,21 @@ class TrendLine : public LineStudy {
                              float scale) override;
 
   // The pixel ends of the last drawing (after projection) and whether they
-  // are current: hit tests between drawings reuse them.
+  // are current; with them the x range whose dates lie between the
+  // anchors. Hit tests reuse them while the layout they were found in (the
+  // view, the range, the size, the anchors) stands, so a mouse move does
+  // not walk the calendar.
+  struct Layout {
+    DateValue first = 0, a = 0, b = 0;
+    int32_t bars = 0, w = 0, h = 0, originX = 0, scale = 0, projection = 0;
+    float hi = 0, lo = 0, offset = 0, va = 0, vb = 0;
+    bool operator==(const Layout&) const = default;
+  };
   struct Ends {
     int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    int32_t dateLeft = 0, dateRight = 0;  // x of the first and last pointer inside the dates
     bool valid = false;
+    Layout layout;
   };
   const Ends& lastEnds() const { return drawnEnds; }
   // The x of every cycle line in a clip area (the walk of drawing and hit
@@ -137,6 +148,8 @@ class TrendLine : public LineStudy {
   // anchors' pixels; false without a pane.
   bool basePoints(const VRectangle& clip, int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2);
   int32_t logY(float value, const VRectangle& clip);
+  Layout layoutNow(const VRectangle& clip) const;
+  void keepEnds(const VRectangle& clip, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   bool semiLogPane() const;
   Ends drawnEnds;
 };

@@ -14,6 +14,7 @@
 // lines closer than 3 pixels are never drawn; each x is drawn once.
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstring>
 
 #include "chart/chart.h"
@@ -190,12 +191,48 @@ int16_t TrendLine::draw(VPort* port, VRectangle* clip, const Date&, int32_t, flo
     points.add(x1, y1);
     points.add(x2, y2);
     port->drawLines(&points);
-    drawnEnds = {x1, y1, x2, y2, true};
+    keepEnds(*clip, x1, y1, x2, y2);
   }
   port->enableBkColor(oldBk);
   port->useBrush(oldBrush);
   port->usePen(oldPen);
   return 1;
+}
+
+TrendLine::Layout TrendLine::layoutNow(const VRectangle& clip) const {
+  Layout l;
+  l.w = clip.width(), l.h = clip.height(), l.projection = projection;
+  l.a = anchorA.value, l.b = anchorB.value, l.va = valueA, l.vb = valueB;
+  if (lineStyle == PixelLine) {
+    l.a = DateValue(pixelXA) ^ (DateValue(pixelYA) << 16), l.b = DateValue(pixelXB) ^ (DateValue(pixelYB) << 16);
+  }
+  if (graphWindow) {
+    l.first = graphWindow->getFirstDate().value, l.bars = graphWindow->getBarsShown();
+    l.originX = graphWindow->originX, l.offset = graphWindow->barOffset, l.scale = graphWindow->getScaleType();
+    l.hi = graphWindow->rangeHigh, l.lo = graphWindow->rangeLow;
+  }
+  return l;
+}
+
+void TrendLine::keepEnds(const VRectangle& clip, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  drawnEnds = {x1, y1, x2, y2, INT32_MIN, INT32_MAX, true, layoutNow(clip)};
+  if (lineStyle == PixelLine || projection != 0 || !graphWindow) return;
+  // The pointer's date (the nearest bar) must lie between the anchors:
+  // only an x within the box's 3 pixels of an end can fall outside.
+  Date at;
+  float v = 0.0f;
+  drawnEnds.dateLeft = x1 - 3;
+  for (int32_t x = x1 - 3; x <= x1 + 3; ++x) {
+    graphWindow->fromPixel(x, y1, at, v, this);
+    if (!(at < anchorA)) break;
+    drawnEnds.dateLeft = x + 1;
+  }
+  drawnEnds.dateRight = x2 + 3;
+  for (int32_t x = x2 + 3; x >= x2 - 3; --x) {
+    graphWindow->fromPixel(x, y2, at, v, this);
+    if (!(anchorB < at)) break;
+    drawnEnds.dateRight = x - 1;
+  }
 }
 
 Plot* TrendLine::hitTest(int32_t x, int32_t y, int32_t, VPort*, VRectangle* clip, const Date&, int32_t, float) {
@@ -210,8 +247,12 @@ Plot* TrendLine::hitTest(int32_t x, int32_t y, int32_t, VPort*, VRectangle* clip
   }
   hit = 0;
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  if (!basePoints(area, x1, y1, x2, y2)) return nullptr;
-  if (lineStyle != PixelLine) {
+  if (drawnEnds.valid && drawnEnds.layout == layoutNow(area)) {
+    x1 = drawnEnds.x1, y1 = drawnEnds.y1, x2 = drawnEnds.x2, y2 = drawnEnds.y2;
+    if (x < drawnEnds.dateLeft || x > drawnEnds.dateRight) return nullptr;
+  } else if (!basePoints(area, x1, y1, x2, y2)) {
+    return nullptr;
+  } else if (lineStyle != PixelLine) {
     if (projection == 0) {
       Date at;
       float v = 0.0f;

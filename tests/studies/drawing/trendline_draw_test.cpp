@@ -392,3 +392,52 @@ TEST_F(TrendLineDrawTest, APaneWithOneLineOfEachStyle) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace drawtest;
+
+class TrendLineLayoutTest : public DrawingTest {};
+
+TEST_F(TrendLineLayoutTest, HitTestsFromTheLastDrawingAnswerAsTheFullTest) {
+  open(300, 400, 200, 101, 0.0f, 200.0f);
+  VRectangle clip(0, 0, 400, 200);
+  TrendLine* drawn[] = {
+      put(new TrendLine(bar(10), 40.0f, bar(30), 80.0f, kRed, kRed)),
+      put(new TrendLine(bar(20), 150.0f, bar(21), 20.0f, kRed, kRed)),  // steep
+      put(new TrendLine(bar(50), 100.0f, 30.0f, kRed, kRed)),            // projected right
+  };
+  TrendLine* fresh[] = {
+      new TrendLine(bar(10), 40.0f, bar(30), 80.0f, kRed, kRed),
+      new TrendLine(bar(20), 150.0f, bar(21), 20.0f, kRed, kRed),
+      new TrendLine(bar(50), 100.0f, 30.0f, kRed, kRed),
+  };
+  VPort port(g);
+  ASSERT_TRUE(port.open());
+  for (TrendLine* l : drawn) ASSERT_TRUE(l->draw(&port, &clip, g->firstDate, 101, 1.0f));
+  port.close();
+  int hits = 0;
+  for (size_t i = 0; i < 3; ++i) {
+    fresh[i]->setGraphWindow(g);
+    fresh[i]->recalculate(nullptr, nullptr);
+    ASSERT_TRUE(drawn[i]->lastEnds().valid);
+    for (int32_t x = 0; x < 400; x += 1)
+      for (int32_t y = 0; y < 200; y += 3) {
+        const bool a = drawn[i]->hitTest(x, y, 0, nullptr, &clip, g->firstDate, 101, 1.0f) != nullptr;
+        const bool b = fresh[i]->hitTest(x, y, 0, nullptr, &clip, g->firstDate, 101, 1.0f) != nullptr;
+        ASSERT_EQ(a, b) << i << " at " << x << "," << y;
+        hits += a;
+      }
+    fresh[i]->free();
+  }
+  EXPECT_GT(hits, 100);
+  // A new view is a new layout: the ends are found again.
+  g->firstDate = bar(5);
+  int32_t x1 = 0, y1 = 0;
+  g->toPixel(bar(10), 40.0f, x1, y1, nullptr);
+  EXPECT_EQ(x1, 20);
+  EXPECT_NE(drawn[0]->hitTest(20, 160, 0, nullptr, &clip, g->firstDate, 101, 1.0f), nullptr);
+  EXPECT_EQ(drawn[0]->hitTest(120, 120, 0, nullptr, &clip, g->firstDate, 101, 1.0f), nullptr);  // the old end
+}
+
+}  // namespace
