@@ -149,6 +149,11 @@ class TrendLine : public LineStudy {
   bool basePoints(const VRectangle& clip, int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2);
   int32_t logY(float value, const VRectangle& clip);
   Layout layoutNow(const VRectangle& clip) const;
+  // Whether the kept ends belong to the layout now, field by field.
+  bool layoutStands(const VRectangle& clip) const;
+  // The test on the two ends (pixel coordinates, y down) with h the clip's height.
+  Plot* hitEnds(int32_t x, int32_t y, int32_t h, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  Plot* hitAfresh(int32_t x, int32_t y, VRectangle* clip);
   void keepEnds(const VRectangle& clip, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   bool semiLogPane() const;
   Ends drawnEnds;

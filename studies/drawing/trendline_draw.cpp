@@ -13,9 +13,11 @@
 // date (the calendar's end) and after width / 3 lines each way, since
 // lines closer than 3 pixels are never drawn; each x is drawn once.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <climits>
 #include <cstring>
+#include <optional>
 
 #include "chart/chart.h"
 #include "chart/graphwindow.h"
@@ -214,6 +216,28 @@ TrendLine::Layout TrendLine::layoutNow(const VRectangle& clip) const {
   return l;
 }
 
+namespace {
+// Floats compared bit for bit: a kept layout is the same layout.
+inline bool same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+}  // namespace
+
+[[gnu::always_inline]] inline bool TrendLine::layoutStands(const VRectangle& clip) const {
+  const Layout& l = drawnEnds.layout;
+  if (!drawnEnds.valid || l.w != clip.width() || l.h != clip.height() || l.projection != projection) return false;
+  if (lineStyle == PixelLine) {
+    if (l.a != (DateValue(pixelXA) ^ (DateValue(pixelYA) << 16)) ||
+        l.b != (DateValue(pixelXB) ^ (DateValue(pixelYB) << 16)))
+      return false;
+  } else if ((l.a ^ anchorA.value) | (l.b ^ anchorB.value) || !same(l.va, valueA) || !same(l.vb, valueB)) {
+    return false;
+  }
+  const GraphWindow* p = graphWindow;
+  if (!p) return l.bars == 0;
+  return l.first == p->getFirstDate().value && l.bars == p->getBarsShown() && l.originX == p->originX &&
+         same(l.offset, p->barOffset) && l.scale == p->getScaleType() && same(l.hi, p->rangeHigh) &&
+         same(l.lo, p->rangeLow);
+}
+
 void TrendLine::keepEnds(const VRectangle& clip, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   drawnEnds = {x1, y1, x2, y2, INT32_MIN, INT32_MAX, true, layoutNow(clip)};
   if (lineStyle == PixelLine || projection != 0 || !graphWindow) return;
@@ -235,36 +259,9 @@ void TrendLine::keepEnds(const VRectangle& clip, int32_t x1, int32_t y1, int32_t
   }
 }
 
-Plot* TrendLine::hitTest(int32_t x, int32_t y, int32_t, VPort*, VRectangle* clip, const Date&, int32_t, float) {
-  if (!placed) return nullptr;
-  const VRectangle area = clip ? *clip : (graphWindow ? clientArea(graphWindow) : VRectangle());
-  if (lineStyle == CycleLines) {
-    std::vector<int32_t> xs;
-    cycleLineXs(area, xs);
-    for (int32_t lx : xs)
-      if (std::abs(lx - x) <= 3) return this;
-    return nullptr;
-  }
-  hit = 0;
-  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  if (drawnEnds.valid && drawnEnds.layout == layoutNow(area)) {
-    x1 = drawnEnds.x1, y1 = drawnEnds.y1, x2 = drawnEnds.x2, y2 = drawnEnds.y2;
-    if (x < drawnEnds.dateLeft || x > drawnEnds.dateRight) return nullptr;
-  } else if (!basePoints(area, x1, y1, x2, y2)) {
-    return nullptr;
-  } else if (lineStyle != PixelLine) {
-    if (projection == 0) {
-      Date at;
-      float v = 0.0f;
-      graphWindow->fromPixel(x, y, at, v, this);
-      if (at < anchorA || anchorB < at) return nullptr;
-    } else {
-      projectedEnds(x1, y1, x2, y2);
-    }
-  }
+[[gnu::always_inline]] inline Plot* TrendLine::hitEnds(int32_t x, int32_t y, int32_t h, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   if (x < std::min(x1, x2) - 3 || x > std::max(x1, x2) + 3 || y < std::min(y1, y2) - 3 || y > std::max(y1, y2) + 3)
     return nullptr;
-  const int32_t h = area.height();
   if (std::abs(x2 - x1) > 3) {
     const int32_t u1 = h - y1, u2 = h - y2, u = h - y;
     const int32_t at = int32_t(float(u2 - u1) / float(x2 - x1) * float(x - x1)) + u1;
@@ -275,6 +272,46 @@ Plot* TrendLine::hitTest(int32_t x, int32_t y, int32_t, VPort*, VRectangle* clip
   }
   hit = 1;
   return this;
+}
+
+Plot* TrendLine::hitTest(int32_t x, int32_t y, int32_t, VPort*, VRectangle* clip, const Date&, int32_t, float) {
+  // Every mouse move asks: the ends of the last drawing answer while its
+  // layout stands (only a placed line keeps ends, and a line once placed
+  // stays placed).
+  if (clip && lineStyle != CycleLines && layoutStands(*clip)) {
+    hit = 0;
+    if (x < drawnEnds.dateLeft || x > drawnEnds.dateRight) return nullptr;
+    return hitEnds(x, y, clip->height(), drawnEnds.x1, drawnEnds.y1, drawnEnds.x2, drawnEnds.y2);
+  }
+  return hitAfresh(x, y, clip);
+}
+
+Plot* TrendLine::hitAfresh(int32_t x, int32_t y, VRectangle* clip) {
+  if (!placed) return nullptr;
+  std::optional<VRectangle> own;
+  if (!clip) clip = &own.emplace(graphWindow ? clientArea(graphWindow) : VRectangle());
+  const VRectangle& area = *clip;
+  if (lineStyle == CycleLines) {
+    std::vector<int32_t> xs;
+    cycleLineXs(area, xs);
+    for (int32_t lx : xs)
+      if (std::abs(lx - x) <= 3) return this;
+    return nullptr;
+  }
+  hit = 0;
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  if (!basePoints(area, x1, y1, x2, y2)) return nullptr;
+  if (lineStyle != PixelLine) {
+    if (projection == 0) {
+      Date at;
+      float v = 0.0f;
+      graphWindow->fromPixel(x, y, at, v, this);
+      if (at < anchorA || anchorB < at) return nullptr;
+    } else {
+      projectedEnds(x1, y1, x2, y2);
+    }
+  }
+  return hitEnds(x, y, area.height(), x1, y1, x2, y2);
 }
 
 int16_t TrendLine::containsPoint(int32_t x, int32_t y) {
