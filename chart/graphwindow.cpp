@@ -115,7 +115,7 @@ int16_t GraphWindow::addPlot(Plot* plot, int16_t updatePane, int32_t) {
   if (!plot) return 0;
   attachPlot(plot);
   const bool sharing = std::any_of(plots.begin(), plots.end(), [](Plot* p) { return p->getScaleMode() == 1; });
-  if (!dynamic_cast<PlotLabel*>(plot) && rangeHigh != kNoRange && rangeLow != kNoRange && plot->getScaleMode() == 1 &&
+  if (!dynamic_cast<LabelStudy*>(plot) && rangeHigh != kNoRange && rangeLow != kNoRange && plot->getScaleMode() == 1 &&
       sharing) {
     float paneHigh = 0.0f, paneLow = 0.0f, mn = 0.0f, mx = 0.0f;
     getSharedRange(paneHigh, paneLow, false);

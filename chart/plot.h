@@ -318,7 +318,9 @@ class DrawStudy : public Plot {
  public:
   ~DrawStudy() override;
 };
-class PlotLabel : public Plot {
+// What the chart knows of a text label (PlotLabel, studies/drawing/).
+class LabelStudy : public Plot {
  public:
-  ~PlotLabel() override;
+  using Plot::Plot;
+  ~LabelStudy() override;
 };

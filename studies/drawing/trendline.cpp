@@ -101,10 +101,7 @@ bool TrendLine::free() {
 
 Trendangledlg::~Trendangledlg() = default;
 
-bool Trendangledlg::free() {
-  delete this;
-  return true;
-}
+bool Trendangledlg::free() { return VDialog::free(); }
 
 // ----- Archive -------------------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 
 #include "drawing_kit.h"
 #include "platform/vcl/vstream.h"
+#include "studies/drawing/plotlabel.h"
 #include "support/pictures.h"
 
 namespace {
@@ -367,6 +368,8 @@ TEST_F(TrendLineDrawTest, APaneWithOneLineOfEachStyle) {
   auto* cycles = coloured(new TrendLine(TrendLine::CycleLines), kBrown);
   cycles->setAnchors(bar(5), 50.0f, bar(5), 0.0f);
   cycles->barCount = 20;  // x 100, 180, 260, 340
+  VString words("Label");
+  auto* label = put(new PlotLabel(&words, bar(75), 60.0f, nullptr, kCyan, kCyan));  // at (300, 140)
   repaint();
   const zevtest::Picture p = picture("trendlines-every-style");
   ASSERT_FALSE(p.empty()) << p.error;
@@ -389,6 +392,10 @@ TEST_F(TrendLineDrawTest, APaneWithOneLineOfEachStyle) {
   EXPECT_NE(p.at(150, 100), kYellow);  // the angle line runs right only
   EXPECT_NE(p.at(280, 185), kOrange);  // the time zone runs up from its anchor
   EXPECT_NE(p.at(20, 60), kBrown);     // no cycle line at the anchor
+  EXPECT_EQ(label->textRect.x(), 300);
+  EXPECT_EQ(label->textRect.y(), 140);
+  const RECT words_{300, 140, label->textRect.right(), label->textRect.bottom()};
+  EXPECT_TRUE(zevtest::holds(p, words_, kCyan, 10));
 }
 
 }  // namespace
