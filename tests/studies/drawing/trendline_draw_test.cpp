@@ -373,7 +373,7 @@ TEST_F(TrendLineDrawTest, APaneWithOneLineOfEachStyle) {
   repaint();
   const zevtest::Picture p = picture("trendlines-every-style");
   ASSERT_FALSE(p.empty()) << p.error;
-  EXPECT_TRUE(zevtest::notBlank(p, 0.005));
+  EXPECT_TRUE(zevtest::notBlank(p));
   struct Spot {
     const char* what;
     int x, y;
