@@ -1,14 +1,17 @@
 // Trend lines: construction and anchor order, the computation of every
 // style (angles, rise over run, regression, clipping at the last data on
-// either scale) and the archive record with its older versions.
+// either scale) and the archive record with its older versions; a study
+// record holding a line and a label, whole and cut.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "analysis/indicators/analysislib.h"
 #include "calendar/dataarray.h"
+#include "chart/composite.h"
 #include "drawing_kit.h"
 #include "platform/vcl/varchiver.h"
+#include "studies/drawing/plotlabel.h"
 
 namespace {
 
@@ -261,6 +264,54 @@ TEST_F(TrendLineTest, ATruncatedRecordFailsTheRead) {
     in.getObject(&back);
     EXPECT_TRUE(in.failed()) << keep;
   }
+}
+
+}  // namespace
+
+
+namespace {
+
+using namespace drawtest;
+
+class StudyRecordTest : public DrawingTest {};
+
+// A plot holding a line and a label, as a chart file holds its studies:
+// read whole it gives them back by class; cut anywhere the read fails.
+TEST_F(StudyRecordTest, AStudyHoldingALineAndALabelFailsCleanlyWhenItsRecordIsCut) {
+  open();
+  CompositePlot holder;
+  holder.addPlot(new TrendLine(bar(3), 12.5f, bar(40), 30.25f, 1, 2));
+  VString words("Note");
+  holder.addPlot(new PlotLabel(&words, bar(5), 20.0f, nullptr, 3, 4));
+  VArchiver out;
+  ASSERT_TRUE(out.openMemoryWrite());
+  ASSERT_TRUE(out.putObject(&holder));
+  ASSERT_TRUE(out.close());
+  const std::vector<uint8_t> bytes = out.takeBytes();
+  {
+    VArchiver in;
+    ASSERT_TRUE(in.openMemoryRead(bytes));
+    CompositePlot back;
+    ASSERT_EQ(in.getObject(&back), &back);
+    EXPECT_FALSE(in.failed());
+    ASSERT_EQ(back.memberCount(), 2u);
+    auto* line = dynamic_cast<TrendLine*>(back.memberAt(0));
+    auto* label = dynamic_cast<PlotLabel*>(back.memberAt(1));
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(line->valueB, 30.25f);
+    EXPECT_EQ(std::string(label->text().gets()), "Note");
+  }
+  int cuts = 0;
+  for (size_t keep = 16; keep + 1 < bytes.size(); keep += 5) {
+    VArchiver in;
+    ASSERT_TRUE(in.openMemoryRead(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(keep))));
+    CompositePlot back;
+    in.getObject(&back);
+    EXPECT_TRUE(in.failed()) << keep;
+    ++cuts;
+  }
+  EXPECT_GT(cuts, 20);
 }
 
 }  // namespace
