@@ -53,13 +53,13 @@ void TrendLine::setUpStudyLine(COLORREF colour, COLORREF colour2) {
 
 TrendLine::TrendLine(Security* s, const Date& a, float va, const Date& b, COLORREF colour, COLORREF colour2,
                      char field)
-    : anchorA(a), anchorB(b), valueA(va), lineStyle(Regression), priceField(field) {
+    : lineStyle(Regression), anchorA(a), anchorB(b), valueA(va), priceField(field) {
   setUpStudyLine(colour, colour2);
   setSecurity(s);
 }
 
 TrendLine::TrendLine(const Date& a, float va, float r, float n, COLORREF colour, COLORREF colour2)
-    : anchorA(a), anchorB(a), valueA(va), lineStyle(RiseRun), rise(r), run(n) {
+    : lineStyle(RiseRun), anchorA(a), anchorB(a), valueA(va), rise(r), run(n) {
   setUpStudyLine(colour, colour2);
 }
 
@@ -74,21 +74,21 @@ TrendLine::TrendLine(const Date& a, float va, const Date& b, float vb, COLORREF 
 }
 
 TrendLine::TrendLine(const Date& a, float va, float degrees, COLORREF colour, COLORREF colour2)
-    : anchorA(a), anchorB(a), valueA(va), lineStyle(AngleLine), angle(degrees) {
+    : lineStyle(AngleLine), anchorA(a), anchorB(a), valueA(va), angle(degrees) {
   setUpStudyLine(colour, colour2);
   projection = projectionForAngle(degrees);
 }
 
 TrendLine::TrendLine(int32_t bars, const Date& base, float va, float degrees, COLORREF colour, COLORREF colour2)
-    : anchorA(base), anchorB(base), valueA(va), lineStyle(TimeZone), angle(degrees), barCount(bars),
+    : lineStyle(TimeZone), anchorA(base), anchorB(base), valueA(va), angle(degrees), barCount(bars),
       baseDate(base) {
   setUpStudyLine(colour, colour2);
   projection = projectionForAngle(degrees);
 }
 
 TrendLine::TrendLine(int32_t xA, int32_t yA, int32_t xB, int32_t yB, COLORREF colour, COLORREF colour2)
-    : anchorA(DateValue(1)), anchorB(DateValue(1)), pixelXA(xA), pixelXB(xB), pixelYA(yA), pixelYB(yB),
-      lineStyle(PixelLine), flags(kComputed) {
+    : lineStyle(PixelLine), anchorA(DateValue(1)), anchorB(DateValue(1)), pixelXA(xA), pixelXB(xB), pixelYA(yA),
+      pixelYB(yB), flags(kComputed) {
   setUpStudyLine(colour, colour2);
 }
 

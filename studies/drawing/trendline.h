@@ -119,13 +119,20 @@ class TrendLine : public LineStudy {
   // tests); empty when none are drawn.
   void cycleLineXs(const VRectangle& clip, std::vector<int32_t>& xs);
 
-  // ----- Fields, in the record's order of meaning
+  // ----- Fields. What a hit test reads comes first, together: the style,
+  // the hit bit, the kept ends, the anchors and values.
+  int32_t lineStyle = FreeForm;
+  int16_t hit = 0;
+
+ private:
+  Ends drawnEnds;
+
+ public:
   Date anchorA{DateValue(0)};
   Date anchorB{DateValue(0)};
   float valueA = 0.0f, valueB = 0.0f;
   int32_t pixelXA = 0, pixelXB = 0, pixelYA = 0, pixelYB = 0;
   float reserved = 0.0f;
-  int32_t lineStyle = FreeForm;
   float angle = 0.0f;
   float intercept = 0.0f, slopePerBar = 0.0f;
   float rise = 0.0f, run = 0.0f;
@@ -133,7 +140,6 @@ class TrendLine : public LineStudy {
   Date baseDate{DateValue(0)};
   uint32_t flags = 0;
   char priceField = 'C';
-  int16_t hit = 0;
 
   bool computed() const { return flags & kComputed; }
   bool swapped() const { return flags & kSwapped; }
@@ -156,7 +162,6 @@ class TrendLine : public LineStudy {
   Plot* hitAfresh(int32_t x, int32_t y, VRectangle* clip);
   void keepEnds(const VRectangle& clip, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   bool semiLogPane() const;
-  Ends drawnEnds;
 };
 
 // The default-angle dialog: registered for the chart files that name it;

@@ -170,9 +170,12 @@ void TrendLine::cycleLineXs(const VRectangle& clip, std::vector<int32_t>& xs) {
 }
 
 int16_t TrendLine::draw(VPort* port, VRectangle* clip, const Date&, int32_t, float) {
-  drawnEnds.valid = false;
-  if (!isReady() || !placed || !graphWindow || paintingSuspended() || !port || !clip) return 0;
-  if (!computed() && !recalculate(nullptr, nullptr)) return 0;
+  // A line not drawn keeps no ends.
+  if (!isReady() || !placed || !graphWindow || paintingSuspended() || !port || !clip ||
+      (!computed() && !recalculate(nullptr, nullptr))) {
+    drawnEnds.valid = false;
+    return 0;
+  }
   pen.set(color, lineWidth + (selected ? 5 : 0), linePattern);
   brush.colors(color, color2);
   VPen* oldPen = port->usePen(&pen);
@@ -181,19 +184,33 @@ int16_t TrendLine::draw(VPort* port, VRectangle* clip, const Date&, int32_t, flo
   if (lineStyle == CycleLines) {
     std::vector<int32_t> xs;
     cycleLineXs(*clip, xs);
-    for (int32_t x : xs) {
-      port->moveTo(x, clip->top());
-      port->lineTo(x, clip->top() + clip->height());
+    // The first line sets the port's tools into its device context; the
+    // rest go straight to it with those tools.
+    const int32_t top = clip->top(), bottom = clip->top() + clip->height();
+    for (size_t i = 0; i < xs.size(); ++i) {
+      HDC dc = i > 0 ? port->getHndl() : nullptr;
+      if (dc) {
+        MoveToEx(dc, xs[i], top, nullptr);
+        LineTo(dc, xs[i], bottom);
+      } else {
+        port->moveTo(xs[i], top);
+        port->lineTo(xs[i], bottom);
+      }
     }
   } else {
-    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    basePoints(*clip, x1, y1, x2, y2);
-    if (projection != 0) projectedEnds(x1, y1, x2, y2);
+    // The ends of the last drawing serve again while its layout stands
+    // (never for printing, whose rectangle is not part of it).
+    const bool kept = !drawingOffScreen() && layoutStands(*clip);
+    int32_t x1 = drawnEnds.x1, y1 = drawnEnds.y1, x2 = drawnEnds.x2, y2 = drawnEnds.y2;
+    if (!kept) {
+      basePoints(*clip, x1, y1, x2, y2);
+      if (projection != 0) projectedEnds(x1, y1, x2, y2);
+    }
     VPointArray points(2);
     points.add(x1, y1);
     points.add(x2, y2);
     port->drawLines(&points);
-    keepEnds(*clip, x1, y1, x2, y2);
+    if (!kept) keepEnds(*clip, x1, y1, x2, y2);
   }
   port->enableBkColor(oldBk);
   port->useBrush(oldBrush);
@@ -243,23 +260,35 @@ void TrendLine::keepEnds(const VRectangle& clip, int32_t x1, int32_t y1, int32_t
   if (lineStyle == PixelLine || projection != 0 || !graphWindow) return;
   // The pointer's date (the nearest bar) must lie between the anchors:
   // only an x within the box's 3 pixels of an end can fall outside.
+  // The mapping only grows with x: a binary search over the 7 pixels.
   Date at;
   float v = 0.0f;
-  drawnEnds.dateLeft = x1 - 3;
-  for (int32_t x = x1 - 3; x <= x1 + 3; ++x) {
-    graphWindow->fromPixel(x, y1, at, v, this);
-    if (!(at < anchorA)) break;
-    drawnEnds.dateLeft = x + 1;
+  int32_t lo = x1 - 3, hi = x1 + 4;  // the first x whose date is not before anchorA
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    graphWindow->fromPixel(mid, y1, at, v, this);
+    if (at < anchorA) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
   }
-  drawnEnds.dateRight = x2 + 3;
-  for (int32_t x = x2 + 3; x >= x2 - 3; --x) {
-    graphWindow->fromPixel(x, y2, at, v, this);
-    if (!(anchorB < at)) break;
-    drawnEnds.dateRight = x - 1;
+  drawnEnds.dateLeft = lo;
+  lo = x2 - 4, hi = x2 + 3;  // the last x whose date is not after anchorB
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo + 1) / 2;
+    graphWindow->fromPixel(mid, y2, at, v, this);
+    if (anchorB < at) {
+      hi = mid - 1;
+    } else {
+      lo = mid;
+    }
   }
+  drawnEnds.dateRight = lo;
 }
 
-[[gnu::always_inline]] inline Plot* TrendLine::hitEnds(int32_t x, int32_t y, int32_t h, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+[[gnu::always_inline]] inline Plot* TrendLine::hitEnds(int32_t x, int32_t y, int32_t h, int32_t x1, int32_t y1,
+                                                      int32_t x2, int32_t y2) {
   if (x < std::min(x1, x2) - 3 || x > std::max(x1, x2) + 3 || y < std::min(y1, y2) - 3 || y > std::max(y1, y2) + 3)
     return nullptr;
   if (std::abs(x2 - x1) > 3) {

@@ -445,6 +445,20 @@ TEST_F(TrendLineLayoutTest, HitTestsFromTheLastDrawingAnswerAsTheFullTest) {
   EXPECT_EQ(x1, 20);
   EXPECT_NE(drawn[0]->hitTest(20, 160, 0, nullptr, &clip, g->firstDate, 101, 1.0f), nullptr);
   EXPECT_EQ(drawn[0]->hitTest(120, 120, 0, nullptr, &clip, g->firstDate, 101, 1.0f), nullptr);  // the old end
+  // And a drawing in the new view draws at the new ends.
+  VPort again(g);
+  ASSERT_TRUE(again.open());
+  ASSERT_TRUE(drawn[0]->draw(&again, &clip, g->firstDate, 101, 1.0f));
+  again.close();
+  EXPECT_EQ(drawn[0]->lastEnds().x1, 20);
+  EXPECT_EQ(drawn[0]->lastEnds().x2, 100);
+  // A line that is not drawn any more keeps no ends.
+  drawn[1]->placed = 0;
+  VPort third(g);
+  ASSERT_TRUE(third.open());
+  EXPECT_FALSE(drawn[1]->draw(&third, &clip, g->firstDate, 101, 1.0f));
+  third.close();
+  EXPECT_FALSE(drawn[1]->lastEnds().valid);
 }
 
 }  // namespace
