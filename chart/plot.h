@@ -339,17 +339,28 @@ class PointFigure : public Plot {
   Date viewStartDate;
 };
 
-// Trend lines and drawing studies, known here by class only (the pane's
-// checks treat them apart); built with the drawing studies.
-class TrendLine : public Plot {
+// What the chart knows of a trend line (TrendLine, studies/drawing/): the
+// pane's checks treat lines apart. The drawing tools make theirs through
+// the maker the drawing studies register (none: no line, no tool).
+class LineStudy : public Plot {
  public:
-  ~TrendLine() override;
+  using Plot::Plot;
+  ~LineStudy() override;
+  using Maker = LineStudy* (*)(int32_t style);
+  // The previous maker.
+  static Maker setMaker(Maker maker);
+  // A new unplaced line of the style (0 free-form, 6 horizontal, 7
+  // vertical), or null while no maker is registered.
+  static LineStudy* make(int32_t style);
 };
+// Drawing studies, known here by class only; built with the drawing studies.
 class DrawStudy : public Plot {
  public:
   ~DrawStudy() override;
 };
-class PlotLabel : public Plot {
+// What the chart knows of a text label (PlotLabel, studies/drawing/).
+class LabelStudy : public Plot {
  public:
-  ~PlotLabel() override;
+  using Plot::Plot;
+  ~LabelStudy() override;
 };
