@@ -697,12 +697,5 @@ AveragePlot::~AveragePlot() = default;
 PointFigure::~PointFigure() = default;
 LineStudy::~LineStudy() = default;
 
-namespace {
-LineStudy::Maker lineMaker = nullptr;
-}
-
-LineStudy::Maker LineStudy::setMaker(Maker maker) { return std::exchange(lineMaker, maker); }
-
-LineStudy* LineStudy::make(int32_t style) { return lineMaker ? lineMaker(style) : nullptr; }
 DrawStudy::~DrawStudy() = default;
 LabelStudy::~LabelStudy() = default;

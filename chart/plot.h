@@ -54,6 +54,7 @@ class GraphWindow;
 class Security;
 class VFont;
 class VPort;
+class VWindow;
 
 VCL_SLOT(Plot);
 
@@ -341,17 +342,11 @@ class PointFigure : public Plot {
 
 // What the chart knows of a trend line (TrendLine, studies/drawing/): the
 // pane's checks treat lines apart. The drawing tools make theirs through
-// the maker the drawing studies register (none: no line, no tool).
+// chart::StudyMaker (chart/studies.h).
 class LineStudy : public Plot {
  public:
   using Plot::Plot;
   ~LineStudy() override;
-  using Maker = LineStudy* (*)(int32_t style);
-  // The previous maker.
-  static Maker setMaker(Maker maker);
-  // A new unplaced line of the style (0 free-form, 6 horizontal, 7
-  // vertical), or null while no maker is registered.
-  static LineStudy* make(int32_t style);
 };
 // Drawing studies, known here by class only; built with the drawing studies.
 class DrawStudy : public Plot {
@@ -363,4 +358,7 @@ class LabelStudy : public Plot {
  public:
   using Plot::Plot;
   ~LabelStudy() override;
+  // The label's text onto the clipboard for Copy and Cut; false when
+  // nothing was put there.
+  virtual bool copyText(VWindow* /*owner*/) { return false; }
 };

@@ -52,7 +52,7 @@ class PlotLabel : public LabelStudy {
   static PlotLabel* fromClipboard(VWindow* owner, const Date& anchor, float value, const VFont* font,
                                   COLORREF colour, COLORREF colour2);
   // The text onto the clipboard, as the chart's Copy and Cut commands put it.
-  bool copyText(VWindow* owner);
+  bool copyText(VWindow* owner) override;
 
   // ----- Plot
   int16_t draw(VPort* port, VRectangle* clip, const Date& firstShown, int32_t barsShown, float scale) override;

@@ -24,10 +24,6 @@ bool missing(float v) { return v == MISSING_VALUE_FLOAT || v == NO_RESULT_VALUE_
 // Angle lines between 90 and 270 degrees point left.
 int32_t projectionForAngle(float angle) { return angle > 90.0f && angle < 270.0f ? 1 : 2; }
 
-// The chart's drawing tools make their lines here.
-LineStudy* makeToolLine(int32_t style) { return new TrendLine(style); }
-const LineStudy::Maker registeredMaker = (LineStudy::setMaker(&makeToolLine), &makeToolLine);
-
 }  // namespace
 
 // ----- Construction --------------------------------------------------------------------------------
@@ -35,7 +31,6 @@ const LineStudy::Maker registeredMaker = (LineStudy::setMaker(&makeToolLine), &m
 TrendLine::TrendLine() { scaleMode = 2; }
 
 TrendLine::TrendLine(int32_t s) : lineStyle(s) {
-  (void)registeredMaker;
   scaleMode = 2;
   if (s == Horizontal || s == Vertical || s == CycleLines) projection = 3;
   placed = 0;

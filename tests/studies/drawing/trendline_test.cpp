@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "analysis/indicators/analysislib.h"
 #include "calendar/dataarray.h"
@@ -12,6 +13,7 @@
 #include "drawing_kit.h"
 #include "platform/vcl/varchiver.h"
 #include "studies/drawing/plotlabel.h"
+#include "studies/drawing/study_maker.h"
 
 namespace {
 
@@ -60,11 +62,39 @@ TEST_F(TrendLineTest, TwoAnchorsPutTheEarlierFirstAndKeepTheFirstGivenOnEqualDat
   TrendLine tool(TrendLine::Horizontal);
   EXPECT_EQ(tool.placed, 0);
   EXPECT_EQ(tool.projection, 3);
-  // The chart's drawing tools make the real line through the chart's maker.
-  LineStudy* made = LineStudy::make(TrendLine::Vertical);
-  ASSERT_NE(dynamic_cast<TrendLine*>(made), nullptr);
-  EXPECT_EQ(static_cast<TrendLine*>(made)->lineStyle, TrendLine::Vertical);
-  made->free();
+}
+
+// The chart's drawing tools make the real line through the installed maker,
+// in the chart's study colours, pattern and transparency; unknown kinds and
+// the composite tools get nothing.
+TEST_F(TrendLineTest, TheInstalledMakerGivesToolLinesTheChartsStudyLook) {
+  open();
+  chart::ScopedStudyMaker installed(&drawing::studyMaker());
+  chart->setStudyTransparent(0);
+  const struct {
+    int32_t kind;
+    bool made;
+  } cases[] = {{TrendLine::FreeForm, true}, {TrendLine::Horizontal, true}, {TrendLine::Vertical, true},
+               {TrendLine::Regression, false}, {99, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Plot* made = chart::studyMaker()->makeTrendLine(*chart, c.kind);
+    auto* line = dynamic_cast<TrendLine*>(made);
+    ASSERT_EQ(line != nullptr, c.made);
+    if (!line) continue;
+    EXPECT_EQ(line->lineStyle, c.kind);
+    EXPECT_EQ(line->placed, 0);
+    EXPECT_EQ(line->color, chart->getStudyColor());
+    EXPECT_EQ(line->color3, chart->getStudySecondColor());
+    EXPECT_EQ(line->linePattern, chart->getLineStyle());
+    EXPECT_EQ(line->transparent, 0);
+    line->free();
+  }
+  EXPECT_EQ(chart::studyMaker()->makeDrawStudy(*chart, 1), nullptr);
+  LabelStudy* label = chart::studyMaker()->makeLabel(*chart, "abc", bar(4), 50.0f, nullptr);
+  ASSERT_NE(dynamic_cast<PlotLabel*>(label), nullptr);
+  EXPECT_EQ(std::string(static_cast<PlotLabel*>(label)->text().gets()), "abc");
+  label->free();
 }
 
 TEST_F(TrendLineTest, RecalculateGivesEachStyleItsSecondAnchor) {
