@@ -41,6 +41,7 @@
 #include "secdb/security.h"
 #include "secdb/derived/securityloader.h"
 #include "studies/dialogs/dialog_common.h"
+#include "studies/drawing/study_maker.h"
 #include "studies/dialogs/load_options_dlg.h"
 
 uint32_t g_maintFlags = 0;
@@ -389,6 +390,8 @@ BOOL ZEV_App::initInstance() {
   // The chart dialogs: the frame's bold dialog font, the real load range.
   studies::setDialogFontSource([] { return g_boldFont; });
   studies::installLoadRangeDialog();
+  // The pane's drawing and text tools make their lines and labels here.
+  chart::setStudyMaker(&drawing::studyMaker());
   recordStep("main window");
 
   // 23. The shell command of the command line.
@@ -472,6 +475,7 @@ int ZEV_App::ExitInstance() {
   secdb::setDelayedQuotesNoticeHook(nullptr);
   setLoadRangeRunner(nullptr);
   studies::setDialogFontSource(nullptr);
+  chart::setStudyMaker(nullptr);
   detachImportFilters();
   clearSecurityAccessTable();
   recordStep("security access table cleared");

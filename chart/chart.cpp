@@ -916,7 +916,7 @@ int16_t Chart::deleteSelection() {
     if (window) window->removePlot(plot);
     plot->setSelectionFlags(0, 0);
     if (window) {
-      if (dynamic_cast<TrendLine*>(plot)) window->update();
+      if (dynamic_cast<LineStudy*>(plot)) window->update();
       else window->invalidateAll();
       window->recomputeVerticalRange(0, true);
     }

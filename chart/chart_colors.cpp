@@ -37,7 +37,7 @@ int16_t Chart::setColor(COLORREF colour, int32_t kind, int16_t allWindows, int16
   if (!keepFlag) colorsSet = 1;
   const int16_t onlySelected = allWindows ? 0 : 1;
   auto* plot = dynamic_cast<Plot*>(selection);
-  auto* label = dynamic_cast<PlotLabel*>(selection);
+  auto* label = dynamic_cast<LabelStudy*>(selection);
   if (kind == 4) studyColor = colour;
   switch (kind) {
     case 1:

@@ -153,7 +153,7 @@ void Chart::finishStudy() {
 
 int16_t Chart::setSelectedProjection(int32_t command) {
   auto* p = dynamic_cast<Plot*>(selection);
-  if (!p || !(dynamic_cast<TrendLine*>(p) || dynamic_cast<DrawStudy*>(p) || dynamic_cast<CompositePlot*>(p)))
+  if (!p || !(dynamic_cast<LineStudy*>(p) || dynamic_cast<DrawStudy*>(p) || dynamic_cast<CompositePlot*>(p)))
     return 0;
   p->erase(1);
   switch (command) {
@@ -174,7 +174,7 @@ int16_t Chart::deleteAllStudies() {
   if (!g) return 0;
   std::vector<Plot*> studies;
   for (Plot* p : g->getPlots())
-    if (dynamic_cast<TrendLine*>(p) || dynamic_cast<DrawStudy*>(p)) studies.push_back(p);
+    if (dynamic_cast<LineStudy*>(p) || dynamic_cast<DrawStudy*>(p)) studies.push_back(p);
   if (studies.empty()) {
     MsgBoxIds(MB_OK | MB_ICONEXCLAMATION, this, kIdsDeleteStudiesCaption, kIdsNoStudies);
     return 0;
@@ -188,18 +188,14 @@ int16_t Chart::deleteAllStudies() {
 }
 
 int16_t Chart::cutLabel() {
-  auto* label = dynamic_cast<PlotLabel*>(selection);
-  if (!label) return 0;
-  VClipBoard().putText(label->getTitle(0).gets(), this);
+  auto* label = dynamic_cast<LabelStudy*>(selection);
+  if (!label || !label->copyText(this)) return 0;
   deleteSelection();
   return 1;
 }
 
 int16_t Chart::copySelection() {
-  if (auto* label = dynamic_cast<PlotLabel*>(selection)) {
-    VClipBoard().putText(label->getTitle(0).gets(), this);
-    return 1;
-  }
+  if (auto* label = dynamic_cast<LabelStudy*>(selection)) return label->copyText(this) ? 1 : 0;
   if (!selection) {
     if (chartMdi) chartMdi->copyToClipboard(1, 1, 0);
     return 1;

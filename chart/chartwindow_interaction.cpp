@@ -81,7 +81,7 @@ bool ChartWindow::rmouseDn(int x, int y) {
   HMENU menu = LoadMenu(platform::res::mainModule(), MAKEINTRESOURCE(kContextMenu));
   if (!menu) return false;
   VObject* s = chart->getSelection();
-  const int popup = dynamic_cast<PlotLabel*>(s) ? kTextPopup : dynamic_cast<Plot*>(s) ? kPlotPopup : kWindowPopup;
+  const int popup = dynamic_cast<LabelStudy*>(s) ? kTextPopup : dynamic_cast<Plot*>(s) ? kPlotPopup : kWindowPopup;
   POINT p{x, y};
   ClientToScreen(hwnd_, &p);
   HWND owner = hwnd_;

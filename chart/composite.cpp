@@ -112,7 +112,7 @@ int16_t CompositePlot::isAlwaysReady() {
   int16_t any = 0;
   for (uint32_t i = 0; i < members.count(); ++i) {
     Plot* m = memberAt(i);
-    if (dynamic_cast<TrendLine*>(m)) m->setSecurity(security);
+    if (dynamic_cast<LineStudy*>(m)) m->setSecurity(security);
     if (m->isAlwaysReady()) any = 1;
   }
   return any;

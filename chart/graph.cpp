@@ -98,7 +98,7 @@ void Graph::setPlotLabelColor(COLORREF c) {
   for (VWindow* w : children())
     if (auto* g = dynamic_cast<GraphWindow*>(w)) {
       for (Plot* p : g->getPlots())
-        if (dynamic_cast<PlotLabel*>(p)) p->setColor(c, 0);
+        if (dynamic_cast<LabelStudy*>(p)) p->setColor(c, 0);
       g->update();
     }
 }

@@ -119,7 +119,7 @@ int16_t GraphWindow::addPlot(Plot* plot, int16_t updatePane, int32_t) {
   if (!plot) return 0;
   attachPlot(plot);
   const bool sharing = std::any_of(plots.begin(), plots.end(), [](Plot* p) { return p->getScaleMode() == 1; });
-  if (!dynamic_cast<PlotLabel*>(plot) && rangeHigh != kNoRange && rangeLow != kNoRange && plot->getScaleMode() == 1 &&
+  if (!dynamic_cast<LabelStudy*>(plot) && rangeHigh != kNoRange && rangeLow != kNoRange && plot->getScaleMode() == 1 &&
       sharing) {
     float paneHigh = 0.0f, paneLow = 0.0f, mn = 0.0f, mx = 0.0f;
     getSharedRange(paneHigh, paneLow, false);
@@ -134,7 +134,7 @@ int16_t GraphWindow::addPlot(Plot* plot, int16_t updatePane, int32_t) {
     const float topGap = std::fabs(mx - paneHigh) / divisor, bottomGap = std::fabs(mn - paneLow) / divisor;
     auto* custom = dynamic_cast<FormulaSignalPlot*>(plot);
     bool outOfProportion = (topGap > 0.6f || bottomGap > 0.6f || ratio < 0.2f) && !(custom && custom->logScale);
-    if (dynamic_cast<TrendLine*>(plot)) {
+    if (dynamic_cast<LineStudy*>(plot)) {
       const float hiDiv = rangeHigh == 0.0f ? 1.0f : rangeHigh, loDiv = rangeLow == 0.0f ? 1.0f : rangeLow;
       outOfProportion = mx / hiDiv > 50.0f || mn / loDiv > 50.0f;
     }
@@ -154,7 +154,7 @@ int16_t GraphWindow::addPlot(Plot* plot, int16_t updatePane, int32_t) {
   plots.push_back(plot);
   if (chart) {
     chart->updateFiller();
-    if (!dynamic_cast<TrendLine*>(plot) && !dynamic_cast<DrawStudy*>(plot)) chart->plotAdded(plot);
+    if (!dynamic_cast<LineStudy*>(plot) && !dynamic_cast<DrawStudy*>(plot)) chart->plotAdded(plot);
   }
   fitVerticalRange(0, 1);
   if (updatePane && pane) pane->update();
@@ -172,7 +172,7 @@ int16_t GraphWindow::insertPlot(Plot* plot) {
   plots.push_back(plot);
   if (chart) {
     chart->updateFiller();
-    if (!dynamic_cast<TrendLine*>(plot) && !dynamic_cast<DrawStudy*>(plot)) chart->plotAdded(plot);
+    if (!dynamic_cast<LineStudy*>(plot) && !dynamic_cast<DrawStudy*>(plot)) chart->plotAdded(plot);
   }
   drawOnePlot(plot);
   finishAdding(plot);
@@ -632,7 +632,7 @@ void GraphWindow::getFrom(VArchiver& a) {
     if (chart && p->securityIndex >= 0 && size_t(p->securityIndex) < chart->getSecurities().size())
       p->setSecurity(chart->getSecurities()[size_t(p->securityIndex)]);
     p->setGraphWindow(this);
-    if (chart && !dynamic_cast<TrendLine*>(p) && !dynamic_cast<DrawStudy*>(p)) chart->plotAdded(p);
+    if (chart && !dynamic_cast<LineStudy*>(p) && !dynamic_cast<DrawStudy*>(p)) chart->plotAdded(p);
     if (chart && p->plotId == -1) p->plotId = ++chart->plotIdCounter;
     if (auto* composite = dynamic_cast<CompositePlot*>(p)) composite->assignMemberIds();
     if (auto* pf = dynamic_cast<PointFigure*>(p)) {

@@ -84,7 +84,7 @@
 
 class Graph;
 class Label;
-class Marker;
+class MarkerPoint;
 
 VCL_SLOT(GraphWindow);
 
@@ -133,8 +133,8 @@ class GraphWindow : public ChartWindow {
   // A given date becomes the chart's cursor date first.
   int16_t drawCursorLine(VPort* port, const Date* date);
   // Without a port each marker opens one on the window.
-  int16_t drawMarker(Marker* marker, int32_t rule, VPort* port, bool keepTools);
-  // markers: a collection of Marker (other objects are passed over).
+  int16_t drawMarker(MarkerPoint* marker, int32_t rule, VPort* port, bool keepTools);
+  // markers: a collection of MarkerPoint (other objects are passed over).
   int16_t drawShapes(VObject* markers, int32_t rule, VPort* port, bool keepTools);
   int16_t drawPlotNow(Plot* plot);
   // The earliest changedFrom of the plots; a null date without one.

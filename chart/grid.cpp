@@ -242,7 +242,7 @@ int16_t GraphWindow::drawCursorLine(VPort* given, const Date* date) {
 
 // ----- Markers ----------------------------------------------------------------------------------
 
-int16_t GraphWindow::drawMarker(Marker* m, int32_t rule, VPort* given, bool keepTools) {
+int16_t GraphWindow::drawMarker(MarkerPoint* m, int32_t rule, VPort* given, bool keepTools) {
   if (!gateOpen() || !m) return 0;
   VPort own(this);
   VPort* port = given;
@@ -329,7 +329,7 @@ int16_t GraphWindow::drawShapes(VObject* markers, int32_t rule, VPort* port, boo
   auto* list = dynamic_cast<VOrdCollect*>(markers);
   if (!list) return 1;
   for (uint32_t i = 0; i < list->count(); ++i)
-    if (auto* m = dynamic_cast<Marker*>(list->at(i))) drawMarker(m, rule, port, keepTools);
+    if (auto* m = dynamic_cast<MarkerPoint*>(list->at(i))) drawMarker(m, rule, port, keepTools);
   return 1;
 }
 

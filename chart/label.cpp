@@ -298,7 +298,7 @@ int16_t Label::drawContents(VPort& port, VRectangle& area) {
     }
   } else if (source) {
     for (Plot* p : source->getPlots()) {
-      if (dynamic_cast<PlotLabel*>(p) || dynamic_cast<TrendLine*>(p)) continue;
+      if (dynamic_cast<LabelStudy*>(p) || dynamic_cast<LineStudy*>(p)) continue;
       listed.push_back(p);
       C += lower(p->getTitle(1).gets()) + "  ";
     }

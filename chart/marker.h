@@ -1,26 +1,26 @@
 #pragma once
-// Marker: one point that a plot carries over its drawing, an anchor point of
-// a drawing study. The pane draws the markers of a plot's `markers`
-// collection (GraphWindow::drawShapes): a marker of kind 1 sits at its
-// stored pixel position (x, y), any other at its date and value. The kind
+// MarkerPoint: one point that a plot carries over its drawing, an anchor
+// point of a drawing study (Marker, studies/drawing/, adds its record).
+// The pane draws the markers of a plot's `markers` collection
+// (GraphWindow::drawShapes): a marker of kind 1 sits at its stored pixel
+// position (x, y), any other at its date and value. The kind
 // word holds the kind in bits 0-1 and a signed shape code in bits 8-15
 // (0 ellipse, 1, 5 and 7 up arrow, 2, 6 and 8 down arrow, 3 square,
 // 4 cross); hasColour fills the shape with colour, hasSecondColour frames
 // it with secondColour.
 //
 // Only the fields are here: the marker's record, its ordering and its
-// place in the class registry come with the drawing studies that own
-// their markers.
+// place in the class registry come with the drawing studies' Marker.
 #include <cstdint>
 
 #include "calendar/date.h"
 #include "platform/vcl/vobject.h"
 #include "platform/wincore/gdi.h"
 
-class Marker : public VObject {
+class MarkerPoint : public VObject {
  public:
-  Marker() = default;
-  Marker(const Date& d, float v, int32_t shape, bool fill, bool frame, COLORREF fillColour, COLORREF frameColour)
+  MarkerPoint() = default;
+  MarkerPoint(const Date& d, float v, int32_t shape, bool fill, bool frame, COLORREF fillColour, COLORREF frameColour)
       : date(d), value(v), flags((shape & 0xFF) << 8), hasColour(fill), hasSecondColour(frame),
         colour(fillColour), secondColour(frameColour) {}
 

@@ -382,7 +382,7 @@ bool GraphWindow::mouseUp(int x, int y) {
   } else if (mode & 0x10) {
     Plot* hit = selectPlotAt(x, y, 0);
     if (chartMdi) chartMdi->setModified(1);
-    if (auto* label = dynamic_cast<PlotLabel*>(hit)) {
+    if (auto* label = dynamic_cast<LabelStudy*>(hit)) {
       label->beginEdit(25);
       chart->editedLabel = label;
       selectedPlot = label;
@@ -390,7 +390,7 @@ bool GraphWindow::mouseUp(int x, int y) {
       Date d;
       float v = 0.0f;
       fromPixel(x, y, d, v, nullptr);
-      if (PlotLabel* made = maker->makeLabel(*chart, "", d, v, chart->getTextFont())) {
+      if (LabelStudy* made = maker->makeLabel(*chart, "", d, v, chart->getTextFont())) {
         if (addPlot(made, 1, 0)) {
           made->beginEdit(25);
           chart->editedLabel = made;
@@ -410,7 +410,7 @@ bool GraphWindow::mouseUp(int x, int y) {
       float v = 0.0f;
       fromPixel(x, y, d, v, nullptr);
       chart::StudyMaker* maker = chart::studyMaker();
-      PlotLabel* made = maker ? maker->makeLabel(*chart, text.gets(), d, v, chart->getTextFont()) : nullptr;
+      LabelStudy* made = maker ? maker->makeLabel(*chart, text.gets(), d, v, chart->getTextFont()) : nullptr;
       if (made && !addPlot(made, 1, 0)) delete made;
       if (!maker) AfxMessageBox("Text labels come with the drawing studies, which are not installed.", MB_ICONINFORMATION);
       setCursorShape(-15);

@@ -441,7 +441,7 @@ int16_t Plot::erase(int32_t) {
   const int32_t pattern = linePattern;
   const COLORREF back = graphWindow->getBackgroundColor();
   color = color3 = back;
-  if (dynamic_cast<PlotLabel*>(this)) color2 = back;
+  if (dynamic_cast<LabelStudy*>(this)) color2 = back;
   linePattern = 0;
   syncPen();
   draw(&p, &area, graphWindow->getFirstDate(), graphWindow->getBarsShown(), 1.0f);
@@ -695,6 +695,7 @@ void Plot::getFrom(VArchiver& a) {
 
 AveragePlot::~AveragePlot() = default;
 PointFigure::~PointFigure() = default;
-TrendLine::~TrendLine() = default;
+LineStudy::~LineStudy() = default;
+
 DrawStudy::~DrawStudy() = default;
-PlotLabel::~PlotLabel() = default;
+LabelStudy::~LabelStudy() = default;

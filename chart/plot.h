@@ -54,6 +54,7 @@ class GraphWindow;
 class Security;
 class VFont;
 class VPort;
+class VWindow;
 
 VCL_SLOT(Plot);
 
@@ -339,17 +340,25 @@ class PointFigure : public Plot {
   Date viewStartDate;
 };
 
-// Trend lines and drawing studies, known here by class only (the pane's
-// checks treat them apart); built with the drawing studies.
-class TrendLine : public Plot {
+// What the chart knows of a trend line (TrendLine, studies/drawing/): the
+// pane's checks treat lines apart. The drawing tools make theirs through
+// chart::StudyMaker (chart/studies.h).
+class LineStudy : public Plot {
  public:
-  ~TrendLine() override;
+  using Plot::Plot;
+  ~LineStudy() override;
 };
+// Drawing studies, known here by class only; built with the drawing studies.
 class DrawStudy : public Plot {
  public:
   ~DrawStudy() override;
 };
-class PlotLabel : public Plot {
+// What the chart knows of a text label (PlotLabel, studies/drawing/).
+class LabelStudy : public Plot {
  public:
-  ~PlotLabel() override;
+  using Plot::Plot;
+  ~LabelStudy() override;
+  // The label's text onto the clipboard for Copy and Cut; false when
+  // nothing was put there.
+  virtual bool copyText(VWindow* /*owner*/) { return false; }
 };

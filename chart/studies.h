@@ -10,7 +10,7 @@
 
 class Chart;
 class Plot;
-class PlotLabel;
+class LabelStudy;
 class VFont;
 
 namespace chart {
@@ -19,7 +19,7 @@ class StudyMaker {
  public:
   virtual ~StudyMaker() = default;
   // A text label at the date and value in the font; text may be empty.
-  virtual PlotLabel* makeLabel(Chart& chart, const char* text, const Date& date, float value, const VFont* font) = 0;
+  virtual LabelStudy* makeLabel(Chart& chart, const char* text, const Date& date, float value, const VFont* font) = 0;
   // The pending drawing study of a tool command, with the chart's study
   // colours, line pattern and period; null when the tool has none.
   virtual Plot* makeDrawStudy(Chart& chart, int32_t tool) = 0;

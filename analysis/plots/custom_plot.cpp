@@ -394,16 +394,12 @@ int16_t CustomPlot::addTrendLine(float startValue, float endValue, int32_t) {
     return 1;
   }
   ++state_.memberCounter;
-  // The chart's trend line is known by class only until the drawing
-  // studies: the member stands in its place, with its colours, pattern and
-  // projection, and draws nothing yet.
-  (void)startValue;
-  (void)endValue;
-  auto* line = new TrendLine;
-  line->security = security;
-  line->color = companionColor(color);
-  line->color2 = color;
+  // From the first record at startValue to the last at endValue.
+  const Date first = security ? security->startDate() : Date(DateValue(0));
+  const Date last = security ? security->endDate() : first;
+  auto* line = new TrendLine(first, startValue, last, endValue, companionColor(color), color);
   line->linePattern = formulaLineStyle(linePattern);
+  line->syncPen();
   line->projection = 3;
   line->scaleMode = 2;
   if (!addPlot(line)) {

@@ -40,6 +40,7 @@
 #include "chart/composite.h"
 #include "platform/vcl/vcollection.h"
 #include "platform/vcl/vstring.h"
+#include "studies/drawing/trendline.h"
 
 class ArrayPlot;
 class VWindow;

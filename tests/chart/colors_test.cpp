@@ -57,7 +57,7 @@ TEST_F(ColorsTest, ColoursAreMaskedTo24Bits) {
 }
 
 TEST_F(ColorsTest, KindTwoWithALabelSelectedChangesOnlyTheLabel) {
-  auto* label = new PlotLabel;
+  auto* label = new LabelStudy;
   pane->insertPlot(label);
   chart->setSelection(label, 1);
   const COLORREF paneText = pane->getForegroundColor();

@@ -30,9 +30,9 @@ class ReadOut : public TestPlot {
   COLORREF colourSeen = 0;
 };
 
-class StudyReadOut : public Ranged<TrendLine> {
+class StudyReadOut : public Ranged<LineStudy> {
  public:
-  StudyReadOut() : Ranged<TrendLine>(1.0f, 2.0f, 2) {}
+  StudyReadOut() : Ranged<LineStudy>(1.0f, 2.0f, 2) {}
   int16_t drawDataText(VPort*, VRectangle*, const Date&, int32_t, int32_t, int32_t, COLORREF) override {
     ++calls;
     return 1;

@@ -297,7 +297,7 @@ TEST_F(GridTest, MarkerShapesByCode) {
   };
   for (int32_t same : {5, 7, 6, 8}) {
     SCOPED_TRACE(same);
-    Marker a(Date(), 0.0f, same, false, true, 0, RGB(0, 255, 0));
+    MarkerPoint a(Date(), 0.0f, same, false, true, 0, RGB(0, 255, 0));
     a.flags = (a.flags & ~3u) | 1;
     a.x = 100;
     a.y = 50;
@@ -307,7 +307,7 @@ TEST_F(GridTest, MarkerShapesByCode) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shape);
-    Marker m(Date(), 0.0f, c.shape, true, true, RGB(0, 0, 255), RGB(0, 255, 0));
+    MarkerPoint m(Date(), 0.0f, c.shape, true, true, RGB(0, 0, 255), RGB(0, 255, 0));
     m.flags = (m.flags & ~3u) | 1;  // at its pixel position
     m.x = 100;
     m.y = 50;
@@ -366,7 +366,7 @@ TEST_F(GridTest, EachPlotDrawsItsMarkersOnItsOwnPort) {
                {"polyline", new ArrayPlot(closes(), RGB(0, 0, 255), 0, 1, 0, 0, nullptr)},
                {"histogram", new ArrayPlot(closes(), RGB(0, 0, 255), 0, 1, 0, 1, nullptr)},
                {"array without a series", new ArrayPlot(nullptr, RGB(0, 0, 255), 0, 1, 0, 0, nullptr)}};
-  Marker m(s->recordDate(3), 50.0f, 1, false, true, 0, RGB(0, 255, 0));
+  MarkerPoint m(s->recordDate(3), 50.0f, 1, false, true, 0, RGB(0, 255, 0));
   VOrdCollect markers;
   markers.add(&m);
   for (const Case& c : cases) {

@@ -449,7 +449,7 @@ TEST_F(NavigationTest, TheContextMenuFollowsTheSelection) {
     firstItems.push_back(text);
     return 0;
   });
-  auto* label = new PlotLabel;
+  auto* label = new LabelStudy;
   pane->insertPlot(label);
   struct Case {
     const char* name;

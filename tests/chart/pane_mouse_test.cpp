@@ -23,9 +23,9 @@ using namespace charttest;
 // A study over a rectangle with two handles at its corners: hit inside,
 // handle k near corner k, -1 on the body. Its handles travel through the
 // undo-state stream; moveBy records the last move.
-class BoxStudy : public Ranged<TrendLine> {
+class BoxStudy : public Ranged<LineStudy> {
  public:
-  BoxStudy(int x0, int y0, int x1, int y1) : Ranged<TrendLine>(10.0f, 20.0f, 2) {
+  BoxStudy(int x0, int y0, int x1, int y1) : Ranged<LineStudy>(10.0f, 20.0f, 2) {
     hx[0] = x0;
     hy[0] = y0;
     hx[1] = x1;
@@ -77,7 +77,7 @@ class BoxStudy : public Ranged<TrendLine> {
 };
 
 // Studies and labels of the test's own.
-class TestLabel : public PlotLabel {
+class TestLabel : public LabelStudy {
  public:
   int16_t beginEdit(int32_t n) override {
     editWidth = n;
@@ -95,7 +95,7 @@ class TestLabel : public PlotLabel {
 
 class Maker : public chart::StudyMaker {
  public:
-  PlotLabel* makeLabel(Chart&, const char* text, const Date& d, float v, const VFont*) override {
+  LabelStudy* makeLabel(Chart&, const char* text, const Date& d, float v, const VFont*) override {
     auto* l = new TestLabel;
     l->name = text;
     l->date = d;

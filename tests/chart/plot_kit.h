@@ -153,7 +153,7 @@ class TestPlot : public Ranged<Plot> {
 };
 
 using TestSignal = Ranged<CustomPlot>;
-using TestTrend = Ranged<TrendLine>;
+using TestTrend = Ranged<LineStudy>;
 
 class PaneTest : public sectest::SecDbTest {
  protected:

@@ -1,0 +1,5 @@
+#include "drawing_kit.h"
+
+namespace charttest {
+VCL_REGISTER(TestPlot, Plot);
+}
