@@ -596,4 +596,17 @@ TEST_F(NavigationTest, ALineStepShowsWhatAFullRepaintShows) {
   EXPECT_GT(whole.count(RGB(0, 255, 0)), whole.width / 2);
 }
 
+TEST_F(NavigationTest, WhileTheFrameIsSizedTheCrosshairIsNeitherKeptNorDrawn) {
+  ChartMdi& f = frame();
+  chart->mode = 0x2;
+  pane->crosshairX = pane->crosshairY = -1;
+  f.resizing = 1;
+  EXPECT_EQ(pane->drawCrosshair(40, 40), 1);
+  EXPECT_EQ(pane->crosshairX, -1);
+  f.resizing = 0;
+  EXPECT_EQ(pane->drawCrosshair(40, 40), 1);
+  EXPECT_EQ(pane->crosshairX, 40);
+  pane->eraseCrosshair(0);
+}
+
 }  // namespace
