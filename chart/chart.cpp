@@ -98,6 +98,11 @@ Chart::~Chart() {
   --g_liveCharts;  // the point buffer itself lives for the process
   const bool failed = chartMdi && chartMdi->loadStatus == 1;
   if (!failed) {
+    // A pending study that no pane holds goes with the chart.
+    if (pendingStudy && !pendingStudy->getGraphWindow() &&
+        std::find(undoList.begin(), undoList.end(), pendingStudy) == undoList.end())
+      delete pendingStudy;
+    pendingStudy = nullptr;
     delete scrollBar;
     scrollBar = nullptr;
     for (BitmapButton* b : zoomButtons) delete b;

@@ -137,6 +137,11 @@ void Chart::scrollTo(int32_t position) {
       axis->scroll(dx, 0);
       axis->invalidate(nullptr, false);
     }
+    // The axis first: the panes' grids take their places from its marks.
+    if (axis) {
+      axis->setNeedsRecompute(1);
+      axis->updateNow();
+    }
     // Only what the shift uncovered is painted.
     for (Graph* g : graphs)
       if (g)

@@ -118,6 +118,14 @@ class ChartMdi : public VMdiView {
   bool clearSelection();
   bool OnDelete();
   bool OnUndo();
+  // The analysis dialogs, refused on a point-and-figure chart. Insert >
+  // Indicators opens the custom formulas dialog, or with the start-up
+  // switch of the indicator dialog that one.
+  bool OnMovingAverages();
+  bool OnPriceVolumePlots();
+  bool OnIndicators();
+  bool OnSystemTesting();
+  static int16_t setIndicatorDialogSwitch(int16_t on);
   int16_t keyStepBack();
   int16_t keyStepForward();
   int16_t keyPageBack();

@@ -7,6 +7,8 @@
 
 namespace {
 
+int16_t g_indicatorDialogSwitch = 0;
+
 void focusChart(Chart* c) {
   if (notifier && c) notifier->setFocus(c);
 }
@@ -117,4 +119,34 @@ int16_t ChartMdi::resetToolMode() {
 int16_t ChartMdi::copyToClipboard(int16_t, int16_t, int16_t) {
   AfxMessageBox("Copying the chart picture to the clipboard comes with the chart's picture output.", MB_ICONINFORMATION);
   return 0;
+}
+
+int16_t ChartMdi::setIndicatorDialogSwitch(int16_t on) {
+  const int16_t old = g_indicatorDialogSwitch;
+  g_indicatorDialogSwitch = on;
+  return old;
+}
+
+bool ChartMdi::OnMovingAverages() {
+  if (!chart || refuseOnPointFigure()) return false;
+  setModified(1);
+  return chart->openMovAvgDialog();
+}
+
+bool ChartMdi::OnPriceVolumePlots() {
+  if (!chart || refuseOnPointFigure()) return false;
+  setModified(1);
+  return chart->openPvDialog();
+}
+
+bool ChartMdi::OnIndicators() {
+  if (!chart || refuseOnPointFigure()) return false;
+  setModified(1);
+  return g_indicatorDialogSwitch ? chart->openIndicatorDialog() : chart->openCustomFormulasDialog();
+}
+
+bool ChartMdi::OnSystemTesting() {
+  if (!chart || refuseOnPointFigure()) return false;
+  setModified(1);
+  return chart->openSystemTesterDialog();
 }

@@ -14,6 +14,7 @@
 #include "chart/dateaxis.h"
 #include "chart/graph.h"
 #include "chart/graphwindow.h"
+#include "chart/label.h"
 #include "platform/vcl/varchiver.h"
 #include "platform/vcl/vstring.h"
 #include "secdb/security.h"
@@ -556,6 +557,8 @@ RECT crosshairArea(ChartWindow& w) {
 
 int16_t ChartWindow::drawCrosshair(int x, int y) {
   if (!gateOpen()) return 0;
+  // While the frame is being sized the point is neither kept nor drawn.
+  if (chartMdi && chartMdi->isResizing()) return 1;
   crosshairX = x;
   crosshairY = y;
   if (x == -1 || y == -1 || !hwnd_) return 0;
@@ -584,6 +587,9 @@ int16_t ChartWindow::drawCrosshair(int x, int y) {
 
 int16_t ChartWindow::eraseCrosshair(int) {
   if (!gateOpen()) return 0;
+  if (chartMdi && chartMdi->isResizing()) return 1;
+  // A label draws its part of the cross hairs after its own paint.
+  if (dynamic_cast<Label*>(this)) return 0;
   if (crosshairX == -1 || crosshairY == -1 || !hwnd_ || !chart || !(chart->mode & 0x2)) return 0;
   POINT p{crosshairX, crosshairY};
   ScreenToClient(hwnd_, &p);

@@ -79,8 +79,12 @@ int16_t Graph::scrollPixels(int32_t dx) {
     g->getClientRel(r);
     const int w = r.right - r.left, h = r.bottom - r.top;
     VRectangle strip = dx > 0 ? VRectangle(0, 0, dx + 2, h) : VRectangle(w + dx - 2, 0, 2 - dx, h);
-    g->redraw(&strip);
+    // Shift first, then mark the uncovered strip: it is painted once, by
+    // the next update, where it belongs.
     g->scroll(dx, 0);
+    g->setNeedsRecompute(1);
+    const RECT area = strip.toRect();
+    g->invalidate(&area, false);
     break;
   }
   return 1;

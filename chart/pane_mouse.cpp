@@ -13,6 +13,7 @@
 #include "chart/chart.h"
 #include "chart/chartmdi.h"
 #include "chart/composite.h"
+#include "chart/datawindow.h"
 #include "chart/dateaxis.h"
 #include "chart/graph.h"
 #include "chart/graphwindow.h"
@@ -61,6 +62,16 @@ StudyMaker* studyMaker() { return g_studyMaker; }
 
 namespace {
 
+// Every data window reads out the plot (or none).
+void showInDataWindows(Chart& c, Plot* plot) {
+  for (ChartWindow* w : c.dataWindows)
+    if (auto* d = dynamic_cast<DataWindow*>(w)) {
+      d->setPlot(plot);
+      d->ChartWindow::update();
+      d->refresh(false);
+    }
+}
+
 // Drops the chart's selection before a new pick.
 void dropSelection(Chart& c) {
   if (!c.getSelection()) return;
@@ -68,6 +79,7 @@ void dropSelection(Chart& c) {
   c.setSelection(nullptr, 1);
   for (GraphWindow* g : c.graphWindows)
     if (g) g->setPlotsSelected(0, 0);
+  showInDataWindows(c, nullptr);
 }
 
 }  // namespace
@@ -88,7 +100,10 @@ Plot* GraphWindow::selectPlotAt(int x, int y, int keys) {
     hit = h;
   }
   selectedPlot = hit;
-  if (hit) chart->setSelection(hit, 1);
+  if (hit) {
+    chart->setSelection(hit, 1);
+    showInDataWindows(*chart, hit);
+  }
   p.close();
   return hit;
 }
@@ -126,6 +141,7 @@ Plot* GraphWindow::selectNextPlot(Plot* current) {
       member = comp->memberAt(0);
     drawPlot(choice, member);
     chart->setSelection(choice, 1);
+    showInDataWindows(*chart, choice);
   }
   return choice;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "chart/chart_dialogs.h"
+#include "chart/chartmdi.h"
 #include "chart/datawindow.h"
 #include "chart/plot_kit.h"
 #include "support/pictures.h"
@@ -253,6 +254,28 @@ TEST_F(DataWindowTest, SwitchingChartsHandsTheDialogsAndTheToolOver) {
     delete other->dataWindow;
     other->dataWindow = nullptr;
   }
+}
+
+TEST_F(DataWindowTest, InsertIndicatorsTwiceOpensOneDialog) {
+  open(Kind::Daily);
+  Opener opener;
+  chart::ScopedDialogOpener use(&opener);
+  ChartMdi mdi;
+  mdi.chart = chart.get();
+  for (int16_t indicatorSwitch : {0, 1}) {
+    SCOPED_TRACE(indicatorSwitch);
+    const int16_t old = ChartMdi::setIndicatorDialogSwitch(indicatorSwitch);
+    const int before = opener.opened;
+    EXPECT_TRUE(mdi.OnIndicators());
+    EXPECT_TRUE(mdi.OnIndicators());
+    EXPECT_EQ(opener.opened, before + 1);
+    EXPECT_EQ(opener.last->fronts, 2);
+    EXPECT_EQ(opener.last->kind,
+              indicatorSwitch ? chart::DialogKind::Indicator : chart::DialogKind::CustomFormulas);
+    ChartMdi::setIndicatorDialogSwitch(old);
+  }
+  chart->closeDialogs();
+  mdi.chart = nullptr;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "chart/chartmdi.h"
 #include "chart/dateaxis.h"
 #include "chart/plot_kit.h"
+#include "chart/price.h"
 #include "platform/mfcwin/win32_menu.h"
 #include "platform/vclwin/vcontrols.h"
 #include "support/pictures.h"
@@ -562,6 +563,50 @@ TEST_F(NavigationTest, ACrosshairPointOutsideBothWaysIsForgotten) {
     EXPECT_EQ(pane->crosshairX == -1, c.forgotten);
     if (!c.forgotten) pane->eraseCrosshair(0);  // removed again
   }
+}
+
+TEST_F(NavigationTest, ALineStepShowsWhatAFullRepaintShows) {
+  auto* close = new Price(chart->getPrimarySecurity(), RGB(0, 255, 0), 0, 1, RGB(255, 0, 255));
+  close->style = 6;
+  pane->insertPlot(close);
+  view(1000, 200);
+  pane->recomputeVerticalRange(0, true);
+  windowstest::settle(host.hwnd());
+  // Painted again once the date axis has its marks for this view.
+  pane->setFullRepaint(1);
+  pane->invalidateAll();
+  windowstest::settle(host.hwnd());
+  chart->scrollTo(1000 + chart->scrollLineStep);
+  windowstest::settle(host.hwnd());
+  const zevtest::Picture stepped = zevtest::saveWindowPicture(pane->hwnd(), "navigation-line-step");
+  ASSERT_FALSE(stepped.empty()) << stepped.error;
+  pane->setFullRepaint(1);
+  pane->invalidateAll();
+  windowstest::settle(host.hwnd());
+  const zevtest::Picture whole = zevtest::saveWindowPicture(pane->hwnd(), "navigation-line-step-repainted");
+  ASSERT_EQ(whole.pixels.size(), stepped.pixels.size());
+  // The close line is where a full repaint puts it (the dotted grids may
+  // differ in the phase of their dots: the shift keeps the old phase; and
+  // a rounding pixel here and there where the shifted origin truncates).
+  const COLORREF line = RGB(0, 255, 0);
+  int differing = 0;
+  for (size_t i = 0; i < whole.pixels.size(); ++i)
+    if ((whole.pixels[i] == line) != (stepped.pixels[i] == line)) ++differing;
+  EXPECT_LT(differing, whole.count(line) / 10);
+  EXPECT_GT(whole.count(RGB(0, 255, 0)), whole.width / 2);
+}
+
+TEST_F(NavigationTest, WhileTheFrameIsSizedTheCrosshairIsNeitherKeptNorDrawn) {
+  ChartMdi& f = frame();
+  chart->mode = 0x2;
+  pane->crosshairX = pane->crosshairY = -1;
+  f.resizing = 1;
+  EXPECT_EQ(pane->drawCrosshair(40, 40), 1);
+  EXPECT_EQ(pane->crosshairX, -1);
+  f.resizing = 0;
+  EXPECT_EQ(pane->drawCrosshair(40, 40), 1);
+  EXPECT_EQ(pane->crosshairX, 40);
+  pane->eraseCrosshair(0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "chart/chartmdi.h"
 #include "chart/plot_kit.h"
+#include "chart/price.h"
 #include "chart/studies.h"
 #include "platform/mfcwin/afx_misc.h"
 #include "platform/vclwin/vselect.h"
@@ -23,8 +24,11 @@ using namespace charttest;
 // A study over a rectangle with two handles at its corners: hit inside,
 // handle k near corner k, -1 on the body. Its handles travel through the
 // undo-state stream; moveBy records the last move.
+int g_studiesFreed = 0;
+
 class BoxStudy : public Ranged<LineStudy> {
  public:
+  ~BoxStudy() override { ++g_studiesFreed; }
   BoxStudy(int x0, int y0, int x1, int y1) : Ranged<LineStudy>(10.0f, 20.0f, 2) {
     hx[0] = x0;
     hy[0] = y0;
@@ -339,8 +343,11 @@ TEST_F(PaneMouseTest, LeavingATrendLineModeLeavesNoTrace) {
     press(100, 100);
     EXPECT_EQ(pane->getPlots().back(), maker.made.back());
     release(100, 100);
+    const int freed = g_studiesFreed;
     chart->setMode(0x8);
     EXPECT_EQ(chart->getSelection(), nullptr);
+    // Held by nobody, the study is freed once.
+    EXPECT_EQ(g_studiesFreed, freed + 1);
     for (GraphWindow* g : chart->graphWindows)
       for (Plot* p : g->getPlots()) EXPECT_NE(p, maker.made.back());
   }
@@ -471,6 +478,53 @@ TEST_F(PaneMouseTest, CopyWithNothingSelectedReachesThePictureCopy) {
   EXPECT_EQ(chart->copySelection(), 0);
   EXPECT_EQ(mdi.copies, 1);
   chart->chartMdi = nullptr;
+}
+
+TEST_F(PaneMouseTest, AScreenshotWithCrossHairsAndASelectedPlot) {
+  Security* s = chart->getPrimarySecurity();
+  auto* close = new Price(s, RGB(0, 255, 0), 0, 1, RGB(255, 0, 255));
+  close->style = 6;
+  pane->insertPlot(close);
+  Date first = chart->calendarEnd;
+  chart->subPeriods(first, 99, chart->period);
+  chart->firstShown = first;
+  chart->lastShown = chart->calendarEnd;
+  chart->barsShown = 100;
+  chart->passView();
+  pane->recomputeVerticalRange(0, true);
+  windowstest::settle(host.hwnd());
+  const zevtest::Picture plain = zevtest::saveWindowPicture(pane->hwnd(), "pane-close-line");
+  chart->setSelection(close, 1);
+  chart->mode = 0x8 | 0x2;
+  post(WM_MOUSEMOVE, 0, 300, 90);
+  const zevtest::Picture shot = zevtest::saveWindowPicture(pane->hwnd(), "pane-crosshairs-and-selected-close");
+  ASSERT_FALSE(shot.empty()) << shot.error;
+  EXPECT_TRUE(zevtest::notBlank(shot));
+  // The cross hairs' row and column at the mouse point.
+  int row = 0, column = 0;
+  for (int x = 0; x < shot.width; ++x)
+    if (shot.at(x, 90) != plain.at(x, 90)) ++row;
+  for (int y = 0; y < shot.height; ++y)
+    if (shot.at(300, y) != plain.at(300, y)) ++column;
+  EXPECT_GT(row, shot.width * 3 / 4);
+  EXPECT_GT(column, shot.height * 3 / 4);
+  // The selection marks: squares on the line at its first bar and at the
+  // last marked one (every tenth bar).
+  for (int bar : {0, 90}) {
+    SCOPED_TRACE(bar);
+    Date d = first;
+    chart->addPeriods(d, bar, chart->period);
+    const int k = s->indexOfDate(d);
+    ASSERT_GE(k, 0);
+    const float mid = (s->highAt(k) + s->lowAt(k)) / 2.0f;
+    int32_t x = 0, y = 0;
+    pane->toPixel(d, mid, x, y, close);
+    int changed = 0;
+    for (int yy = y; yy < y + 6; ++yy)
+      for (int xx = x - 3; xx < x + 3; ++xx)
+        if (shot.at(xx, yy) != plain.at(xx, yy)) ++changed;
+    EXPECT_GE(changed, 15);  // the first square runs half off the left edge
+  }
 }
 
 }  // namespace
