@@ -76,22 +76,6 @@ std::string urlDecode(std::string_view text, bool queryForm, bool* ok) {
   return out;
 }
 
-std::string urlEncode(std::string_view text) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 const char* reasonPhrase(int status) {
   switch (status) {
     case 200: return "OK";

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/url.h"
+
 namespace httpserver {
 
 struct Request {
@@ -96,7 +98,7 @@ class Server {
 // Percent-decoding ('+' is a blank in a query); false in *ok when malformed.
 std::string urlDecode(std::string_view text, bool queryForm, bool* ok = nullptr);
 // Percent-encoding of everything but unreserved characters.
-std::string urlEncode(std::string_view text);
+inline std::string urlEncode(std::string_view text) { return platform::url::encode(text); }
 // The reason phrase of a status code.
 const char* reasonPhrase(int status);
 

@@ -104,6 +104,30 @@ static CString serverSourceName(int id) {
   return CString(buffer);
 }
 
+// The source choice both search dialogs offer: "[Any news source]" (0),
+// then the sources that have a name, with `selected` chosen.
+static void fillSourceCombo(HWND combo, BYTE selected) {
+  const LRESULT any = ::SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("[Any news source]"));
+  ::SendMessage(combo, CB_SETITEMDATA, static_cast<WPARAM>(any), 0);
+  for (int id = 1; id <= 252; ++id) {
+    // Only the sources that have a name: an empty entry helps nobody.
+    const CString name = serverSourceName(id);
+    if (name.IsEmpty()) continue;
+    const LRESULT at = ::SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.GetString()));
+    if (at >= 0) ::SendMessage(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), id);
+  }
+  const int count = static_cast<int>(::SendMessage(combo, CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i)
+    if (static_cast<int>(::SendMessage(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)) == selected)
+      ::SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+}
+
+// The source chosen in the combo; 0 (any) when nothing is chosen.
+static BYTE selectedSource(HWND combo) {
+  const LRESULT at = ::SendMessage(combo, CB_GETCURSEL, 0, 0);
+  return at >= 0 ? static_cast<BYTE>(::SendMessage(combo, CB_GETITEMDATA, static_cast<WPARAM>(at), 0)) : 0;
+}
+
 void RangePeriod(const CTime& from, const CTime& to, int32_t& begin, int32_t& end) {
   const CTime first(from.GetYear(), from.GetMonth(), from.GetDay(), 0, 0, 0, -1);
   const CTime last(to.GetYear(), to.GetMonth(), to.GetDay(), 23, 59, 0, -1);
@@ -152,19 +176,7 @@ BOOL CKeywordSearchDlg::OnInitDialog() {
   if (m_sources) {
     HWND combo = ::GetDlgItem(m_hWnd, kCtlSource);
     ::SendMessage(combo, CB_RESETCONTENT, 0, 0);
-    const LRESULT any = ::SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("[Any news source]"));
-    ::SendMessage(combo, CB_SETITEMDATA, static_cast<WPARAM>(any), 0);
-    for (int id = 1; id <= 252; ++id) {
-      // Only the sources that have a name: an empty entry helps nobody.
-      const CString name = serverSourceName(id);
-      if (name.IsEmpty()) continue;
-      const LRESULT at = ::SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.GetString()));
-      if (at >= 0) ::SendMessage(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), id);
-    }
-    const int count = static_cast<int>(::SendMessage(combo, CB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i)
-      if (static_cast<int>(::SendMessage(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)) == m_nNewsSource)
-        ::SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+    fillSourceCombo(combo, m_nNewsSource);
   }
   Layout();
   if (m_dateRanges) ShowPeriodControls();
@@ -293,12 +305,7 @@ void CKeywordSearchDlg::OnOK() {
   } else {
     RangePeriod(m_from.GetDate(), m_to.GetDate(), m_nBegin, m_nEnd);
   }
-  m_nNewsSource = 0;
-  if (m_sources) {
-    HWND combo = ::GetDlgItem(m_hWnd, kCtlSource);
-    const LRESULT at = ::SendMessage(combo, CB_GETCURSEL, 0, 0);
-    if (at >= 0) m_nNewsSource = static_cast<BYTE>(::SendMessage(combo, CB_GETITEMDATA, static_cast<WPARAM>(at), 0));
-  }
+  m_nNewsSource = m_sources ? selectedSource(::GetDlgItem(m_hWnd, kCtlSource)) : 0;
   EndDialog(IDOK);
 }
 
@@ -391,18 +398,7 @@ BOOL CSymbolListDlg::OnInitDialog() {
   m_sources = serverProperty(kPropNewsSources) != 0;
   HWND combo = ::GetDlgItem(m_hWnd, kCtlSource);
   if (m_sources && combo) {
-    const LRESULT any = ::SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("[Any news source]"));
-    ::SendMessage(combo, CB_SETITEMDATA, static_cast<WPARAM>(any), 0);
-    for (int id = 1; id <= 252; ++id) {
-      const CString name = serverSourceName(id);
-      if (name.IsEmpty()) continue;
-      const LRESULT at = ::SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.GetString()));
-      if (at >= 0) ::SendMessage(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), id);
-    }
-    const int count = static_cast<int>(::SendMessage(combo, CB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i)
-      if (static_cast<int>(::SendMessage(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)) == m_nNewsSource)
-        ::SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+    fillSourceCombo(combo, m_nNewsSource);
   } else {
     showItem(this, kCtlSource, false);
     showItem(this, kCtlSourceLabel, false);
@@ -547,12 +543,7 @@ void CSymbolListDlg::OnOK() {
   }
   m_nBegin = m_nDays;
   m_nEnd = 0;
-  m_nNewsSource = 0;
-  if (m_sources) {
-    HWND combo = ::GetDlgItem(m_hWnd, kCtlSource);
-    const LRESULT at = ::SendMessage(combo, CB_GETCURSEL, 0, 0);
-    if (at >= 0) m_nNewsSource = static_cast<BYTE>(::SendMessage(combo, CB_GETITEMDATA, static_cast<WPARAM>(at), 0));
-  }
+  m_nNewsSource = m_sources ? selectedSource(::GetDlgItem(m_hWnd, kCtlSource)) : 0;
   EndDialog(IDOK);
 }
 

@@ -339,73 +339,54 @@ void CText::Draw(CDC* dc, const RECT*, BOOL) {
 
 // ----- Scrolling ---------------------------------------------------------------
 
+namespace {
+// Moves a scroll position and answers new minus old.
+int moveTo(int& position, int to) {
+  const int old = position;
+  position = to;
+  return position - old;
+}
+}  // namespace
+
 int CText::ScrollLinesUp(int n) {
   if (n < 1) return 0;
-  const int old = m_firstVisible;
-  m_firstVisible = std::max(0, m_firstVisible - n);
-  return old - m_firstVisible;
+  return -moveTo(m_firstVisible, std::max(0, m_firstVisible - n));
 }
 
 int CText::ScrollLinesDown(int n) {
   if (n < 1) return 0;
-  const int old = m_firstVisible;
   const int last = std::max(0, GetLineCount() - m_linesPerPage);
-  m_firstVisible = std::min(last, m_firstVisible + n);
-  return old - m_firstVisible;
+  return -moveTo(m_firstVisible, std::min(last, m_firstVisible + n));
 }
 
 int CText::SetTopLine(int line) {
   if (line < 0 || line >= GetLineCount()) return 0;
-  const int old = m_firstVisible;
-  m_firstVisible = line;
-  return m_firstVisible - old;
+  return moveTo(m_firstVisible, line);
 }
 
-int CText::ScrollToTop() {
-  const int old = m_firstVisible;
-  m_firstVisible = 0;
-  return old - m_firstVisible;
-}
+int CText::ScrollToTop() { return -moveTo(m_firstVisible, 0); }
 
-int CText::ScrollToBottom() {
-  const int old = m_firstVisible;
-  m_firstVisible = std::max(0, GetLineCount() - m_linesPerPage);
-  return old - m_firstVisible;
-}
+int CText::ScrollToBottom() { return -moveTo(m_firstVisible, std::max(0, GetLineCount() - m_linesPerPage)); }
 
 int CText::ScrollLeft(int pixels) {
   if (pixels < 1) return 0;
-  const int old = m_hOffset;
-  m_hOffset = std::min(0, m_hOffset + pixels);
-  return m_hOffset - old;
+  return moveTo(m_hOffset, std::min(0, m_hOffset + pixels));
 }
 
 int CText::ScrollRight(int pixels) {
   if (pixels < 1) return 0;
-  const int old = m_hOffset;
   const int least = std::min(0, m_viewWidth - m_docWidth);
-  m_hOffset = std::max(least, m_hOffset - pixels);
-  return m_hOffset - old;
+  return moveTo(m_hOffset, std::max(least, m_hOffset - pixels));
 }
 
 int CText::SetHScroll(int offset) {
   if (offset > 0) return 0;
-  const int old = m_hOffset;
-  m_hOffset = offset;
-  return m_hOffset - old;
+  return moveTo(m_hOffset, offset);
 }
 
-int CText::ScrollToLeftEdge() {
-  const int old = m_hOffset;
-  m_hOffset = 0;
-  return m_hOffset - old;
-}
+int CText::ScrollToLeftEdge() { return moveTo(m_hOffset, 0); }
 
-int CText::ScrollToRightEdge() {
-  const int old = m_hOffset;
-  m_hOffset = std::min(0, m_viewWidth - m_docWidth);
-  return m_hOffset - old;
-}
+int CText::ScrollToRightEdge() { return moveTo(m_hOffset, std::min(0, m_viewWidth - m_docWidth)); }
 
 // ----- Selection ------------------------------------------------------------------
 

@@ -16,11 +16,10 @@ void fillBorderList(CWnd* page) {
   ::SendMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Single"));
 }
 
-class CNewsHeadlinesPropPage : public COlePropertyPage {
-  DECLARE_OLECREATE_EX(CNewsHeadlinesPropPage)
-
+// The pages that show the border list: each is its dialog and its CLSID.
+class CBorderStylePropPage : public COlePropertyPage {
  public:
-  CNewsHeadlinesPropPage() : COlePropertyPage(kDlgNewsHeadlinesPage, kIdsGeneral) {}
+  explicit CBorderStylePropPage(UINT templateId) : COlePropertyPage(templateId, kIdsGeneral) {}
   BOOL OnInitDialog() override {
     fillBorderList(this);
     return COlePropertyPage::OnInitDialog();
@@ -30,38 +29,39 @@ class CNewsHeadlinesPropPage : public COlePropertyPage {
     DDX_CBIndex(dx, kCtlBorderStyle, m_borderStyle);
   }
   int m_borderStyle = 0;
+};
+
+BOOL updatePageRegistry(const COleObjectFactory& factory, BOOL bRegister, UINT idTypeName) {
+  if (!bRegister) return AfxOleUnregisterClass(factory.GetClassID(), nullptr);
+  return AfxOleRegisterPropertyPageClass(factory.moduleHandle(), factory.GetClassID(), idTypeName);
+}
+
+class CNewsHeadlinesPropPage : public CBorderStylePropPage {
+  DECLARE_OLECREATE_EX(CNewsHeadlinesPropPage)
+
+ public:
+  CNewsHeadlinesPropPage() : CBorderStylePropPage(kDlgNewsHeadlinesPage) {}
 };
 
 IMPLEMENT_OLECREATE_EX(CNewsHeadlinesPropPage, nullptr, 0xA4F9C169, 0x4D3F, 0x40E7, 0xAA, 0x4C, 0xEE, 0x36, 0x03,
                        0x8E, 0x1F, 0xFC)
 
 BOOL CNewsHeadlinesPropPage::CNewsHeadlinesPropPageFactory::UpdateRegistry(BOOL bRegister) {
-  if (!bRegister) return AfxOleUnregisterClass(guid, nullptr);
-  return AfxOleRegisterPropertyPageClass(moduleHandle(), guid, kIdsNewsPagesType);
+  return updatePageRegistry(*this, bRegister, kIdsNewsPagesType);
 }
 
-class CNewsItemsPropPage : public COlePropertyPage {
+class CNewsItemsPropPage : public CBorderStylePropPage {
   DECLARE_OLECREATE_EX(CNewsItemsPropPage)
 
  public:
-  CNewsItemsPropPage() : COlePropertyPage(kDlgNewsItemsPage, kIdsGeneral) {}
-  BOOL OnInitDialog() override {
-    fillBorderList(this);
-    return COlePropertyPage::OnInitDialog();
-  }
-  void DoDataExchange(CDataExchange* dx) override {
-    DDP_CBIndex(dx, kCtlBorderStyle, m_borderStyle, "BorderStyle");
-    DDX_CBIndex(dx, kCtlBorderStyle, m_borderStyle);
-  }
-  int m_borderStyle = 0;
+  CNewsItemsPropPage() : CBorderStylePropPage(kDlgNewsItemsPage) {}
 };
 
 IMPLEMENT_OLECREATE_EX(CNewsItemsPropPage, nullptr, 0x832B5D02, 0x8C7B, 0x4A38, 0xA8, 0x27, 0x47, 0x2C, 0x30, 0x2D,
                        0xDE, 0x68)
 
 BOOL CNewsItemsPropPage::CNewsItemsPropPageFactory::UpdateRegistry(BOOL bRegister) {
-  if (!bRegister) return AfxOleUnregisterClass(guid, nullptr);
-  return AfxOleRegisterPropertyPageClass(moduleHandle(), guid, kIdsNewsPagesType);
+  return updatePageRegistry(*this, bRegister, kIdsNewsPagesType);
 }
 
 class CConnectionManagerPropPage : public COlePropertyPage {
@@ -75,8 +75,7 @@ IMPLEMENT_OLECREATE_EX(CConnectionManagerPropPage, nullptr, 0xAD0D5C44, 0x91E2, 
                        0x6E, 0x68, 0xE1)
 
 BOOL CConnectionManagerPropPage::CConnectionManagerPropPageFactory::UpdateRegistry(BOOL bRegister) {
-  if (!bRegister) return AfxOleUnregisterClass(guid, nullptr);
-  return AfxOleRegisterPropertyPageClass(moduleHandle(), guid, kIdsConnectionPageType);
+  return updatePageRegistry(*this, bRegister, kIdsConnectionPageType);
 }
 
 }  // namespace

@@ -1201,26 +1201,26 @@ void DDP_Text(CDataExchange* dx, int, CString& member, LPCTSTR property) {
   SysFreeString(value);
 }
 
-void DDP_Check(CDataExchange* dx, int, int& member, LPCTSTR property) {
+// The integer members: saving notes the member for OnApply (false);
+// loading reads the property into value (true when it was read).
+static bool readIntProperty(CDataExchange* dx, int& member, LPCTSTR property, LONG& value) {
   auto* page = dynamic_cast<COlePropertyPage*>(dx->m_pDlgWnd);
-  if (!page) return;
+  if (!page) return false;
   if (dx->m_bSaveAndValidate) {
     page->NoteMember(property, nullptr, &member);
-    return;
+    return false;
   }
+  return SUCCEEDED(page->GetObjectProperty(property, VT_I4, &value));
+}
+
+void DDP_Check(CDataExchange* dx, int, int& member, LPCTSTR property) {
   LONG value = 0;
-  if (SUCCEEDED(page->GetObjectProperty(property, VT_I4, &value))) member = value ? 1 : 0;
+  if (readIntProperty(dx, member, property, value)) member = value ? 1 : 0;
 }
 
 void DDP_CBIndex(CDataExchange* dx, int, int& member, LPCTSTR property) {
-  auto* page = dynamic_cast<COlePropertyPage*>(dx->m_pDlgWnd);
-  if (!page) return;
-  if (dx->m_bSaveAndValidate) {
-    page->NoteMember(property, nullptr, &member);
-    return;
-  }
   LONG value = 0;
-  if (SUCCEEDED(page->GetObjectProperty(property, VT_I4, &value))) member = value;
+  if (readIntProperty(dx, member, property, value)) member = value;
 }
 
 namespace {

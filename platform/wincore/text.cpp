@@ -508,13 +508,21 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR te
   return TRUE;
 }
 
-BOOL GetTextExtentPoint32(HDC hdc, LPCSTR text, int count, LPSIZE size) {
+// The context of an extent query; null for an unknown one, or (with
+// ERROR_INVALID_PARAMETER) for arguments that name no text or no answer.
+static std::shared_ptr<DC> extentDC(HDC hdc, LPCSTR text, int count, LPSIZE size) {
   auto dc = lookupDC(hdc);
-  if (!dc) return FALSE;
+  if (!dc) return nullptr;
   if (!size || count < 0 || (!text && count > 0)) {
     SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+    return nullptr;
   }
+  return dc;
+}
+
+BOOL GetTextExtentPoint32(HDC hdc, LPCSTR text, int count, LPSIZE size) {
+  const auto dc = extentDC(hdc, text, count, size);
+  if (!dc) return FALSE;
   const auto rf = realizedFont(*dc);
   const Realized& q = *rf;
   const QString s = fromAnsi(text ? text : "", count);
@@ -524,12 +532,8 @@ BOOL GetTextExtentPoint32(HDC hdc, LPCSTR text, int count, LPSIZE size) {
 }
 
 BOOL GetTextExtentExPoint(HDC hdc, LPCSTR text, int count, int maxExtent, INT* fit, INT* dx, LPSIZE size) {
-  auto dc = lookupDC(hdc);
+  const auto dc = extentDC(hdc, text, count, size);
   if (!dc) return FALSE;
-  if (!size || count < 0 || (!text && count > 0)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
   const auto rf = realizedFont(*dc);
   const Realized& q = *rf;
   const QString s = fromAnsi(text ? text : "", count);

@@ -288,8 +288,9 @@ bool SecImportDlg::folderClicked(VListBox*) {
   return true;
 }
 
-bool SecImportDlg::folderDoubleClicked(VListBox*) {
-  makeCurrent(importSourceFolder.str());
+// The chosen folder becomes the source: its securities are listed; a folder
+// that does not open says so and leaves the source as it was.
+void SecImportDlg::enterSelectedFolder() {
   VPathString target(selectedFolder_);
   if (folders_->changeToPath(&target)) {
     importSourceFolder = currentDirectory();
@@ -300,6 +301,11 @@ bool SecImportDlg::folderDoubleClicked(VListBox*) {
   } else {
     MsgBoxIds(kOkStop, this, appTitleId, kIdsFolderNotOpened);
   }
+}
+
+bool SecImportDlg::folderDoubleClicked(VListBox*) {
+  makeCurrent(importSourceFolder.str());
+  enterSelectedFolder();
   return true;
 }
 
@@ -387,16 +393,7 @@ bool SecImportDlg::okClicked(VButton*) {
     std::error_code ec;
     const std::string target = joined(importSourceFolder.str(), typed);
     if (fs::is_directory(target, ec)) {
-      VPathString folder(selectedFolder_);
-      if (folders_->changeToPath(&folder)) {
-        importSourceFolder = currentDirectory();
-        sourceText_->putText(importSourceFolder.gets());
-        selectedFolder_.clear();
-        showPathText();
-        fillSecurityList();
-      } else {
-        MsgBoxIds(kOkStop, this, appTitleId, kIdsFolderNotOpened);
-      }
+      enterSelectedFolder();
     } else if (!fs::is_regular_file(target, ec)) {
       fillSecurityList();
     }

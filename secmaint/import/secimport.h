@@ -110,6 +110,7 @@ class SecImportDlg : public VDialog {
   void initDialog();
   void fillSecurityList();
   void showPathText();
+  void enterSelectedFolder();
   void enableAsciiOptions();
   void showSelectedCount();
   // Reads one entry into the scratch security; false when it failed.

@@ -20,6 +20,7 @@
 #include "download/modules/internet/internet_block.h"
 #include "download/services/dsm.h"
 #include "download/session/records.h"
+#include "platform/base/url.h"
 
 namespace {
 
@@ -84,22 +85,6 @@ std::string field(const char* text, size_t size) { return std::string(text, strn
 
 bool usableBase(const std::string& base) {
   return base.rfind("http://", 0) == 0 || base.rfind("https://", 0) == 0;
-}
-
-std::string urlEncode(const std::string& text) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
 }
 
 void push(Download* d, Item::Kind kind, std::string text, std::string key = {}) {
@@ -231,7 +216,7 @@ void work(Download* d) {
     std::string body;
     bool complete = false;
     if (j.flags & 0x10) {
-      if (fetch(d, c, "story " + j.symbol, base + "/story/" + urlEncode(j.symbol), &body, &complete, &stop) &&
+      if (fetch(d, c, "story " + j.symbol, base + "/story/" + platform::url::encode(j.symbol), &body, &complete, &stop) &&
           complete)
         push(d, Item::Story, body, j.symbol);
       continue;
@@ -239,7 +224,7 @@ void work(Download* d) {
     if (j.flags & 0x01) {
       char query[96];
       std::snprintf(query, sizeof query, "?from=%d&to=%d&period=%c", j.firstDay, j.lastDay, j.period ? j.period : 'D');
-      if (fetch(d, c, j.symbol, base + "/eod/" + urlEncode(j.symbol) + query, &body, &complete, &stop)) {
+      if (fetch(d, c, j.symbol, base + "/eod/" + platform::url::encode(j.symbol) + query, &body, &complete, &stop)) {
         std::vector<std::string> lines = completeLines(d, j.symbol, body);
         const std::string prefix = std::to_string(j.index) + ",";
         std::lock_guard<std::mutex> lock(d->mu);
@@ -250,7 +235,7 @@ void work(Download* d) {
     if ((j.flags & 0x08) && !stop && !d->cancel) {
       body.clear();
       if (fetch(d, c, "news " + j.symbol,
-                base + "/news?symbol=" + urlEncode(j.symbol) + "&max=" + std::to_string(kMaxHeadlines), &body,
+                base + "/news?symbol=" + platform::url::encode(j.symbol) + "&max=" + std::to_string(kMaxHeadlines), &body,
                 &complete, &stop))
         for (const std::string& l : completeLines(d, "news " + j.symbol, body)) {
           size_t tab = l.find('\t'), tab2 = tab == std::string::npos ? tab : l.find('\t', tab + 1);
