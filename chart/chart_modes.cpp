@@ -131,6 +131,8 @@ void Chart::createPendingStudy() {
 
 void Chart::leaveStudyMode() {
   if (!(mode & kDrawingModes)) return;
+  for (GraphWindow* g : graphWindows)
+    if (g) g->abandonPlacing();
   if (auto* p = dynamic_cast<Plot*>(selection)) {
     if (GraphWindow* g = p->getGraphWindow()) g->removePlot(p);
     setSelection(nullptr, 0);
