@@ -320,7 +320,20 @@ int16_t ArrayPlot::draw(VPort* port, VRectangle* area, const Date& firstShown, i
     const int32_t D = f.px(6.0f, false), E = f.px(6.0f, true), F = f.px(10.0f, false);
     bool firstDot = true;
     int32_t lastX = INT32_MIN;
-    for (int32_t i = f.first; i <= f.last; ++i) {
+    // Only the columns that meet the clip, and for a line the points either
+    // side of them: a strip repaints the strip's few bars.
+    int32_t begin = f.first, stopX = INT32_MAX, clipLeft = 0;
+    if (clipSpanOf(port, F + 2 * pen.width() + 2, clipLeft, stopX)) {
+      const int32_t end = f.last + 1 - f.first;
+      int32_t k = f.columns.firstReaching(clipLeft, end);
+      if (!marker && s != 2) {
+        int32_t j = k - 1;
+        while (j >= 0 && sentinel(valueAt(f.first + j))) --j;
+        if (j >= 0) k = f.columns.firstReaching(f.x(j), end);
+      }
+      begin = f.first + k;
+    }
+    for (int32_t i = begin; i <= f.last; ++i) {
       const int32_t x = f.x(i - f.first);
       if (x == lastX && !marker) continue;
       float v = valueAt(i);
@@ -378,6 +391,7 @@ int16_t ArrayPlot::draw(VPort* port, VRectangle* area, const Date& firstShown, i
         default: points.add(x, y);
       }
       lastX = x;
+      if (x > stopX) break;
       // The rest of the column adds nothing: go on at the next one.
       if (!marker) i = f.first + f.columns.nextColumn(i - f.first, f.last + 1 - f.first) - 1;
     }
@@ -391,9 +405,13 @@ int16_t ArrayPlot::draw(VPort* port, VRectangle* area, const Date& firstShown, i
     int32_t baseline = f.bottom;
     if (rangeLow < 0.0f) baseline = static_cast<int32_t>(float(f.bottom) + (f.semiLog ? 0.0f : rangeLow) * f.pxPerValue);
     int32_t lastX = INT32_MIN;
-    for (int32_t i = f.first; i <= f.last; ++i) {
+    int32_t begin = f.first, stopX = INT32_MAX, clipLeft = 0;
+    if (clipSpanOf(port, 2 * pen.width() + 2, clipLeft, stopX))
+      begin = f.first + f.columns.firstReaching(clipLeft, f.last + 1 - f.first);
+    for (int32_t i = begin; i <= f.last; ++i) {
       const int32_t x = f.x(i - f.first);
       if (x == lastX) continue;
+      if (x > stopX) break;
       const float v = valueAt(i);
       if (sentinel(v)) continue;
       points.removeAll();

@@ -16,7 +16,6 @@
 #include "chart/studies.h"
 #include "platform/mfcwin/afx_misc.h"
 #include "platform/vcl/vstring.h"
-#include "platform/vclwin/vclipboard.h"
 #include "platform/vclwin/vselect.h"
 #include "shell/app_strings.h"
 #include "shell/msgbox.h"
@@ -116,12 +115,8 @@ void Chart::createPendingStudy() {
   if (mode & 0x400) {
     study = maker->makeDrawStudy(*this, drawingTool);
   } else if (mode & (0x20 | 0x100 | 0x200)) {
+    // The maker gives the line the chart's study colours and pattern.
     study = maker->makeTrendLine(*this, (mode & 0x20) ? 0 : (mode & 0x100) ? 6 : 7);
-    if (study) {
-      study->setColor(studyColor, 0);
-      study->setColor3(studyColor3, 0);
-      study->setLinePattern(studyLinePattern, 1);
-    }
   }
   if (!study) return;
   study->setTransparent(studyTransparent);
@@ -131,6 +126,8 @@ void Chart::createPendingStudy() {
 
 void Chart::leaveStudyMode() {
   if (!(mode & kDrawingModes)) return;
+  for (GraphWindow* g : graphWindows)
+    if (g) g->abandonPlacing();
   if (auto* p = dynamic_cast<Plot*>(selection)) {
     if (GraphWindow* g = p->getGraphWindow()) g->removePlot(p);
     setSelection(nullptr, 0);

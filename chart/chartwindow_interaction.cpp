@@ -98,6 +98,10 @@ bool ChartWindow::key(int code, char ch) {
   if (ch == 9 && code == (kShiftKey | 0x09)) return prevFocus();
   if (ch == 9) return nextFocus();
   if (code == 0x0D) return enterHit();
+  if (code == 0x1B && chart && (chart->mode & 0x720)) {
+    chart->leaveStudyMode();  // Esc in a drawing mode abandons the study being placed
+    return true;
+  }
   if (!chartMdi) return false;
   switch (code) {
     case 0x25: chartMdi->keyStepBack(); break;

@@ -80,6 +80,7 @@ void GraphWindow::setUp(Chart* c, const Date& first, int32_t bars, float a, floa
 }
 
 GraphWindow::~GraphWindow() {
+  if (hwnd_ && GetCapture() == hwnd_) ReleaseCapture();
   for (Plot* p : plots) p->free();
   plots.clear();
 }

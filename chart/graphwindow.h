@@ -213,6 +213,9 @@ class GraphWindow : public ChartWindow {
   bool mouseExit(bool buttonDown) override;
   bool rmouseDn(int x, int y) override;
   bool rmouseUp(int x, int y) override;
+  // The pane holds the mouse from the press that starts placing a study
+  // until its last handle; this lets go when placing stops short.
+  void abandonPlacing();
   int16_t setSelected(int16_t on, int16_t second, int16_t childOn, int16_t childArg) override;
   int16_t selectAt(int x, int y, int keys) override;
   // Every plot's selection marks on or off.

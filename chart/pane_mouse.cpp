@@ -464,9 +464,22 @@ bool GraphWindow::mouseUp(int x, int y) {
       }
     }
   }
-  endDrag();
+  // Placed click by click, the pane keeps the mouse between the clicks.
+  const bool placing = (chart->mode & kDrawingModes) && chart->pendingStudy && chart->pendingStudy->graphWindow == this;
+  if (placing) {
+    dragLastX = dragLastY = -1;
+    bandShown = 0;
+  } else {
+    endDrag();
+  }
   pressed = 0;
   return true;
+}
+
+void GraphWindow::abandonPlacing() {
+  endDrag();
+  pressed = 0;
+  dragHandle = 0;
 }
 
 bool GraphWindow::rmouseDn(int x, int y) {

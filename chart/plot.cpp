@@ -11,6 +11,7 @@
 #include "chart/graphwindow.h"
 #include "platform/vcl/varchiver.h"
 #include "platform/wincore/vfont.h"
+#include "platform/wincore/gdi.h"
 #include "platform/wincore/vport.h"
 #include "secdb/security.h"
 
@@ -182,6 +183,26 @@ void BarColumns::columns(int32_t begin, int32_t end, std::vector<Column>& out) c
     if (xk != at) out.push_back({k, at = xk});
   }
   out.push_back({end, 0});
+}
+
+int32_t BarColumns::firstReaching(int32_t at, int32_t end) const {
+  int32_t lo = 0, hi = end;
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (x(mid) >= at) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
+}
+
+bool clipSpanOf(VPort* port, int32_t margin, int32_t& left, int32_t& right) {
+  RECT box{0, 0, 0, 0};
+  if (!port || !port->getHndl()) return false;
+  const int kind = GetClipBox(port->getHndl(), &box);
+  if (kind != SIMPLEREGION && kind != COMPLEXREGION) return false;
+  left = box.left - margin;
+  right = box.right + margin;
+  return true;
 }
 
 int32_t BarColumns::nextColumn(int32_t k, int32_t end) const {

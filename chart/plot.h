@@ -76,6 +76,9 @@ struct BarColumns {
   // The first record after k, before end, whose x lies right of k's (else
   // end): where the next column starts, without mapping the records between.
   int32_t nextColumn(int32_t k, int32_t end) const;
+  // The first record of [0, end) whose x reaches at (end when none): always
+  // the first record of its column.
+  int32_t firstReaching(int32_t at, int32_t end) const;
   // One column: its first record and x; `columns` ends with {end, 0}.
   struct Column {
     int32_t first, x;
@@ -129,6 +132,11 @@ struct BarColumns {
            float(end + wholeBars) * step < 65536.0f;
   }
 };
+
+// The x span [left, right) of the port's clip box widened by margin pixels
+// each side; false when the port has no such box (nothing to leave out).
+// A drawing leaves out the columns that fall outside it.
+bool clipSpanOf(VPort* port, int32_t margin, int32_t& left, int32_t& right);
 
 class Plot : public VObject {
   VCL_CLASS(Plot)

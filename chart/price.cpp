@@ -151,13 +151,38 @@ int16_t Price::draw(VPort* port, VRectangle* area, const Date& firstShown, int32
     lineBuffer.reserve(size_t(f.last - f.first + 2));
   }
   const int32_t end = f.last + 1 - f.first;
-  for (int32_t i = f.first; i <= f.last; ++i) {
+  // Only the columns that meet the clip (a line also keeps its points either
+  // side), each bar with the close it would have followed on a full repaint.
+  int32_t begin = f.first, stopX = INT32_MAX, clipLeft = 0;
+  if (clipSpanOf(port, std::max(half, tick) + 2 * pen.width() + 2, clipLeft, stopX)) {
+    const int32_t k = f.columns.firstReaching(clipLeft, end);
+    if (line) {
+      int32_t j = k - 1;
+      while (j >= 0 && !present(lineValue(style, f.first + j))) --j;
+      begin = f.first + (j >= 0 ? j : k);
+    } else {
+      for (int32_t c = k; c > 0;) {
+        c = f.columns.firstReaching(f.x(c - 1), end);
+        const float close = security->closeAt(f.first + c);
+        if (present(close)) {
+          prevClose = close;
+          break;
+        }
+      }
+      begin = f.first + k;
+    }
+  }
+  for (int32_t i = begin; i <= f.last; ++i) {
     const int32_t x = f.x(i - f.first);
     if (line) {
       const float v = lineValue(style, i);
-      if (present(v)) lineBuffer.add(x, f.y(v));
+      if (present(v)) {
+        lineBuffer.add(x, f.y(v));
+        if (x > stopX) break;
+      }
       continue;
     }
+    if (x > stopX) break;
     // One bar a column: the union of the column's high-low ranges, so a
     // record inside the bar adds nothing and one past it extends it.
     const int32_t next = f.first + f.columns.nextColumn(i - f.first, end);

@@ -112,10 +112,16 @@ class Maker : public chart::StudyMaker {
     lastTool = tool;
     return new BoxStudy(0, 0, 0, 0);
   }
-  Plot* makeTrendLine(Chart&, int32_t kind) override {
+  // As the drawing studies' maker does: the chart's study colours and
+  // pattern go on the new line.
+  Plot* makeTrendLine(Chart& chart, int32_t kind) override {
     ++studies;
     lastKind = kind;
     auto* s = new BoxStudy(0, 0, 0, 0);
+    s->setColor(chart.getStudyColor(), 0);
+    s->setColor3(chart.getStudySecondColor(), 0);
+    s->setLinePattern(chart.getLineStyle(), 1);
+    s->setTransparent(chart.isStudyTransparent());
     made.push_back(s);
     return s;
   }

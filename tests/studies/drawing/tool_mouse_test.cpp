@@ -74,6 +74,81 @@ TEST_F(ToolMouseTest, AFreeFormLineDrawnByDraggingShowsInTheStudyColour) {
   EXPECT_EQ(shown.count(kRed, &off), 0);
 }
 
+// The pane holds the mouse from the press that starts a line until its last
+// handle is down, so a drag out of the pane still ends where it is released.
+TEST_F(ToolMouseTest, PlacingALineHoldsTheMouseUntilItsLastHandle) {
+  open();
+  windowstest::settle(host.hwnd());
+  chart->setMode(0x20);
+  auto* line = dynamic_cast<TrendLine*>(chart->pendingStudy);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(GetCapture(), nullptr);
+  press(100, 150);
+  EXPECT_EQ(GetCapture(), g->hwnd());
+  drag(300, 100);
+  drag(450, -30);  // beyond the pane's right and top edges
+  EXPECT_EQ(GetCapture(), g->hwnd());
+  release(450, -30);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(chart->getSelection(), line);
+  EXPECT_NE(line->placed, 0);
+  Date d;
+  float v = 0.0f;
+  g->fromPixel(450, -30, d, v, nullptr);
+  EXPECT_EQ(line->anchorB.value, d.value);
+  EXPECT_NEAR(line->valueB, v, 2.0f);
+}
+
+// Placed click by click, the mouse stays held between the clicks; leaving the
+// tool before the last click lets it go.
+TEST_F(ToolMouseTest, ClickByClickPlacingHoldsTheMouseBetweenTheClicks) {
+  open();
+  windowstest::settle(host.hwnd());
+  chart->setMode(0x20);
+  auto* line = dynamic_cast<TrendLine*>(chart->pendingStudy);
+  ASSERT_NE(line, nullptr);
+  press(100, 150);
+  release(100, 150);
+  EXPECT_EQ(GetCapture(), g->hwnd());
+  post(WM_MOUSEMOVE, 0, 250, 80);
+  EXPECT_EQ(GetCapture(), g->hwnd());
+  press(250, 80);
+  release(250, 80);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_NE(line->placed, 0);
+
+  // Abandoned after the first click: the Esc key, then a change of tool.
+  for (const bool byEsc : {true, false}) {
+    chart->setMode(0x20);
+    ASSERT_NE(chart->pendingStudy, nullptr) << byEsc;
+    press(100, 150);
+    release(100, 150);
+    ASSERT_EQ(GetCapture(), g->hwnd()) << byEsc;
+    if (byEsc) {
+      PostMessage(g->hwnd(), WM_KEYDOWN, VK_ESCAPE, 1);
+      PostMessage(g->hwnd(), WM_CHAR, 27, 1);
+      windowstest::settle(host.hwnd());
+    } else {
+      chart->setMode(0x8);
+    }
+    EXPECT_EQ(GetCapture(), nullptr) << byEsc;
+    EXPECT_EQ(chart->getMode() & 0x20, 0) << byEsc;
+  }
+}
+
+// A pane that goes while it places a line lets the mouse go with it.
+TEST_F(ToolMouseTest, APaneThatGoesWhilePlacingLetsTheMouseGo) {
+  open();
+  windowstest::settle(host.hwnd());
+  chart->setMode(0x20);
+  press(100, 150);
+  release(100, 150);
+  ASSERT_EQ(GetCapture(), g->hwnd());
+  chart.reset();
+  g = nullptr;
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
 TEST_F(ToolMouseTest, TheTextToolPlacesARealLabelAndTheNextReleaseEndsTheEdit) {
   open();
   chart->mode = 0x10;
