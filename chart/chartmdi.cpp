@@ -349,6 +349,10 @@ bool ChartMdi::activate(VMdiView* previous) {
   return r;
 }
 
+void ChartMdi::selectionChanged() {
+  if (chart::FrameServices* f = chart::frameServices()) f->kickIdle();
+}
+
 bool ChartMdi::deactivate(VMdiView* next) {
   if (chart) chart->leaveStudyMode();
   const bool r = VMdiView::deactivate(next);

@@ -68,6 +68,9 @@ class ChartMdi : public VMdiView {
   // ----- Window handlers
   bool activate(VMdiView* previous) override;
   bool deactivate(VMdiView* next) override;
+  // Refreshes the commands that depend on the selection, now rather than
+  // at the next idle moment.
+  void selectionChanged();
   bool quit() override;
   bool resized(int width, int height) override;
   bool moved(int x, int y) override;

@@ -284,6 +284,7 @@ bool GraphWindow::mouseDn(int x, int y) {
       ChartWindow::setSelected(1, 1, 0, 0);
       chart->setSelection(this, 1);
     }
+    if (ChartMdi* m = chart->getChartMdi()) m->selectionChanged();
   }
   if (mode & kZoomModes) {
     beginDrag(x, y);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "chart/chartframe.h"
 #include "chart/chartmdi.h"
 #include "chart/plot_kit.h"
 #include "chart/price.h"
@@ -179,6 +180,33 @@ TEST_F(PaneMouseTest, RepeatedClicksStepDownThroughOverlappingPlots) {
   EXPECT_EQ(chart->getSelection(), nullptr);
   click(300, 300);
   EXPECT_EQ(chart->getSelection(), pane);
+}
+
+// Each press in select mode has the frame refresh the commands that depend
+// on the selection at once; a press in a zoom mode does not.
+TEST_F(PaneMouseTest, ASelectPressRefreshesTheSelectionCommands) {
+  class IdleCount : public chart::FrameServices {
+   public:
+    bool chartCaptionsShown() const override { return true; }
+    HWND standardBarWindow() override { return nullptr; }
+    void showChartToolBar(unsigned, HWND, unsigned, int, int) override {}
+    void kickIdle() override { ++kicks; }
+    int kicks = 0;
+  } frame;
+  chart::ScopedFrameServices installed(&frame);
+  ChartMdi mdi;
+  chart->chartMdi = &mdi;
+  pane->insertPlot(new BoxStudy(20, 20, 120, 120));
+  chart->mode = 0x8;
+  click(90, 90);
+  EXPECT_EQ(frame.kicks, 1);
+  click(300, 300);
+  EXPECT_EQ(frame.kicks, 2);
+  chart->mode = 0x1;
+  click(300, 300);
+  EXPECT_EQ(frame.kicks, 2);
+  chart->mode = 0x8;
+  chart->chartMdi = nullptr;
 }
 
 TEST_F(PaneMouseTest, SelectNextPlotWrapsAndStepsThroughAComposite) {
