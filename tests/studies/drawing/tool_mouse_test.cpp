@@ -6,6 +6,7 @@
 
 #include "drawing_kit.h"
 #include "platform/vclwin/vclipboard.h"
+#include "platform/vclwin/vnotifier.h"
 #include "studies/drawing/plotlabel.h"
 #include "studies/drawing/study_maker.h"
 #include "support/pictures.h"
@@ -205,6 +206,187 @@ TEST_F(ToolMouseTest, CopyCutAndPasteCarryTheLabelsText) {
   g->fromPixel(150, 60, d, v, nullptr);
   EXPECT_EQ(made->anchor.value, d.value);
   EXPECT_EQ(chart->mode & 0x80, 0);  // the tool is done
+}
+
+// The select tool drags a placed line: by its body it moves whole by the
+// pointer's offset once the pointer has gone 4 pixels, by a handle only that
+// end moves.
+TEST_F(ToolMouseTest, TheSelectToolDragsAPlacedLineByItsBodyOrOneHandle) {
+  struct Case {
+    const char* name;
+    int at;  // 0 the body's middle, 1 end A, 2 end B
+    bool moveA, moveB;
+  };
+  const Case cases[] = {{"body", 0, true, true}, {"end-a", 1, true, false}, {"end-b", 2, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    auto* line = put(new TrendLine(bar(20), 150.0f, bar(70), 50.0f, kRed, kRed));
+    chart->setMode(0x8);
+    windowstest::settle(host.hwnd());
+    int ax = 0, ay = 0, bx = 0, by = 0;
+    g->toPixel(line->anchorA, line->valueA, ax, ay, line);
+    g->toPixel(line->anchorB, line->valueB, bx, by, line);
+    const int px = c.at == 0 ? (ax + bx) / 2 : c.at == 1 ? ax : bx;
+    const int py = c.at == 0 ? (ay + by) / 2 : c.at == 1 ? ay : by;
+    const Date a0 = line->anchorA, b0 = line->anchorB;
+    const float va0 = line->valueA, vb0 = line->valueB;
+
+    press(px, py);
+    EXPECT_EQ(chart->getSelection(), line);
+    drag(px + 3, py + 3);  // not yet a drag
+    EXPECT_EQ(line->anchorA.value, a0.value);
+    EXPECT_EQ(line->anchorB.value, b0.value);
+    EXPECT_FLOAT_EQ(line->valueA, va0);
+    EXPECT_FLOAT_EQ(line->valueB, vb0);
+
+    drag(px, py - 5);  // past 4 pixels: it follows the pointer
+    {
+      Date sa = a0, sb = b0;
+      float sva = va0, svb = vb0;
+      if (c.moveA) g->fromPixel(ax, ay - 5, sa, sva, line);
+      if (c.moveB) g->fromPixel(bx, by - 5, sb, svb, line);
+      EXPECT_EQ(line->anchorA.value, sa.value);
+      EXPECT_EQ(line->anchorB.value, sb.value);
+      EXPECT_NEAR(line->valueA, sva, 0.01f);
+      EXPECT_NEAR(line->valueB, svb, 0.01f);
+      EXPECT_NE(c.moveA ? line->valueA : line->valueB, c.moveA ? va0 : vb0);
+    }
+
+    constexpr int dx = 40, dy = -30;  // across the line's course
+    Date ea = a0, eb = b0;
+    float eva = va0, evb = vb0;
+    if (c.moveA) g->fromPixel(ax + dx, ay + dy, ea, eva, line);
+    if (c.moveB) g->fromPixel(bx + dx, by + dy, eb, evb, line);
+    drag(px + dx / 2, py + dy / 2);
+    drag(px + dx, py + dy);
+    EXPECT_EQ(line->anchorA.value, ea.value);
+    EXPECT_EQ(line->anchorB.value, eb.value);
+    release(px + dx, py + dy);
+    EXPECT_EQ(line->anchorA.value, ea.value);
+    EXPECT_EQ(line->anchorB.value, eb.value);
+    EXPECT_NEAR(line->valueA, eva, 0.01f);
+    EXPECT_NEAR(line->valueB, evb, 0.01f);
+    if (c.moveA && c.moveB) {
+      // The same offset at both ends: as many bars and as much value.
+      EXPECT_EQ(security->indexOfDate(line->anchorA) - security->indexOfDate(a0),
+                security->indexOfDate(line->anchorB) - security->indexOfDate(b0));
+      EXPECT_NEAR(line->valueA - va0, line->valueB - vb0, 0.01f);
+      EXPECT_NE(line->anchorA.value, a0.value);
+    }
+
+    // Deselected and repainted, the line runs between its new ends.
+    chart->setSelection(nullptr, 0);
+    g->invalidateAll();
+    windowstest::settle(host.hwnd());
+    const zevtest::Picture shown = zevtest::saveWindowPicture(g->hwnd(), std::string("tool-select-drag-") + c.name);
+    ASSERT_FALSE(shown.empty()) << shown.error;
+    int nax = 0, nay = 0, nbx = 0, nby = 0;
+    g->toPixel(line->anchorA, line->valueA, nax, nay, line);
+    g->toPixel(line->anchorB, line->valueB, nbx, nby, line);
+    EXPECT_EQ(nax, c.moveA ? ax + dx : ax);
+    EXPECT_EQ(nbx, c.moveB ? bx + dx : bx);
+    for (int k : {1, 2, 3}) {
+      const int x = nax + (nbx - nax) * k / 4, y = nay + (nby - nay) * k / 4;
+      const RECT near{x - 2, y - 2, x + 3, y + 3};
+      EXPECT_GT(shown.count(kRed, &near), 0) << k;
+    }
+    if (c.moveA && c.moveB) {  // nothing left where it was
+      const int x = (ax + bx) / 2, y = (ay + by) / 2;
+      const RECT old{x - 2, y - 2, x + 3, y + 3};
+      EXPECT_EQ(shown.count(kRed, &old), 0);
+    }
+    chart.reset();
+    g = nullptr;
+  }
+}
+
+// The horizontal and vertical line tools place their line with one click,
+// across the whole pane at the clicked value or date.
+TEST_F(ToolMouseTest, HorizontalAndVerticalLinesArePlacedWithOneClick) {
+  struct Case {
+    int32_t mode;
+    TrendLine::Style style;
+  };
+  for (const Case& c : {Case{0x100, TrendLine::Horizontal}, Case{0x200, TrendLine::Vertical}}) {
+    SCOPED_TRACE(c.mode);
+    open();
+    chart->studyColor = kRed;
+    windowstest::settle(host.hwnd());
+    chart->setMode(c.mode);
+    auto* line = dynamic_cast<TrendLine*>(chart->pendingStudy);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->lineStyle, c.style);
+    press(200, 80);
+    release(200, 80);
+    EXPECT_NE(line->placed, 0);
+    EXPECT_EQ(chart->getMode() & c.mode, 0);  // the tool is done
+    EXPECT_EQ(GetCapture(), nullptr);
+    ASSERT_FALSE(g->getPlots().empty());
+    EXPECT_EQ(g->getPlots().back(), line);
+    Date d;
+    float v = 0.0f;
+    g->fromPixel(200, 80, d, v, nullptr);
+    if (c.style == TrendLine::Horizontal) EXPECT_NEAR(line->valueA, v, 1.0f);
+    else EXPECT_EQ(line->anchorA.value, d.value);
+
+    chart->setMode(0x8);
+    chart->setSelection(nullptr, 0);
+    g->invalidateAll();
+    windowstest::settle(host.hwnd());
+    const zevtest::Picture shown =
+        zevtest::saveWindowPicture(g->hwnd(), c.style == TrendLine::Horizontal ? "tool-hline" : "tool-vline");
+    ASSERT_FALSE(shown.empty()) << shown.error;
+    int lx = 0, ly = 0;
+    g->toPixel(line->anchorA, line->valueA, lx, ly, line);
+    for (int k : {2, 100, 197}) {
+      const int x = c.style == TrendLine::Horizontal ? k * 2 : lx;
+      const int y = c.style == TrendLine::Horizontal ? ly : k;
+      const RECT near{x - 1, y - 1, x + 2, y + 2};
+      EXPECT_GT(shown.count(kRed, &near), 0) << k;
+    }
+    const RECT off = c.style == TrendLine::Horizontal ? RECT{0, ly + 5, 400, 200} : RECT{lx + 5, 0, 400, 200};
+    EXPECT_EQ(shown.count(kRed, &off), 0);
+    chart.reset();
+    g = nullptr;
+  }
+}
+
+// Hovering in the select tool shows the cursor the line's answers pick: the
+// move cursor on a free line's body, the hand on its ends, the arrows of the
+// way a horizontal or vertical line moves, the arrow off every line.
+TEST_F(ToolMouseTest, HoveringOverALineShowsItsCursor) {
+  open();
+  ASSERT_NE(notifier, nullptr);
+  auto* line = put(new TrendLine(bar(20), 150.0f, bar(70), 50.0f, kRed, kRed));
+  auto* level = put(new TrendLine(TrendLine::Horizontal));
+  level->anchorA = bar(5), level->valueA = 20.0f, level->placed = 1;
+  chart->setMode(0x8);
+  windowstest::settle(host.hwnd());
+  int ax = 0, ay = 0, bx = 0, by = 0, lx = 0, ly = 0;
+  g->toPixel(line->anchorA, line->valueA, ax, ay, line);
+  g->toPixel(line->anchorB, line->valueB, bx, by, line);
+  g->toPixel(level->anchorA, level->valueA, lx, ly, level);
+  struct Case {
+    const char* name;
+    int x, y;
+    int cursor;
+  };
+  const Case cases[] = {
+      {"body", (ax + bx) / 2, (ay + by) / 2, vcl::CursorSizeAll},
+      {"end-a", ax, ay, vcl::CursorHand},
+      {"end-b", bx, by, vcl::CursorHand},
+      {"level", 350, ly, vcl::CursorSizeWE},
+      {"nothing", 350, 40, -15},
+  };
+  for (const Case& c : cases) {
+    notifier->setCursor(0);
+    post(WM_MOUSEMOVE, 0, c.x, c.y);
+    EXPECT_EQ(notifier->cursorShape(), c.cursor) << c.name;
+    EXPECT_EQ(line->containsPoint(c.x, c.y) != 0 || level->containsPoint(c.x, c.y) != 0,
+              std::string(c.name) != "nothing")
+        << c.name;
+  }
 }
 
 }  // namespace
