@@ -37,11 +37,12 @@ void setCursorShape(int shape) {
   if (notifier) notifier->setCursor(shape);
 }
 
-// The cursor of a handle by the study's answer for it.
+// The cursor of a handle by the study's answer for it: 1 moves left-right,
+// 2 up-down.
 int handleCursor(int32_t answer, int32_t handle) {
   if (answer == -1) return -15;
-  if (answer == 1) return -9;
-  if (answer == 2) return -8;
+  if (answer == 1) return -8;
+  if (answer == 2) return -9;
   return handle == -1 ? -10 : -12;
 }
 

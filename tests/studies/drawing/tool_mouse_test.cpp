@@ -361,12 +361,16 @@ TEST_F(ToolMouseTest, HoveringOverALineShowsItsCursor) {
   auto* line = put(new TrendLine(bar(20), 150.0f, bar(70), 50.0f, kRed, kRed));
   auto* level = put(new TrendLine(TrendLine::Horizontal));
   level->anchorA = bar(5), level->valueA = 20.0f, level->placed = 1;
+  auto* upright = put(new TrendLine(TrendLine::Vertical));
+  upright->anchorA = bar(90), upright->valueA = 20.0f, upright->placed = 1;
   chart->setMode(0x8);
   windowstest::settle(host.hwnd());
   int ax = 0, ay = 0, bx = 0, by = 0, lx = 0, ly = 0;
   g->toPixel(line->anchorA, line->valueA, ax, ay, line);
   g->toPixel(line->anchorB, line->valueB, bx, by, line);
   g->toPixel(level->anchorA, level->valueA, lx, ly, level);
+  int ux = 0, uy = 0;
+  g->toPixel(upright->anchorA, upright->valueA, ux, uy, upright);
   struct Case {
     const char* name;
     int x, y;
@@ -376,14 +380,16 @@ TEST_F(ToolMouseTest, HoveringOverALineShowsItsCursor) {
       {"body", (ax + bx) / 2, (ay + by) / 2, vcl::CursorSizeAll},
       {"end-a", ax, ay, vcl::CursorHand},
       {"end-b", bx, by, vcl::CursorHand},
-      {"level", 350, ly, vcl::CursorSizeWE},
+      {"level", 330, ly, vcl::CursorSizeNS},  // a horizontal line moves up and down
+      {"upright", ux, 100, vcl::CursorSizeWE},  // a vertical one left and right
       {"nothing", 350, 40, -15},
   };
   for (const Case& c : cases) {
     notifier->setCursor(0);
     post(WM_MOUSEMOVE, 0, c.x, c.y);
     EXPECT_EQ(notifier->cursorShape(), c.cursor) << c.name;
-    EXPECT_EQ(line->containsPoint(c.x, c.y) != 0 || level->containsPoint(c.x, c.y) != 0,
+    EXPECT_EQ(line->containsPoint(c.x, c.y) != 0 || level->containsPoint(c.x, c.y) != 0 ||
+                  upright->containsPoint(c.x, c.y) != 0,
               std::string(c.name) != "nothing")
         << c.name;
   }
