@@ -77,6 +77,11 @@ int32_t Chart::setActiveTool(int32_t tool) {
     setMode(0x400);
     showToolHint(tool);
     createPendingStudy();
+    if (!pendingStudy) {
+      // No study of this tool exists: leave no mode in which clicks do nothing.
+      drawingTool = 0;
+      setMode(dataWindow ? 4 : 8);
+    }
   }
   return drawingTool;
 }
@@ -118,7 +123,12 @@ void Chart::createPendingStudy() {
     // The maker gives the line the chart's study colours and pattern.
     study = maker->makeTrendLine(*this, (mode & 0x20) ? 0 : (mode & 0x100) ? 6 : 7);
   }
-  if (!study) return;
+  if (!study) {
+    if (mode & 0x400)
+      AfxMessageBox("This drawing study is not there yet: it comes with the composite drawing studies.",
+                    MB_ICONINFORMATION);
+    return;
+  }
   study->setTransparent(studyTransparent);
   pendingStudy = study;
   setSelection(study, 1);

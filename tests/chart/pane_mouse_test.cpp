@@ -111,7 +111,7 @@ class Maker : public chart::StudyMaker {
   Plot* makeDrawStudy(Chart&, int32_t tool) override {
     ++studies;
     lastTool = tool;
-    return new BoxStudy(0, 0, 0, 0);
+    return noDrawStudies ? nullptr : new BoxStudy(0, 0, 0, 0);
   }
   // As the drawing studies' maker does: the chart's study colours and
   // pattern go on the new line.
@@ -129,6 +129,7 @@ class Maker : public chart::StudyMaker {
   std::vector<TestLabel*> labels;
   std::vector<BoxStudy*> made;
   int studies = 0, lastTool = -1, lastKind = -1;
+  bool noDrawStudies = false;
 };
 
 class PaneMouseTest : public PaneTest {
@@ -461,6 +462,23 @@ TEST_F(PaneMouseTest, TheCycleLengthIsAskedUntilItFitsAndCancelCreatesNothing) {
   }
   EXPECT_TRUE(thrown);
   EXPECT_EQ(maker.studies, before);
+  EXPECT_EQ(chart->getMode(), 0x8);
+  EXPECT_EQ(chart->getSelection(), nullptr);
+}
+
+// A tool whose study does not exist yet says so and gives the select tool
+// back, rather than leaving a mode in which clicks do nothing.
+TEST_F(PaneMouseTest, AToolWithoutItsStudySaysSoAndGivesTheSelectToolBack) {
+  chart::ScopedStudyMaker use(&maker);
+  maker.noDrawStudies = true;
+  std::vector<std::string> boxes;
+  platform::ScopedModalResponder answer([&](const platform::ModalRequest& r) -> INT_PTR {
+    if (r.kind == platform::ModalKind::MessageBox) boxes.push_back(r.text);
+    return IDOK;
+  });
+  EXPECT_EQ(chart->setActiveTool(1), 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("not there yet"), std::string::npos);
   EXPECT_EQ(chart->getMode(), 0x8);
   EXPECT_EQ(chart->getSelection(), nullptr);
 }
