@@ -7,6 +7,7 @@
 
 #include "platform/mfc/afx_file.h"
 #include "platform/win32/fileapi.h"
+#include "platform/wincore/commdlg.h"
 #include "platform/wincore/sysparams.h"
 
 namespace realtime {
@@ -434,7 +435,36 @@ void CWorkSpace::Load(CArchive& ar, int32_t /*version*/) {
 
 // ----- CWorkSpaceManager ----------------------------------------------------------------
 
-CWorkSpaceManager::CWorkSpaceManager() = default;
+namespace {
+
+// The file dialog of the window core, for a program that installs no chooser
+// of its own; filters come as "text|patterns|...|", as the constants hold them.
+std::string chooseWithFileDialog(bool open, const std::string& dir, const std::string& name, const char* filter,
+                                 const char* title) {
+  std::string pairs = filter ? filter : "";
+  for (char& c : pairs)
+    if (c == '|') c = '\0';
+  pairs.push_back('\0');
+  char file[MAX_PATH] = {};
+  name.copy(file, sizeof file - 1);
+  OPENFILENAME request{};
+  request.lStructSize = sizeof request;
+  request.hwndOwner = AfxGetMainWnd() ? AfxGetMainWnd()->GetSafeHwnd() : nullptr;
+  request.lpstrFilter = pairs.c_str();
+  request.nFilterIndex = 1;
+  request.lpstrFile = file;
+  request.nMaxFile = sizeof file;
+  request.lpstrInitialDir = dir.empty() ? nullptr : dir.c_str();
+  request.lpstrTitle = title;
+  request.lpstrDefExt = "zws";
+  request.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | (open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT);
+  const BOOL chosen = open ? GetOpenFileName(&request) : GetSaveFileName(&request);
+  return chosen ? std::string(file) : std::string();
+}
+
+}  // namespace
+
+CWorkSpaceManager::CWorkSpaceManager() : chooser_(&chooseWithFileDialog) {}
 CWorkSpaceManager::~CWorkSpaceManager() = default;
 
 int CWorkSpaceManager::AddWorkSpace(const std::string& name) {

@@ -13,6 +13,7 @@
 #include "platform/win32/appbar.h"
 #include "platform/win32/fileapi.h"
 #include "platform/win32/modal.h"
+#include "platform/wincore/commdlg.h"
 #include "platform/wincore/sysparams.h"
 #include "support/test_env.h"
 
@@ -260,6 +261,43 @@ TEST_F(WorkspaceTest, SavedOnOneWorkAreaAndOpenedOnALargerOneEveryWindowScales) 
   const int count = manager->GetCount();
   EXPECT_EQ(manager->OpenWorkSpace(frame, (dir + "Trading.zws").c_str()), -1);
   EXPECT_EQ(manager->GetCount(), count);
+}
+
+// A program that installs no chooser of its own asks through the window
+// core's file dialog, never answering as if the user had cancelled.
+TEST_F(WorkspaceTest, WithoutAChooserOpenAsksThroughTheFileDialog) {
+  CNoteDoc* a = newNote("first", RGB(200, 40, 40));
+  frameOf(a)->MoveWindow(100, 80, 400, 320);
+  chosen = dir + "Asked";
+  ASSERT_TRUE(manager->SaveCurrentWorkSpace(frame, false));
+  manager->CloseAll();
+
+  realtime::CWorkSpaceManager plain;
+  plain.setMainFrame(frame);
+  plain.setWorkspaceDirectory(dir);
+  std::vector<std::string> captions;
+  std::string answer;
+  platform::ScopedModalResponder files([&](const platform::ModalRequest& r) -> INT_PTR {
+    if (r.kind != platform::ModalKind::FileChooser) return IDOK;
+    captions.push_back(r.caption);
+    auto* d = static_cast<platform::DialogSession*>(r.object);
+    if (answer.empty()) {
+      d->click(IDCANCEL);
+    } else {
+      d->setText(edt1, answer.c_str());
+      d->click(IDOK);
+    }
+    return d->answer();
+  });
+  EXPECT_EQ(plain.OpenWorkSpace(frame, nullptr), -1);
+  ASSERT_EQ(captions.size(), 1u);
+  EXPECT_EQ(captions[0], realtime::kOpenTitle);
+  EXPECT_EQ(plain.GetCount(), 0);
+  answer = dir + "Asked.ZWS";
+  EXPECT_EQ(plain.OpenWorkSpace(frame, nullptr), 0);
+  EXPECT_EQ(captions.size(), 2u);
+  EXPECT_EQ(plain.GetCount(), 1);
+  plain.CloseAll();
 }
 
 TEST_F(WorkspaceTest, BadFilesAreRefusedTheOldWorkspaceStaysAndTheFileIsUntouched) {
