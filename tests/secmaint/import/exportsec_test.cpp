@@ -4,7 +4,10 @@
 // round trips back through the importer, and the picture of the dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <strings.h>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -21,14 +24,18 @@
 #include "secdb/list/securitylist.h"
 #include "secdb/security.h"
 #include "app/secmaint_services.h"
+#include "secmaint/export/addsecurity.h"
 #include "secmaint/export/exportsec.h"
 #include "secmaint/checklist_dialog.h"
 #include "secmaint/selection/securityselect.h"
 #include "secmaint/import/filetypes.h"
+#include "secmaint/import/importdest.h"
+#include "secmaint/import/secimport.h"
 #include "secmaint/textimport/csvtosec.h"
 #include "shell/app_strings.h"
 #include "shell/msgbox.h"
 #include "studies/dialogs/param_dlg.h"
+#include "status_window.h"
 #include "support/pictures.h"
 #include "support/test_env.h"
 #include "tests/filters/vendor_files.h"
@@ -362,6 +369,132 @@ TEST_F(Export, ThePictureShowsTheFiveForms) {
   for (int k = 0; k < 5; ++k) {
     const RECT row{radios.left, radios.top + k * rowHeight, radios.right, radios.top + (k + 1) * rowHeight};
     EXPECT_GT(pic.count(RGB(0, 0, 0), &row), 30) << k;
+  }
+}
+
+// Cancel in the status window, pressed while the second security is being
+// written, ends the export with two securities written.
+TEST_F(Export, CancelInTheStatusWindowAfterTheSecondLeavesTwoExported) {
+  for (const char* s : {"BBB", "CCC"}) ASSERT_EQ(saveDaily(std::string(s) + ".SEC", 4, s, nullptr, s), 0);
+  list->reset();
+  list->scanSecurityFiles(nullptr);
+  select({"AAA", "BBB", "CCC", "IBM"});
+  const std::string title = app::idText(secmaint::kIdsNativeTitle);
+  std::vector<std::string> lines;
+  bool pressed = false;
+  platform::ScopedAtomicFileHook hook([&](platform::AtomicStep step, size_t, size_t&) {
+    if (step != platform::AtomicStep::Replaced) return 0;
+    if (RankSystemsStatus* status = importtest::statusWindow(title)) {
+      lines.push_back(status->secondLine()->getText().str());
+      if (!pressed && lines.back() == msg(secmaint::kIdsExportProgress, 2, 4)) {
+        pressed = true;
+        status->cancelButton()->click();
+      }
+    }
+    return 0;
+  });
+  EXPECT_TRUE(run(2));
+  EXPECT_TRUE(pressed);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), msg(secmaint::kIdsExportProgress, 1, 4));
+  SecurityList native(out.c_str(), int16_t(FORMAT_OWN));
+  native.readIndex(nullptr);
+  ASSERT_EQ(native.count(), 2);
+  std::vector<std::string> symbols{native.getSecSymbol(0), native.getSecSymbol(1)};
+  std::sort(symbols.begin(), symbols.end());
+  EXPECT_EQ(symbols, (std::vector<std::string>{"AAA", "BBB"}));
+  EXPECT_EQ(importtest::statusWindow(title), nullptr);
+}
+
+// A MetaStock record file that cannot be written is reported with 1057 and
+// its new entry is taken out of the "master" again.
+TEST_F(Export, AMetaStockRecordWriteFailureSays1057AndRemovesTheEntry) {
+  select({"IBM"});
+  // The records file of four records with its header record.
+  const size_t recordsFile = 28 * 5;
+  {
+    platform::ScopedAtomicFileHook hook([&](platform::AtomicStep step, size_t at, size_t& n) {
+      return step == platform::AtomicStep::Write && at == 0 && n == recordsFile ? ENOSPC : 0;
+    });
+    EXPECT_TRUE(run(1));
+  }
+  EXPECT_EQ(texts(), std::vector<std::string>{msg(secmaint::kIdsNotWritten)});
+  CtToZevFilter reader;
+  VPathString folder(out);
+  EXPECT_EQ(reader.readIdx(&folder), 0) << "no entry is left";
+  for (const auto& e : fs::directory_iterator(out)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_FALSE(strcasecmp(name.c_str(), "F1.DAT") == 0) << name;
+    EXPECT_EQ(name.find('~'), std::string::npos) << name;
+  }
+}
+
+// What a user exports is what comes back: the text form imported through
+// the import dialog into another directory, and the MetaStock form imported
+// from its folder, give the stored records (MetaStock within its singles).
+TEST_F(Export, ExportedSecuritiesComeBackThroughTheImportDialog) {
+  for (int form : {0, 1}) {
+    const std::string folder = tmp.file("roundtrip" + std::to_string(form));
+    const std::string into = tmp.file("into" + std::to_string(form));
+    fs::create_directories(folder);
+    fs::create_directories(into);
+    secmaint::exportFolder = folder;
+    select({"IBM"});
+    onFileName = accept;
+    ASSERT_TRUE(run(form)) << form;
+
+    SecurityList destination(into.c_str(), int16_t(FORMAT_OWN));
+    destination.scanSecurityFiles(nullptr);
+    appSecurityList = &destination;
+    secmaint::importSourceFolder = folder;
+    secmaint::importSourceFolderSet = true;
+    ImportDestDlg::importUpdateChoice = 0;
+    secdb::ScopedImportFilterFactory real{{&secdb::detail::makeImportFilter, &secdb::detail::wrapImportFilter}};
+    auto previous = onDialog;
+    std::vector<std::string> listed;
+    onDialog = [&](DialogSession& s) -> INT_PTR {
+      auto* d = s.clientKind && std::string(s.clientKind) == "VDialog" ? static_cast<VDialog*>(s.client) : nullptr;
+      if (auto* imp = dynamic_cast<SecImportDlg*>(d)) {
+        imp->formatList()->selectItem(form == 0 ? 0 : 2);
+        imp->formatChosen(imp->formatList());
+        for (int k = 0; k < imp->securityList()->count(); ++k) {
+          VString t;
+          imp->securityList()->getString(k, t);
+          listed.push_back(t.str());
+        }
+        imp->securityList()->selectItem(0, true);
+        imp->securitySelected(imp->securityList());
+        imp->okButton()->click();
+        s.pump();
+      } else if (auto* dest = dynamic_cast<ImportDestDlg*>(d)) {
+        dest->okButton()->click();
+        s.pump();
+      } else {
+        return previous(s);
+      }
+      if (!s.ended()) s.end(IDCANCEL);
+      return s.answer();
+    };
+    { SecImportDlg importing(nullptr); }
+    onDialog = previous;
+    appSecurityList = list.get();
+    EXPECT_EQ(listed, std::vector<std::string>{form == 0 ? "ibm.csv" : "IBM"}) << form;
+    ASSERT_EQ(destination.count(), 1) << form;
+    Security* back = loader.loadListItem(&destination, 0, 0, 0, 1, 0x110001);
+    Security* stored = loader.loadListItem(list.get(), list->indexOfSymbol("IBM", 0), 0, 0, 1, 0x110001);
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(stored, nullptr);
+    ASSERT_EQ(back->recordCount, stored->recordCount) << form;
+    for (int32_t k = 0; k < back->recordCount; ++k) {
+      EXPECT_EQ(Date(back->dateAt(k)).formatDate(3, 3, 2, '/'), Date(stored->dateAt(k)).formatDate(3, 3, 2, '/')) << form << " " << k;
+      EXPECT_FLOAT_EQ(back->openAt(k), stored->openAt(k)) << form << " " << k;
+      EXPECT_FLOAT_EQ(back->highAt(k), stored->highAt(k)) << form << " " << k;
+      EXPECT_FLOAT_EQ(back->lowAt(k), stored->lowAt(k)) << form << " " << k;
+      EXPECT_FLOAT_EQ(back->closeAt(k), stored->closeAt(k)) << form << " " << k;
+      EXPECT_EQ(back->volumeAt(k), stored->volumeAt(k)) << form << " " << k;
+    }
+    loader.release(back);
+    loader.release(stored);
   }
 }
 

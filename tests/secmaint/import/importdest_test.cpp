@@ -4,6 +4,7 @@
 // two stores that must not look successful (a failed save, a failed load).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "../pickers/pickers_env.h"
 #include "platform/base/atomic_file.h"
+#include "platform/wincore/commdlg.h"
 #include "secdb/access/security_access_functions.h"
 #include "secdb/derived/securityloader.h"
 #include "secdb/list/securitylist.h"
@@ -372,6 +374,68 @@ TEST_F(ImportDest, FundamentalsUpdateWithoutAskingOrStayOpenForAnUnknownSymbol) 
   EXPECT_EQ(texts(), std::vector<std::string>{msg(secmaint::kIdsNoSuchSecurity, "NOPE")});
   EXPECT_TRUE(openAfter);
   EXPECT_EQ(list->count(), 1);
+}
+
+// Choosing another destination after a store writes the index of the
+// directory left behind first, so its new entry is not lost.
+TEST_F(ImportDest, ChangingTheDestinationWritesThePreviousIndexFirst) {
+  stock("zzz.SEC", "ZZZ", 3);
+  openList();
+  list->writeIndex(0);
+  const std::string indexBefore = sectest::fileBytes(dataDir + "/SECURITY.IDX");
+  ASSERT_FALSE(indexBefore.empty());
+  const std::string other = dataDir + "/other";
+  std::filesystem::create_directories(other);
+  auto onDisk = [](const std::string& dir) {
+    SecurityList probe(dir.c_str(), int16_t(FORMAT_OWN));
+    std::vector<std::string> symbols;
+    if (probe.readIndex(nullptr) > 0)
+      for (int32_t i = 0; i < probe.count(); ++i) symbols.push_back(probe.getSecSymbol(i));
+    std::sort(symbols.begin(), symbols.end());
+    return symbols;
+  };
+  onDest = pressOk;
+  auto aaa = imported("AAA", 0, 4);
+  run(*aaa);
+  ASSERT_EQ(indexChanged, 1);
+  // Until now the index holds ZZZ alone and the journal keeps AAA.
+  const std::string index = dataDir + "/SECURITY.IDX", journal = dataDir + "/SECMOD.txn";
+  EXPECT_EQ(sectest::fileBytes(index), indexBefore);
+  EXPECT_TRUE(std::filesystem::exists(journal));
+
+  onFile = [&](DialogSession& s) {
+    const std::vector<std::string> folders = s.items(lst2);
+    for (size_t k = 0; k < folders.size(); ++k)
+      if (folders[k] == "[other]") s.select(lst2, int(k));
+    s.click(IDOK);
+    s.pump();
+    s.click(IDOK);
+    s.pump();
+    return s.answer();
+  };
+  std::string indexAfterChange, shownDirectory;
+  bool journalAfterChange = true;
+  int16_t flagAfterChange = -1;
+  onDest = [&](ImportDestDlg& d, DialogSession& s) {
+    d.directoryButton()->click();
+    s.pump();
+    indexAfterChange = sectest::fileBytes(index);
+    journalAfterChange = std::filesystem::exists(journal);
+    flagAfterChange = indexChanged;
+    shownDirectory = d.shownText(secmaint::kIdDestDirectoryText);
+    pressOk(d, s);
+  };
+  auto bbb = imported("BBB", 0, 4);
+  run(*bbb);
+  EXPECT_NE(indexAfterChange, indexBefore) << "the index was written at the change";
+  EXPECT_FALSE(journalAfterChange) << "and its journal went with it";
+  EXPECT_EQ(onDisk(dataDir), (std::vector<std::string>{"AAA", "ZZZ"}));
+  EXPECT_EQ(flagAfterChange, 0);
+  EXPECT_TRUE(secmaint::sameDirectory(shownDirectory, other)) << shownDirectory;
+  EXPECT_TRUE(secmaint::sameDirectory(list->directory().str(), other));
+  ASSERT_EQ(list->count(), 1);
+  EXPECT_STREQ(list->getSecSymbol(0), "BBB");
+  EXPECT_EQ(recordsOf(0), 4);
 }
 
 TEST(ImportDestPeriods, PeriodTexts) {

@@ -24,8 +24,10 @@
 #include "shell/app_strings.h"
 #include "shell/msgbox.h"
 #include "support/pictures.h"
+#include "status_window.h"
 #include "support/test_env.h"
 #include "tests/filters/vendor_files.h"
+#include "tests/secdb/derived/loader_util.h"
 
 using platform::DialogSession;
 
@@ -317,6 +319,250 @@ TEST_F(SecImport, ThePictureShowsTheFormatsAndTheFolderEntries) {
   const RECT below{box.left + 2, box.top + 40, box.right - 20, box.bottom - 2};
   EXPECT_GT(pic.count(RGB(0, 0, 0), &rows), 40);
   EXPECT_EQ(pic.count(RGB(0, 0, 0), &below), 0);
+}
+
+
+// Import All brings up the status window, which counts the entries; its
+// Cancel, pressed while the second security is stored, ends the run there.
+TEST_F(SecImport, ImportAllShowsItsStatusWindowWhoseCancelStopsTheRun) {
+  for (const char* f : {"a.csv", "b.csv", "c.csv"}) writeText(f, dailyText(3));
+  boxAnswer = [](const platform::ModalRequest& r) { return INT_PTR{(r.style & 0xF) == MB_YESNO ? IDYES : IDOK}; };
+  onDest = [](ImportDestDlg& dest, DialogSession&) { dest.importAllButton()->click(); };
+  std::vector<std::pair<std::string, std::string>> seen;
+  bool pressed = false;
+  platform::ScopedAtomicFileHook hook([&](platform::AtomicStep step, size_t, size_t&) {
+    if (step != platform::AtomicStep::Replaced) return 0;
+    if (RankSystemsStatus* status = importtest::statusWindow(secmaint::kImportingTitle)) {
+      seen.emplace_back(status->firstLine()->getText().str(), status->secondLine()->getText().str());
+      if (!pressed && seen.back().first == "Security 2 of 3") {
+        pressed = true;
+        status->cancelButton()->click();
+      }
+    }
+    return 0;
+  });
+  openDialog([&](SecImportDlg& d, DialogSession&) {
+    d.selectAllClicked(d.selectAllButton());
+    d.okButton()->click();
+  });
+  EXPECT_EQ(destNames, std::vector<std::string>{"a"}) << "only the first is shown";
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), (std::pair<std::string, std::string>{"Security 2 of 3", "Importing b.csv"}));
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(list->count(), 2);
+  EXPECT_EQ(recordsOf("a"), 3);
+  EXPECT_EQ(recordsOf("b"), 3);
+  EXPECT_EQ(recordsOf("c"), -1) << "the run ended at the Cancel";
+  EXPECT_EQ(importtest::statusWindow(secmaint::kImportingTitle), nullptr) << "and the window is gone";
+}
+
+// A file that cannot be read is reported by name and the next one is still
+// imported; nothing of the bad file is stored.
+TEST_F(SecImport, AnUnreadableFileIsReportedAndTheRunGoesOn) {
+  std::string junk;
+  for (int k = 0; k < 600; ++k) junk += char((k * 37 + 11) % 256);
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"binary junk", junk},
+      {"a bad line after good ones", "20240102,10,11,9,10.5,100\n20240103,10,11,9,10.5,100\nnot,a,price,line\n"},
+      {"empty", ""},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(source);
+    fs::create_directories(source);
+    writeText("bad.csv", c.text);
+    writeText("good.csv", dailyText(4));
+    messages.clear();
+    destNames.clear();
+    openDialog([&](SecImportDlg& d, DialogSession&) {
+      choose(d, "bad.csv");
+      choose(d, "good.csv");
+      d.okButton()->click();
+    });
+    EXPECT_EQ(destNames, std::vector<std::string>{"good"}) << c.what;
+    EXPECT_EQ(recordsOf("bad"), -1) << c.what;
+    EXPECT_EQ(recordsOf("good"), 4) << c.what;
+    int reports = 0;
+    for (const auto& b : messages) reports += b.text.find("bad.csv") != std::string::npos;
+    EXPECT_EQ(reports, 1) << c.what;
+    while (list->count() > 0) ASSERT_NE(list->deleteSecurityFile(list->filename(0)), 0);
+  }
+}
+
+// A stand-in vendor reader whose entry i holds 3 + i daily records.
+class FilledStandIn : public pickertest::StandInFilter {
+ public:
+  using StandInFilter::StandInFilter;
+  int16_t importTo(Security* s, int16_t i, Date*, Date*, int32_t) override {
+    const char* symbol = getSecSymbol(i);
+    if (!symbol) return 0;
+    s->symbol = symbol;
+    s->name = getSecName(i);
+    s->storedPeriod = s->period = MASK_WEEKDAYS;
+    for (int k = 0; k < 3 + i; ++k)
+      sectest::put(*s, sectest::rec(sectest::weekday(k), 20.0f + float(k), 21.0f, 19.0f, 20.0f, 100 + k));
+    return 1;
+  }
+};
+
+ImportFilter* makeFilled(int16_t kind) { return kind == FORMAT_OWN ? nullptr : new FilledStandIn(kind); }
+
+// TeleChart 2000 lists symbols, CSI and AIQ names; the chosen line is found
+// again in the reader by its text, whatever its case.
+TEST_F(SecImport, TeleChartCsiAndAiqEntriesAreFoundByTheirText) {
+  secdb::ScopedImportFilterFactory filled{{&makeFilled, nullptr}};
+  struct Case {
+    int format;
+    int16_t kind;
+    std::vector<std::string> listed;
+    const char* chosen;
+  } cases[] = {
+      {3, FORMAT_TELECHART, {"AAA", "IBM", "ZZZ"}, "IBM"},
+      {4, FORMAT_CSI, {"Alpha", "Intl Business", "Zeta"}, "Intl Business"},
+      {5, FORMAT_AIQ, {"Alpha", "Intl Business", "Zeta"}, "Intl Business"},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = tmp.file("vendor" + std::to_string(c.format));
+    fs::create_directories(folder);
+    pickertest::foreignFolders()[c.kind][folder] = {{"AAA", "Alpha"}, {"IBM", "Intl Business"}, {"ZZZ", "Zeta"}};
+    std::vector<std::string> listed;
+    std::string records;
+    destNames.clear();
+    onDest = [&](ImportDestDlg& dest, DialogSession&) {
+      records = dest.shownText(secmaint::kIdRecordCount);
+      dest.okButton()->click();
+    };
+    openDialog([&](SecImportDlg& d, DialogSession&) {
+      secmaint::importSourceFolder = folder;
+      d.formatList()->selectItem(c.format);
+      d.formatChosen(d.formatList());
+      listed = linesOf(d.securityList());
+      // The line as a user might see it written elsewhere: case ignored.
+      std::string other = c.chosen;
+      for (char& ch : other) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+      d.securityList()->deleteString(1);
+      d.securityList()->insertString(1, other.c_str());
+      choose(d, other);
+      d.okButton()->click();
+    });
+    EXPECT_EQ(listed, c.listed) << c.format;
+    EXPECT_EQ(destNames, std::vector<std::string>{"IBM"}) << c.format;
+    EXPECT_EQ(records, "4") << c.format << ": the second entry's records";
+  }
+  EXPECT_EQ(recordsOf("IBM"), 4);
+}
+
+// The real TeleChart 2000 reader over a folder written byte by byte.
+TEST_F(SecImport, ATeleChartFolderImportsItsSymbol) {
+  secdb::ScopedImportFilterFactory real{{&secdb::detail::makeImportFilter, &secdb::detail::wrapImportFilter}};
+  loadertest::writeTcFolder(tmp, "tc", 6);
+  std::vector<std::string> listed;
+  openDialog([&](SecImportDlg& d, DialogSession&) {
+    secmaint::importSourceFolder = tmp.file("tc");
+    d.formatList()->selectItem(3);
+    d.formatChosen(d.formatList());
+    listed = linesOf(d.securityList());
+    choose(d, "IBM");
+    d.okButton()->click();
+  });
+  EXPECT_EQ(listed, std::vector<std::string>{"IBM"});
+  EXPECT_EQ(destNames, std::vector<std::string>{"IBM"});
+  EXPECT_EQ(recordsOf("IBM"), 6);
+}
+
+// MetaStock folders that are broken: each lists nothing or is skipped with
+// a message, never a crash, and nothing broken is stored.
+TEST_F(SecImport, BrokenMetaStockFoldersListNothingOrAreSkipped) {
+  secdb::ScopedImportFilterFactory real{{&secdb::detail::makeImportFilter, &secdb::detail::wrapImportFilter}};
+  const std::vector<DateValue> dates = fx::days(fx::day(2024, 1, 2), 6, 1);
+  std::vector<std::vector<double>> records;
+  for (size_t k = 0; k < dates.size(); ++k)
+    records.push_back({fx::number(dates[k]), 10.0, 11.0, 9.0, 10.5 + double(k), 100.0, 0.0});
+  fx::CtEntry e;
+  e.name = "Broken Corp";
+  e.symbol = "BRK";
+  e.first = fx::number(dates.front());
+  e.last = fx::number(dates.back());
+  const std::string master = fx::ctMaster({e}, 2);
+  const std::string data = fx::ctData(28, records);
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> write;
+    bool listed;
+  } cases[] = {
+      {"a master that is a folder", [&](const std::string& at) { fs::create_directories(at + "/master"); }, false},
+      {"a master cut inside its entry",
+       [&](const std::string& at) {
+         std::ofstream(at + "/master", std::ios::binary) << master.substr(0, master.size() - 20);
+         std::ofstream(at + "/F1.DAT", std::ios::binary) << data;
+       },
+       false},
+      {"a master counting more entries than it holds",
+       [&](const std::string& at) {
+         std::string m = master;
+         m[0] = 3;
+         std::ofstream(at + "/master", std::ios::binary) << m;
+         std::ofstream(at + "/F1.DAT", std::ios::binary) << data;
+       },
+       true},
+      {"a truncated data file",
+       [&](const std::string& at) {
+         std::ofstream(at + "/master", std::ios::binary) << master;
+         std::ofstream(at + "/F1.DAT", std::ios::binary) << data.substr(0, 28 + 28 * 2 + 9);
+       },
+       true},
+      {"an empty data file",
+       [&](const std::string& at) {
+         std::ofstream(at + "/master", std::ios::binary) << master;
+         std::ofstream(at + "/F1.DAT", std::ios::binary) << "";
+       },
+       true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string at = tmp.file("broken" + std::to_string(n++));
+    fs::create_directories(at);
+    c.write(at);
+    std::vector<std::string> listed;
+    bool ok = false;
+    messages.clear();
+    destNames.clear();
+    std::vector<std::string> shownRecords;
+    onDest = [&](ImportDestDlg& dest, DialogSession&) {
+      shownRecords.push_back(dest.shownText(secmaint::kIdRecordCount));
+      dest.okButton()->click();
+    };
+    openDialog([&](SecImportDlg& d, DialogSession&) {
+      secmaint::importSourceFolder = at;
+      d.formatList()->selectItem(2);
+      d.formatChosen(d.formatList());
+      listed = linesOf(d.securityList());
+      if (listed.empty()) return;
+      d.securityList()->selectItem(0, true);
+      d.securitySelected(d.securityList());
+      ok = d.okButton()->isEnabled();
+      d.okButton()->click();
+    });
+    if (!c.listed) {
+      EXPECT_EQ(listed, std::vector<std::string>{secmaint::kNoSecuritiesFound}) << c.what;
+      EXPECT_FALSE(ok) << c.what;
+      EXPECT_TRUE(destNames.empty()) << c.what;
+    } else {
+      ASSERT_FALSE(listed.empty()) << c.what;
+      EXPECT_EQ(listed[0], "Broken Corp") << c.what;
+      // Either skipped with a message, or stored with only whole records.
+      if (destNames.empty()) {
+        EXPECT_FALSE(messages.empty()) << c.what;
+      } else {
+        const int32_t stored = recordsOf("BRK");
+        EXPECT_GE(stored, 0) << c.what;
+        EXPECT_LE(stored, 6) << c.what;
+        while (list->count() > 0) ASSERT_NE(list->deleteSecurityFile(list->filename(0)), 0);
+      }
+    }
+  }
 }
 
 }  // namespace
