@@ -487,7 +487,23 @@ int16_t Security::save(SecurityList* list) {
   platform::AtomicFile file(native, kTempFileName);
   if (!file.ok()) return 2;
 
-  VArchiver a;
+  // The thread's archive is kept for its next save, with its room: saving
+  // one security after another (an export, an import) then touches no fresh
+  // memory for it; a room above 16 MB is given back. A save met while one
+  // is being written gets its own.
+  static thread_local VArchiver kept;
+  static thread_local bool keptInUse = false;
+  VArchiver own;
+  VArchiver& a = keptInUse ? own : kept;
+  struct InUse {
+    VArchiver* mine;
+    ~InUse() {
+      if (!mine) return;
+      if (mine->bytes().capacity() > (16u << 20)) (void)mine->takeBytes();
+      keptInUse = false;
+    }
+  } inUse{&a == &kept ? &a : nullptr};
+  keptInUse = true;
   a.openMemoryWrite();
   a.setBufferSize(32000);
   storeForm = 4;

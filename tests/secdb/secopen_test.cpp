@@ -273,6 +273,20 @@ TEST_F(Open, AWriteThatFailsLeavesTheOldFileAsItWas) {
   EXPECT_FALSE(fs::exists(data("~SecFile.tmp")));
 }
 
+// Saves one after another share the thread's archive room: a small file
+// after a large one holds only its own records.
+TEST_F(Open, ASmallSaveAfterALargeOneHoldsOnlyItsOwnRecords) {
+  ASSERT_EQ(saveDaily("large001.SEC", 2000, "LARGE"), 0);
+  ASSERT_EQ(saveDaily("small001.SEC", 3, "SMALL"), 0);
+  EXPECT_LT(fs::file_size(data("small001.SEC")), fs::file_size(data("large001.SEC")) / 50);
+  for (auto [file, n] : {std::pair{"small001.SEC", 3}, std::pair{"large001.SEC", 2000}}) {
+    Security back(data(file).c_str(), nullptr, nullptr, 0, 0, nullptr, LOAD_DEFAULT);
+    ASSERT_EQ(back.isLoaded, 1) << file;
+    EXPECT_EQ(back.recordCount, n) << file;
+    EXPECT_FLOAT_EQ(back.closeAt(n - 1), 100.0f + float(n - 1)) << file;
+  }
+}
+
 TEST_F(Open, ASaveWithAListAddsOrRefreshesTheEntryOnce) {
   SecurityList list(dataDir.c_str(), FORMAT_OWN);
   ASSERT_EQ(saveDaily("ibm0001.SEC", 4, "IBM", &list), 0);
