@@ -249,6 +249,18 @@ std::vector<Tick> Market::ticks(const std::string& symbol, int64_t from, int64_t
   return out;
 }
 
+Fundamentals Market::fundamentals(const std::string& symbol, int64_t now) {
+  Fundamentals f;
+  int64_t day = dayStart(now);
+  for (int k = 0; k < 14 && !isTradingDay(day); ++k) day -= kDay;
+  f.date = day;
+  const Quote q = quote(symbol, std::min(now, day + kDay - 1));
+  f.pe = q.pe;
+  f.eps = q.eps;
+  f.dividend = static_cast<double>(hash(symbol, 16) % 300) / 100.0;
+  return f;
+}
+
 Quote Market::quote(const std::string& symbol, int64_t now, uint64_t step) {
   Quote q;
   q.symbol = symbol;

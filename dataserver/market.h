@@ -39,6 +39,12 @@ struct Quote {
   int64_t lastTradeTime = 0;
 };
 
+// The current fundamentals of a symbol, as of its last trading day.
+struct Fundamentals {
+  int64_t date = 0;  // midnight of the day they are of
+  double eps = 0, dividend = 0, pe = 0;
+};
+
 struct Headline {
   uint32_t articleId = 0;
   std::string text, sourceText;
@@ -77,6 +83,9 @@ class Market {
   std::vector<Tick> ticks(const std::string& symbol, int64_t from, int64_t to);
   // The quote at a moment; `step` varies the intra-minute trade.
   Quote quote(const std::string& symbol, int64_t now, uint64_t step = 0);
+  // The fundamentals at a moment: of the last trading day up to it, the
+  // earnings and ratio the quote shows, a dividend fixed per symbol.
+  Fundamentals fundamentals(const std::string& symbol, int64_t now);
   // Headlines that mention the text (all when it is empty), newest first.
   std::vector<Headline> headlines(const std::string& text, int64_t now, int max);
   std::string story(uint32_t articleId);

@@ -63,6 +63,18 @@ httpserver::Response WebInterface::answer(const httpserver::Request& request) {
     }
     return r;
   }
+  if (path.rfind("/fund/", 0) == 0) {
+    const std::string symbol = path.substr(6);
+    if (!Market::validSymbol(symbol)) return plain(404, "unknown symbol " + symbol);
+    const Fundamentals f = market_.fundamentals(symbol, now());
+    httpserver::Response r;
+    r.contentType = "text/tab-separated-values";
+    char line[200];
+    std::snprintf(line, sizeof line, "%s\t%s\t%.2f\t%.2f\t%.2f\r\n", symbol.c_str(), dateNumber(f.date).c_str(), f.eps,
+                  f.dividend, f.pe);
+    r.body = std::string(kFundamentalsHeader) + "\r\n" + line;
+    return r;
+  }
   if (path == "/news") {
     int max = std::atoi(request.param("max").c_str());
     if (max <= 0 || max > 200) max = 20;

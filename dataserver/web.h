@@ -1,6 +1,6 @@
 #pragma once
 // The data server's web interface (zevdataserver --http): end-of-day
-// prices, headlines and stories of the simulated market as the plain texts
+// prices, current fundamentals, headlines and stories of the simulated market as the plain texts
 // that the internet data-service module fetches (docs/internet-data-service.md).
 #include <cstdint>
 #include <mutex>
@@ -25,6 +25,9 @@ class WebInterface {
   Market market_;
   int64_t fixedNow_;
 };
+
+// The header line of a /fund answer: its keys, tab-separated.
+inline constexpr const char* kFundamentalsHeader = "SYMB\tDATE\tEPS\tDIV\tPE";
 
 // "YYYYMMDD" of a moment (UTC).
 std::string dateNumber(int64_t seconds);

@@ -35,7 +35,7 @@ constexpr int16_t kStatusKind = 1;
 
 // What the worker found, in the order the host gets it.
 struct Item {
-  enum Kind { Security, Status, Headline, Story } kind;
+  enum Kind { Security, Fundamentals, Status, Headline, Story } kind;
   std::string text, key;
 };
 
@@ -62,6 +62,7 @@ struct Download {
   std::deque<Item> items;
   bool started = false, finished = false;
   int securities = 0, lines = 0;
+  std::string fundamentalsHeader;  // of the snapshot delivered so far
 };
 
 Download* g_download = nullptr;
@@ -232,6 +233,19 @@ void work(Download* d) {
         d->items.push_back({Item::Status, j.symbol + ": " + std::to_string(lines.size()) + " price records", {}});
       }
     }
+    // Fundamentals come with the prices of a list that can store them (the
+    // native one): the answer's header line, then the symbol's record.
+    if ((j.flags & 0x05) == 0x05 && !stop && !d->cancel) {
+      body.clear();
+      if (fetch(d, c, "fundamentals " + j.symbol, base + "/fund/" + platform::url::encode(j.symbol), &body, &complete,
+                &stop)) {
+        std::vector<std::string> lines = completeLines(d, "fundamentals " + j.symbol, body);
+        if (lines.size() >= 2) {
+          std::lock_guard<std::mutex> lock(d->mu);
+          for (size_t k = 1; k < lines.size(); ++k) d->items.push_back({Item::Fundamentals, lines[k], lines[0]});
+        }
+      }
+    }
     if ((j.flags & 0x08) && !stop && !d->cancel) {
       body.clear();
       if (fetch(d, c, "news " + j.symbol,
@@ -271,6 +285,23 @@ bool deliver(Download* d) {
       case Item::Security:
         ++d->lines;
         if (p.onSecurityLine) p.onSecurityLine(i.text.c_str());
+        break;
+      case Item::Fundamentals:
+        // One snapshot of current values: its mark and header once, then a
+        // record per security; a record under other keys cannot join it.
+        if (d->fundamentalsHeader.empty()) {
+          d->fundamentalsHeader = i.key;
+          if (p.onFundamentalLine) {
+            p.onFundamentalLine("_SNAPSHOT_");
+            p.onFundamentalLine(i.key.c_str());
+          }
+        }
+        if (i.key != d->fundamentalsHeader) {
+          const std::string line = "fundamentals of other keys left out: " + i.text.substr(0, i.text.find('\t'));
+          if (p.onStatus) p.onStatus(line.c_str(), kStatusKind);
+        } else if (p.onFundamentalLine) {
+          p.onFundamentalLine(i.text.c_str());
+        }
         break;
       case Item::Status:
         if (p.onStatus) p.onStatus(i.text.c_str(), kStatusKind);

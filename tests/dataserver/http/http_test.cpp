@@ -203,4 +203,40 @@ TEST_F(HttpTest, DataServerWebInterface) {
     EXPECT_EQ(fetch("http://127.0.0.1:" + plain.value("http") + c.path).status, c.status) << c.path;
 }
 
+// The current fundamentals of a symbol: a header of keys and one record of
+// the last trading day before the simulated "now" (a Saturday), the earnings
+// and ratio the quote of that day shows.
+TEST_F(HttpTest, DataServerFundamentals) {
+  zevtest::TempDir dir;
+  const int port = 22000 + getpid() % 20000;
+  zevtest::ServerProcess server(dir.path(), "zevdataserver",
+                                {"--port", std::to_string(port), "--seed", "7", "--time", "1765000000", "--http", "0"});
+  ASSERT_TRUE(server.ready()) << server.failure();
+  const std::string base = "http://127.0.0.1:" + server.value("http");
+  Fetched a = fetch(base + "/fund/AAA"), again = fetch(base + "/fund/AAA"), b = fetch(base + "/fund/BBB");
+  ASSERT_EQ(a.code, CURLE_OK);
+  EXPECT_EQ(a.status, 200);
+  EXPECT_EQ(a.body, again.body);
+  const size_t eol = a.body.find("\r\n");
+  ASSERT_NE(eol, std::string::npos);
+  EXPECT_EQ(a.body.substr(0, eol), "SYMB\tDATE\tEPS\tDIV\tPE");
+  std::vector<std::string> fields;
+  std::istringstream record(a.body.substr(eol + 2));
+  for (std::string f; std::getline(record, f, '\t');) fields.push_back(f);
+  ASSERT_EQ(fields.size(), 5u) << a.body;
+  EXPECT_EQ(fields[0], "AAA");
+  EXPECT_EQ(fields[1], "20251205");
+  ASSERT_GE(fields[4].size(), 2u);
+  EXPECT_EQ(fields[4].substr(fields[4].size() - 2), "\r\n");
+  const double eps = std::stod(fields[2]), dividend = std::stod(fields[3]), pe = std::stod(fields[4]);
+  EXPECT_GE(pe, 10.0);
+  EXPECT_LT(pe, 30.0);
+  EXPECT_GT(eps, 0.0);
+  EXPECT_GE(dividend, 0.0);
+  EXPECT_LT(dividend, 3.0);
+  EXPECT_NE(a.body.substr(eol), b.body.substr(eol)) << "each symbol has its own";
+  EXPECT_EQ(fetch(base + "/fund/a%20b").status, 404);
+  EXPECT_EQ(fetch(base + "/fund/").status, 404);
+}
+
 }  // namespace

@@ -23,7 +23,7 @@
 namespace {
 
 struct Host {
-  std::vector<std::string> lines, statuses;
+  std::vector<std::string> lines, statuses, fundamentals;
   int finished = 0, connects = 0, listAsked = 0;
 };
 Host* g_host = nullptr;
@@ -43,6 +43,10 @@ int16_t onRequestList() {
 }
 int16_t onLine(const char* text) {
   g_host->lines.push_back(text);
+  return 1;
+}
+int16_t onFundamentalLine(const char* text) {
+  g_host->fundamentals.push_back(text);
   return 1;
 }
 
@@ -105,7 +109,7 @@ class InternetModuleTest : public zevtest::IsolatedTest {
     p.onFinished = onFinished;
     p.onRequestList = onRequestList;
     p.onSecurityLine = onLine;
-    p.onFundamentalLine = onLine;
+    p.onFundamentalLine = onFundamentalLine;
     p.runtimeBlock = block.data();
     p.runtimeSize = info.runtimeSize;
     auto receive = bind<DsmServiceReceive>("ServiceReceive");
@@ -302,6 +306,33 @@ TEST_F(InternetModuleTest, OnlyHttpAndHttpsAddressesStart) {
   EXPECT_FALSE(run("ftp://127.0.0.1/", "", {request(0, "AAA")}));
   EXPECT_TRUE(hasStatus("is no http:// or https:// address"));
   EXPECT_EQ(host.connects, 0);
+}
+
+// A request of a native list (0x04 with 0x01) also brings the security's
+// current fundamentals: one snapshot, its mark and keys once, a record per
+// security. Prices alone (0x01) ask none.
+TEST_F(InternetModuleTest, FundamentalsOfNativeListsArriveAsOneSnapshot) {
+  const int port = 25000 + getpid() % 20000;
+  zevtest::ServerProcess server(dir.path(), "zevdataserver",
+                                {"--port", std::to_string(port), "--seed", "3", "--time", "1765000000", "--http", "0"});
+  ASSERT_TRUE(server.ready()) << server.failure();
+  ASSERT_TRUE(run("http://127.0.0.1:" + server.value("http"), "",
+                  {request(0, "AAA", 0x05), request(1, "BBB", 0x01), request(2, "CCC", 0x05)}));
+  EXPECT_EQ(host.finished, 1);
+  EXPECT_EQ(byIndex().size(), 3u) << "the prices came as well";
+  ASSERT_EQ(host.fundamentals.size(), 4u);
+  EXPECT_EQ(host.fundamentals[0], "_SNAPSHOT_");
+  EXPECT_EQ(host.fundamentals[1], "SYMB\tDATE\tEPS\tDIV\tPE");
+  EXPECT_EQ(host.fundamentals[2].substr(0, 13), "AAA\t20251205\t");
+  EXPECT_EQ(host.fundamentals[3].substr(0, 13), "CCC\t20251205\t");
+  for (const std::string& l : host.fundamentals) EXPECT_EQ(l.find('\r'), std::string::npos) << l;
+
+  // A symbol the server does not know: a status line, the others go on.
+  host = Host();
+  ASSERT_TRUE(run("http://127.0.0.1:" + server.value("http"), "", {request(0, "a b", 0x05), request(1, "AAA", 0x05)}));
+  EXPECT_TRUE(hasStatus("fundamentals a b: the server answered 404"));
+  ASSERT_EQ(host.fundamentals.size(), 3u);
+  EXPECT_EQ(host.fundamentals[2].substr(0, 4), "AAA\t");
 }
 
 }  // namespace
