@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -290,6 +291,59 @@ TEST_F(DownloadSession, InternetDownloadFillsThePriceFiles) {
   // The password never reaches the log or the list.
   EXPECT_EQ(slurp(programDir + "/download.log").find("hunter2"), std::string::npos);
   for (const auto& l : statusAtEnd) EXPECT_EQ(l.find("hunter2"), std::string::npos);
+}
+
+// Fundamentals end to end: the requests of a native list (0x04 with 0x01)
+// bring each security's current values from the data server into
+// "fund.tmp" as one snapshot, and the update stores them in the securities;
+// a price-only request brings none.
+TEST_F(DownloadSession, InternetFundamentalsReachTheSecurities) {
+  platform::ScopedClock scoped(clock);
+  session::ScopedDatabaseImportHook importer(&secmaint::importDownloadFile);
+  zevtest::TempDir serverDir;
+  const int port = 27000 + getpid() % 20000;
+  zevtest::ServerProcess server(serverDir.path(), "zevdataserver",
+                                {"--port", std::to_string(port), "--seed", "5", "--time", "1765000000", "--http", "0"});
+  ASSERT_TRUE(server.ready()) << server.failure();
+  makeList({"AAA", "BBB", "CCC"});
+  internetService("http://127.0.0.1:" + server.value("http"));
+  auto req = requestsFor({"AAA", "BBB", "CCC"});
+  for (DownloadRequest* r : req) r->collectFlags = std::string(r->symbol) == "BBB" ? 0x01 : 0x05;
+  DownloadDlg dlg(nullptr, list.get(), req.data(), 3, nullptr, 0, "ZEV Internet", "Internet", DownloadDlg::UpdateSecurities);
+  EXPECT_TRUE(dlg.endedNormally()) << ::testing::PrintToString(statusAtEnd);
+  const std::string fund = slurp(programDir + "/fund.tmp");
+  const auto lines = linesOf(fund);
+  ASSERT_EQ(lines.size(), 4u) << fund;
+  EXPECT_EQ(lines[0], "_SNAPSHOT_");
+  EXPECT_EQ(lines[1], "SYMB\tDATE\tEPS\tDIV\tPE");
+  EXPECT_NE(fund.find("\r\n"), std::string::npos);
+  std::map<std::string, std::vector<std::string>> sent;
+  for (size_t k = 2; k < lines.size(); ++k) {
+    std::vector<std::string> f;
+    std::stringstream in(lines[k]);
+    for (std::string x; std::getline(in, x, '\t');) f.push_back(x);
+    ASSERT_EQ(f.size(), 5u) << lines[k];
+    EXPECT_EQ(f[1], "20251205");
+    sent[f[0]] = f;
+  }
+  ASSERT_EQ(sent.size(), 2u);
+  for (const char* symbol : {"AAA", "BBB", "CCC"}) {
+    std::unique_ptr<Security> s(loader.newSecurityOfItem(list.get(), list->indexOfSymbol(symbol, 0)));
+    ASSERT_NE(s, nullptr) << symbol;
+    const char* keys[] = {"EPS", "DIV", "PE"};
+    for (int k = 0; k < 3; ++k) {
+      float v = 0;
+      DateValue d = 0;
+      const bool has = s->getFundamental(keys[k], &v, &d) != 0;
+      if (std::string(symbol) == "BBB") {
+        EXPECT_FALSE(has && v != NO_FUNDAMENTAL_VALUE) << symbol << " " << keys[k];
+        continue;
+      }
+      ASSERT_TRUE(has) << symbol << " " << keys[k];
+      EXPECT_NEAR(v, std::stod(sent[symbol][size_t(k) + 2]), 1e-4) << symbol << " " << keys[k];
+      EXPECT_EQ(d, dateValueAtNoon(12, 5, 2025)) << symbol << " " << keys[k];
+    }
+  }
 }
 
 TEST_F(DownloadSession, StopDuringAStalledTransferImportsWhatArrived) {
