@@ -3,9 +3,12 @@
 #include <string>
 
 #include "shell/private_label.h"
+#include "platform/wincore/gdi.h"
 #include "platform/wincore/window.h"
 
 namespace {
+
+HFONT g_listFont = nullptr;
 
 // The whole text: a long caption is never cut by reading it.
 std::string windowText(HWND hwnd) {
@@ -37,4 +40,14 @@ void EnableDlgItem(HWND dialog, int id, BOOL enable) {
 
 void FocusDlgItem(HWND dialog, int id) {
   if (HWND item = GetDlgItem(dialog, id)) SetFocus(item);
+}
+
+HFONT ApplicationListFont() {
+  return g_listFont ? g_listFont : reinterpret_cast<HFONT>(GetStockObject(ANSI_FIXED_FONT));
+}
+
+HFONT SetApplicationListFont(HFONT font) {
+  HFONT old = g_listFont;
+  g_listFont = font;
+  return old;
 }

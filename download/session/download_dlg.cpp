@@ -15,6 +15,7 @@
 #include "platform/win32/msgbox.h"
 #include "secdb/list/securitylist.h"
 #include "shell/app_dirs.h"
+#include "shell/dialog_utils.h"
 #include "shell/msgbox.h"
 #include "shell/program_settings.h"
 #include "shell/status_monitors.h"
@@ -252,6 +253,8 @@ DownloadDlg::DownloadDlg(VWindow* parent, SecurityList* list, DownloadRequest** 
   terminal = std::make_unique<Terminal>(du(8, 18, 154, 148), this, g.service, 0);
   terminal->show(false);
   setFontForControls(dialogFont());
+  // The status log reads in the application's list font.
+  statusList->setFont(ApplicationListFont(), true);
 
   callerBlock = block;
   runtimeBlockSize = blockSize;

@@ -30,6 +30,7 @@
 #include "secdb/derived/securityloader.h"
 #include "secdb/list/securitylist.h"
 #include "secmaint/download/download_import.h"
+#include "shell/dialog_utils.h"
 #include "shell/app_dirs.h"
 #include "shell/msgbox.h"
 #include "shell/program_settings.h"
@@ -361,6 +362,7 @@ TEST_F(DownloadSession, StopDuringAStalledTransferImportsWhatArrived) {
   zevtest::Picture mid;
   bool clicked = false, phaseShown = false, lineShown = false;
   RECT phasePlace{};
+  HFONT statusFont = nullptr, stopFont = nullptr;
   during = [&](DownloadDlg* dlg, DialogSession* d) {
     if (clicked || dlg->finished) return;
     const auto lines = statusLines(dlg);
@@ -374,6 +376,8 @@ TEST_F(DownloadSession, StopDuringAStalledTransferImportsWhatArrived) {
     RECT pr{};
     dlg->phaseBoard->getRel(pr);
     phasePlace = pr;
+    statusFont = reinterpret_cast<HFONT>(SendMessage(dlg->statusList->hwnd(), WM_GETFONT, 0, 0));
+    stopFont = reinterpret_cast<HFONT>(SendMessage(dlg->stopButton->hwnd(), WM_GETFONT, 0, 0));
     clicked = true;
     d->click(dlg->stopButton->id());
   };
@@ -392,6 +396,10 @@ TEST_F(DownloadSession, StopDuringAStalledTransferImportsWhatArrived) {
   ASSERT_TRUE(zevtest::notBlank(mid)) << mid.error;
   EXPECT_TRUE(phaseShown);
   EXPECT_TRUE(lineShown);
+  // The status log in the application's list font, the buttons in the
+  // dialog's own.
+  EXPECT_EQ(statusFont, ApplicationListFont());
+  EXPECT_NE(stopFont, ApplicationListFont());
   // Logged in: the teal login picture where the phase board lies.
   ASSERT_FALSE(dlg.pictures.empty());
   EXPECT_TRUE(zevtest::holds(mid, phasePlace, RGB(0, 128, 128), 500));
