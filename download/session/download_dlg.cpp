@@ -668,8 +668,12 @@ void DownloadDlg::databaseUpdate() {
     const int32_t order = list ? list->sortKey() : 0;
     if (list && order != SORT_BY_SYMBOL) list->setSortOrder(SORT_BY_SYMBOL);
     statusLine(idText(kIdsUpdating));
+    // Every requested security is journalled at once; the list's own lines
+    // for each change are suspended until the update is over.
+    const int16_t journalWasOn = list ? list->journalOn() : 0;
     if (list && g.requests && g.count > 0)
       list->journal(nullptr, 'A', reinterpret_cast<const int16_t* const*>(g.requests), g.count);
+    if (list) list->setJournalOn(0);
     const session::DatabaseImportHook& importer = session::databaseImportHook();
     session::ImportOutcome prices, tagged;
     if (!importer) {
@@ -698,6 +702,7 @@ void DownloadDlg::databaseUpdate() {
       }
       if (cancelRequested) stopped = true;
     }
+    if (list) list->setJournalOn(journalWasOn);
     const int32_t updated = prices.updated;
     statusLine(idText(kIdsRule));
     statusLine(withNumber(kIdsRequested, g.count));

@@ -136,6 +136,11 @@ class SecurityList : public VObject {
   // Replays "SECMOD.txn" over the freshly read entries; 1 when there was
   // none or it was applied and the index rewritten.
   int16_t applyJournal();
+  // The switch of the list's own journal lines (on by default): a caller
+  // that has journalled a batch of changes at once turns it off for the
+  // batch, so that each change is not journalled again, and on after it.
+  int16_t journalOn() const { return journalEnabled_; }
+  void setJournalOn(int16_t on) { journalEnabled_ = on ? 1 : 0; }
 
   // ---- accessors by position in the current view ----
   int32_t count() const;

@@ -19,6 +19,7 @@
 #include "download/session/database_import.h"
 #include "download/session/dial_status.h"
 #include "download/terminal/terminal.h"
+#include "platform/base/atomic_file.h"
 #include "platform/win32/profile.h"
 #include "platform/win32/timer.h"
 #include "support/modem/scripted_modem.h"
@@ -345,6 +346,46 @@ TEST_F(DownloadSession, InternetFundamentalsReachTheSecurities) {
       EXPECT_EQ(d, dateValueAtNoon(12, 5, 2025)) << symbol << " " << keys[k];
     }
   }
+}
+
+// The update journals the requested securities at once and suspends the
+// list's own journal lines while it stores them: a security saved during
+// the update finds the journal holding the request lines alone. Afterwards
+// the switch is back on and the index written.
+TEST_F(DownloadSession, TheUpdateJournalsTheRequestsOnceAndSuspendsTheListsOwnLines) {
+  platform::ScopedClock scoped(clock);
+  session::ScopedDatabaseImportHook importer(&secmaint::importDownloadFile);
+  zevtest::TempDir serverDir;
+  const int port = 29000 + getpid() % 20000;
+  zevtest::ServerProcess server(serverDir.path(), "zevdataserver",
+                                {"--port", std::to_string(port), "--seed", "5", "--time", "1765000000", "--http", "0"});
+  ASSERT_TRUE(server.ready()) << server.failure();
+  makeList({"AAA", "BBB", "CCC"});
+  internetService("http://127.0.0.1:" + server.value("http"));
+  auto req = requestsFor({"AAA", "BBB", "CCC"});
+  const std::string journal = list->directory().str() + "/SECMOD.txn";
+  std::vector<std::vector<std::string>> seen;
+  std::vector<int16_t> switchSeen;
+  platform::ScopedAtomicFileHook hook([&](platform::AtomicStep step, size_t, size_t&) {
+    if (step == platform::AtomicStep::Replaced && std::filesystem::exists(journal)) {
+      seen.push_back(linesOf(slurp(journal)));
+      switchSeen.push_back(list->journalOn());
+    }
+    return 0;
+  });
+  DownloadDlg dlg(nullptr, list.get(), req.data(), 3, nullptr, 0, "ZEV Internet", "Internet", DownloadDlg::UpdateSecurities);
+  EXPECT_TRUE(dlg.endedNormally()) << ::testing::PrintToString(statusAtEnd);
+  // The three saves of the update with the switch off (the index written
+  // after them may meet the journal too, with the switch back on).
+  int suspended = 0;
+  for (size_t k = 0; k < seen.size(); ++k) {
+    EXPECT_EQ(seen[k].size(), 3u) << k << ": " << ::testing::PrintToString(seen[k]);
+    for (const std::string& l : seen[k]) EXPECT_EQ(l.rfind("A ", 0), 0u) << l;
+    suspended += switchSeen[k] == 0;
+  }
+  EXPECT_GE(suspended, 3);
+  EXPECT_EQ(list->journalOn(), 1);
+  EXPECT_FALSE(std::filesystem::exists(journal)) << "the index was written at once";
 }
 
 TEST_F(DownloadSession, StopDuringAStalledTransferImportsWhatArrived) {
