@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -144,6 +145,17 @@ class DownloadSession : public sectest::SecDbTest {
     std::ofstream(programDir + "/zevinet.ini") << "BaseUrl=" << base << "\nCaFile=" << ca << "\n";
     addService("ZEV Internet", "Internet", "zevinet.dsm");
   }
+  // The data server's web interface on the simulated 2025-12-06 (seed 5),
+  // the list AAA, BBB, CCC and the internet service pointed at it.
+  std::unique_ptr<zevtest::ServerProcess> internetMarket(const zevtest::TempDir& serverDir, int port) {
+    auto server = std::make_unique<zevtest::ServerProcess>(
+        serverDir.path(), "zevdataserver",
+        std::vector<std::string>{"--port", std::to_string(port), "--seed", "5", "--time", "1765000000", "--http", "0"});
+    if (!server->ready()) return server;
+    makeList({"AAA", "BBB", "CCC"});
+    internetService("http://127.0.0.1:" + server->value("http"));
+    return server;
+  }
   std::vector<DownloadRequest*> requestsFor(const std::vector<std::string>& symbols) {
     requests.clear();
     for (const auto& s : symbols) {
@@ -256,12 +268,8 @@ TEST_F(DownloadSession, InternetDownloadFillsThePriceFiles) {
   platform::ScopedClock scoped(clock);
   session::ScopedDatabaseImportHook importer(&secmaint::importDownloadFile);
   zevtest::TempDir serverDir;
-  const int port = 25000 + getpid() % 20000;
-  zevtest::ServerProcess server(serverDir.path(), "zevdataserver",
-                                {"--port", std::to_string(port), "--seed", "5", "--time", "1765000000", "--http", "0"});
-  ASSERT_TRUE(server.ready()) << server.failure();
-  makeList({"AAA", "BBB", "CCC"});
-  internetService("http://127.0.0.1:" + server.value("http"));
+  auto server = internetMarket(serverDir, 25000 + getpid() % 20000);
+  ASSERT_TRUE(server->ready()) << server->failure();
   auto req = requestsFor({"AAA", "BBB", "CCC"});
   const int before = recordsOf("AAA");
   DownloadDlg dlg(nullptr, list.get(), req.data(), 3, nullptr, 0, "ZEV Internet", "Internet", DownloadDlg::UpdateSecurities);
@@ -303,12 +311,8 @@ TEST_F(DownloadSession, InternetFundamentalsReachTheSecurities) {
   platform::ScopedClock scoped(clock);
   session::ScopedDatabaseImportHook importer(&secmaint::importDownloadFile);
   zevtest::TempDir serverDir;
-  const int port = 27000 + getpid() % 20000;
-  zevtest::ServerProcess server(serverDir.path(), "zevdataserver",
-                                {"--port", std::to_string(port), "--seed", "5", "--time", "1765000000", "--http", "0"});
-  ASSERT_TRUE(server.ready()) << server.failure();
-  makeList({"AAA", "BBB", "CCC"});
-  internetService("http://127.0.0.1:" + server.value("http"));
+  auto server = internetMarket(serverDir, 27000 + getpid() % 20000);
+  ASSERT_TRUE(server->ready()) << server->failure();
   auto req = requestsFor({"AAA", "BBB", "CCC"});
   for (DownloadRequest* r : req) r->collectFlags = std::string(r->symbol) == "BBB" ? 0x01 : 0x05;
   DownloadDlg dlg(nullptr, list.get(), req.data(), 3, nullptr, 0, "ZEV Internet", "Internet", DownloadDlg::UpdateSecurities);
@@ -356,12 +360,8 @@ TEST_F(DownloadSession, TheUpdateJournalsTheRequestsOnceAndSuspendsTheListsOwnLi
   platform::ScopedClock scoped(clock);
   session::ScopedDatabaseImportHook importer(&secmaint::importDownloadFile);
   zevtest::TempDir serverDir;
-  const int port = 29000 + getpid() % 20000;
-  zevtest::ServerProcess server(serverDir.path(), "zevdataserver",
-                                {"--port", std::to_string(port), "--seed", "5", "--time", "1765000000", "--http", "0"});
-  ASSERT_TRUE(server.ready()) << server.failure();
-  makeList({"AAA", "BBB", "CCC"});
-  internetService("http://127.0.0.1:" + server.value("http"));
+  auto server = internetMarket(serverDir, 29000 + getpid() % 20000);
+  ASSERT_TRUE(server->ready()) << server->failure();
   auto req = requestsFor({"AAA", "BBB", "CCC"});
   const std::string journal = list->directory().str() + "/SECMOD.txn";
   std::vector<std::vector<std::string>> seen;
