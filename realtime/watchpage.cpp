@@ -235,10 +235,6 @@ void CWatchPage::DeleteRowNumber(int32_t n) {
   if (moved) resetAfterMove();
 }
 
-void CWatchPage::RowChanged(CWatchObj* row) {
-  if (m_doc) m_doc->OnRowChanged(this, row);
-}
-
 CDocument* CWatchPage::RowDocument() const { return m_doc ? m_doc->PageDocument() : nullptr; }
 
 std::string CWatchPage::RowWorkspaceName() const { return m_doc ? m_doc->PageWorkspaceName() : std::string(); }
@@ -260,14 +256,6 @@ CWatchObj* CWatchPage::GetNextChangedRow(POSITION& position) const {
   void* value = nullptr;
   m_changedRows.GetNextAssoc(position, key, value);
   return static_cast<CWatchObj*>(value);
-}
-
-void CWatchPage::MarkRowDirty(CWatchObj* row) {
-  if (row) m_queue.MarkRowDirty(row, row->m_rowNumber);
-}
-
-void CWatchPage::UnmarkRow(CWatchObj* row) {
-  if (row) m_queue.UnmarkRow(row, row->m_rowNumber);
 }
 
 void CWatchPage::PaintQueuedRows() {

@@ -89,7 +89,10 @@ class CWatchPage : public CObject, public RTSecList, public CWatchRowHost {
   CWatchObj* SetRowSymbol(int32_t rowNumber, const char* symbol, int32_t disabled, int request);
   void InsertRowNumber(int32_t n);
   void DeleteRowNumber(int32_t n);
-  void RowChanged(CWatchObj* row) override;
+  // Every field update of a row passes here: kept inline.
+  void RowChanged(CWatchObj* row) override {
+    if (m_doc) m_doc->OnRowChanged(this, row);
+  }
   CDocument* RowDocument() const override;
   std::string RowWorkspaceName() const override;
 
@@ -103,8 +106,12 @@ class CWatchPage : public CObject, public RTSecList, public CWatchRowHost {
   void ClearChangedRows() { m_changedRows.RemoveAll(); }
 
   // The repaint queue, in grid order.
-  void MarkRowDirty(CWatchObj* row);
-  void UnmarkRow(CWatchObj* row);
+  void MarkRowDirty(CWatchObj* row) {
+    if (row) m_queue.MarkRowDirty(row, row->m_rowNumber);
+  }
+  void UnmarkRow(CWatchObj* row) {
+    if (row) m_queue.UnmarkRow(row, row->m_rowNumber);
+  }
   void ClearDirtyRows() { m_queue.ClearDirtyRows(); }
   int GetFirstQueuedRow() const { return m_queue.GetFirstQueuedRow(); }
   CWatchObj* GetNextQueuedRow(int& position) const { return m_queue.GetNextQueuedRow(position); }
