@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/mfc/afx_file.h"
+#include "realtime/archive_bytes.h"
 #include "platform/win32/modal.h"
 #include "platform/win32/msgbox.h"
 #include "rt/dataservicerights.h"
@@ -70,30 +71,9 @@ void fill(CWatchDoc& doc) {
   doc.m_bold = 1;
 }
 
-std::string bytesOf(CMemFile& mem) {
-  std::string out(static_cast<size_t>(mem.GetLength()), '\0');
-  mem.SeekToBegin();
-  mem.Read(out.data(), static_cast<UINT>(out.size()));
-  return out;
-}
-
-std::string store(CWatchDoc& doc) {
-  CMemFile mem;
-  {
-    CArchive ar(&mem, CArchive::store);
-    doc.Serialize(ar);
-    ar.Close();
-  }
-  return bytesOf(mem);
-}
-
-void load(CWatchDoc& doc, const std::string& bytes) {
-  CMemFile mem;
-  mem.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-  mem.SeekToBegin();
-  CArchive ar(&mem, CArchive::load);
-  doc.Serialize(ar);
-}
+using realtimetest::bytesOf;
+using realtimetest::load;
+using realtimetest::store;
 
 // A file head of an older version and no pages.
 std::string oldFile(uint32_t magic, int32_t version, int32_t rankingLength) {
@@ -295,6 +275,64 @@ TEST_F(WatchDocTest, ADisconnectionGivesThePageUnitsBackAndNewRightsWaitForTheSe
   EXPECT_EQ(doc.m_disconnected, 0);
   doc.OnRightsChanged();
   for (int i = 0; i < doc.GetPageCount(); ++i) EXPECT_EQ(doc.GetPage(i)->m_holdsPageUnit, 0) << i;
+}
+
+class View : public CWatchViewOps {
+ public:
+  void ResetGrid() override { calls.push_back("reset"); }
+  void ClearGrid() override { calls.push_back("clear"); }
+  void FormatRows(CWatchPage*, int rows, bool) override { calls.push_back("format " + std::to_string(rows)); }
+  void GoToFirstRow() override { calls.push_back("first"); }
+  void SyncPageNames() override { calls.push_back("sync"); }
+  void PaintRow(CWatchObj*) override { calls.push_back("paint"); }
+  std::vector<std::string> calls;
+};
+
+TEST_F(WatchDocTest, ShowingAPageSetsTheTitleAndAskForRankedListsOnlyWhenNeeded) {
+  CWatchDoc doc;
+  View view;
+  doc.m_view = &view;
+  fill(doc);
+  struct Case {
+    const char* what;
+    int tab;
+    int32_t state;
+    int32_t needsRefresh;
+    DateValue listTime;
+    int force;
+    int32_t disconnected;
+    const char* title;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"a disabled page", 3, CWatchPage::kDisabled, 1, 0, 1, 0, "Quote List - Disabled", {"clear", "first"}},
+      {"a ranked page without a list", 3, 0, 1, 0, 0, 0, "Quote List - Scanning database", {"first"}},
+      {"a ranked page with its list", 3, 0, 0, 3000000, 0, 0, "", {"format 1"}},
+      {"forced while disconnected", 3, 0, 0, 0, 1, 1, "Quote List", {}},
+      {"a custom page", 1, 0, 0, 0, 1, 0, "Quote List", {}},
+  };
+  for (const Case& c : cases) {
+    CWatchPage* page = doc.FindPageByTab(c.tab);
+    page->m_state = c.state;
+    page->m_needsRefresh = c.needsRefresh;
+    page->m_listTime = c.listTime;
+    doc.m_disconnected = c.disconnected;
+    doc.SetTitle("");
+    view.calls.clear();
+    doc.ShowPage(c.tab, c.force);
+    EXPECT_EQ(std::string(doc.GetTitle().GetString()), c.title) << c.what;
+    EXPECT_EQ(view.calls, c.calls) << c.what;
+    EXPECT_EQ(doc.GetCurrentPage(), page) << c.what;
+    if (c.state != CWatchPage::kDisabled) {
+      EXPECT_EQ(page->m_needsRefresh, 0) << c.what;
+    }
+  }
+  // Local connections refresh the ranked pages; the current one is shown again.
+  doc.FindPageByTab(3)->m_needsRefresh = 0;
+  doc.m_disconnected = 0;
+  doc.OnLocalConnect();
+  EXPECT_EQ(doc.FindPageByTab(3)->m_needsRefresh, 1);
+  EXPECT_EQ(doc.FindPageByTab(1)->m_needsRefresh, 0) << "symbol pages need no refresh";
+  doc.m_view = nullptr;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/mfc/afx_file.h"
+#include "realtime/archive_bytes.h"
 #include "rt/dataservicerights.h"
 #include "shell/printing/column_info.h"
 #include "shell/printing/column_settings.h"
@@ -404,30 +405,9 @@ TEST_F(WatchPageTest, ARankedListClearsTheRowsAndTakesItsTimeFromTheEndRecord) {
 
 // ----- The archive ------------------------------------------------------------
 
-std::string bytesOf(CMemFile& mem) {
-  std::string out(static_cast<size_t>(mem.GetLength()), '\0');
-  mem.SeekToBegin();
-  mem.Read(out.data(), static_cast<UINT>(out.size()));
-  return out;
-}
-
-std::string store(CWatchPage& p) {
-  CMemFile mem;
-  {
-    CArchive ar(&mem, CArchive::store);
-    p.Serialize(ar);
-    ar.Close();
-  }
-  return bytesOf(mem);
-}
-
-void load(CWatchPage& p, const std::string& bytes) {
-  CMemFile mem;
-  mem.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-  mem.SeekToBegin();
-  CArchive ar(&mem, CArchive::load);
-  p.Serialize(ar);
-}
+using realtimetest::bytesOf;
+using realtimetest::load;
+using realtimetest::store;
 
 // A page as older versions wrote it, with rows of the given numbers.
 std::string oldPage(int32_t version, int32_t type, std::vector<int32_t> rowNumbers, bool alarmShown = false,
