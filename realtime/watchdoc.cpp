@@ -6,10 +6,13 @@
 #include <string>
 
 #include "platform/mfcwin/afxwin.h"
+#include "realtime/workspace.h"
 #include "rt/dataservicerights.h"
 #include "shell/program_settings.h"
 
 IMPLEMENT_DYNCREATE(CWatchDoc, CDocument)
+
+using realtime::CWorkSpace;
 
 namespace {
 
@@ -55,6 +58,7 @@ CWatchDoc::CWatchDoc() {
 
 CWatchDoc::~CWatchDoc() {
   RTServer::removeEventListener(*this);
+  if (s_workspaces) s_workspaces->RemoveDocumentWindow(this);
   DeleteContents();
   for (POSITION pos = m_templates.GetHeadPosition(); pos;) delete m_templates.GetNext(pos);
   m_templates.RemoveAll();
@@ -268,6 +272,25 @@ void CWatchDoc::OnRowChanged(CWatchPage* page, CWatchObj* row) {
 void CWatchDoc::MakeStoredPageCurrent() {
   m_currentPage = GetPage(static_cast<uint16_t>(m_currentIndex));
   if (!m_currentPage) m_currentPage = GetPage(0);
+}
+
+BOOL CWatchDoc::SaveModified() {
+  CWorkSpace* space = s_workspaces ? s_workspaces->GetCurrentWorkSpace() : nullptr;
+  if (!space || space->closing() || !appSettingsArchive.promptRemoveWindow) return TRUE;
+  const char* text = space->members().size() == 1 ? kLastWindowText : kLeaveWorkspaceText;
+  return AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDNO ? FALSE : TRUE;
+}
+
+void CWatchDoc::SetModifiedFlag(BOOL modified) {
+  if (modified && s_workspaces)
+    if (CWorkSpace* space = s_workspaces->GetCurrentWorkSpace(); space && space->ContainsDocument(this))
+      space->UpdateModified(true);
+  CDocument::SetModifiedFlag(modified);
+}
+
+std::string CWatchDoc::PageWorkspaceName() const {
+  const CWorkSpace* space = s_workspaces ? s_workspaces->FindWorkSpaceOfDocument(this) : nullptr;
+  return space ? space->GetName() : std::string();
 }
 
 // ----- Server events ----------------------------------------------------------

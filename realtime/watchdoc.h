@@ -22,6 +22,10 @@
 
 // What the document needs of its quote-list view; every call is skipped
 // while no view is attached.
+namespace realtime {
+class CWorkSpaceManager;
+}
+
 class CWatchViewOps {
  public:
   virtual ~CWatchViewOps() = default;
@@ -48,6 +52,17 @@ class CWatchDoc : public CDocument, public RTServer_Event, public CWatchPageOwne
 
   void Serialize(CArchive& ar) override;
   void DeleteContents() override;
+  // Quote lists are never saved on closing; the question is whether the
+  // window may leave its workspace.
+  BOOL SaveModified() override;
+  void SetModifiedFlag(BOOL modified = TRUE) override;
+
+  // The program's workspaces (null: none), handed over at start-up.
+  static void SetWorkspaceManager(realtime::CWorkSpaceManager* manager) { s_workspaces = manager; }
+  static constexpr const char* kLeaveWorkspaceText =
+      "This window leaves its workspace when it closes. Close it anyway?";
+  static constexpr const char* kLastWindowText =
+      "This is the last window of its workspace, which closes with it. Close it anyway?";
 
   // Pages.
   int GetPageCount() const { return static_cast<int>(m_pages.GetCount()); }
@@ -80,6 +95,7 @@ class CWatchDoc : public CDocument, public RTServer_Event, public CWatchPageOwne
   }
   void SetPageTitle(const char* title) override { SetTitle(title); }
   CDocument* PageDocument() const override { return const_cast<CWatchDoc*>(this); }
+  std::string PageWorkspaceName() const override;
 
   // RTServer_Event.
   void OnServerConnect(int flag) override;
@@ -102,6 +118,7 @@ class CWatchDoc : public CDocument, public RTServer_Event, public CWatchPageOwne
   int32_t m_rankingInterval = 0;
 
  private:
+  static inline realtime::CWorkSpaceManager* s_workspaces = nullptr;
   void takeProgramSettings();
   CWatchPage* newPage(int tabIndex, int32_t type, const char* name, const char* description);
   void insertPage(CWatchPage* page, int tabIndex);

@@ -15,6 +15,7 @@
 #include "rt/dataservicerights.h"
 #include "shell/printing/column_info.h"
 #include "shell/printing/column_settings.h"
+#include "realtime/workspace.h"
 #include "shell/program_settings.h"
 
 namespace {
@@ -333,6 +334,50 @@ TEST_F(WatchDocTest, ShowingAPageSetsTheTitleAndAskForRankedListsOnlyWhenNeeded)
   EXPECT_EQ(doc.FindPageByTab(3)->m_needsRefresh, 1);
   EXPECT_EQ(doc.FindPageByTab(1)->m_needsRefresh, 0) << "symbol pages need no refresh";
   doc.m_view = nullptr;
+}
+
+TEST_F(WatchDocTest, ClosingAsksWhetherTheWindowMayLeaveItsWorkspace) {
+  realtime::CWorkSpaceManager manager;
+  CWatchDoc::SetWorkspaceManager(&manager);
+  {
+    CWatchDoc doc;
+    EXPECT_TRUE(doc.SaveModified()) << "no workspace, no question";
+    ASSERT_GE(manager.AddWorkSpace("Trading"), 0);
+    ASSERT_TRUE(manager.SetCurrentWorkSpace(0, true));
+    realtime::CWorkSpace* space = manager.GetCurrentWorkSpace();
+    ASSERT_NE(space, nullptr);
+    ASSERT_TRUE(space->AddMember({&doc, nullptr, false}));
+    EXPECT_EQ(doc.PageWorkspaceName(), "Trading");
+    struct Case {
+      bool prompt;
+      int answer;
+      BOOL result;
+      const char* text;
+    } cases[] = {{true, IDNO, FALSE, CWatchDoc::kLastWindowText},
+                 {true, IDYES, TRUE, CWatchDoc::kLastWindowText},
+                 {false, IDNO, TRUE, nullptr}};
+    const char saved = appSettingsArchive.promptRemoveWindow;
+    for (const Case& c : cases) {
+      appSettingsArchive.promptRemoveWindow = c.prompt ? 1 : 0;
+      boxes.clear();
+      platform::ScopedModalResponder reply([&](const platform::ModalRequest& q) -> INT_PTR {
+        boxes.push_back(q.text);
+        return c.answer;
+      });
+      EXPECT_EQ(doc.SaveModified(), c.result);
+      if (c.text) {
+        EXPECT_EQ(boxes, std::vector<std::string>{c.text});
+      } else {
+        EXPECT_TRUE(boxes.empty());
+      }
+    }
+    appSettingsArchive.promptRemoveWindow = saved;
+    space->UpdateModified(false);
+    doc.SetModifiedFlag(TRUE);
+    EXPECT_TRUE(space->IsModified()) << "the workspace that holds the list is modified with it";
+    space->RemoveMember(&doc);
+  }
+  CWatchDoc::SetWorkspaceManager(nullptr);
 }
 
 }  // namespace
