@@ -274,6 +274,18 @@ void CWatchDoc::MakeStoredPageCurrent() {
   if (!m_currentPage) m_currentPage = GetPage(0);
 }
 
+BOOL CWatchDoc::OnOpenDocument(LPCTSTR path) {
+  if (!CDocument::OnOpenDocument(path) && path && *path) {
+    std::string text = std::string("Unable to open file ") + path + ". Creating an empty document.";
+    AfxMessageBox(text.c_str(), MB_OK | MB_ICONINFORMATION);
+    CDocument::OnNewDocument();
+    SetTitle("");
+  }
+  MakeStoredPageCurrent();
+  UpdateAllViews(nullptr, kHintOptions, m_currentPage);
+  return TRUE;
+}
+
 BOOL CWatchDoc::SaveModified() {
   CWorkSpace* space = s_workspaces ? s_workspaces->GetCurrentWorkSpace() : nullptr;
   if (!space || space->closing() || !appSettingsArchive.promptRemoveWindow) return TRUE;

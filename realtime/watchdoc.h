@@ -55,6 +55,8 @@ class CWatchDoc : public CDocument, public RTServer_Event, public CWatchPageOwne
   // Quote lists are never saved on closing; the question is whether the
   // window may leave its workspace.
   BOOL SaveModified() override;
+  // A file that cannot be read is told and the document goes on empty.
+  BOOL OnOpenDocument(LPCTSTR path) override;
   void SetModifiedFlag(BOOL modified = TRUE) override;
 
   // The program's workspaces (null: none), handed over at start-up.
