@@ -325,7 +325,21 @@ void Server::acceptLogon(Session* s) {
   send(s, Writer(netmsg::LogonAccepted).u32(static_cast<uint32_t>(now_)).u32(latest).finish());
 }
 
+void Server::sendEntitlements(Session* s, const std::vector<Entitlement>& entitlements) {
+  Writer ent(netmsg::Entitlements);
+  ent.u32(0);
+  ent.u32(static_cast<uint32_t>(entitlements.size()));
+  for (const Entitlement& e : entitlements) ent.u32(e.kind).u32(e.units);
+  ent.u32(static_cast<uint32_t>(entitlements.size()));
+  for (const Entitlement& e : entitlements) ent.u32(e.kind).u32(e.limit);
+  ent.u32(1).u32(5).u32(1);
+  const std::string plan = "Zev Test Service";
+  ent.u32(static_cast<uint32_t>(plan.size())).raw(plan.data(), plan.size());
+  send(s, ent.finish());
+}
+
 void Server::sendEntitlements(Session* s) {
+  if (hasPlan_) return sendEntitlements(s, plan_);
   Writer ent(netmsg::Entitlements);
   ent.u32(0);
   ent.u32(2).u32(0x80000000u).u32(500).u32(16).u32(50);
@@ -422,9 +436,10 @@ void Server::quotes(Session* s, const uint8_t* msg, uint32_t len) {
 }
 
 std::vector<uint8_t> Server::listReply(uint32_t id, const std::vector<std::string>& symbols, const std::string& fields,
-                                       bool options) {
+                                       bool options, uint32_t listTime) {
   Writer w(netmsg::ListReply);
-  w.u32(id).u32(static_cast<uint32_t>(symbols.size())).u32(0);
+  // A ranked list ends with the time it was made, which the client hands on.
+  w.u32(id).u32(static_cast<uint32_t>(symbols.size())).u32(listTime);
   for (const std::string& sym : symbols) {
     std::vector<uint8_t> list;
     if (options) {
@@ -474,7 +489,7 @@ void Server::rankedList(Session* s, const uint8_t* msg, uint32_t len, bool third
   sub.b = static_cast<int>(b);
   sub.count = static_cast<int32_t>(c) < 0 ? 10 : static_cast<int>(c);
   s->subs[id] = sub;
-  send(s, listReply(id, market_.ranked(sub.b, sub.count, now_), kDefaultListFields, false));
+  send(s, listReply(id, market_.ranked(sub.b, sub.count, now_), kDefaultListFields, false, static_cast<uint32_t>(now_)));
 }
 
 void Server::eod(Session* s, const uint8_t* msg, uint32_t len) {
@@ -677,7 +692,7 @@ void Server::streamUpdates(Session* s) {
       }
       case netmsg::ReqRanked:
       case netmsg::ReqRanked3:
-        if (stepCount_ % 10 == 0) send(s, listReply(id, market_.ranked(sub.b, sub.count, now_), kDefaultListFields, false));
+        if (stepCount_ % 10 == 0) send(s, listReply(id, market_.ranked(sub.b, sub.count, now_), kDefaultListFields, false, static_cast<uint32_t>(now_)));
         break;
     }
   }
@@ -765,6 +780,31 @@ bool Server::command(const std::string& line) {
     if (!(a >> interval >> limit) || interval > 65535 || limit > 65535) return bad("keepalive <interval> <limit>"), true;
     forEachSession([&](Session* s) {
       send(s, Writer(netmsg::KeepAliveParams).u16(static_cast<uint16_t>(interval)).u16(static_cast<uint16_t>(limit)).finish());
+    });
+    return ok(), true;
+  }
+  if (cmd == "rights") {
+    // rights KIND=LIMIT[/UNITS] ...: new entitlements for every session and
+    // every later logon, in place of the demo plan; units left default to
+    // the limit.
+    std::istringstream a(rest);
+    std::vector<Entitlement> list;
+    std::string item;
+    while (a >> item) {
+      char* end = nullptr;
+      Entitlement e{};
+      e.kind = static_cast<uint32_t>(std::strtoul(item.c_str(), &end, 0));
+      if (*end != '=') return bad("rights KIND=LIMIT[/UNITS] ..."), true;
+      e.limit = static_cast<uint32_t>(std::strtoul(end + 1, &end, 0));
+      e.units = e.limit;
+      if (*end == '/') e.units = static_cast<uint32_t>(std::strtoul(end + 1, &end, 0));
+      if (*end) return bad("rights KIND=LIMIT[/UNITS] ..."), true;
+      list.push_back(e);
+    }
+    plan_ = list;
+    hasPlan_ = true;
+    forEachSession([&](Session* s) {
+      if (s->loggedOn) sendEntitlements(s, list);
     });
     return ok(), true;
   }

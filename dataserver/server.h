@@ -86,6 +86,14 @@ class Server {
   void logon(Session* s, const uint8_t* msg, uint32_t len);
   void acceptLogon(Session* s);
   void sendEntitlements(Session* s);
+  // Kind, limit and units left of one entitlement.
+  struct Entitlement {
+    uint32_t kind, limit, units;
+  };
+  void sendEntitlements(Session* s, const std::vector<Entitlement>& entitlements);
+  // Set by the rights command: what every later logon gets in place of the demo plan.
+  std::vector<Entitlement> plan_;
+  bool hasPlan_ = false;
   bool send(Session* s, const std::vector<uint8_t>& msg);
   void dropSession(Session* s);
   void quotes(Session* s, const uint8_t* msg, uint32_t len);
@@ -101,7 +109,7 @@ class Server {
   }
   std::vector<uint8_t> quoteUpdate(uint32_t id, const Quote& q, const std::string& fields);
   std::vector<uint8_t> listReply(uint32_t id, const std::vector<std::string>& symbols, const std::string& fields,
-                                 bool options);
+                                 bool options, uint32_t listTime = 0);
   void streamUpdates(Session* s);
   void forEachSession(const std::function<void(Session*)>& f);
 

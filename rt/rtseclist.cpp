@@ -243,10 +243,11 @@ int RTSecList::ReqSecCallback(uint32_t requestId, int32_t status, int32_t field,
     }
     if (m_bits & kNewList) {
       m_bits &= static_cast<uint8_t>(~kNewList);
-      m_position = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(status) + static_cast<int64_t>(size()),
-                                                      INT32_MAX));
       OnSecListStart(status);
       if (!zevrt::isLive(this, LiveKind::SecList)) return 1;
+      // After the start: a list that clears its items there fills from the top.
+      m_position = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(status) + static_cast<int64_t>(size()),
+                                                      INT32_MAX));
     }
     int64_t index = static_cast<int64_t>(m_position) - status;
     if (index < 0 || index > static_cast<int64_t>(size() + kMaxCreatedPerReply)) return 0;

@@ -2,9 +2,10 @@
 //
 // RowUpdates: a page of 1,000 rows gets a recorded stream of replies (last,
 // change, volume, bid, ask; each row in turn) through
-// CWatchObj::ReqSecCallback (the cell, the page's RowChanged that queues
-// the row), against RTSec_Base::ReqSecCallback alone on the same replies to
-// plain records, in the same run. "ratio" is the model's cost over the base.
+// CWatchObj::ReqSecCallback (the cell, the page's RowChanged through the
+// document into the page's repaint queue), against
+// RTSec_Base::ReqSecCallback alone on the same replies to plain records, in
+// the same run. "ratio" is the model's cost over the base.
 //
 // MarkDirty: marking and unmarking one row of a page of 1,000 rows against
 // the same on a page of 10 rows; "ratio" should stay near 1.
@@ -17,6 +18,7 @@
 
 #include "realtime/rowqueue.h"
 #include "realtime/watchobj.h"
+#include "realtime/watchpage.h"
 
 namespace {
 
@@ -46,19 +48,33 @@ std::vector<Reply> recordedReplies() {
   return r;
 }
 
-class QueueingPage : public CWatchRowHost {
+// The document's side of a quote page: the current page queues its rows.
+class Doc : public CWatchPageOwner {
  public:
-  void RowChanged(CWatchObj* row) override { queue.MarkRowDirty(row, row->m_rowNumber); }
-  realtime::CRowRepaintQueue<CWatchObj> queue;
+  void OnRowChanged(CWatchPage* page, CWatchObj* row) override {
+    if (page == current)
+      page->MarkRowDirty(row);
+    else
+      page->QueueRow(row);
+  }
+  bool IsCurrentPage(const CWatchPage* page) const override { return page == current; }
+  void ShowPage(int, int) override {}
+  void ResetGrid() override {}
+  void PaintRow(CWatchObj*) override {}
+  void SetPageTitle(const char*) override {}
+  CWatchPage* current = nullptr;
 };
 
 void RowUpdates(benchmark::State& state) {
   constexpr int kRows = 1000;
-  QueueingPage page;
-  std::vector<std::unique_ptr<CWatchObj>> rows;
+  Doc doc;
+  CWatchPage page;
+  page.m_doc = &doc;
+  doc.current = &page;
+  std::vector<CWatchObj*> rows;
   std::vector<std::unique_ptr<RTSec_Base>> plain;
   for (int i = 0; i < kRows; ++i) {
-    rows.push_back(std::make_unique<CWatchObj>("SYM", i + 1, &page));
+    rows.push_back(page.SetRowSymbol(i + 1, "SYM", 0, 0));
     rows.back()->m_denial = CWatchObj::kPageLimit;  // kept out of the quote universe
     plain.push_back(std::make_unique<RTSec_Base>());
   }
@@ -73,7 +89,7 @@ void RowUpdates(benchmark::State& state) {
     for (int i = 0; i < kRows; ++i)
       for (Reply& r : replies) plain[i]->ReqSecCallback(0, 0, r.field, r.type, r.data());
     const double t2 = threadNs();
-    page.queue.ClearDirtyRows();
+    page.ClearDirtyRows();
     modelNs += t1 - t0;
     baseNs += t2 - t1;
     updates += static_cast<long>(kRows) * static_cast<long>(replies.size());
