@@ -7,6 +7,7 @@
 #include "analysis/plots/pointfigure.h"
 #include "chart/chart.h"
 #include "chart/dateaxis.h"
+#include "chart/graph.h"
 #include "chart/graphwindow.h"
 #include "chart/plot_kit.h"
 #include "platform/vcl/varchiver.h"
@@ -645,6 +646,50 @@ TEST_F(PointFigurePrint, APrintLayoutAdjustsTheBoxSizeAndSaysSo) {
     const RECT outside{1150, 0, pages[0].width, pages[0].height};
     EXPECT_EQ(pages[0].count(kBlue, &outside), 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace charttest;
+
+// The plot in a pane's record, read back by the chart's own pane reading.
+TEST_F(PointFigureTest, APaneRecordBringsThePlotBackAsSaved) {
+  std::vector<Bar> bars;
+  for (int i = 0; i < 30; ++i) {
+    const float v = 10.0f + float(i % 7);
+    bars.push_back({v, v + 0.5f, v - 0.5f, v});
+  }
+  Security* s = securityOf(bars);
+  auto chart = chartOf({s});
+  PointFigure* pf = show(*chart, s, 2, 0, 0.5f);
+  pf->setMonthMarks(0);
+  pf->setStartDate(s->recordDate(4));
+  ASSERT_EQ(layout(pf), 1);
+  Graph* graph = pane->getPane();
+  ASSERT_NE(graph, nullptr);
+  VArchiver out;
+  ASSERT_TRUE(out.openMemoryWrite());
+  ASSERT_TRUE(out.putObject(graph));
+  ASSERT_TRUE(out.close());
+  VArchiver in;
+  ASSERT_TRUE(in.openMemoryRead(out.takeBytes()));
+  auto* back = new Graph(0.0f, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, chart.get(), nullptr);
+  ASSERT_EQ(in.getObject(back), back) << in.errorMessage();
+  GraphWindow* gb = back->getGraphWindow();
+  ASSERT_NE(gb, nullptr);
+  ASSERT_EQ(gb->getPlots().size(), 1u);
+  auto* read = dynamic_cast<PointFigure*>(gb->getPlots()[0]);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(gb->getPointFigurePlot(), read);
+  EXPECT_EQ(read->getSecurity(), s);
+  EXPECT_FLOAT_EQ(read->getBoxSize(), 0.5f);
+  EXPECT_EQ(read->reversalAmount(), 2);
+  EXPECT_EQ(read->reversalMode(), 0);
+  EXPECT_EQ(read->monthMarksShown(), 0);
+  EXPECT_EQ(read->getViewStartDate().value, s->recordDate(4).value);
+  EXPECT_EQ(read->isBuilt(), 0);  // nothing of the boxes is stored
 }
 
 }  // namespace
