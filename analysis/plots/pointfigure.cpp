@@ -374,8 +374,17 @@ PointFigure::Pass PointFigure::layOut(const VRectangle& area, float w, float h) 
 
   Pass result = Pass::Done;
   double offset = 0.0;
-  Date d = security->recordDate(first);
-  const int viewMonthZone = ZONE_OWN;
+  // The record's Date and month only when it adds a box.
+  Date d;
+  int32_t dateOf = -1;
+  int month = -1;
+  int32_t current = first;
+  const DateValue* dates = security->dateData();
+  int32_t viewIndex = first;
+  if (dates) {
+    const DateValue key = viewStartDate.value;
+    viewIndex = int32_t(Security::lowerBoundDate(dates, dates + security->recordCount, &key) - dates);
+  }
   int64_t topK = 0, bottomK = ceilK(security->lowAt(first));
   if (bottomK > 0) bottomK = 0;
   bool rising = security->highAt(first) > security->lowAt(first);
@@ -400,9 +409,13 @@ PointFigure::Pass PointFigure::layOut(const VRectangle& area, float w, float h) 
     } else {
       s->rect.set(x0, y0, int32_t(w), int32_t(h));
     }
+    if (dateOf != current) {
+      d = security->recordDate(current);
+      month = d.month();
+      dateOf = current;
+    }
     s->date = d;
     s->recordIndex = record;
-    const int month = d.month(static_cast<TimeZoneCode>(viewMonthZone));
     s->monthMark = month != lastMonth;
     lastMonth = month;
     lastX = x0;
@@ -424,9 +437,10 @@ PointFigure::Pass PointFigure::layOut(const VRectangle& area, float w, float h) 
   };
 
   for (int32_t i = first; i <= last; ++i) {
-    if (d < viewStartDate) {
+    current = i;
+    if (i < viewIndex) {
       offset = -500.0;
-    } else if (d.value == viewStartDate.value) {
+    } else if (i == viewIndex) {
       offset = 0.0;
       firstShown = boxesInUse;
     }
@@ -468,7 +482,6 @@ PointFigure::Pass PointFigure::layOut(const VRectangle& area, float w, float h) 
       }
       if (!ok) return result == Pass::Done ? Pass::Failed : result;
     }
-    if (i < last) d = security->recordDate(i + 1);
     if (boxesInUse > kMaxBoxes) return Pass::Excess;
     if (offset > double(widthLimit)) break;
   }
