@@ -42,6 +42,8 @@
 #include "secdb/derived/securityloader.h"
 #include "studies/dialogs/dialog_common.h"
 #include "studies/drawing/study_maker.h"
+#include "analysis/plots/pointfigure.h"
+#include "chart/pointfigure_maker.h"
 #include "studies/dialogs/load_options_dlg.h"
 
 uint32_t g_maintFlags = 0;
@@ -392,6 +394,7 @@ BOOL ZEV_App::initInstance() {
   studies::installLoadRangeDialog();
   // The pane's drawing and text tools make their lines and labels here.
   chart::setStudyMaker(&drawing::studyMaker());
+  chart::setPointFigureMaker(&pointfigure::maker());
   recordStep("main window");
 
   // 23. The shell command of the command line.
@@ -476,6 +479,7 @@ int ZEV_App::ExitInstance() {
   setLoadRangeRunner(nullptr);
   studies::setDialogFontSource(nullptr);
   chart::setStudyMaker(nullptr);
+  chart::setPointFigureMaker(nullptr);
   detachImportFilters();
   clearSecurityAccessTable();
   recordStep("security access table cleared");

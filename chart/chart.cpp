@@ -507,7 +507,7 @@ int16_t Chart::registerPane(Graph* pane, GraphWindow* graphWindow) {
 }
 
 Security* Chart::getStudySecurity() {
-  if (dynamic_cast<Price*>(selection) || dynamic_cast<PointFigure*>(selection))
+  if (dynamic_cast<Price*>(selection) || dynamic_cast<PointFigurePlot*>(selection))
     return static_cast<Plot*>(selection)->getSecurity();
   if (securities.size() == 1) return securities.front();
   MessageBox(hwnd(), app::loadString(chart::kIdsStudyNeedsSecurity).c_str(),

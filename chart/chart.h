@@ -60,7 +60,7 @@ class Graph;
 class GraphWindow;
 class Plot;
 class Price;
-class PointFigure;
+class PointFigurePlot;
 class Security;
 class SecurityLoader;
 class ToolBar;
@@ -495,7 +495,7 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   int16_t paintingEnabled = 1;
   // Set while the chart prints or copies in black and white.
   int16_t blackWhiteOutput = 0;
-  PointFigure* pointFigurePlot = nullptr;
+  PointFigurePlot* pointFigurePlot = nullptr;
   int32_t plotIdCounter = 0;
   int16_t penGrids = 0;
   int16_t historyRangeMode = 0;

@@ -42,7 +42,7 @@ bool Chart::updateScrollBar() {
   dateAxisShift = 0;
   scrollBar->reportChanges(false);
   const PeriodCode p = static_cast<PeriodCode>(period);
-  PointFigure* pf = chartMdi ? chartMdi->pointFigure : nullptr;
+  PointFigurePlot* pf = chartMdi ? chartMdi->pointFigure : nullptr;
   if (pf && primarySecurity) {
     const int32_t usable = std::max(0, primarySecurity->recordCount - 30);
     firstShown = pf->getViewStartDate();
@@ -84,7 +84,7 @@ void Chart::scrollTo(int32_t position) {
   const int32_t delta = position - scrollPos;
   if (delta == 0) return;
   const PeriodCode p = static_cast<PeriodCode>(period);
-  PointFigure* pf = chartMdi ? chartMdi->pointFigure : nullptr;
+  PointFigurePlot* pf = chartMdi ? chartMdi->pointFigure : nullptr;
   if (pf && primarySecurity) {
     Date start = pf->getViewStartDate();
     addPeriods(start, delta, p);

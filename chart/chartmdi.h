@@ -36,7 +36,7 @@ class BatchSettings;
 class BitmapButton;
 class Chart;
 class CMultiDocTemplate;
-class PointFigure;
+class PointFigurePlot;
 class Security;
 class SecurityLoader;
 struct DateRange;
@@ -205,7 +205,7 @@ class ChartMdi : public VMdiView {
   int16_t showVerticalGrid = 1, showHorizontalGrid = 1, showDemarcationGrid = 1, showGrid = 1;
   int32_t historyDays = 0, requestedPeriods = 0, intradayDays = 0;
   int16_t formulaAlerts = 0;
-  PointFigure* pointFigure = nullptr;  // the chart's point-and-figure plot, when it has one
+  PointFigurePlot* pointFigure = nullptr;  // the chart's point-and-figure plot, when it has one
   std::vector<Security*> suppliedSecurities;
   // The session snapshot of captureLoadSettings.
   int16_t ownSessionSettings = 0;

@@ -206,7 +206,84 @@ int32_t DateAxis::barXFromEnd(int32_t bars, int32_t n) {
 // ----- The walk --------------------------------------------------------------------------------
 
 int16_t DateAxis::drawAxisLabels(VPort& port, VRectangle& rect, Date first, int32_t bars, float) {
+  if (chart && chart->pointFigurePlot) {
+    drawPointFigureLabels(&port, &rect);
+    return 1;
+  }
   return walk(port, rect, first, bars, true);
+}
+
+int16_t DateAxis::drawPointFigureLabels(VPort* given, VRectangle* givenRect) {
+  PointFigurePlot* pf = chart ? chart->pointFigurePlot : nullptr;
+  if (!pf || pf->failureCount() > 0 || pf->boxCount() <= 0) return 0;
+  VPort own(this);
+  VPort* port = given;
+  if (!port) {
+    if (!own.open()) return 0;
+    port = &own;
+  }
+  RECT c{0, 0, 0, 0};
+  getClientRel(c);
+  const VRectangle area = givenRect ? *givenRect : VRectangle(0, 0, c.right - c.left, c.bottom - c.top);
+  const bool output = chart->printing != 0;
+  if (!output) {
+    VBrush* old = port->useBrush(&backgroundBrush);
+    port->fillRegion(&area);
+    port->useBrush(old);
+  }
+  preferredHeight(*port, area.width(), area.height());
+  VFont* kept = port->font();
+  const int32_t L = fitAxisFont(*port);
+  if (L < 0) {
+    port->useFont(kept);
+    return 0;
+  }
+  VFont* axisFont = port->font();
+  const int32_t wx = textWidth(*port, "X");
+  VFont small("Small Fonts", axisFont ? (20 * axisFont->points()) / 30 : 5);
+  if (axisFont) {
+    small.bold(axisFont->bold());
+    small.italic(axisFont->italic());
+  }
+  port->useFont(&small);
+  int32_t sw = 0, sh = 0;
+  port->textSize("91", &sw, &sh);
+  port->useFont(axisFont);
+  const int32_t d2 = (L - sh) / 2, d4 = d2 / 2;
+  const bool wasOpaque = port->enableBkColor(false);
+  const int32_t top = area.top();
+  int32_t previous = -1;
+  char buf[16];
+  PointFigurePlot::BoxMark mark;
+  for (int32_t i = std::max(pf->firstShownBox(), 0); i < pf->boxCount(); ++i) {
+    if (!pf->boxMark(i, mark) || !mark.monthMark) continue;
+    const int32_t x = mark.centreX;
+    if (x == previous || x <= previous + wx) continue;
+    linePen.color(lineColor);
+    port->usePen(&linePen);
+    port->moveTo(x, top + L / 2);
+    port->lineTo(x, top);
+    linePen.color(foregroundColor);
+    port->usePen(&linePen);
+    if (mark.date.month() == 1) {
+      std::snprintf(buf, sizeof buf, "%d", twoDigitYear(mark.date.year()));
+      if (output) {
+        port->wrtText(buf, x + d4 + 1, top + 1);
+      } else {
+        port->useFont(&small);
+        port->wrtText(buf, x + d4 + 1, top + d2 + 1);
+        port->useFont(axisFont);
+      }
+    } else {
+      const std::string name = mark.date.monthName();
+      port->wrtText(name.substr(0, 1).c_str(), x + 1, top + 1);
+    }
+    previous = x;
+  }
+  port->enableBkColor(wasOpaque);
+  port->useFont(kept);
+  if (port == &own) own.close();
+  return 1;
 }
 
 void DateAxis::updateGridPositions() {

@@ -48,6 +48,11 @@ class DateAxis : public GraphWindow {
   // Measures on the port for an axis w x h; the height the axis needs, or
   // -1 when no font fits.
   int32_t preferredHeight(VPort& port, int32_t w, int32_t h);
+  // The month letters and two-digit years over the point-and-figure
+  // plot's month-marked columns, never two closer than the width of "X".
+  // Without a port it opens one on the axis, without a rectangle it uses
+  // the client area; 0 when the chart shows no laid-out plot.
+  int16_t drawPointFigureLabels(VPort* port, VRectangle* rect);
 
   // Both grid lists for the axis's own view, without drawing.
   void updateGridPositions();

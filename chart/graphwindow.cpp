@@ -147,7 +147,7 @@ int16_t GraphWindow::addPlot(Plot* plot, int16_t updatePane, int32_t) {
       }
     }
   }
-  if (auto* pf = dynamic_cast<PointFigure*>(plot)) {
+  if (auto* pf = dynamic_cast<PointFigurePlot*>(plot)) {
     pointFigurePlot = pf;
     if (chart) chart->pointFigurePlot = pf;
     pf->setStartDate(firstDate);
@@ -166,7 +166,7 @@ int16_t GraphWindow::addPlot(Plot* plot, int16_t updatePane, int32_t) {
 int16_t GraphWindow::insertPlot(Plot* plot) {
   if (!plot) return 0;
   attachPlot(plot);
-  if (auto* pf = dynamic_cast<PointFigure*>(plot)) {
+  if (auto* pf = dynamic_cast<PointFigurePlot*>(plot)) {
     pointFigurePlot = pf;
     if (chart) chart->pointFigurePlot = pf;
   }
@@ -271,6 +271,10 @@ int16_t GraphWindow::toPixel(const Date& date, const float& value, int32_t& x, i
   valueToY(value, yy, plot, type);
   y = yy;
   // Point-and-figure columns map through their plot when it is built.
+  if (pointFigurePlot && pointFigurePlot->boxCount() > 0) {
+    x = pointFigurePlot->xOfDate(date);
+    return 1;
+  }
   const Area a = area();
   int32_t n = barCount - 1;
   if (n == 0) n = 1;
@@ -285,12 +289,16 @@ int16_t GraphWindow::fromPixel(const int32_t& x, const int32_t& y, Date& date, f
   if (mappingOff()) return 1;
   const Area a = area();
   date = firstDate;
-  int32_t n = barCount - 1;
-  if (n == 0) n = 1;
-  double bw = double(a.w) / double(n);
-  if (bw == 0.0) bw = 1.0;
-  const int32_t k = static_cast<int32_t>(double(x) / bw + 0.5);
-  addPeriods(date, k, 0);
+  if (pointFigurePlot && pointFigurePlot->boxCount() > 0) {
+    date = pointFigurePlot->dateAtX(x, 0);
+  } else {
+    int32_t n = barCount - 1;
+    if (n == 0) n = 1;
+    double bw = double(a.w) / double(n);
+    if (bw == 0.0) bw = 1.0;
+    const int32_t k = static_cast<int32_t>(double(x) / bw + 0.5);
+    addPeriods(date, k, 0);
+  }
   Plot* p = mappedPlot(plot);
   float hi = 0.0f, lo = 0.0f;
   rangeFor(p, hi, lo);
@@ -636,7 +644,7 @@ void GraphWindow::getFrom(VArchiver& a) {
     if (chart && !dynamic_cast<LineStudy*>(p) && !dynamic_cast<DrawStudy*>(p)) chart->plotAdded(p);
     if (chart && p->plotId == -1) p->plotId = ++chart->plotIdCounter;
     if (auto* composite = dynamic_cast<CompositePlot*>(p)) composite->assignMemberIds();
-    if (auto* pf = dynamic_cast<PointFigure*>(p)) {
+    if (auto* pf = dynamic_cast<PointFigurePlot*>(p)) {
       pointFigurePlot = pf;
       if (chart) chart->pointFigurePlot = pf;
       if (chartMdi && !chartMdi->hasFileName() && pf->getSecurity() && pf->getSecurity()->recordCount > 0)

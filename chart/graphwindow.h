@@ -236,11 +236,11 @@ class GraphWindow : public ChartWindow {
   Graph* getPane() const { return pane; }
   Label* getLabel() const { return label; }
   Label* setLabel(Label* l);
-  PointFigure* getPointFigurePlot() const { return pointFigurePlot; }
+  PointFigurePlot* getPointFigurePlot() const { return pointFigurePlot; }
 
   // ----- Members
   int32_t periodPointerX = -1;
-  PointFigure* pointFigurePlot = nullptr;  // the pane's main plot, when it has one
+  PointFigurePlot* pointFigurePlot = nullptr;  // the pane's main plot, when it has one
   int32_t scaleType = 0;                   // 1 semi-logarithmic
   int32_t originX = 0;
   float barOffset = 0.0f;

@@ -149,6 +149,8 @@ void GraphWindow::drawPlots(VPort& port, VRectangle& rect, bool output) {
 int16_t GraphWindow::drawView(VPort& port, VRectangle& rect, Date, int32_t, float) {
   if (!gateOpen()) return 0;
   if (isDateAxis()) return drawAxisLabels(port, rect, firstDate, barCount, 1.0f);
+  // Point-and-figure columns are laid out for every paint.
+  if (pointFigurePlot) pointFigurePlot->buildColumns(&port, &rect);
   drawGrids(port, rect);
   drawPlots(port, rect, false);
   return 1;
@@ -169,6 +171,7 @@ int16_t GraphWindow::drawForOutput(VPort& port, VRectangle& rect) {
       FillRect(dc, &fill, backgroundBrush.getHndl());
     }
   }
+  if (pointFigurePlot) pointFigurePlot->buildColumns(&port, &rect);
   if (chart && chart->showGrid) {
     drawGrids(port, rect);
     // Back to the rectangle that the pane clipped to.

@@ -715,7 +715,7 @@ void Plot::getFrom(VArchiver& a) {
 }
 
 AveragePlot::~AveragePlot() = default;
-PointFigure::~PointFigure() = default;
+PointFigurePlot::~PointFigurePlot() = default;
 LineStudy::~LineStudy() = default;
 
 DrawStudy::~DrawStudy() = default;

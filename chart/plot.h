@@ -335,16 +335,40 @@ class AveragePlot : public Plot {
   ~AveragePlot() override;
 };
 
-// The point-and-figure plot of the technical-analysis subsystem: the date
-// its columns are built from, which a chart shows first.
-class PointFigure : public Plot {
+// What the chart knows of the point-and-figure plot (PointFigure,
+// analysis/plots/): its view start, the layout the pane asks for before
+// each paint, the mapping between pixels and dates, and the boxes the date
+// axis labels. The plot's library makes it through PointFigureMaker; this
+// base has no boxes, so it lays out and labels nothing.
+class PointFigurePlot : public Plot {
  public:
   using Plot::Plot;
-  ~PointFigure() override;
+  ~PointFigurePlot() override;
+  // One laid-out box as the date axis reads it.
+  struct BoxMark {
+    Date date;
+    int32_t centreX = 0;
+    int16_t monthMark = 0;
+  };
   // A copy of the view start date.
   Date getViewStartDate() const { return viewStartDate; }
-  // The date the columns are built from.
-  virtual void setStartDate(const Date& d) { viewStartDate = d; }
+  // Moves the view start; the previous one.
+  virtual Date setStartDate(const Date& d) {
+    const Date old = viewStartDate;
+    viewStartDate = d;
+    return old;
+  }
+  // Lays out the boxes for one paint into the area; 0 when it did nothing.
+  virtual int16_t buildColumns(VPort* /*port*/, VRectangle* /*area*/) { return 0; }
+  // Above 0 while a layout has given up (nothing built, drawn or answered).
+  virtual int32_t failureCount() const { return 0; }
+  // The boxes of the last layout: pool indexes [firstShownBox, boxCount).
+  virtual int32_t boxCount() const { return 0; }
+  virtual int32_t firstShownBox() const { return 0; }
+  virtual bool boxMark(int32_t /*i*/, BoxMark& /*out*/) const { return false; }
+  // Pixel column of a date's box, and the date of the box at a column.
+  virtual int32_t xOfDate(const Date& /*date*/) { return 0; }
+  virtual Date dateAtX(int32_t /*x*/, int16_t /*firstMatch*/) { return viewStartDate; }
   Date viewStartDate;
 };
 

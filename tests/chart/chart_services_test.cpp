@@ -36,7 +36,7 @@ class EditedPlot : public TestPlot {
   int edits = 0;
 };
 
-class EditedPointFigure : public PointFigure {
+class EditedPointFigure : public PointFigurePlot {
  public:
   int16_t editParameters() override {
     ++edits;

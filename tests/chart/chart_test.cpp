@@ -317,7 +317,7 @@ TEST_F(ChartTest, PlotsAreFoundByClassAcrossThePanes) {
   EXPECT_EQ(chart->findPlotOrPane<MovAvg>(), average);  // the average itself
   EXPECT_EQ(chart->findPlotOrPane<Price>(), top);       // any other: its pane
   EXPECT_EQ(chart->findPlotOrPane<CustomPlot>(), bottom);
-  EXPECT_EQ(chart->findPlotOrPane<PointFigure>(), nullptr);
+  EXPECT_EQ(chart->findPlotOrPane<PointFigurePlot>(), nullptr);
 }
 
 TEST_F(ChartTest, ADrawingStudyTakesTheOnlySecurityOrAsks) {
@@ -525,7 +525,7 @@ TEST_F(ChartTest, PointAndFigureChartsExplainInLearningModeAndRefuseOtherwise) {
   auto chart = chartOf({});
   window.chart = chart.get();
   EXPECT_EQ(window.refuseOnPointFigure(), 0);  // no point-and-figure plot
-  PointFigure pf;
+  PointFigurePlot pf;
   chart->pointFigurePlot = &pf;
   appSettingsArchive.learningModeOff = 0;
   boxes.clear();

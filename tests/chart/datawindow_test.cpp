@@ -115,7 +115,7 @@ TEST_F(DataWindowTest, WhatTheReadOutListsAndLeavesOut) {
   // Under the heading row, then the plot's line.
   EXPECT_EQ(left.y(), 2 * data->lineHeight);
   // With a point-and-figure plot there is no heading row.
-  PointFigure figure;
+  PointFigurePlot figure;
   chart->pointFigurePlot = &figure;
   const VRectangle noHeading = drawOnce(chart->getCursorDate());
   EXPECT_EQ(noHeading.y(), data->lineHeight);
