@@ -41,6 +41,7 @@
 #include "secdb/security.h"
 #include "secdb/derived/securityloader.h"
 #include "studies/dialogs/dialog_common.h"
+#include "studies/dialogs/indicator_services.h"
 #include "studies/drawing/study_maker.h"
 #include "studies/dialogs/load_options_dlg.h"
 
@@ -392,6 +393,8 @@ BOOL ZEV_App::initInstance() {
   studies::installLoadRangeDialog();
   // The pane's drawing and text tools make their lines and labels here.
   chart::setStudyMaker(&drawing::studyMaker());
+  // Indicator plots make their reference lines and dialogs here.
+  chart::setIndicatorServices(&studies::indicatorServices());
   recordStep("main window");
 
   // 23. The shell command of the command line.
@@ -476,6 +479,7 @@ int ZEV_App::ExitInstance() {
   setLoadRangeRunner(nullptr);
   studies::setDialogFontSource(nullptr);
   chart::setStudyMaker(nullptr);
+  chart::setIndicatorServices(nullptr);
   detachImportFilters();
   clearSecurityAccessTable();
   recordStep("security access table cleared");
