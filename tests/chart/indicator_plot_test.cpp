@@ -17,6 +17,8 @@
 #include "chart/arrayplot.h"
 #include "chart/chart.h"
 #include "chart/chart_kit.h"
+#include "chart/graphwindow.h"
+#include "chart/plot_kit.h"
 #include "chart/daterange.h"
 #include "chart/indicator_checks.h"
 #include "chart/indicator_kinds.h"
@@ -667,6 +669,178 @@ TEST_F(IndicatorPlotTest, ABandWithoutAUsableSourceSaysSoAndChangesNoLine) {
     EXPECT_EQ(ui->boxes[0], app::idText(584) + "|" + app::idText(c.text));
     for (uint32_t i = 0; i < p.memberCount(); ++i) EXPECT_EQ(lineOf(p, i)->getDataArray(), nullptr);
   }
+}
+
+TEST_F(IndicatorPlotTest, AnOffsetOfThreeMovesTheSourcesFirstAndLastDatesThreeBarsEarlier) {
+  auto p = plotOf(20);
+  p->setBand(20, 'S', 'C', -1);
+  p->percent = 2.0f;
+  p->displacement = 3;
+  ASSERT_EQ(p->computeKind(nullptr, nullptr), 1);
+  Date first = security->startDate(), last = security->endDate();
+  p->subPeriods(&first, 3, char(security->period), TimeZoneCode(255));
+  p->subPeriods(&last, 3, char(security->period), TimeZoneCode(255));
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(lineOf(*p, i)->getDataArray()->startDate().value, first.value) << i;
+    EXPECT_EQ(lineOf(*p, i)->getDataArray()->endDate().value, last.value) << i;
+  }
+  EXPECT_LT(first.value, security->startDate().value);
+  // The values are those of the library on the moved series.
+  DataArray moved(security.get(), 'C'), up, mid, low;
+  moved.setStartDate(first);
+  moved.setEndDate(last);
+  IndicatorLib::computeKind20(&up, &mid, &low, &moved, 20, 2.0f, 'S');
+  expectSameSeries(lineOf(*p, 0)->getDataArray(), up, "upper");
+  expectSameSeries(lineOf(*p, 2)->getDataArray(), mid, "middle");
+}
+
+TEST_F(IndicatorPlotTest, ABandOnAnotherIndicatorsLineComputesOnACopyOfIt) {
+  auto rsi = plotOf(6);
+  ASSERT_EQ(rsi->computeKind(nullptr, nullptr), 1);
+  ArrayPlot* line = lineOf(*rsi, 0);
+  line->plotId = 9;
+  const DataArray* held = line->getDataArray();
+  const DataArray before(*held);
+  chart::BandChoice band;
+  band.bandType = 1;
+  band.periods = 10;
+  band.source = line;
+  IndicatorPlot p(band);
+  ASSERT_TRUE(p.isValid());
+  EXPECT_EQ(p.getSecurity(), nullptr);
+  EXPECT_EQ(line->getDataArray(), held);
+  expectSameSeries(held, before, "the line itself");
+  DataArray up, mid, low;
+  IndicatorLib::computeKind20(&up, &mid, &low, const_cast<DataArray*>(&before), 10, 2.0f, 'S');
+  expectSameSeries(lineOf(p, 0)->getDataArray(), up, "upper");
+  expectSameSeries(lineOf(p, 1)->getDataArray(), low, "lower");
+}
+
+TEST_F(IndicatorPlotTest, InAPaneAndAfterReadingTheBandFindsItsSourceByIdOnly) {
+  std::unique_ptr<Chart> chart = chartOf({security.get()});
+  IndicatorPlot* rsi = plotOf(6).release();
+  rsi->computeKind(nullptr, nullptr);
+  ASSERT_TRUE(chart->addPlotPane(rsi, 1, 0, 0.5f));
+  GraphWindow* pane = chart->getGraphWindows().back();
+  ArrayPlot* line = lineOf(*rsi, 0);
+  ASSERT_GT(line->plotId, 0);
+  chart::BandChoice choice;
+  choice.bandType = 2;
+  choice.bandValue = 5.0f;
+  choice.periods = 10;
+  choice.source = line;
+  auto* band = new IndicatorPlot(choice);
+  ASSERT_TRUE(band->isValid());
+  ASSERT_TRUE(pane->addPlot(band, 1, 0));
+  EXPECT_EQ(band->sourceReference(), nullptr);
+  auto back = readRecord(recordOf(*band));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->sourceReference(), nullptr);
+  EXPECT_EQ(back->sourceId(), line->plotId);
+  IndicatorPlot* read = back.release();
+  ASSERT_TRUE(pane->insertPlot(read));
+  ASSERT_EQ(read->computeKind(nullptr, nullptr), 1);
+  expectSameSeries(lineOf(*read, 0)->getDataArray(), *lineOf(*band, 0)->getDataArray(), "upper");
+  // Painting off: nothing is computed.
+  const DataArray* painted = lineOf(*read, 0)->getDataArray();
+  chart->paintingEnabled = 0;
+  EXPECT_EQ(read->recalculate(nullptr, nullptr), 0);
+  EXPECT_EQ(rsi->recalculate(nullptr, nullptr), 0);
+  EXPECT_EQ(lineOf(*read, 0)->getDataArray(), painted);
+  chart->paintingEnabled = 1;
+  // The source gone from the pane: the band says so and keeps its lines.
+  const DataArray* kept = lineOf(*read, 0)->getDataArray();
+  ui->boxes.clear();
+  ASSERT_TRUE(pane->removePlot(rsi));
+  EXPECT_EQ(read->computeKind(nullptr, nullptr), 0);
+  EXPECT_EQ(ui->boxes, std::vector<std::string>{app::idText(584) + "|" + app::idText(585)});
+  EXPECT_EQ(lineOf(*read, 0)->getDataArray(), kept);
+  rsi->free();
+}
+
+TEST_F(IndicatorPlotTest, TheEarliestChangedDateOfAThreeLineBandIsTheEarliestOfItsLines) {
+  auto p = plotOf(20);
+  p->setBand(10, 'S', 'C', -1);
+  p->percent = 2.0f;
+  ASSERT_EQ(p->computeKind(nullptr, nullptr), 1);
+  const int32_t at = security->recordCount - 5;
+  Date changed{DateValue(security->dateAt(at))};
+  Date to{DateValue(security->dateAt(security->recordCount - 1))};
+  security->setCloseAt(at, security->closeAt(at) + 3.0f);
+  ASSERT_EQ(p->computeKind(&changed, &to), 1);
+  ASSERT_NE(p->changedFrom.value, 0u);
+  DateValue earliest = 0;
+  for (uint32_t i = 0; i < 3; ++i) {
+    const DateValue d = lineOf(*p, i)->changedFrom.value;
+    if (d != 0 && (earliest == 0 || d < earliest)) earliest = d;
+  }
+  EXPECT_EQ(p->changedFrom.value, earliest);
+  EXPECT_EQ(p->changedFrom.value, changed.value);
+  // Nothing changed: no date.
+  ASSERT_EQ(p->computeKind(&changed, &to), 1);
+  EXPECT_EQ(p->changedFrom.value, 0u);
+}
+
+TEST_F(IndicatorPlotTest, AFivePercentEnvelopesDialogShowsFiveAndStoresTheSameFactor) {
+  auto p = plotOf(42);
+  p->setBand(20, 'E', 'C', -1);
+  p->percent = 0.05f;
+  ASSERT_EQ(p->computeKind(nullptr, nullptr), 1);
+  std::vector<std::string> shown;
+  ui->handlers.push_back([&](Session& s) {
+    for (int id : editIds(s)) shown.push_back(s.text(id));
+    return pressOk(s);
+  });
+  ASSERT_EQ(p->editParameters(), 1);
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[0], "20");
+  EXPECT_EQ(std::atof(shown[1].c_str()), 5.0);
+  EXPECT_EQ(shown[2], "0");
+  EXPECT_EQ(shown[3], "E");
+  EXPECT_EQ(p->percent, 0.05f);
+  EXPECT_EQ(p->bandMethod(), 'E');
+}
+
+TEST_F(IndicatorPlotTest, APaneOfAnRsiACsiAndABandOnTheRsiReadsBackAndComputesTheSame) {
+  std::unique_ptr<Chart> chart = chartOf({security.get()});
+  IndicatorPlot* rsi = plotOf(6).release();
+  rsi->computeKind(nullptr, nullptr);
+  ASSERT_TRUE(chart->addPlotPane(rsi, 1, 0, 0.5f));
+  GraphWindow* pane = chart->getGraphWindows().back();
+  IndicatorPlot* csi = plotOf(41).release();
+  csi->setCommission(40.0f);
+  ASSERT_EQ(csi->computeKind(nullptr, nullptr), 1);
+  ASSERT_TRUE(pane->addPlot(csi, 1, 0));
+  chart::BandChoice choice;
+  choice.bandType = 1;
+  choice.periods = 14;
+  choice.source = lineOf(*rsi, 0);
+  auto* band = new IndicatorPlot(choice);
+  ASSERT_TRUE(band->isValid());
+  ASSERT_TRUE(pane->addPlot(band, 1, 0));
+
+  std::unique_ptr<Chart> other = chartOf({security.get()});
+  ASSERT_TRUE(other->addPlotPane(plotOf(4).release(), 1, 0, 0.5f));
+  GraphWindow* target = other->getGraphWindows().back();
+  ASSERT_TRUE(charttest::readBack(*pane, *target));
+  std::vector<IndicatorPlot*> read;
+  for (Plot* p : target->getPlots())
+    if (auto* i = dynamic_cast<IndicatorPlot*>(p)) read.push_back(i);
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(read[0]->kind(), 6);
+  EXPECT_EQ(read[1]->kind(), 41);
+  EXPECT_FLOAT_EQ(read[1]->commission(), 40.0f);
+  EXPECT_EQ(read[2]->kind(), 20);
+  EXPECT_EQ(read[2]->sourceReference(), nullptr);
+  for (IndicatorPlot* p : read) {
+    EXPECT_EQ(lineOf(*p, 0)->getDataArray(), nullptr);
+    ASSERT_EQ(p->recalculate(nullptr, nullptr), 1);
+    EXPECT_TRUE(p->isValid()) << p->kind();
+  }
+  expectSameSeries(lineOf(*read[0], 0)->getDataArray(), *lineOf(*rsi, 0)->getDataArray(), "rsi");
+  expectSameSeries(lineOf(*read[1], 0)->getDataArray(), *lineOf(*csi, 0)->getDataArray(), "csi");
+  for (uint32_t i = 0; i < 3; ++i)
+    expectSameSeries(lineOf(*read[2], i)->getDataArray(), *lineOf(*band, i)->getDataArray(), "band");
 }
 
 }  // namespace
