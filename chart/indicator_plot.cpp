@@ -315,7 +315,7 @@ int16_t IndicatorPlot::computeLines() {
   Security* s = security;
   if (!s) return 0;
   auto r = std::make_unique<DataArray>();
-  auto r2 = std::make_unique<DataArray>();
+  std::unique_ptr<DataArray> r2 = indicatorKind == 33 ? std::make_unique<DataArray>() : nullptr;
   const int32_t p0 = slot(0), p1 = slot(1), p2 = slot(2), p5 = slot(5), p6 = slot(6);
   const float f7 = slotFloat(7), f8 = slotFloat(8);
   const std::string sec = securityName(s);

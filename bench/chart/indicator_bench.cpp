@@ -41,7 +41,8 @@ std::unique_ptr<Security> dailyBars(int n) {
   s->storedPeriod = s->period = MASK_WEEKDAYS;
   Date d{dateValueAtNoon(1, 4, 1980)};
   for (int i = 0; i < n; ++i) {
-    s->putRec(s->recordCount, recordAt(d, i));
+    PriceRecord r = recordAt(d, i);
+    s->putRec(s->recordCount, r);
     d.addPeriodUnits(1, MASK_WEEKDAYS);
   }
   return s;
@@ -188,7 +189,8 @@ void BM_BandOneNewBar(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     next.addPeriodUnits(1, MASK_WEEKDAYS);
-    s->putRec(s->recordCount, recordAt(next, i++));
+    PriceRecord r = recordAt(next, i++);
+    s->putRec(s->recordCount, r);
     Date from = next, to = next;
     state.ResumeTiming();
     const auto t0 = Clock::now();
