@@ -801,6 +801,23 @@ TEST_F(IndicatorPlotTest, AFivePercentEnvelopesDialogShowsFiveAndStoresTheSameFa
   EXPECT_EQ(p->bandMethod(), 'E');
 }
 
+TEST_F(IndicatorPlotTest, ABandWhoseAverageFailsKeepsItsLinesAndClearsTheReadyFlag) {
+  for (int32_t kind : {20, 42}) {
+    SCOPED_TRACE(kind);
+    auto p = plotOf(kind);
+    p->setBand(20, 'S', 'C', -1);
+    p->percent = kind == 20 ? 2.0f : 0.05f;
+    ASSERT_EQ(p->computeKind(nullptr, nullptr), 1);
+    const DataArray* kept = lineOf(*p, 0)->getDataArray();
+    const std::string name = p->name.gets();
+    p->setBand(0, 'S', 'C', -1);
+    EXPECT_EQ(p->computeKind(nullptr, nullptr), 0);
+    EXPECT_FALSE(p->isValid());
+    EXPECT_EQ(lineOf(*p, 0)->getDataArray(), kept);
+    EXPECT_EQ(std::string(p->name.gets()), name);
+  }
+}
+
 TEST_F(IndicatorPlotTest, APaneOfAnRsiACsiAndABandOnTheRsiReadsBackAndComputesTheSame) {
   std::unique_ptr<Chart> chart = chartOf({security.get()});
   IndicatorPlot* rsi = plotOf(6).release();
