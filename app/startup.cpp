@@ -41,6 +41,7 @@
 #include "secdb/security.h"
 #include "secdb/derived/securityloader.h"
 #include "studies/dialogs/dialog_common.h"
+#include "studies/dialogs/indicator_services.h"
 #include "studies/drawing/study_maker.h"
 #include "analysis/plots/pointfigure.h"
 #include "chart/pointfigure_maker.h"
@@ -395,6 +396,8 @@ BOOL ZEV_App::initInstance() {
   // The pane's drawing and text tools make their lines and labels here.
   chart::setStudyMaker(&drawing::studyMaker());
   chart::setPointFigureMaker(&pointfigure::maker());
+  // Indicator plots make their reference lines and dialogs here.
+  chart::setIndicatorServices(&studies::indicatorServices());
   recordStep("main window");
 
   // 23. The shell command of the command line.
@@ -480,6 +483,7 @@ int ZEV_App::ExitInstance() {
   studies::setDialogFontSource(nullptr);
   chart::setStudyMaker(nullptr);
   chart::setPointFigureMaker(nullptr);
+  chart::setIndicatorServices(nullptr);
   detachImportFilters();
   clearSecurityAccessTable();
   recordStep("security access table cleared");

@@ -366,4 +366,3 @@ int16_t CompositePlot::setTransparent(int16_t on) {
 }
 
 FormulaSignalPlot::~FormulaSignalPlot() = default;
-IndicatorPlot::~IndicatorPlot() = default;

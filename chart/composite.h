@@ -116,11 +116,3 @@ class FormulaSignalPlot : public CompositePlot {
   int16_t markSignals = 0;           // alert markers (16, 17) drawn
   int16_t logScale = 0;
 };
-
-// The indicator plots of the technical-analysis subsystem, known here by
-// their kind: kinds 20, 25 and 42 may be drawn on a semi-logarithmic scale.
-class IndicatorPlot : public CompositePlot {
- public:
-  ~IndicatorPlot() override;
-  int32_t indicatorKind = 0;
-};

@@ -11,6 +11,7 @@
 #include "chart/chart_defaults.h"
 #include "chart/chartmdi.h"
 #include "chart/composite.h"
+#include "chart/indicator_plot.h"
 #include "chart/graph.h"
 #include "chart/verticalaxis.h"
 #include "platform/vcl/varchiver.h"
@@ -90,7 +91,7 @@ GraphWindow::~GraphWindow() {
 bool GraphWindow::cannotBeSemiLog(const Plot* plot) {
   if (auto* custom = dynamic_cast<const FormulaSignalPlot*>(plot)) return !custom->logScale;
   if (auto* indicator = dynamic_cast<const IndicatorPlot*>(plot)) {
-    const int32_t k = indicator->indicatorKind;
+    const int32_t k = indicator->kind();
     return k != 20 && k != 25 && k != 42;
   }
   return false;

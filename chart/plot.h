@@ -333,6 +333,8 @@ class AveragePlot : public Plot {
  public:
   using Plot::Plot;
   ~AveragePlot() override;
+  // The computed average (bands on an average copy it); null before one.
+  virtual DataArray* averageSeries() const { return nullptr; }
 };
 
 // What the chart knows of the point-and-figure plot (PointFigure,

@@ -75,6 +75,7 @@ class MovAvg : public AveragePlot {
   int32_t getDescriptionId() override { return kHelpTopic; }
 
   DataArray* dataArray() const { return series; }
+  DataArray* averageSeries() const override { return series; }
   int16_t validateParameters(VString* values, int32_t context);
   void buildLabel(Plot* source);
   void noteChangedRange(DataArray* old, Date* from, Date* to);

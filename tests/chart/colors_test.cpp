@@ -4,6 +4,7 @@
 #include <string>
 
 #include "chart/composite.h"
+#include "chart/indicator_plot.h"
 #include "chart/graph.h"
 #include "chart/plot_kit.h"
 
