@@ -51,9 +51,11 @@ std::string CNewsBody::GetBodyText() {
   COleControl* c = AfxControlOf(this);
   if (!c) return {};
   COleDispatchDriver d(c->GetIDispatch(FALSE), FALSE);
-  CString text;
+  BSTR text = nullptr;
   d.InvokeHelper(3, DISPATCH_METHOD, VT_BSTR, &text, reinterpret_cast<const BYTE*>(VTS_NONE));
-  return text.GetString();
+  std::string out = text ? reinterpret_cast<const char*>(text) : "";
+  SysFreeString(text);
+  return out;
 }
 
 // ----- The dialog ------------------------------------------------------------------------------
