@@ -184,7 +184,7 @@ BOOL CLumeridgeApp::InitInstance() {
   m_pMainWnd = &bar;
   bar.DoModal();
   m_pMainWnd = nullptr;
-  return FALSE;
+  return TRUE;
 }
 
 int CLumeridgeApp::ExitInstance() {

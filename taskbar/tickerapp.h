@@ -47,7 +47,10 @@ int registerControlModules(const std::string& folder);
 class CLumeridgeApp : public CWinApp, public RTServer_Event, public TickerBarHost {
  public:
   CLumeridgeApp();
+  // Start-up runs the bar to its end; TRUE when it ran, so that the shut-down
+  // (Run) answers its exit code 0.
   BOOL InitInstance() override;
+  int Run() override { return ExitInstance(); }
   int ExitInstance() override;
 
   int32_t logOn();
