@@ -89,6 +89,16 @@ class Ticker {
 };
 
 constexpr const char* kBar = "Brevant Ticker";
+
+std::string classesValue(const std::string& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "<none>";
+  char buf[1024] = {};
+  DWORD type = 0, size = sizeof buf - 1;
+  const bool ok = RegQueryValueEx(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return ok ? std::string(buf) : "<no value>";
+}
 constexpr const char* kAppName = "ZEV Ticker";
 
 class TickerProgram : public zevtest::IsolatedTest {
@@ -165,6 +175,26 @@ TEST_F(TickerProgram, AMissingControlModuleIsSkipped) {
   if (key) RegCloseKey(key);
   EXPECT_NE(RegOpenKeyEx(HKEY_CLASSES_ROOT, "CLSID\\{88335E74-0EEF-41A1-8FA1-BF94B7C3C3E3}", 0, KEY_READ, &key),
             ERROR_SUCCESS);
+  EXPECT_EQ(classesValue("Lumeridge.Application\\CLSID"), "{B9ACA11D-BB34-45AF-A3FB-59A32C6CB50B}")
+      << "a normal start registers the automation object";
+}
+
+TEST_F(TickerProgram, RegServerAndUnregServerWriteAndRemoveTheAutomationObject) {
+  {
+    Ticker t(tmp.file("reg.log"), {"/RegServer"});
+    EXPECT_NE(t.waitExit(10000), -1) << log("reg.log");
+    EXPECT_FALSE(t.window(kBar));
+  }
+  EXPECT_EQ(classesValue("Lumeridge.Application\\CLSID"), "{B9ACA11D-BB34-45AF-A3FB-59A32C6CB50B}");
+  EXPECT_EQ(classesValue("CLSID\\{B9ACA11D-BB34-45AF-A3FB-59A32C6CB50B}\\ProgID"), "Lumeridge.Application");
+  EXPECT_NE(classesValue("CLSID\\{B9ACA11D-BB34-45AF-A3FB-59A32C6CB50B}\\LocalServer32").find("ZEVTicker"),
+            std::string::npos);
+  {
+    Ticker t(tmp.file("unreg.log"), {"/UnregServer"});
+    EXPECT_NE(t.waitExit(10000), -1) << log("unreg.log");
+  }
+  EXPECT_EQ(classesValue("Lumeridge.Application\\CLSID"), "<none>");
+  EXPECT_EQ(classesValue("CLSID\\{B9ACA11D-BB34-45AF-A3FB-59A32C6CB50B}\\ProgID"), "<none>");
 }
 
 }  // namespace
