@@ -294,8 +294,24 @@ class ClientWidget final : public QWidget {
       default:
         if (kind != 3) return;
     }
+    if (kind == 0 && msg != WM_MOUSEMOVE) notifyParentsOfPress(t, msg, global);
+    if (!windowOfQuiet(t->hwnd)) return;
     PostMessage(t->hwnd, msg, keyFlags(e->buttons(), e->modifiers()), MAKELPARAM(p.x(), p.y()));
     e->accept();
+  }
+
+  // A press in a child tells its parents first, each with the point in its
+  // own client area, up to the top level or a child that asks for no notes.
+  static void notifyParentsOfPress(Window* w, UINT msg, const QPoint& global) {
+    for (Window* c = w; c && c->isChild() && !(c->exStyle & WS_EX_NOPARENTNOTIFY);) {
+      Window* parent = c->parent;
+      if (!parent) break;
+      const HWND ph = parent->hwnd;
+      POINT at{global.x(), global.y()};
+      ScreenToClient(ph, &at);
+      SendMessage(ph, WM_PARENTNOTIFY, MAKEWPARAM(msg, 0), MAKELPARAM(at.x, at.y));
+      c = windowOfQuiet(ph);
+    }
   }
 
   void key(QKeyEvent* e, bool down) {

@@ -130,4 +130,27 @@ TEST_F(Input, DoubleClicksCaptureAndKeysFollowTheWindowState) {
   EXPECT_TRUE(input(top).empty());
 }
 
+TEST_F(Input, APressInAChildTellsItsParentFirstWithTheParentsPoint) {
+  const QPoint at(40 + 1 + 10, 30 + 1 + 5);
+  QTest::mouseClick(window, Qt::RightButton, {}, at);
+  platform::pumpMessages();
+  std::vector<Received> notes;
+  for (const Received& r : journal().all)
+    if (r.hwnd == top && r.msg == WM_PARENTNOTIFY) notes.push_back(r);
+  ASSERT_EQ(notes.size(), 1u) << "one note, for the press only";
+  EXPECT_EQ(LOWORD(notes[0].wParam), WM_RBUTTONDOWN);
+  EXPECT_EQ(GET_X_LPARAM(notes[0].lParam), at.x());
+  EXPECT_EQ(GET_Y_LPARAM(notes[0].lParam), at.y());
+  const auto got = input(child);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].msg, WM_RBUTTONDOWN);
+
+  // A child that asks for no notes sends none.
+  journal().clear();
+  SetWindowLong(child, GWL_EXSTYLE, GetWindowLong(child, GWL_EXSTYLE) | WS_EX_NOPARENTNOTIFY);
+  QTest::mouseClick(window, Qt::LeftButton, {}, at);
+  platform::pumpMessages();
+  for (const Received& r : journal().all) EXPECT_FALSE(r.hwnd == top && r.msg == WM_PARENTNOTIFY);
+}
+
 }  // namespace
