@@ -1,0 +1,131 @@
+// A chart window's securities replaced wholesale: a security saved with new
+// records, another copy in its place, a batch job's security, one more
+// security. Each rebinds the plots, rebuilds the calendar and view and asks
+// the server again.
+#include <algorithm>
+#include <cstdio>
+
+#include "chart/chart.h"
+#include "chart/chartmdi.h"
+#include "chart/composite.h"
+#include "chart/daterange.h"
+#include "chart/plot.h"
+#include "secdb/derived/securityloader.h"
+#include "secdb/security.h"
+
+namespace {
+
+void swapIn(std::vector<Security*>& v, Security* old, Security* replacement) {
+  for (Security*& s : v)
+    if (s == old) s = replacement;
+}
+
+bool recalculatedWithAll(Plot* p) { return dynamic_cast<FormulaSignalPlot*>(p) || dynamic_cast<IndicatorPlot*>(p); }
+
+}  // namespace
+
+int16_t ChartMdi::reloadSecurities(Security* old, Security* replacement) {
+  if (!chart || !replacement) return 0;
+  const bool differ = old != replacement;
+  if (differ && old) {
+    old->removeClient(this, &ChartMdi::onSecurityEvent);
+    std::erase(registered, old);
+  }
+  if (suppliedSecurities.empty()) suppliedSecurities.push_back(replacement);
+  else swapIn(suppliedSecurities, old, replacement);
+  swapIn(chart->securities, old, replacement);
+  if (chart->startupRecord) swapIn(chart->startupRecord->securities, old, replacement);
+  if (chart->primarySecurity == old) chart->primarySecurity = replacement;
+  securityPeriod = static_cast<char>(replacement->period);
+
+  chart->computeCalendar();
+  if (differ) chart->showLatest();
+  if (chart->barsShown < 5) chart->resetView(replacement);
+  chart->updateScrollBar();
+  for (Plot* p : chart->getAllPlots()) {
+    if (!p) continue;
+    if (old && p->getSecurity() == old) {
+      p->setSecurity(replacement);
+      p->recalculate(nullptr, nullptr);
+    } else if (recalculatedWithAll(p)) {
+      p->recalculate(nullptr, nullptr);
+    }
+  }
+  if (differ) {
+    // Registering twice would call the window twice for every event.
+    if (std::find(registered.begin(), registered.end(), replacement) == registered.end()) {
+      replacement->addClient(this, &ChartMdi::onSecurityEvent);
+      registered.push_back(replacement);
+    }
+    if (old && securityLoader) securityLoader->release(old);
+  }
+  chart->updateTitleLine(replacement);
+  chart->refreshPanes();
+  std::snprintf(description, sizeof description, "%s", replacement->name.gets());
+  chart->resetCursorDate();
+  if (differ) setModified(1);
+  layoutChart();
+  if (!chart->sessionInfo) {
+    Security* first = chart->startupRecord && !chart->startupRecord->securities.empty()
+                          ? chart->startupRecord->securities.front()
+                          : replacement;
+    chart->openRealTime(first, false, false);
+  } else {
+    chart->reloadIntraday(replacement);
+  }
+  return 1;
+}
+
+int16_t ChartMdi::replaceSecurities(Security* security) {
+  if (!chart || !security) return 0;
+  // The securities given up stop calling this window and go back to the
+  // loader once each, as a reload gives up its old one.
+  std::vector<Security*> given;
+  for (Security* s : chart->securities)
+    if (s && s != security && std::find(given.begin(), given.end(), s) == given.end()) given.push_back(s);
+  for (Security* s : given) {
+    s->removeClient(this, &ChartMdi::onSecurityEvent);
+    std::erase(registered, s);
+    s->closeRealTimeData();
+  }
+  chart->securities.assign(1, security);
+  suppliedSecurities.assign(1, security);
+  if (chart->startupRecord) chart->startupRecord->securities.assign(1, security);
+  chart->primarySecurity = security;
+  securityPeriod = static_cast<char>(security->period);
+  for (Plot* p : chart->getAllPlots())
+    if (p && p->getSecurity()) p->setSecurity(security);
+  chart->computeCalendar();
+  chart->resetView(security);
+  chart->updateScrollBar();
+  if (std::find(registered.begin(), registered.end(), security) == registered.end()) {
+    security->addClient(this, &ChartMdi::onSecurityEvent);
+    registered.push_back(security);
+  }
+  for (Security* s : given)
+    if (securityLoader) securityLoader->release(s);
+  if (Chart::isAnswered(security)) security->notifyClients(SEC_EVENT_REQUEST_FINISHED, 0, 0, 0);
+  for (Plot* p : chart->getAllPlots())
+    if (p && p->getSecurity()) p->recalculate(nullptr, nullptr);
+  chart->updateTitleLine(security);
+  chart->refreshPanes();
+  std::snprintf(description, sizeof description, "%s", security->name.gets());
+  chart->resetCursorDate();
+  layoutChart();
+  chart->reloadIntraday(security);
+  return 1;
+}
+
+int16_t ChartMdi::addSecurity(Security* security) {
+  if (!chart || !security) return 0;
+  suppliedSecurities.push_back(security);
+  if (std::find(chart->securities.begin(), chart->securities.end(), security) == chart->securities.end())
+    chart->securities.push_back(security);
+  if (std::find(registered.begin(), registered.end(), security) == registered.end()) {
+    security->addClient(this, &ChartMdi::onSecurityEvent);
+    registered.push_back(security);
+  }
+  if (Chart::isAnswered(security)) security->notifyClients(SEC_EVENT_REQUEST_FINISHED, 0, 0, 0);
+  chart->reloadIntraday(security);
+  return 1;
+}
