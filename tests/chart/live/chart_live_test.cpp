@@ -201,6 +201,24 @@ TEST_F(LiveChart, AMinuteChartAsksForTheSessionsThenHistoryAndFollowsTheTicks) {
   s->removeClient(&forwarder, &Forwarder::onSecurityEvent);
 }
 
+TEST_F(LiveChart, TheHeartbeatClosesAFiveMinuteBarOnTime) {
+  auto* s = new Security("IBM", -5, 0, 0, LOAD_DEFAULT);
+  Chart* c = chartOf(s);
+  c->openRealTime(s, false, false);
+  ASSERT_TRUE(settle([&] { return c->isSessionKnown() && Chart::isAnswered(s); })) << server->transcript();
+  ASSERT_GT(s->recordCount, 20);
+  // No trade: once the bar's five minutes are over the chart's 300 ms
+  // timer closes it and the next one begins.
+  const int32_t quiet = s->recordCount;
+  const size_t added = forwarder.seen(SEC_EVENT_RECORDS_ADDED);
+  clock.advance(330'000);
+  ASSERT_TRUE(settle([&] { return s->recordCount > quiet; }, 10)) << server->transcript();
+  EXPECT_GT(forwarder.seen(SEC_EVENT_RECORDS_ADDED), added);
+  EXPECT_EQ(c->getCalendarEnd().value, lastRecord(s).value);
+  EXPECT_EQ(c->periodsBetween(lastRecord(s), c->lastShown, 0), 0);
+  s->removeClient(&forwarder, &Forwarder::onSecurityEvent);
+}
+
 TEST_F(LiveChart, ADailyChartOpensNoSessionRequest) {
   const Date from(dateValueAtNoon(11, 8, 2023));
   auto* s = new Security("IBM", &from, nullptr, 0, LOAD_DEFAULT);
