@@ -32,6 +32,9 @@ constexpr UINT kIdsNoNewData = 7336;
 constexpr UINT kIdsNotEntitled = 7337;
 constexpr UINT kIdsLowMemoryCaption = 7332;
 constexpr UINT kIdsLowMemoryText = 479;
+// A period change that could not load the security again.
+constexpr UINT kIdsReloadFailed = 1132;
+constexpr UINT kIdsReloadEmpty = 1133;
 constexpr UINT kIdsPointFigureRefuses = 651;
 constexpr UINT kIdsLearningCaption = 850;
 constexpr UINT kIdsNotOnSemiLog = 5052;          // a plot the semi-log scale cannot show

@@ -12,12 +12,34 @@
 #include "chart/plot.h"
 #include "secdb/derived/securityloader.h"
 #include "secdb/security.h"
+#include "chart/chart_defaults.h"
+#include "platform/win32/msgbox.h"
+#include "rt/rtserver.h"
+#include "shell/app_dirs.h"
+#include "shell/app_strings.h"
 
 namespace {
 
 void swapIn(std::vector<Security*>& v, Security* old, Security* replacement) {
   for (Security*& s : v)
     if (s == old) s = replacement;
+}
+
+bool g_periodChanging = false;
+
+// Set while a period change reloads a security.
+class PeriodChangeScope {
+ public:
+  PeriodChangeScope() { g_periodChanging = true; }
+  ~PeriodChangeScope() { g_periodChanging = false; }
+  PeriodChangeScope(const PeriodChangeScope&) = delete;
+  PeriodChangeScope& operator=(const PeriodChangeScope&) = delete;
+};
+
+bool isLetterPeriod(char p) { return (p & 1) != 0; }
+
+void warn(HWND owner, UINT id) {
+  MessageBox(owner, app::loadString(id).c_str(), app::applicationTitle().c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool recalculatedWithAll(Plot* p) { return dynamic_cast<FormulaSignalPlot*>(p) || dynamic_cast<IndicatorPlot*>(p); }
@@ -127,5 +149,114 @@ int16_t ChartMdi::addSecurity(Security* security) {
   }
   if (Chart::isAnswered(security)) security->notifyClients(SEC_EVENT_REQUEST_FINISHED, 0, 0, 0);
   chart->reloadIntraday(security);
+  return 1;
+}
+
+bool ChartMdi::periodChangeUnderWay() { return g_periodChanging; }
+
+int16_t ChartMdi::changePeriod(char newPeriod, int32_t barInterval, bool force) {
+  if (g_periodChanging) return 0;
+  const char oldPeriod = displayPeriod;
+  Security* primary = chart ? chart->primarySecurity : nullptr;
+  if ((oldPeriod != newPeriod && (isLetterPeriod(oldPeriod) || isLetterPeriod(newPeriod))) ||
+      (!force && chart && chart->period == 'I' && primary && primary->barLength != barInterval) || force)
+    setModified(1);
+  char p = newPeriod;
+  if (!isLetterPeriod(oldPeriod) && !isLetterPeriod(newPeriod)) p = oldPeriod;
+  displayPeriod = p;
+  if (!chart) return 0;
+  const char oldChartPeriod = chart->period;
+  chart->period = p;
+  int16_t changed = 0;
+  for (Security* s : std::vector<Security*>(chart->securities)) {
+    if (!s) continue;
+    const bool intraday = s->period == PERIOD_INTRADAY;
+    if (s->period == p && !intraday && !force) continue;
+    if ((intraday || force) && p != 'I') {
+      changed |= reloadInPeriod(s, p);
+    } else if (p == 'I') {
+      if (intraday && s->barLength == barInterval && !force) continue;
+      changed |= reloadAsIntraday(s, barInterval);
+    } else if (s->convertPeriod(static_cast<PeriodCode>(p), 1)) {
+      changed = 1;
+    }
+  }
+  chart->updateTitleLine(chart->primarySecurity);
+  if (changed) {
+    chart->computeCalendar();
+    chart->resetView(chart->primarySecurity);
+    chart->updateScrollBar();
+    for (Plot* pl : chart->getAllPlots()) {
+      if (!pl) continue;
+      if (Security* s = pl->getSecurity()) pl->setSecurity(s);
+      pl->recalculate(nullptr, nullptr);
+    }
+    chart->refreshPanes();
+    if (chart->primarySecurity && chart->primarySecurity->period != PERIOD_INTRADAY &&
+        chart->primarySecurity->recordCount > 1)
+      chart->viewAll(0);
+    layoutChart();
+  } else if (isLetterPeriod(oldPeriod) || isLetterPeriod(newPeriod)) {
+    displayPeriod = oldPeriod;
+    chart->period = oldChartPeriod;
+    chart->updateTitleLine(chart->primarySecurity);
+  }
+  return changed;
+}
+
+int16_t ChartMdi::reloadInPeriod(Security* s, char p) {
+  if (!securityLoader) return 0;
+  VString reference;
+  s->writeReference(reference, nullptr);
+  Security* loaded = nullptr;
+  {
+    PeriodChangeScope scope;
+    loaded = securityLoader->loadReference(&reference, 0, 0, LOAD_DEFAULT);
+  }
+  if (loaded && !loaded->isValid()) {
+    securityLoader->release(loaded);
+    loaded = nullptr;
+  }
+  if (!loaded) {
+    warn(m_hWnd, chart::kIdsReloadFailed);
+    return 0;
+  }
+  if (loaded == s || (loaded->recordCount <= 0 && !RTServer::IsConnected())) {
+    // Nothing better than what is shown: the old data stays.
+    if (loaded != s) warn(m_hWnd, chart::kIdsReloadEmpty);
+    securityLoader->release(loaded);
+    return 0;
+  }
+  // Shown in the new period before it replaces the old, so that a copy
+  // that cannot take the period never reaches the chart.
+  if (!loaded->convertPeriod(static_cast<PeriodCode>(p), 1) && loaded->period != p) {
+    securityLoader->release(loaded);
+    warn(m_hWnd, chart::kIdsReloadFailed);
+    return 0;
+  }
+  PeriodChangeScope scope;
+  reloadSecurities(s, loaded);
+  return 1;
+}
+
+int16_t ChartMdi::reloadAsIntraday(Security* s, int32_t barInterval) {
+  if (!securityLoader) return 0;
+  if (!ownSessionSettings && !captureLoadSettings(s)) return 0;
+  VString reference;
+  s->writeReference(reference, nullptr);
+  Security* loaded = nullptr;
+  {
+    PeriodChangeScope scope;
+    loaded = securityLoader->loadIntradayReference(&reference, barInterval, char(barKind));
+  }
+  if (!loaded) return 0;
+  if (!loaded->isValid() || loaded == s) {
+    securityLoader->release(loaded);
+    return 0;
+  }
+  if (chart) chart->historyRangeMode = 0;
+  PeriodChangeScope scope;
+  reloadSecurities(s, loaded);
+  loaded->convertPeriod(PERIOD_INTRADAY, barInterval);
   return 1;
 }

@@ -167,3 +167,52 @@ TEST_F(LiveWindowTest, EventsFourAndOutsideTheTableChangeNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LiveWindowTest, DailyToWeeklyConvertsInMemory) {
+  ChartMdi* w = open(Kind::Daily);
+  ASSERT_EQ(w->loadStatus, 0);
+  Security* s = w->getChart()->getSecurities().front();
+  const int32_t days = s->recordCount;
+  const size_t loaded = appSecurityLoader->registeredCount();
+  ASSERT_EQ(w->changePeriod('W', 0, false), 1);
+  EXPECT_EQ(w->getChart()->getSecurities().front(), s);  // the same object
+  EXPECT_EQ(s->period, 'W');
+  EXPECT_LT(s->recordCount, days / 4);
+  EXPECT_EQ(w->displayPeriod, 'W');
+  EXPECT_EQ(w->getChart()->period, 'W');
+  EXPECT_EQ(appSecurityLoader->registeredCount(), loaded);
+  // Day masks among themselves: nothing to do.
+  EXPECT_EQ(w->changePeriod('W', 0, false), 0);
+  w->free();
+  pump();
+}
+
+TEST_F(LiveWindowTest, IntradayToDailyLoadsTheFileAgainOrWarnsAndKeepsTheData) {
+  ChartMdi* w = open(Kind::Minute1);
+  ASSERT_EQ(w->loadStatus, 0);
+  Security* s = w->getChart()->getSecurities().front();
+  ASSERT_EQ(s->period, PERIOD_INTRADAY);
+  const int32_t held = s->recordCount;
+  boxes.clear();
+  const int16_t changed = w->changePeriod('D', 0, false);
+  Security* now = w->getChart()->getSecurities().front();
+  if (changed) {
+    EXPECT_NE(now, s);
+    EXPECT_NE(now->period, PERIOD_INTRADAY);
+    EXPECT_EQ(clientsOf(now, w), 1);
+  } else {
+    // No daily form to be had (none saved and no server, or the copy
+    // cannot take the period): told, and the chart keeps its own.
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_TRUE(boxes.front() == app::loadString(1133) || boxes.front() == app::loadString(1132)) << boxes.front();
+    EXPECT_EQ(now, s);
+    EXPECT_EQ(s->recordCount, held);
+    EXPECT_EQ(w->displayPeriod, 'I');
+  }
+  w->free();
+  pump();
+}
+
+}  // namespace
