@@ -32,6 +32,7 @@
 #include "platform/win32/winsock.h"
 #include "platform/wincore/icons.h"
 #include "rt/clientdialogs.h"
+#include "rt/glance.h"
 #include "realtime/workspace.h"
 #include "rt/zevrtapp.h"
 #include "secdb/access/security_access_functions.h"
@@ -280,6 +281,8 @@ BOOL ZEV_App::initInstance() {
                         [] { return g_mainFrame ? g_mainFrame->m_hWnd : static_cast<HWND>(nullptr); }});
   // Help requests open the program's help pages.
   app::installHelpHandler();
+  // Quick Quote shows the run time's quote sheet of one symbol.
+  app::setQuoteDialog([](HWND parent, const std::string& symbol) { DisplaySymbolAtAGlanceDlg(parent, symbol.c_str()); });
   recordStep("class library notifier");
 
   // 7. The language module; its result is not checked.
@@ -504,6 +507,7 @@ int ZEV_App::ExitInstance() {
   m_socketsStarted = false;
   recordStep("sockets closed");
   app::setWindowAccess({});
+  app::setQuoteDialog({});
   CloseErrorLog();
   return result;
 }

@@ -340,7 +340,9 @@ void Chart::createTitleLabel(Security* security) {
 }
 
 void Chart::setLoadingIndicator(bool on) {
-  if (auto* title = dynamic_cast<Label*>(titleLabel)) title->setLoading(on ? 1 : 0);
+  // Never while a logon is still under way.
+  const bool run = on && !(flags & 0x02);
+  if (auto* title = dynamic_cast<Label*>(titleLabel)) title->setLoading(run ? 1 : 0);
 }
 
 bool Chart::addPricePlot(Security* security) {
@@ -762,11 +764,6 @@ void Chart::showHint(const char* hint) {
 
 void Chart::clearHint() {
   if (g_infoLine) g_infoLine->clear();
-}
-
-int16_t Chart::onSecurityEvent(int32_t, void*) {
-  ++securityEventsSeen;
-  return 0;
 }
 
 // ----- Panes ---------------------------------------------------------------------------------------

@@ -436,6 +436,43 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   // and answered 0 (not handled).
   int16_t onSecurityEvent(int32_t code, void* record);
   int32_t securityEventsSeen = 0;
+
+  // ----- Live data (chart_live.cpp). A daily chart asks its securities at
+  // once; an intraday chart first asks for the primary's session rules,
+  // repairs them, applies the window's session choice, hands every security
+  // one shared copy and then asks each for its history and live data.
+  void openRealTime(Security* primary, bool keepSessionKnown, bool reloadFromServer);
+  void OnSessChanged() override;
+  void OnSessClosed() override;
+  void applySessionOptions(Security* primary);
+  // One security asked again under the chart's session setup.
+  void reloadIntraday(Security* security);
+  void OnServerConnect(int flag) override;
+  void OnServerDisconnect() override;
+  void OnServerReserved() override;
+  void OnServerTimer() override;
+  void OnRightsChanged() override;
+  bool isSessionKnown() const { return (flags & 0x01) != 0; }
+
+  // ----- Security events (chart_events.cpp)
+  int16_t appendRecords(Security* security, int32_t newCount, bool revised);
+  void extendForNewRecords(Security* security, int32_t newCount, bool revised);
+  int16_t takeFirstData(Security* security, int32_t, DateValue lastDate, DateValue firstDate);
+  // Statuses -1, -3, -5, -7 (and -8 without records) tell the user and
+  // post the window a close message.
+  int16_t onRequestStatus(Security* security, int32_t status);
+  void completeData(Security* security);
+  // The security's data request was answered (its history is whole).
+  static bool isAnswered(const Security* s);
+  bool allSecuritiesAnswered() const;
+  Date clampToView(const Date& d, const Date& limit) const;
+  void recalculatePlots(Security* security, int32_t oldPeriods, int32_t newCount, bool revised);
+  // 1 when the axis width changed and the chart was laid out again.
+  int16_t refitPanes(int32_t oldAxisWidth, const Date& from, int32_t n, bool answered);
+  // The last k bars of every pane and date axis are marked for repainting.
+  void invalidateLastBars(int32_t k);
+  void reloadPricePlots(Security* security, int32_t oldPeriods, bool shift);
+  void recomputeScrollRange();
   // The zoom buttons' hints on the application's information line.
   void showHint(const char* hint);
   void clearHint();
@@ -550,6 +587,13 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
  private:
   // The first of the securities (the calendar's), null without one.
   const Security* calendarSecurity() const { return securities.empty() ? nullptr : securities.front(); }
+  // The intraday history range of the chart's mode (unset Dates, the rules'
+  // zone).
+  void historyRange(Date& start, Date& end);
+  void requestWithRules(Security* s, bool setRange, const Date& start, const Date& end, int16_t notify,
+                        int32_t requestFlags);
+  // The data service's universes and live units brought up to date.
+  void updateEntitlements(bool rightsChanged);
   VObject* plotOrPane(Plot* p);
   void setPaneFrame(Graph* pane, float height);
   // The panes' places among the chart's children follow `graphs`.

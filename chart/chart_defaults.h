@@ -24,6 +24,17 @@ constexpr UINT kIdsChartKindNames[5] = {5214, 5215, 5216, 5217, 5218};  // kinds
 constexpr UINT kIdsPlotRequired = 450;
 constexpr UINT kIdsPaneRequired = 452;
 constexpr UINT kIdsSelectionRequired = 616;
+// What a live chart tells the user when its data request ends badly.
+constexpr UINT kIdsRequestRefused = 7333;
+constexpr UINT kIdsSymbolUnknown = 7334;
+constexpr UINT kIdsNoData = 7335;
+constexpr UINT kIdsNoNewData = 7336;
+constexpr UINT kIdsNotEntitled = 7337;
+constexpr UINT kIdsLowMemoryCaption = 7332;
+constexpr UINT kIdsLowMemoryText = 479;
+// A period change that could not load the security again.
+constexpr UINT kIdsReloadFailed = 1132;
+constexpr UINT kIdsReloadEmpty = 1133;
 constexpr UINT kIdsPointFigureRefuses = 651;
 constexpr UINT kIdsLearningCaption = 850;
 constexpr UINT kIdsNotOnSemiLog = 5052;          // a plot the semi-log scale cannot show

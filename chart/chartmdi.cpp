@@ -231,6 +231,7 @@ ChartMdi::ChartMdi(VView* frame, SecurityLoader* loader, DateRange* record, Batc
   chart = new Chart(1.0f, 1.0f, 1.0f, 1.0f, this, record, rangeMode, int32_t(d.historyFromSeconds / 86400),
                     int32_t(d.historyToSeconds / 86400), batch);
   chartReady = 1;
+  chart->openRealTime(primary, false, false);
   if (notifier) notifier->setFocus(chart);
   RECT c{0, 0, 0, 0};
   getClientRel(c);
@@ -545,12 +546,17 @@ int16_t ChartMdi::setPlotsSelected(int16_t on, int arg) {
 
 int16_t ChartMdi::onSecurityEvent(int32_t code, void* record) {
   ++securityEventsSeen;
-  // Reloading on code 1 comes with the chart's reload code; every event
-  // reaches the chart.
+  if (code == SEC_EVENT_REALTIME_STARTED) {
+    auto* r = static_cast<SecurityEventRecord*>(record);
+    if (r && r->security) reloadSecurities(r->security, r->security);
+    return 0;
+  }
   return chart ? chart->onSecurityEvent(code, record) : 0;
 }
 
 int16_t ChartMdi::chartAlertSetup(int16_t) { return 0; }
+
+int16_t ChartMdi::refreshDataSheet() { return 0; }
 
 // ----- Services --------------------------------------------------------------------------------------
 

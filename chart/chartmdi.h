@@ -143,6 +143,27 @@ class ChartMdi : public VMdiView {
 
   // The security clients' call: events of every security of the window.
   int16_t onSecurityEvent(int32_t code, void* record);
+  // The open data sheet takes the new records; nothing while none is open.
+  int16_t refreshDataSheet();
+
+  // ----- Securities replaced under the chart (chartmdi_securities.cpp).
+  // Old by new (the same object for a reload of its stored data), then the
+  // chart rebuilt and asked for live data again. 1.
+  int16_t reloadSecurities(Security* old, Security* replacement);
+  // The security becomes the chart's only one; the others stop calling the
+  // window and go back to the loader, once each. 1.
+  int16_t replaceSecurities(Security* security);
+  // One more security in the window and the chart. 1.
+  int16_t addSecurity(Security* security);
+  // The window's securities in another bar period: day masks among
+  // themselves stay, other daily-rank periods convert in memory, intraday
+  // data to or from another period is loaded again from its file. 1 when
+  // a security changed; 0 too for a change started inside another's reload.
+  int16_t changePeriod(char period, int32_t barInterval, bool force);
+  // While a reload of a period change runs.
+  static bool periodChangeUnderWay();
+  int16_t reloadInPeriod(Security* s, char period);
+  int16_t reloadAsIntraday(Security* s, int32_t barInterval);
 
   // ----- Services
   // View > Grid...: the grid dialog on the chart's switches and style; OK

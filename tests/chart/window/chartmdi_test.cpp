@@ -186,8 +186,9 @@ TEST_F(ChartWindowTest, ClosingUnregistersReleasesEachSecurityOnceAndLeavesTheWo
   std::vector<Security*> securities = w->getChart()->getSecurities();
   ASSERT_EQ(securities.size(), 2u);
   // Registered with both: an event reaches the window.
+  const int seen = w->securityEventsSeen;  // the live requests' own answers came first
   securities[1]->notifyClients(SEC_EVENT_QUOTE_CHANGED);
-  EXPECT_EQ(w->securityEventsSeen, 1);
+  EXPECT_EQ(w->securityEventsSeen, seen + 1);
   // Keep the weekly one alive past the window to watch its clients.
   const VString weeklyPath((folder + "/" + fileOf(Kind::Weekly)).c_str());
   Security* again = appSecurityLoader->loadByPath(&weeklyPath, nullptr, nullptr, 0, 0, nullptr, LOAD_DEFAULT);
