@@ -10,6 +10,7 @@
 #include "chart/dateaxis.h"
 #include "chart/graph.h"
 #include "chart/graphwindow.h"
+#include "chart/indicator_plot.h"
 #include "chart/chart_defaults.h"
 #include "chart/label.h"
 #include "chart/price.h"

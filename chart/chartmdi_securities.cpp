@@ -9,6 +9,7 @@
 #include "chart/chartmdi.h"
 #include "chart/composite.h"
 #include "chart/daterange.h"
+#include "chart/indicator_plot.h"
 #include "chart/plot.h"
 #include "secdb/derived/securityloader.h"
 #include "secdb/security.h"
