@@ -26,3 +26,20 @@ portfolio::CashEffect CTransaction::Effect() const {
     default: return {};
   }
 }
+
+namespace portfolio {
+
+CTransaction CashMovement(LONG accountID, int type, double amount, const COleDateTime& date, const COleDateTime& time,
+                          const char* notes) {
+  CTransaction t;
+  t.AccountID = accountID;
+  t.TransType = type;
+  t.Date = date;
+  t.Time = time;
+  t.Symbol = "-NA-";
+  t.Price = amount;
+  t.Notes = notes ? notes : "";
+  return t;
+}
+
+}  // namespace portfolio

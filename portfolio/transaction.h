@@ -60,3 +60,12 @@ class CTransaction : public CObject {
   COleDateTime Date;
   COleDateTime Time;
 };
+
+namespace portfolio {
+
+// The row a deposit (1) or withdrawal (2) writes: symbol "-NA-", the amount
+// as its price, no quantity, multiplier or commission, every flag off.
+CTransaction CashMovement(LONG accountID, int type, double amount, const COleDateTime& date, const COleDateTime& time,
+                          const char* notes);
+
+}  // namespace portfolio
