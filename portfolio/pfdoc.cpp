@@ -7,6 +7,7 @@
 #include "platform/odbc/filter.h"
 #include "platform/win32/msgbox.h"
 #include "portfolio/pfitem.h"
+#include "portfolio/pfpage.h"
 
 IMPLEMENT_DYNAMIC(CPortfolioDoc, CObject)
 
@@ -110,6 +111,12 @@ Set* CPortfolioDoc::OpenQuery(Set* set, const char* prefix) {
     ReportError(prefix, e, set);
     return nullptr;
   }
+}
+
+void CPortfolioDoc::OnRowChanged(CPFPage* page, CPFObj* row) {
+  if (!page || !row) return;
+  if (page != m_pCurrentPage) page->m_changedRows.insert(row);
+  else page->MarkRowDirty(row);
 }
 
 // ----- queries

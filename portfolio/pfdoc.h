@@ -12,6 +12,8 @@
 #include "portfolio/transaction.h"
 
 class CPFItem;
+class CPFObj;
+class CPFPage;
 
 // What the portfolio dialog hands over for a new or changed portfolio.
 struct CPortfolioData {
@@ -44,6 +46,11 @@ class CPortfolioDoc : public CObject {
   // The portfolio this document shows, and the account of its current page.
   LONG m_PortfolioID = 0;
   LONG m_CurrentAccountID = 0;
+  CPFPage* m_pCurrentPage = nullptr;
+
+  // A row's values changed: a hidden page remembers the row, the current
+  // one queues it for a repaint.
+  virtual void OnRowChanged(CPFPage* page, CPFObj* row);
 
   CPortfolioSet* QueryPortfolios(LONG id, const char* acc, const char* name);
   CAccountSet* QueryAccounts(LONG portfolioID, LONG accountID, const char* accountNo, BOOL activeOnly);
