@@ -19,7 +19,13 @@ class CPFPage;
 struct CPortfolioData {
   CString name, identification, firstName, lastName, phone, address, city, state, zipCode;
   double taxRate = 0;
-  COleDateTime fiscalYearDate, inceptionDate;
+  // Null dates are stored as empty texts.
+  COleDateTime fiscalYearDate = Null(), inceptionDate = Null();
+  static COleDateTime Null() {
+    COleDateTime d;
+    d.SetStatus(COleDateTime::null);
+    return d;
+  }
 };
 
 // What the account dialog hands over.
