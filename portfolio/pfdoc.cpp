@@ -1,6 +1,9 @@
 #include "portfolio/pfdoc.h"
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "platform/mfcwin/afx_misc.h"
 #include "platform/odbc/datasource.h"
@@ -57,6 +60,22 @@ void StoreAccount(CAccountSet& s, const CAccountData& d) {
   s.m_DefComm = d.defaultCommission;
   s.m_MaintenanceRate = 0;
 }
+
+// What ReadTransaction needs of a sell: its lot and its quantity.
+class CSoldSet : public CRecordset {
+ public:
+  explicit CSoldSet(CDatabase* db) : CRecordset(db) { m_nFields = 3; }
+  CString GetDefaultSQL() override { return "[Transactions]"; }
+  void DoFieldExchange(CFieldExchange* pFX) override {
+    pFX->SetFieldType(CFieldExchange::outputColumn);
+    RFX_Long(pFX, "[TransID]", m_TransID);
+    RFX_Long(pFX, "[MasterTrans]", m_MasterTrans);
+    RFX_Double(pFX, "[Quantity]", m_Quantity);
+  }
+  LONG m_TransID = 0;
+  LONG m_MasterTrans = 0;
+  double m_Quantity = 0;
+};
 
 }  // namespace
 
@@ -331,17 +350,36 @@ BOOL CPortfolioDoc::ReadTransaction(const CTransaction& key, CPFItem& row) {
   }
   s->Close();
   row.ClearLots();
+  // The sells of many lots come in one query (the lots' keys OR-ed), so a
+  // position of a hundred lots costs a few queries, not a hundred.
+  constexpr size_t kLotsPerQuery = 200;
+  std::map<LONG, std::pair<double, bool>> sold;  // lot: quantity sold, any sell
+  for (size_t first = 0; first < lots.size(); first += kLotsPerQuery) {
+    Filter anyLot;
+    const size_t last = std::min(lots.size(), first + kLotsPerQuery);
+    for (size_t i = first; i < last; ++i) anyLot = std::move(anyLot) || Id("MasterTrans", lots[i].TransID);
+    CSoldSet c(&m_database);
+    c.m_filter = std::move(anyLot) && Filter::equals("TransType", uint8_t{portfolio::kSell});
+    try {
+      c.Open(CRecordset::snapshot, nullptr, CRecordset::readOnly);
+    } catch (CDBException& e) {
+      ReportError(kTransactionsPrefix, e, &c);
+      return FALSE;
+    }
+    for (; !c.IsEOF(); c.MoveNext()) {
+      auto& entry = sold[c.m_MasterTrans];
+      entry.first += c.m_Quantity;
+      entry.second = true;
+    }
+    c.Close();
+  }
   for (CTransaction& lot : lots) {
-    CTransSet* c = QueryChildTransactions(lot.TransID, portfolio::kSell);
-    if (!c) return FALSE;
-    double sold = 0;
-    for (; !c->IsEOF(); c->MoveNext()) sold += c->m_Quantity;
-    if (c->GetRecordCount() > 0 && lot.Quantity != 0) {
-      lot.Commission = (lot.Quantity - sold) / lot.Quantity * lot.Commission;
-      lot.Quantity -= sold;
+    const auto it = sold.find(lot.TransID);
+    if (it != sold.end() && it->second.second && lot.Quantity != 0) {
+      lot.Commission = (lot.Quantity - it->second.first) / lot.Quantity * lot.Commission;
+      lot.Quantity -= it->second.first;
     }
     row.AddLot(lot);
-    c->Close();
   }
   return TRUE;
 }
