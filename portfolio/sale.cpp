@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "portfolio/pfitem.h"
+
 namespace portfolio {
 
 void DistributeShares(std::vector<SellLot>& lots, double shares) {
@@ -51,6 +53,14 @@ std::vector<CTransaction> SaleTransactions(LONG accountID, const char* symbol, c
     if (lotsClosed && lot.SellQuantity == lot.Remaining) lotsClosed->push_back(lot.TransID);
   }
   return rows;
+}
+
+TradeCheck CheckTrade(const char* priceText, double shares, const char* symbol, bool timeValid) {
+  if (!(ParsePriceText(priceText) > 0)) return {61456, TradeField::Price};
+  if (!(shares > 0)) return {61456, TradeField::Shares};
+  if (!symbol || !*symbol) return {61456, TradeField::Symbol};
+  if (!timeValid) return {61456, TradeField::Time};
+  return {};
 }
 
 }  // namespace portfolio

@@ -1,7 +1,8 @@
 #pragma once
 // Closing a position lot by lot: the lots of a sale with what is sold of
 // each, how shares are spread over them, the checks before a sale, and the
-// rows a sale writes. The exit-position dialog works on these.
+// rows a sale writes; and the checks of an opening trade. The trade dialogs
+// work on these.
 #include <vector>
 
 #include "platform/mfc/afx.h"
@@ -38,5 +39,15 @@ unsigned ValidateSale(const std::vector<SellLot>& lots, bool dateTimeValid, bool
 std::vector<CTransaction> SaleTransactions(LONG accountID, const char* symbol, const std::vector<SellLot>& lots,
                                            const COleDateTime& date, const COleDateTime& time,
                                            std::vector<LONG>* lotsClosed);
+
+// The checks of an opening trade, for a buy and a short sale alike (a short
+// sale that skipped them stored -1 for an unreadable price, or a lot of 0
+// shares that can never be valued): 61456 and the control to focus, or 0.
+enum class TradeField { None, Price, Shares, Symbol, Time };
+struct TradeCheck {
+  unsigned message = 0;
+  TradeField focus = TradeField::None;
+};
+TradeCheck CheckTrade(const char* priceText, double shares, const char* symbol, bool timeValid);
 
 }  // namespace portfolio

@@ -63,6 +63,28 @@ TEST(ValidateSale, ChecksInItsOrder) {
   for (const auto& c : cases) EXPECT_EQ(portfolio::ValidateSale(c.lots, c.dateOk, c.priceOk), c.message) << c.what;
 }
 
+TEST(CheckTrade, APriceAboveZeroSharesASymbolAndATime) {
+  using portfolio::TradeField;
+  const struct {
+    const char* price;
+    double shares;
+    const char* symbol;
+    bool time;
+    unsigned message;
+    TradeField focus;
+  } cases[] = {
+      {"12 3/8", 100, "IBM", true, 0, TradeField::None},   {"abc", 100, "IBM", true, 61456, TradeField::Price},
+      {"0", 100, "IBM", true, 61456, TradeField::Price},   {"", 100, "IBM", true, 61456, TradeField::Price},
+      {"12", 0, "IBM", true, 61456, TradeField::Shares},   {"12", -1, "IBM", true, 61456, TradeField::Shares},
+      {"12", 10, "", true, 61456, TradeField::Symbol},     {"12", 10, "IBM", false, 61456, TradeField::Time},
+  };
+  for (const auto& c : cases) {
+    const portfolio::TradeCheck r = portfolio::CheckTrade(c.price, c.shares, c.symbol, c.time);
+    EXPECT_EQ(r.message, c.message) << c.price << " " << c.shares << " " << c.symbol;
+    EXPECT_EQ(r.focus, c.focus) << c.price << " " << c.shares << " " << c.symbol;
+  }
+}
+
 class SaleRecords : public pftest::PortfolioDb {};
 
 TEST_P(SaleRecords, ASaleWritesItsRowsAndClosesTheLotsItUsesUp) {
