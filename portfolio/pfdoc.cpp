@@ -211,122 +211,97 @@ CTransSet* CPortfolioDoc::QueryChildTransactions(LONG master, int type) {
 
 // ----- writes
 
-BOOL CPortfolioDoc::AddPortfolio(const CPortfolioData& d) {
-  CPortfolioSet* s = m_pPortfolioSet;
-  try {
-    if (s->IsOpen()) s->Close();
-    s->Open();
-    RequireWritable(s, true);
-    s->AddNew();
-    StorePortfolio(*s, d);
-    s->m_Active = TRUE;
-    const BOOL ok = s->Update();
-    s->Close();
-    return ok;
-  } catch (CDBException& e) {
-    ReportError(kPortfoliosPrefix, e, s);
-    return FALSE;
-  }
-}
-
-BOOL CPortfolioDoc::UpdatePortfolio(CPortfolioSet* set, const CPortfolioData& d) {
+template <typename Store>
+BOOL CPortfolioDoc::EditRow(CRecordset* set, const char* prefix, Store store) {
   try {
     RequireWritable(set, false);
     set->Edit();
-    StorePortfolio(*set, d);
-    set->Update();
-    return TRUE;
-  } catch (CDBException& e) {
-    ReportError(kUpdatePortfolioPrefix, e, set);
-    return FALSE;
-  }
-}
-
-BOOL CPortfolioDoc::AddAccount(const CAccountData& d) {
-  CAccountSet* s = m_pAccountSet;
-  try {
-    if (s->IsOpen()) s->Close();
-    s->m_filter = Filter();
-    s->Open();
-    RequireWritable(s, true);
-    s->AddNew();
-    s->m_PortfolioID = m_PortfolioID;
-    StoreAccount(*s, d);
-    s->m_Credit = d.openingBalance;
-    s->m_Active = TRUE;
-    const BOOL ok = s->Update();
-    s->Close();
-    return ok;
-  } catch (CDBException& e) {
-    ReportError(kPortfoliosPrefix, e, s);
-    return FALSE;
-  }
-}
-
-BOOL CPortfolioDoc::UpdateAccount(CAccountSet* set, const CAccountData& d) {
-  try {
-    RequireWritable(set, false);
-    set->Edit();
-    StoreAccount(*set, d);
-    set->Update();
-    return TRUE;
-  } catch (CDBException& e) {
-    ReportError(kUpdateAccountPrefix, e, set);
-    return FALSE;
-  }
-}
-
-BOOL CPortfolioDoc::UpdateAccount(CAccountSet* set, const CAccountValues& v) {
-  try {
-    RequireWritable(set, false);
-    set->Edit();
-    v.StoreInto(*set);
-    set->Update();
-    return TRUE;
-  } catch (CDBException& e) {
-    ReportError(kUpdateAccountPrefix, e, set);
-    return FALSE;
-  }
-}
-
-BOOL CPortfolioDoc::WriteTransaction(CTransaction& t) {
-  CTransSet* s = m_pTransSet;
-  try {
-    if (s->IsOpen()) s->Close();
-    // No row needs reading to insert one.
-    s->m_filter = Filter::equals("TransID", int32_t{0}) && Filter::equals("TransID", int32_t{1});
-    s->Open();
-    RequireWritable(s, true);
-    s->AddNew();
-    if (!s->CopyFrom(t)) {
-      s->CancelUpdate();
-      s->Close();
-      return FALSE;
-    }
-    const BOOL ok = s->Update();
-    if (ok) t.TransID = s->m_TransID;
-    s->Close();
-    return ok;
-  } catch (CDBException& e) {
-    ReportError(kWritePrefix, e, s);
-    return FALSE;
-  }
-}
-
-BOOL CPortfolioDoc::UpdateTransaction(CTransSet* set, const CTransaction& t) {
-  try {
-    RequireWritable(set, false);
-    set->Edit();
-    if (!set->CopyFrom(t)) {
+    if (!store()) {
       set->CancelUpdate();
       return FALSE;
     }
     set->Update();
     return TRUE;
   } catch (CDBException& e) {
-    ReportError(kUpdateTransPrefix, e, set);
+    ReportError(prefix, e, set);
     return FALSE;
   }
+}
+
+template <typename Store>
+BOOL CPortfolioDoc::AppendRow(CRecordset* set, const char* prefix, Store store) {
+  try {
+    if (set->IsOpen()) set->Close();
+    set->Open();
+    RequireWritable(set, true);
+    set->AddNew();
+    if (!store()) {
+      set->CancelUpdate();
+      set->Close();
+      return FALSE;
+    }
+    const BOOL ok = set->Update();
+    set->Close();
+    return ok;
+  } catch (CDBException& e) {
+    ReportError(prefix, e, set);
+    return FALSE;
+  }
+}
+
+BOOL CPortfolioDoc::AddPortfolio(const CPortfolioData& d) {
+  CPortfolioSet* s = m_pPortfolioSet;
+  return AppendRow(s, kPortfoliosPrefix, [&] {
+    StorePortfolio(*s, d);
+    s->m_Active = TRUE;
+    return true;
+  });
+}
+
+BOOL CPortfolioDoc::UpdatePortfolio(CPortfolioSet* set, const CPortfolioData& d) {
+  return EditRow(set, kUpdatePortfolioPrefix, [&] {
+    StorePortfolio(*set, d);
+    return true;
+  });
+}
+
+BOOL CPortfolioDoc::AddAccount(const CAccountData& d) {
+  CAccountSet* s = m_pAccountSet;
+  s->m_filter = Filter();
+  return AppendRow(s, kPortfoliosPrefix, [&] {
+    s->m_PortfolioID = m_PortfolioID;
+    StoreAccount(*s, d);
+    s->m_Credit = d.openingBalance;
+    s->m_Active = TRUE;
+    return true;
+  });
+}
+
+BOOL CPortfolioDoc::UpdateAccount(CAccountSet* set, const CAccountData& d) {
+  return EditRow(set, kUpdateAccountPrefix, [&] {
+    StoreAccount(*set, d);
+    return true;
+  });
+}
+
+BOOL CPortfolioDoc::UpdateAccount(CAccountSet* set, const CAccountValues& v) {
+  return EditRow(set, kUpdateAccountPrefix, [&] {
+    v.StoreInto(*set);
+    return true;
+  });
+}
+
+BOOL CPortfolioDoc::WriteTransaction(CTransaction& t) {
+  CTransSet* s = m_pTransSet;
+  // No row needs reading to insert one.
+  s->m_filter = Filter::equals("TransID", int32_t{0}) && Filter::equals("TransID", int32_t{1});
+  const BOOL ok = AppendRow(s, kWritePrefix, [&] { return s->CopyFrom(t) != FALSE; });
+  if (ok) t.TransID = s->m_TransID;
+  return ok;
+}
+
+BOOL CPortfolioDoc::UpdateTransaction(CTransSet* set, const CTransaction& t) {
+  return EditRow(set, kUpdateTransPrefix, [&] { return set->CopyFrom(t) != FALSE; });
 }
 
 BOOL CPortfolioDoc::DeleteTransaction(CTransSet* set) {

@@ -107,6 +107,12 @@ class CPortfolioDoc : public CObject {
  private:
   template <typename Set>
   Set* OpenQuery(Set* set, const char* prefix);
+  // The current row changed by store (false: left as it was), or a new row
+  // filled by it on a freshly opened set; the error reported with prefix.
+  template <typename Store>
+  BOOL EditRow(CRecordset* set, const char* prefix, Store store);
+  template <typename Store>
+  BOOL AppendRow(CRecordset* set, const char* prefix, Store store);
   BOOL Apply(CAccountValues& a, const CTransaction& t, double sign);
 
   CDatabase m_database;
