@@ -110,6 +110,8 @@ struct Setup {
     }
     set.Close();
     db.CommitTrans();
+    // Fresh tables have no statistics; PostgreSQL would plan the join blind.
+    db.ExecuteSQL("ANALYZE");
   }
   double valueThroughRecords() {
     double cost = 0;
