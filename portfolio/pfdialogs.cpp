@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "portfolio/pfitem.h"
 #include "shell/windows/ddx_date.h"
 
 namespace {
@@ -307,3 +308,335 @@ void CTrans1::OnOK() {
 }
 
 void CTrans1::OnCalendar() { m_calendar.Show(GetDlgItem(5181), GetDlgItem(5019)); }
+
+// ----- exit position
+
+namespace {
+
+constexpr UINT IDS_SELECT_SECURITY_FIRST = 61498;
+constexpr UINT IDS_NOT_NEGATIVE = 61457;
+constexpr int kRowShares[3] = {5185, 8024, 8028};
+constexpr int kRowPrice[3] = {5186, 8026, 8029};
+constexpr int kRowCommission[3] = {5187, 8027, 8030};
+
+double ItemNumber(const CWnd* dlg, int id) {
+  return std::strtod(ItemText(dlg, id).GetString(), nullptr);
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CLotListBox, CListBox)
+  ON_WM_VSCROLL()
+END_MESSAGE_MAP()
+
+void CLotListBox::OnVScroll(UINT code, UINT pos, CScrollBar* bar) {
+  CListBox::OnVScroll(code, pos, bar);
+  if (CWnd* parent = GetParent())
+    parent->SendMessage(WM_VSCROLL, MAKEWPARAM(code, pos), reinterpret_cast<LPARAM>(m_hWnd));
+}
+
+BEGIN_MESSAGE_MAP(CSellDlg, CDialog)
+  ON_CBN_SELCHANGE(8014, OnSecurityChanged)
+  ON_CBN_KILLFOCUS(8014, OnSecurityKillFocus)
+  ON_EN_KILLFOCUS(8023, OnPriceKillFocus)
+  ON_EN_KILLFOCUS(8022, OnPriceKillFocus)
+  ON_EN_KILLFOCUS(8025, OnCommissionKillFocus)
+  ON_EN_KILLFOCUS(5186, OnRowPriceKillFocus)
+  ON_EN_KILLFOCUS(8026, OnRowPriceKillFocus)
+  ON_EN_KILLFOCUS(8029, OnRowPriceKillFocus)
+  ON_EN_KILLFOCUS(5185, OnRowKillFocus)
+  ON_EN_KILLFOCUS(8024, OnRowKillFocus)
+  ON_EN_KILLFOCUS(8028, OnRowKillFocus)
+  ON_EN_KILLFOCUS(5187, OnRowKillFocus)
+  ON_EN_KILLFOCUS(8027, OnRowKillFocus)
+  ON_EN_KILLFOCUS(8030, OnRowKillFocus)
+  ON_BN_CLICKED(8019, OnToggleLots)
+  ON_BN_CLICKED(5181, OnCalendar)
+  ON_LBN_SELCHANGE(8021, OnLotSelected)
+  ON_WM_VSCROLL()
+  ON_WM_MEASUREITEM()
+END_MESSAGE_MAP()
+
+CSellDlg::CSellDlg(CWnd* parent) : CDialog(IDD_EXIT_POSITION, parent) {}
+
+std::vector<CTransaction> CSellDlg::Transactions(std::vector<LONG>* lotsClosed) const {
+  return portfolio::SaleTransactions(m_AccountID, m_symbol, m_lots, m_date, m_time, lotsClosed);
+}
+
+void CSellDlg::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, 8021, m_list);
+  DDX_Control(dx, 8014, m_securities);
+  DDX_Text(dx, 8023, m_priceText);
+  for (int k = 0; k < 3; ++k) DDX_Text(dx, kRowPrice[k], m_rowPriceText[k]);
+  DDX_Text(dx, 8025, m_commission);
+  for (int k = 0; k < 3; ++k) DDX_Text(dx, kRowCommission[k], m_rowCommission[k]);
+  if (dx->m_bSaveAndValidate) {
+    const int ids[4] = {8025, kRowCommission[0], kRowCommission[1], kRowCommission[2]};
+    const double values[4] = {m_commission, m_rowCommission[0], m_rowCommission[1], m_rowCommission[2]};
+    for (int i = 0; i < 4; ++i) {
+      if (values[i] < 0) {
+        dx->PrepareEditCtrl(ids[i]);
+        AfxMessageBox(IDS_NOT_NEGATIVE, MB_OK | MB_ICONEXCLAMATION);
+        dx->Fail();
+      }
+    }
+  }
+  DDX_Text(dx, 8022, m_shares);
+  DDV_MinMaxDouble(dx, m_shares, 0, m_available);
+  for (int k = 0; k < 3; ++k) {
+    DDX_Text(dx, kRowShares[k], m_rowShares[k]);
+    const size_t lot = static_cast<size_t>(m_firstShown - 1 + k);
+    DDV_MinMaxDouble(dx, m_rowShares[k], 0, lot < m_lots.size() ? m_lots[lot].Remaining : 0);
+  }
+  DDX_Text(dx, 8020, m_available);
+  DDX_DateText(dx, 5019, m_date);
+  DDX_TimeText(dx, 5020, m_time);
+  if (dx->m_bSaveAndValidate) {
+    for (int k = 0; k < 3; ++k) {
+      const size_t lot = static_cast<size_t>(m_firstShown - 1 + k);
+      if (lot >= m_lots.size()) continue;
+      m_lots[lot].SellQuantity = m_rowShares[k];
+      const double p = ParsePriceText(m_rowPriceText[k]);
+      m_lots[lot].SellPrice = p > 0 ? p : 0;
+      m_lots[lot].SellCommission = m_rowCommission[k];
+    }
+  }
+}
+
+BOOL CSellDlg::OnInitDialog() {
+  m_symbol.MakeUpper();
+  CDialog::OnInitDialog();
+
+  // The list's lines line up with the three edit rows beside it.
+  CRect row1, row2, list;
+  GetDlgItem(kRowShares[0])->GetWindowRect(&row1);
+  GetDlgItem(kRowShares[1])->GetWindowRect(&row2);
+  m_list.GetWindowRect(&list);
+  ScreenToClient(&list);
+  const int h = row2.top - row1.top;
+  m_list.SetItemHeight(0, static_cast<UINT>(h));
+  m_list.MoveWindow(list.left, list.top, list.Width(), 3 * h + 2 * GetSystemMetrics(SM_CYBORDER) + h / 2);
+
+  if (m_pDoc && m_AccountID > 0) {
+    if (!m_symbolFixed) {
+      CTransSet* s = m_pDoc->QueryOpenLots(m_AccountID);
+      for (; s && !s->IsEOF(); s->MoveNext()) {
+        if (m_securities.FindStringExact(-1, s->m_Symbol) < 0) m_securities.AddString(s->m_Symbol);
+      }
+      if (s) s->Close();
+    } else {
+      m_securities.AddString(m_symbol);
+      m_securities.EnableWindow(FALSE);
+    }
+    m_securities.SelectString(-1, m_symbol);
+    LoadLots();
+  }
+  ComputeTotals();
+  CRect whole;
+  GetWindowRect(&whole);
+  m_fullHeight = whole.Height();
+  EnableLotEdits(!m_symbol.IsEmpty());
+  OnToggleLots();
+  return TRUE;
+}
+
+void CSellDlg::EnableLotEdits(bool on) {
+  for (int id : {8022, kRowShares[0], kRowShares[1], kRowShares[2]}) {
+    if (CWnd* w = GetDlgItem(id)) w->EnableWindow(on);
+  }
+}
+
+void CSellDlg::LoadLots() {
+  m_lots.clear();
+  m_firstShown = 1;
+  if (!m_pDoc) return;
+  CTransSet* s = m_pDoc->QueryOpenLotsOfSymbol(m_symbol, m_AccountID);
+  for (; s && !s->IsEOF(); s->MoveNext()) {
+    SellLot lot;
+    lot.TransID = s->m_TransID;
+    lot.Date.ParseDateTime(s->m_Date, VAR_DATEVALUEONLY);
+    lot.Symbol = s->m_Symbol;
+    lot.Remaining = s->m_Quantity;
+    lot.Price = s->m_Price;
+    lot.Multiplier = s->m_Multiplier;
+    lot.SecType = s->m_SecType;
+    lot.TransType = s->m_TransType;
+    m_lots.push_back(lot);
+  }
+  if (s) s->Close();
+  if (m_lots.empty()) return;
+  m_lots.front().SellCommission = m_commission;
+  m_available = 0;
+  for (SellLot& lot : m_lots) {
+    CTransSet* sold = m_pDoc->QueryChildTransactions(lot.TransID, portfolio::kSell);
+    for (; sold && !sold->IsEOF(); sold->MoveNext()) lot.Remaining -= sold->m_Quantity;
+    if (sold) sold->Close();
+    m_available += lot.Remaining;
+  }
+  m_list.ResetContent();
+  const int stops[2] = {35, 60};
+  m_list.SetTabStops(2, stops);
+  for (const SellLot& lot : m_lots) {
+    CString line;
+    line.Format("%s\t%s\t%s", lot.Date.Format("%m/%d/%Y").GetString(),
+                FormatDecimal(lot.Remaining, 8, 0).GetString(),
+                FormatDecimal(lot.Price, 8, 2).GetString());
+    m_list.SetItemData(m_list.AddString(line), static_cast<DWORD_PTR>(lot.TransID));
+  }
+  portfolio::DistributeShares(m_lots, m_shares);
+  ShowRows();
+}
+
+void CSellDlg::ShowRows() {
+  for (int k = 0; k < 3; ++k) {
+    const size_t lot = static_cast<size_t>(m_firstShown - 1 + k);
+    const bool has = lot < m_lots.size();
+    m_rowShares[k] = has ? m_lots[lot].SellQuantity : 0;
+    m_rowCommission[k] = has ? m_lots[lot].SellCommission : 0;
+    if (has && m_lots[lot].SellPrice > 0) m_rowPriceText[k] = FormatDecimal(m_lots[lot].SellPrice, 4, 0);
+    else if (!has) m_rowPriceText[k].Empty();
+  }
+  UpdateData(FALSE);
+  m_securities.SelectString(-1, m_symbol);
+}
+
+void CSellDlg::ComputeTotals() {
+  double shares = 0, commission = 0, value = 0, total = 0;
+  for (const SellLot& lot : m_lots) {
+    if (lot.SellQuantity > 0) shares += lot.SellQuantity;
+    if (lot.SellCommission > 0) commission += lot.SellCommission;
+    if (lot.SellPrice > 0) {
+      const double v = lot.SellQuantity * lot.Multiplier * lot.SellPrice;
+      value += v;
+      total += v + lot.SellCommission;
+    }
+  }
+  SetDlgItemText(5180, FormatDecimal(shares, 8, 0));
+  SetDlgItemText(5184, FormatDecimal(commission, 4, 2));
+  SetDlgItemText(5179, FormatDecimal(value, 4, 2));
+  SetDlgItemText(5178, FormatDecimal(total, 4, 2));
+}
+
+bool CSellDlg::FocusGoesToCancel() const {
+  const CWnd* focus = GetFocus();
+  return focus && focus->GetDlgCtrlID() == IDCANCEL;
+}
+
+void CSellDlg::ReadRows() {
+  for (int k = 0; k < 3; ++k) {
+    const size_t lot = static_cast<size_t>(m_firstShown - 1 + k);
+    if (lot >= m_lots.size()) continue;
+    m_lots[lot].SellQuantity = ItemNumber(this, kRowShares[k]);
+    m_lots[lot].SellCommission = ItemNumber(this, kRowCommission[k]);
+  }
+}
+
+void CSellDlg::OnSecurityChanged() {
+  const int sel = m_securities.GetCurSel();
+  if (sel >= 0) m_securities.GetLBText(sel, m_symbol);
+  EnableLotEdits(!m_symbol.IsEmpty());
+  for (int k = 0; k < 3; ++k) {
+    m_rowPriceText[k].Empty();
+    m_rowShares[k] = m_rowCommission[k] = 0;
+  }
+  m_available = 0;
+  for (int id : {5180, 5179, 5184}) SetDlgItemText(id, "");
+  LoadLots();
+  UpdateData(FALSE);
+  ComputeTotals();
+}
+
+void CSellDlg::OnSecurityKillFocus() {
+  if (m_symbol.IsEmpty() && !FocusGoesToCancel()) AfxMessageBox(IDS_SELECT_SECURITY_FIRST, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CSellDlg::OnPriceKillFocus() {
+  if (FocusGoesToCancel()) return;
+  m_priceText = ItemText(this, 8023);
+  const double p = ParsePriceText(m_priceText);
+  if (p < 0) {
+    m_price = 0;
+    for (SellLot& lot : m_lots) lot.SellPrice = 0;
+    for (int k = 0; k < 3; ++k) {
+      m_rowPriceText[k].Empty();
+      SetDlgItemText(kRowPrice[k], "");
+    }
+    Refuse(this, 8023, IDS_REQUIRED_FIELD);
+    if (CEdit* e = static_cast<CEdit*>(GetDlgItem(8023))) e->SetSel(0, -1);
+    return;
+  }
+  m_price = p;
+  m_shares = ItemNumber(this, 8022);
+  for (int k = 0; k < 3; ++k) m_rowPriceText[k] = m_priceText;
+  portfolio::DistributeShares(m_lots, m_shares);
+  for (SellLot& lot : m_lots) lot.SellPrice = m_price;
+  ShowRows();
+  ComputeTotals();
+}
+
+void CSellDlg::OnCommissionKillFocus() {
+  m_commission = ItemNumber(this, 8025);
+  if (!m_lots.empty()) m_lots.front().SellCommission = m_commission;
+  ShowRows();
+  ComputeTotals();
+}
+
+void CSellDlg::OnRowPriceKillFocus() {
+  if (FocusGoesToCancel()) return;
+  for (int k = 0; k < 3; ++k) {
+    m_rowPriceText[k] = ItemText(this, kRowPrice[k]);
+    const size_t lot = static_cast<size_t>(m_firstShown - 1 + k);
+    if (lot >= m_lots.size()) continue;
+    const double p = ParsePriceText(m_rowPriceText[k]);
+    m_lots[lot].SellPrice = p > 0 ? p : 0;
+  }
+  ComputeTotals();
+}
+
+void CSellDlg::OnRowKillFocus() {
+  ReadRows();
+  ComputeTotals();
+}
+
+void CSellDlg::OnToggleLots() {
+  CRect whole, edge;
+  GetWindowRect(&whole);
+  m_lotsShown = !m_lotsShown;
+  int height = m_fullHeight;
+  if (!m_lotsShown) {
+    GetDlgItem(5188)->GetWindowRect(&edge);
+    height = edge.top - whole.top;
+  }
+  SetWindowPos(nullptr, 0, 0, whole.Width(), height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetDlgItemText(8019, m_lotsShown ? "&Lots <<" : "&Lots >>");
+}
+
+void CSellDlg::OnCalendar() { m_calendar.Show(GetDlgItem(5181), GetDlgItem(5019)); }
+
+void CSellDlg::OnLotSelected() {
+  const int sel = m_list.GetCurSel();
+  if (sel < 0) return;
+  const int row = sel + 1 - m_firstShown;
+  if (row >= 0 && row < 3) GotoDlgCtrl(GetDlgItem(kRowShares[row]));
+}
+
+void CSellDlg::OnVScroll(UINT, UINT, CScrollBar*) {
+  ReadRows();
+  m_firstShown = m_list.GetTopIndex() + 1;
+  ShowRows();
+}
+
+void CSellDlg::OnMeasureItem(int, LPMEASUREITEMSTRUCT mis) { mis->itemHeight = 22; }
+
+void CSellDlg::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  const bool timeValid = m_date.GetStatus() == COleDateTime::valid && m_time.GetStatus() == COleDateTime::valid;
+  const bool priceValid = ParsePriceText(m_priceText) >= 0;
+  if (!priceValid) m_price = 0;
+  if (const unsigned message = portfolio::ValidateSale(m_lots, timeValid, priceValid)) {
+    AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  EndDialog(IDOK);
+}

@@ -3,13 +3,17 @@
 // an account (CNewPFAccount) and a cash movement (CTrans1). Each collects
 // and checks its data; the caller writes the record. Modes: 1 new, 2 edit,
 // 3 close or delete, 4 properties (read-only).
+#include <vector>
+
 #include "platform/mfcwin/afxwin.h"
 #include "portfolio/pfdoc.h"
+#include "portfolio/sale.h"
 #include "shell/windows/calendar_ctl.h"
 
 constexpr UINT IDD_NEW_PORTFOLIO = 5238;
 constexpr UINT IDD_NEW_PF_ACCOUNT = 5239;
 constexpr UINT IDD_CASH_TRANSACTION = 5299;
+constexpr UINT IDD_EXIT_POSITION = 5275;
 
 // The names of the transaction types (strings 61465 to 61470); empty for
 // any other code.
@@ -77,4 +81,69 @@ class CTrans1 : public CDialog {
   void OnOK() override;
   afx_msg void OnCalendar();
   DECLARE_MESSAGE_MAP()
+};
+
+// The lot list of the exit dialog: its own scrolling moves the three edit
+// rows with it, so every vertical scroll goes on to the dialog.
+class CLotListBox : public CListBox {
+ protected:
+  afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
+  DECLARE_MESSAGE_MAP()
+};
+
+// Closing a position lot by lot: the open lots of a symbol, oldest first,
+// the shares to sell spread over them, and three edit rows that follow the
+// lot list. The caller writes Transactions().
+class CSellDlg : public CDialog {
+ public:
+  explicit CSellDlg(CWnd* parent = nullptr);
+  // The sell rows of the lots sold with a price, and the lots used up.
+  std::vector<CTransaction> Transactions(std::vector<LONG>* lotsClosed) const;
+
+  CString m_symbol;
+  CString m_priceText;
+  CString m_rowPriceText[3];
+  double m_shares = 0;
+  double m_rowShares[3] = {0, 0, 0};
+  double m_commission = 0;
+  double m_rowCommission[3] = {0, 0, 0};
+  double m_available = 0;
+  double m_price = 0;
+  COleDateTime m_date, m_time;
+  CPopupCalendar m_calendar;
+  CPortfolioDoc* m_pDoc = nullptr;
+  LONG m_AccountID = 0;
+  std::vector<SellLot> m_lots;
+  int m_firstShown = 1;
+  BOOL m_lotsShown = TRUE;
+  int m_fullHeight = 0;
+  BOOL m_symbolFixed = FALSE;
+
+  void LoadLots();
+  void ShowRows();
+  void ComputeTotals();
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override;
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  afx_msg void OnSecurityChanged();
+  afx_msg void OnSecurityKillFocus();
+  afx_msg void OnPriceKillFocus();
+  afx_msg void OnCommissionKillFocus();
+  afx_msg void OnRowPriceKillFocus();
+  afx_msg void OnRowKillFocus();
+  afx_msg void OnToggleLots();
+  afx_msg void OnCalendar();
+  afx_msg void OnLotSelected();
+  afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
+  afx_msg void OnMeasureItem(int id, LPMEASUREITEMSTRUCT mis);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  bool FocusGoesToCancel() const;
+  void ReadRows();
+  void EnableLotEdits(bool on);
+  CLotListBox m_list;
+  CComboBox m_securities;
 };

@@ -10,6 +10,8 @@
 
 #include "../pfdb.h"
 #include "platform/wincore/dialog.h"
+#include "tests/support/pictures.h"
+#include "tests/support/test_env.h"
 
 namespace {
 
@@ -302,6 +304,170 @@ TEST_P(RecordDialogs, ABadTimeKeepsTheCashDialogOnItsField) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, RecordDialogs, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         pftest::BackendName);
+
+// An exit from two lots of 100 bought on different days, IBM beside MSFT.
+class SellDialog : public RecordDialogs {
+ protected:
+  LONG Lot(LONG acct, const char* symbol, double q, double p, int day) {
+    CTransaction t;
+    t.AccountID = acct;
+    t.TransType = portfolio::kBuy;
+    t.Symbol = symbol;
+    t.Quantity = q;
+    t.Multiplier = 1.0;
+    t.Price = p;
+    t.SecType = 1;
+    t.Active = TRUE;
+    t.Date.SetDate(2005, 3, day);
+    t.Time.SetTime(10, 0, 0);
+    EXPECT_TRUE(doc->RecordTransaction(t));
+    return t.TransID;
+  }
+  void Open(CSellDlg& dlg, LONG acct) {
+    dlg.m_pDoc = doc.get();
+    dlg.m_AccountID = acct;
+    dlg.m_symbol = "ibm";
+    dlg.m_commission = 5;
+    dlg.m_date = dlg.m_time = COleDateTime::GetCurrentTime();
+  }
+  // Leaves the focused edit for the commission edit, as a tab would.
+  static void Leave(DialogSession& s, int to = 8025) { ::SetFocus(s.item(to)); }
+};
+
+TEST_P(SellDialog, SpreadsASaleOverTheLotsOldestFirstAndShowsThem) {
+  const LONG acct = Account(Portfolio("Growth", "G-1"), "Main", "M-1", 10000);
+  const LONG lot1 = Lot(acct, "IBM", 100, 10, 1);
+  const LONG lot2 = Lot(acct, "IBM", 100, 11, 2);
+  Lot(acct, "MSFT", 20, 30, 3);
+  CSellDlg dlg;
+  Open(dlg, acct);
+  work = [&](DialogSession& s) -> INT_PTR {
+    EXPECT_EQ(s.caption(), "Exit Position");
+    EXPECT_EQ(s.items(8014), (std::vector<std::string>{"IBM", "MSFT"}));
+    EXPECT_EQ(s.text(8014), "IBM");
+    EXPECT_EQ(s.text(8020), "200");
+    EXPECT_EQ(s.items(8021), (std::vector<std::string>{"03/01/2005\t100\t10.00", "03/02/2005\t100\t11.00"}));
+    // It opens collapsed at the edge above the lots; the button opens them.
+    RECT collapsed, edge, full;
+    GetWindowRect(s.hwnd(), &collapsed);
+    GetWindowRect(s.item(5188), &edge);
+    EXPECT_EQ(collapsed.bottom, edge.top);
+    EXPECT_TRUE(s.click(8019));
+    GetWindowRect(s.hwnd(), &full);
+    EXPECT_GT(full.bottom, collapsed.bottom + 40);
+    // The list's lines are as high as the rows beside it.
+    RECT row1, row2;
+    GetWindowRect(s.item(5185), &row1);
+    GetWindowRect(s.item(8024), &row2);
+    EXPECT_EQ(SendMessage(s.item(8021), LB_GETITEMHEIGHT, 0, 0), row2.top - row1.top);
+
+    s.setText(8022, "150");
+    ::SetFocus(s.item(8023));
+    s.setText(8023, "12 1/2");
+    Leave(s);
+    EXPECT_EQ(s.text(5185), "100");
+    EXPECT_EQ(s.text(8024), "50");
+    EXPECT_EQ(s.text(8028), "0");
+    EXPECT_EQ(s.text(5186), "12.5");
+    EXPECT_EQ(s.text(5187), "5");
+    EXPECT_EQ(s.text(5180), "150");
+    EXPECT_EQ(s.text(5179), "1875.00");
+    EXPECT_EQ(s.text(5178), "1880.00");
+    EXPECT_EQ(s.text(5184), "5.00");
+
+    const std::string png = zevtest::artifactDir() + "/portfolio_sell_lots.png";
+    EXPECT_TRUE(s.savePng(png));
+    const zevtest::Picture p = zevtest::loadPng(png);
+    EXPECT_TRUE(zevtest::notBlank(p)) << p.error;
+    // The two lots' lines carry text, the empty third line none; the
+    // picture is the dialog's client area.
+    const LONG h = row2.top - row1.top;
+    RECT first;
+    SendMessage(s.item(8021), LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+    for (int line = 0; line < 3; ++line) {
+      POINT o{first.left, first.top + line * h};
+      MapWindowPoints(s.item(8021), s.hwnd(), &o, 1);
+      const RECT inPicture{o.x, o.y, o.x + (first.right - first.left), o.y + h};
+      const int ink = p.count(RGB(0, 0, 0), &inPicture);
+      if (line < 2) EXPECT_GT(ink, 20) << "line " << line;
+      else EXPECT_EQ(ink, 0) << "line " << line;
+    }
+    s.click(IDOK);
+    EXPECT_TRUE(s.ended());
+    return s.answer();
+  };
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_TRUE(shown.empty()) << shown.front();
+  std::vector<LONG> closed;
+  std::vector<CTransaction> rows = dlg.Transactions(&closed);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].MasterTrans, lot1);
+  EXPECT_EQ(rows[0].Quantity, 100);
+  EXPECT_EQ(rows[0].Price, 12.5);
+  EXPECT_EQ(rows[0].Commission, 5);
+  EXPECT_EQ(rows[1].MasterTrans, lot2);
+  EXPECT_EQ(rows[1].Quantity, 50);
+  EXPECT_EQ(rows[1].Commission, 0);
+  EXPECT_EQ(closed, std::vector<LONG>{lot1});
+  ASSERT_TRUE(doc->RecordTransactions(rows, closed));
+
+  // A second exit offers only what is left, and refuses more than a lot has.
+  CSellDlg again;
+  Open(again, acct);
+  shown.clear();
+  work = [&](DialogSession& s) -> INT_PTR {
+    EXPECT_EQ(s.items(8021), (std::vector<std::string>{"03/02/2005\t50\t11.00"}));
+    EXPECT_EQ(s.text(8020), "50");
+    s.setText(8023, "12");
+    s.setText(5185, "60");
+    s.click(IDOK);
+    EXPECT_FALSE(s.ended());
+    s.setText(5185, "50");
+    s.click(IDOK);
+    EXPECT_TRUE(s.ended());
+    return s.answer();
+  };
+  ASSERT_EQ(again.DoModal(), IDOK);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("50"), std::string::npos) << shown[0];
+  closed.clear();
+  again.Transactions(&closed);
+  EXPECT_EQ(closed, std::vector<LONG>{lot2});
+}
+
+TEST_P(SellDialog, RefusesAnExitWithNothingToSellOrABadPrice) {
+  const LONG acct = Account(Portfolio("Growth", "G-1"), "Main", "M-1", 10000);
+  Lot(acct, "IBM", 100, 10, 1);
+  CSellDlg dlg;
+  Open(dlg, acct);
+  work = [&](DialogSession& s) -> INT_PTR {
+    s.click(IDOK);  // nothing sold
+    EXPECT_FALSE(s.ended());
+    ::SetFocus(s.item(8023));
+    s.setText(8023, "1.5/2");
+    Leave(s);
+    EXPECT_EQ(s.focus(), s.item(8023));
+    EXPECT_EQ(s.text(8023), "1.5/2");
+    s.setText(8023, "");
+    s.setText(5185, "10");
+    s.click(IDOK);  // shares without a price
+    EXPECT_FALSE(s.ended());
+    s.setText(5020, "later");
+    s.click(IDOK);
+    EXPECT_FALSE(s.ended());
+    s.end(IDCANCEL);
+    return s.answer();
+  };
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  ASSERT_EQ(shown.size(), 4u) << ::testing::PrintToString(shown);
+  EXPECT_EQ(shown[0], Text(61495));
+  EXPECT_EQ(shown[1], Text(61456));
+  EXPECT_EQ(shown[2], Text(61494));
+  EXPECT_EQ(shown[3], "Please enter a date and/or time.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, SellDialog, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          pftest::BackendName);
 
 }  // namespace
