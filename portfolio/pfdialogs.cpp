@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "portfolio/pfitem.h"
+#include "rt/cache/fractrep.h"
 #include "shell/windows/ddx_date.h"
 
 namespace {
@@ -639,4 +640,236 @@ void CSellDlg::OnOK() {
     return;
   }
   EndDialog(IDOK);
+}
+
+// ----- enter position
+
+namespace {
+
+constexpr int kSecurityTypes[4][2] = {{1, 8100}, {2, 8103}, {8, 8105}, {9, 8119}};
+constexpr char kCurrentPriceField[] = {4, 0};
+constexpr RTSecurityType kAnySecurityType = static_cast<RTSecurityType>(98);
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CBuyDialog, CDialog)
+  ON_BN_CLICKED(3, OnShortSale)
+  ON_CBN_KILLFOCUS(5183, OnSecurityLeft)
+  ON_CBN_SELCHANGE(5183, OnSecurityLeft)
+  ON_EN_KILLFOCUS(8023, OnAmountLeft)
+  ON_EN_KILLFOCUS(8022, OnAmountLeft)
+  ON_EN_KILLFOCUS(8025, OnAmountLeft)
+  ON_EN_KILLFOCUS(5019, OnDateLeft)
+  ON_EN_KILLFOCUS(5020, OnDateLeft)
+  ON_BN_CLICKED(5181, OnCalendar)
+END_MESSAGE_MAP()
+
+CBuyDialog::CBuyDialog(CWnd* parent) : CDialog(IDD_ENTER_POSITION, parent) {}
+
+CBuyDialog::~CBuyDialog() { CloseSecurity(); }
+
+void CBuyDialog::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, 5183, m_securities);
+  DDX_Control(dx, 5179, m_secTypes);
+  DDX_Text(dx, 8023, m_priceText);
+  DDX_CBString(dx, 5183, m_symbolText);
+  DDX_Text(dx, 8022, m_shares);
+  DDX_Text(dx, 5182, m_notes);
+  DDV_MaxChars(dx, m_notes, 125);
+  DDX_Text(dx, 8025, m_commission);
+  DDX_Text(dx, 5178, m_totalText);
+  DDX_DateText(dx, 5019, m_date);
+  DDX_TimeText(dx, 5020, m_time);
+}
+
+void CBuyDialog::RequestPrice() {
+  m_symbol.MakeUpper();
+  m_price = 0;
+  CloseSecurity();
+  ReqSecurity(m_symbol, kCurrentPriceField, kAnySecurityType, 1, static_cast<ServiceLimit>(0));
+}
+
+void CBuyDialog::RefreshTotal() { m_totalText.Format("%.4f", m_shares * m_price + m_commission); }
+
+void CBuyDialog::ShowPriceAndTotal() {
+  CDoubleToFractRep rep(GetCacheEntry() ? this : nullptr);
+  m_priceText = rep.ToString(m_price);
+  RefreshTotal();
+}
+
+void CBuyDialog::OnSecChanged() {
+  RTSecurity::OnSecChanged();
+  if (!IsRequested()) return;
+  int32_t status = 0;
+  const float price = GetSecFloat(4, &status);
+  if (status < 0) return;
+  CloseSecurity();
+  m_price = price;
+  ShowPriceAndTotal();
+  if (m_hWnd) {
+    SetDlgItemText(8023, m_priceText);
+    SetDlgItemText(5178, m_totalText);
+  }
+}
+
+BOOL CBuyDialog::OnInitDialog() {
+  const bool shown = m_mode >= 2 && m_mode <= 4;
+  if (shown) {
+    m_price = m_trans.Price;
+    m_shares = m_trans.Quantity;
+    m_commission = m_trans.Commission;
+    m_date = m_trans.Date;
+    m_time = m_trans.Time;
+    m_notes = m_trans.Notes;
+  } else {
+    m_date = m_time = COleDateTime::GetCurrentTime();
+    if (!m_symbol.IsEmpty()) RequestPrice();
+  }
+  ShowPriceAndTotal();
+  if (shown && m_symbol.IsEmpty()) m_symbol = m_trans.Symbol;
+  m_symbol.MakeUpper();
+  m_symbolText = m_symbol;
+  CDialog::OnInitDialog();
+
+  if (shown) {
+    static const char* const kCaptions[3][2] = {
+        {"Edit Transaction - ", "Update"}, {"Delete Transaction - ", "Delete"}, {"Transaction Properties - ", "Done"}};
+    SetWindowText(CString(kCaptions[m_mode - 2][0]) + m_symbol);
+    SetDlgItemText(IDOK, kCaptions[m_mode - 2][1]);
+    if (m_mode != 2) m_secTypes.EnableWindow(FALSE);
+    m_securities.EnableWindow(FALSE);
+    SetDlgItemText(5184, "Activity Type");
+    SetDlgItemText(5178, GetTransTypeName(m_trans.TransType));
+    CString price;
+    price.Format("%.4f", m_trans.Price);
+    SetDlgItemText(8023, price);
+  }
+  for (const auto& [value, text] : kSecurityTypes) {
+    CString name;
+    AfxLoadString(static_cast<UINT>(text), name);
+    m_secTypes.SetItemData(m_secTypes.AddString(name), static_cast<DWORD_PTR>(value));
+  }
+  const auto selectType = [this](int value) {
+    for (int i = 0; i < m_secTypes.GetCount(); ++i) {
+      if (static_cast<int>(m_secTypes.GetItemData(i)) == value) m_secTypes.SetCurSel(i);
+    }
+  };
+  if (m_mode <= 2) {
+    if (!m_symbolFixed) {
+      m_secTypes.SetCurSel(0);
+      if (m_pDoc && m_AccountID > 0) {
+        CTransSet* s = m_pDoc->QueryOpeningTransactions(m_AccountID);
+        for (; s && !s->IsEOF(); s->MoveNext()) {
+          if (m_securities.FindStringExact(-1, s->m_Symbol) < 0) m_securities.AddString(s->m_Symbol);
+        }
+        if (s) s->Close();
+      }
+      const int at = m_symbol.IsEmpty() ? -1 : m_securities.FindStringExact(-1, m_symbol);
+      if (at >= 0) m_securities.SetCurSel(at);
+      else m_securities.SetWindowText(m_symbol);
+    } else {
+      m_securities.AddString(m_symbol);
+      m_securities.SetCurSel(0);
+      m_securities.EnableWindow(FALSE);
+      selectType(m_trans.SecType);
+      if (m_mode == 1) m_secTypes.EnableWindow(FALSE);
+    }
+  } else {
+    m_securities.AddString(m_symbol);
+    m_securities.SetCurSel(0);
+    selectType(m_trans.SecType);
+    if (CWnd* w = GetDlgItem(5181)) w->ShowWindow(SW_HIDE);
+    for (int id : {5019, 5020, 8022, 8023, 5182, 8025}) SetReadOnly(this, id);
+  }
+  return TRUE;
+}
+
+void CBuyDialog::OnSecurityLeft() {
+  if (m_mode != 1 || m_symbolFixed) return;
+  const int sel = m_securities.GetCurSel();
+  CString symbol;
+  if (sel >= 0) m_securities.GetLBText(sel, symbol);
+  else m_securities.GetWindowText(symbol);
+  symbol.MakeUpper();
+  // Asked for again only when the symbol changes: leaving the combo once
+  // more must not undo a price the user typed.
+  if (symbol.IsEmpty() || (symbol == m_symbol && m_price != 0)) return;
+  m_symbol = symbol;
+  RequestPrice();
+}
+
+void CBuyDialog::OnAmountLeft() {
+  if (m_mode != 1) return;
+  const CWnd* focus = GetFocus();
+  if (focus && focus->GetDlgCtrlID() == IDCANCEL) return;
+  CString typed = ItemText(this, 8023);
+  m_shares = std::strtod(ItemText(this, 8022).GetString(), nullptr);
+  m_commission = std::strtod(ItemText(this, 8025).GetString(), nullptr);
+  const double p = ParsePriceText(typed);
+  if (p < 0) {
+    m_price = 0;
+    SetDlgItemText(8023, "0");
+    AfxMessageBox(IDS_REQUIRED_FIELD, MB_OK | MB_ICONEXCLAMATION);
+    SetDlgItemText(8023, typed);
+    GotoDlgCtrl(GetDlgItem(8023));
+    return;
+  }
+  m_price = p;
+  m_priceText = typed;
+  RefreshTotal();
+  SetDlgItemText(5178, m_totalText);
+}
+
+void CBuyDialog::OnDateLeft() {
+  if (m_mode != 1) return;
+  CString text = ItemText(this, 5019);
+  m_date.ParseDateTime(text, VAR_DATEVALUEONLY);
+  text = ItemText(this, 5020);
+  m_time.ParseDateTime(text, VAR_TIMEVALUEONLY);
+}
+
+void CBuyDialog::OnCalendar() {
+  if (m_mode == 3 || m_mode == 4) return;
+  m_calendar.Show(GetDlgItem(5181), GetDlgItem(5019));
+}
+
+void CBuyDialog::TakeResult(BYTE type) {
+  m_resultTransType = type;
+  const int sel = m_secTypes.GetCurSel();
+  m_resultSecType = sel >= 0 ? static_cast<BYTE>(m_secTypes.GetItemData(sel)) : 0;
+  m_symbol = ItemText(this, 5183);
+  m_symbol.MakeUpper();
+  m_price = ParsePriceText(m_priceText);
+  EndDialog(IDOK);
+}
+
+bool CBuyDialog::CheckOpening() {
+  if (!UpdateData(TRUE)) return false;
+  const bool timeValid = m_time.GetStatus() == COleDateTime::valid;
+  const portfolio::TradeCheck check = portfolio::CheckTrade(m_priceText, m_shares, ItemText(this, 5183), timeValid);
+  if (!check.message) return true;
+  const int focus = check.focus == portfolio::TradeField::Price    ? 8023
+                    : check.focus == portfolio::TradeField::Shares ? 8022
+                    : check.focus == portfolio::TradeField::Symbol ? 5183
+                                                                   : 5020;
+  Refuse(this, focus, check.message);
+  if (focus == 8023) {
+    if (CEdit* e = static_cast<CEdit*>(GetDlgItem(8023))) e->SetSel(0, -1);
+  }
+  return false;
+}
+
+void CBuyDialog::OnOK() {
+  if (m_mode == 3 || m_mode == 4) {
+    EndDialog(IDOK);
+    return;
+  }
+  if (CheckOpening()) TakeResult(portfolio::kBuy);
+}
+
+// A short sale gets the same checks as a buy: without them an unreadable
+// price was stored as -1 and a lot of 0 shares could never be valued.
+void CBuyDialog::OnShortSale() {
+  if (m_mode == 1 && CheckOpening()) TakeResult(portfolio::kSellShort);
 }

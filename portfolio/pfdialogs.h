@@ -8,12 +8,14 @@
 #include "platform/mfcwin/afxwin.h"
 #include "portfolio/pfdoc.h"
 #include "portfolio/sale.h"
+#include "rt/rtsecurity.h"
 #include "shell/windows/calendar_ctl.h"
 
 constexpr UINT IDD_NEW_PORTFOLIO = 5238;
 constexpr UINT IDD_NEW_PF_ACCOUNT = 5239;
 constexpr UINT IDD_CASH_TRANSACTION = 5299;
 constexpr UINT IDD_EXIT_POSITION = 5275;
+constexpr UINT IDD_ENTER_POSITION = 5240;
 
 // The names of the transaction types (strings 61465 to 61470); empty for
 // any other code.
@@ -146,4 +148,54 @@ class CSellDlg : public CDialog {
   void EnableLotEdits(bool on);
   CLotListBox m_list;
   CComboBox m_securities;
+};
+
+// Opening a position (a buy, or a short sale through command 3), and
+// showing, editing or deleting a trade (modes 2 to 4). In mode 1 the
+// symbol's current price is asked for once: the first quote that carries
+// it fills the price and ends the request.
+class CBuyDialog : public CDialog, public RTSecurity {
+ public:
+  explicit CBuyDialog(CWnd* parent = nullptr);
+  ~CBuyDialog() override;
+
+  double m_commission = 0;
+  double m_shares = 0;
+  CString m_totalText;
+  CString m_notes;
+  CString m_priceText;
+  CString m_symbolText;
+  double m_price = 0;
+  CPortfolioDoc* m_pDoc = nullptr;
+  CPopupCalendar m_calendar;
+  COleDateTime m_date, m_time;
+  BYTE m_resultSecType = 0;
+  BYTE m_resultTransType = 0;
+  LONG m_AccountID = 0;
+  CString m_symbol;
+  int m_mode = 1;
+  int m_symbolFixed = 0;
+  CTransaction m_trans;
+
+  void OnSecChanged() override;
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override;
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  afx_msg void OnShortSale();
+  afx_msg void OnSecurityLeft();
+  afx_msg void OnAmountLeft();
+  afx_msg void OnDateLeft();
+  afx_msg void OnCalendar();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void RequestPrice();
+  void ShowPriceAndTotal();
+  void RefreshTotal();
+  void TakeResult(BYTE type);
+  bool CheckOpening();
+  CComboBox m_securities;
+  CComboBox m_secTypes;
 };
