@@ -14,6 +14,7 @@
 class CPFItem;
 class CPFObj;
 class CPFPage;
+class CPFRowPainter;
 
 // What the portfolio dialog hands over for a new or changed portfolio.
 struct CPortfolioData {
@@ -52,6 +53,7 @@ class CPortfolioDoc : public CObject {
   // The portfolio this document shows, and the account of its current page.
   LONG m_PortfolioID = 0;
   LONG m_CurrentAccountID = 0;
+  CPFRowPainter* m_pView = nullptr;  // none until the portfolio window shows the document
   CPFPage* m_pCurrentPage = nullptr;
 
   // A row's values changed: a hidden page remembers the row, the current

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "portfolio/pfdoc.h"
+#include "calendar/pricerecord.h"
+#include "secdb/list/securitylist.h"
 
 namespace {
 
@@ -242,4 +244,35 @@ int CPFPage::UnmarkRow(CPFObj* row) {
 
 void CPFPage::MarkRowDirty(CPFObj* row) {
   if (row) m_dirtyRows.MarkRowDirty(row, row->m_rowNumber);
+}
+
+PFRowPrice CPFObj::RowPrice(bool loading) { return RowPrice(appSecurityList, loading); }
+
+PFRowPrice CPFObj::RowPrice(SecurityList* prices, bool loading) {
+  PFRowPrice r;
+  const bool typed = loading || HasValidSecType();
+  int32_t status = -1;
+  const float live = typed ? GetSecFloat(4, &status) : 0.0f;
+  if (typed && status == 0) {
+    r.price = live;
+    r.source = PFPriceSource::Live;
+  } else if (typed && m_kind == PF_ROW_POSITION && prices) {
+    if (!prices->isLoaded()) prices->readIndex(nullptr);
+    CString symbol = GetSymbol();
+    if (symbol.IsEmpty()) symbol = m_item.Symbol();
+    const int32_t at = symbol.IsEmpty() ? -1 : prices->indexOfSymbol(symbol, 0);
+    if (at >= 0 && prices->lastPrice(at) != MISSING_VALUE_FLOAT) {
+      r.price = prices->lastPrice(at);
+      r.source = PFPriceSource::Database;
+    }
+  }
+  if (r.source == PFPriceSource::Average) r.price = m_item.AveragePrice();
+  if (loading) m_item.m_lastPrice = r.price;
+  return r;
+}
+
+void CPFPage::PaintDirtyRows() {
+  CPFRowPainter* view = m_pDoc ? m_pDoc->m_pView : nullptr;
+  if (!view) return;
+  m_dirtyRows.ForEachQueued([&](CPFObj* row) { view->PaintRow(*this, *row, FALSE); });
 }

@@ -15,6 +15,7 @@
 
 class CPortfolioDoc;
 class CPFPage;
+class SecurityList;
 
 // The view modes of a page (command ids).
 constexpr int ID_PF_VIEW_POSITIONS = 32961;
@@ -55,6 +56,16 @@ constexpr uint8_t PF_DIRTY_CLOSED = 1;
 constexpr uint8_t PF_DIRTY_VALUES = 2;
 constexpr uint8_t PF_DIRTY_FORMAT = 4;
 
+// Where a row's price comes from: the live quote, the price database's last
+// close, or the average price of its lots.
+enum class PFPriceSource { Live, Database, Average };
+struct PFRowPrice {
+  double price = 0;
+  PFPriceSource source = PFPriceSource::Average;
+  // Painting counts a price as there only when it is live or above 0.
+  bool Available() const { return source == PFPriceSource::Live || price > 0; }
+};
+
 class CPFObj : public CObject, public RTSec_Base {
  public:
   static constexpr int kFieldCount = 59;
@@ -69,6 +80,12 @@ class CPFObj : public CObject, public RTSec_Base {
   CPFField* GetField(int fieldId) const;
   // Whether the first lot's SecType lies in 1..8.
   BOOL HasValidSecType() const;
+  // The row's price for painting; the price database's list (the
+  // program's, read when not yet read) stands in for a missing quote, the
+  // lots' average for both. When loading, the security type is not asked
+  // for and the price is kept as the last one shown.
+  PFRowPrice RowPrice(bool loading = false);
+  PFRowPrice RowPrice(SecurityList* prices, bool loading);
 
   int m_rowNumber;
   CPFPage* m_pPage;
@@ -78,6 +95,13 @@ class CPFObj : public CObject, public RTSec_Base {
   CPFField* m_pFields = nullptr;
   uint8_t m_dirty = 0;
   BOOL m_firstPaint = TRUE;
+};
+
+// What paints a page's rows: the portfolio window's view.
+class CPFRowPainter {
+ public:
+  virtual ~CPFRowPainter() = default;
+  virtual void PaintRow(CPFPage& page, CPFObj& row, BOOL deferTotals) = 0;
 };
 
 class CPFPage : public CObject, public RTSecList {
@@ -102,6 +126,9 @@ class CPFPage : public CObject, public RTSecList {
   CPFColInfo* FirstColumn();
   CPFColInfo* NextColumn();
   void NotifyRowChanged(CPFObj* row);
+  // Has the document's view paint every row waiting for a repaint, in row
+  // order, totals at once.
+  void PaintDirtyRows();
 
   // Rows waiting for a repaint, and rows changed while the page was hidden.
   void RemoveMapping(CPFObj* row);

@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "portfolio/pfdoc.h"
+#include "secdb/list/securitylist.h"
 
 namespace {
 
@@ -126,6 +132,97 @@ TEST_F(Pages, RowsAreFoundBySymbolWithoutRegardToCase) {
   EXPECT_EQ(page.GetRowCount(), 0);
   EXPECT_EQ(page.DirtyRowCount(), 0u);
   EXPECT_TRUE(page.m_changedRows.empty());
+}
+
+// Paints what it is asked to, in order.
+class Painter : public CPFRowPainter {
+ public:
+  void PaintRow(CPFPage& page, CPFObj& row, BOOL deferTotals) override {
+    EXPECT_FALSE(deferTotals);
+    painted.push_back({&page, row.m_rowNumber});
+  }
+  std::vector<std::pair<CPFPage*, int>> painted;
+};
+
+TEST_F(Pages, TheViewPaintsTheWaitingRowsInRowOrder) {
+  CPFObj* r5 = Row(5);
+  CPFObj* r3 = Row(3);
+  Row(4);
+  page.MarkRowDirty(r5);
+  page.MarkRowDirty(r3);
+  page.PaintDirtyRows();  // no view yet: nothing to paint with
+  Painter view;
+  doc.m_pView = &view;
+  page.PaintDirtyRows();
+  EXPECT_EQ(view.painted, (std::vector<std::pair<CPFPage*, int>>{{&page, 3}, {&page, 5}}));
+  EXPECT_EQ(page.DirtyRowCount(), 2u);  // painting leaves the queue to its owner
+  doc.m_pView = nullptr;
+}
+
+class RowPrices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("pfprices" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  // A position row of one lot of 100 at 10 (commission 0) of a type.
+  CPFObj* Position(const char* symbol, BYTE secType) {
+    CPFObj* row = page.AddRow(page.GetRowCount() + 1, "", PF_ROW_POSITION);
+    CTransaction lot;
+    lot.TransType = portfolio::kBuy;
+    lot.Symbol = symbol;
+    lot.Quantity = 100;
+    lot.Multiplier = 1.0;
+    lot.Price = 10;
+    lot.SecType = secType;
+    row->m_item.AddLot(lot);
+    return row;
+  }
+  std::filesystem::path dir;
+  CPortfolioDoc doc;
+  CPFPage page{&doc, "Main", 'S', 7, 2};
+};
+
+TEST_F(RowPrices, WithoutAQuoteTheDatabaseCloseThenTheAverage) {
+  {
+    SecurityList written(dir.string().c_str(), FORMAT_OWN);
+    auto* e = new SecurityListItem;
+    e->setSymbol("IBM");
+    e->setName("IBM");
+    e->setFileName("IBM.SEC");
+    e->securityId = 1;
+    e->lastClose = 12.5f;
+    written.addItem(e, 1, 1, 1, 1, 1, 1);
+    written.writeIndex(0);
+  }
+  SecurityList prices(dir.string().c_str(), FORMAT_OWN);
+  ASSERT_FALSE(prices.isLoaded());
+  struct Case {
+    const char* symbol;
+    BYTE secType;
+    bool loading;
+    double price;
+    PFPriceSource source;
+  };
+  const Case cases[] = {
+      {"ibm", 1, false, 12.5, PFPriceSource::Database},  // the list is read on first use; case ignored
+      {"MSFT", 1, false, 10, PFPriceSource::Average},    // not in the list
+      {"IBM", 0, false, 10, PFPriceSource::Average},     // no valid type: neither quote nor database
+      {"IBM", 0, true, 12.5, PFPriceSource::Database},   // loading asks every position row
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.symbol) + " " + std::to_string(c.secType) + (c.loading ? " loading" : ""));
+    CPFObj* row = Position(c.symbol, c.secType);
+    const PFRowPrice p = row->RowPrice(&prices, c.loading);
+    EXPECT_EQ(p.price, c.price);
+    EXPECT_EQ(p.source, c.source);
+    EXPECT_TRUE(p.Available());
+    EXPECT_EQ(row->m_item.m_lastPrice, c.loading ? c.price : 0);
+  }
+  EXPECT_TRUE(prices.isLoaded());
+  // A row without lots averages 0: no price to show.
+  EXPECT_FALSE(page.AddRow(9, "", PF_ROW_POSITION)->RowPrice(nullptr, false).Available());
 }
 
 }  // namespace
