@@ -873,3 +873,36 @@ void CBuyDialog::OnOK() {
 void CBuyDialog::OnShortSale() {
   if (m_mode == 1 && CheckOpening()) TakeResult(portfolio::kSellShort);
 }
+
+// ----- portfolio list
+
+BEGIN_MESSAGE_MAP(CPortfoliosDlg, CDialog)
+  ON_LBN_DBLCLK(8024, OnOK)
+END_MESSAGE_MAP()
+
+CPortfoliosDlg::CPortfoliosDlg(CWnd* parent) : CDialog(IDD_PORTFOLIO_LIST, parent) {}
+
+BOOL CPortfoliosDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  auto* list = static_cast<CListBox*>(GetDlgItem(8024));
+  const int stop = 80;
+  list->SetTabStops(1, &stop);
+  list->ResetContent();
+  if (m_pDoc) {
+    CPortfolioSet* s = m_pDoc->QueryPortfolios(0, nullptr, nullptr);
+    for (; s && !s->IsEOF(); s->MoveNext()) {
+      if (CPortfolioDoc::IsPortfolioOpen(s->m_PortfolioID)) continue;
+      const CString line = s->m_PFName + "\t" + s->m_PortfolioAcc;
+      list->SetItemData(list->AddString(line), static_cast<DWORD_PTR>(s->m_PortfolioID));
+    }
+    if (s) s->Close();
+  }
+  return TRUE;
+}
+
+void CPortfoliosDlg::OnOK() {
+  const auto* list = static_cast<CListBox*>(GetDlgItem(8024));
+  const int sel = list->GetCurSel();
+  m_PortfolioID = sel >= 0 ? static_cast<LONG>(list->GetItemData(sel)) : -1;
+  EndDialog(IDOK);
+}

@@ -16,6 +16,7 @@ constexpr UINT IDD_NEW_PF_ACCOUNT = 5239;
 constexpr UINT IDD_CASH_TRANSACTION = 5299;
 constexpr UINT IDD_EXIT_POSITION = 5275;
 constexpr UINT IDD_ENTER_POSITION = 5240;
+constexpr UINT IDD_PORTFOLIO_LIST = 5241;
 
 // The names of the transaction types (strings 61465 to 61470); empty for
 // any other code.
@@ -198,4 +199,18 @@ class CBuyDialog : public CDialog, public RTSecurity {
   bool CheckOpening();
   CComboBox m_securities;
   CComboBox m_secTypes;
+};
+
+// The portfolios to open: every one of the table that no document shows
+// yet, by name and identification.
+class CPortfoliosDlg : public CDialog {
+ public:
+  explicit CPortfoliosDlg(CWnd* parent = nullptr);
+  LONG m_PortfolioID = -1;  // -1 when none is chosen
+  CPortfolioDoc* m_pDoc = nullptr;
+
+ protected:
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  DECLARE_MESSAGE_MAP()
 };

@@ -77,14 +77,30 @@ class CSoldSet : public CRecordset {
   double m_Quantity = 0;
 };
 
+// Every portfolio document alive, for IsPortfolioOpen.
+std::vector<const CPortfolioDoc*>& LiveDocuments() {
+  static std::vector<const CPortfolioDoc*> docs;
+  return docs;
+}
+
 }  // namespace
 
 CPortfolioDoc::CPortfolioDoc()
     : m_pPortfolioSet(new CPortfolioSet(&m_database)),
       m_pAccountSet(new CAccountSet(&m_database)),
-      m_pTransSet(new CTransSet(&m_database)) {}
+      m_pTransSet(new CTransSet(&m_database)) {
+  LiveDocuments().push_back(this);
+}
+
+BOOL CPortfolioDoc::IsPortfolioOpen(LONG portfolioID) {
+  for (const CPortfolioDoc* d : LiveDocuments()) {
+    if (portfolioID > 0 && d->m_PortfolioID == portfolioID) return TRUE;
+  }
+  return FALSE;
+}
 
 CPortfolioDoc::~CPortfolioDoc() {
+  std::erase(LiveDocuments(), this);
   DisconnectDatabase();
   delete m_pPortfolioSet;
   delete m_pAccountSet;

@@ -43,6 +43,8 @@ class CPortfolioDoc : public CObject {
  public:
   CPortfolioDoc();
   ~CPortfolioDoc() override;
+  // Whether a portfolio document alive shows that portfolio.
+  static BOOL IsPortfolioOpen(LONG portfolioID);
 
   // Opens the connection ("DSN=ZEVPF") and makes the tables it lacks;
   // FALSE after telling the user.

@@ -303,6 +303,38 @@ TEST_P(RecordDialogs, ABadTimeKeepsTheCashDialogOnItsField) {
   EXPECT_EQ(std::string(dlg.m_time.Format("%H:%M:%S")), "09:15:00");
 }
 
+TEST_P(RecordDialogs, ThePortfolioListOffersThoseNoDocumentShows) {
+  const LONG growth = Portfolio("Growth", "G-1");
+  const LONG income = Portfolio("Income", "I-1");
+  Portfolio("Annuity", "A-1");
+  CPortfolioDoc other;  // a second document showing Income
+  other.m_PortfolioID = income;
+  EXPECT_TRUE(CPortfolioDoc::IsPortfolioOpen(income));
+  EXPECT_FALSE(CPortfolioDoc::IsPortfolioOpen(growth));
+
+  CPortfoliosDlg dlg;
+  dlg.m_pDoc = doc.get();
+  work = [&](DialogSession& s) -> INT_PTR {
+    EXPECT_EQ(s.caption(), "Portfolio List");
+    EXPECT_EQ(s.items(8024), (std::vector<std::string>{"Annuity\tA-1", "Growth\tG-1"}));
+    s.doubleClick(8024, 1);
+    EXPECT_TRUE(s.ended());
+    return s.answer();
+  };
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.m_PortfolioID, growth);
+
+  // OK with nothing chosen chooses none.
+  CPortfoliosDlg none;
+  none.m_pDoc = doc.get();
+  work = [&](DialogSession& s) -> INT_PTR {
+    s.click(IDOK);
+    return s.answer();
+  };
+  ASSERT_EQ(none.DoModal(), IDOK);
+  EXPECT_EQ(none.m_PortfolioID, -1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, RecordDialogs, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          pftest::BackendName);
 
