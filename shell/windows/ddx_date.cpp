@@ -29,6 +29,20 @@ void DDX_DateText(CDataExchange* dx, int id, COleDateTime& value) {
   SetWindowText(h, app::formatOleDate(static_cast<DATE>(value), format.GetString()).c_str());
 }
 
+void DDX_TimeText(CDataExchange* dx, int id, COleDateTime& value) {
+  HWND h = dx->PrepareEditCtrl(id);
+  if (dx->m_bSaveAndValidate) {
+    COleDateTime typed;
+    if (!typed.ParseDateTime(editText(h).c_str(), VAR_TIMEVALUEONLY) || typed.GetStatus() != COleDateTime::valid) {
+      AfxMessageBox(AFX_IDP_PARSE_DATETIME, MB_ICONEXCLAMATION);
+      dx->Fail();
+    }
+    value = typed;
+    return;
+  }
+  SetWindowText(h, value.Format("%H:%M:%S").GetString());
+}
+
 void DDX_DateSeconds(CDataExchange* dx, int id, DateValue& value) {
   if (!dx->m_bSaveAndValidate) {
     if (value < 2) {

@@ -1,5 +1,5 @@
-// The date field exchange of dialogs: typed dates, bad text, date values and no
-// date.
+// The date and time field exchange of dialogs: typed dates and times, bad
+// text, date values and no date.
 #include "shell/windows/ddx_date.h"
 
 #include <gtest/gtest.h>
@@ -86,4 +86,35 @@ TEST(DdxDate, DateValuesGoThroughTheTextAndNoDateLeavesTheField) {
   DDX_DateSeconds(&save, DateField::kId, back);
   // The typed date alone is that day at midnight.
   EXPECT_EQ(back + 43200, dateValueAtNoon(3, 15, 1999));
+}
+
+TEST(DdxTime, ATimeShowsAsHoursMinutesSecondsAndABadOneFailsTheExchange) {
+  DateField f;
+  ASSERT_NE(f.edit, nullptr);
+  std::string shown;
+  platform::ScopedModalResponder answer([&](const platform::ModalRequest& r) -> INT_PTR {
+    shown = r.text;
+    return IDOK;
+  });
+  COleDateTime at;
+  at.SetTime(9, 5, 7);
+  CDataExchange load(&f.wnd, FALSE);
+  DDX_TimeText(&load, DateField::kId, at);
+  char text[32] = {};
+  GetWindowText(f.edit, text, sizeof text);
+  EXPECT_STREQ(text, "09:05:07");
+
+  SetWindowText(f.edit, "14:30:15");
+  CDataExchange save(&f.wnd, TRUE);
+  COleDateTime typed;
+  DDX_TimeText(&save, DateField::kId, typed);
+  EXPECT_EQ(typed.GetHour(), 14);
+  EXPECT_EQ(typed.GetMinute(), 30);
+  EXPECT_EQ(typed.GetSecond(), 15);
+  EXPECT_TRUE(shown.empty());
+
+  SetWindowText(f.edit, "25 o'clock");
+  EXPECT_THROW(DDX_TimeText(&save, DateField::kId, typed), CUserException);
+  EXPECT_EQ(shown, "Please enter a date and/or time.");
+  EXPECT_EQ(typed.GetHour(), 14);
 }

@@ -1,0 +1,184 @@
+// Valuing an account of 100,000 transactions (200 positions of 100 lots,
+// each lot with four sells) through ReadTransaction and CPFItem, against
+// the one aggregate query of the lots joined with their sells straight
+// through the ODBC API, in the same run: on the embedded SQLite file and,
+// when scripts/pg-cluster runs one (ZEV_TEST_PG_SOCKET_DIR), on PostgreSQL.
+//
+// Counters: both times per valuation ("records s", "query s") and "ratio",
+// the records' time over the query's. The target is 2; above it the
+// benchmark reports the miss (SkipWithError). Both sides must agree on the
+// cost of the open positions.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/odbc/odbc.h"
+#include "portfolio/pfdoc.h"
+#include "portfolio/pfitem.h"
+#include "raw_value.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSymbols = 200;
+constexpr int kLotsPerSymbol = 100;
+constexpr int kSellsPerLot = 4;
+constexpr double kTarget = 2.0;
+
+std::string SymbolOf(int i) { return "S" + std::to_string(1000 + i); }
+
+struct Setup {
+  std::string folder;
+  std::unique_ptr<CPortfolioDoc> doc;
+  rawodbc::Session* raw = nullptr;
+  LONG account = 0;
+
+  explicit Setup(bool postgres) {
+    char tmpl[] = "/tmp/zevpfbench.XXXXXX";
+    folder = ::mkdtemp(tmpl);
+    ::setenv("ZEV_DATA_DIR", (folder + "/data").c_str(), 1);
+    std::string ini;
+    const std::string schema = "zevpfbench_" + std::to_string(::getpid());
+    if (postgres)
+      ini = std::string("[ZEVPF]\nDriver=PostgreSQL Unicode\nServername=") + std::getenv("ZEV_TEST_PG_SOCKET_DIR") +
+            "\nPort=5432\nDatabase=postgres\nUsername=zevtest\nConnSettings=CREATE SCHEMA IF NOT EXISTS " + schema +
+            "; SET search_path TO " + schema + "\n";
+    std::FILE* f = std::fopen((folder + "/odbc.ini").c_str(), "w");
+    std::fputs(ini.c_str(), f);
+    std::fclose(f);
+    ::setenv("ODBCINI", (folder + "/odbc.ini").c_str(), 1);
+    doc = std::make_unique<CPortfolioDoc>();
+    if (!doc->ConnectDatabase()) throw std::runtime_error("no database");
+    CAccountData a;
+    a.accountName = "Bench";
+    a.accountNo = "B-1";
+    doc->AddAccount(a);
+    CAccountSet* as = doc->QueryAccounts(0, 0, "B-1", TRUE);
+    account = as->m_AccountID;
+    as->Close();
+    fill();
+    raw = rawodbc::open(doc->Database().GetConnect().str().substr(5));
+    if (postgres) rawodbc::exec(raw, "SET search_path TO " + schema);
+  }
+  ~Setup() {
+    rawodbc::close(raw);
+    CDatabase& db = doc->Database();
+    const bool postgres = db.dialect().kind() == platform::odbc::Dialect::Kind::PostgreSQL;
+    if (postgres) db.ExecuteSQL(("DROP SCHEMA zevpfbench_" + std::to_string(::getpid()) + " CASCADE").c_str());
+    doc.reset();
+    fs::remove_all(folder);
+  }
+  // The rows go in through the transaction set, one database transaction.
+  void fill() {
+    CDatabase& db = doc->Database();
+    db.BeginTrans();
+    CTransSet set(&db);
+    set.m_filter = platform::odbc::Filter::equals("TransID", int32_t{0});
+    set.Open();
+    for (int s = 0; s < kSymbols; ++s) {
+      for (int l = 0; l < kLotsPerSymbol; ++l) {
+        set.AddNew();
+        set.m_AccountID = account;
+        set.m_TransType = 3;
+        set.m_Symbol = SymbolOf(s).c_str();
+        set.m_Quantity = 100;
+        set.m_Price = 10 + l * 0.01;
+        set.m_Commission = 8;
+        set.m_SecType = 1;
+        set.Update();
+        const LONG lot = set.m_TransID;
+        for (int k = 0; k < kSellsPerLot; ++k) {
+          set.AddNew();
+          set.m_AccountID = account;
+          set.m_TransType = 4;
+          set.m_MasterTrans = lot;
+          set.m_Symbol = SymbolOf(s).c_str();
+          set.m_Quantity = 10;
+          set.m_Price = 12;
+          set.m_Active = FALSE;
+          set.Update();
+        }
+      }
+    }
+    set.Close();
+    db.CommitTrans();
+    // Fresh tables have no statistics; PostgreSQL would plan the join blind.
+    db.ExecuteSQL("ANALYZE");
+  }
+  double valueThroughRecords() {
+    double cost = 0;
+    CPFItem row;
+    CTransaction key;
+    key.AccountID = account;
+    for (int s = 0; s < kSymbols; ++s) {
+      key.Symbol = SymbolOf(s).c_str();
+      doc->ReadTransaction(key, row);
+      cost += row.CostBasis();
+    }
+    return cost;
+  }
+  double valueThroughQuery() {
+    const auto& d = doc->Database().dialect();
+    const auto q = [&](const char* c) { return d.quote(c); };
+    const std::string sql =
+        "SELECT l." + q("Symbol") + ", SUM((l." + q("Quantity") + " - COALESCE(s.sold, 0)) * l." + q("Multiplier") +
+        " * l." + q("Price") + " + (l." + q("Quantity") + " - COALESCE(s.sold, 0)) / l." + q("Quantity") + " * l." +
+        q("Commission") + ") FROM " + q("Transactions") + " l LEFT JOIN (SELECT " + q("MasterTrans") + ", SUM(" +
+        q("Quantity") + ") AS sold FROM " + q("Transactions") + " WHERE " + q("TransType") + " = 4 GROUP BY " +
+        q("MasterTrans") + ") s ON s." + q("MasterTrans") + " = l." + q("TransID") + " WHERE l." + q("AccountID") +
+        " = " + std::to_string(account) + " AND l." + q("TransType") + " = 3 AND l." + q("Active") + " = " +
+        d.trueLiteral() + " GROUP BY l." + q("Symbol");
+    long long rows = 0;
+    const double v = rawodbc::sumColumn2(raw, sql, &rows);
+    if (rows != kSymbols) throw std::runtime_error("the aggregate query gave " + std::to_string(rows) + " positions");
+    return v;
+  }
+};
+
+using Clock = std::chrono::steady_clock;
+double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+void BM_ValueAnAccount(benchmark::State& state) {
+  const bool postgres = state.range(0) == 1;
+  const char* dir = std::getenv("ZEV_TEST_PG_SOCKET_DIR");
+  if (postgres && !(dir && *dir)) {
+    state.SkipWithError("no PostgreSQL cluster: start one with scripts/pg-cluster and set ZEV_TEST_PG_SOCKET_DIR");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  Setup s(postgres);
+  double recordsTime = 0, queryTime = 0, a = 0, b = 0;
+  long long n = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    a = s.valueThroughRecords();
+    const auto t1 = Clock::now();
+    b = s.valueThroughQuery();
+    const auto t2 = Clock::now();
+    recordsTime += seconds(t0, t1);
+    queryTime += seconds(t1, t2);
+    ++n;
+  }
+  state.counters["records s"] = recordsTime / static_cast<double>(n);
+  state.counters["query s"] = queryTime / static_cast<double>(n);
+  state.counters["ratio"] = recordsTime / queryTime;
+  std::printf("%s: records %.4f s, query %.4f s, ratio %.2f (cost %.2f / %.2f)\n", postgres ? "PostgreSQL" : "SQLite",
+              recordsTime / static_cast<double>(n), queryTime / static_cast<double>(n), recordsTime / queryTime, a, b);
+  if (std::fabs(a - b) > 0.01) state.SkipWithError("the two valuations disagree");
+  else if (recordsTime / queryTime > kTarget) state.SkipWithError("the records are more than 2 times slower than the query");
+}
+
+BENCHMARK(BM_ValueAnAccount)->Arg(0)->Arg(1)->ArgName("postgres")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

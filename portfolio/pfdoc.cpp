@@ -1,0 +1,527 @@
+#include "portfolio/pfdoc.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "platform/mfcwin/afx_misc.h"
+#include "platform/odbc/datasource.h"
+#include "platform/odbc/filter.h"
+#include "platform/win32/msgbox.h"
+#include "portfolio/pfitem.h"
+#include "portfolio/pfpage.h"
+
+IMPLEMENT_DYNAMIC(CPortfolioDoc, CObject)
+
+namespace {
+
+using platform::odbc::Filter;
+
+constexpr const char* kPortfoliosPrefix = "could not open Database (Portfolios): ";
+constexpr const char* kUpdatePortfolioPrefix = "Could not update Transaction (UpdatePortfolio): ";
+constexpr const char* kAccountsPrefix = "could not open Database (Accounts):1 ";
+constexpr const char* kUpdateAccountPrefix = "Could not update Transaction (UpdateAccount): ";
+constexpr const char* kTransactionsPrefix = "could not open Database (Transactions): ";
+constexpr const char* kWritePrefix = "could not write to Database (WriteTransaction): ";
+constexpr const char* kUpdateTransPrefix = "Could not update Transaction (UpdateTransaction): ";
+constexpr const char* kDeletePrefix = "Could not delete Transaction (Delete Transaction): ";
+constexpr const char* kConnectPrefix =
+    "could not open Database. Check the DSN and make sure the database file is not read only: ";
+
+Filter Id(const char* column, LONG v) { return Filter::equals(column, static_cast<int32_t>(v)); }
+Filter Text(const char* column, const char* v) { return Filter::equals(column, std::string(v ? v : "")); }
+
+// A write needs an open set that takes writes; else the generic failure.
+void RequireWritable(CRecordset* set, bool append) {
+  if (!set || !set->IsOpen() || !(append ? set->CanAppend() : set->CanUpdate())) AfxThrowDBException(AFX_SQL_ERROR);
+}
+
+void StorePortfolio(CPortfolioSet& s, const CPortfolioData& d) {
+  s.m_PFName = d.name;
+  s.m_PortfolioAcc = d.identification;
+  s.m_FirstName = d.firstName;
+  s.m_LastName = d.lastName;
+  s.m_Phone = d.phone;
+  s.m_Address = d.address;
+  s.m_City = d.city;
+  s.m_State = d.state;
+  s.m_ZipCode = d.zipCode;
+  s.m_TaxRate = d.taxRate;
+  s.m_FiscalYearDate = d.fiscalYearDate.Format("%m/%d/%Y");
+  s.m_InceptionDate = d.inceptionDate.Format("%m/%d/%Y");
+}
+
+void StoreAccount(CAccountSet& s, const CAccountData& d) {
+  s.m_AcctNo = d.accountNo;
+  s.m_AcctName = d.accountName;
+  s.m_AcctType = std::string(1, d.accountType).c_str();
+  s.m_Hypo = d.hypothetical;
+  s.m_DefComm = d.defaultCommission;
+  s.m_MaintenanceRate = 0;
+}
+
+// What ReadTransaction needs of a sell: its lot and its quantity.
+class CSoldSet : public CRecordset {
+ public:
+  explicit CSoldSet(CDatabase* db) : CRecordset(db) { m_nFields = 3; }
+  CString GetDefaultSQL() override { return "[Transactions]"; }
+  void DoFieldExchange(CFieldExchange* pFX) override {
+    pFX->SetFieldType(CFieldExchange::outputColumn);
+    RFX_Long(pFX, "[TransID]", m_TransID);
+    RFX_Long(pFX, "[MasterTrans]", m_MasterTrans);
+    RFX_Double(pFX, "[Quantity]", m_Quantity);
+  }
+  LONG m_TransID = 0;
+  LONG m_MasterTrans = 0;
+  double m_Quantity = 0;
+};
+
+// Every portfolio document alive, for IsPortfolioOpen.
+std::vector<const CPortfolioDoc*>& LiveDocuments() {
+  static std::vector<const CPortfolioDoc*> docs;
+  return docs;
+}
+
+}  // namespace
+
+CPortfolioDoc::CPortfolioDoc()
+    : m_pPortfolioSet(new CPortfolioSet(&m_database)),
+      m_pAccountSet(new CAccountSet(&m_database)),
+      m_pTransSet(new CTransSet(&m_database)) {
+  LiveDocuments().push_back(this);
+}
+
+BOOL CPortfolioDoc::IsPortfolioOpen(LONG portfolioID) {
+  for (const CPortfolioDoc* d : LiveDocuments()) {
+    if (portfolioID > 0 && d->m_PortfolioID == portfolioID) return TRUE;
+  }
+  return FALSE;
+}
+
+CPortfolioDoc::~CPortfolioDoc() {
+  std::erase(LiveDocuments(), this);
+  DisconnectDatabase();
+  delete m_pPortfolioSet;
+  delete m_pAccountSet;
+  delete m_pTransSet;
+}
+
+BOOL CPortfolioDoc::ConnectDatabase() {
+  if (m_database.IsOpen()) return TRUE;
+  platform::odbc::setCreationHook(platform::odbc::kPortfolioSource, portfolio::CreatePortfolioSchema);
+  try {
+    m_database.OpenEx("DSN=ZEVPF", CDatabase::noOdbcDialog);
+    // A configured source starts without the tables; make them on first use.
+    portfolio::CreatePortfolioSchema(m_database.connection());
+    return TRUE;
+  } catch (CDBException& e) {
+    AfxMessageBox((std::string(kConnectPrefix) + e.m_strError.GetString()).c_str(), MB_OK | MB_ICONEXCLAMATION);
+  } catch (const platform::odbc::Error& e) {
+    AfxMessageBox((std::string(kConnectPrefix) + e.what()).c_str(), MB_OK | MB_ICONEXCLAMATION);
+  }
+  m_database.Close();
+  return FALSE;
+}
+
+void CPortfolioDoc::DisconnectDatabase() {
+  for (CRecordset* s : {static_cast<CRecordset*>(m_pPortfolioSet), static_cast<CRecordset*>(m_pAccountSet),
+                        static_cast<CRecordset*>(m_pTransSet)})
+    if (s && s->IsOpen()) s->Close();
+  if (m_database.IsOpen()) m_database.Close();
+}
+
+void CPortfolioDoc::ReportError(const char* prefix, const CDBException& e, CRecordset* set) {
+  if (set && set->IsOpen()) set->Close();
+  AfxMessageBox((std::string(prefix) + e.m_strError.GetString()).c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+template <typename Set>
+Set* CPortfolioDoc::OpenQuery(Set* set, const char* prefix) {
+  try {
+    if (set->IsOpen()) set->Close();
+    set->Open();
+    return set;
+  } catch (CDBException& e) {
+    ReportError(prefix, e, set);
+    return nullptr;
+  }
+}
+
+void CPortfolioDoc::OnRowChanged(CPFPage* page, CPFObj* row) {
+  if (!page || !row) return;
+  if (page != m_pCurrentPage) page->m_changedRows.insert(row);
+  else page->MarkRowDirty(row);
+}
+
+// ----- queries
+
+CPortfolioSet* CPortfolioDoc::QueryPortfolios(LONG id, const char* acc, const char* name) {
+  CPortfolioSet* s = m_pPortfolioSet;
+  // No key clears the filter: a keyed query before must not narrow "all".
+  if (id > 0) s->m_filter = Id("PortfolioID", id);
+  else if (acc && *acc) s->m_filter = Text("PortfolioAcc", acc);
+  else if (name && *name) s->m_filter = Text("PFName", name);
+  else s->m_filter = Filter();
+  return OpenQuery(s, kPortfoliosPrefix);
+}
+
+CAccountSet* CPortfolioDoc::QueryAccounts(LONG portfolioID, LONG accountID, const char* accountNo, BOOL activeOnly) {
+  CAccountSet* s = m_pAccountSet;
+  Filter f;
+  if (portfolioID > 0) f = Id("PortfolioID", portfolioID);
+  else if (accountID > 0) f = Id("AccountID", accountID);
+  else if (accountNo && *accountNo) f = Text("AcctNo", accountNo);
+  if (activeOnly) f = std::move(f) && Filter::isTrue("Active");
+  s->m_filter = std::move(f);
+  s->m_sort = "AcctName";
+  return OpenQuery(s, kAccountsPrefix);
+}
+
+CTransSet* CPortfolioDoc::QueryOpenLots(LONG accountID) {
+  CTransSet* s = m_pTransSet;
+  s->m_filter = Id("AccountID", accountID) && Filter::equals("TransType", uint8_t{portfolio::kBuy}) &&
+                Filter::isTrue("Active");
+  s->m_sort = "TransID";
+  return OpenQuery(s, kTransactionsPrefix);
+}
+
+CTransSet* CPortfolioDoc::QueryTransactions(LONG accountID, const char* symbol, int type) {
+  CTransSet* s = m_pTransSet;
+  Filter f = Id("AccountID", accountID);
+  if (symbol && *symbol) f = std::move(f) && Text("Symbol", symbol);
+  if (type != portfolio::kAnyTransType) f = std::move(f) && Filter::equals("TransType", static_cast<uint8_t>(type));
+  s->m_filter = std::move(f);
+  s->m_sort = "TransID";
+  return OpenQuery(s, kTransactionsPrefix);
+}
+
+CTransSet* CPortfolioDoc::QueryOpenLotsOfSymbol(const char* symbol, LONG accountID) {
+  CTransSet* s = m_pTransSet;
+  s->m_filter = Id("AccountID", accountID) && Text("Symbol", symbol) &&
+                Filter::equals("TransType", uint8_t{portfolio::kBuy}) && Filter::isTrue("Active");
+  s->m_sort = "TransID";
+  return OpenQuery(s, kTransactionsPrefix);
+}
+
+CTransSet* CPortfolioDoc::QueryOpeningTransactions(LONG accountID) {
+  CTransSet* s = m_pTransSet;
+  s->m_filter = Id("AccountID", accountID) && (Filter::equals("TransType", uint8_t{portfolio::kBuy}) ||
+                                               Filter::equals("TransType", uint8_t{portfolio::kSellShort}));
+  return OpenQuery(s, kTransactionsPrefix);
+}
+
+CTransSet* CPortfolioDoc::QueryTransactionByID(LONG id, CTransSet* set) {
+  CTransSet* s = set ? set : m_pTransSet;
+  s->m_filter = Id("TransID", id);
+  return OpenQuery(s, kTransactionsPrefix);
+}
+
+CTransSet* CPortfolioDoc::QueryChildTransactions(LONG master, int type) {
+  CTransSet* s = m_pTransSet;
+  Filter f = Id("MasterTrans", master);
+  if (type != portfolio::kAnyTransType) f = std::move(f) && Filter::equals("TransType", static_cast<uint8_t>(type));
+  s->m_filter = std::move(f);
+  return OpenQuery(s, kTransactionsPrefix);
+}
+
+// ----- writes
+
+template <typename Store>
+BOOL CPortfolioDoc::EditRow(CRecordset* set, const char* prefix, Store store) {
+  try {
+    RequireWritable(set, false);
+    set->Edit();
+    if (!store()) {
+      set->CancelUpdate();
+      return FALSE;
+    }
+    set->Update();
+    return TRUE;
+  } catch (CDBException& e) {
+    ReportError(prefix, e, set);
+    return FALSE;
+  }
+}
+
+template <typename Store>
+BOOL CPortfolioDoc::AppendRow(CRecordset* set, const char* prefix, Store store) {
+  try {
+    if (set->IsOpen()) set->Close();
+    set->Open();
+    RequireWritable(set, true);
+    set->AddNew();
+    if (!store()) {
+      set->CancelUpdate();
+      set->Close();
+      return FALSE;
+    }
+    const BOOL ok = set->Update();
+    set->Close();
+    return ok;
+  } catch (CDBException& e) {
+    ReportError(prefix, e, set);
+    return FALSE;
+  }
+}
+
+BOOL CPortfolioDoc::AddPortfolio(const CPortfolioData& d) {
+  CPortfolioSet* s = m_pPortfolioSet;
+  return AppendRow(s, kPortfoliosPrefix, [&] {
+    StorePortfolio(*s, d);
+    s->m_Active = TRUE;
+    return true;
+  });
+}
+
+BOOL CPortfolioDoc::UpdatePortfolio(CPortfolioSet* set, const CPortfolioData& d) {
+  return EditRow(set, kUpdatePortfolioPrefix, [&] {
+    StorePortfolio(*set, d);
+    return true;
+  });
+}
+
+BOOL CPortfolioDoc::AddAccount(const CAccountData& d) {
+  CAccountSet* s = m_pAccountSet;
+  s->m_filter = Filter();
+  return AppendRow(s, kPortfoliosPrefix, [&] {
+    s->m_PortfolioID = m_PortfolioID;
+    StoreAccount(*s, d);
+    s->m_Credit = d.openingBalance;
+    s->m_Active = TRUE;
+    return true;
+  });
+}
+
+BOOL CPortfolioDoc::UpdateAccount(CAccountSet* set, const CAccountData& d) {
+  return EditRow(set, kUpdateAccountPrefix, [&] {
+    StoreAccount(*set, d);
+    return true;
+  });
+}
+
+BOOL CPortfolioDoc::UpdateAccount(CAccountSet* set, const CAccountValues& v) {
+  return EditRow(set, kUpdateAccountPrefix, [&] {
+    v.StoreInto(*set);
+    return true;
+  });
+}
+
+BOOL CPortfolioDoc::WriteTransaction(CTransaction& t) {
+  CTransSet* s = m_pTransSet;
+  // No row needs reading to insert one.
+  s->m_filter = Filter::equals("TransID", int32_t{0}) && Filter::equals("TransID", int32_t{1});
+  const BOOL ok = AppendRow(s, kWritePrefix, [&] { return s->CopyFrom(t) != FALSE; });
+  if (ok) t.TransID = s->m_TransID;
+  return ok;
+}
+
+BOOL CPortfolioDoc::UpdateTransaction(CTransSet* set, const CTransaction& t) {
+  return EditRow(set, kUpdateTransPrefix, [&] { return set->CopyFrom(t) != FALSE; });
+}
+
+BOOL CPortfolioDoc::DeleteTransaction(CTransSet* set) {
+  try {
+    RequireWritable(set, false);
+    set->Delete();  // the set is then on the next row
+    return TRUE;
+  } catch (CDBException& e) {
+    ReportError(kDeletePrefix, e, set);
+    return FALSE;
+  }
+}
+
+BOOL CPortfolioDoc::ReadTransaction(const CTransaction& key, CPFItem& row) {
+  CTransSet* s = QueryOpenLotsOfSymbol(key.Symbol, key.AccountID);
+  if (!s) return FALSE;
+  std::vector<CTransaction> lots;
+  for (; !s->IsEOF(); s->MoveNext()) {
+    lots.emplace_back();
+    s->CopyTo(lots.back());
+  }
+  s->Close();
+  row.ClearLots();
+  // The sells of many lots come in one query (the lots' keys OR-ed), so a
+  // position of a hundred lots costs a few queries, not a hundred.
+  constexpr size_t kLotsPerQuery = 200;
+  std::map<LONG, std::pair<double, bool>> sold;  // lot: quantity sold, any sell
+  for (size_t first = 0; first < lots.size(); first += kLotsPerQuery) {
+    Filter anyLot;
+    const size_t last = std::min(lots.size(), first + kLotsPerQuery);
+    for (size_t i = first; i < last; ++i) anyLot = std::move(anyLot) || Id("MasterTrans", lots[i].TransID);
+    CSoldSet c(&m_database);
+    c.m_filter = std::move(anyLot) && Filter::equals("TransType", uint8_t{portfolio::kSell});
+    try {
+      c.Open(CRecordset::snapshot, nullptr, CRecordset::readOnly);
+    } catch (CDBException& e) {
+      ReportError(kTransactionsPrefix, e, &c);
+      return FALSE;
+    }
+    for (; !c.IsEOF(); c.MoveNext()) {
+      auto& entry = sold[c.m_MasterTrans];
+      entry.first += c.m_Quantity;
+      entry.second = true;
+    }
+    c.Close();
+  }
+  for (CTransaction& lot : lots) {
+    const auto it = sold.find(lot.TransID);
+    if (it != sold.end() && it->second.second && lot.Quantity != 0) {
+      lot.Commission = (lot.Quantity - it->second.first) / lot.Quantity * lot.Commission;
+      lot.Quantity -= it->second.first;
+    }
+    row.AddLot(lot);
+  }
+  return TRUE;
+}
+
+BOOL CPortfolioDoc::Apply(CAccountValues& a, const CTransaction& t, double sign) {
+  const portfolio::CashEffect e = t.Effect();
+  a.Debit += sign * e.debit;
+  a.Credit += sign * e.credit;
+  return TRUE;
+}
+
+BOOL CPortfolioDoc::PostToAccount(LONG accountID, const CTransaction& t) {
+  CAccountSet* a = accountID > 0 ? QueryAccounts(0, accountID, nullptr, TRUE) : nullptr;
+  if (accountID > 0 && !a) return FALSE;
+  if (!a || a->IsEOF()) {
+    // Posting to nothing must fail: the caller rolls the trade back.
+    ReportError(kUpdateAccountPrefix,
+                CDBException(AFX_SQL_ERROR, ("no active account " + std::to_string(accountID)).c_str()), a);
+    return FALSE;
+  }
+  CAccountValues v = CAccountValues::Of(*a);
+  Apply(v, t, 1);
+  const BOOL ok = UpdateAccount(a, v);
+  if (a->IsOpen()) a->Close();
+  return ok;
+}
+
+BOOL CPortfolioDoc::AdjustAccount(int mode, const CTransaction& oldTrans, const CTransaction& newTrans) {
+  if (mode != 2 && mode != 3) return TRUE;
+  CAccountSet* a = QueryAccounts(0, m_CurrentAccountID > 0 ? m_CurrentAccountID : -1, nullptr, FALSE);
+  if (!a) return FALSE;
+  if (a->IsEOF()) {
+    ReportError(kUpdateAccountPrefix,
+                CDBException(AFX_SQL_ERROR, ("no account " + std::to_string(m_CurrentAccountID)).c_str()), a);
+    return FALSE;
+  }
+  CAccountValues v = CAccountValues::Of(*a);
+  Apply(v, oldTrans, -1);
+  // An edit keeps the old type: the new values count as that type.
+  if (mode == 2 && oldTrans.TransType >= portfolio::kDeposit && oldTrans.TransType <= portfolio::kSell) {
+    CTransaction asOld = newTrans;
+    asOld.TransType = oldTrans.TransType;
+    Apply(v, asOld, 1);
+  }
+  const BOOL ok = UpdateAccount(a, v);
+  if (a->IsOpen()) a->Close();
+  if (!ok) return FALSE;
+  if (mode != 3 || oldTrans.TransType != portfolio::kSell) return TRUE;
+
+  CTransSet* lot = QueryTransactionByID(oldTrans.MasterTrans);
+  if (!lot) return FALSE;
+  if (lot->IsEOF()) {
+    lot->Close();
+    return TRUE;
+  }
+  const double lotQuantity = lot->m_Quantity;
+  lot->Close();
+  CTransSet* sells = QueryChildTransactions(oldTrans.MasterTrans, portfolio::kSell);
+  if (!sells) return FALSE;
+  double sold = 0;
+  for (; !sells->IsEOF(); sells->MoveNext()) sold += sells->m_Quantity;
+  sells->Close();
+  if (lotQuantity > sold) {
+    lot = QueryTransactionByID(oldTrans.MasterTrans);
+    if (!lot) return FALSE;
+    CTransaction t;
+    lot->CopyTo(t);
+    t.Active = TRUE;
+    const BOOL written = UpdateTransaction(lot, t);
+    if (lot->IsOpen()) lot->Close();
+    return written;
+  }
+  return TRUE;
+}
+
+// ----- one database transaction per user action
+
+BOOL CPortfolioDoc::BeginWork() {
+  try {
+    return m_database.BeginTrans();
+  } catch (CDBException& e) {
+    ReportError(kWritePrefix, e, nullptr);
+    return FALSE;
+  }
+}
+
+BOOL CPortfolioDoc::EndWork(BOOL ok) {
+  try {
+    if (ok) return m_database.CommitTrans();
+    m_database.Rollback();
+  } catch (CDBException& e) {
+    ReportError(kWritePrefix, e, nullptr);
+    try {
+      m_database.Rollback();
+    } catch (CDBException&) {
+    }
+  }
+  return FALSE;
+}
+
+BOOL CPortfolioDoc::RecordTransaction(CTransaction& t, LONG closesLot) {
+  std::vector<CTransaction> one{t};
+  std::vector<LONG> lots;
+  if (closesLot) lots.push_back(closesLot);
+  const BOOL ok = RecordTransactions(one, lots);
+  if (ok) t.TransID = one[0].TransID;
+  return ok;
+}
+
+BOOL CPortfolioDoc::RecordTransactions(std::vector<CTransaction>& trans, const std::vector<LONG>& closesLots) {
+  if (!BeginWork()) return FALSE;
+  BOOL ok = TRUE;
+  for (size_t i = 0; ok && i < trans.size(); ++i) {
+    ok = WriteTransaction(trans[i]) && PostToAccount(trans[i].AccountID, trans[i]);
+    if (!ok) trans[i].TransID = 0;
+  }
+  for (size_t i = 0; ok && i < closesLots.size(); ++i) {
+    CTransSet* lot = QueryTransactionByID(closesLots[i]);
+    ok = lot != nullptr && !lot->IsEOF();
+    if (ok) {
+      CTransaction t;
+      lot->CopyTo(t);
+      t.Active = FALSE;
+      ok = UpdateTransaction(lot, t);
+    }
+    if (lot && lot->IsOpen()) lot->Close();
+  }
+  if (!ok)
+    for (CTransaction& t : trans) t.TransID = 0;
+  return EndWork(ok);
+}
+
+BOOL CPortfolioDoc::RemoveTransaction(LONG transID) {
+  if (!BeginWork()) return FALSE;
+  CTransaction old;
+  CTransSet* s = QueryTransactionByID(transID);
+  BOOL ok = s != nullptr && !s->IsEOF();
+  if (ok) {
+    s->CopyTo(old);
+    ok = DeleteTransaction(s);
+  }
+  if (s && s->IsOpen()) s->Close();
+  ok = ok && AdjustAccount(3, old, old);
+  return EndWork(ok);
+}
+
+BOOL CPortfolioDoc::ChangeTransaction(const CTransaction& oldTrans, const CTransaction& newTrans) {
+  if (!BeginWork()) return FALSE;
+  CTransSet* s = QueryTransactionByID(oldTrans.TransID);
+  BOOL ok = s != nullptr && !s->IsEOF() && UpdateTransaction(s, newTrans);
+  if (s && s->IsOpen()) s->Close();
+  ok = ok && AdjustAccount(2, oldTrans, newTrans);
+  return EndWork(ok);
+}
