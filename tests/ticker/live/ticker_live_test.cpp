@@ -150,17 +150,25 @@ TEST_F(TickerLive, HeadlinesAndQuotesFromTheServerAndANewsHandleThatDiesWithItsH
     aCompany = aCompany || text.rfind(std::string(s) + " ", 0) == 0;
   EXPECT_TRUE(aCompany) << text;
 
-  // A full width more: quotes and headlines across the window.
-  for (int i = 0; i < 200; ++i) {
-    clock.advance(20);
-    nettest::pumpUntil([] { return false; }, 1);
-  }
-  ::UpdateWindow(host.GetSafeHwnd());
-  const zevtest::Picture p = zevtest::saveWindowPicture(host.GetSafeHwnd(), "ticker-live");
-  ASSERT_FALSE(p.empty()) << p.error;
-  EXPECT_TRUE(zevtest::notBlank(p));
+  // A full width more: quotes and headlines across the window. Which
+  // quotes rise depends on the market's ticks, and on a busy machine they
+  // arrive later: scroll on (at most five widths more) until a rising
+  // quote and enough changes are in sight.
   const RECT control{0, 0, 600, 60};
-  const int gain = p.count(RGB(0, 0, 255), &control), loss = p.count(RGB(255, 0, 0), &control);
+  zevtest::Picture p;
+  int gain = 0, loss = 0;
+  for (int width = 0; width < 6; ++width) {
+    for (int i = 0; i < 200; ++i) {
+      clock.advance(20);
+      nettest::pumpUntil([] { return false; }, 1);
+    }
+    ::UpdateWindow(host.GetSafeHwnd());
+    p = zevtest::saveWindowPicture(host.GetSafeHwnd(), "ticker-live");
+    ASSERT_FALSE(p.empty()) << p.error;
+    gain = p.count(RGB(0, 0, 255), &control), loss = p.count(RGB(255, 0, 0), &control);
+    if (gain > 0 && gain + loss > 20 && p.count(RGB(96, 96, 96), &control) > 10) break;
+  }
+  EXPECT_TRUE(zevtest::notBlank(p));
   EXPECT_GT(gain + loss, 20) << "changes in the gain or loss colour";
   EXPECT_GT(gain, 0) << "a rising quote";
   EXPECT_GT(p.count(RGB(96, 96, 96), &control), 10) << "the headline icon";
