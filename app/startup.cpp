@@ -33,6 +33,7 @@
 #include "platform/wincore/icons.h"
 #include "rt/clientdialogs.h"
 #include "rt/glance.h"
+#include "realtime/watchdoc.h"
 #include "realtime/workspace.h"
 #include "rt/zevrtapp.h"
 #include "secdb/access/security_access_functions.h"
@@ -389,6 +390,7 @@ BOOL ZEV_App::initInstance() {
     if (g_mainFrame) g_mainFrame->SetPaneText(ID_PANE_WORKSPACE, text.c_str());
   });
   app::setWorkspaceManager(m_workspaces.get());
+  CWatchDoc::SetWorkspaceManager(m_workspaces.get());  // a quote list marks its workspace modified
   m_workspaces->UpdatePane();
   secdb::setDelayedQuotesNoticeHook([] {
     if (g_mainFrame) g_mainFrame->ShowDelayedQuotesNotice();
@@ -480,6 +482,7 @@ BOOL ZEV_App::IsIdleMessage(MSG* msg) {
 int ZEV_App::ExitInstance() {
   using app::recordStep;
   if (app::workspaceManager() == m_workspaces.get()) app::setWorkspaceManager(nullptr);
+  CWatchDoc::SetWorkspaceManager(nullptr);
   m_workspaces.reset();
   secdb::setDelayedQuotesNoticeHook(nullptr);
   setLoadRangeRunner(nullptr);
