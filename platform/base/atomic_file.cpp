@@ -101,7 +101,7 @@ bool AtomicFile::commit() {
     fail("cannot flush");
     return false;
   }
-  if (::fsync(fd_) != 0) { fail("cannot flush"); return false; }
+  if (flushToDisk_ && ::fsync(fd_) != 0) { fail("cannot flush"); return false; }
   int rc = ::close(fd_);
   fd_ = -1;
   if (rc != 0) { fail("cannot close"); return false; }
@@ -116,8 +116,9 @@ bool AtomicFile::commit() {
   return true;
 }
 
-bool writeFileAtomically(const std::string& target, std::string_view content, std::string* err) {
+bool writeFileAtomically(const std::string& target, std::string_view content, std::string* err, bool flushToDisk) {
   AtomicFile f(target);
+  f.setFlushToDisk(flushToDisk);
   bool done = f.write(content) && f.commit();
   if (!done && err) *err = f.error();
   return done;

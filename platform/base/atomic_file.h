@@ -29,6 +29,9 @@ class AtomicFile {
 
   bool write(const void* data, size_t n);
   bool write(std::string_view s) { return write(s.data(), s.size()); }
+  // A file that lives only as long as its process needs the rename's
+  // all-or-nothing but not the wait for the disk.
+  void setFlushToDisk(bool on) { flushToDisk_ = on; }
   // Flush, close and rename over the target.
   bool commit();
 
@@ -38,6 +41,7 @@ class AtomicFile {
   std::string target_, temp_, error_;
   int fd_ = -1;
   size_t written_ = 0;
+  bool flushToDisk_ = true;
 };
 
 // A seam for tests into every rewrite. The hook is called before each step
@@ -52,7 +56,8 @@ AtomicFileHook setAtomicFileHook(AtomicFileHook hook);
 using ScopedAtomicFileHook = ScopedHook<&setAtomicFileHook, AtomicFileHook>;
 
 // The whole content in one call; err (when given) receives the reason.
-bool writeFileAtomically(const std::string& target, std::string_view content, std::string* err = nullptr);
+bool writeFileAtomically(const std::string& target, std::string_view content, std::string* err = nullptr,
+                         bool flushToDisk = true);
 // Reads a whole file; false when it cannot be opened.
 bool readFile(const std::string& path, std::string* content);
 

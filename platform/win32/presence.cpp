@@ -8,7 +8,6 @@
 #include "platform/win32/presence.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,30 +139,6 @@ std::string unescape(const std::string& s) {
 
 std::string ownFile(const std::string& dir) { return dir + "/" + std::to_string(::getpid()) + ".lst"; }
 
-// The listing replaced whole (a reader sees the old one or the new one),
-// without waiting for the disk: it lives only as long as the process, and a
-// listing left behind is stale anyway. Windows come and go often (a dialog
-// per security of an export), so each change costs only a write and a
-// rename. False when it was not replaced; the old listing stays.
-bool replaceListing(const std::string& path, const std::string& content) {
-  const std::string temp = path + ".new";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  const bool written = ::close(fd) == 0 && done == content.size();
-  if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
-}
-
 void atExit() {
   withdrawAll();
   detail::unlisten();
@@ -189,7 +164,10 @@ void rewriteLocked() {
   for (const Own& w : st().windows)
     out << std::hex << w.handle << std::dec << '\t' << escape(w.className) << '\t' << escape(w.title) << '\n';
   // A failed write leaves the previous listing; look-up is best effort.
-  replaceListing(ownFile(dir), out.str());
+  // Replaced whole without waiting for the disk: the listing lives only as
+  // long as the process, and windows come and go often (a dialog per
+  // security of an export).
+  writeFileAtomically(ownFile(dir), out.str(), nullptr, /*flushToDisk=*/false);
 }
 
 // Reads one process's file; false when it is not a listing of a live process.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 
@@ -97,6 +98,20 @@ TEST(AtomicFile, ReplacesTargetOnlyOnCommit) {
   }
   EXPECT_EQ(tmp.read("prices.sec"), "new");
   EXPECT_FALSE(path::exists(tmp.file("~SecFile.tmp")));
+}
+
+// Without the wait for the disk a rewrite still replaces the file whole, and
+// a failed write still leaves the old one.
+TEST(AtomicFile, WithoutTheDiskFlushTheReplaceStaysAllOrNothing) {
+  zevtest::TempDir tmp;
+  const std::string target = tmp.write("1234.lst", "old");
+  ASSERT_TRUE(platform::writeFileAtomically(target, "new", nullptr, /*flushToDisk=*/false));
+  EXPECT_EQ(tmp.read("1234.lst"), "new");
+  platform::ScopedAtomicFileHook noRoom([](platform::AtomicStep step, size_t, size_t&) {
+    return step == platform::AtomicStep::Write ? ENOSPC : 0;
+  });
+  EXPECT_FALSE(platform::writeFileAtomically(target, "newer", nullptr, false));
+  EXPECT_EQ(tmp.read("1234.lst"), "new");
 }
 
 TEST(AtomicFile, FailureLeavesTheOldFileAndSaysWhy) {
