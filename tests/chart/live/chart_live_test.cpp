@@ -119,9 +119,12 @@ class LiveChart : public zevtest::IsolatedTest {
     unsetenv("ZEV_SECRET_KEY_FILE");
     IsolatedTest::TearDown();
   }
-  bool settle(const std::function<bool()>& pred, int rounds = 40) {
+  // Each round waits up to waitMs of real time for the answers, then moves
+  // the injected clock on by 300 ms: rounds bound the clock, waitMs only
+  // the patience of a busy machine.
+  bool settle(const std::function<bool()>& pred, int rounds = 40, int waitMs = 50) {
     for (int round = 0; round < rounds; ++round) {
-      if (nettest::pumpUntil(pred, 50)) return true;
+      if (nettest::pumpUntil(pred, waitMs)) return true;
       clock.advance(300);
     }
     return pred();
@@ -212,7 +215,7 @@ TEST_F(LiveChart, TheHeartbeatClosesAFiveMinuteBarOnTime) {
   const int32_t quiet = s->recordCount;
   const size_t added = forwarder.seen(SEC_EVENT_RECORDS_ADDED);
   clock.advance(330'000);
-  ASSERT_TRUE(settle([&] { return s->recordCount > quiet; }, 10)) << server->transcript();
+  ASSERT_TRUE(settle([&] { return s->recordCount > quiet; }, 10, 500)) << server->transcript();
   EXPECT_GT(forwarder.seen(SEC_EVENT_RECORDS_ADDED), added);
   EXPECT_EQ(c->getCalendarEnd().value, lastRecord(s).value);
   EXPECT_EQ(c->periodsBetween(lastRecord(s), c->lastShown, 0), 0);
