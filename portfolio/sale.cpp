@@ -35,6 +35,9 @@ std::vector<CTransaction> SaleTransactions(LONG accountID, const char* symbol, c
                                            const COleDateTime& date, const COleDateTime& time,
                                            std::vector<LONG>* lotsClosed) {
   std::vector<CTransaction> rows;
+  // The closed lots are this sale's alone: a vector kept from an earlier
+  // sale would otherwise close that sale's lots a second time.
+  if (lotsClosed) lotsClosed->clear();
   for (const SellLot& lot : lots) {
     if (lot.SellPrice <= 0 || lot.SellQuantity <= 0) continue;
     CTransaction t;

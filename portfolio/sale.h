@@ -35,7 +35,7 @@ void DistributeShares(std::vector<SellLot>& lots, double shares);
 unsigned ValidateSale(const std::vector<SellLot>& lots, bool dateTimeValid, bool priceTextValid);
 
 // One sell row per lot sold with a price (type 4 against a buy, 6 against a
-// short sale), and the lots that the sale uses up.
+// short sale), and in lotsClosed (emptied first) the lots that the sale uses up.
 std::vector<CTransaction> SaleTransactions(LONG accountID, const char* symbol, const std::vector<SellLot>& lots,
                                            const COleDateTime& date, const COleDateTime& time,
                                            std::vector<LONG>* lotsClosed);

@@ -115,7 +115,7 @@ TEST_P(SaleRecords, ASaleWritesItsRowsAndClosesTheLotsItUsesUp) {
   for (auto& l : lots) l.SellPrice = 12;
   lots[0].SellCommission = 5;
   ASSERT_EQ(portfolio::ValidateSale(lots, true, true), 0u);
-  std::vector<LONG> closed;
+  std::vector<LONG> closed{lotIds[1]};  // left from an earlier sale
   COleDateTime day(2005, 3, 5, 0, 0, 0), at(1899, 12, 30, 15, 0, 0);
   std::vector<CTransaction> rows = portfolio::SaleTransactions(acct, "IBM", lots, day, at, &closed);
   ASSERT_EQ(rows.size(), 2u);
