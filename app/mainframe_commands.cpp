@@ -16,6 +16,7 @@
 #include "realtime/workspace.h"
 #include "platform/vclwin/vnotifier.h"
 #include "platform/win32/process.h"
+#include "portfolio/foliodlg.h"
 #include "rt/rtserver.h"
 
 BEGIN_MESSAGE_MAP(ZevMdiFrame, CMDIFrameWnd)
@@ -68,7 +69,7 @@ BEGIN_MESSAGE_MAP(ZevMdiFrame, CMDIFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_SEC_MAINTENANCE, OnUpdateNotBuilt)
   ON_UPDATE_COMMAND_UI(ID_SEC_COMPOSITES, OnUpdateNotBuilt)
   ON_UPDATE_COMMAND_UI(ID_SEC_DOWNLOAD, OnUpdateNotBuilt)
-  ON_UPDATE_COMMAND_UI(ID_SEC_PORTFOLIO_EXCHANGE, OnUpdateNotBuilt)
+  ON_COMMAND(ID_SEC_PORTFOLIO_EXCHANGE, OnPortfolioExchange)
   ON_COMMAND(ID_SEC_IMPORT, OnSecurityImport)
   ON_UPDATE_COMMAND_UI(ID_SEC_IMPORT, OnUpdateSecurityExchange)
   ON_COMMAND(ID_SEC_EXPORT, OnSecurityExport)
@@ -102,6 +103,13 @@ void ZevMdiFrame::OnUpdateNotBuilt(CCmdUI* ui) { ui->Enable(FALSE); }
 void ZevMdiFrame::OnSecurityImport() { app::runSecurityImport(m_hWnd); }
 void ZevMdiFrame::OnSecurityExport() { app::runSecurityExport(m_hWnd); }
 void ZevMdiFrame::OnUpdateSecurityExchange(CCmdUI* ui) { ui->Enable(app::securityMaintenanceInstalled()); }
+
+// The exchange with the outside portfolio program: its switch becomes the
+// program's, which the downloads read.
+void ZevMdiFrame::OnPortfolioExchange() {
+  FolioDlg dialog(VWindow::of(m_hWnd));
+  appSettingsArchive.portfolioExchange = dialog.runModal();
+}
 
 void ZevMdiFrame::OnUpdateUnlessEndOfDay(CCmdUI* ui) { ui->Enable(!app::serverProcessingEndOfDay()); }
 

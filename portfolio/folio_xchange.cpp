@@ -16,6 +16,8 @@
 #include "secdb/security.h"
 #include "shell/windows/progress.h"
 
+VCL_REGISTER(FolioXchange, VObject);
+
 namespace portfolio {
 
 namespace {

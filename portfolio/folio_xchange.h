@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/vcl/vclass.h"
+#include "platform/vcl/vobject.h"
 #include "platform/win32/types.h"
 
 class Security;
@@ -36,10 +38,14 @@ std::string ExchangeLibraryPath();
 
 }  // namespace portfolio
 
-class FolioXchange {
+VCL_SLOT(FolioXchange);
+
+class FolioXchange : public VObject {
+  VCL_CLASS(FolioXchange)
+
  public:
   FolioXchange() = default;
-  virtual ~FolioXchange();
+  ~FolioXchange() override;
   FolioXchange(const FolioXchange&) = delete;
   FolioXchange& operator=(const FolioXchange&) = delete;
 

@@ -19,6 +19,7 @@
 #include "platform/win32/clock.h"
 #include "platform/wincore/window_image.h"
 #include "platform/wincore/window_qt.h"
+#include "portfolio/foliodlg.h"
 
 namespace frametest {
 namespace {
@@ -156,7 +157,7 @@ TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
       {ID_SERVER_PROPERTIES, true}, {ID_SERVICE_STATUS, true}, {ID_WEB_FIRST, true}, {0xE140, true},
       {ID_IMPORT_INDICATORS, true}, {ID_IMPORT_SYSTEMS, true}, {ID_OPTIONS, true}, {ID_HELP_PLANNER, true},
       {ID_HELP_ADVISOR, true}, {ID_EVENT_MONITOR, true}, {ID_ALERT_MANAGER, true}, {ID_SEC_IMPORT, true},
-      {ID_SEC_EXPORT, true},
+      {ID_SEC_EXPORT, true}, {ID_SEC_PORTFOLIO_EXCHANGE, true},
       // The workspace manager is there; with no workspace open nothing can be
       // saved or closed yet.
       {ID_NEW_WORKSPACE, true}, {ID_OPEN_WORKSPACE, true}, {ID_NEXT_WORKSPACE, true}, {ID_PREVIOUS_WORKSPACE, true},
@@ -168,7 +169,7 @@ TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
       {ID_DELETE_FILES, false}, {ID_PRINT_BATCH, false},
       {ID_SCAN, false}, {ID_SCAN_RESULTS, false}, {ID_PLANNER, false},
       {ID_ALERT_MONITOR, false}, {ID_SERVICE_USAGE, false}, {ID_SEC_MAINTENANCE, false}, {ID_SEC_COMPOSITES, false}, {ID_SEC_DOWNLOAD, false},
-      {ID_SEC_PORTFOLIO_EXCHANGE, false}, {ID_SEC_SETUP, false},
+      {ID_SEC_SETUP, false},
       {ID_HELP_TOPICS, false}, {ID_HELP_INTRODUCTION, false}, {ID_HELP_USING_HELP, false}, {ID_HELP_GLOSSARY, false},
       {ID_FILE_NEW_TIME_SALES, false}, {ID_FILE_NEW_NEWS, false}, {ID_FILE_NEW_QUOTE_LIST, false},
       {ID_FILE_NEW_PORTFOLIO, false}, {ID_VIEW_PORTFOLIO, false}, {ID_FILE_OPEN_NEWS, false},
@@ -183,6 +184,23 @@ TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
   // The ticker is offered once its program is in the program directory.
   tmp.write("program/zevticker", "#!/bin/sh\n");
   EXPECT_TRUE(commandState(ID_LAUNCH_TICKER).enabled);
+  stop();
+}
+
+TEST_F(Frame, PortfolioExchangeMakesTheDialogsSwitchTheProgramsSetting) {
+  ASSERT_TRUE(start());
+  {
+    // Settings with the exchange after downloads on (there were none: the
+    // dialog said so and its program question was cancelled).
+    FolioDlg settings(nullptr);
+    settings.exchangeSwitch()->check(true);
+    settings.switchClicked(nullptr);
+  }
+  appSettingsArchive.portfolioExchange = 0;
+  dialogs.clear();
+  frame()->SendMessage(WM_COMMAND, ID_SEC_PORTFOLIO_EXCHANGE);
+  EXPECT_EQ(dialogs, std::vector<std::string>{"Portfolio Exchange"});
+  EXPECT_EQ(appSettingsArchive.portfolioExchange, 1);
   stop();
 }
 
