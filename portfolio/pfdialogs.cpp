@@ -439,7 +439,27 @@ BOOL CSellDlg::OnInitDialog() {
   m_fullHeight = whole.Height();
   EnableLotEdits(!m_symbol.IsEmpty());
   OnToggleLots();
+  FetchPrice();
   return TRUE;
+}
+
+void CSellDlg::FetchPrice() {
+  if (m_price != 0 || m_symbol.IsEmpty()) return;
+  RTSecurity quote;
+  constexpr int kFromTheCache = 0x10000;
+  if (quote.ReqSecurity(m_symbol, "", static_cast<RTSecurityType>(98), kFromTheCache, static_cast<ServiceLimit>(0)) !=
+          1 ||
+      quote.GetLastError() != 0)
+    return;
+  int32_t status = 0;
+  const float price = quote.GetSecFloat(4, &status);
+  if (status < 0 || price == 0) return;
+  m_price = price;
+  CDoubleToFractRep rep(quote.GetCacheEntry() ? &quote : nullptr);
+  m_priceText = rep.ToString(m_price);
+  if (!m_hWnd) return;
+  UpdateData(FALSE);
+  m_securities.SetWindowText(m_symbol);
 }
 
 void CSellDlg::EnableLotEdits(bool on) {
@@ -549,7 +569,11 @@ void CSellDlg::OnSecurityChanged() {
 }
 
 void CSellDlg::OnSecurityKillFocus() {
-  if (m_symbol.IsEmpty() && !FocusGoesToCancel()) AfxMessageBox(IDS_SELECT_SECURITY_FIRST, MB_OK | MB_ICONEXCLAMATION);
+  if (FocusGoesToCancel()) return;
+  if (m_symbol.IsEmpty())
+    AfxMessageBox(IDS_SELECT_SECURITY_FIRST, MB_OK | MB_ICONEXCLAMATION);
+  else
+    FetchPrice();
 }
 
 void CSellDlg::OnPriceKillFocus() {

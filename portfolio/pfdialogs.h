@@ -125,6 +125,9 @@ class CSellDlg : public CDialog {
   void LoadLots();
   void ShowRows();
   void ComputeTotals();
+  // While the dialog has no price: the symbol's current price as the quote
+  // cache holds it, asked for once and the request closed again.
+  void FetchPrice();
 
  protected:
   void DoDataExchange(CDataExchange* dx) override;

@@ -141,6 +141,43 @@ TEST_F(BuyDialog, TheFirstQuoteFillsThePriceOnceAndEndsTheRequest) {
   EXPECT_EQ(server->transcript().find("REQUEST type=307", server->transcript().rfind("CANCEL")), std::string::npos);
 }
 
+// The exit dialog takes the price its symbol has in the quote cache, without
+// asking the server again, and keeps one the dialog was given.
+TEST_F(BuyDialog, TheExitDialogTakesTheCurrentPriceItsSymbolHas) {
+  auto server = Connect();
+  ASSERT_TRUE(RTServer::IsConnected());
+  const float quoted = Quote("IBM");
+  ASSERT_GT(quoted, 0);
+  ASSERT_NE(server->waitFor("CANCEL"), "");
+
+  CSellDlg dlg;
+  dlg.m_symbol = "ibm";
+  work = [&](DialogSession& s) -> INT_PTR {
+    EXPECT_EQ(s.caption(), "Exit Position");
+    EXPECT_NEAR(ParsePriceText(s.text(8023).c_str()), quoted, 0.01) << s.text(8023);
+    s.click(IDCANCEL);
+    return s.answer();
+  };
+  dlg.DoModal();
+  EXPECT_EQ(dlg.m_price, quoted);
+  // The cache answered: no second request went to the server.
+  nettest::pumpUntil([] { return false; }, 200);
+  const std::string said = server->transcript();
+  EXPECT_EQ(said.find("REQUEST type=307", said.find("REQUEST type=307") + 1), std::string::npos) << said;
+
+  CSellDlg given;
+  given.m_symbol = "IBM";
+  given.m_price = 12.5;
+  given.m_priceText = "12.5";
+  work = [&](DialogSession& s) -> INT_PTR {
+    EXPECT_EQ(s.text(8023), "12.5");
+    s.click(IDCANCEL);
+    return s.answer();
+  };
+  given.DoModal();
+  EXPECT_EQ(given.m_price, 12.5);
+}
+
 // Without a server: no quote comes, the price stays as typed. A price of 0
 // or no shares is refused for a buy and a short sale alike.
 TEST_F(BuyDialog, ABuyAndAShortSaleNeedAPriceSharesAndASymbol) {
