@@ -61,22 +61,6 @@ void StoreAccount(CAccountSet& s, const CAccountData& d) {
   s.m_MaintenanceRate = 0;
 }
 
-// What ReadTransaction needs of a sell: its lot and its quantity.
-class CSoldSet : public CRecordset {
- public:
-  explicit CSoldSet(CDatabase* db) : CRecordset(db) { m_nFields = 3; }
-  CString GetDefaultSQL() override { return "[Transactions]"; }
-  void DoFieldExchange(CFieldExchange* pFX) override {
-    pFX->SetFieldType(CFieldExchange::outputColumn);
-    RFX_Long(pFX, "[TransID]", m_TransID);
-    RFX_Long(pFX, "[MasterTrans]", m_MasterTrans);
-    RFX_Double(pFX, "[Quantity]", m_Quantity);
-  }
-  LONG m_TransID = 0;
-  LONG m_MasterTrans = 0;
-  double m_Quantity = 0;
-};
-
 // Every portfolio document alive, for IsPortfolioOpen.
 std::vector<const CPortfolioDoc*>& LiveDocuments() {
   static std::vector<const CPortfolioDoc*> docs;
@@ -341,34 +325,35 @@ BOOL CPortfolioDoc::ReadTransaction(const CTransaction& key, CPFItem& row) {
   }
   s->Close();
   row.ClearLots();
-  // The sells of many lots come in one query (the lots' keys OR-ed), so a
-  // position of a hundred lots costs a few queries, not a hundred.
-  constexpr size_t kLotsPerQuery = 200;
-  std::map<LONG, std::pair<double, bool>> sold;  // lot: quantity sold, any sell
-  for (size_t first = 0; first < lots.size(); first += kLotsPerQuery) {
-    Filter anyLot;
-    const size_t last = std::min(lots.size(), first + kLotsPerQuery);
-    for (size_t i = first; i < last; ++i) anyLot = std::move(anyLot) || Id("MasterTrans", lots[i].TransID);
-    CSoldSet c(&m_database);
-    c.m_filter = std::move(anyLot) && Filter::equals("TransType", uint8_t{portfolio::kSell});
-    try {
-      c.Open(CRecordset::snapshot, nullptr, CRecordset::readOnly);
-    } catch (CDBException& e) {
-      ReportError(kTransactionsPrefix, e, &c);
-      return FALSE;
-    }
-    for (; !c.IsEOF(); c.MoveNext()) {
-      auto& entry = sold[c.m_MasterTrans];
-      entry.first += c.m_Quantity;
-      entry.second = true;
-    }
-    c.Close();
+  // What each open lot has sold, summed by the database in one statement:
+  // a position of a hundred lots and four hundred sells reads a hundred
+  // short rows, not four hundred.
+  std::map<LONG, double> sold;
+  const platform::odbc::Dialect& d = m_database.dialect();
+  const auto q = [&](const char* c) { return d.quote(c); };
+  const std::string sql = "SELECT " + q("MasterTrans") + ", SUM(" + q("Quantity") + ") FROM " + q("Transactions") +
+                          " WHERE " + q("TransType") + " = ? AND " + q("MasterTrans") + " IN (SELECT " + q("TransID") +
+                          " FROM " + q("Transactions") + " WHERE " + q("AccountID") + " = ? AND " + q("Symbol") +
+                          " = ? AND " + q("TransType") + " = ? AND " + q("Active") + " = " + d.trueLiteral() +
+                          ") GROUP BY " + q("MasterTrans");
+  try {
+    platform::odbc::Statement& st = m_database.connection().prepared(sql);
+    st.execute({platform::odbc::Value(uint8_t{portfolio::kSell}), platform::odbc::Value(int32_t(key.AccountID)),
+                platform::odbc::Value(std::string(key.Symbol.GetString())),
+                platform::odbc::Value(uint8_t{portfolio::kBuy})});
+    while (st.fetch())
+      sold[static_cast<LONG>(st.get(1, platform::odbc::Type::Int32).asInt())] =
+          st.get(2, platform::odbc::Type::Double).asDouble();
+    st.closeCursor();
+  } catch (const platform::odbc::Error& e) {
+    ReportError(kTransactionsPrefix, CDBException(AFX_SQL_ERROR, e.what(), e.sqlState().c_str()), nullptr);
+    return FALSE;
   }
   for (CTransaction& lot : lots) {
     const auto it = sold.find(lot.TransID);
-    if (it != sold.end() && it->second.second && lot.Quantity != 0) {
-      lot.Commission = (lot.Quantity - it->second.first) / lot.Quantity * lot.Commission;
-      lot.Quantity -= it->second.first;
+    if (it != sold.end() && lot.Quantity != 0) {
+      lot.Commission = (lot.Quantity - it->second) / lot.Quantity * lot.Commission;
+      lot.Quantity -= it->second;
     }
     row.AddLot(lot);
   }

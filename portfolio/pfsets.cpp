@@ -56,10 +56,13 @@ void CreatePortfolioSchema(platform::odbc::Connection& c) {
   const Dialect d = Dialect::of(c);
   for (const TableDef& t : Tables())
     if (!TableExists(c, d, t.name)) c.executeDirect(d.createTable(t.name, t.columns));
-  // Lots are looked up by account and symbol, sells by their lot.
+  // Lots are looked up by account, symbol and type, sells by their lot;
+  // the quantity in the sells' index lets a position's sold shares be
+  // summed from the index alone. (Databases made before keep their older
+  // two indexes beside these.)
   static const char* const kIndexes[][3] = {
-      {"TransAccountSymbol", "Transactions", "\"AccountID\", \"Symbol\""},
-      {"TransMaster", "Transactions", "\"MasterTrans\""},
+      {"TransAccountSymbolType", "Transactions", "\"AccountID\", \"Symbol\", \"TransType\""},
+      {"TransMasterSold", "Transactions", "\"MasterTrans\", \"TransType\", \"Quantity\""},
   };
   for (const auto& ix : kIndexes) {
     try {
