@@ -268,10 +268,14 @@ void CRecordset::run() {
   odbc::Statement& st = database().connection().prepared(sql);
   st.execute(params);
   rows_.clear();
+  std::vector<Type> types;
+  types.reserve(columns_.size());
+  for (const auto& c : columns_) types.push_back(c.type);
+  st.bindColumns(types);
   while (st.fetch()) {
     Row r;
     r.reserve(columns_.size());
-    for (size_t i = 0; i < columns_.size(); ++i) r.push_back(st.get(static_cast<int>(i + 1), columns_[i].type));
+    for (size_t i = 0; i < columns_.size(); ++i) r.push_back(st.boundValue(static_cast<int>(i + 1)));
     rows_.push_back(std::move(r));
   }
   st.closeCursor();

@@ -5,6 +5,7 @@
 #include <sqlext.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -181,6 +182,20 @@ struct Statement::Param {
   char text[kMaxText + 1] = {};
 };
 
+struct Statement::Column {
+  Type type = Type::Null;
+  SQLLEN ind = 0;
+  union {
+    SQLINTEGER i32;
+    SQLSMALLINT i16;
+    SQLCHAR u8;
+    SQLCHAR bit;
+    SQLREAL f;
+    SQLDOUBLE d;
+  } n{};
+  char text[kMaxText + 1] = {};
+};
+
 Statement::Statement(Connection& c, const std::string& sql) : conn_(c), sql_(sql) {
   SQLHSTMT h = SQL_NULL_HSTMT;
   if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, c.handle(), &h))) throw diagnostics(SQL_HANDLE_DBC, c.handle(), "no statement could be made");
@@ -278,10 +293,74 @@ bool Statement::fetch() {
   SQLRETURN r = SQLFetch(stmt_);
   if (r == SQL_NO_DATA) return false;
   if (!ok(r)) throw diagnostics(SQL_HANDLE_STMT, stmt_, "a row could not be read");
+  if (r == SQL_SUCCESS_WITH_INFO) {
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      const Column& c = *columns_[i];
+      if ((c.type == Type::Text || c.type == Type::Null) &&
+          (c.ind == SQL_NO_TOTAL || (c.ind != SQL_NULL_DATA && c.ind > static_cast<SQLLEN>(kMaxText))))
+        throw Error("column " + std::to_string(i + 1) + " holds a text of more than " + std::to_string(kMaxText) +
+                    " characters");
+    }
+  }
   return true;
 }
 
+void Statement::bindColumns(const std::vector<Type>& types) {
+  bool same = types.size() == columns_.size();
+  for (size_t i = 0; same && i < types.size(); ++i) same = columns_[i]->type == types[i];
+  if (same) return;
+  unbindColumns();
+  for (size_t i = 0; i < types.size(); ++i) {
+    auto c = std::make_unique<Column>();
+    c->type = types[i];
+    SQLSMALLINT ctype = SQL_C_CHAR;
+    SQLPOINTER target = c->text;
+    SQLLEN size = sizeof c->text;
+    switch (c->type) {
+      case Type::Int32: ctype = SQL_C_SLONG, target = &c->n.i32, size = 0; break;
+      case Type::Int16: ctype = SQL_C_SSHORT, target = &c->n.i16, size = 0; break;
+      case Type::UInt8: ctype = SQL_C_UTINYINT, target = &c->n.u8, size = 0; break;
+      case Type::Bool: ctype = SQL_C_BIT, target = &c->n.bit, size = 0; break;
+      case Type::Float: ctype = SQL_C_FLOAT, target = &c->n.f, size = 0; break;
+      case Type::Double: ctype = SQL_C_DOUBLE, target = &c->n.d, size = 0; break;
+      case Type::Null:
+      case Type::Text: break;
+    }
+    if (!ok(SQLBindCol(stmt_, static_cast<SQLUSMALLINT>(i + 1), ctype, target, size, &c->ind))) {
+      Error e = diagnostics(SQL_HANDLE_STMT, stmt_, "column " + std::to_string(i + 1) + " could not be bound");
+      unbindColumns();
+      throw e;
+    }
+    columns_.push_back(std::move(c));
+  }
+}
+
+void Statement::unbindColumns() {
+  if (columns_.empty()) return;
+  SQLFreeStmt(stmt_, SQL_UNBIND);
+  columns_.clear();
+}
+
+Value Statement::boundValue(int column) const {
+  if (column < 1 || static_cast<size_t>(column) > columns_.size()) return Value();
+  const Column& c = *columns_[static_cast<size_t>(column - 1)];
+  if (c.ind == SQL_NULL_DATA) return Value::null(c.type == Type::Null ? Type::Text : c.type);
+  switch (c.type) {
+    case Type::Int32: return Value(static_cast<int32_t>(c.n.i32));
+    case Type::Int16: return Value(static_cast<int16_t>(c.n.i16));
+    case Type::UInt8: return Value(static_cast<uint8_t>(c.n.u8));
+    case Type::Bool: return Value(c.n.bit != 0);
+    case Type::Float: return Value(static_cast<float>(c.n.f));
+    case Type::Double: return Value(static_cast<double>(c.n.d));
+    case Type::Null:
+    case Type::Text: return Value(std::string(c.text, static_cast<size_t>(std::max<SQLLEN>(0, c.ind))));
+  }
+  return Value();
+}
+
 Value Statement::get(int column, Type t) {
+  // Reading a column by itself ends a binding a record set made.
+  unbindColumns();
   SQLLEN ind = 0;
   SQLRETURN r = SQL_SUCCESS;
   auto col = static_cast<SQLUSMALLINT>(column);

@@ -105,6 +105,14 @@ class Statement {
   // Column (1-based) of the current row, read as the type asked for; a
   // NULL in the database gives Value::null(t).
   Value get(int column, Type t);
+  // After execute: the result's first columns bound to buffers of these
+  // types, so that each fetch fills them all in one call of the driver (a
+  // row of twenty columns is one call, not twenty); read them with
+  // boundValue. The binding lasts until get() is used. A text longer than
+  // the layer's 255 characters makes the fetch fail rather than come back
+  // cut.
+  void bindColumns(const std::vector<Type>& types);
+  Value boundValue(int column) const;
   int columnCount();
   // Rows changed by the last execution (-1 when the driver does not know).
   long rowsAffected();
@@ -112,11 +120,14 @@ class Statement {
 
  private:
   struct Param;
+  struct Column;
   void bind(const std::vector<Value>& params);
+  void unbindColumns();
   Connection& conn_;
   std::string sql_;
   void* stmt_ = nullptr;
   std::vector<std::unique_ptr<Param>> params_;
+  std::vector<std::unique_ptr<Column>> columns_;
   bool cursorOpen_ = false;
 };
 

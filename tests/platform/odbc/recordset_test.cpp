@@ -386,6 +386,43 @@ TEST_P(RecordsetTest, ATextLongerThanAColumnIsRefusedAndNothingIsWritten) {
   EXPECT_EQ(count(), 6);
 }
 
+// A set reads its columns through buffers bound once: a text that another
+// program stored past the layer's length fails the read instead of coming
+// back cut (a later save would cut it for good), and the other rows and a
+// plain statement on the same text read as before.
+TEST_P(RecordsetTest, AStoredTextLongerThanTheLayerHoldsFailsTheReadRatherThanComingBackCut) {
+  const Dialect& d = db.dialect();
+  const std::string longName(300, 'y');
+  try {
+    db.ExecuteSQL(("UPDATE " + d.quote(table) + " SET " + d.quote("name") + " = '" + longName + "' WHERE " +
+                   d.quote("id") + " = 4")
+                      .c_str());
+  } catch (const CDBException&) {
+    GTEST_SKIP() << "this database keeps texts to their column's length";
+  }
+  ItemSet s(&db, table);
+  s.m_filter = Filter::equals("id", int32_t{4});
+  try {
+    s.Open();
+    ADD_FAILURE() << "a text of 300 characters was read as " << s.m_name.GetLength();
+  } catch (const CDBException& e) {
+    EXPECT_NE(e.m_strError.str().find("more than 255 characters"), std::string::npos) << e.m_strError.str();
+  }
+  ItemSet other(&db, table);
+  other.m_filter = Filter::equals("id", int32_t{5});
+  other.Open();
+  ASSERT_FALSE(other.IsEOF());
+  EXPECT_EQ(other.m_name.str(), "Alpha");
+  EXPECT_EQ(other.m_small, -900);
+  // A NULL comes back through the buffers as NULL.
+  ItemSet nulls(&db, table);
+  nulls.m_filter = Filter::equals("id", int32_t{3});
+  nulls.Open();
+  ASSERT_FALSE(nulls.IsEOF());
+  EXPECT_TRUE(nulls.IsFieldNull(&nulls.m_name));
+  EXPECT_EQ(nulls.m_kind, 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, RecordsetTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          [](const auto& info) { return std::string(odbctest::backendName(info.param)); });
 
