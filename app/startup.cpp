@@ -391,6 +391,8 @@ BOOL ZEV_App::initInstance() {
   });
   app::setWorkspaceManager(m_workspaces.get());
   CWatchDoc::SetWorkspaceManager(m_workspaces.get());  // a quote list marks its workspace modified
+  // Open quote lists take changed options after the Options sheet.
+  m_quoteListOptionsHook = app::addOptionsAppliedHook([] { CWatchDoc::ApplyOptionsToOpenDocuments(); });
   m_workspaces->UpdatePane();
   secdb::setDelayedQuotesNoticeHook([] {
     if (g_mainFrame) g_mainFrame->ShowDelayedQuotesNotice();
@@ -483,6 +485,7 @@ int ZEV_App::ExitInstance() {
   using app::recordStep;
   if (app::workspaceManager() == m_workspaces.get()) app::setWorkspaceManager(nullptr);
   CWatchDoc::SetWorkspaceManager(nullptr);
+  app::removeOptionsAppliedHook(m_quoteListOptionsHook);
   m_workspaces.reset();
   secdb::setDelayedQuotesNoticeHook(nullptr);
   setLoadRangeRunner(nullptr);

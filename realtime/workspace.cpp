@@ -9,6 +9,7 @@
 #include "platform/win32/fileapi.h"
 #include "platform/wincore/commdlg.h"
 #include "platform/wincore/sysparams.h"
+#include "rt/rtserver.h"
 
 namespace realtime {
 
@@ -104,6 +105,36 @@ SIZE currentWorkArea() {
   RECT r{};
   SystemParametersInfo(SPI_GETWORKAREA, 0, &r, 0);
   return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+// ----- The new-workspace dialog ---------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CNewWorkSpaceDlg, CDialog)
+  ON_LBN_DBLCLK(kIdcWindowKinds, OnDoubleClick)
+END_MESSAGE_MAP()
+
+BOOL CNewWorkSpaceDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_list.SubclassDlgItem(kIdcWindowKinds, this);
+  static const struct {
+    const char* text;
+    int code;
+  } kinds[] = {{"Chart Window", 2}, {"News Window", 1}, {"Quote List", 0}, {"Time and Sales Window", 4},
+               {"Portfolio Window", 3}};
+  int selected = 0;
+  for (const auto& k : kinds) {
+    const int at = m_list.AddString(k.text);
+    m_list.SetItemData(at, static_cast<DWORD_PTR>(k.code));
+    if (k.code == m_choice) selected = at;
+  }
+  m_list.SetCurSel(selected);
+  return TRUE;
+}
+
+void CNewWorkSpaceDlg::OnOK() {
+  const int at = m_list.GetCurSel();
+  m_choice = at < 0 ? -1 : static_cast<int>(m_list.GetItemData(at));
+  CDialog::OnOK();
 }
 
 // ----- CWorkSpace -----------------------------------------------------------------------
@@ -606,6 +637,11 @@ int CWorkSpaceManager::OpenWorkSpace(CWnd* parent, const char* givenPath) {
   if (!givenPath) {
     path = chooser_ ? chooser_(true, directory_, "", kOpenFilter, kOpenTitle) : std::string();
     if (path.empty()) return -1;
+    // The server's nightly run rewrites the data that the windows would load.
+    if (RTServer::IsProcessingEOD()) {
+      showStop(kEndOfDayText);
+      return -1;
+    }
   } else {
     path = givenPath;
   }
@@ -756,9 +792,12 @@ bool CWorkSpaceManager::holdsWindows(int index) const {
   return ws && !ws->IsEmpty();
 }
 
-INT_PTR CWorkSpaceManager::runNewWorkspaceDialog(CWnd* /*parent*/, int& /*kind*/) {
-  // The new-workspace dialog is not there yet: the command ends as if cancelled.
-  return IDCANCEL;
+INT_PTR CWorkSpaceManager::runNewWorkspaceDialog(CWnd* parent, int& kind) {
+  CNewWorkSpaceDlg dialog(parent);
+  dialog.m_choice = kind;
+  const INT_PTR result = dialog.DoModal();
+  if (result == IDOK) kind = dialog.m_choice;
+  return result;
 }
 
 void CWorkSpaceManager::openWorkspace(HWND owner) { OpenWorkSpace(CWnd::FromHandle(owner), nullptr); }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/mfc/afx_archive.h"
+#include "platform/mfcwin/afx_ctrl.h"
 #include "platform/mfcwin/afxwin.h"
 #include "shell/handover.h"
 
@@ -89,6 +90,29 @@ void writeWorkspaceHeader(CArchive& ar, const WorkspaceHeader& header);
 
 // The work area now (SPI_GETWORKAREA); tests change it through the shell model.
 SIZE currentWorkArea();
+
+// ----- The new-workspace dialog ---------------------------------------------------------
+
+constexpr UINT kIddNewWorkspace = 5177;
+constexpr int kIdcWindowKinds = 8021;
+
+// The first window of a new workspace: its kind (0 quote list, 1 news, 2
+// chart, 3 portfolio, 4 time and sales) in `m_choice`, preset to a chart;
+// OK or a double click takes the selected entry, -1 when none is selected.
+class CNewWorkSpaceDlg : public CDialog {
+ public:
+  explicit CNewWorkSpaceDlg(CWnd* parent = nullptr) : CDialog(kIddNewWorkspace, parent) {}
+  BOOL OnInitDialog() override;
+  int m_choice = 2;
+
+ protected:
+  void OnOK() override;
+  afx_msg void OnDoubleClick() { OnOK(); }
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  CListBox m_list;
+};
 
 // ----- Workspaces -----------------------------------------------------------------------
 

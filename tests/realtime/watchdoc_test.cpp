@@ -386,41 +386,22 @@ TEST_F(WatchDocTest, ClosingAsksWhetherTheWindowMayLeaveItsWorkspace) {
   CWatchDoc::SetWorkspaceManager(nullptr);
 }
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-TEST_F(WatchDocTest, AFileThatCannotBeReadIsToldAndTheListGoesOnEmptyWithTheFileUntouched) {
+// A file that cannot be read: tests/realtime/quotelist/ (New Quote List runs).
+TEST_F(WatchDocTest, AFileSavedByTheDocumentOpensWithItsPagesAndCurrentPage) {
   const auto dir = std::filesystem::temp_directory_path() / ("watchdoc-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  const std::string good = (dir / "good.wtc").string(), bad = (dir / "bad.wtc").string();
+  const std::string good = (dir / "good.wtc").string();
   {
     CWatchDoc doc;
     fill(doc);
     ASSERT_TRUE(doc.OnSaveDocument(good.c_str()));
   }
-  {
-    std::ofstream out(bad, std::ios::binary);
-    out << oldFile(0x12345678u, 3, 0);
-  }
-  const std::string badBytes = readAll(bad);
-
   CWatchDoc opened;
   boxes.clear();
   EXPECT_TRUE(opened.OnOpenDocument(good.c_str()));
   EXPECT_TRUE(boxes.empty());
   ASSERT_EQ(opened.GetPageCount(), 3);
   EXPECT_EQ(opened.GetCurrentPage(), opened.GetPage(1));
-
-  CWatchDoc broken;
-  EXPECT_TRUE(broken.OnOpenDocument(bad.c_str()));
-  const std::string told = "Unable to open file " + bad + ". Creating an empty document.";
-  EXPECT_NE(std::find(boxes.begin(), boxes.end(), told), boxes.end());
-  EXPECT_EQ(broken.GetPageCount(), 0);
-  EXPECT_EQ(broken.GetCurrentPage(), nullptr);
-  EXPECT_EQ(std::string(broken.GetTitle().GetString()), "");
-  EXPECT_EQ(readAll(bad), badBytes);
   std::filesystem::remove_all(dir);
 }
 
