@@ -4,6 +4,7 @@
 // limits the server grants, and a quote-list file that cannot be read.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -383,6 +384,33 @@ TEST_F(QuoteList, AFileThatCannotBeReadIsToldAndANewListIsAskedForWithTheFileUnt
   EXPECT_EQ(std::string(doc->GetTitle().GetString()), "");
   std::ifstream in(bad, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string("\x78\x56\x34\x12\x03\x00\x00\x00\x00\x00", 10));
+}
+
+// A workspace chosen in the open dialog while the server runs its nightly
+// job is refused; a path the program gives is not.
+TEST_F(QuoteList, NoWorkspaceIsChosenForOpeningDuringTheServersNightlyRun) {
+  std::string file(24, '\0');
+  const int32_t head[6] = {realtime::kWorkspaceMagic, 2, 1024, 768, 0, 0};
+  std::memcpy(file.data(), head, sizeof head);
+  const std::string path = tmp.write("Night.ZWS", file);
+  int asked = 0;
+  spaces.setFileChooser([&](bool, const std::string&, const std::string&, const char*, const char*) {
+    ++asked;
+    return path;
+  });
+  ASSERT_TRUE(server->command("eod 1"));
+  ASSERT_TRUE(nettest::pumpUntil([] { return RTServer::IsProcessingEOD() != 0; }));
+  Responder r;
+  EXPECT_EQ(spaces.OpenWorkSpace(nullptr, nullptr), -1);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(r.messages, (std::vector<std::string>{realtime::kEndOfDayText}));
+  EXPECT_EQ(spaces.GetCount(), 0);
+  EXPECT_EQ(spaces.OpenWorkSpace(nullptr, path.c_str()), 0) << "a given path opens";
+  spaces.CloseAll();
+  ASSERT_TRUE(server->command("eod 0"));
+  ASSERT_TRUE(nettest::pumpUntil([] { return RTServer::IsProcessingEOD() == 0; }));
+  EXPECT_EQ(spaces.OpenWorkSpace(nullptr, nullptr), 0);
+  EXPECT_EQ(r.messages.size(), 1u);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/win32/fileapi.h"
 #include "platform/win32/modal.h"
 #include "platform/wincore/commdlg.h"
+#include "platform/wincore/dialog.h"
 #include "platform/wincore/sysparams.h"
 #include "support/test_env.h"
 
@@ -415,6 +416,51 @@ TEST_F(WorkspaceTest, HideAndShowKeepTheOrderAndTheMaximisedWindow) {
   EXPECT_EQ(active, frameOf(b));
   EXPECT_TRUE(maximised);
   for (CNoteDoc* d : {a, b, c}) EXPECT_TRUE(::IsWindowVisible(frameOf(d)->m_hWnd));
+}
+
+// The first window of a new workspace, chosen as the user does.
+TEST_F(WorkspaceTest, TheNewWorkspaceDialogOffersTheFiveWindowKindsAndAnswersTheChosenOnesCode) {
+  struct Case {
+    int preset;
+    const char* selectedAtStart;
+    int pick;            // the entry chosen, -1 none
+    bool doubleClick;
+    bool cancel;
+    INT_PTR result;
+    int kind;
+  } cases[] = {
+      {2, "Chart Window", 2, false, false, IDOK, 0},                // "Quote List"
+      {4, "Time and Sales Window", 4, true, false, IDOK, 3},        // a double click on "Portfolio Window"
+      {9, "Chart Window", -1, false, false, IDOK, -1},              // nothing selected
+      {1, "News Window", 0, false, true, IDCANCEL, 1},              // cancelled: the kind stays
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> items;
+    std::string atStart;
+    platform::ScopedModalResponder answer([&](const platform::ModalRequest& r) -> INT_PTR {
+      if (!platform::DialogSession::isSession(r.object)) return IDCANCEL;
+      auto& s = *static_cast<platform::DialogSession*>(r.object);
+      EXPECT_EQ(s.caption(), "New WorkSpace");
+      items = s.items(realtime::kIdcWindowKinds);
+      const int sel = s.selection(realtime::kIdcWindowKinds);
+      atStart = sel >= 0 && sel < static_cast<int>(items.size()) ? items[sel] : "";
+      if (c.cancel) {
+        s.click(IDCANCEL);
+      } else if (c.doubleClick) {
+        s.doubleClick(realtime::kIdcWindowKinds, c.pick);
+      } else {
+        s.select(realtime::kIdcWindowKinds, c.pick);
+        s.click(IDOK);
+      }
+      return s.answer();
+    });
+    int kind = c.preset;
+    EXPECT_EQ(manager->runNewWorkspaceDialog(frame, kind), c.result) << c.preset;
+    EXPECT_EQ(kind, c.kind) << c.preset;
+    EXPECT_EQ(items, (std::vector<std::string>{"Chart Window", "News Window", "Quote List", "Time and Sales Window",
+                                                "Portfolio Window"}));
+    EXPECT_EQ(atStart, c.selectedAtStart) << c.preset;
+  }
 }
 
 }  // namespace
