@@ -386,6 +386,7 @@ BOOL ZEV_App::initInstance() {
   m_workspaces = std::make_unique<realtime::CWorkSpaceManager>();
   m_workspaces->setMainFrame(frame);
   m_workspaces->setWorkspaceDirectory(appSettingsArchive.workspaceDirectory.gets());
+  m_workspaces->setChartRestorer(&RestoreChartFromArchive);
   m_workspaces->setPaneSink([](const std::string& text) {
     if (g_mainFrame) g_mainFrame->SetPaneText(ID_PANE_WORKSPACE, text.c_str());
   });

@@ -1,11 +1,18 @@
 #include "realtime/workspace.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <new>
 
+#include "chart/chartmdi.h"
 #include "platform/mfc/afx_file.h"
+#include "platform/vcl/varchiver.h"
+#include "platform/wincore/vregion.h"
 #include "platform/win32/fileapi.h"
 #include "platform/wincore/commdlg.h"
 #include "platform/wincore/sysparams.h"
@@ -277,7 +284,7 @@ void CWorkSpace::CloseMembers() {
   for (Member& m : members_) m = Member{};
   for (auto it = members.rbegin(); it != members.rend(); ++it) {
     if (it->document) it->document->OnCloseDocument();
-    // Chart and data-sheet windows are freed by the chart engine's own close.
+    else if (it->chart) it->chart->free();
   }
   members_.clear();
 }
@@ -387,6 +394,60 @@ bool CWorkSpace::Save(CWnd* /*parent*/, bool saveAs) {
   return true;
 }
 
+void CWorkSpace::restoreChart(CArchive& ar, int32_t savedWidth, int32_t savedHeight, SIZE area) {
+  int32_t length = 0;
+  ar >> length;
+  if (length < 0) AfxThrowArchiveException(CArchiveException::badIndex, nullptr, "negative chart block length");
+  std::string path = (std::filesystem::temp_directory_path() / "zws-chart-XXXXXX").string();
+  const int fd = ::mkstemp(path.data());
+  if (fd < 0) AfxThrowArchiveException(CArchiveException::genericException, nullptr, "no temporary file for a chart");
+  struct Removed {
+    std::string path;
+    ~Removed() { ::unlink(path.c_str()); }
+  } removed{path};
+  char piece[8192];
+  bool written = true;
+  for (int32_t left = length; left > 0;) {
+    const UINT n = static_cast<UINT>(std::min<int32_t>(left, sizeof piece));
+    if (ar.Read(piece, n) != n) {
+      ::close(fd);
+      AfxThrowArchiveException(CArchiveException::endOfFile, nullptr, "chart block cut short");
+    }
+    for (UINT done = 0; done < n && written;) {
+      const ssize_t w = ::write(fd, piece + done, n - done);
+      if (w <= 0) written = false;
+      else done += static_cast<UINT>(w);
+    }
+    left -= static_cast<int32_t>(n);
+  }
+  if (::close(fd) != 0 || !written)
+    AfxThrowArchiveException(CArchiveException::genericException, nullptr, "chart block not copied");
+  VArchiver block;
+  if (!block.openRead(path)) AfxThrowArchiveException(CArchiveException::genericException, nullptr, "chart block");
+  int32_t version = 0, show = 0, top = 0, bottom = 0, left = 0, right = 0;
+  block >> version >> show >> top >> bottom >> left >> right;
+  if (block.failed() || (version != 1 && version != 2))
+    AfxThrowArchiveException(CArchiveException::badSchema, nullptr, "chart block");
+  if (version == 2) return;  // a place without a window
+  const RECT scaled = scaleSavedRect(RECT{left, top, right, bottom}, savedWidth, savedHeight, area.cx, area.cy);
+  VRectangle frame;
+  frame.fromRect(scaled);
+  ChartMdi* window =
+      owner_.restorer_ ? owner_.restorer_(block, show == SW_MINIMIZE ? -1 : 0, show == SW_SHOWNORMAL ? &frame : nullptr)
+                       : nullptr;
+  if (!window) AfxThrowArchiveException(CArchiveException::genericException, nullptr, "chart window not restored");
+  if (HWND h = window->hwnd()) {
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
+    ::GetWindowPlacement(h, &wp);
+    wp.rcNormalPosition = scaled;
+    quiet_ = true;
+    ::SetWindowPlacement(h, &wp);
+    quiet_ = false;
+  }
+  AddMember(Member{nullptr, window, true});
+}
+
 void CWorkSpace::Load(CArchive& ar, int32_t /*version*/) {
   int32_t width = 0, height = 0, count = 0, zoomed = 0;
   ar >> width >> height >> count >> zoomed;
@@ -397,9 +458,8 @@ void CWorkSpace::Load(CArchive& ar, int32_t /*version*/) {
     int32_t kind = 0;
     ar >> kind;
     if (kind != 0) {
-      // Chart blocks need the chart engine's reader, which the shell cannot
-      // reach from here yet: the load stops instead of dropping the chart.
-      AfxThrowArchiveException(CArchiveException::genericException, nullptr, "chart windows cannot be read yet");
+      restoreChart(ar, width, height, area);
+      continue;
     }
     CString newName;
     ar >> newName;

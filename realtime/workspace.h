@@ -12,6 +12,11 @@
 // normal rectangle as four signed longs) and the document's own Serialize
 // output. A chart record is kind 1, the block's length and the block.
 //
+// A chart block is a complete archive of the class library: version 1, the
+// show command, the normal rectangle as top, bottom, left, right, then the
+// chart window; version 2 restores no window. It is read through a private
+// temporary file, removed afterwards.
+//
 // Saves go to a temporary file beside the target that replaces it only
 // when the whole file was written, so a failed save keeps the old
 // workspace. Rectangles are scaled from the saved work area to the current
@@ -28,6 +33,8 @@
 #include "shell/handover.h"
 
 class ChartMdi;
+class VArchiver;
+class VRectangle;
 
 namespace realtime {
 
@@ -159,6 +166,8 @@ class CWorkSpace : public CObject, public app::WorkspaceManagerAccess::Workspace
 
  private:
   void write(CArchive& ar);
+  // A chart record after its kind: the block, through a private file.
+  void restoreChart(CArchive& ar, int32_t savedWidth, int32_t savedHeight, SIZE area);
   CWorkSpaceManager& owner_;
   std::string name_;
   std::vector<Member> members_;
@@ -189,6 +198,12 @@ class CWorkSpaceManager : public app::WorkspaceManagerAccess {
                                                 const char* filter, const char* title)>;
   void setFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
   const FileChooser& fileChooser() const { return chooser_; }
+  // Makes the chart window of a chart block (the program's
+  // RestoreChartFromArchive): the block's archive, the show state of the new
+  // window (-1 maximised, 0 as stored) and its place or null. Null when no
+  // window was made. Without one, a workspace with a chart does not open.
+  using ChartRestorer = std::function<ChartMdi*(VArchiver& block, int showState, const VRectangle* frame)>;
+  void setChartRestorer(ChartRestorer restorer) { restorer_ = std::move(restorer); }
 
   int AddWorkSpace(const std::string& name);
   bool AddChartWindow(ChartMdi* window, bool isChart = true);
@@ -253,6 +268,7 @@ class CWorkSpaceManager : public app::WorkspaceManagerAccess {
   CWnd* frame_ = nullptr;
   std::function<void(const std::string&)> paneSink_;
   FileChooser chooser_;
+  ChartRestorer restorer_;
   std::string directory_;
   std::vector<std::string> reopen_;
   std::string lastWorkspace_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -17,6 +18,9 @@
 #include "platform/wincore/dialog.h"
 #include "platform/wincore/sysparams.h"
 #include "support/test_env.h"
+#include "chart/chartmdi.h"
+#include "platform/vcl/varchiver.h"
+#include "platform/wincore/vregion.h"
 
 namespace {
 
@@ -461,6 +465,125 @@ TEST_F(WorkspaceTest, TheNewWorkspaceDialogOffersTheFiveWindowKindsAndAnswersThe
                                                 "Portfolio Window"}));
     EXPECT_EQ(atStart, c.selectedAtStart) << c.preset;
   }
+}
+
+// A workspace file with a note and a chart record, as another run wrote it:
+// the chart block is a class-library archive handed to the chart restorer.
+class ChartBlocks : public WorkspaceTest {
+ protected:
+  struct Restored {
+    int showState = 99;
+    bool hasFrame = false;
+    RECT frame{};
+    std::string marker;
+  };
+  // A chart block of the version with its show command and rectangle
+  // (top, bottom, left, right), then a marker where the window would be.
+  std::string block(int32_t version, int32_t show, const RECT& r, const char* marker) {
+    const std::string path = tmp.file("block.tmp");
+    VArchiver a;
+    EXPECT_TRUE(a.openWrite(path));
+    a << version << show << static_cast<int32_t>(r.top) << static_cast<int32_t>(r.bottom)
+      << static_cast<int32_t>(r.left) << static_cast<int32_t>(r.right) << std::string(marker);
+    EXPECT_TRUE(a.close());
+    return bytes(path);
+  }
+  // The file: a note at 100,80-500,400, then the chart records.
+  std::string file(const std::vector<std::string>& blocks, int cutAtEnd = 0) {
+    CMemFile mem;
+    {
+      CArchive ar(&mem, CArchive::store);
+      ar << realtime::kWorkspaceMagic << int32_t{2} << int32_t{1024} << int32_t{768}
+         << static_cast<int32_t>(1 + blocks.size()) << int32_t{0};
+      ar << int32_t{0} << CString("Note") << int16_t{1} << int32_t{100} << int32_t{80} << int32_t{500} << int32_t{400};
+      ar << CString("from file") << static_cast<DWORD>(RGB(0, 160, 0));
+      for (const std::string& b : blocks) {
+        ar << int32_t{1} << static_cast<int32_t>(b.size());
+        ar.Write(b.data(), static_cast<UINT>(b.size()));
+      }
+      ar.Close();
+    }
+    std::string out(static_cast<size_t>(mem.GetLength()), '\0');
+    mem.SeekToBegin();
+    mem.Read(out.data(), static_cast<UINT>(out.size()));
+    return out.substr(0, out.size() - static_cast<size_t>(cutAtEnd));
+  }
+  static int leftoverBlocks() {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+      if (e.path().filename().string().rfind("zws-chart-", 0) == 0) ++n;
+    return n;
+  }
+  void restoreWith(bool make) {
+    manager->setChartRestorer([this, make](VArchiver& a, int showState, const VRectangle* frame) -> ChartMdi* {
+      Restored r;
+      r.showState = showState;
+      r.hasFrame = frame != nullptr;
+      if (frame) r.frame = frame->toRect();
+      a >> r.marker;
+      restored.push_back(r);
+      return make ? new ChartMdi() : nullptr;
+    });
+  }
+  std::vector<Restored> restored;
+};
+
+TEST_F(ChartBlocks, ChartRecordsAreHandedToTheRestorerScaledAndJoinTheWorkspace) {
+  restoreWith(true);
+  platform::shell::setScreen(RECT{0, 0, 1280, 960});
+  const int before = leftoverBlocks();
+  const std::string path = tmp.write(
+      "Charts.zws", file({block(1, SW_SHOWNORMAL, RECT{40, 20, 440, 320}, "first"),
+                          block(1, SW_MINIMIZE, RECT{0, 0, 200, 100}, "second"), block(2, 1, RECT{1, 2, 3, 4}, "none")}));
+  ASSERT_EQ(manager->OpenWorkSpace(frame, path.c_str()), 0);
+  EXPECT_TRUE(boxes.empty());
+  ASSERT_EQ(restored.size(), 2u) << "a block of version 2 makes no window";
+  EXPECT_EQ(restored[0].marker, "first");
+  EXPECT_EQ(restored[0].showState, 0);
+  ASSERT_TRUE(restored[0].hasFrame);
+  EXPECT_EQ(restored[0].frame.left, 50);
+  EXPECT_EQ(restored[0].frame.top, 25);
+  EXPECT_EQ(restored[0].frame.right, 550);
+  EXPECT_EQ(restored[0].frame.bottom, 400);
+  EXPECT_EQ(restored[1].marker, "second");
+  EXPECT_EQ(restored[1].showState, -1) << "minimised is restored maximised";
+  EXPECT_FALSE(restored[1].hasFrame);
+  realtime::CWorkSpace* ws = manager->GetCurrentWorkSpace();
+  ASSERT_EQ(ws->members().size(), 3u);
+  EXPECT_NE(ws->members()[0].document, nullptr);
+  EXPECT_TRUE(ws->members()[1].isChart);
+  EXPECT_TRUE(ws->ContainsView(ws->members()[2].chart));
+  EXPECT_FALSE(ws->IsModified());
+  EXPECT_EQ(leftoverBlocks(), before) << "the private copies are removed";
+}
+
+TEST_F(ChartBlocks, AChartThatIsNotRestoredOrACutBlockAbortsTheLoadAndKeepsThePreviousWorkspace) {
+  newNote("kept", RGB(200, 40, 40));
+  chosen = dir + "Before";
+  ASSERT_TRUE(manager->SaveCurrentWorkSpace(frame, false));
+  const std::string good = block(1, SW_SHOWNORMAL, RECT{40, 20, 440, 320}, "first");
+  struct Case {
+    const char* name;
+    bool make;
+    std::string content;
+  } cases[] = {
+      {"Refused.zws", false, file({good})},
+      {"Cut.zws", true, file({good}, 5)},
+      {"Later.zws", true, file({block(3, 1, RECT{0, 0, 10, 10}, "x")})},
+  };
+  const int before = leftoverBlocks();
+  for (const Case& c : cases) {
+    boxes.clear();
+    restoreWith(c.make);
+    const std::string path = tmp.write(c.name, c.content);
+    EXPECT_EQ(manager->OpenWorkSpace(frame, path.c_str()), -1) << c.name;
+    ASSERT_EQ(boxes.size(), 1u) << c.name;
+    EXPECT_EQ(boxes[0].text, realtime::kOpenFailedText) << c.name;
+    EXPECT_EQ(manager->GetCount(), 1) << c.name;
+    EXPECT_EQ(manager->GetCurrentWorkSpace()->GetName(), dir + "Before") << c.name;
+    EXPECT_EQ(bytes(path), c.content) << c.name;
+  }
+  EXPECT_EQ(leftoverBlocks(), before);
 }
 
 }  // namespace
