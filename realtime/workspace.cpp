@@ -17,6 +17,7 @@
 #include "platform/wincore/commdlg.h"
 #include "platform/wincore/sysparams.h"
 #include "rt/rtserver.h"
+#include "shell/program_settings.h"
 
 namespace realtime {
 
@@ -711,12 +712,9 @@ int CWorkSpaceManager::OpenWorkSpace(CWnd* parent, const char* givenPath) {
   const std::string name = hasExt ? path.substr(0, dot) : path;
   std::string ext = hasExt ? path.substr(dot + 1) : std::string();
   for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (ext == "GRP") {
-    // Chart groups open their charts through the chart engine, which the
-    // workspace cannot reach yet.
-    return -1;
-  }
-  path = name + ".zws";
+  // A chosen older group file opens its charts; a given path is a workspace.
+  const bool group = !givenPath && ext == "GRP";
+  if (!group) path = name + ".zws";
   const int existing = FindWorkSpaceByName(name);
   if (existing >= 0 && spaces_[existing]->hasFile()) {
     SetCurrentWorkSpace(existing, true);
@@ -730,7 +728,12 @@ int CWorkSpaceManager::OpenWorkSpace(CWnd* parent, const char* givenPath) {
   int index = -1;
   bool ok = false;
   CFile file;
-  if (file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite)) {
+  if (group) {
+    index = AddWorkSpace(name);
+    SetCurrentWorkSpace(index, true);
+    UpdateWindowMenu();
+    ok = openGroup(path, *spaces_[index]);
+  } else if (file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite)) {
     try {
       CArchive ar(&file, CArchive::load, 4096);
       const WorkspaceHeader h = [&] {
@@ -767,12 +770,33 @@ int CWorkSpaceManager::OpenWorkSpace(CWnd* parent, const char* givenPath) {
       closingCurrent_ = wasClosing;
     }
     if (previous >= 0 && previous < GetCount()) SetCurrentWorkSpace(previous, true);
-    showStop(kOpenFailedText);
+    if (!group) showStop(kOpenFailedText);  // the group reader has told why
     index = -1;
   }
   busy_ = wasBusy;
   UpdateWindowMenu();
   return index;
+}
+
+bool CWorkSpaceManager::openGroup(const std::string& path, CWorkSpace& ws) {
+  std::vector<std::string> charts;
+  std::vector<RECT> places;
+  if (!groupReader_ || !groupReader_(path, charts, places)) return false;
+  std::string dir = appSettingsArchive.chartDirectory.gets();
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
+  for (size_t i = 0; i < charts.size(); ++i) {
+    std::string file = charts[i];
+    const bool drive = file.size() > 1 && file[1] == ':';
+    if (!drive && !(file.size() > 0 && file[0] == '/')) file = dir + file;
+    ChartMdi* window = chartOpener_ ? chartOpener_(file, i < places.size() ? &places[i] : nullptr) : nullptr;
+    if (!window) continue;  // the opener has told why
+    // The charts belong to the workspace now, not to their files.
+    window->fileName.reset();
+    window->fileDirectory.reset();
+    ws.AddMember(CWorkSpace::Member{nullptr, window, true});
+  }
+  ws.setHasFile(true);
+  return true;
 }
 
 bool CWorkSpaceManager::SaveCurrentWorkSpace(CWnd* parent, bool saveAs) {

@@ -204,6 +204,16 @@ class CWorkSpaceManager : public app::WorkspaceManagerAccess {
   // window was made. Without one, a workspace with a chart does not open.
   using ChartRestorer = std::function<ChartMdi*(VArchiver& block, int showState, const VRectangle* frame)>;
   void setChartRestorer(ChartRestorer restorer) { restorer_ = std::move(restorer); }
+  // Older group files (".GRP", chosen in the open dialog): the reader gives
+  // the chart file names and their places, false after telling why it could
+  // not (the program's ReadChartArchive); the opener opens one chart file at
+  // its place, null after telling why (the program's OpenChartFile). Names
+  // without a drive are taken in the chart folder.
+  using GroupReader = std::function<bool(const std::string& path, std::vector<std::string>& charts,
+                                         std::vector<RECT>& places)>;
+  using ChartOpener = std::function<ChartMdi*(const std::string& path, const RECT* place)>;
+  void setGroupReader(GroupReader reader) { groupReader_ = std::move(reader); }
+  void setChartOpener(ChartOpener opener) { chartOpener_ = std::move(opener); }
 
   int AddWorkSpace(const std::string& name);
   bool AddChartWindow(ChartMdi* window, bool isChart = true);
@@ -260,6 +270,7 @@ class CWorkSpaceManager : public app::WorkspaceManagerAccess {
   friend class CWorkSpace;
   bool ensureCurrent();
   bool removeWindow(const void* window, bool isDocument);
+  bool openGroup(const std::string& path, CWorkSpace& ws);
   std::vector<std::unique_ptr<CWorkSpace>> spaces_;
   int current_ = -1;
   bool busy_ = false;
@@ -269,6 +280,8 @@ class CWorkSpaceManager : public app::WorkspaceManagerAccess {
   std::function<void(const std::string&)> paneSink_;
   FileChooser chooser_;
   ChartRestorer restorer_;
+  GroupReader groupReader_;
+  ChartOpener chartOpener_;
   std::string directory_;
   std::vector<std::string> reopen_;
   std::string lastWorkspace_;

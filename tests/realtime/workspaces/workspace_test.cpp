@@ -19,6 +19,7 @@
 #include "platform/wincore/sysparams.h"
 #include "support/test_env.h"
 #include "chart/chartmdi.h"
+#include "shell/program_settings.h"
 #include "platform/vcl/varchiver.h"
 #include "platform/wincore/vregion.h"
 
@@ -584,6 +585,63 @@ TEST_F(ChartBlocks, AChartThatIsNotRestoredOrACutBlockAbortsTheLoadAndKeepsThePr
     EXPECT_EQ(bytes(path), c.content) << c.name;
   }
   EXPECT_EQ(leftoverBlocks(), before);
+}
+
+// An older group file chosen in the open dialog: its charts open from their
+// files at their places and then belong to the workspace only.
+TEST_F(ChartBlocks, AGroupFileOpensItsChartsInTheChartFolderAtTheirPlaces) {
+  appSettingsArchive.chartDirectory = (dir + "charts").c_str();
+  bool readable = true;
+  std::vector<std::string> asked;
+  std::vector<RECT> places;
+  manager->setGroupReader([&](const std::string& path, std::vector<std::string>& charts, std::vector<RECT>& rects) {
+    asked.push_back(path);
+    if (!readable) return false;
+    charts = {"IBM.CHT", "D:\\other\\GE.CHT", "missing.CHT"};
+    rects = {RECT{0, 0, 300, 200}, RECT{10, 20, 310, 220}};
+    return true;
+  });
+  std::vector<std::string> opened;
+  manager->setChartOpener([&](const std::string& path, const RECT* place) -> ChartMdi* {
+    opened.push_back(path);
+    places.push_back(place ? *place : RECT{-1, -1, -1, -1});
+    if (path.find("missing") != std::string::npos) return nullptr;
+    auto* w = new ChartMdi();
+    w->fileName = path.c_str();
+    w->fileDirectory = dir.c_str();
+    return w;
+  });
+  chosen = dir + "Old.GRP";
+  ASSERT_EQ(manager->OpenWorkSpace(frame, nullptr), 0);
+  EXPECT_EQ(asked, (std::vector<std::string>{dir + "Old.GRP"}));
+  EXPECT_EQ(opened, (std::vector<std::string>{dir + "charts\\IBM.CHT", "D:\\other\\GE.CHT", dir + "charts\\missing.CHT"}));
+  ASSERT_EQ(places.size(), 3u);
+  EXPECT_EQ(places[1].left, 10);
+  EXPECT_EQ(places[2].left, -1) << "a chart without a place";
+  realtime::CWorkSpace* ws = manager->GetCurrentWorkSpace();
+  ASSERT_EQ(ws->members().size(), 2u);
+  for (const auto& m : ws->members()) {
+    EXPECT_TRUE(m.isChart);
+    EXPECT_FALSE(m.chart->hasFileName());
+    EXPECT_TRUE(m.chart->fileDirectory.isEmpty());
+  }
+  EXPECT_TRUE(ws->hasFile());
+  EXPECT_EQ(ws->GetName(), dir + "Old");
+  EXPECT_TRUE(boxes.empty());
+
+  // A group file that cannot be read is told by the reader alone.
+  readable = false;
+  chosen = dir + "Bad.grp";
+  EXPECT_EQ(manager->OpenWorkSpace(frame, nullptr), -1);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(manager->GetCount(), 1);
+  EXPECT_EQ(manager->GetCurrentWorkSpace()->GetName(), dir + "Old");
+  // A path the program gives is always a workspace file.
+  EXPECT_EQ(manager->OpenWorkSpace(frame, (dir + "Other.GRP").c_str()), -1);
+  EXPECT_EQ(asked.size(), 2u);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, realtime::kOpenFailedText);
+  appSettingsArchive.chartDirectory = "";
 }
 
 }  // namespace
