@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <iostream>
 #include <new>
 
@@ -337,8 +339,7 @@ void CWorkSpace::write(CArchive& ar) {
          << static_cast<int32_t>(wp.rcNormalPosition.right) << static_cast<int32_t>(wp.rcNormalPosition.bottom);
       m.document->Serialize(ar);
     } else if (m.isChart) {
-      // The chart engine gives the shell no way yet to write a chart block.
-      AfxThrowArchiveException(CArchiveException::genericException, nullptr, "chart windows cannot be written yet");
+      writeChart(ar, m.chart);
     }
   }
 }
@@ -395,36 +396,74 @@ bool CWorkSpace::Save(CWnd* /*parent*/, bool saveAs) {
   return true;
 }
 
+namespace {
+
+// A private temporary file that goes with the object.
+struct PrivateFile {
+  std::string path = (std::filesystem::temp_directory_path() / "zws-chart-XXXXXX").string();
+  int fd = ::mkstemp(path.data());
+  ~PrivateFile() {
+    if (fd >= 0) ::close(fd);
+    ::unlink(path.c_str());
+  }
+};
+
+}  // namespace
+
+void CWorkSpace::writeChart(CArchive& ar, ChartMdi* window) {
+  if (!owner_.writer_)
+    AfxThrowArchiveException(CArchiveException::genericException, nullptr, "chart windows cannot be written yet");
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  HWND h = window ? window->hwnd() : nullptr;
+  if (!h || !::GetWindowPlacement(h, &wp))
+    AfxThrowArchiveException(CArchiveException::genericException, nullptr, "chart window without placement");
+  PrivateFile file;
+  if (file.fd < 0) AfxThrowArchiveException(CArchiveException::genericException, nullptr, "no temporary file for a chart");
+  {
+    VArchiver block;
+    const int32_t show = wp.showCmd == SW_SHOWMINIMIZED ? SW_MINIMIZE : static_cast<int32_t>(wp.showCmd);
+    if (!block.openWrite(file.path))
+      AfxThrowArchiveException(CArchiveException::genericException, nullptr, "chart block not opened");
+    block << int32_t{1} << show << static_cast<int32_t>(wp.rcNormalPosition.top)
+          << static_cast<int32_t>(wp.rcNormalPosition.bottom) << static_cast<int32_t>(wp.rcNormalPosition.left)
+          << static_cast<int32_t>(wp.rcNormalPosition.right);
+    const bool wrote = owner_.writer_(block, window);
+    if (!block.close() || !wrote)
+      AfxThrowArchiveException(CArchiveException::genericException, nullptr, "chart block not written");
+  }
+  std::ifstream in(file.path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) AfxThrowArchiveException(CArchiveException::genericException, nullptr, "chart block");
+  ar << int32_t{1} << static_cast<int32_t>(bytes.size());
+  for (size_t done = 0; done < bytes.size(); done += 8192)
+    ar.Write(bytes.data() + done, static_cast<UINT>(std::min<size_t>(8192, bytes.size() - done)));
+}
+
 void CWorkSpace::restoreChart(CArchive& ar, int32_t savedWidth, int32_t savedHeight, SIZE area) {
   int32_t length = 0;
   ar >> length;
   if (length < 0) AfxThrowArchiveException(CArchiveException::badIndex, nullptr, "negative chart block length");
-  std::string path = (std::filesystem::temp_directory_path() / "zws-chart-XXXXXX").string();
-  const int fd = ::mkstemp(path.data());
-  if (fd < 0) AfxThrowArchiveException(CArchiveException::genericException, nullptr, "no temporary file for a chart");
-  struct Removed {
-    std::string path;
-    ~Removed() { ::unlink(path.c_str()); }
-  } removed{path};
+  PrivateFile file;
+  if (file.fd < 0) AfxThrowArchiveException(CArchiveException::genericException, nullptr, "no temporary file for a chart");
   char piece[8192];
   bool written = true;
   for (int32_t left = length; left > 0;) {
     const UINT n = static_cast<UINT>(std::min<int32_t>(left, sizeof piece));
-    if (ar.Read(piece, n) != n) {
-      ::close(fd);
-      AfxThrowArchiveException(CArchiveException::endOfFile, nullptr, "chart block cut short");
-    }
+    if (ar.Read(piece, n) != n) AfxThrowArchiveException(CArchiveException::endOfFile, nullptr, "chart block cut short");
     for (UINT done = 0; done < n && written;) {
-      const ssize_t w = ::write(fd, piece + done, n - done);
+      const ssize_t w = ::write(file.fd, piece + done, n - done);
       if (w <= 0) written = false;
       else done += static_cast<UINT>(w);
     }
     left -= static_cast<int32_t>(n);
   }
-  if (::close(fd) != 0 || !written)
+  const int closed = ::close(file.fd);
+  file.fd = -1;
+  if (closed != 0 || !written)
     AfxThrowArchiveException(CArchiveException::genericException, nullptr, "chart block not copied");
   VArchiver block;
-  if (!block.openRead(path)) AfxThrowArchiveException(CArchiveException::genericException, nullptr, "chart block");
+  if (!block.openRead(file.path)) AfxThrowArchiveException(CArchiveException::genericException, nullptr, "chart block");
   int32_t version = 0, show = 0, top = 0, bottom = 0, left = 0, right = 0;
   block >> version >> show >> top >> bottom >> left >> right;
   if (block.failed() || (version != 1 && version != 2))

@@ -166,6 +166,7 @@ class CWorkSpace : public CObject, public app::WorkspaceManagerAccess::Workspace
 
  private:
   void write(CArchive& ar);
+  void writeChart(CArchive& ar, ChartMdi* window);
   // A chart record after its kind: the block, through a private file.
   void restoreChart(CArchive& ar, int32_t savedWidth, int32_t savedHeight, SIZE area);
   CWorkSpaceManager& owner_;
@@ -204,6 +205,12 @@ class CWorkSpaceManager : public app::WorkspaceManagerAccess {
   // window was made. Without one, a workspace with a chart does not open.
   using ChartRestorer = std::function<ChartMdi*(VArchiver& block, int showState, const VRectangle* frame)>;
   void setChartRestorer(ChartRestorer restorer) { restorer_ = std::move(restorer); }
+  // Writes a chart window into its block after the block's head, as the
+  // library writes objects, with the chart's archive form set to the
+  // workspace form; false when it could not. The chart engine hands it
+  // over; without one, a workspace holding a chart is not saved.
+  using ChartWriter = std::function<bool(VArchiver& block, ChartMdi* window)>;
+  void setChartWriter(ChartWriter writer) { writer_ = std::move(writer); }
   // Older group files (".GRP", chosen in the open dialog): the reader gives
   // the chart file names and their places, false after telling why it could
   // not (the program's ReadChartArchive); the opener opens one chart file at
@@ -280,6 +287,7 @@ class CWorkSpaceManager : public app::WorkspaceManagerAccess {
   std::function<void(const std::string&)> paneSink_;
   FileChooser chooser_;
   ChartRestorer restorer_;
+  ChartWriter writer_;
   GroupReader groupReader_;
   ChartOpener chartOpener_;
   std::string directory_;

@@ -644,4 +644,77 @@ TEST_F(ChartBlocks, AGroupFileOpensItsChartsInTheChartFolderAtTheirPlaces) {
   appSettingsArchive.chartDirectory = "";
 }
 
+// A chart window over a window of the frame's client area.
+class PlacedChart : public ChartMdi {
+ public:
+  explicit PlacedChart(HWND client, const RECT& r) {
+    attach(::CreateWindowEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                            client, nullptr, nullptr, nullptr));
+  }
+};
+
+TEST_F(ChartBlocks, ANoteAndAChartSavedOnOneWorkAreaComeBackScaledWithTheirContents) {
+  CNoteDoc* note = newNote("note", RGB(40, 40, 200));
+  frameOf(note)->MoveWindow(100, 80, 400, 320);
+  auto* chart = new PlacedChart(frame->m_hWndMDIClient, RECT{40, 20, 440, 320});
+  manager->AddChartWindow(chart);
+  chosen = dir + "Both";
+  // Without the chart engine's writer nothing is written.
+  EXPECT_FALSE(manager->SaveCurrentWorkSpace(frame, false));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, realtime::kSaveFailedText);
+  CFileStatus st;
+  EXPECT_FALSE(CFile::GetStatus((dir + "Both.ZWS").c_str(), st));
+
+  boxes.clear();
+  std::vector<ChartMdi*> written;
+  manager->setChartWriter([&](VArchiver& block, ChartMdi* w) {
+    written.push_back(w);
+    block << std::string("the chart");
+    return true;
+  });
+  const int before = leftoverBlocks();
+  ASSERT_TRUE(manager->SaveCurrentWorkSpace(frame, false));
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(written, (std::vector<ChartMdi*>{chart}));
+  const std::string saved = bytes(dir + "Both.ZWS");
+  ASSERT_GE(saved.size(), 24u);
+  EXPECT_EQ(reinterpret_cast<const int32_t*>(saved.data())[4], 2) << "two records";
+
+  manager->CloseAll();
+  EXPECT_EQ(manager->GetCount(), 0);
+  restoreWith(true);
+  platform::shell::setScreen(RECT{0, 0, 1280, 960});
+  ASSERT_EQ(manager->OpenWorkSpace(frame, (dir + "Both.ZWS").c_str()), 0);
+  EXPECT_TRUE(boxes.empty());
+  ASSERT_EQ(restored.size(), 1u);
+  EXPECT_EQ(restored[0].marker, "the chart");
+  EXPECT_EQ(restored[0].showState, 0);
+  ASSERT_TRUE(restored[0].hasFrame);
+  EXPECT_EQ(restored[0].frame.left, 50);
+  EXPECT_EQ(restored[0].frame.top, 25);
+  EXPECT_EQ(restored[0].frame.right, 550);
+  EXPECT_EQ(restored[0].frame.bottom, 400);
+  realtime::CWorkSpace* ws = manager->GetCurrentWorkSpace();
+  ASSERT_EQ(ws->members().size(), 2u);
+  int notes = 0, charts = 0;
+  for (const auto& m : ws->members()) {
+    if (m.document) {
+      ++notes;
+      auto* back = static_cast<CNoteDoc*>(m.document);
+      EXPECT_EQ(std::string(back->m_text.GetString()), "note");
+      EXPECT_EQ(back->m_colour, RGB(40, 40, 200));
+      WINDOWPLACEMENT wp{};
+      wp.length = sizeof wp;
+      frameOf(back)->GetWindowPlacement(&wp);
+      EXPECT_EQ(wp.rcNormalPosition.left, 125);
+      EXPECT_EQ(wp.rcNormalPosition.bottom, 500);
+    }
+    if (m.isChart) ++charts;
+  }
+  EXPECT_EQ(notes, 1);
+  EXPECT_EQ(charts, 1);
+  EXPECT_EQ(leftoverBlocks(), before);
+}
+
 }  // namespace
