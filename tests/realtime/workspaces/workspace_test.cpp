@@ -19,6 +19,9 @@
 #include "platform/wincore/sysparams.h"
 #include "support/test_env.h"
 #include "chart/chartmdi.h"
+#include "realtime/watchdoc.h"
+#include "shell/printing/column_info.h"
+#include "shell/printing/column_settings.h"
 #include "shell/program_settings.h"
 #include "platform/vcl/varchiver.h"
 #include "platform/wincore/vregion.h"
@@ -715,6 +718,88 @@ TEST_F(ChartBlocks, ANoteAndAChartSavedOnOneWorkAreaComeBackScaledWithTheirConte
   EXPECT_EQ(notes, 1);
   EXPECT_EQ(charts, 1);
   EXPECT_EQ(leftoverBlocks(), before);
+}
+
+// A quote list's window in the test application.
+class CListView : public CView {
+  DECLARE_DYNCREATE(CListView)
+ public:
+  void OnDraw(CDC* dc) override {
+    CRect r;
+    GetClientRect(&r);
+    dc->FillSolidRect(&r, RGB(230, 230, 230));
+  }
+};
+IMPLEMENT_DYNCREATE(CListView, CView)
+
+TEST_F(ChartBlocks, AWorkspaceWithAQuoteListAndAChartGivesBackTheListsPagesRowsAndPlaces) {
+  app::BuildOptionColumnDefaults(app::columnLists().options);
+  app::BuildSymbolColumnDefaults(app::columnLists().custom);
+  app::BuildRankColumnDefaults(app::columnLists().ranking);
+  auto* lists = new CMultiDocTemplate(720, RUNTIME_CLASS(CWatchDoc), RUNTIME_CLASS(CNoteChild), RUNTIME_CLASS(CListView));
+  app->AddDocTemplate(lists);
+  CWatchDoc::SetWorkspaceManager(manager.get());
+  // A list as the framework makes one, filled as New Quote List would.
+  auto* list = static_cast<CWatchDoc*>(lists->CreateNewDocument());
+  CFrameWnd* listFrame = lists->CreateNewFrame(list, nullptr);
+  ASSERT_NE(listFrame, nullptr);
+  lists->InitialUpdateFrame(listFrame, list, TRUE);
+  for (const char* name : {"Tech", "Banks"}) {
+    auto* page = new CWatchPage;
+    page->m_name = name;
+    page->m_doc = list;
+    page->m_tabIndex = list->GetPageCount() + 1;
+    page->UseSymbolColumns();
+    page->SetRowSymbol(1, name[0] == 'T' ? "IBM" : "JPM", 0, 0);
+    page->SetRowSymbol(2, name[0] == 'T' ? "MSFT" : "C", 0, 0);
+    list->m_pages.AddTail(page);
+  }
+  list->SetCurrentPage(list->GetPage(1));
+  list->m_fontFace = "Arial";
+  list->m_fontSize = 9;
+  manager->AddDocumentWindow(list);
+  listFrame->MoveWindow(200, 100, 400, 300);
+  auto* chart = new PlacedChart(frame->m_hWndMDIClient, RECT{0, 0, 512, 384});
+  manager->AddChartWindow(chart);
+  manager->setChartWriter([](VArchiver& block, ChartMdi*) {
+    block << std::string("the chart");
+    return true;
+  });
+  chosen = dir + "Market";
+  ASSERT_TRUE(manager->SaveCurrentWorkSpace(frame, false));
+  manager->CloseAll();
+  EXPECT_EQ(lists->GetFirstDocPosition(), nullptr) << "the list closed with its workspace";
+
+  restoreWith(true);
+  platform::shell::setScreen(RECT{0, 0, 1280, 960});
+  boxes.clear();
+  ASSERT_EQ(manager->OpenWorkSpace(frame, (dir + "Market.ZWS").c_str()), 0);
+  for (const Box& b : boxes) EXPECT_NE(b.text, realtime::kOpenFailedText);
+  realtime::CWorkSpace* ws = manager->GetCurrentWorkSpace();
+  ASSERT_EQ(ws->members().size(), 2u);
+  CWatchDoc* back = nullptr;
+  for (const auto& m : ws->members())
+    if (m.document) back = dynamic_cast<CWatchDoc*>(m.document);
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(back->GetPageCount(), 2);
+  EXPECT_EQ(std::string(back->GetPage(0)->m_name.GetString()), "Tech");
+  EXPECT_EQ(std::string(back->GetPage(1)->GetRow(0)->GetSymbol().GetString()), "JPM");
+  EXPECT_EQ(back->GetPage(1)->RowCount(), 2);
+  EXPECT_EQ(back->GetCurrentPage(), back->GetPage(1));
+  EXPECT_EQ(back->m_fontSize, 9);
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  frameOf(back)->GetWindowPlacement(&wp);
+  EXPECT_EQ(wp.rcNormalPosition.left, 250);
+  EXPECT_EQ(wp.rcNormalPosition.top, 125);
+  EXPECT_EQ(wp.rcNormalPosition.right, 750);
+  EXPECT_EQ(wp.rcNormalPosition.bottom, 500);
+  ASSERT_EQ(restored.size(), 1u);
+  EXPECT_EQ(restored[0].marker, "the chart");
+  EXPECT_EQ(restored[0].frame.right, 640);
+  EXPECT_EQ(restored[0].frame.bottom, 480);
+  manager->CloseAll();
+  CWatchDoc::SetWorkspaceManager(nullptr);
 }
 
 }  // namespace
