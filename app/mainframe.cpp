@@ -440,7 +440,7 @@ void ZevMdiFrame::OnSize(UINT type, int cx, int cy) {
 
 void ZevMdiFrame::OnInitMenu(CMenu*) {
   Default();
-  // The workspace manager rebuilds the Window menu's list here once it exists.
+  if (app::WorkspaceManagerAccess* spaces = app::workspaceManager()) spaces->updateWindowMenu();
   KickIdle();
 }
 

@@ -17,6 +17,9 @@
 #include "app/mainframe.h"
 #include "shell/msgbox.h"
 #include "app/open_chart.h"
+#include "platform/vcl/vpathstring.h"
+#include "platform/wincore/vregion.h"
+#include "platform/vcl/vordcollect.h"
 #include "app/secmaint_services.h"
 #include "shell/private_label.h"
 #include "shell/program_settings.h"
@@ -386,11 +389,31 @@ BOOL ZEV_App::initInstance() {
   m_workspaces = std::make_unique<realtime::CWorkSpaceManager>();
   m_workspaces->setMainFrame(frame);
   m_workspaces->setWorkspaceDirectory(appSettingsArchive.workspaceDirectory.gets());
+  m_workspaces->setChartRestorer(&RestoreChartFromArchive);
+  m_workspaces->setGroupReader([](const std::string& path, std::vector<std::string>& charts, std::vector<RECT>& places) {
+    VOrdCollect names, rects;
+    const VPathString file(path.c_str());
+    const bool read = ReadChartArchive(&file, &names, &rects) != 0;
+    for (uint32_t i = 0; read && i < names.count(); ++i)
+      if (auto* name = dynamic_cast<VString*>(names.at(i))) charts.push_back(name->gets());
+    for (uint32_t i = 0; read && i < rects.count(); ++i)
+      if (auto* place = dynamic_cast<VRectangle*>(rects.at(i))) places.push_back(place->toRect());
+    names.freeContents();
+    rects.freeContents();
+    return read;
+  });
+  m_workspaces->setChartOpener([](const std::string& path, const RECT* place) {
+    VRectangle frame;
+    if (place) frame.fromRect(*place);
+    return OpenChartFile(new VPathString(path.c_str()), 0, place ? &frame : nullptr);
+  });
   m_workspaces->setPaneSink([](const std::string& text) {
     if (g_mainFrame) g_mainFrame->SetPaneText(ID_PANE_WORKSPACE, text.c_str());
   });
   app::setWorkspaceManager(m_workspaces.get());
   CWatchDoc::SetWorkspaceManager(m_workspaces.get());  // a quote list marks its workspace modified
+  // Open quote lists take changed options after the Options sheet.
+  m_quoteListOptionsHook = app::addOptionsAppliedHook([] { CWatchDoc::ApplyOptionsToOpenDocuments(); });
   m_workspaces->UpdatePane();
   secdb::setDelayedQuotesNoticeHook([] {
     if (g_mainFrame) g_mainFrame->ShowDelayedQuotesNotice();
@@ -483,6 +506,7 @@ int ZEV_App::ExitInstance() {
   using app::recordStep;
   if (app::workspaceManager() == m_workspaces.get()) app::setWorkspaceManager(nullptr);
   CWatchDoc::SetWorkspaceManager(nullptr);
+  app::removeOptionsAppliedHook(m_quoteListOptionsHook);
   m_workspaces.reset();
   secdb::setDelayedQuotesNoticeHook(nullptr);
   setLoadRangeRunner(nullptr);

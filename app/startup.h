@@ -162,6 +162,7 @@ class ZEV_App : public CWinApp, public RTServer_Event {
   HMODULE m_tabLibrary = nullptr;
   bool m_socketsStarted = false;
   std::unique_ptr<realtime::CWorkSpaceManager> m_workspaces;
+  int m_quoteListOptionsHook = 0;
   bool m_listening = false;
   int m_idlePasses = 0;
   int m_reconnectsPosted = 0;

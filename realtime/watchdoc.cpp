@@ -2,10 +2,13 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
 
 #include "platform/mfcwin/afxwin.h"
+#include "realtime/watchdialogs.h"
 #include "realtime/workspace.h"
 #include "rt/dataservicerights.h"
 #include "shell/program_settings.h"
@@ -31,6 +34,14 @@ const char* kindName(ServiceLimit limit) {
 int rankKindOf(int32_t type) {
   static const int kinds[6] = {2, 3, 0, 1, 7, 4};
   return kinds[(type - CWatchPage::kFirstRanked) % 6];
+}
+
+std::string trimmedUpper(std::string s) {
+  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (!s.empty() && blank(s.back())) s.pop_back();
+  s.erase(s.begin(), std::find_if_not(s.begin(), s.end(), blank));
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
 }
 
 char exchangeOf(int32_t type) {
@@ -115,19 +126,28 @@ void CWatchDoc::DeleteContents() {
   CDocument::DeleteContents();
 }
 
-bool CWatchDoc::refuseOverLimit(ServiceLimit limit) {
-  if (!g_appDataServiceRights.HasEntitlementLimitBeenReached(limit)) return false;
+void CWatchDoc::ReportPageLimit(ServiceLimit limit, int rankedMade) {
   const int16_t pages = static_cast<int16_t>(g_appDataServiceRights.GetEntitlementLimit(limit));
+  const char* kind = kindName(limit);
+  char text[320];
   if (pages < 0) {
-    AfxMessageBox("Your data service does not include quote pages of this kind.", MB_OK | MB_ICONINFORMATION);
+    std::snprintf(text, sizeof text, "Your data service does not include quote pages of this kind.");
+  } else if (limit == SERVICE_RANKED_PAGES && rankedMade > 0) {
+    char made[16] = "";
+    if (rankedMade != 1) std::snprintf(made, sizeof made, " %d", rankedMade);
+    std::snprintf(text, sizeof text, "Your data service allows %d %s page%s at a time. Only the first%s %s page%s will be opened.",
+                  static_cast<int>(pages), kind, pages == 1 ? "" : "s", made, kind, rankedMade == 1 ? "" : "s");
   } else {
-    const char* kind = kindName(limit);
-    char text[256];
     std::snprintf(text, sizeof text,
                   "Your data service allows %d %s pages at a time. Close one of your %s pages to add another.",
                   static_cast<int>(pages), kind, kind);
-    AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
   }
+  AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+}
+
+bool CWatchDoc::refuseOverLimit(ServiceLimit limit) {
+  if (!g_appDataServiceRights.HasEntitlementLimitBeenReached(limit)) return false;
+  ReportPageLimit(limit);
   return true;
 }
 
@@ -182,10 +202,14 @@ CWatchPage* CWatchDoc::AddPage(int tabIndex, int32_t type, const char* name) {
 CWatchPage* CWatchDoc::AddOptionPage(int tabIndex, const char* underlying) {
   if (refuseOverLimit(SERVICE_OPTION_PAGES)) return nullptr;
   if (!FindPageByTab(tabIndex)) return nullptr;
-  const std::string name = std::string("Options - ") + (underlying ? underlying : "");
+  const std::string typed = underlying ? underlying : "";
+  const std::string name = "Options - " + typed;
   CWatchPage* page = newPage(tabIndex, CWatchPage::kOptions, name.c_str(), "Options listing");
   page->UseOptionColumns();
   insertPage(page, tabIndex);
+  const std::string symbol = trimmedUpper(typed);
+  page->m_underlying = symbol.c_str();
+  page->RequestOptionChain(symbol.c_str());
   return page;
 }
 
@@ -260,6 +284,39 @@ void CWatchDoc::MarkPagesForRelayout() {
   SetModifiedFlag(TRUE);
 }
 
+void CWatchDoc::ApplyOptions() {
+  const app::ProgramSettings& s = appSettingsArchive;
+  m_colours = {s.gainersText, s.losersText, s.gainersBack, s.losersBack, s.neutralBack, s.neutralText};
+  MarkPagesForRelayout();
+  if (s.rankingCount != m_rankingLength) {
+    m_rankingLength = s.rankingCount;
+    const bool onOptions = m_currentPage && m_currentPage->IsOptionsPage();
+    for (POSITION pos = m_pages.GetHeadPosition(); pos;) {
+      auto* page = static_cast<CWatchPage*>(m_pages.GetNext(pos));
+      if (page->m_pageType != CWatchPage::kCustom && page->m_pageType != CWatchPage::kDow30 && page != m_currentPage &&
+          !onOptions)
+        page->m_needsRefresh = 1;
+    }
+    if (m_currentPage && m_currentPage->IsRankedPage()) {
+      RefreshRankPage();
+      m_rankingInterval = s.updateInterval;
+      return;
+    }
+  }
+  UpdateAllViews(nullptr, kHintOptions, m_currentPage);
+  m_rankingInterval = s.updateInterval;
+}
+
+void CWatchDoc::ApplyOptionsToOpenDocuments() {
+  CWinApp* app = AfxGetApp();
+  if (!app) return;
+  for (POSITION t = app->GetFirstDocTemplatePosition(); t;) {
+    CDocTemplate* tmpl = app->GetNextDocTemplate(t);
+    for (POSITION d = tmpl ? tmpl->GetFirstDocPosition() : nullptr; d;)
+      if (auto* doc = dynamic_cast<CWatchDoc*>(tmpl->GetNextDoc(d))) doc->ApplyOptions();
+  }
+}
+
 void CWatchDoc::OnRowChanged(CWatchPage* page, CWatchObj* row) {
   if (page == m_currentPage) {
     page->MarkRowDirty(row);
@@ -274,11 +331,31 @@ void CWatchDoc::MakeStoredPageCurrent() {
   if (!m_currentPage) m_currentPage = GetPage(0);
 }
 
+BOOL CWatchDoc::OnNewDocument() {
+  if (!CDocument::OnNewDocument()) return FALSE;
+  takeProgramSettings();
+  m_fontFace = "Arial";
+  m_fontSize = 8;
+  m_bold = 0;
+  m_italic = 0;
+  CNewWatchDlg dialog(this, AfxGetMainWnd());
+  if (dialog.DoModal() == IDCANCEL) return FALSE;
+  // The sheets in the order the pages were made.
+  int tab = 1;
+  for (POSITION pos = m_pages.GetHeadPosition(); pos;) static_cast<CWatchPage*>(m_pages.GetNext(pos))->m_tabIndex = tab++;
+  m_currentIndex = 0;
+  m_currentPage = GetPage(0);
+  if (!LoadRTServer(1, 0)) return FALSE;
+  SetTitle("Quote List");
+  if (s_workspaces) s_workspaces->AddDocumentWindow(this);
+  return TRUE;
+}
+
 BOOL CWatchDoc::OnOpenDocument(LPCTSTR path) {
   if (!CDocument::OnOpenDocument(path) && path && *path) {
     std::string text = std::string("Unable to open file ") + path + ". Creating an empty document.";
     AfxMessageBox(text.c_str(), MB_OK | MB_ICONINFORMATION);
-    CDocument::OnNewDocument();
+    OnNewDocument();
     SetTitle("");
   }
   MakeStoredPageCurrent();

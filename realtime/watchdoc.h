@@ -55,8 +55,13 @@ class CWatchDoc : public CDocument, public RTServer_Event, public CWatchPageOwne
   // Quote lists are never saved on closing; the question is whether the
   // window may leave its workspace.
   BOOL SaveModified() override;
-  // A file that cannot be read is told and the document goes on empty.
+  // A file that cannot be read is told and the document goes on as a new
+  // one, filled by "New Quote List".
   BOOL OnOpenDocument(LPCTSTR path) override;
+  // "New Quote List" fills the document; it binds the data-server client
+  // and joins the current workspace (made when there is none). FALSE when
+  // the dialog is cancelled or the client cannot be bound.
+  BOOL OnNewDocument() override;
   void SetModifiedFlag(BOOL modified = TRUE) override;
 
   // The program's workspaces (null: none), handed over at start-up.
@@ -80,6 +85,15 @@ class CWatchDoc : public CDocument, public RTServer_Event, public CWatchPageOwne
   void RequestRankedList(CWatchPage* page, char exchange);
   CWatchObj* FindRow(int32_t rowNumber) const;
   void MarkPagesForRelayout();
+  // Takes the quote-list options after the Options sheet: the colours, and
+  // a changed ranking length, which ranked pages fetch their lists with.
+  void ApplyOptions();
+  // ApplyOptions for every open quote list of the application.
+  static void ApplyOptionsToOpenDocuments();
+  // Tells that a page limit of the data service is reached. With
+  // `rankedMade` ranked pages already made in this run, the ranked limit
+  // says that only those are opened.
+  static void ReportPageLimit(ServiceLimit limit, int rankedMade = 0);
   CWatchPage* GetCurrentPage() const { return m_currentPage; }
   void SetCurrentPage(CWatchPage* page) { m_currentPage = page; }
   const CObList& PageTemplates() const { return m_templates; }

@@ -1,5 +1,7 @@
 #include "realtime/watchobj.h"
 
+#include "realtime/watchpage.h"
+
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -26,7 +28,7 @@ void CWatchField::Clear() {
   m_hasValue = false;
 }
 
-void CWatchField::Set(int32_t type, const void* data) {
+void CWatchField::SetSlow(int32_t type, const void* data) {
   if (m_text) Clear();
   m_hasValue = false;
   if (!data) return;
@@ -87,7 +89,14 @@ int CWatchObj::ReqSecCallback(uint32_t requestId, int32_t status, int32_t field,
   if (RTSec_Base::ReqSecCallback(requestId, status, field, valueType, value) == 0) {
     if (!m_cells) m_cells.reset(new (std::nothrow) CWatchField[kFieldCount]);
     if (m_cells && field >= 1 && field <= kFieldCount) m_cells[field - 1].Set(valueType, value);
-    if (m_page) m_page->RowChanged(this);
+    if (m_page) {
+      // The same as the page's RowChanged, without the call through the host.
+      if (CWatchPage* page = m_page->m_asWatchPage) {
+        if (page->m_doc) page->m_doc->OnRowChanged(page, this);
+      } else {
+        m_page->RowChanged(this);
+      }
+    }
     m_repaint |= kRepaintValues | kRepaintReformat;
   }
   return 1;

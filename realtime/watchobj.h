@@ -8,6 +8,7 @@
 // The row archive is a framework archive (docs/carchive-encoding.md):
 // version 5 written, 1 to 5 read.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -30,8 +31,22 @@ class CWatchField : public CObject {
   CWatchField& operator=(const CWatchField&) = delete;
 
   // Stores by the server's value type (1 to 11); 6 and unknown types leave
-  // the cell empty.
-  void Set(int32_t type, const void* data);
+  // the cell empty. Numbers are stored inline: every field update of a row
+  // passes here.
+  void Set(int32_t type, const void* data) {
+    if (m_text || !data) return SetSlow(type, data);
+    switch (type) {
+      case 7:
+        std::memcpy(&m_double, data, 8);
+        break;
+      case 1: case 4: case 8: case 9: case 10:
+        std::memcpy(&m_value, data, 4);
+        break;
+      default:
+        return SetSlow(type, data);
+    }
+    m_hasValue = true;
+  }
   void Clear();
 
   bool m_hasValue = false;
@@ -40,13 +55,21 @@ class CWatchField : public CObject {
   char* m_text = nullptr;
 
   float AsFloat() const;
+
+ private:
+  void SetSlow(int32_t type, const void* data);
 };
+
+class CWatchPage;
 
 // What a row needs of the page that holds it.
 class CWatchRowHost {
  public:
   virtual ~CWatchRowHost() = default;
   virtual void RowChanged(CWatchObj* row) = 0;
+  // A quote page names itself here, so that a row's change goes straight
+  // to the page's document: one call per field update instead of two.
+  CWatchPage* m_asWatchPage = nullptr;
   // The document of the page, null when none.
   virtual CDocument* RowDocument() const { return nullptr; }
   // The name of the workspace that holds the document, empty when none.

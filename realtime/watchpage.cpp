@@ -92,7 +92,10 @@ const WatchPageType* CWatchPage::FindPageType(int32_t type) {
   return nullptr;
 }
 
-CWatchPage::CWatchPage() { m_type = RTSEC_TYPE_NEW; }
+CWatchPage::CWatchPage() {
+  m_type = RTSEC_TYPE_NEW;
+  m_asWatchPage = this;
+}
 
 CWatchPage::~CWatchPage() {
   ReleasePageUnit();

@@ -1,14 +1,25 @@
 #include "realtime/workspace.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <iostream>
 #include <new>
 
+#include "chart/chartmdi.h"
 #include "platform/mfc/afx_file.h"
+#include "platform/vcl/varchiver.h"
+#include "platform/wincore/vregion.h"
 #include "platform/win32/fileapi.h"
 #include "platform/wincore/commdlg.h"
 #include "platform/wincore/sysparams.h"
+#include "rt/rtserver.h"
+#include "shell/program_settings.h"
 
 namespace realtime {
 
@@ -104,6 +115,36 @@ SIZE currentWorkArea() {
   RECT r{};
   SystemParametersInfo(SPI_GETWORKAREA, 0, &r, 0);
   return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+// ----- The new-workspace dialog ---------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CNewWorkSpaceDlg, CDialog)
+  ON_LBN_DBLCLK(kIdcWindowKinds, OnDoubleClick)
+END_MESSAGE_MAP()
+
+BOOL CNewWorkSpaceDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_list.SubclassDlgItem(kIdcWindowKinds, this);
+  static const struct {
+    const char* text;
+    int code;
+  } kinds[] = {{"Chart Window", 2}, {"News Window", 1}, {"Quote List", 0}, {"Time and Sales Window", 4},
+               {"Portfolio Window", 3}};
+  int selected = 0;
+  for (const auto& k : kinds) {
+    const int at = m_list.AddString(k.text);
+    m_list.SetItemData(at, static_cast<DWORD_PTR>(k.code));
+    if (k.code == m_choice) selected = at;
+  }
+  m_list.SetCurSel(selected);
+  return TRUE;
+}
+
+void CNewWorkSpaceDlg::OnOK() {
+  const int at = m_list.GetCurSel();
+  m_choice = at < 0 ? -1 : static_cast<int>(m_list.GetItemData(at));
+  CDialog::OnOK();
 }
 
 // ----- CWorkSpace -----------------------------------------------------------------------
@@ -246,7 +287,7 @@ void CWorkSpace::CloseMembers() {
   for (Member& m : members_) m = Member{};
   for (auto it = members.rbegin(); it != members.rend(); ++it) {
     if (it->document) it->document->OnCloseDocument();
-    // Chart and data-sheet windows are freed by the chart engine's own close.
+    else if (it->chart) it->chart->free();
   }
   members_.clear();
 }
@@ -298,8 +339,7 @@ void CWorkSpace::write(CArchive& ar) {
          << static_cast<int32_t>(wp.rcNormalPosition.right) << static_cast<int32_t>(wp.rcNormalPosition.bottom);
       m.document->Serialize(ar);
     } else if (m.isChart) {
-      // The chart engine gives the shell no way yet to write a chart block.
-      AfxThrowArchiveException(CArchiveException::genericException, nullptr, "chart windows cannot be written yet");
+      writeChart(ar, m.chart);
     }
   }
 }
@@ -356,6 +396,98 @@ bool CWorkSpace::Save(CWnd* /*parent*/, bool saveAs) {
   return true;
 }
 
+namespace {
+
+// A private temporary file that goes with the object.
+struct PrivateFile {
+  std::string path = (std::filesystem::temp_directory_path() / "zws-chart-XXXXXX").string();
+  int fd = ::mkstemp(path.data());
+  ~PrivateFile() {
+    if (fd >= 0) ::close(fd);
+    ::unlink(path.c_str());
+  }
+};
+
+}  // namespace
+
+void CWorkSpace::writeChart(CArchive& ar, ChartMdi* window) {
+  if (!owner_.writer_)
+    AfxThrowArchiveException(CArchiveException::genericException, nullptr, "chart windows cannot be written yet");
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  HWND h = window ? window->hwnd() : nullptr;
+  if (!h || !::GetWindowPlacement(h, &wp))
+    AfxThrowArchiveException(CArchiveException::genericException, nullptr, "chart window without placement");
+  PrivateFile file;
+  if (file.fd < 0) AfxThrowArchiveException(CArchiveException::genericException, nullptr, "no temporary file for a chart");
+  {
+    VArchiver block;
+    const int32_t show = wp.showCmd == SW_SHOWMINIMIZED ? SW_MINIMIZE : static_cast<int32_t>(wp.showCmd);
+    if (!block.openWrite(file.path))
+      AfxThrowArchiveException(CArchiveException::genericException, nullptr, "chart block not opened");
+    block << int32_t{1} << show << static_cast<int32_t>(wp.rcNormalPosition.top)
+          << static_cast<int32_t>(wp.rcNormalPosition.bottom) << static_cast<int32_t>(wp.rcNormalPosition.left)
+          << static_cast<int32_t>(wp.rcNormalPosition.right);
+    const bool wrote = owner_.writer_(block, window);
+    if (!block.close() || !wrote)
+      AfxThrowArchiveException(CArchiveException::genericException, nullptr, "chart block not written");
+  }
+  std::ifstream in(file.path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) AfxThrowArchiveException(CArchiveException::genericException, nullptr, "chart block");
+  ar << int32_t{1} << static_cast<int32_t>(bytes.size());
+  for (size_t done = 0; done < bytes.size(); done += 8192)
+    ar.Write(bytes.data() + done, static_cast<UINT>(std::min<size_t>(8192, bytes.size() - done)));
+}
+
+void CWorkSpace::restoreChart(CArchive& ar, int32_t savedWidth, int32_t savedHeight, SIZE area) {
+  int32_t length = 0;
+  ar >> length;
+  if (length < 0) AfxThrowArchiveException(CArchiveException::badIndex, nullptr, "negative chart block length");
+  PrivateFile file;
+  if (file.fd < 0) AfxThrowArchiveException(CArchiveException::genericException, nullptr, "no temporary file for a chart");
+  char piece[8192];
+  bool written = true;
+  for (int32_t left = length; left > 0;) {
+    const UINT n = static_cast<UINT>(std::min<int32_t>(left, sizeof piece));
+    if (ar.Read(piece, n) != n) AfxThrowArchiveException(CArchiveException::endOfFile, nullptr, "chart block cut short");
+    for (UINT done = 0; done < n && written;) {
+      const ssize_t w = ::write(file.fd, piece + done, n - done);
+      if (w <= 0) written = false;
+      else done += static_cast<UINT>(w);
+    }
+    left -= static_cast<int32_t>(n);
+  }
+  const int closed = ::close(file.fd);
+  file.fd = -1;
+  if (closed != 0 || !written)
+    AfxThrowArchiveException(CArchiveException::genericException, nullptr, "chart block not copied");
+  VArchiver block;
+  if (!block.openRead(file.path)) AfxThrowArchiveException(CArchiveException::genericException, nullptr, "chart block");
+  int32_t version = 0, show = 0, top = 0, bottom = 0, left = 0, right = 0;
+  block >> version >> show >> top >> bottom >> left >> right;
+  if (block.failed() || (version != 1 && version != 2))
+    AfxThrowArchiveException(CArchiveException::badSchema, nullptr, "chart block");
+  if (version == 2) return;  // a place without a window
+  const RECT scaled = scaleSavedRect(RECT{left, top, right, bottom}, savedWidth, savedHeight, area.cx, area.cy);
+  VRectangle frame;
+  frame.fromRect(scaled);
+  ChartMdi* window =
+      owner_.restorer_ ? owner_.restorer_(block, show == SW_MINIMIZE ? -1 : 0, show == SW_SHOWNORMAL ? &frame : nullptr)
+                       : nullptr;
+  if (!window) AfxThrowArchiveException(CArchiveException::genericException, nullptr, "chart window not restored");
+  if (HWND h = window->hwnd()) {
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
+    ::GetWindowPlacement(h, &wp);
+    wp.rcNormalPosition = scaled;
+    quiet_ = true;
+    ::SetWindowPlacement(h, &wp);
+    quiet_ = false;
+  }
+  AddMember(Member{nullptr, window, true});
+}
+
 void CWorkSpace::Load(CArchive& ar, int32_t /*version*/) {
   int32_t width = 0, height = 0, count = 0, zoomed = 0;
   ar >> width >> height >> count >> zoomed;
@@ -366,9 +498,8 @@ void CWorkSpace::Load(CArchive& ar, int32_t /*version*/) {
     int32_t kind = 0;
     ar >> kind;
     if (kind != 0) {
-      // Chart blocks need the chart engine's reader, which the shell cannot
-      // reach from here yet: the load stops instead of dropping the chart.
-      AfxThrowArchiveException(CArchiveException::genericException, nullptr, "chart windows cannot be read yet");
+      restoreChart(ar, width, height, area);
+      continue;
     }
     CString newName;
     ar >> newName;
@@ -606,6 +737,11 @@ int CWorkSpaceManager::OpenWorkSpace(CWnd* parent, const char* givenPath) {
   if (!givenPath) {
     path = chooser_ ? chooser_(true, directory_, "", kOpenFilter, kOpenTitle) : std::string();
     if (path.empty()) return -1;
+    // The server's nightly run rewrites the data that the windows would load.
+    if (RTServer::IsProcessingEOD()) {
+      showStop(kEndOfDayText);
+      return -1;
+    }
   } else {
     path = givenPath;
   }
@@ -615,12 +751,9 @@ int CWorkSpaceManager::OpenWorkSpace(CWnd* parent, const char* givenPath) {
   const std::string name = hasExt ? path.substr(0, dot) : path;
   std::string ext = hasExt ? path.substr(dot + 1) : std::string();
   for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (ext == "GRP") {
-    // Chart groups open their charts through the chart engine, which the
-    // workspace cannot reach yet.
-    return -1;
-  }
-  path = name + ".zws";
+  // A chosen older group file opens its charts; a given path is a workspace.
+  const bool group = !givenPath && ext == "GRP";
+  if (!group) path = name + ".zws";
   const int existing = FindWorkSpaceByName(name);
   if (existing >= 0 && spaces_[existing]->hasFile()) {
     SetCurrentWorkSpace(existing, true);
@@ -634,7 +767,12 @@ int CWorkSpaceManager::OpenWorkSpace(CWnd* parent, const char* givenPath) {
   int index = -1;
   bool ok = false;
   CFile file;
-  if (file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite)) {
+  if (group) {
+    index = AddWorkSpace(name);
+    SetCurrentWorkSpace(index, true);
+    UpdateWindowMenu();
+    ok = openGroup(path, *spaces_[index]);
+  } else if (file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite)) {
     try {
       CArchive ar(&file, CArchive::load, 4096);
       const WorkspaceHeader h = [&] {
@@ -671,12 +809,33 @@ int CWorkSpaceManager::OpenWorkSpace(CWnd* parent, const char* givenPath) {
       closingCurrent_ = wasClosing;
     }
     if (previous >= 0 && previous < GetCount()) SetCurrentWorkSpace(previous, true);
-    showStop(kOpenFailedText);
+    if (!group) showStop(kOpenFailedText);  // the group reader has told why
     index = -1;
   }
   busy_ = wasBusy;
   UpdateWindowMenu();
   return index;
+}
+
+bool CWorkSpaceManager::openGroup(const std::string& path, CWorkSpace& ws) {
+  std::vector<std::string> charts;
+  std::vector<RECT> places;
+  if (!groupReader_ || !groupReader_(path, charts, places)) return false;
+  std::string dir = appSettingsArchive.chartDirectory.gets();
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
+  for (size_t i = 0; i < charts.size(); ++i) {
+    std::string file = charts[i];
+    const bool drive = file.size() > 1 && file[1] == ':';
+    if (!drive && !(file.size() > 0 && file[0] == '/')) file = dir + file;
+    ChartMdi* window = chartOpener_ ? chartOpener_(file, i < places.size() ? &places[i] : nullptr) : nullptr;
+    if (!window) continue;  // the opener has told why
+    // The charts belong to the workspace now, not to their files.
+    window->fileName.reset();
+    window->fileDirectory.reset();
+    ws.AddMember(CWorkSpace::Member{nullptr, window, true});
+  }
+  ws.setHasFile(true);
+  return true;
 }
 
 bool CWorkSpaceManager::SaveCurrentWorkSpace(CWnd* parent, bool saveAs) {
@@ -756,9 +915,12 @@ bool CWorkSpaceManager::holdsWindows(int index) const {
   return ws && !ws->IsEmpty();
 }
 
-INT_PTR CWorkSpaceManager::runNewWorkspaceDialog(CWnd* /*parent*/, int& /*kind*/) {
-  // The new-workspace dialog is not there yet: the command ends as if cancelled.
-  return IDCANCEL;
+INT_PTR CWorkSpaceManager::runNewWorkspaceDialog(CWnd* parent, int& kind) {
+  CNewWorkSpaceDlg dialog(parent);
+  dialog.m_choice = kind;
+  const INT_PTR result = dialog.DoModal();
+  if (result == IDOK) kind = dialog.m_choice;
+  return result;
 }
 
 void CWorkSpaceManager::openWorkspace(HWND owner) { OpenWorkSpace(CWnd::FromHandle(owner), nullptr); }

@@ -12,6 +12,11 @@
 // normal rectangle as four signed longs) and the document's own Serialize
 // output. A chart record is kind 1, the block's length and the block.
 //
+// A chart block is a complete archive of the class library: version 1, the
+// show command, the normal rectangle as top, bottom, left, right, then the
+// chart window; version 2 restores no window. It is read through a private
+// temporary file, removed afterwards.
+//
 // Saves go to a temporary file beside the target that replaces it only
 // when the whole file was written, so a failed save keeps the old
 // workspace. Rectangles are scaled from the saved work area to the current
@@ -23,10 +28,13 @@
 #include <vector>
 
 #include "platform/mfc/afx_archive.h"
+#include "platform/mfcwin/afx_ctrl.h"
 #include "platform/mfcwin/afxwin.h"
 #include "shell/handover.h"
 
 class ChartMdi;
+class VArchiver;
+class VRectangle;
 
 namespace realtime {
 
@@ -90,6 +98,29 @@ void writeWorkspaceHeader(CArchive& ar, const WorkspaceHeader& header);
 // The work area now (SPI_GETWORKAREA); tests change it through the shell model.
 SIZE currentWorkArea();
 
+// ----- The new-workspace dialog ---------------------------------------------------------
+
+constexpr UINT kIddNewWorkspace = 5177;
+constexpr int kIdcWindowKinds = 8021;
+
+// The first window of a new workspace: its kind (0 quote list, 1 news, 2
+// chart, 3 portfolio, 4 time and sales) in `m_choice`, preset to a chart;
+// OK or a double click takes the selected entry, -1 when none is selected.
+class CNewWorkSpaceDlg : public CDialog {
+ public:
+  explicit CNewWorkSpaceDlg(CWnd* parent = nullptr) : CDialog(kIddNewWorkspace, parent) {}
+  BOOL OnInitDialog() override;
+  int m_choice = 2;
+
+ protected:
+  void OnOK() override;
+  afx_msg void OnDoubleClick() { OnOK(); }
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  CListBox m_list;
+};
+
 // ----- Workspaces -----------------------------------------------------------------------
 
 class CWorkSpaceManager;
@@ -135,6 +166,9 @@ class CWorkSpace : public CObject, public app::WorkspaceManagerAccess::Workspace
 
  private:
   void write(CArchive& ar);
+  void writeChart(CArchive& ar, ChartMdi* window);
+  // A chart record after its kind: the block, through a private file.
+  void restoreChart(CArchive& ar, int32_t savedWidth, int32_t savedHeight, SIZE area);
   CWorkSpaceManager& owner_;
   std::string name_;
   std::vector<Member> members_;
@@ -165,6 +199,28 @@ class CWorkSpaceManager : public app::WorkspaceManagerAccess {
                                                 const char* filter, const char* title)>;
   void setFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
   const FileChooser& fileChooser() const { return chooser_; }
+  // Makes the chart window of a chart block (the program's
+  // RestoreChartFromArchive): the block's archive, the show state of the new
+  // window (-1 maximised, 0 as stored) and its place or null. Null when no
+  // window was made. Without one, a workspace with a chart does not open.
+  using ChartRestorer = std::function<ChartMdi*(VArchiver& block, int showState, const VRectangle* frame)>;
+  void setChartRestorer(ChartRestorer restorer) { restorer_ = std::move(restorer); }
+  // Writes a chart window into its block after the block's head, as the
+  // library writes objects, with the chart's archive form set to the
+  // workspace form; false when it could not. The chart engine hands it
+  // over; without one, a workspace holding a chart is not saved.
+  using ChartWriter = std::function<bool(VArchiver& block, ChartMdi* window)>;
+  void setChartWriter(ChartWriter writer) { writer_ = std::move(writer); }
+  // Older group files (".GRP", chosen in the open dialog): the reader gives
+  // the chart file names and their places, false after telling why it could
+  // not (the program's ReadChartArchive); the opener opens one chart file at
+  // its place, null after telling why (the program's OpenChartFile). Names
+  // without a drive are taken in the chart folder.
+  using GroupReader = std::function<bool(const std::string& path, std::vector<std::string>& charts,
+                                         std::vector<RECT>& places)>;
+  using ChartOpener = std::function<ChartMdi*(const std::string& path, const RECT* place)>;
+  void setGroupReader(GroupReader reader) { groupReader_ = std::move(reader); }
+  void setChartOpener(ChartOpener opener) { chartOpener_ = std::move(opener); }
 
   int AddWorkSpace(const std::string& name);
   bool AddChartWindow(ChartMdi* window, bool isChart = true);
@@ -221,6 +277,7 @@ class CWorkSpaceManager : public app::WorkspaceManagerAccess {
   friend class CWorkSpace;
   bool ensureCurrent();
   bool removeWindow(const void* window, bool isDocument);
+  bool openGroup(const std::string& path, CWorkSpace& ws);
   std::vector<std::unique_ptr<CWorkSpace>> spaces_;
   int current_ = -1;
   bool busy_ = false;
@@ -229,6 +286,10 @@ class CWorkSpaceManager : public app::WorkspaceManagerAccess {
   CWnd* frame_ = nullptr;
   std::function<void(const std::string&)> paneSink_;
   FileChooser chooser_;
+  ChartRestorer restorer_;
+  ChartWriter writer_;
+  GroupReader groupReader_;
+  ChartOpener chartOpener_;
   std::string directory_;
   std::vector<std::string> reopen_;
   std::string lastWorkspace_;

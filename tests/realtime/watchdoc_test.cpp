@@ -386,42 +386,76 @@ TEST_F(WatchDocTest, ClosingAsksWhetherTheWindowMayLeaveItsWorkspace) {
   CWatchDoc::SetWorkspaceManager(nullptr);
 }
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-TEST_F(WatchDocTest, AFileThatCannotBeReadIsToldAndTheListGoesOnEmptyWithTheFileUntouched) {
+// A file that cannot be read: tests/realtime/quotelist/ (New Quote List runs).
+TEST_F(WatchDocTest, AFileSavedByTheDocumentOpensWithItsPagesAndCurrentPage) {
   const auto dir = std::filesystem::temp_directory_path() / ("watchdoc-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  const std::string good = (dir / "good.wtc").string(), bad = (dir / "bad.wtc").string();
+  const std::string good = (dir / "good.wtc").string();
   {
     CWatchDoc doc;
     fill(doc);
     ASSERT_TRUE(doc.OnSaveDocument(good.c_str()));
   }
-  {
-    std::ofstream out(bad, std::ios::binary);
-    out << oldFile(0x12345678u, 3, 0);
-  }
-  const std::string badBytes = readAll(bad);
-
   CWatchDoc opened;
   boxes.clear();
   EXPECT_TRUE(opened.OnOpenDocument(good.c_str()));
   EXPECT_TRUE(boxes.empty());
   ASSERT_EQ(opened.GetPageCount(), 3);
   EXPECT_EQ(opened.GetCurrentPage(), opened.GetPage(1));
-
-  CWatchDoc broken;
-  EXPECT_TRUE(broken.OnOpenDocument(bad.c_str()));
-  const std::string told = "Unable to open file " + bad + ". Creating an empty document.";
-  EXPECT_NE(std::find(boxes.begin(), boxes.end(), told), boxes.end());
-  EXPECT_EQ(broken.GetPageCount(), 0);
-  EXPECT_EQ(broken.GetCurrentPage(), nullptr);
-  EXPECT_EQ(std::string(broken.GetTitle().GetString()), "");
-  EXPECT_EQ(readAll(bad), badBytes);
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// The options of every quote list after the Options sheet: the colours, and
+// a changed ranking length that ranked pages fetch their next lists with.
+TEST_F(WatchDocTest, ChangedOptionsBringTheColoursAndMarkThePagesThatMustFetchAgain) {
+  app::ProgramSettings& settings = appSettingsArchive;
+  struct Kept {
+    uint32_t gainers, neutral;
+    int32_t rankingCount, interval;
+  } const kept{settings.gainersText, settings.neutralText, settings.rankingCount, settings.updateInterval};
+  struct Case {
+    int current;        // page index
+    int32_t length;     // the new ranking length
+    std::vector<int> refresh;  // the pages that must fetch again, by index
+  } cases[] = {
+      {0, kept.rankingCount + 5, {1, 2}},  // the custom page shown: options and ranked pages
+      {1, kept.rankingCount + 5, {}},      // an options page shown: none
+      {0, kept.rankingCount, {}},          // the same length: none
+  };
+  for (const Case& c : cases) {
+    CWatchDoc doc;
+    fill(doc);
+    doc.m_rankingLength = kept.rankingCount;
+    for (int i = 0; i < doc.GetPageCount(); ++i) {
+      doc.GetPage(i)->m_needsRefresh = 0;
+      doc.GetPage(i)->m_relayoutPending = 0;
+    }
+    doc.SetCurrentPage(doc.GetPage(c.current));
+    settings.gainersText = RGB(1, 2, 3);
+    settings.neutralText = RGB(4, 5, 6);
+    settings.rankingCount = c.length;
+    settings.updateInterval = 7;
+    doc.ApplyOptions();
+    EXPECT_EQ(doc.m_colours[0], RGB(1, 2, 3));
+    EXPECT_EQ(doc.m_colours[5], RGB(4, 5, 6));
+    EXPECT_EQ(doc.m_rankingLength, c.length);
+    EXPECT_EQ(doc.m_rankingInterval, 7);
+    EXPECT_TRUE(doc.IsModified());
+    std::vector<int> refresh;
+    for (int i = 0; i < doc.GetPageCount(); ++i) {
+      EXPECT_EQ(doc.GetPage(i)->m_relayoutPending, 1) << i;
+      if (doc.GetPage(i)->m_needsRefresh) refresh.push_back(i);
+    }
+    EXPECT_EQ(refresh, c.refresh) << c.current << " " << c.length;
+    settings.gainersText = kept.gainers;
+    settings.neutralText = kept.neutral;
+    settings.rankingCount = kept.rankingCount;
+    settings.updateInterval = kept.interval;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "realtime/alertmanager.h"
+#include "realtime/workspace.h"
 #include "realtime/chartalerts_service.h"
 #include "shell/program_settings.h"
 #include "shell/windows/colorstrip.h"
@@ -363,6 +364,41 @@ TEST_F(Frame, TheMainFrameAsTheScreenShowsIt) {
   status.GetItemRect(status.CommandToIndex(ID_PANE_CONNECTION), &pane);
   status.UpdateWindow();
   EXPECT_GT(platform::countPixels(status.m_hWnd, &pane, ::GetSysColor(COLOR_BTNTEXT)), 10);
+  stop();
+}
+
+
+// New Workspace asks for the first window of the workspace; cancelled, the
+// workspace it made goes again. A menu opening lists the open workspaces.
+TEST_F(Frame, NewWorkspaceAsksForItsFirstWindowAndAMenuOpeningListsTheWorkspaces) {
+  ASSERT_TRUE(start());
+  auto* spaces = dynamic_cast<realtime::CWorkSpaceManager*>(app::workspaceManager());
+  ASSERT_NE(spaces, nullptr);
+  dialogs.clear();
+  frame()->SendMessage(WM_COMMAND, ID_NEW_WORKSPACE);
+  EXPECT_EQ(dialogs, std::vector<std::string>{"New WorkSpace"});
+  EXPECT_EQ(spaces->GetCount(), 0);
+  EXPECT_EQ(frame()->GetPaneText(ID_PANE_WORKSPACE), "No WorkSpace");
+
+  spaces->SetCurrentWorkSpace(spaces->AddWorkSpace(tmp.file("Alpha")), true);
+  HMENU menu = ::GetMenu(frame()->m_hWnd);
+  frame()->SendMessage(WM_INITMENU, reinterpret_cast<WPARAM>(menu));
+  std::vector<std::string> listed;
+  std::vector<bool> checked;
+  for (int s = 0; s < ::GetMenuItemCount(menu); ++s) {
+    HMENU sub = ::GetSubMenu(menu, s);
+    for (int i = 0; sub && i < ::GetMenuItemCount(sub); ++i) {
+      if (::GetMenuItemID(sub, i) != realtime::kCmdWorkspaceFirst) continue;
+      char text[256] = {};
+      ::GetMenuString(sub, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+      listed.push_back(text);
+      checked.push_back((::GetMenuState(sub, static_cast<UINT>(i), MF_BYPOSITION) & MF_CHECKED) != 0);
+    }
+  }
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].substr(0, 3), "&1 ");
+  EXPECT_NE(listed[0].find("Alpha"), std::string::npos) << listed[0];
+  EXPECT_TRUE(checked[0]);
   stop();
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -14,8 +15,16 @@
 #include "platform/win32/fileapi.h"
 #include "platform/win32/modal.h"
 #include "platform/wincore/commdlg.h"
+#include "platform/wincore/dialog.h"
 #include "platform/wincore/sysparams.h"
 #include "support/test_env.h"
+#include "chart/chartmdi.h"
+#include "realtime/watchdoc.h"
+#include "shell/printing/column_info.h"
+#include "shell/printing/column_settings.h"
+#include "shell/program_settings.h"
+#include "platform/vcl/varchiver.h"
+#include "platform/wincore/vregion.h"
 
 namespace {
 
@@ -415,6 +424,382 @@ TEST_F(WorkspaceTest, HideAndShowKeepTheOrderAndTheMaximisedWindow) {
   EXPECT_EQ(active, frameOf(b));
   EXPECT_TRUE(maximised);
   for (CNoteDoc* d : {a, b, c}) EXPECT_TRUE(::IsWindowVisible(frameOf(d)->m_hWnd));
+}
+
+// The first window of a new workspace, chosen as the user does.
+TEST_F(WorkspaceTest, TheNewWorkspaceDialogOffersTheFiveWindowKindsAndAnswersTheChosenOnesCode) {
+  struct Case {
+    int preset;
+    const char* selectedAtStart;
+    int pick;            // the entry chosen, -1 none
+    bool doubleClick;
+    bool cancel;
+    INT_PTR result;
+    int kind;
+  } cases[] = {
+      {2, "Chart Window", 2, false, false, IDOK, 0},                // "Quote List"
+      {4, "Time and Sales Window", 4, true, false, IDOK, 3},        // a double click on "Portfolio Window"
+      {9, "Chart Window", -1, false, false, IDOK, -1},              // nothing selected
+      {1, "News Window", 0, false, true, IDCANCEL, 1},              // cancelled: the kind stays
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> items;
+    std::string atStart;
+    platform::ScopedModalResponder answer([&](const platform::ModalRequest& r) -> INT_PTR {
+      if (!platform::DialogSession::isSession(r.object)) return IDCANCEL;
+      auto& s = *static_cast<platform::DialogSession*>(r.object);
+      EXPECT_EQ(s.caption(), "New WorkSpace");
+      items = s.items(realtime::kIdcWindowKinds);
+      const int sel = s.selection(realtime::kIdcWindowKinds);
+      atStart = sel >= 0 && sel < static_cast<int>(items.size()) ? items[sel] : "";
+      if (c.cancel) {
+        s.click(IDCANCEL);
+      } else if (c.doubleClick) {
+        s.doubleClick(realtime::kIdcWindowKinds, c.pick);
+      } else {
+        s.select(realtime::kIdcWindowKinds, c.pick);
+        s.click(IDOK);
+      }
+      return s.answer();
+    });
+    int kind = c.preset;
+    EXPECT_EQ(manager->runNewWorkspaceDialog(frame, kind), c.result) << c.preset;
+    EXPECT_EQ(kind, c.kind) << c.preset;
+    EXPECT_EQ(items, (std::vector<std::string>{"Chart Window", "News Window", "Quote List", "Time and Sales Window",
+                                                "Portfolio Window"}));
+    EXPECT_EQ(atStart, c.selectedAtStart) << c.preset;
+  }
+}
+
+// A workspace file with a note and a chart record, as another run wrote it:
+// the chart block is a class-library archive handed to the chart restorer.
+class ChartBlocks : public WorkspaceTest {
+ protected:
+  struct Restored {
+    int showState = 99;
+    bool hasFrame = false;
+    RECT frame{};
+    std::string marker;
+  };
+  // A chart block of the version with its show command and rectangle
+  // (top, bottom, left, right), then a marker where the window would be.
+  std::string block(int32_t version, int32_t show, const RECT& r, const char* marker) {
+    const std::string path = tmp.file("block.tmp");
+    VArchiver a;
+    EXPECT_TRUE(a.openWrite(path));
+    a << version << show << static_cast<int32_t>(r.top) << static_cast<int32_t>(r.bottom)
+      << static_cast<int32_t>(r.left) << static_cast<int32_t>(r.right) << std::string(marker);
+    EXPECT_TRUE(a.close());
+    return bytes(path);
+  }
+  // The file: a note at 100,80-500,400, then the chart records.
+  std::string file(const std::vector<std::string>& blocks, int cutAtEnd = 0) {
+    CMemFile mem;
+    {
+      CArchive ar(&mem, CArchive::store);
+      ar << realtime::kWorkspaceMagic << int32_t{2} << int32_t{1024} << int32_t{768}
+         << static_cast<int32_t>(1 + blocks.size()) << int32_t{0};
+      ar << int32_t{0} << CString("Note") << int16_t{1} << int32_t{100} << int32_t{80} << int32_t{500} << int32_t{400};
+      ar << CString("from file") << static_cast<DWORD>(RGB(0, 160, 0));
+      for (const std::string& b : blocks) {
+        ar << int32_t{1} << static_cast<int32_t>(b.size());
+        ar.Write(b.data(), static_cast<UINT>(b.size()));
+      }
+      ar.Close();
+    }
+    std::string out(static_cast<size_t>(mem.GetLength()), '\0');
+    mem.SeekToBegin();
+    mem.Read(out.data(), static_cast<UINT>(out.size()));
+    return out.substr(0, out.size() - static_cast<size_t>(cutAtEnd));
+  }
+  static int leftoverBlocks() {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+      if (e.path().filename().string().rfind("zws-chart-", 0) == 0) ++n;
+    return n;
+  }
+  void restoreWith(bool make) {
+    manager->setChartRestorer([this, make](VArchiver& a, int showState, const VRectangle* frame) -> ChartMdi* {
+      Restored r;
+      r.showState = showState;
+      r.hasFrame = frame != nullptr;
+      if (frame) r.frame = frame->toRect();
+      a >> r.marker;
+      restored.push_back(r);
+      return make ? new ChartMdi() : nullptr;
+    });
+  }
+  std::vector<Restored> restored;
+};
+
+TEST_F(ChartBlocks, ChartRecordsAreHandedToTheRestorerScaledAndJoinTheWorkspace) {
+  restoreWith(true);
+  platform::shell::setScreen(RECT{0, 0, 1280, 960});
+  const int before = leftoverBlocks();
+  const std::string path = tmp.write(
+      "Charts.zws", file({block(1, SW_SHOWNORMAL, RECT{40, 20, 440, 320}, "first"),
+                          block(1, SW_MINIMIZE, RECT{0, 0, 200, 100}, "second"), block(2, 1, RECT{1, 2, 3, 4}, "none")}));
+  ASSERT_EQ(manager->OpenWorkSpace(frame, path.c_str()), 0);
+  EXPECT_TRUE(boxes.empty());
+  ASSERT_EQ(restored.size(), 2u) << "a block of version 2 makes no window";
+  EXPECT_EQ(restored[0].marker, "first");
+  EXPECT_EQ(restored[0].showState, 0);
+  ASSERT_TRUE(restored[0].hasFrame);
+  EXPECT_EQ(restored[0].frame.left, 50);
+  EXPECT_EQ(restored[0].frame.top, 25);
+  EXPECT_EQ(restored[0].frame.right, 550);
+  EXPECT_EQ(restored[0].frame.bottom, 400);
+  EXPECT_EQ(restored[1].marker, "second");
+  EXPECT_EQ(restored[1].showState, -1) << "minimised is restored maximised";
+  EXPECT_FALSE(restored[1].hasFrame);
+  realtime::CWorkSpace* ws = manager->GetCurrentWorkSpace();
+  ASSERT_EQ(ws->members().size(), 3u);
+  EXPECT_NE(ws->members()[0].document, nullptr);
+  EXPECT_TRUE(ws->members()[1].isChart);
+  EXPECT_TRUE(ws->ContainsView(ws->members()[2].chart));
+  EXPECT_FALSE(ws->IsModified());
+  EXPECT_EQ(leftoverBlocks(), before) << "the private copies are removed";
+}
+
+TEST_F(ChartBlocks, AChartThatIsNotRestoredOrACutBlockAbortsTheLoadAndKeepsThePreviousWorkspace) {
+  newNote("kept", RGB(200, 40, 40));
+  chosen = dir + "Before";
+  ASSERT_TRUE(manager->SaveCurrentWorkSpace(frame, false));
+  const std::string good = block(1, SW_SHOWNORMAL, RECT{40, 20, 440, 320}, "first");
+  struct Case {
+    const char* name;
+    bool make;
+    std::string content;
+  } cases[] = {
+      {"Refused.zws", false, file({good})},
+      {"Cut.zws", true, file({good}, 5)},
+      {"Later.zws", true, file({block(3, 1, RECT{0, 0, 10, 10}, "x")})},
+  };
+  const int before = leftoverBlocks();
+  for (const Case& c : cases) {
+    boxes.clear();
+    restoreWith(c.make);
+    const std::string path = tmp.write(c.name, c.content);
+    EXPECT_EQ(manager->OpenWorkSpace(frame, path.c_str()), -1) << c.name;
+    ASSERT_EQ(boxes.size(), 1u) << c.name;
+    EXPECT_EQ(boxes[0].text, realtime::kOpenFailedText) << c.name;
+    EXPECT_EQ(manager->GetCount(), 1) << c.name;
+    EXPECT_EQ(manager->GetCurrentWorkSpace()->GetName(), dir + "Before") << c.name;
+    EXPECT_EQ(bytes(path), c.content) << c.name;
+  }
+  EXPECT_EQ(leftoverBlocks(), before);
+}
+
+// An older group file chosen in the open dialog: its charts open from their
+// files at their places and then belong to the workspace only.
+TEST_F(ChartBlocks, AGroupFileOpensItsChartsInTheChartFolderAtTheirPlaces) {
+  appSettingsArchive.chartDirectory = (dir + "charts").c_str();
+  bool readable = true;
+  std::vector<std::string> asked;
+  std::vector<RECT> places;
+  manager->setGroupReader([&](const std::string& path, std::vector<std::string>& charts, std::vector<RECT>& rects) {
+    asked.push_back(path);
+    if (!readable) return false;
+    charts = {"IBM.CHT", "D:\\other\\GE.CHT", "missing.CHT"};
+    rects = {RECT{0, 0, 300, 200}, RECT{10, 20, 310, 220}};
+    return true;
+  });
+  std::vector<std::string> opened;
+  manager->setChartOpener([&](const std::string& path, const RECT* place) -> ChartMdi* {
+    opened.push_back(path);
+    places.push_back(place ? *place : RECT{-1, -1, -1, -1});
+    if (path.find("missing") != std::string::npos) return nullptr;
+    auto* w = new ChartMdi();
+    w->fileName = path.c_str();
+    w->fileDirectory = dir.c_str();
+    return w;
+  });
+  chosen = dir + "Old.GRP";
+  ASSERT_EQ(manager->OpenWorkSpace(frame, nullptr), 0);
+  EXPECT_EQ(asked, (std::vector<std::string>{dir + "Old.GRP"}));
+  EXPECT_EQ(opened, (std::vector<std::string>{dir + "charts\\IBM.CHT", "D:\\other\\GE.CHT", dir + "charts\\missing.CHT"}));
+  ASSERT_EQ(places.size(), 3u);
+  EXPECT_EQ(places[1].left, 10);
+  EXPECT_EQ(places[2].left, -1) << "a chart without a place";
+  realtime::CWorkSpace* ws = manager->GetCurrentWorkSpace();
+  ASSERT_EQ(ws->members().size(), 2u);
+  for (const auto& m : ws->members()) {
+    EXPECT_TRUE(m.isChart);
+    EXPECT_FALSE(m.chart->hasFileName());
+    EXPECT_TRUE(m.chart->fileDirectory.isEmpty());
+  }
+  EXPECT_TRUE(ws->hasFile());
+  EXPECT_EQ(ws->GetName(), dir + "Old");
+  EXPECT_TRUE(boxes.empty());
+
+  // A group file that cannot be read is told by the reader alone.
+  readable = false;
+  chosen = dir + "Bad.grp";
+  EXPECT_EQ(manager->OpenWorkSpace(frame, nullptr), -1);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(manager->GetCount(), 1);
+  EXPECT_EQ(manager->GetCurrentWorkSpace()->GetName(), dir + "Old");
+  // A path the program gives is always a workspace file.
+  EXPECT_EQ(manager->OpenWorkSpace(frame, (dir + "Other.GRP").c_str()), -1);
+  EXPECT_EQ(asked.size(), 2u);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, realtime::kOpenFailedText);
+  appSettingsArchive.chartDirectory = "";
+}
+
+// A chart window over a window of the frame's client area.
+class PlacedChart : public ChartMdi {
+ public:
+  explicit PlacedChart(HWND client, const RECT& r) {
+    attach(::CreateWindowEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                            client, nullptr, nullptr, nullptr));
+  }
+};
+
+TEST_F(ChartBlocks, ANoteAndAChartSavedOnOneWorkAreaComeBackScaledWithTheirContents) {
+  CNoteDoc* note = newNote("note", RGB(40, 40, 200));
+  frameOf(note)->MoveWindow(100, 80, 400, 320);
+  auto* chart = new PlacedChart(frame->m_hWndMDIClient, RECT{40, 20, 440, 320});
+  manager->AddChartWindow(chart);
+  chosen = dir + "Both";
+  // Without the chart engine's writer nothing is written.
+  EXPECT_FALSE(manager->SaveCurrentWorkSpace(frame, false));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, realtime::kSaveFailedText);
+  CFileStatus st;
+  EXPECT_FALSE(CFile::GetStatus((dir + "Both.ZWS").c_str(), st));
+
+  boxes.clear();
+  std::vector<ChartMdi*> written;
+  manager->setChartWriter([&](VArchiver& block, ChartMdi* w) {
+    written.push_back(w);
+    block << std::string("the chart");
+    return true;
+  });
+  const int before = leftoverBlocks();
+  ASSERT_TRUE(manager->SaveCurrentWorkSpace(frame, false));
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(written, (std::vector<ChartMdi*>{chart}));
+  const std::string saved = bytes(dir + "Both.ZWS");
+  ASSERT_GE(saved.size(), 24u);
+  EXPECT_EQ(reinterpret_cast<const int32_t*>(saved.data())[4], 2) << "two records";
+
+  manager->CloseAll();
+  EXPECT_EQ(manager->GetCount(), 0);
+  restoreWith(true);
+  platform::shell::setScreen(RECT{0, 0, 1280, 960});
+  ASSERT_EQ(manager->OpenWorkSpace(frame, (dir + "Both.ZWS").c_str()), 0);
+  EXPECT_TRUE(boxes.empty());
+  ASSERT_EQ(restored.size(), 1u);
+  EXPECT_EQ(restored[0].marker, "the chart");
+  EXPECT_EQ(restored[0].showState, 0);
+  ASSERT_TRUE(restored[0].hasFrame);
+  EXPECT_EQ(restored[0].frame.left, 50);
+  EXPECT_EQ(restored[0].frame.top, 25);
+  EXPECT_EQ(restored[0].frame.right, 550);
+  EXPECT_EQ(restored[0].frame.bottom, 400);
+  realtime::CWorkSpace* ws = manager->GetCurrentWorkSpace();
+  ASSERT_EQ(ws->members().size(), 2u);
+  int notes = 0, charts = 0;
+  for (const auto& m : ws->members()) {
+    if (m.document) {
+      ++notes;
+      auto* back = static_cast<CNoteDoc*>(m.document);
+      EXPECT_EQ(std::string(back->m_text.GetString()), "note");
+      EXPECT_EQ(back->m_colour, RGB(40, 40, 200));
+      WINDOWPLACEMENT wp{};
+      wp.length = sizeof wp;
+      frameOf(back)->GetWindowPlacement(&wp);
+      EXPECT_EQ(wp.rcNormalPosition.left, 125);
+      EXPECT_EQ(wp.rcNormalPosition.bottom, 500);
+    }
+    if (m.isChart) ++charts;
+  }
+  EXPECT_EQ(notes, 1);
+  EXPECT_EQ(charts, 1);
+  EXPECT_EQ(leftoverBlocks(), before);
+}
+
+// A quote list's window in the test application.
+class CListView : public CView {
+  DECLARE_DYNCREATE(CListView)
+ public:
+  void OnDraw(CDC* dc) override {
+    CRect r;
+    GetClientRect(&r);
+    dc->FillSolidRect(&r, RGB(230, 230, 230));
+  }
+};
+IMPLEMENT_DYNCREATE(CListView, CView)
+
+TEST_F(ChartBlocks, AWorkspaceWithAQuoteListAndAChartGivesBackTheListsPagesRowsAndPlaces) {
+  app::BuildOptionColumnDefaults(app::columnLists().options);
+  app::BuildSymbolColumnDefaults(app::columnLists().custom);
+  app::BuildRankColumnDefaults(app::columnLists().ranking);
+  auto* lists = new CMultiDocTemplate(720, RUNTIME_CLASS(CWatchDoc), RUNTIME_CLASS(CNoteChild), RUNTIME_CLASS(CListView));
+  app->AddDocTemplate(lists);
+  CWatchDoc::SetWorkspaceManager(manager.get());
+  // A list as the framework makes one, filled as New Quote List would.
+  auto* list = static_cast<CWatchDoc*>(lists->CreateNewDocument());
+  CFrameWnd* listFrame = lists->CreateNewFrame(list, nullptr);
+  ASSERT_NE(listFrame, nullptr);
+  lists->InitialUpdateFrame(listFrame, list, TRUE);
+  for (const char* name : {"Tech", "Banks"}) {
+    auto* page = new CWatchPage;
+    page->m_name = name;
+    page->m_doc = list;
+    page->m_tabIndex = list->GetPageCount() + 1;
+    page->UseSymbolColumns();
+    page->SetRowSymbol(1, name[0] == 'T' ? "IBM" : "JPM", 0, 0);
+    page->SetRowSymbol(2, name[0] == 'T' ? "MSFT" : "C", 0, 0);
+    list->m_pages.AddTail(page);
+  }
+  list->SetCurrentPage(list->GetPage(1));
+  list->m_fontFace = "Arial";
+  list->m_fontSize = 9;
+  manager->AddDocumentWindow(list);
+  listFrame->MoveWindow(200, 100, 400, 300);
+  auto* chart = new PlacedChart(frame->m_hWndMDIClient, RECT{0, 0, 512, 384});
+  manager->AddChartWindow(chart);
+  manager->setChartWriter([](VArchiver& block, ChartMdi*) {
+    block << std::string("the chart");
+    return true;
+  });
+  chosen = dir + "Market";
+  ASSERT_TRUE(manager->SaveCurrentWorkSpace(frame, false));
+  manager->CloseAll();
+  EXPECT_EQ(lists->GetFirstDocPosition(), nullptr) << "the list closed with its workspace";
+
+  restoreWith(true);
+  platform::shell::setScreen(RECT{0, 0, 1280, 960});
+  boxes.clear();
+  ASSERT_EQ(manager->OpenWorkSpace(frame, (dir + "Market.ZWS").c_str()), 0);
+  for (const Box& b : boxes) EXPECT_NE(b.text, realtime::kOpenFailedText);
+  realtime::CWorkSpace* ws = manager->GetCurrentWorkSpace();
+  ASSERT_EQ(ws->members().size(), 2u);
+  CWatchDoc* back = nullptr;
+  for (const auto& m : ws->members())
+    if (m.document) back = dynamic_cast<CWatchDoc*>(m.document);
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(back->GetPageCount(), 2);
+  EXPECT_EQ(std::string(back->GetPage(0)->m_name.GetString()), "Tech");
+  EXPECT_EQ(std::string(back->GetPage(1)->GetRow(0)->GetSymbol().GetString()), "JPM");
+  EXPECT_EQ(back->GetPage(1)->RowCount(), 2);
+  EXPECT_EQ(back->GetCurrentPage(), back->GetPage(1));
+  EXPECT_EQ(back->m_fontSize, 9);
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  frameOf(back)->GetWindowPlacement(&wp);
+  EXPECT_EQ(wp.rcNormalPosition.left, 250);
+  EXPECT_EQ(wp.rcNormalPosition.top, 125);
+  EXPECT_EQ(wp.rcNormalPosition.right, 750);
+  EXPECT_EQ(wp.rcNormalPosition.bottom, 500);
+  ASSERT_EQ(restored.size(), 1u);
+  EXPECT_EQ(restored[0].marker, "the chart");
+  EXPECT_EQ(restored[0].frame.right, 640);
+  EXPECT_EQ(restored[0].frame.bottom, 480);
+  manager->CloseAll();
+  CWatchDoc::SetWorkspaceManager(nullptr);
 }
 
 }  // namespace
