@@ -29,6 +29,7 @@
 #include "secdb/security.h"
 #include "shell/msgbox.h"
 #include "studies/dialogs/indicator_services.h"
+#include "studies/dialogs/oscillator_dlgs.h"
 #include "studies/dialogs/param_dlg.h"
 #include "studies/dialogs/plot_style.h"
 #include "studies/dialogs/stochastic_dlg.h"
@@ -560,14 +561,23 @@ TEST_F(IndicatorPlotTest, TheRecordRoundTripsBothLayoutsAndKind21IsNeverStored) 
   EXPECT_FLOAT_EQ(b->percent, 0.05f);
   EXPECT_EQ(b->sourceReference(), nullptr);
 
-  // Kind 21 becomes a directional kind before anything is stored; without
-  // that dialog nothing is made.
+  // Kind 21 becomes a directional kind before anything is stored; with the
+  // choice cancelled nothing is made.
   chart::IndicatorChoice choice;
   choice.listRow = 3;
+  bool asked = false;
+  ui->handlers.push_back([&](Session& s) {
+    asked = true;
+    EXPECT_EQ(s.caption(), "Directional Movement Index");
+    auto* d = dynamic_cast<IdlgIdmDlg*>(static_cast<VDialog*>(s.client));
+    if (d) s.click(d->cancelButton()->id());
+    return s.answer();
+  });
   IndicatorPlot dm(choice);
+  EXPECT_TRUE(asked);
   EXPECT_NE(dm.kind(), 21);
   EXPECT_FALSE(dm.isValid());
-  EXPECT_EQ(ui->boxes.size(), 1u);
+  EXPECT_TRUE(ui->boxes.empty());
 }
 
 TEST_F(IndicatorPlotTest, KindsWithoutAComputationAndOtherVersionsReadTheSame) {
