@@ -42,7 +42,9 @@
 #include "secdb/derived/priceformats.h"
 #include "secdb/security.h"
 #include "secdb/derived/securityloader.h"
+#include "studies/dialogs/chart_dialog_opener.h"
 #include "studies/dialogs/dialog_common.h"
+#include "studies/dialogs/grid_dlg.h"
 #include "studies/dialogs/indicator_services.h"
 #include "studies/drawing/study_maker.h"
 #include "analysis/plots/pointfigure.h"
@@ -403,6 +405,9 @@ BOOL ZEV_App::initInstance() {
   chart::setPointFigureMaker(&pointfigure::maker());
   // Indicator plots make their reference lines and dialogs here.
   chart::setIndicatorServices(&studies::indicatorServices());
+  // The chart's Grid and colour commands open their dialogs here.
+  chart::setGridDialogRunner(&studies::gridDialogRunner());
+  chart::setDialogOpener(&studies::chartDialogOpener());
   recordStep("main window");
 
   // 23. The shell command of the command line.
@@ -490,6 +495,8 @@ int ZEV_App::ExitInstance() {
   chart::setStudyMaker(nullptr);
   chart::setPointFigureMaker(nullptr);
   chart::setIndicatorServices(nullptr);
+  chart::setGridDialogRunner(nullptr);
+  chart::setDialogOpener(nullptr);
   detachImportFilters();
   clearSecurityAccessTable();
   recordStep("security access table cleared");
