@@ -50,6 +50,7 @@
 #include "analysis/plots/pointfigure.h"
 #include "chart/pointfigure_maker.h"
 #include "studies/dialogs/load_options_dlg.h"
+#include "studies/dialogs/view_period_dlg.h"
 
 uint32_t g_maintFlags = 0;
 uint32_t g_downloadMaintFlags = 0;
@@ -408,6 +409,7 @@ BOOL ZEV_App::initInstance() {
   // The chart's Grid and colour commands open their dialogs here.
   chart::setGridDialogRunner(&studies::gridDialogRunner());
   chart::setDialogOpener(&studies::chartDialogOpener());
+  studies::setEndOfDayCheck([] { return app::serverProcessingEndOfDay(); });
   recordStep("main window");
 
   // 23. The shell command of the command line.
@@ -497,6 +499,7 @@ int ZEV_App::ExitInstance() {
   chart::setIndicatorServices(nullptr);
   chart::setGridDialogRunner(nullptr);
   chart::setDialogOpener(nullptr);
+  studies::setEndOfDayCheck(nullptr);
   detachImportFilters();
   clearSecurityAccessTable();
   recordStep("security access table cleared");
