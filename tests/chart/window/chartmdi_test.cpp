@@ -18,6 +18,7 @@
 #include "chart/graph.h"
 #include "chart/graphwindow.h"
 #include "chart/griddialog.h"
+#include "studies/dialogs/grid_dlg.h"
 #include "chart/label.h"
 #include "chart/price.h"
 #include "chart/securityplot.h"
@@ -534,8 +535,35 @@ TEST_F(ChartWindowTest, TheGridCommandAppliesTheDialogOrChangesNothingWhenCancel
   ChartMdi* w = open({Kind::Daily});
   Chart* chart = w->getChart();
   ASSERT_NE(chart, nullptr);
-  // No dialog installed: the command is not available.
-  EXPECT_FALSE(w->OnGrid());
+  {
+    // No dialog installed: the command is not available.
+    chart::ScopedGridDialogRunner none(nullptr);
+    EXPECT_FALSE(w->OnGrid());
+  }
+  // The program's own grid dialog, as a user answers it: the chart's
+  // settings shown, the solid style chosen and the vertical lines turned off.
+  chart->showVerticalGrid = 1;
+  chart->gridStyle = 1;
+  w->setModified(0);
+  bool shown = false;
+  {
+    platform::ScopedModalResponder user([&](const platform::ModalRequest& r) -> INT_PTR {
+      if (r.kind != platform::ModalKind::Dialog || !platform::DialogSession::isSession(r.object)) return IDCANCEL;
+      auto& s = *static_cast<platform::DialogSession*>(r.object);
+      shown = s.caption() == "Grid";
+      EXPECT_EQ(IsDlgButtonChecked(s.hwnd(), GridDlg::kFine), UINT(BST_CHECKED));
+      EXPECT_EQ(IsDlgButtonChecked(s.hwnd(), GridDlg::kVertical), UINT(BST_CHECKED));
+      s.click(GridDlg::kSolid);
+      s.click(GridDlg::kVertical);
+      s.click(IDOK);
+      return s.answer();
+    });
+    EXPECT_TRUE(w->OnGrid());
+  }
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(chart->gridStyle, 2);
+  EXPECT_EQ(chart->showVerticalGrid, 0);
+  EXPECT_EQ(w->isModified(), 1);
   TestGridDialog dialog;
   chart::ScopedGridDialogRunner use(&dialog);
   chart->showVerticalGrid = 1;
