@@ -871,3 +871,59 @@ TEST_F(IndicatorPlotTest, APaneOfAnRsiACsiAndABandOnTheRsiReadsBackAndComputesTh
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IndicatorPlotTest, TheDirectionalChoiceAndTheOscillatorDialogMakeTheirPlots) {
+  std::unique_ptr<Chart> chart = chartOf({security.get()});
+  IdlgIdmDlg::setLastDmiChoice(0);
+  // CSI chosen: its three values start at 100, 2500 and 25 and are asked.
+  std::vector<std::string> rows;
+  ui->handlers.push_back([&](Session& s) {
+    auto* d = dynamic_cast<IdlgIdmDlg*>(static_cast<VDialog*>(s.client));
+    EXPECT_NE(d, nullptr);
+    if (!d) return INT_PTR(IDCANCEL);
+    SendMessage(d->choice(5)->hwnd(), BM_CLICK, 0, 0);
+    s.click(d->okButton()->id());
+    return s.answer();
+  });
+  ui->handlers.push_back([&](Session& s) {
+    for (int id : editIds(s)) rows.push_back(s.text(id));
+    return pressOk(s);
+  });
+  chart::IndicatorChoice choice;
+  choice.listRow = 3;
+  choice.chart = chart.get();
+  IndicatorPlot csi(choice);
+  EXPECT_EQ(csi.kind(), 41);
+  EXPECT_TRUE(csi.isValid());
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], "14");
+  EXPECT_EQ(std::stod(rows[1]), 100.0);
+  EXPECT_EQ(std::stod(rows[2]), 2500.0);
+  EXPECT_EQ(std::stod(rows[3]), 25.0);
+
+  // A price oscillator takes the periods, the method and the letter typed.
+  ui->handlers.push_back([&](Session& s) {
+    auto* d = dynamic_cast<IdlgPvoDlg*>(static_cast<VDialog*>(s.client));
+    EXPECT_NE(d, nullptr);
+    if (!d) return INT_PTR(IDCANCEL);
+    s.setText(d->periodEdit(0)->id(), "5");
+    s.setText(d->periodEdit(1)->id(), "9");
+    SendMessage(d->calculationButton(0)->hwnd(), BM_CLICK, 0, 0);
+    SendMessage(d->averagingButton(2)->hwnd(), BM_CLICK, 0, 0);
+    s.click(d->okButton()->id());
+    return s.answer();
+  });
+  choice.listRow = 14;  // kind 8
+  IndicatorPlot oscillator(choice);
+  EXPECT_EQ(oscillator.kind(), 8);
+  EXPECT_TRUE(oscillator.isValid());
+  EXPECT_EQ(oscillator.slot(0), 5);
+  EXPECT_EQ(oscillator.slot(1), 9);
+  EXPECT_EQ(oscillator.slot(5), 2);
+  EXPECT_EQ(oscillator.slotLetter(6), 'W');
+  EXPECT_TRUE(ui->boxes.empty());
+}
+
+}  // namespace
