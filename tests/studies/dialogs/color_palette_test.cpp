@@ -132,10 +132,25 @@ TEST_F(ColorPaletteTest, ThisChartsElementsAndTheirCodes) {
   // Nothing of it reached the defaults.
   EXPECT_EQ(chart::currentDefaults().palette, savedDefaults);
 
-  // Opened again, the plot's main colour is shown for it and chosen.
+  // Opened again: the sample shows the plot's main colour for its first
+  // entry and its second colour for the second.
   price->setColor(RGB(90, 91, 92), 0);
   openPalette([&](DialogSession& s) -> INT_PTR {
     EXPECT_EQ(s.selection(kList), 5);
+    for (int entry : {4, 5}) {
+      EXPECT_TRUE(s.select(kList, entry));
+      s.pump();
+      const std::string path = zevtest::artifactDir() + "/colour_palette_plot_entry.png";
+      EXPECT_TRUE(s.savePng(path));
+      const zevtest::Picture pic = zevtest::loadPng(path);
+      RECT sample;
+      GetWindowRect(s.item(ColorPalette::kSample), &sample);
+      MapWindowPoints(nullptr, s.hwnd(), reinterpret_cast<POINT*>(&sample), 2);
+      const RECT inside{sample.left + 2, sample.top + 2, sample.right - 2, sample.bottom - 2};
+      const COLORREF shown = entry == 4 ? RGB(90, 91, 92) : colours[5];
+      EXPECT_TRUE(zevtest::holds(pic, inside, shown, (inside.right - inside.left) * (inside.bottom - inside.top) / 2))
+          << entry;
+    }
     EXPECT_TRUE(s.select(kList, 4));
     typeColour(s, "200", "0", "0");
     EXPECT_TRUE(s.click(IDOK));
