@@ -13,6 +13,7 @@
 
 #include "chart/chart_defaults.h"
 #include "chart/plot_kit.h"
+#include "platform/vclwin/vnotifier.h"
 #include "platform/win32/modal.h"
 #include "platform/wincore/commdlg.h"
 #include "shell/program_settings.h"
@@ -265,6 +266,18 @@ TEST_F(ColorPaletteTest, TheNarrowedPaletteTheFullOneAndACustomColour) {
     EXPECT_GT(window.right, list.right + 100);
     EXPECT_FALSE(s.enabled(COLOR_MIX));
     EXPECT_TRUE(s.click(COLOR_ADD));
+    // Help: the palette's page of the application's help.
+    EXPECT_NE(notifier, nullptr);
+    if (notifier) {
+      const size_t before = notifier->helpRequests().size();
+      EXPECT_TRUE(s.click(ColorPalette::kHelpButton));
+      EXPECT_FALSE(s.ended());
+      EXPECT_EQ(notifier->helpRequests().size(), before + 1) << "no help asked";
+      if (notifier->helpRequests().size() == before + 1) {
+        EXPECT_EQ(notifier->helpRequests().back().context, ColorPalette::kHelpContext);
+        EXPECT_EQ(notifier->helpRequests().back().command, 1u);
+      }
+    }
     EXPECT_TRUE(s.click(IDCANCEL));
     return s.answer();
   });
