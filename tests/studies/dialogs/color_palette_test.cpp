@@ -286,3 +286,44 @@ TEST_F(ColorPaletteTest, TheNarrowedPaletteTheFullOneAndACustomColour) {
 }
 
 }  // namespace
+
+namespace {
+
+// The analysis dialogs' own opener as a test stands in for it.
+class AnalysisOpener : public chart::DialogOpener {
+ public:
+  chart::AnalysisDialog* open(chart::DialogKind kind, Chart&, VObject* item) override {
+    kinds.push_back(kind);
+    items.push_back(item);
+    return nullptr;
+  }
+  void colorPalette(Chart&, const COLORREF*, const COLORREF*) override { ++palettes; }
+  std::vector<chart::DialogKind> kinds;
+  std::vector<VObject*> items;
+  int palettes = 0;
+};
+
+TEST_F(ColorPaletteTest, TheAnalysisDialogsComeFromTheirOwnOpenerAndThePaletteFromThisOne) {
+  studies::ChartDialogOpener& opener = studies::chartDialogOpener();
+  // None handed in: the user is told, nothing opens.
+  EXPECT_EQ(opener.open(chart::DialogKind::CustomFormulas, *chart, price), nullptr);
+  ASSERT_EQ(others.size(), 1u);
+  EXPECT_NE(others[0].find("not installed"), std::string::npos) << others[0];
+  others.clear();
+
+  AnalysisOpener analysis;
+  EXPECT_EQ(opener.setAnalysisOpener(&analysis), nullptr);
+  EXPECT_EQ(opener.open(chart::DialogKind::Indicator, *chart, price), nullptr);
+  EXPECT_EQ(analysis.kinds, std::vector<chart::DialogKind>{chart::DialogKind::Indicator});
+  EXPECT_EQ(analysis.items, std::vector<VObject*>{price});
+  // The palette stays this library's.
+  openPalette([&](DialogSession& s) -> INT_PTR {
+    EXPECT_TRUE(s.click(IDCANCEL));
+    return s.answer();
+  });
+  EXPECT_EQ(analysis.palettes, 0);
+  EXPECT_EQ(opener.setAnalysisOpener(nullptr), &analysis);
+  EXPECT_TRUE(others.empty());
+}
+
+}  // namespace
