@@ -63,6 +63,7 @@ int32_t GridDlg::queryHelp(VString& helpFile) {
 }
 
 bool GridDlg::ok(VButton*) {
+  if (!gridShown_ || !horizontal_ || !vertical_ || !demarcation_ || !lineStyle_) return cancel(nullptr);
   *vertical_ = verticalBox_->isChecked() ? 1 : 0;
   *horizontal_ = horizontalBox_->isChecked() ? 1 : 0;
   *demarcation_ = demarcationBox_->isChecked() ? 1 : 0;

@@ -18,7 +18,9 @@
 #include "chart/graph.h"
 #include "chart/graphwindow.h"
 #include "chart/griddialog.h"
+#include "studies/dialogs/color_palette.h"
 #include "studies/dialogs/grid_dlg.h"
+#include "platform/wincore/commdlg.h"
 #include "chart/label.h"
 #include "chart/price.h"
 #include "chart/securityplot.h"
@@ -582,6 +584,34 @@ TEST_F(ChartWindowTest, TheGridCommandAppliesTheDialogOrChangesNothingWhenCancel
   EXPECT_EQ(chart->showVerticalGrid, 0);
   EXPECT_EQ(chart->gridStyle, 2);
   EXPECT_EQ(w->isModified(), 1);
+  close(w);
+}
+TEST_F(ChartWindowTest, TheColourCommandOpensTheProgramsPaletteAndAppliesAtOnce) {
+  ChartMdi* w = open({Kind::Daily});
+  Chart* chart = w->getChart();
+  ASSERT_NE(chart, nullptr);
+  bool shown = false;
+  COLORREF whileOpen = 0;
+  {
+    platform::ScopedModalResponder user([&](const platform::ModalRequest& r) -> INT_PTR {
+      if (r.kind != platform::ModalKind::ColorChooser || !platform::DialogSession::isSession(r.object))
+        return IDCANCEL;
+      auto& s = *static_cast<platform::DialogSession*>(r.object);
+      shown = s.caption() == "Chart Colors";
+      s.select(ColorPalette::kElementList, 0);
+      s.setText(COLOR_RED, "10");
+      s.setText(COLOR_GREEN, "20");
+      s.setText(COLOR_BLUE, "30");
+      s.click(IDOK);
+      whileOpen = chart->getBackgroundColor();
+      s.click(IDCANCEL);
+      return s.answer();
+    });
+    EXPECT_EQ(chart->editColors(), 1);
+  }
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(whileOpen, RGB(10, 20, 30));
+  EXPECT_EQ(chart->getBackgroundColor(), RGB(10, 20, 30));
   close(w);
 }
 }  // namespace
