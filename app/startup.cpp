@@ -45,12 +45,15 @@
 #include "secdb/derived/priceformats.h"
 #include "secdb/security.h"
 #include "secdb/derived/securityloader.h"
+#include "studies/dialogs/chart_dialog_opener.h"
 #include "studies/dialogs/dialog_common.h"
+#include "studies/dialogs/grid_dlg.h"
 #include "studies/dialogs/indicator_services.h"
 #include "studies/drawing/study_maker.h"
 #include "analysis/plots/pointfigure.h"
 #include "chart/pointfigure_maker.h"
 #include "studies/dialogs/load_options_dlg.h"
+#include "studies/dialogs/view_period_dlg.h"
 
 uint32_t g_maintFlags = 0;
 uint32_t g_downloadMaintFlags = 0;
@@ -426,6 +429,10 @@ BOOL ZEV_App::initInstance() {
   chart::setPointFigureMaker(&pointfigure::maker());
   // Indicator plots make their reference lines and dialogs here.
   chart::setIndicatorServices(&studies::indicatorServices());
+  // The chart's Grid and colour commands open their dialogs here.
+  chart::setGridDialogRunner(&studies::gridDialogRunner());
+  chart::setDialogOpener(&studies::chartDialogOpener());
+  studies::setEndOfDayCheck([] { return app::serverProcessingEndOfDay(); });
   recordStep("main window");
 
   // 23. The shell command of the command line.
@@ -514,6 +521,9 @@ int ZEV_App::ExitInstance() {
   chart::setStudyMaker(nullptr);
   chart::setPointFigureMaker(nullptr);
   chart::setIndicatorServices(nullptr);
+  chart::setGridDialogRunner(nullptr);
+  chart::setDialogOpener(nullptr);
+  studies::setEndOfDayCheck(nullptr);
   detachImportFilters();
   clearSecurityAccessTable();
   recordStep("security access table cleared");

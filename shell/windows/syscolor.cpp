@@ -3,6 +3,8 @@
 #include "platform/wincore/gdi.h"
 #include "platform/wincore/window.h"
 
+VCL_REGISTER(Color, VObject);
+
 namespace {
 
 bool lowResolutionDisplay() {

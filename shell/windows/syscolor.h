@@ -1,12 +1,19 @@
 #pragma once
 // The program's system colours: indexes one above the window core's
 // system-colour numbers, with darker greys for the button face and shadow
-// on displays below 480 lines.
+// on displays below 480 lines. Color is a class of the class library
+// (record "Color") without data of its own.
 #include <cstdint>
 
+#include "platform/vcl/vclass.h"
+#include "platform/vcl/vobject.h"
 #include "platform/win32/windef.h"
 
-class Color {
+VCL_SLOT(Color);
+
+class Color : public VObject {
+  VCL_CLASS(Color)
+
  public:
   static constexpr int kButtonFace = 16;
   static constexpr int kButtonShadow = 17;

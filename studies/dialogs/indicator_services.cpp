@@ -3,6 +3,7 @@
 #include "platform/vcl/vobject.h"
 #include "shell/app_dirs.h"
 #include "shell/msgbox.h"
+#include "studies/dialogs/oscillator_dlgs.h"
 #include "studies/dialogs/param_dlg.h"
 #include "studies/dialogs/plot_style.h"
 #include "studies/dialogs/stochastic_dlg.h"
@@ -12,8 +13,6 @@
 namespace studies {
 
 namespace {
-
-constexpr uint32_t kIdsNotThere = 3623;
 
 // Hands the dialog's texts to the plot's check and says why it refused.
 class CheckRunner : public VObject {
@@ -64,7 +63,23 @@ class Services : public chart::IndicatorServices {
     return 1;
   }
 
-  int16_t askOscillator(VWindow* parent, chart::OscillatorRecord&) override { return notThere(parent); }
+  int16_t askOscillator(VWindow* parent, chart::OscillatorRecord& r) override {
+    PriceOscillatorParams p;
+    p.firstPeriod = r.shortPeriods;
+    p.secondPeriod = r.longPeriods;
+    p.calculationMethod = r.units;
+    p.averagingMethod = r.method;
+    p.title = r.title.c_str();
+    p.security = r.security;
+    { IdlgPvoDlg dialog(parent, &p); }
+    if (!p.accepted) return 0;
+    r.shortPeriods = p.firstPeriod;
+    r.longPeriods = p.secondPeriod;
+    r.units = p.calculationMethod;
+    r.method = p.averagingMethod;
+    r.accepted = 1;
+    return 1;
+  }
 
   int16_t askStochastic(VWindow* parent, chart::StochasticRecord& r) override {
     StochasticParams p;
@@ -99,12 +114,10 @@ class Services : public chart::IndicatorServices {
     return 1;
   }
 
-  int32_t chooseDirectional(VWindow* parent) override { return notThere(parent); }
-
- private:
-  static int16_t notThere(VWindow* parent) {
-    MsgBox box(48, nullptr, parent, app::applicationTitle().c_str(), app::idText(kIdsNotThere).c_str());
-    return 0;
+  int32_t chooseDirectional(VWindow* parent) override {
+    int32_t kind = 0;
+    { IdlgIdmDlg dialog(parent, &kind); }
+    return kind;
   }
 };
 

@@ -29,6 +29,7 @@
 #include "secdb/security.h"
 #include "shell/msgbox.h"
 #include "studies/dialogs/indicator_services.h"
+#include "studies/dialogs/oscillator_dlgs.h"
 #include "studies/dialogs/param_dlg.h"
 #include "studies/dialogs/plot_style.h"
 #include "studies/dialogs/stochastic_dlg.h"
@@ -560,14 +561,23 @@ TEST_F(IndicatorPlotTest, TheRecordRoundTripsBothLayoutsAndKind21IsNeverStored) 
   EXPECT_FLOAT_EQ(b->percent, 0.05f);
   EXPECT_EQ(b->sourceReference(), nullptr);
 
-  // Kind 21 becomes a directional kind before anything is stored; without
-  // that dialog nothing is made.
+  // Kind 21 becomes a directional kind before anything is stored; with the
+  // choice cancelled nothing is made.
   chart::IndicatorChoice choice;
   choice.listRow = 3;
+  bool asked = false;
+  ui->handlers.push_back([&](Session& s) {
+    asked = true;
+    EXPECT_EQ(s.caption(), "Directional Movement Index");
+    auto* d = dynamic_cast<IdlgIdmDlg*>(static_cast<VDialog*>(s.client));
+    if (d) s.click(d->cancelButton()->id());
+    return s.answer();
+  });
   IndicatorPlot dm(choice);
+  EXPECT_TRUE(asked);
   EXPECT_NE(dm.kind(), 21);
   EXPECT_FALSE(dm.isValid());
-  EXPECT_EQ(ui->boxes.size(), 1u);
+  EXPECT_TRUE(ui->boxes.empty());
 }
 
 TEST_F(IndicatorPlotTest, KindsWithoutAComputationAndOtherVersionsReadTheSame) {
@@ -858,6 +868,62 @@ TEST_F(IndicatorPlotTest, APaneOfAnRsiACsiAndABandOnTheRsiReadsBackAndComputesTh
   expectSameSeries(lineOf(*read[1], 0)->getDataArray(), *lineOf(*csi, 0)->getDataArray(), "csi");
   for (uint32_t i = 0; i < 3; ++i)
     expectSameSeries(lineOf(*read[2], i)->getDataArray(), *lineOf(*band, i)->getDataArray(), "band");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(IndicatorPlotTest, TheDirectionalChoiceAndTheOscillatorDialogMakeTheirPlots) {
+  std::unique_ptr<Chart> chart = chartOf({security.get()});
+  IdlgIdmDlg::setLastDmiChoice(0);
+  // CSI chosen: its three values start at 100, 2500 and 25 and are asked.
+  std::vector<std::string> rows;
+  ui->handlers.push_back([&](Session& s) {
+    auto* d = dynamic_cast<IdlgIdmDlg*>(static_cast<VDialog*>(s.client));
+    EXPECT_NE(d, nullptr);
+    if (!d) return INT_PTR(IDCANCEL);
+    SendMessage(d->choice(5)->hwnd(), BM_CLICK, 0, 0);
+    s.click(d->okButton()->id());
+    return s.answer();
+  });
+  ui->handlers.push_back([&](Session& s) {
+    for (int id : editIds(s)) rows.push_back(s.text(id));
+    return pressOk(s);
+  });
+  chart::IndicatorChoice choice;
+  choice.listRow = 3;
+  choice.chart = chart.get();
+  IndicatorPlot csi(choice);
+  EXPECT_EQ(csi.kind(), 41);
+  EXPECT_TRUE(csi.isValid());
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], "14");
+  EXPECT_EQ(std::stod(rows[1]), 100.0);
+  EXPECT_EQ(std::stod(rows[2]), 2500.0);
+  EXPECT_EQ(std::stod(rows[3]), 25.0);
+
+  // A price oscillator takes the periods, the method and the letter typed.
+  ui->handlers.push_back([&](Session& s) {
+    auto* d = dynamic_cast<IdlgPvoDlg*>(static_cast<VDialog*>(s.client));
+    EXPECT_NE(d, nullptr);
+    if (!d) return INT_PTR(IDCANCEL);
+    s.setText(d->periodEdit(0)->id(), "5");
+    s.setText(d->periodEdit(1)->id(), "9");
+    SendMessage(d->calculationButton(0)->hwnd(), BM_CLICK, 0, 0);
+    SendMessage(d->averagingButton(2)->hwnd(), BM_CLICK, 0, 0);
+    s.click(d->okButton()->id());
+    return s.answer();
+  });
+  choice.listRow = 14;  // kind 8
+  IndicatorPlot oscillator(choice);
+  EXPECT_EQ(oscillator.kind(), 8);
+  EXPECT_TRUE(oscillator.isValid());
+  EXPECT_EQ(oscillator.slot(0), 5);
+  EXPECT_EQ(oscillator.slot(1), 9);
+  EXPECT_EQ(oscillator.slot(5), 2);
+  EXPECT_EQ(oscillator.slotLetter(6), 'W');
+  EXPECT_TRUE(ui->boxes.empty());
 }
 
 }  // namespace

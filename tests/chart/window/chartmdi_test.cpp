@@ -18,6 +18,9 @@
 #include "chart/graph.h"
 #include "chart/graphwindow.h"
 #include "chart/griddialog.h"
+#include "studies/dialogs/color_palette.h"
+#include "studies/dialogs/grid_dlg.h"
+#include "platform/wincore/commdlg.h"
 #include "chart/label.h"
 #include "chart/price.h"
 #include "chart/securityplot.h"
@@ -534,8 +537,35 @@ TEST_F(ChartWindowTest, TheGridCommandAppliesTheDialogOrChangesNothingWhenCancel
   ChartMdi* w = open({Kind::Daily});
   Chart* chart = w->getChart();
   ASSERT_NE(chart, nullptr);
-  // No dialog installed: the command is not available.
-  EXPECT_FALSE(w->OnGrid());
+  {
+    // No dialog installed: the command is not available.
+    chart::ScopedGridDialogRunner none(nullptr);
+    EXPECT_FALSE(w->OnGrid());
+  }
+  // The program's own grid dialog, as a user answers it: the chart's
+  // settings shown, the solid style chosen and the vertical lines turned off.
+  chart->showVerticalGrid = 1;
+  chart->gridStyle = 1;
+  w->setModified(0);
+  bool shown = false;
+  {
+    platform::ScopedModalResponder user([&](const platform::ModalRequest& r) -> INT_PTR {
+      if (r.kind != platform::ModalKind::Dialog || !platform::DialogSession::isSession(r.object)) return IDCANCEL;
+      auto& s = *static_cast<platform::DialogSession*>(r.object);
+      shown = s.caption() == "Grid";
+      EXPECT_EQ(IsDlgButtonChecked(s.hwnd(), GridDlg::kFine), UINT(BST_CHECKED));
+      EXPECT_EQ(IsDlgButtonChecked(s.hwnd(), GridDlg::kVertical), UINT(BST_CHECKED));
+      s.click(GridDlg::kSolid);
+      s.click(GridDlg::kVertical);
+      s.click(IDOK);
+      return s.answer();
+    });
+    EXPECT_TRUE(w->OnGrid());
+  }
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(chart->gridStyle, 2);
+  EXPECT_EQ(chart->showVerticalGrid, 0);
+  EXPECT_EQ(w->isModified(), 1);
   TestGridDialog dialog;
   chart::ScopedGridDialogRunner use(&dialog);
   chart->showVerticalGrid = 1;
@@ -554,6 +584,34 @@ TEST_F(ChartWindowTest, TheGridCommandAppliesTheDialogOrChangesNothingWhenCancel
   EXPECT_EQ(chart->showVerticalGrid, 0);
   EXPECT_EQ(chart->gridStyle, 2);
   EXPECT_EQ(w->isModified(), 1);
+  close(w);
+}
+TEST_F(ChartWindowTest, TheColourCommandOpensTheProgramsPaletteAndAppliesAtOnce) {
+  ChartMdi* w = open({Kind::Daily});
+  Chart* chart = w->getChart();
+  ASSERT_NE(chart, nullptr);
+  bool shown = false;
+  COLORREF whileOpen = 0;
+  {
+    platform::ScopedModalResponder user([&](const platform::ModalRequest& r) -> INT_PTR {
+      if (r.kind != platform::ModalKind::ColorChooser || !platform::DialogSession::isSession(r.object))
+        return IDCANCEL;
+      auto& s = *static_cast<platform::DialogSession*>(r.object);
+      shown = s.caption() == "Chart Colors";
+      s.select(ColorPalette::kElementList, 0);
+      s.setText(COLOR_RED, "10");
+      s.setText(COLOR_GREEN, "20");
+      s.setText(COLOR_BLUE, "30");
+      s.click(IDOK);
+      whileOpen = chart->getBackgroundColor();
+      s.click(IDCANCEL);
+      return s.answer();
+    });
+    EXPECT_EQ(chart->editColors(), 1);
+  }
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(whileOpen, RGB(10, 20, 30));
+  EXPECT_EQ(chart->getBackgroundColor(), RGB(10, 20, 30));
   close(w);
 }
 }  // namespace

@@ -2,6 +2,8 @@
 // made for the test with the screen-size override.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/wincore/screen.h"
 #include "platform/wincore/window.h"
 #include "shell/windows/syscolor.h"
@@ -28,4 +30,13 @@ TEST(SystemColor, FollowsTheSchemeAndDarkensTheButtonGreysOnASmallDisplay) {
   }
   // The real display again.
   EXPECT_EQ(Color::systemColor(Color::kButtonFace), GetSysColor(COLOR_BTNFACE));
+}
+
+TEST(SystemColor, ColorIsAClassOfTheClassLibrary) {
+  ASSERT_NE(ColorCls, nullptr);
+  EXPECT_STREQ(ColorCls->name(), "Color");
+  EXPECT_TRUE(ColorCls->isa(VObjectCls));
+  std::unique_ptr<VObject> made(Color::makeObject());
+  ASSERT_NE(dynamic_cast<Color*>(made.get()), nullptr);
+  EXPECT_EQ(made->iam(), ColorCls);
 }
