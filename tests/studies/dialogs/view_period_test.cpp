@@ -157,7 +157,9 @@ TEST_F(ViewPeriod, AnIntradayChoiceWithoutANumberIsRefusedOnItsField) {
     EXPECT_EQ(ui->boxes[0].text, "Invalid chart settings.  Please enter a numeric value greater than zero.") << what;
     // A negative number changes no default.
     EXPECT_EQ(V::defaultMinutesPerBar(), 3) << what;
-    if (std::string(c.text) != "0") EXPECT_EQ(V::defaultTicksPerBar(), 25) << what;
+    if (std::string(c.text) != "0") {
+      EXPECT_EQ(V::defaultTicksPerBar(), 25) << what;
+    }
     V::resetDefaults();
   }
 }
