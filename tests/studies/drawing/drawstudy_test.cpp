@@ -606,6 +606,51 @@ TEST_F(DrawStudyToolTest, AToolMakesItsStudyAndACancelledCycleLengthMakesNone) {
   EXPECT_EQ(chart->getSelection(), nullptr);
 }
 
+// A pitchfork placed with the mouse, click by click, as a person places it.
+TEST_F(DrawStudyToolTest, APitchforkPlacedWithTheMouseShowsItsThreeTines) {
+  open();
+  chart->studyColor = kRed;
+  windowstest::settle(host.hwnd());
+  auto post = [&](UINT msg, WPARAM keys, int x, int y) {
+    PostMessage(g->hwnd(), msg, keys, MAKELPARAM(x, y));
+    windowstest::settle(host.hwnd());
+  };
+  auto click = [&](int x, int y) {
+    post(WM_MOUSEMOVE, 0, x, y);
+    post(WM_LBUTTONDOWN, MK_LBUTTON, x, y);
+    post(WM_LBUTTONUP, 0, x, y);
+  };
+  chart->setActiveTool(DrawStudy::Pitchfork);
+  auto* fork = dynamic_cast<DrawStudy*>(chart->pendingStudy);
+  ASSERT_NE(fork, nullptr);
+  click(40, 100);
+  click(80, 60);
+  EXPECT_EQ(fork->anchorCount(), 3u);
+  EXPECT_EQ(chart->pendingStudy, fork);  // still placing: the third tine follows
+  click(120, 140);
+  EXPECT_EQ(chart->pendingStudy, nullptr);
+  EXPECT_EQ(chart->getSelection(), fork);
+  ASSERT_EQ(fork->anchorCount(), 3u);
+  EXPECT_EQ(xOf(fork->anchorAt(2)->date), 120);
+
+  chart->setMode(0x8);
+  chart->setSelection(nullptr, 0);
+  const zevtest::Picture shown = picture("drawstudy-pitchfork");
+  ASSERT_FALSE(shown.empty()) << shown.error;
+  // The median from (40, 100) through (100, 100), the tines from (80, 60)
+  // and (120, 140), all level: red along y 60, 100 and 140 to the right.
+  for (auto [from, y] : {std::pair{40, 100}, {80, 60}, {120, 140}}) {
+    for (int x : {from + 20, 250, 390}) {
+      const RECT near{x - 1, y - 1, x + 2, y + 2};
+      EXPECT_GT(shown.count(kRed, &near), 0) << x << "," << y;
+    }
+    const RECT left{0, y - 1, from - 4, y + 2};
+    EXPECT_EQ(shown.count(kRed, &left), 0) << y;
+  }
+  const RECT between{200, 70, 400, 90};
+  EXPECT_EQ(shown.count(kRed, &between), 0);
+}
+
 TEST_F(DrawStudyToolTest, TheRegressionToolTakesTheOnlySecurityOrAsksForOne) {
   open();
   EXPECT_EQ(drawing::regressionSecurity(*chart), security);
