@@ -557,6 +557,47 @@ TEST_F(DrawStudyTest, StudiesWithoutLinesDrawNothing) {
   EXPECT_EQ(shown.pixels, empty.pixels);
 }
 
+// A fan and an arc printed to a PDF page at 300 dots per inch: the page's
+// own mapping (bar i at x 100 + 10 i, value v at y 600 - 2.5 v).
+TEST_F(DrawStudyTest, AFanAndAnArcPrintWhereThePageMapsThem) {
+  open();
+  DrawStudy* fan = study(DrawStudy::FibFan);
+  fan->anchors.add(new Marker(bar(10), 50.0f, 4, false, true, 0, 0));
+  fan->anchors.add(new Marker(bar(30), 150.0f, 4, false, true, 0, 0));
+  fan->placed = 1;
+  auto* arc = put(new Arcc(bar(10), 40.0f, bar(10), 140.0f, kRed, kRed, 0.5f));
+  PdfPage page(100.0, 60.0, 300);
+  ASSERT_TRUE(page.ok());
+  VPort port(&page);
+  ASSERT_TRUE(port.open());
+  VRectangle area(100, 100, 1000, 500);
+  g->drawRect = area;
+  chart->printing = 1;
+  ASSERT_EQ(fan->recalculate(nullptr, nullptr), 1);
+  EXPECT_EQ(fan->draw(&port, &area, g->firstDate, g->barCount, 1.0f), 1);
+  EXPECT_EQ(arc->draw(&port, &area, g->firstDate, g->barCount, 1.0f), 1);
+  chart->printing = 0;
+  port.close();
+  ASSERT_TRUE(page.finish());
+  std::vector<zevtest::Picture> pages;
+  ASSERT_TRUE(zevtest::renderPdf(page.path(), 300, "drawstudy-print", pages));
+  ASSERT_EQ(pages.size(), 1u);
+  const zevtest::Picture& p = pages[0];
+  // The fan's lines at the second anchor's x: levels 112, 100 and 88.
+  for (int y : {320, 350, 380}) {
+    const RECT near{397, y - 4, 404, y + 5};
+    EXPECT_GT(p.count(kRed, &near), 0) << y;
+  }
+  // The arc: radius 125 around (200, 250), its lower half only.
+  const RECT lowest{195, 370, 206, 381};
+  const RECT highest{195, 120, 206, 131};
+  EXPECT_GT(p.count(kRed, &lowest), 0);
+  EXPECT_EQ(p.count(kRed, &highest), 0);
+  // Nothing beyond the print area's right edge.
+  const RECT outside{1150, 0, p.width, p.height};
+  EXPECT_EQ(p.count(kRed, &outside), 0);
+}
+
 // ----- The chart's tools with the real studies -----------------------------------------------------
 
 class DrawStudyToolTest : public DrawStudyTest {
