@@ -232,6 +232,10 @@ bool DrawStudy::needsOf(int32_t cmd, Needs& n) {
 }
 
 std::string DrawStudy::checkParts() const {
+  // Whatever the command, every anchor is a marker: the study reads them so.
+  for (uint32_t i = 0; i < anchors.count(); ++i)
+    if (!dynamic_cast<const Marker*>(anchors.at(i)))
+      return "anchor point " + std::to_string(i + 1) + " is not a marker";
   Needs n;
   if (!needsOf(command, n)) return {};
   const uint32_t members = memberCount();
@@ -252,9 +256,6 @@ std::string DrawStudy::checkParts() const {
   if (have != 0 && have < n.anchors)
     return "the study of command " + std::to_string(command) + " needs " + std::to_string(n.anchors) +
            " anchor points and has " + std::to_string(have);
-  for (uint32_t i = 0; i < have; ++i)
-    if (!dynamic_cast<const Marker*>(anchors.at(i)))
-      return "anchor point " + std::to_string(i + 1) + " is not a marker";
   return {};
 }
 

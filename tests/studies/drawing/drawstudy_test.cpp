@@ -421,7 +421,7 @@ TEST_F(DrawStudyTest, RecordsThatDoNotFitTheirCommandAreRefusedAndTheChartReadsO
     int32_t command;
     int dropMembers;   // members taken away before writing
     int keepAnchors;   // anchors kept (-1 all)
-    int32_t count;     // a stored anchor count instead of the list, -1 none
+    int32_t count;     // a stored anchor count instead of the list; -1 none, -2 a line among them
     const char* says;
   } cases[] = {
       {"a fan with one line", DrawStudy::FibFan, 2, -1, -1, "needs 3 lines"},
@@ -430,6 +430,7 @@ TEST_F(DrawStudyTest, RecordsThatDoNotFitTheirCommandAreRefusedAndTheChartReadsO
       {"speed lines with one anchor", DrawStudy::SpeedLines, 0, 1, -1, "needs 2 anchor points"},
       {"an anchor count of 2^31", DrawStudy::FibFan, 0, -1, INT32_MIN, "anchor list claims"},
       {"an anchor count past the record", DrawStudy::FibFan, 0, -1, 1 << 30, "anchor list claims"},
+      {"a line among the anchors of no study", 0x5151, 0, -1, -2, "is not a marker"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -452,6 +453,10 @@ TEST_F(DrawStudyTest, RecordsThatDoNotFitTheirCommandAreRefusedAndTheChartReadsO
     place(bad, {{40, 150}, {120, 100}, {160, 60}});
     if (c.keepAnchors >= 0)
       while (bad->anchorCount() > uint32_t(c.keepAnchors)) bad->anchors.removeAt(bad->anchorCount() - 1)->free();
+    if (c.count == -2) {
+      bad->fakeCount = false;
+      bad->anchors.add(new TrendLine(bar(1), 1.0f, bar(2), 2.0f, kRed, kRed));
+    }
     auto* before = new TrendLine(bar(5), 30.0f, bar(50), 90.0f, kRed, kRed);
     auto* after = new TrendLine(bar(15), 60.0f, bar(60), 20.0f, kRed, kRed);
     VArchiver out;
