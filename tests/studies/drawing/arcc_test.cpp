@@ -166,19 +166,16 @@ TEST_F(ArccTest, SelectionMarksSitOnTheDiameterAndGoWhenDrawnTwice) {
   arc->drawSelectionMarks(&port, &area, g->firstDate, g->barCount, 1.0f);
   port.close();
   const zevtest::Picture marked = zevtest::saveWindowPicture(g->hwnd(), "arc-marks-on");
-  // The two ends of the diameter at y 60 and its middle: the background
-  // drawn not-xor over itself turns white... or changes, in any case.
-  for (int x : {-10, 40, 90}) {
-    if (x < 0) continue;
-    EXPECT_NE(marked.at(x + 2, 62), plain.at(x + 2, 62)) << x;
-  }
+  // Squares on the diameter's ends (x -10, off the pane, and 90; y 60) and
+  // its middle (x 40): the background drawn not-xor over itself turns white.
+  ASSERT_EQ(back, RGB(0, 0, 0));
+  for (int x : {40, 90}) EXPECT_EQ(marked.at(x + 2, 62), RGB(255, 255, 255)) << x;
   EXPECT_EQ(marked.at(65, 62), plain.at(65, 62));
   ASSERT_TRUE(port.open());
   arc->drawSelectionMarks(&port, &area, g->firstDate, g->barCount, 1.0f);
   port.close();
   const zevtest::Picture again = zevtest::saveWindowPicture(g->hwnd(), "arc-marks-twice");
   EXPECT_EQ(again.pixels, plain.pixels);
-  (void)back;
 }
 
 // A pane holding a point-and-figure plot, a pitchfork, a regression study
