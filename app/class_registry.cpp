@@ -1,6 +1,7 @@
 #include "app/class_registry.h"
 
 // The slots of the library's own drawing records.
+#include "platform/wincore/vbitbltr.h"
 #include "platform/wincore/vbitmap.h"
 #include "platform/wincore/vbrush.h"
 #include "platform/wincore/vdisplay.h"

@@ -160,7 +160,7 @@ void Chart::finishStudy() {
 
 int16_t Chart::setSelectedProjection(int32_t command) {
   auto* p = dynamic_cast<Plot*>(selection);
-  if (!p || !(dynamic_cast<LineStudy*>(p) || dynamic_cast<DrawStudy*>(p) || dynamic_cast<CompositePlot*>(p)))
+  if (!p || !(dynamic_cast<LineStudy*>(p) || dynamic_cast<CompositeStudy*>(p) || dynamic_cast<CompositePlot*>(p)))
     return 0;
   p->erase(1);
   switch (command) {
@@ -181,7 +181,7 @@ int16_t Chart::deleteAllStudies() {
   if (!g) return 0;
   std::vector<Plot*> studies;
   for (Plot* p : g->getPlots())
-    if (dynamic_cast<LineStudy*>(p) || dynamic_cast<DrawStudy*>(p)) studies.push_back(p);
+    if (dynamic_cast<LineStudy*>(p) || dynamic_cast<CompositeStudy*>(p)) studies.push_back(p);
   if (studies.empty()) {
     MsgBoxIds(MB_OK | MB_ICONEXCLAMATION, this, kIdsDeleteStudiesCaption, kIdsNoStudies);
     return 0;

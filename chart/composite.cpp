@@ -366,3 +366,5 @@ int16_t CompositePlot::setTransparent(int16_t on) {
 }
 
 FormulaSignalPlot::~FormulaSignalPlot() = default;
+
+CompositeStudy::~CompositeStudy() = default;

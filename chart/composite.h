@@ -17,6 +17,8 @@
 // chart's next one as soon as the composite is in a pane.
 //
 // Record: long 1, the Plot record, the member collection as one object.
+#include <string>
+
 #include "chart/plot.h"
 #include "platform/vcl/vcollection.h"
 
@@ -115,4 +117,14 @@ class FormulaSignalPlot : public CompositePlot {
   int16_t tradingSystemSignals = 0;  // signals of the kinds 12 to 15 drawn
   int16_t markSignals = 0;           // alert markers (16, 17) drawn
   int16_t logScale = 0;
+};
+
+// What the chart knows of a drawing study (DrawStudy, studies/drawing/): a
+// composite placed with the mouse, kept apart from the plots the chart
+// counts. A study whose record does not fit its command keeps the reason in
+// `refusal`; the pane that reads it leaves it out and says why.
+class CompositeStudy : public CompositePlot {
+ public:
+  ~CompositeStudy() override;
+  std::string refusal;
 };

@@ -8,6 +8,7 @@
 #include "chart/chart.h"
 #include "chart/graph.h"
 #include "chart/graphwindow.h"
+#include "chart/composite.h"
 #include "chart/plot.h"
 #include "platform/vcl/varchiver.h"
 #include "platform/wincore/gdi.h"
@@ -184,7 +185,7 @@ int16_t DataWindow::drawView(VPort& port, VRectangle& rect, const Date& date, in
   rect.set(x, heading ? y + lineHeight : y, w - 1, h);
   const Date at = readDate(date);
   for (Plot* p : plots) {
-    if (dynamic_cast<DrawStudy*>(p) || dynamic_cast<LineStudy*>(p)) continue;
+    if (dynamic_cast<CompositeStudy*>(p) || dynamic_cast<LineStudy*>(p)) continue;
     GraphWindow* g = p->getGraphWindow();
     if (!g) continue;
     Graph* pane = g->getPane();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "calendar/pricerecord.h"
@@ -14,6 +15,7 @@
 #include "chart/indicator_plot.h"
 #include "chart/graph.h"
 #include "chart/verticalaxis.h"
+#include "platform/mfcwin/afx_misc.h"
 #include "platform/vcl/varchiver.h"
 #include "platform/vcl/vcollection.h"
 #include "platform/wincore/vport.h"
@@ -156,7 +158,7 @@ int16_t GraphWindow::addPlot(Plot* plot, int16_t updatePane, int32_t) {
   plots.push_back(plot);
   if (chart) {
     chart->updateFiller();
-    if (!dynamic_cast<LineStudy*>(plot) && !dynamic_cast<DrawStudy*>(plot)) chart->plotAdded(plot);
+    if (!dynamic_cast<LineStudy*>(plot) && !dynamic_cast<CompositeStudy*>(plot)) chart->plotAdded(plot);
   }
   fitVerticalRange(0, 1);
   if (updatePane && pane) pane->update();
@@ -174,7 +176,7 @@ int16_t GraphWindow::insertPlot(Plot* plot) {
   plots.push_back(plot);
   if (chart) {
     chart->updateFiller();
-    if (!dynamic_cast<LineStudy*>(plot) && !dynamic_cast<DrawStudy*>(plot)) chart->plotAdded(plot);
+    if (!dynamic_cast<LineStudy*>(plot) && !dynamic_cast<CompositeStudy*>(plot)) chart->plotAdded(plot);
   }
   drawOnePlot(plot);
   finishAdding(plot);
@@ -636,13 +638,22 @@ void GraphWindow::getFrom(VArchiver& a) {
       a.error("GraphWindow: an element of the plot list is no plot");
       continue;
     }
+    // A study whose record does not fit its command would fail when drawn:
+    // it stays out and the rest of the chart reads on.
+    if (auto* study = dynamic_cast<CompositeStudy*>(p); study && !study->refusal.empty()) {
+      const std::string why = "A drawing study of this chart could not be read and was left out: " +
+                              study->refusal;
+      p->free();
+      AfxMessageBox(why.c_str(), MB_ICONEXCLAMATION);
+      continue;
+    }
     plots.push_back(p);
   }
   for (Plot* p : plots) {
     if (chart && p->securityIndex >= 0 && size_t(p->securityIndex) < chart->getSecurities().size())
       p->setSecurity(chart->getSecurities()[size_t(p->securityIndex)]);
     p->setGraphWindow(this);
-    if (chart && !dynamic_cast<LineStudy*>(p) && !dynamic_cast<DrawStudy*>(p)) chart->plotAdded(p);
+    if (chart && !dynamic_cast<LineStudy*>(p) && !dynamic_cast<CompositeStudy*>(p)) chart->plotAdded(p);
     if (chart && p->plotId == -1) p->plotId = ++chart->plotIdCounter;
     if (auto* composite = dynamic_cast<CompositePlot*>(p)) composite->assignMemberIds();
     if (auto* pf = dynamic_cast<PointFigurePlot*>(p)) {

@@ -27,7 +27,8 @@
 
 namespace {
 
-constexpr int32_t kMoved = 0x1, kRightDown = 0x2, kHandlesHidden = 0x4;
+// kPlacedOnPress: the press ended a placing; its release selects nothing else.
+constexpr int32_t kMoved = 0x1, kRightDown = 0x2, kHandlesHidden = 0x4, kPlacedOnPress = 0x8;
 constexpr int32_t kDrawingModes = 0x720, kZoomModes = 0x041;
 constexpr char kNoPasteText[] = "This function allows you to paste text annotation into chart. \nSelect and copy text first.";
 
@@ -227,6 +228,7 @@ void GraphWindow::dragActiveStudy(int x, int y, int16_t advance) {
       if (chartMdi) chartMdi->setModified(1);
       chart->finishStudy();
       mouseFlags &= ~kMoved;
+      mouseFlags |= kPlacedOnPress;
       p.close();
       setCursorShape(-15);
       return;
@@ -246,7 +248,7 @@ bool beyond(int a, int b, int by) { return std::abs(a - b) > by; }
 
 bool GraphWindow::mouseDn(int x, int y) {
   ChartWindow::mouseDn(x, y);
-  mouseFlags &= ~kMoved;
+  mouseFlags &= ~(kMoved | kPlacedOnPress);
   if (isDateAxis() || !chart || chart->editedLabel) return false;
   const int32_t mode = chart->mode;
   if ((mode & 0x4) && chart->getDataWindow()) {
@@ -441,7 +443,7 @@ bool GraphWindow::mouseUp(int x, int y) {
   }
   if ((mode & kDrawingModes) && (mouseFlags & kMoved)) {
     dragActiveStudy(x, y, 1);
-  } else if (mode & 0x8) {
+  } else if ((mode & 0x8) && !(mouseFlags & kPlacedOnPress)) {
     chart->endScrollHold();
     Plot* study = activeStudy();
     if ((mouseFlags & kMoved) && study && dragHandle != 0) {

@@ -718,5 +718,4 @@ AveragePlot::~AveragePlot() = default;
 PointFigurePlot::~PointFigurePlot() = default;
 LineStudy::~LineStudy() = default;
 
-DrawStudy::~DrawStudy() = default;
 LabelStudy::~LabelStudy() = default;

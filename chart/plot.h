@@ -382,11 +382,6 @@ class LineStudy : public Plot {
   using Plot::Plot;
   ~LineStudy() override;
 };
-// Drawing studies, known here by class only; built with the drawing studies.
-class DrawStudy : public Plot {
- public:
-  ~DrawStudy() override;
-};
 // What the chart knows of a text label (PlotLabel, studies/drawing/).
 class LabelStudy : public Plot {
  public:

@@ -343,6 +343,14 @@ PointFigureShape* PointFigure::nextShape(Pass& result) {
   return pool[at].get();
 }
 
+int PointFigure::monthOfRecord(int32_t i, const Date& d) {
+  if (i < 0) return d.month();
+  if (size_t(i) >= recordMonths.size()) recordMonths.resize(size_t(i) + 1);
+  RecordMonth& m = recordMonths[size_t(i)];
+  if (m.month < 0 || m.date != d.value) m = {d.value, int8_t(d.month())};
+  return m.month;
+}
+
 PointFigure::Pass PointFigure::layOut(const VRectangle& area, float w, float h) {
   boxesInUse = 0;
   firstShown = 0;
@@ -411,7 +419,7 @@ PointFigure::Pass PointFigure::layOut(const VRectangle& area, float w, float h) 
     }
     if (dateOf != current) {
       d = security->recordDate(current);
-      month = d.month();
+      month = monthOfRecord(current, d);
       dateOf = current;
     }
     s->date = d;

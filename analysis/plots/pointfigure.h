@@ -151,6 +151,8 @@ class PointFigure : public PointFigurePlot {
   int32_t failureCount() const override { return failures; }
   int32_t boxCount() const override { return boxesInUse; }
   int32_t firstShownBox() const override { return firstShown; }
+  // Box i of the last layout, i in [0, boxCount()).
+  const PointFigureShape& shapeAt(int32_t i) const { return *pool[size_t(i)]; }
   bool boxMark(int32_t i, BoxMark& out) const override;
   int32_t xOfDate(const Date& date) override;
   Date dateAtX(int32_t x, int16_t firstMatch) override;
@@ -217,4 +219,12 @@ class PointFigure : public PointFigurePlot {
   // The last layout's box corner and month, for the skip and the marks.
   int32_t lastX = INT32_MIN, lastY = INT32_MIN;
   int lastMonth = -1;
+  // The month of each record's date as last found, with the date it was
+  // found for: a paint asks again only for a record whose date changed.
+  struct RecordMonth {
+    DateValue date = 0;
+    int8_t month = -1;
+  };
+  std::vector<RecordMonth> recordMonths;
+  int monthOfRecord(int32_t i, const Date& d);
 };
