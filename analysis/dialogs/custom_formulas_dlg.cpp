@@ -40,6 +40,7 @@ class CustomFormulasDlg::Handle : public chart::AnalysisDialog {
   }
   void setPlot(VObject* item) override { dialog_->setPlot(item); }
   void attachChart(Chart* chart) override { dialog_->attachChart(chart); }
+  CustomFormulasDlg* dialog() const { return dialog_; }
   // The chart closing its dialogs: the dialog goes, and this with it.
   bool free() override { return dialog_->free(); }
 
@@ -112,6 +113,11 @@ CustomFormulasDlg::CustomFormulasDlg(Chart* chart, VObject* selection)
 
 chart::AnalysisDialog* CustomFormulasDlg::handle() const { return handle_.get(); }
 
+CustomFormulasDlg* CustomFormulasDlg::ofChart(const Chart& chart) {
+  auto* h = dynamic_cast<Handle*>(chart.customFormulasDialog);
+  return h ? h->dialog() : nullptr;
+}
+
 CustomFormulasDlg::~CustomFormulasDlg() {
   if (chart_) chart_->customFormulasDialogClosed();
 }
@@ -141,9 +147,21 @@ void CustomFormulasDlg::init() {
     bar->setGap(5, 10);
     bar->setGap(7, 10);
     bar->setGap(8, 7);
+    ColorStrip* strip = styleBar_->strip();
+    RECT r{0, 0, 0, 0};
+    // Back to its own width first, so that it stays on the bar's one row.
+    if (strip) {
+      strip->getRel(r);
+      strip->move(r.left, r.top, plotstyle::kStripWidth, plotstyle::kStripHeight);
+    }
+    // Across the whole bottom: the wider gaps need the room.
+    RECT client{0, 0, 0, 0}, place{0, 0, 0, 0};
+    GetClientRect(hwnd(), &client);
+    bar->getRel(place);
+    bar->move(0, place.top, client.right, plotstyle::kBarHeight);
     bar->arrange();
-    if (ColorStrip* strip = styleBar_->strip()) {
-      RECT r{0, 0, 0, 0}, barClient{0, 0, 0, 0};
+    if (strip) {
+      RECT barClient{0, 0, 0, 0};
       strip->getRel(r);
       GetClientRect(bar->hwnd(), &barClient);
       strip->move(r.left, r.top, barClient.right - 5 - r.left, plotstyle::kStripHeight);

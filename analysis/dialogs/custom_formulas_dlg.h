@@ -85,6 +85,8 @@ class CustomFormulasDlg : public studies::ChartDialog {
 
   // What the chart holds of the dialog.
   chart::AnalysisDialog* handle() const;
+  // The dialog the chart keeps open, or null.
+  static CustomFormulasDlg* ofChart(const Chart& chart);
   Chart* getChart() const { return chart_; }
   GraphWindow* target() const { return target_; }
   int32_t paneRow() const { return paneRow_; }
