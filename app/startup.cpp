@@ -46,6 +46,7 @@
 #include "studies/dialogs/indicator_services.h"
 #include "studies/drawing/study_maker.h"
 #include "analysis/plots/pointfigure.h"
+#include "analysis/dialogs/custom_formulas_dlg.h"
 #include "chart/pointfigure_maker.h"
 #include "studies/dialogs/load_options_dlg.h"
 
@@ -403,6 +404,8 @@ BOOL ZEV_App::initInstance() {
   chart::setPointFigureMaker(&pointfigure::maker());
   // Indicator plots make their reference lines and dialogs here.
   chart::setIndicatorServices(&studies::indicatorServices());
+  // The chart's custom formulas command opens the formula dialogs.
+  formuladialogs::install();
   recordStep("main window");
 
   // 23. The shell command of the command line.
@@ -490,6 +493,7 @@ int ZEV_App::ExitInstance() {
   chart::setStudyMaker(nullptr);
   chart::setPointFigureMaker(nullptr);
   chart::setIndicatorServices(nullptr);
+  formuladialogs::uninstall();
   detachImportFilters();
   clearSecurityAccessTable();
   recordStep("security access table cleared");

@@ -367,37 +367,26 @@ bool CustomFormulasDlg::refused() {
 }
 
 bool CustomFormulasDlg::changeList(const std::function<bool(FormulaList&)>& change) {
-  auto fresh = std::make_unique<FormulaList>();
-  fresh->useFormulaFile();
-  if (!fresh->load() && !fresh->loadError().empty()) {
-    listError_ = fresh->loadError();
+  formuladialogs::ChangeFailure failure = formuladialogs::ChangeFailure::None;
+  std::string why;
+  std::unique_ptr<FormulaList> fresh = formuladialogs::changeFormulaFile(change, &failure, &why);
+  if (fresh) {
+    listError_.clear();
+    formulas_ = std::move(fresh);
+    return true;
+  }
+  if (failure == formuladialogs::ChangeFailure::Unreadable) {
+    listError_ = why;
     refused();
-    return false;
+  } else if (failure == formuladialogs::ChangeFailure::NotWritten) {
+    MsgBoxIds(48, this, appTitleId, kIdsListUnreadable, formulas_->path(), why);
   }
-  listError_.clear();
-  if (!change(*fresh)) return false;
-  if (!fresh->save()) {
-    MsgBoxIds(48, this, appTitleId, kIdsListUnreadable, fresh->path(), std::string("it could not be written"));
-    return false;
-  }
-  formulas_ = std::move(fresh);
-  return true;
+  return false;
 }
 
 namespace {
 
-// The entry of the fresh list that is the one the dialog showed: the same
-// name and contents, else the same name.
-int32_t matchingEntry(FormulaList& list, const FormulaEntry& shown) {
-  int32_t byName = -1;
-  for (int32_t i = 0; i < list.count(); ++i) {
-    FormulaEntry* e = list.entryAt(i);
-    if (!e || !e->name || !shown.name || e->name->str() != shown.name->str()) continue;
-    if (FormulaList::sameContents(*e, shown)) return i;
-    if (byName < 0) byName = i;
-  }
-  return byName;
-}
+using formuladialogs::matchingEntry;
 
 bool append(FormulaList& list, const FormulaEntry& entry) {
   return list.putAt(list.count(), FormulaList::copyEntry(entry));
@@ -643,6 +632,33 @@ Opener& opener() {
 }
 
 }  // namespace
+
+std::unique_ptr<FormulaList> changeFormulaFile(const std::function<bool(FormulaList&)>& change,
+                                               ChangeFailure* failure, std::string* why) {
+  auto fail = [&](ChangeFailure f, std::string reason) -> std::unique_ptr<FormulaList> {
+    if (failure) *failure = f;
+    if (why) *why = std::move(reason);
+    return nullptr;
+  };
+  auto fresh = std::make_unique<FormulaList>();
+  fresh->useFormulaFile();
+  if (!fresh->load() && !fresh->loadError().empty()) return fail(ChangeFailure::Unreadable, fresh->loadError());
+  if (!change(*fresh)) return fail(ChangeFailure::Refused, {});
+  if (!fresh->save()) return fail(ChangeFailure::NotWritten, "it could not be written");
+  if (failure) *failure = ChangeFailure::None;
+  return fresh;
+}
+
+int32_t matchingEntry(FormulaList& list, const FormulaEntry& shown) {
+  int32_t byName = -1;
+  for (int32_t i = 0; i < list.count(); ++i) {
+    FormulaEntry* e = list.entryAt(i);
+    if (!e || !e->name || !shown.name || e->name->str() != shown.name->str()) continue;
+    if (FormulaList::sameContents(*e, shown)) return i;
+    if (byName < 0) byName = i;
+  }
+  return byName;
+}
 
 void install() {
   Opener& o = opener();

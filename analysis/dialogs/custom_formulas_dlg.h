@@ -140,4 +140,16 @@ class CustomFormulasDlg : public studies::ChartDialog {
 namespace formuladialogs {
 void install();
 void uninstall();
+
+// One change of "FORMULA.LST" as every writer makes it: the file read
+// again, the change applied, the list saved through a temporary file.
+// Returns the list as saved; null with the reason in why when the file is
+// there but does not read, the change refused, or the save failed (the
+// file is then as it was).
+enum class ChangeFailure { None, Unreadable, Refused, NotWritten };
+std::unique_ptr<FormulaList> changeFormulaFile(const std::function<bool(FormulaList&)>& change,
+                                               ChangeFailure* failure = nullptr, std::string* why = nullptr);
+// The entry of a freshly read list that stands for one shown before: the
+// same name and contents, else the first of the same name; -1 when gone.
+int32_t matchingEntry(FormulaList& list, const FormulaEntry& shown);
 }  // namespace formuladialogs
