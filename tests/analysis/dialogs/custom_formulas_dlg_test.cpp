@@ -16,6 +16,7 @@
 #include "analysis/formula/formula_list.h"
 #include "analysis/formula/indicator_macros.h"
 #include "analysis/plots/custom_plot.h"
+#include "chart/chart_dialogs.h"
 #include "chart/indicator_plot.h"
 #include "chart/plot_kit.h"
 #include "platform/wincore/dialog.h"
@@ -72,6 +73,8 @@ class CustomFormulasDlgTest : public PaneTest {
     EXPECT_TRUE(dialogs.empty()) << "a dialog the test answers did not open";
     EXPECT_TRUE(replies.empty()) << "a question the test answers was not asked";
     sessions.clear();
+    for (auto& c : charts)
+      if (C* d = C::ofChart(*c)) d->free();
     charts.clear();
     ui.reset();
     formuladialogs::uninstall();
@@ -430,6 +433,60 @@ TEST_F(CustomFormulasDlgTest, ATickChartOffersNoRowToAddASecurity) {
     EXPECT_EQ(ss.items(C::kSecurity), rows) << fileOf(k.kind);
     EXPECT_EQ(ss.selection(C::kSecurity), 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+class OtherOpener : public chart::DialogOpener {
+ public:
+  chart::AnalysisDialog* open(chart::DialogKind kind, Chart&, VObject*) override {
+    kinds.push_back(kind);
+    return nullptr;
+  }
+  void colorPalette(Chart&, const COLORREF*, const COLORREF*) override { ++palettes; }
+  std::vector<chart::DialogKind> kinds;
+  int palettes = 0;
+};
+
+TEST_F(CustomFormulasDlgTest, OtherDialogsGoToTheOpenerInstalledBefore) {
+  formuladialogs::uninstall();
+  OtherOpener other;
+  chart::ScopedDialogOpener before(&other);
+  formuladialogs::install();
+  writeList(kFormulas);
+  Chart* c = chartWith(daily());
+  c->openMovAvgDialog();
+  EXPECT_EQ(other.kinds, std::vector<chart::DialogKind>{chart::DialogKind::MovingAverage});
+  const COLORREF defaults[9] = {}, current[6] = {};
+  chart::dialogOpener()->colorPalette(*c, defaults, current);
+  EXPECT_EQ(other.palettes, 1);
+  EXPECT_NE(open(c), nullptr) << "the custom formulas dialog is this library's";
+  EXPECT_TRUE(other.kinds.size() == 1);
+  for (auto& ch : charts)
+    if (C* d = C::ofChart(*ch)) d->free();
+  formuladialogs::uninstall();
+  EXPECT_EQ(chart::dialogOpener(), &other);
+}
+
+TEST_F(CustomFormulasDlgTest, TheDialogFollowsTheChartThatTakesItOver) {
+  writeList(kFormulas);
+  Security* a = daily();
+  Chart* one = chartWith(a);
+  Security* b = keep(build(Kind::Weekly));
+  Chart* two = chartWith(b);
+  GraphWindow* lower = two->addGraph(rsi(b), 1, 0, -1, -1.0f);
+  windowstest::settle(host.hwnd());
+  C* d = open(one);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->target(), nullptr);
+  one->handOverEditDialogs(two);
+  EXPECT_EQ(C::ofChart(*two), d);
+  EXPECT_EQ(d->getChart(), two);
+  EXPECT_EQ(d->target(), lower);
+  EXPECT_EQ(session().items(C::kSecurity),
+            (std::vector<std::string>{b->name.str(), app::idText(C::kIdsAddSecurityRow)}));
 }
 
 }  // namespace
