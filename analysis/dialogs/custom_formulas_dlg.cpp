@@ -394,33 +394,41 @@ bool append(FormulaList& list, const FormulaEntry& entry) {
 
 }  // namespace
 
-bool CustomFormulasDlg::newFormula(VButton*) {
-  if (refused()) return true;
-  FormulaEntry e{new VString, new VString, new VOrdCollect, new VOrdCollect};
+bool CustomFormulasDlg::runEditor(FormulaEntry& e) {
   int16_t accepted = 0;
   formulaEditorOpen = 1;
   { FormulaEditDlg editor(&accepted, this, e.name, e.description, e.lines, e.variables); }
   formulaEditorOpen = 0;
-  if (accepted && changeList([&](FormulaList& l) { return append(l, e); })) {
+  return accepted != 0;
+}
+
+void CustomFormulasDlg::addThroughEditor(FormulaEntry& e) {
+  if (runEditor(e) && changeList([&](FormulaList& l) { return append(l, e); })) {
     lastFormulaName = *e.name;
     fillFormulaList();
   }
   FormulaList::freeEntry(e);
+}
+
+FormulaEntry* CustomFormulasDlg::selectedEntry(VPushButton* gate) {
+  if (!gate->isEnabled()) return nullptr;
+  const int32_t i = findFormula();
+  if (i < 0 || refused()) return nullptr;
+  return formulas_->entryAt(i);
+}
+
+bool CustomFormulasDlg::newFormula(VButton*) {
+  if (refused()) return true;
+  FormulaEntry e{new VString, new VString, new VOrdCollect, new VOrdCollect};
+  addThroughEditor(e);
   return true;
 }
 
 bool CustomFormulasDlg::editFormula(VButton*) {
-  if (!ok_->isEnabled()) return true;
-  const int32_t i = findFormula();
-  if (i < 0 || refused()) return true;
-  FormulaEntry* entry = formulas_->entryAt(i);
+  FormulaEntry* entry = selectedEntry(ok_.get());
   if (!entry) return true;
   FormulaEntry before = FormulaList::copyEntry(*entry);
-  int16_t accepted = 0;
-  formulaEditorOpen = 1;
-  { FormulaEditDlg editor(&accepted, this, entry->name, entry->description, entry->lines, entry->variables); }
-  formulaEditorOpen = 0;
-  if (accepted) {
+  if (runEditor(*entry)) {
     FormulaEntry edited = FormulaList::copyEntry(*entry);
     const bool saved = changeList([&](FormulaList& l) {
       const int32_t k = matchingEntry(l, before);
@@ -439,31 +447,17 @@ bool CustomFormulasDlg::editFormula(VButton*) {
 }
 
 bool CustomFormulasDlg::copyFormula(VButton*) {
-  if (!ok_->isEnabled()) return true;
-  const int32_t i = findFormula();
-  if (i < 0 || refused()) return true;
-  FormulaEntry* entry = formulas_->entryAt(i);
+  FormulaEntry* entry = selectedEntry(ok_.get());
   if (!entry) return true;
   FormulaEntry c = FormulaList::copyEntry(*entry);
   *c.name = app::formatMessage(kCopyName, {app::fmt::arg(entry->name ? entry->name->gets() : "")});
   *c.description = "";
-  int16_t accepted = 0;
-  formulaEditorOpen = 1;
-  { FormulaEditDlg editor(&accepted, this, c.name, c.description, c.lines, c.variables); }
-  formulaEditorOpen = 0;
-  if (accepted && changeList([&](FormulaList& l) { return append(l, c); })) {
-    lastFormulaName = *c.name;
-    fillFormulaList();
-  }
-  FormulaList::freeEntry(c);
+  addThroughEditor(c);
   return true;
 }
 
 bool CustomFormulasDlg::deleteFormula(VButton*) {
-  if (!delete_->isEnabled()) return true;
-  const int32_t i = findFormula();
-  if (i < 0 || refused()) return true;
-  FormulaEntry* entry = formulas_->entryAt(i);
+  FormulaEntry* entry = selectedEntry(delete_.get());
   if (!entry) return true;
   const std::string name = entry->name ? entry->name->str() : std::string();
   if (MsgBoxIds(36, this, appTitleId, kIdsDeleteFormula, name.c_str()) != MSGBOX_YES) return true;

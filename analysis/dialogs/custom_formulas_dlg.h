@@ -110,6 +110,15 @@ class CustomFormulasDlg : public studies::ChartDialog {
   int32_t findFormula() const;
   std::string selectedRowText() const;
   bool refused();
+  // The editor on the entry's objects, the program's editor-open mark set
+  // meanwhile; whether it was accepted.
+  bool runEditor(FormulaEntry& e);
+  // A new entry through the editor, appended to the file when accepted; the
+  // entry's objects are freed.
+  void addThroughEditor(FormulaEntry& e);
+  // The entry the selection names while the button is enabled and the list
+  // may change; null otherwise.
+  FormulaEntry* selectedEntry(VPushButton* gate);
   // Reads the file again, applies the change and saves; the dialog's list
   // is the file's afterwards. False (with the reason shown) when the file
   // does not read or cannot be written.
