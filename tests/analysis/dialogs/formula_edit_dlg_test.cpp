@@ -139,6 +139,43 @@ TEST_F(FormulaEditDlgTest, APendingChangeIsAskedAboutAndAFailedOneIsNotKept) {
   EXPECT_EQ(static_cast<FormulaItem*>(e.lines.at(0))->display, 1);
 }
 
+TEST_F(FormulaEditDlgTest, ANewTextIsOfferedAsANewLineAndAFormulaMayEndWithNone) {
+  dlgtest::Entry e;
+  e.name = "New";
+  e.line("c");
+  const int16_t result = edit(e, [&](platform::DialogSession& s) {
+    s.setText(D::kText, "h");
+    EXPECT_TRUE(s.enabled(D::kAdd));
+    EXPECT_FALSE(s.enabled(D::kReplace)) << "no line loaded";
+    // Cancel keeps the typed text and loads nothing.
+    answers.push_back(IDCANCEL);
+    s.select(D::kList, 0);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{message(D::kIdsAddLine)});
+    EXPECT_EQ(s.text(D::kText), "h");
+    EXPECT_EQ(s.selection(D::kList), -1);
+    // Yes adds it, then loads the clicked row.
+    answers.push_back(IDYES);
+    s.select(D::kList, 0);
+    EXPECT_EQ(s.items(D::kList), (std::vector<std::string>{"1: c", "2: h"}));
+    EXPECT_EQ(s.text(D::kText), "c");
+    // Undo with nothing to undo changes nothing.
+    s.click(D::kUndo);
+    EXPECT_EQ(s.text(D::kText), "c");
+    EXPECT_EQ(s.focus(), s.item(D::kText));
+    // Both lines deleted: OK stays enabled, a formula without lines is accepted.
+    s.select(D::kList, 1);
+    s.click(D::kDelete);
+    s.select(D::kList, 0);
+    s.click(D::kDelete);
+    EXPECT_TRUE(s.items(D::kList).empty());
+    EXPECT_TRUE(s.enabled(IDOK));
+    s.click(IDOK);
+    return s.answer();
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(e.lines.isEmpty());
+}
+
 TEST_F(FormulaEditDlgTest, OkTestRunsEveryLineBeforeHandingTheItemsBack) {
   dlgtest::Entry e;
   e.name = "Run";
