@@ -524,7 +524,7 @@ bool CustomFormulasDlg::applyFormula(VButton*) {
       int count = 0;
       for (auto it = plots.rbegin(); it != plots.rend(); ++it) {
         Plot* p = *it;
-        if (isPaneIndicator(p) || dynamic_cast<IndicatorPlot*>(p)) {
+        if (dynamic_cast<IndicatorPlot*>(p)) {
           if (!signals) ++count;
         } else if (formulaPlotOf(p)) {
           if (!drawsSignals(p) && !signals) ++count;
