@@ -51,6 +51,7 @@
 #include "studies/dialogs/indicator_services.h"
 #include "studies/drawing/study_maker.h"
 #include "analysis/plots/pointfigure.h"
+#include "analysis/dialogs/custom_formulas_dlg.h"
 #include "chart/pointfigure_maker.h"
 #include "studies/dialogs/load_options_dlg.h"
 #include "studies/dialogs/view_period_dlg.h"
@@ -433,6 +434,9 @@ BOOL ZEV_App::initInstance() {
   chart::setGridDialogRunner(&studies::gridDialogRunner());
   chart::setDialogOpener(&studies::chartDialogOpener());
   studies::setEndOfDayCheck([] { return app::serverProcessingEndOfDay(); });
+  // The chart's custom formulas command opens the formula dialogs, which
+  // hand the chart's other dialogs on to the opener above.
+  formuladialogs::install();
   recordStep("main window");
 
   // 23. The shell command of the command line.
@@ -521,6 +525,7 @@ int ZEV_App::ExitInstance() {
   chart::setStudyMaker(nullptr);
   chart::setPointFigureMaker(nullptr);
   chart::setIndicatorServices(nullptr);
+  formuladialogs::uninstall();
   chart::setGridDialogRunner(nullptr);
   chart::setDialogOpener(nullptr);
   studies::setEndOfDayCheck(nullptr);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/dialogs/custom_formulas_dlg.h"
 #include "analysis/formula/formula_list.h"
 #include "app/app_commands.h"
 #include "shell/msgbox.h"
@@ -383,6 +384,28 @@ TEST_F(ImportTest, EntriesOfAnotherListAreMergedIntoTheProgramsOwn) {
   answer(more, 0);
   OnImportFormulas(app::kCmdImportIndicators, nullptr);
   EXPECT_EQ(namesIn(programDir, false).size(), 2u);
+}
+
+TEST_F(ImportTest, TheImportAndTheFormulaDialogsKeepEachOthersChanges) {
+  // The custom formulas dialogs change the list as the import does: read
+  // it again, change it once, save it.
+  auto addEntry = [](const char* name) {
+    return formuladialogs::changeFormulaFile([name](FormulaList& l) {
+      FormulaEntry e{new VString(name), new VString(""), new VOrdCollect, new VOrdCollect};
+      e.lines->add(new FormulaItem("c"));
+      return l.putAt(l.count(), e);
+    });
+  };
+  ASSERT_NE(addEntry("Before"), nullptr);
+  const std::string incoming = tmp.file("lists/friend.lst");
+  std::filesystem::create_directories(tmp.file("lists"));
+  writeList(incoming, FormulaList::FORMULAS, {"Fast Average"});
+  answer(incoming, 1);
+  OnImportFormulas(app::kCmdImportIndicators, nullptr);
+  const std::unique_ptr<FormulaList> after = addEntry("After");
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(after->count(), 3);
+  EXPECT_EQ(namesIn(programDir, false), (std::vector<std::string>{"Before", "Fast Average", "After"}));
 }
 
 TEST_F(ImportTest, AnOwnListThatDoesNotReadIsNeverReplaced) {
