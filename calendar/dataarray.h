@@ -181,6 +181,11 @@ class DataArray : public VContainer {
   void copyAttributes(Security* security);
   int16_t initFromSecurity(Security* security);
   int16_t loadField(Security* security, char letter);
+  // The records from `first` on of a field that each record gives alone
+  // (C, O, H, L, V, I, M), as loadField gives them: the series starts at
+  // record first. 0 for other letters, a first outside the records, or a
+  // security with empty records.
+  int16_t loadFieldFrom(Security* security, char letter, int32_t first);
   int16_t loadDateHalves(Security* security, DataArray& other, char letter);
   int16_t loadDatePart(Security* security, char letter);
   int16_t loadFundamental(Security* security, const char* name);

@@ -1,9 +1,11 @@
 // The band kinds of the indicator plot: standard-deviation bands (20) and a
 // percentage envelope (42) around a moving average of a price field or of
 // another plot's line, updated over the changed span, and their dialog.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "analysis/indicators/indicatorlib.h"
 #include "calendar/dataarray.h"
@@ -71,13 +73,61 @@ Plot* IndicatorPlot::findSource() {
   return sourceId() == -1 ? nullptr : graphWindow->findPlotById(sourceId());
 }
 
+// The span from which the lines changed, in the lines' own dates (moved by
+// the offset as their series are): the earliest over the lines, each
+// further line compared only up to what was found so far. compare(i, from,
+// to) sets line i's changedFrom.
+template <class Compare>
+Date IndicatorPlot::earliestChange(ArrayPlot* const* lines, uint32_t n, Date from, Date to, char letter,
+                                   Compare compare) {
+  if (displacement != 0) {
+    subPeriods(&from, displacement, letter, TimeZoneCode(255));
+    subPeriods(&to, displacement, letter, TimeZoneCode(255));
+  }
+  Date end = to, earliest(DateValue(0));
+  for (uint32_t i = 0; i < n; ++i) {
+    ArrayPlot* l = lines[i];
+    if (!l) continue;
+    if (i > 0 && earliest.value != 0) {
+      end = earliest;
+      if (!(from < end)) continue;
+    }
+    compare(i, &from, &end);
+    if (l->changedFrom.value != 0 && (earliest.value == 0 || l->changedFrom < earliest)) earliest = l->changedFrom;
+  }
+  return earliest;
+}
+
+void IndicatorPlot::nameBands(Plot* source) {
+  const int32_t periods = bandPeriods();
+  const std::string label = source ? std::string(source->getTitle(1).gets()) : std::string();
+  if (indicatorKind == 20)
+    name = app::fmt::formatArgs(app::idText(kIdsKindNameBase + 20), kLimit, periods, double(percent), label)
+               .text.c_str();
+  else
+    name = app::fmt::formatArgs(app::idText(kIdsKindNameBase + 42), kLimit, periods, bandMethod(), bandField(),
+                                double(percent) * 100.0, label)
+               .text.c_str();
+}
+
 int16_t IndicatorPlot::computeBands(Date* from, Date* to) {
-  auto upper = std::make_unique<DataArray>();
-  auto lower = std::make_unique<DataArray>();
-  auto middle = std::make_unique<DataArray>();
   changedFrom = Date(DateValue(0));
   Plot* source = findSource();
   if (source) period = source->period;
+  // The bar period of the source's chart, else of the security.
+  char letter = 0;
+  if (source && source->getGraphWindow() && source->getGraphWindow()->getChart())
+    letter = source->getGraphWindow()->getChart()->period;
+  else if (security)
+    letter = char(security->period);
+  if (from && to && letter && security) {
+    const int16_t updated = updateBands(from, to, letter, source);
+    if (updated >= 0) return updated;
+  }
+  bandInputs_.valid = false;
+  auto upper = std::make_unique<DataArray>();
+  auto lower = std::make_unique<DataArray>();
+  auto middle = std::make_unique<DataArray>();
   std::unique_ptr<DataArray> series;
   if (security) {
     series = std::make_unique<DataArray>(security, bandField());
@@ -90,12 +140,6 @@ int16_t IndicatorPlot::computeBands(Date* from, Date* to) {
     series = std::make_unique<DataArray>();
     if (of) series->assign(*of);
   }
-  // The bar period of the source's chart, else of the security.
-  char letter = 0;
-  if (source && source->getGraphWindow() && source->getGraphWindow()->getChart())
-    letter = source->getGraphWindow()->getChart()->period;
-  else if (security)
-    letter = char(security->period);
   if (displacement != 0 && letter) {
     Date first = series->startDate(), last = series->endDate();
     subPeriods(&first, displacement, letter, TimeZoneCode(255));
@@ -115,40 +159,92 @@ int16_t IndicatorPlot::computeBands(Date* from, Date* to) {
   // A failed average leaves the lines as they were.
   if (!ok) return ready = 0;
   ready = 1;
-  const std::string label = source ? std::string(source->getTitle(1).gets()) : std::string();
-  if (indicatorKind == 20)
-    name = app::fmt::formatArgs(app::idText(kIdsKindNameBase + 20), kLimit, periods, double(percent), label)
-               .text.c_str();
-  else
-    name = app::fmt::formatArgs(app::idText(kIdsKindNameBase + 42), kLimit, periods, method, bandField(),
-                                double(percent) * 100.0, label)
-               .text.c_str();
+  nameBands(source);
   DataArray* fresh[3] = {upper.release(), lower.release(), indicatorKind == 20 ? middle.release() : nullptr};
   const uint32_t n = indicatorKind == 20 ? 3 : 2;
   DataArray* old[3] = {nullptr, nullptr, nullptr};
+  bool allLines = true;
   for (uint32_t i = 0; i < n; ++i) {
     ArrayPlot* l = line(i);
     if (l) old[i] = l->setDataArray(fresh[i]);
     else delete fresh[i];
+    allLines = allLines && l;
   }
-  // The span from which the lines changed: the earliest over the lines, each
-  // further line compared only up to what was found so far.
   if (from && to && letter) {
-    Date end = *to, earliest(DateValue(0));
-    for (uint32_t i = 0; i < n; ++i) {
-      ArrayPlot* l = line(i);
-      if (!l) continue;
-      if (i > 0 && earliest.value != 0) {
-        end = earliest;
-        if (!(*from < end)) continue;
-      }
-      l->findFirstChange(l->getDataArray(), old[i], from, &end, letter);
-      if (l->changedFrom.value != 0 && (earliest.value == 0 || l->changedFrom < earliest)) earliest = l->changedFrom;
-    }
-    changedFrom = earliest;
+    ArrayPlot* lines[3] = {line(0), line(1), line(2)};
+    changedFrom = earliestChange(lines, n, *from, *to, letter, [&](uint32_t i, const Date* f, const Date* end) {
+      lines[i]->findFirstChange(lines[i]->getDataArray(), old[i], f, end, letter);
+    });
   }
   for (DataArray* o : old) delete o;
+  if (security && allLines && letter) {
+    BandInputs& b = bandInputs_;
+    b = BandInputs{true,        indicatorKind, bandPeriods(), method,   bandField(), letter, percent,
+                   displacement, security,      security->startDate(), security->recordCount};
+    for (uint32_t i = 0; i < n; ++i) b.lines[i] = line(i)->getDataArray();
+  }
   return ready;
+}
+
+int16_t IndicatorPlot::updateBands(Date* from, Date* to, char letter, Plot* source) {
+  BandInputs& b = bandInputs_;
+  const int16_t periods = bandPeriods();
+  const char method = bandMethod();
+  // Only the window averages give a value from its window alone; the
+  // recursive ones carry a state the lines do not keep.
+  if (method != 'S' && method != 'W' && method != 'R') return -1;
+  if (!b.valid || ready != 1 || b.kind != indicatorKind || b.periods != periods || b.method != method ||
+      b.field != bandField() || b.letter != letter || !(b.factor == percent) || b.displacement != displacement ||
+      b.security != security || security->emptyRecordCount() != 0 ||
+      b.start.value != security->startDate().value || b.start.sequence != security->startDate().sequence)
+    return -1;
+  const uint32_t n = indicatorKind == 20 ? 3 : 2;
+  DataArray* lines[3] = {nullptr, nullptr, nullptr};
+  for (uint32_t i = 0; i < n; ++i) {
+    ArrayPlot* l = line(i);
+    lines[i] = l ? l->getDataArray() : nullptr;
+    if (!lines[i] || lines[i] != b.lines[i] || lines[i]->count() != b.count) return -1;
+  }
+  const int32_t m = security->recordCount;
+  int32_t at = security->indexOfDate(*from);
+  if (b.count < 1 || m < b.count || at < 0) return -1;
+  // The last old record again too: a live series ends on its placeholder.
+  at = std::min(at, b.count - 1);
+  // The windows of the records from `at` on, and one record more, so that
+  // the average has more records than its period.
+  const int32_t first = at - periods;
+  if (first < 0) return -1;
+  DataArray tail;
+  if (!tail.loadFieldFrom(security, bandField(), first)) return -1;
+  DataArray upper, middle, lower;
+  int16_t ok = 0;
+  if (indicatorKind == 20)
+    ok = IndicatorLib::computeKind20(&upper, &middle, &lower, &tail, periods, percent, method);
+  else
+    ok = upper.movingAverage(tail, periods, method, percent) && lower.movingAverage(tail, periods, method, -percent);
+  if (!ok) return -1;
+  const DataArray* fresh[3] = {&upper, &lower, &middle};
+  Date last = security->endDate();
+  if (displacement != 0) subPeriods(&last, displacement, letter, TimeZoneCode(255));
+  // The old values from `at` on, for the changed span; the new ones in place.
+  std::vector<float> kept[3];
+  for (uint32_t i = 0; i < n; ++i) {
+    DataArray* l = lines[i];
+    const float* was = l->values();
+    kept[i].assign(was + at, was + b.count);
+    if (l->capacity() < uint32_t(m) && !l->expandForOverwrite(uint32_t(m))) return -1;
+    const float* now = fresh[i]->values();
+    std::copy(now + (at - first), now + (m - first), l->values() + at);
+    l->setCount(m);
+    l->setEndDate(last);
+  }
+  ArrayPlot* plots[3] = {line(0), line(1), line(2)};
+  changedFrom = earliestChange(plots, n, *from, *to, letter, [&](uint32_t i, const Date* f, const Date* end) {
+    plots[i]->findFirstChange(lines[i], Plot::RewrittenTail{at, b.count, kept[i].data()}, f, end, letter);
+  });
+  nameBands(source);
+  b.count = m;
+  return ready = 1;
 }
 
 int32_t IndicatorPlot::valuesInSource(Plot* source) const {

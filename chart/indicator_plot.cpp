@@ -441,6 +441,7 @@ void IndicatorPlot::getFrom(VArchiver& a) {
   a >> indicatorKind;
   ready = flag;
   sourcePlot = nullptr;
+  bandInputs_.valid = false;
   if (indicatorKind == 20 || indicatorKind == 42) std::memset(params.data() + 8, 0, 4);
   if (indicatorKind == 41) setCommission(percent > 0.0f ? percent : kDefaultCommission);
 }

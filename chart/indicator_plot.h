@@ -217,6 +217,13 @@ class IndicatorPlot : public CompositePlot {
   int16_t computeLines();
   int16_t computeStochastic();
   int16_t computeBands(Date* from, Date* to);
+  // The bands' update over the changed span, computed on the records the
+  // changed values' windows read and written into the lines in place; -1
+  // when the lines cannot be updated so (the full computation then runs).
+  int16_t updateBands(Date* from, Date* to, char letter, Plot* source);
+  void nameBands(Plot* source);
+  template <class Compare>
+  Date earliestChange(ArrayPlot* const* lines, uint32_t n, Date from, Date to, char letter, Compare compare);
   int16_t bandDialog();
   void nameWith(const std::string& text);
   std::string nameFormat() const;
@@ -230,4 +237,20 @@ class IndicatorPlot : public CompositePlot {
   std::array<uint8_t, 36> params{};
   float commission_ = 0.0f;
   Plot* sourcePlot = nullptr;  // layout B's run-time reference; not owned
+
+  // What a band's lines were last computed from: an update over the
+  // changed span needs the same inputs and the lines as they were left.
+  struct BandInputs {
+    bool valid = false;
+    int32_t kind = 0;
+    int16_t periods = 0;
+    char method = 0, field = 0, letter = 0;
+    float factor = 0.0f;
+    int32_t displacement = 0;
+    const Security* security = nullptr;
+    Date start;
+    int32_t count = 0;
+    const DataArray* lines[3] = {nullptr, nullptr, nullptr};
+  };
+  BandInputs bandInputs_;
 };

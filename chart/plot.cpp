@@ -336,18 +336,18 @@ int32_t Plot::scaleToPixels(float value, int32_t height) const {
   return static_cast<int32_t>(float(height) - (value - lo) * float(height) / span);
 }
 
-void Plot::findFirstChange(const DataArray* now, const DataArray* old, const Date* from, const Date* to,
-                           char letter) {
-  if (from) changedFrom = *from;
-  if (!now || !old || now->startDate().value != old->startDate().value || !from || !to) return;
-  const Date oldStart = old->startDate();
+// The walk of findFirstChange over the old values as oldAt(i) gives them.
+template <class OldAt>
+void Plot::firstChangeWalk(const DataArray* now, const Date& oldStart, int32_t oldCount, OldAt oldAt, const Date* from,
+                           const Date* to, char letter) {
+  auto old = [&](int32_t i) { return (i < 0 || i >= oldCount) ? MISSING_VALUE_FLOAT : oldAt(i); };
   int32_t i = std::max(0, periodsBetween(from, &oldStart, letter));
   int32_t remaining = periodsBetween(to, from, letter) + 1;
   if (remaining <= 0) return;
   int32_t forward = 0;
   bool differs = false;
-  while (i < now->count() && i < old->count()) {
-    if (valueOf(now, i) != valueOf(old, i)) {
+  while (i < now->count() && i < oldCount) {
+    if (valueOf(now, i) != old(i)) {
       differs = true;
       break;
     }
@@ -357,22 +357,40 @@ void Plot::findFirstChange(const DataArray* now, const DataArray* old, const Dat
     if (--remaining == 0) break;
   }
   if (!differs && remaining != 0) {
-    if (i >= now->count() && i >= old->count()) {
+    if (i >= now->count() && i >= oldCount) {
       changedFrom = Date(DateValue(0));
       return;
     }
   }
-  if (differs && i > 0 && missingOrInvalid(valueOf(old, i - 1))) {
+  if (differs && i > 0 && missingOrInvalid(old(i - 1))) {
     // A difference next to a gap: repaint from the last valid value before it.
     subPeriods(&changedFrom, 2, letter);
     int32_t back = 2, k = i - 2;
-    while (back < forward && k >= 0 && missingOrInvalid(valueOf(old, k))) {
+    while (back < forward && k >= 0 && missingOrInvalid(old(k))) {
       subPeriods(&changedFrom, 1, letter);
       ++back;
       --k;
     }
   }
   if (changedFrom.value != 0 && changedFrom > *to) changedFrom = Date(DateValue(0));
+}
+
+void Plot::findFirstChange(const DataArray* now, const DataArray* old, const Date* from, const Date* to,
+                           char letter) {
+  if (from) changedFrom = *from;
+  if (!now || !old || now->startDate().value != old->startDate().value || !from || !to) return;
+  firstChangeWalk(now, old->startDate(), old->count(), [old](int32_t i) { return old->valueAt(i); }, from, to,
+                  letter);
+}
+
+void Plot::findFirstChange(const DataArray* now, const RewrittenTail& old, const Date* from, const Date* to,
+                           char letter) {
+  if (from) changedFrom = *from;
+  if (!now || !from || !to) return;
+  firstChangeWalk(
+      now, now->startDate(), old.count,
+      [&](int32_t i) { return i < old.first ? now->valueAt(i) : old.values[size_t(i - old.first)]; }, from, to,
+      letter);
 }
 
 // ----- Selection and drawing ------------------------------------------------------------------------

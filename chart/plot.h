@@ -258,6 +258,16 @@ class Plot : public VObject {
   // changedFrom: the first date from which the two series differ.
   void findFirstChange(const DataArray* newValues, const DataArray* oldValues, const Date* from, const Date* to,
                        char periodLetter);
+  // The old series of a series rewritten in place from index `first` on:
+  // the same start, the values of the new one below first, `values` (the
+  // old ones from first up to count) from there.
+  struct RewrittenTail {
+    int32_t first = 0;
+    int32_t count = 0;
+    const float* values = nullptr;
+  };
+  void findFirstChange(const DataArray* newValues, const RewrittenTail& oldValues, const Date* from, const Date* to,
+                       char periodLetter);
   int16_t setGreyed(int16_t on);
   void setMonochrome(int16_t on);
   int16_t setErasing(int16_t on);
@@ -322,6 +332,9 @@ class Plot : public VObject {
 
  private:
   void takeSecurity(Security* s);
+  template <class OldAt>
+  void firstChangeWalk(const DataArray* now, const Date& oldStart, int32_t oldCount, OldAt oldAt, const Date* from,
+                       const Date* to, char letter);
   // The four colours in the order color2, color, color4, color3.
   void saveColors(COLORREF (&to)[4]) const;
   void restoreColors(const COLORREF (&from)[4]);

@@ -122,6 +122,43 @@ void derivedField(char letter, float* v, int32_t n, const Columns& c) {
   }
 }
 
+// Records first to n - 1 of a field whose value at a record is read from
+// that record alone, into v[0 .. n - first); false for any other letter.
+// Opens, highs and lows that are the close column read back the closes
+// through their own pointers.
+bool recordValues(const Security& s, char letter, float* v, int32_t first, int32_t n) {
+  const uint32_t held = s.capacity();
+  const int32_t k = n - first;
+  // The column from record first on, with the capacity left from there.
+  auto from = [&](const auto* column) { return column && uint32_t(first) < held ? column + first : nullptr; };
+  const uint32_t left = uint32_t(first) < held ? held - uint32_t(first) : 0;
+  switch (letter) {
+    case 'C': copyColumn(v, from(s.closeData()), k, left, MISSING_VALUE_FLOAT); return true;
+    case 'O': copyColumn(v, from(s.openData()), k, left, MISSING_VALUE_FLOAT); return true;
+    case 'H': copyColumn(v, from(s.highData()), k, left, MISSING_VALUE_FLOAT); return true;
+    case 'L': copyColumn(v, from(s.lowData()), k, left, MISSING_VALUE_FLOAT); return true;
+    case 'V': copyColumn(v, from(s.volumeData()), k, left, float(MISSING_VALUE)); return true;
+    case 'I':
+      if (s.hasOpenInterestColumn())
+        copyColumn(v, from(s.openInterestData()), k, left, float(MISSING_VALUE));
+      else
+        std::fill(v, v + k, NO_RESULT_VALUE_FLOAT);
+      return true;
+    case 'M':
+      for (int32_t i = first; i < n; ++i) {
+        const float h = s.highAt(i), l = s.lowAt(i), c = s.closeAt(i);
+        float r = NO_RESULT_VALUE_FLOAT;
+        if (!isSentinel(h) && !isSentinel(l) && !isSentinel(c)) {
+          r = (h + l + c) / 3.0f;
+          if (r == 0.0f) r = NO_RESULT_VALUE_FLOAT;
+        }
+        v[i - first] = r;
+      }
+      return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 DataArray::DataArray(Security* security, char field) : DataArray() {
@@ -169,46 +206,18 @@ int16_t DataArray::loadField(Security* s, char letter) {
   float* v = values();
   const Security& cs = *s;
   const uint32_t held = cs.capacity();
+  if (recordValues(cs, letter, v, 0, n)) {
+    start_ = s->startDate();
+    end_ = s->endDate();
+    setCount(n);
+    return 1;
+  }
   switch (letter) {
-    // Opens, highs and lows that are the close column read back the closes
-    // through their own pointers.
-    case 'C':
-      copyColumn(v, cs.closeData(), n, held, MISSING_VALUE_FLOAT);
-      break;
-    case 'O':
-      copyColumn(v, cs.openData(), n, held, MISSING_VALUE_FLOAT);
-      break;
-    case 'H':
-      copyColumn(v, cs.highData(), n, held, MISSING_VALUE_FLOAT);
-      break;
-    case 'L':
-      copyColumn(v, cs.lowData(), n, held, MISSING_VALUE_FLOAT);
-      break;
-    case 'V':
-      copyColumn(v, cs.volumeData(), n, held, float(MISSING_VALUE));
-      break;
-    case 'I':
-      if (s->hasOpenInterestColumn())
-        copyColumn(v, cs.openInterestData(), n, held, float(MISSING_VALUE));
-      else
-        std::fill(v, v + n, NO_RESULT_VALUE_FLOAT);
-      break;
     case 'D':
       copyColumn(v, cs.dateData(), n, held, dateBits(MISSING_DATE_VALUE));
       break;
     case 'E':
       for (int32_t i = 0; i < n; ++i) v[i] = float(n);
-      break;
-    case 'M':
-      for (int32_t i = 0; i < n; ++i) {
-        const float h = s->highAt(i), l = s->lowAt(i), c = s->closeAt(i);
-        float r = NO_RESULT_VALUE_FLOAT;
-        if (!isSentinel(h) && !isSentinel(l) && !isSentinel(c)) {
-          r = (h + l + c) / 3.0f;
-          if (r == 0.0f) r = NO_RESULT_VALUE_FLOAT;
-        }
-        v[i] = r;
-      }
       break;
     // The derived fields follow the rule of the averages
     // (calendar/seriesvalues.h): a record with a reserved input has none.
@@ -229,6 +238,20 @@ int16_t DataArray::loadField(Security* s, char letter) {
   start_ = s->startDate();
   end_ = s->endDate();
   setCount(n);
+  return 1;
+}
+
+int16_t DataArray::loadFieldFrom(Security* s, char letter, int32_t first) {
+  if (!s || s->emptyRecordCount() != 0) return 0;
+  const int32_t n = std::max(s->recordCount, 0);
+  if (first < 0 || first >= n) return 0;
+  copyAttributes(s);
+  expandForOverwrite(uint32_t(n - first));
+  if (!hasStorage() || size() < uint32_t(n - first)) return 0;
+  if (!recordValues(*s, letter, values(), first, n)) return 0;
+  start_ = s->recordDate(first);
+  end_ = s->endDate();
+  setCount(n - first);
   return 1;
 }
 

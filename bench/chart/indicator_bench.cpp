@@ -203,7 +203,9 @@ void BM_BandOneNewBar(benchmark::State& state) {
   }
   state.counters["ratio"] = fullTime > 0 ? updateTime / fullTime : 0.0;
 }
-BENCHMARK(BM_BandOneNewBar)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+// A fixed count of new bars: the daily calendar ends some 4,600 weekdays
+// after the last of the 10,000 bars, and bars past its end have no date.
+BENCHMARK(BM_BandOneNewBar)->Arg(1)->Arg(2)->Iterations(3000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -57,7 +57,14 @@ bool VContainer::resize(uint32_t n, bool zeroNew) {
     return true;
   }
   if (bytes > SIZE_MAX) return false;
-  auto* p = static_cast<uint8_t*>(std::realloc(data_, size_t(bytes)));
+  // Storage of 16 KB and more is allocated in whole 4 KB steps, so that a
+  // container grown an element at a time (a series taking each new bar)
+  // moves its elements once a step, not on every growth.
+  constexpr uint64_t kStepFrom = 16 << 10, kStep = 4 << 10;
+  const uint64_t allocated = bytes >= kStepFrom ? (bytes + kStep - 1) / kStep * kStep : bytes;
+  if (allocated > SIZE_MAX) return false;
+  // Within the same step realloc keeps the block where it is.
+  auto* p = static_cast<uint8_t*>(std::realloc(data_, size_t(allocated)));
   if (!p) return false;
   const uint64_t old = uint64_t(count_) * elementSize_;
   if (zeroNew && bytes > old) std::memset(p + old, 0, size_t(bytes - old));

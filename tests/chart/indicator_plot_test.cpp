@@ -927,3 +927,114 @@ TEST_F(IndicatorPlotTest, TheDirectionalChoiceAndTheOscillatorDialogMakeTheirPlo
 }
 
 }  // namespace
+
+// ----- The band's update over the changed span ----------------------------------------------------
+
+// A band updated over the changed span against a twin computed whole each
+// time: the twin's first line is handed a copy of its series before each
+// step, so it cannot take the span. Every case runs its change twice.
+TEST_F(IndicatorPlotTest, ABandsUpdateOverTheChangedSpanGivesWhatAWholeComputationGives) {
+  enum class Change { NewBar, ThreeNewBars, PriceInside, PriceNearTheStart, GapInWindow, Nothing };
+  struct Case {
+    int32_t kind;
+    char method;
+    char field;
+    int32_t offset;
+    bool live;
+    Change change;
+    bool inPlace;  // the lines updated where they are
+  } cases[] = {
+      {20, 'S', 'C', 0, false, Change::NewBar, true},
+      {42, 'S', 'C', 0, false, Change::NewBar, true},
+      {20, 'W', 'C', 0, false, Change::ThreeNewBars, true},
+      {42, 'R', 'H', 0, false, Change::PriceInside, true},
+      {20, 'S', 'M', 3, false, Change::NewBar, true},
+      {42, 'W', 'C', 3, false, Change::PriceInside, true},
+      {20, 'S', 'C', 0, false, Change::GapInWindow, true},
+      {42, 'S', 'C', 0, false, Change::GapInWindow, true},
+      {20, 'S', 'C', 0, true, Change::NewBar, true},
+      {42, 'S', 'C', 0, true, Change::PriceInside, true},
+      {20, 'S', 'C', 0, false, Change::Nothing, true},
+      {20, 'S', 'C', 0, false, Change::PriceNearTheStart, false},
+      {42, 'E', 'C', 0, false, Change::NewBar, false},
+      {20, 'E', 'C', 0, false, Change::PriceInside, false},
+  };
+  int caseNo = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(caseNo++);
+    security.reset(charttest::build(charttest::Kind::Daily));
+    security->isLoaded = 1;
+    security->loadFlags &= ~uint32_t(LOAD_RT_HISTORY | LOAD_RT_LIVE);
+    if (c.live) security->loadFlags |= LOAD_RT_HISTORY | LOAD_RT_LIVE;
+    Security& s = *security;
+    auto bandOf = [&] {
+      auto p = plotOf(c.kind);
+      p->setBand(20, c.method, c.field, -1);
+      p->percent = c.kind == 20 ? 2.0f : 0.05f;
+      p->displacement = c.offset;
+      EXPECT_EQ(p->computeKind(nullptr, nullptr), 1);
+      return p;
+    };
+    auto updated = bandOf();
+    auto whole = bandOf();
+    const uint32_t lines = c.kind == 20 ? 3 : 2;
+    for (int step = 0; step < 2; ++step) {
+      SCOPED_TRACE(step);
+      const int32_t n = s.recordCount;
+      Date from{DateValue(s.dateAt(n - 1))};
+      auto append = [&](float close) {
+        Date d{DateValue(s.dateAt(s.recordCount - 1))};
+        d.addPeriodUnits(1, MASK_WEEKDAYS);
+        charttest::append(s, charttest::record(d.value, close, close + 0.7f, close - 0.4f, close - 0.1f, 777));
+      };
+      auto changeAt = [&](int32_t i, float by) {
+        s.setCloseAt(i, s.closeAt(i) + by);
+        s.setHighAt(i, s.highAt(i) + by * 2.0f);
+        from = Date(DateValue(s.dateAt(i)));
+      };
+      switch (c.change) {
+        case Change::NewBar: append(s.closeAt(n - 1) + 0.3f); from = Date(DateValue(s.dateAt(n))); break;
+        case Change::ThreeNewBars:
+          for (int k = 0; k < 3; ++k) append(s.closeAt(s.recordCount - 1) - 0.2f);
+          from = Date(DateValue(s.dateAt(n)));
+          break;
+        case Change::PriceInside: changeAt(n - 5 - step, 3.0f); break;
+        case Change::PriceNearTheStart: changeAt(5, 1.0f); break;
+        case Change::GapInWindow:
+          s.setCloseAt(n - 8, MISSING_VALUE_FLOAT);
+          from = Date(DateValue(s.dateAt(n - 8)));
+          break;
+        case Change::Nothing: from = Date(DateValue(s.dateAt(n - 3))); break;
+      }
+      Date to{DateValue(s.dateAt(s.recordCount - 1))};
+      const DataArray* before = lineOf(*updated, 0)->getDataArray();
+      delete lineOf(*whole, 0)->setDataArray(new DataArray(*lineOf(*whole, 0)->getDataArray()));
+      ASSERT_EQ(updated->computeKind(&from, &to), whole->computeKind(&from, &to));
+      EXPECT_EQ(updated->isValid(), whole->isValid());
+      EXPECT_EQ(lineOf(*updated, 0)->getDataArray() == before, c.inPlace);
+      EXPECT_EQ(updated->changedFrom.value, whole->changedFrom.value);
+      if (c.change == Change::Nothing) {
+        EXPECT_EQ(updated->changedFrom.value, 0u);
+      }
+      if (c.change == Change::NewBar && !c.live) {
+        // In the lines' dates: an offset moves them earlier.
+        Date moved = from;
+        if (c.offset) updated->subPeriods(&moved, c.offset, char(s.period), TimeZoneCode(255));
+        EXPECT_EQ(updated->changedFrom.value, moved.value);
+      }
+      EXPECT_EQ(std::string(updated->name.gets()), std::string(whole->name.gets()));
+      for (uint32_t i = 0; i < lines; ++i) {
+        const DataArray* got = lineOf(*updated, i)->getDataArray();
+        const DataArray* want = lineOf(*whole, i)->getDataArray();
+        ASSERT_NE(want, nullptr);
+        expectSameSeries(got, *want, "line " + std::to_string(i));
+        EXPECT_EQ(got->startDate().value, want->startDate().value) << i;
+        EXPECT_EQ(got->endDate().value, want->endDate().value) << i;
+        EXPECT_EQ(lineOf(*updated, i)->changedFrom.value, lineOf(*whole, i)->changedFrom.value) << i;
+      }
+      if (c.live) {
+        EXPECT_EQ(lineOf(*updated, 0)->getDataArray()->valueAt(s.recordCount - 1), -32081.0f);
+      }
+    }
+  }
+}

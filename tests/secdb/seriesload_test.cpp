@@ -270,3 +270,34 @@ TEST(LoadField, CalendarAttributesFromTheSecurity) {
   EXPECT_EQ(a.count(), 3);
   EXPECT_EQ(a.emptyRecordsShown(), 0);
 }
+
+// The records from a first one on: the same values as the whole field from
+// there, dated from that record; the letters that read other records, a
+// first outside the records and a security with empty records are refused.
+TEST(LoadField, FromARecordOnGivesTheWholeFieldsValuesFromThere) {
+  Security s;
+  makeDaily(s);
+  for (int k = 0; k < 6; ++k)
+    put(s, rec(jan(8 + k + (k >= 5 ? 2 : 0)), 10.0f + float(k), 12.0f + float(k), 9.0f, 9.5f, 100 + k, 5 + k));
+  ASSERT_EQ(s.emptyRecordCount(), 0);
+  const int32_t n = s.recordCount;
+  for (char letter : {'C', 'O', 'H', 'L', 'V', 'I', 'M'})
+    for (int32_t first : {0, 2, n - 1}) {
+      SCOPED_TRACE(std::string(1, letter) + " " + std::to_string(first));
+      DataArray whole, tail;
+      ASSERT_EQ(whole.loadField(&s, letter), 1);
+      ASSERT_EQ(tail.loadFieldFrom(&s, letter, first), 1);
+      ASSERT_EQ(tail.count(), n - first);
+      for (int32_t i = first; i < n; ++i)
+        EXPECT_EQ(std::memcmp(tail.values() + (i - first), whole.values() + i, sizeof(float)), 0) << i;
+      EXPECT_EQ(tail.startDate().value, s.dateAt(first));
+      EXPECT_EQ(tail.endDate().value, s.endDate().value);
+    }
+  DataArray refused;
+  for (char letter : {'D', 'E', 'P', 'R', 'S', 'U', 'T', 'X', 'Z'}) EXPECT_EQ(refused.loadFieldFrom(&s, letter, 1), 0);
+  EXPECT_EQ(refused.loadFieldFrom(&s, 'C', -1), 0);
+  EXPECT_EQ(refused.loadFieldFrom(&s, 'C', n), 0);
+  Security gaps;
+  fourRecords(gaps);
+  EXPECT_EQ(refused.loadFieldFrom(&gaps, 'C', 1), 0);
+}

@@ -38,6 +38,33 @@ TEST(VContainer, ElementsGrowAndShrink) {
   EXPECT_EQ(c.elementSize(), 8u);
 }
 
+// From 16 KB on the storage grows in 4 KB steps: an element at a time it
+// stays where it is within a step, and every growth keeps the elements and
+// zeroes the new ones (also after a shrink inside the step).
+TEST(VContainer, LargeStorageGrowsInStepsAndKeepsItsElements) {
+  VContainer c(4);
+  ASSERT_TRUE(c.expandTo(4096));  // 16 KB: one whole step
+  for (uint32_t i = 0; i < 4096; ++i) c.put<uint32_t>(i, i * 7u);
+  ASSERT_TRUE(c.expandTo(4097));
+  c.put<uint32_t>(4096, 4096u * 7u);
+  const void* stepStart = c.data();
+  int moves = 0;
+  for (uint32_t n = 4098; n <= 5120; ++n) {
+    const void* before = c.data();
+    ASSERT_TRUE(c.expandTo(n));
+    moves += c.data() != before;
+    EXPECT_EQ(c.get<uint32_t>(n - 1), 0u);
+    c.put<uint32_t>(n - 1, (n - 1) * 7u);
+  }
+  EXPECT_EQ(moves, 0);
+  EXPECT_EQ(c.data(), stepStart);
+  ASSERT_TRUE(c.expandTo(6000));
+  ASSERT_TRUE(c.expandTo(5000));
+  ASSERT_TRUE(c.expandTo(5001));
+  EXPECT_EQ(c.get<uint32_t>(5000), 0u);
+  for (uint32_t i = 0; i < 5000; ++i) ASSERT_EQ(c.get<uint32_t>(i), i * 7u) << i;
+}
+
 // The record a price file relies on: count, element size, then the elements.
 TEST(VContainer, ArchiveRecordIsCountSizeElements) {
   VContainer dates(4, 3);
