@@ -14,6 +14,7 @@
 #include "chart/chart_kit.h"
 #include "chart/chartmdi.h"
 #include "chart/daterange.h"
+#include "chart/plot.h"
 #include "chart/price.h"
 #include "frame_env.h"
 #include "platform/controls/pctree.h"
@@ -43,6 +44,9 @@ struct Listed {
 const Listed kListed[] = {{"AAA", "Alpha", Kind::Daily},   {"BBB", "Bravo", Kind::Daily},
                           {"CCC", "Charlie", Kind::Daily}, {"DDD", "Delta", Kind::CloseOnly},
                           {"AWK", "Weekly", Kind::Weekly}};
+
+// A point-and-figure plot of the test's own: the chart knows it by its kind.
+class BoxesPlot : public PointFigurePlot {};
 
 class ChartCommandsTest : public frametest::FrameTest {
  protected:
@@ -111,11 +115,10 @@ class ChartCommandsTest : public frametest::FrameTest {
     return s->answer();
   }
 
-  ChartMdi* open(const char* symbol) {
-    auto* record = new DateRange;
-    const VString path((folder + "/" + symbol + ".SEC").c_str());
-    Security* s = appSecurityLoader->loadByPath(&path, nullptr, nullptr, 0, 0, nullptr, LOAD_DEFAULT);
+  // A chart window over the security, as a new chart opens.
+  ChartMdi* openOver(Security* s) {
     EXPECT_NE(s, nullptr);
+    auto* record = new DateRange;
     record->securities.push_back(s);
     record->chartKind = 0;
     record->start = s->recordDate(0);
@@ -124,18 +127,14 @@ class ChartCommandsTest : public frametest::FrameTest {
     pump();
     return w;
   }
+  ChartMdi* open(const char* symbol) {
+    const VString path((folder + "/" + symbol + ".SEC").c_str());
+    return openOver(appSecurityLoader->loadByPath(&path, nullptr, nullptr, 0, 0, nullptr, LOAD_DEFAULT));
+  }
   ChartMdi* openKind(Kind k) {
     const std::string dir = tmp.file("data/charts");
     EXPECT_TRUE(charttest::writeAll(dir));
-    auto* record = new DateRange;
-    Security* s = charttest::load(*appSecurityLoader, dir, k);
-    record->securities.push_back(s);
-    record->chartKind = 0;
-    record->start = s->recordDate(0);
-    record->end = s->recordDate(s->recordCount - 1);
-    auto* w = new ChartMdi(frame(), appSecurityLoader, record, nullptr, 0, 1);
-    pump();
-    return w;
+    return openOver(charttest::load(*appSecurityLoader, dir, k));
   }
   void close(ChartMdi* w) {
     w->free();
@@ -338,6 +337,43 @@ TEST_F(ChartCommandsTest, AUserDefinedLengthIsRememberedOnceAndAFifthPushesTheOl
             (std::vector<std::string>{"19-Minute Bars", "17-Minute Bars", "13-Minute Bars", "11-Minute Bars",
                                       "Tick View"}));
   EXPECT_EQ(std::count(items.begin(), items.end(), "7-Minute Bars"), 0);
+  close(w);
+}
+
+TEST_F(ChartCommandsTest, APointAndFigureChartRefusesTheBoxButChangeViewPeriodConvertsIt) {
+  ChartMdi* w = open("AAA");
+  Chart* c = w->getChart();
+  auto* pf = new BoxesPlot;
+  pf->setSecurity(c->getPrimarySecurity());
+  ASSERT_NE(c->addGraph(pf, 1, 0, -1, 0.3f), nullptr);
+  ASSERT_NE(w->getPointFigurePlot(), nullptr);
+  w->syncPeriodBox();
+  for (const char* entry : {"Weekly View", "5-Minute Bars", "Monthly View"}) {
+    boxes.clear();
+    styles.clear();
+    chooseInBox(w, entry);
+    ASSERT_EQ(boxes.size(), 1u) << entry;
+    EXPECT_EQ(boxes.front(), app::loadString(874)) << entry;
+    EXPECT_EQ(styles.front() & 0xF0u, unsigned(MB_ICONHAND)) << entry;
+    EXPECT_EQ(c->getPrimarySecurity()->period, 'D') << entry;
+    EXPECT_EQ(boxText(), "Daily View") << entry;
+  }
+  chart::ViewPeriodChoice next{'I', -5};
+  chart::ScopedViewPeriodRunner runner([&](VWindow*, char period, int32_t, chart::ViewPeriodChoice& out) {
+    EXPECT_EQ(period, char(c->getPrimarySecurity()->period));  // the dialog starts at the chart's period
+    out = next;
+    return true;
+  });
+  boxes.clear();
+  w->OnChangeViewPeriod();  // intraday: refused too
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes.front(), app::loadString(874));
+  next = {'W', 0};
+  boxes.clear();
+  w->OnChangeViewPeriod();
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(c->getPrimarySecurity()->period, 'W');
+  EXPECT_EQ(boxText(), "Weekly View");
   close(w);
 }
 
