@@ -21,6 +21,7 @@
 #include "shell/app_strings.h"
 #include "shell/handover.h"
 #include "shell/msgbox.h"
+#include "shell/program_settings.h"
 #include "shell/window_access.h"
 #include "shell/windows/small_dialogs.h"
 
@@ -388,7 +389,7 @@ bool ChartMdi::OnQuickQuote() {
   else if (chart)
     if (auto* p = dynamic_cast<Plot*>(chart->getSelection())) s = p->getSecurity();
   std::string symbol = s ? s->symbol.gets() : "";
-  if (!s && !chart::oncePerRun().quickQuoteHintTold) {
+  if (!s && appSettingsArchive.learningModeOff == 0 && !chart::oncePerRun().quickQuoteHintTold) {
     chart::oncePerRun().quickQuoteHintTold = true;
     app::learningBox(this, app::loadString(kIdsQuickQuoteHint), {});
   }

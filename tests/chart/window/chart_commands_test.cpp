@@ -28,6 +28,7 @@
 #include "secdb/security.h"
 #include "secmaint/selection/securityselect.h"
 #include "shell/app_strings.h"
+#include "shell/handover.h"
 #include "shell/windows/treelist.h"
 
 namespace {
@@ -441,6 +442,24 @@ TEST_F(ChartCommandsTest, QuickViewWithTwoPricePlotsAndNoSelectionAsksForOne) {
   EXPECT_EQ(boxes.front(), app::loadString(5143));
   EXPECT_EQ(AfxWaitCursorCount(), 0);
   EXPECT_EQ(symbolsOf(w), (std::vector<std::string>{"AAA", "BBB"}));
+  close(w);
+}
+
+TEST_F(ChartCommandsTest, QuickQuoteShowsTheQuoteOfTheWindowsSecurity) {
+  std::vector<std::string> quoted;
+  app::ScopedQuoteDialog quote([&](HWND, const std::string& symbol) { quoted.push_back(symbol); });
+  ChartMdi* w = open("BBB");
+  EXPECT_TRUE(w->OnQuickQuote());
+  EXPECT_EQ(quoted, std::vector<std::string>{"BBB"});
+  // Two securities and no plot selected: the symbol is asked for (the
+  // user confirms an empty field) and no quote opens.
+  pick = "CCC";
+  ASSERT_EQ(w->getChart()->chooseSecurity("Add"), 1);
+  w->getChart()->setSelection(nullptr, 0);
+  dialogs.clear();
+  EXPECT_FALSE(w->OnQuickQuote());
+  EXPECT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(quoted.size(), 1u);
   close(w);
 }
 
