@@ -6,6 +6,7 @@
 
 #include "app/app_commands.h"
 #include "app/open_chart.h"
+#include "chart/chart_choose.h"
 #include "platform/vclwin/vnotifier.h"
 #include "platform/win32/message.h"
 #include "platform/wincore/window.h"
@@ -149,8 +150,18 @@ void runSecurityExport(HWND frame) {
   ExportSecDlg dialog(&group, appSecurityList, parent);
 }
 
+// The chart's security selection: one security, the compact layout for an
+// intraday chart, the end dates for the others.
+int16_t runChartSecuritySelect(const chart::SecuritySelectRequest& r) {
+  SecuritySelectDlg select(r.parent, r.list, r.group, r.dialogId, r.title.c_str(), nullptr, 1, r.filterObject,
+                           r.filterMethod, 0, r.secondText.empty() ? nullptr : r.secondText.c_str(), 0, 1, nullptr,
+                           r.intraday ? 1 : 0, r.intraday ? 0 : 1);
+  return select.accepted;
+}
+
 void installSecurityMaintenance() {
   g_maintenanceInstalled = true;
+  chart::setSecuritySelectRunner(&runChartSecuritySelect);
   secmaint::installFileTypeChooser();
   secmaint::installAddSecurity();
   secmaint::setProgramServices({&openListOnDirectory, [] { return serverProcessingEndOfDay(); }});

@@ -62,6 +62,7 @@ class Plot;
 class Price;
 class PointFigurePlot;
 class Security;
+class SecurityList;
 class SecurityLoader;
 class ToolBar;
 class VScrollBar;
@@ -453,6 +454,16 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   void OnServerTimer() override;
   void OnRightsChanged() override;
   bool isSessionKnown() const { return (flags & 0x01) != 0; }
+
+  // ----- Another security (chart_choose.cpp)
+  // The selection dialog over the application's list (prompt: its title);
+  // each security picked is loaded in the chart's period and joins the
+  // window. 1 when one was taken (or left out with a message), 0 when
+  // nothing was or the user cancelled.
+  int16_t chooseSecurity(const char* prompt);
+  // The dialog's filter on a daily-rank chart: items with records, symbol,
+  // name and dates, not in the chart yet, of the primary's stored period.
+  int16_t acceptsListedSecurity(SecurityList* list, int32_t i);
 
   // ----- Security events (chart_events.cpp)
   int16_t appendRecords(Security* security, int32_t newCount, bool revised);

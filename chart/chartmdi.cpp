@@ -333,17 +333,7 @@ bool ChartMdi::activate(VMdiView* previous) {
   if (f) f->showChartToolBar(kFrameResource, g_combo, kPeriodComboId, 100, 260);
   if (securityPeriod == 'I' && loadRequest && !loadRequest->securities.empty() && loadRequest->securities.front())
     if (rememberIntradayPeriod(loadRequest->securities.front()->barLength)) fillPeriodCombo();
-  if (g_combo) {
-    const int n = static_cast<int>(::SendMessage(g_combo, CB_GETCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) {
-      const auto* e = reinterpret_cast<const PeriodEntry*>(::SendMessage(g_combo, CB_GETITEMDATA, i, 0));
-      const int32_t interval = chart ? chart->barInterval : 0;
-      if (e && e->period == displayPeriod && (displayPeriod != 'I' || e->barInterval == interval)) {
-        ::SendMessage(g_combo, CB_SETCURSEL, i, 0);
-        break;
-      }
-    }
-  }
+  syncPeriodBox();
   if (!batchSettings)
     if (app::WorkspaceManagerAccess* m = app::workspaceManager()) m->updateWindowMenu();
   if (f) f->kickIdle();

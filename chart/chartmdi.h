@@ -38,6 +38,7 @@ class Chart;
 class CMultiDocTemplate;
 class PointFigurePlot;
 class Security;
+class SecurityList;
 class SecurityLoader;
 struct DateRange;
 
@@ -164,6 +165,35 @@ class ChartMdi : public VMdiView {
   static bool periodChangeUnderWay();
   int16_t reloadInPeriod(Security* s, char period);
   int16_t reloadAsIntraday(Security* s, int32_t barInterval);
+
+  // ----- Period commands (chartmdi_commands.cpp)
+  // The box's choice; a refused change shows why and the box shows the
+  // window's period again.
+  bool OnPeriodBox();
+  // View > Change View Period...: the view-period dialog.
+  bool OnChangeViewPeriod();
+  // View > Previous View Period: back to the period before the last change.
+  bool OnPreviousViewPeriod();
+  // Selects the box item of the primary security's period.
+  void syncPeriodBox();
+  int16_t hasCompositeSecurity() const;
+  PointFigurePlot* getPointFigurePlot() const;
+  // The primary's period remembered as the one to go back to.
+  void setBasePeriod(char period, int32_t barInterval);
+  bool changeViewPeriodEnabled() const;
+
+  // ----- Security commands (chartmdi_commands.cpp)
+  static constexpr UINT kQuickViewNext = 53325, kQuickViewPrevious = 53326, kQuickViewSelect = 53327,
+                        kChangeSecurities = 5514;
+  // Next, previous or a chosen security of the list in place of the
+  // chart's. 1 when the security was replaced.
+  int16_t OnQuickView(UINT id);
+  int16_t acceptQuickViewItem(SecurityList* list, int32_t index);
+  bool quickViewEnabled() const;
+  // The quote dialog of the window's security (or the selected plot's).
+  bool OnQuickQuote();
+  // The history asked again from the server after the user agreed.
+  bool OnReloadFromServer();
 
   // ----- Services
   // View > Grid...: the grid dialog on the chart's switches and style; OK

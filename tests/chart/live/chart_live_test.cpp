@@ -25,6 +25,7 @@
 #include "secdb/security.h"
 #include "shell/program_settings.h"
 #include "shell/windows/windows_test_util.h"
+#include "support/pictures.h"
 #include "support/test_env.h"
 
 namespace {
@@ -260,6 +261,67 @@ TEST_F(LiveChart, ADroppedConnectionClosesTheRequestsAndAReconnectOpensThemAgain
   EXPECT_NE(c->sessionInfo, nullptr);
   ASSERT_TRUE(settle([&] { return Chart::isAnswered(s); })) << server->transcript();
   EXPECT_GT(s->recordCount, 100);
+  s->removeClient(&forwarder, &Forwarder::onSecurityEvent);
+}
+
+// Where two pictures of one window differ: the columns and rows that hold
+// a changed pixel.
+struct Difference {
+  int changed = 0;
+  std::vector<bool> columns, rows;
+};
+Difference differenceOf(const zevtest::Picture& a, const zevtest::Picture& b) {
+  Difference d;
+  d.columns.assign(size_t(a.width), false);
+  d.rows.assign(size_t(a.height), false);
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if (a.at(x, y) != b.at(x, y)) {
+        ++d.changed;
+        d.columns[size_t(x)] = true;
+        d.rows[size_t(y)] = true;
+      }
+  return d;
+}
+
+// Trades inside the newest minute change its quote, not its bars: the
+// server sends the bar when the minute is over. Nothing below the title
+// strip is painted anew; the next minute's bar then joins at the right and
+// the view follows it.
+TEST_F(LiveChart, ABurstOfTradesInsideAMinuteLeavesTheBarsUntilTheMinuteCloses) {
+  auto* s = new Security("IBM", -1, 0, 0, LOAD_DEFAULT);
+  Chart* c = chartOf(s);
+  c->openRealTime(s, false, false);
+  ASSERT_TRUE(settle([&] { return c->isSessionKnown() && Chart::isAnswered(s); })) << server->transcript();
+  ASSERT_GT(s->recordCount, 100);
+  windowstest::settle(host.hwnd());
+  const zevtest::Picture before = zevtest::saveWindowPicture(host.hwnd(), "chart_live_minute_before");
+  ASSERT_FALSE(before.empty()) << before.error;
+  ASSERT_TRUE(zevtest::notBlank(before));
+
+  const int32_t held = s->recordCount;
+  const size_t quotes = forwarder.seen(SEC_EVENT_QUOTE_CHANGED);
+  command("time " + std::to_string(kWednesdayNoon + 20));
+  command("tick 8");
+  ASSERT_TRUE(settle([&] { return forwarder.seen(SEC_EVENT_QUOTE_CHANGED) > quotes; }, 10)) << server->transcript();
+  nettest::pumpUntil([] { return false; }, 300);  // the rest of the burst
+  windowstest::settle(host.hwnd());
+  EXPECT_EQ(s->recordCount, held);
+  const zevtest::Picture burst = zevtest::saveWindowPicture(host.hwnd(), "chart_live_minute_burst");
+  ASSERT_EQ(burst.width, before.width);
+  ASSERT_EQ(burst.height, before.height);
+  const Difference d = differenceOf(before, burst);
+  const int strip = Chart::titleLabelHeight(96);
+  for (int y = strip; y < before.height; ++y) EXPECT_FALSE(d.rows[size_t(y)]) << "row " << y << " changed";
+
+  // The minute over, its bar joins at the right and the view follows.
+  command("time " + std::to_string(kWednesdayNoon + 60 + 5));
+  command("tick");
+  ASSERT_TRUE(settle([&] { return s->recordCount > held; })) << server->transcript();
+  windowstest::settle(host.hwnd());
+  const zevtest::Picture after = zevtest::saveWindowPicture(host.hwnd(), "chart_live_minute_after");
+  EXPECT_GT(differenceOf(burst, after).changed, d.changed);  // the bars moved over for the new one
+  EXPECT_EQ(c->periodsBetween(lastRecord(s), c->lastShown, 0), 0);
   s->removeClient(&forwarder, &Forwarder::onSecurityEvent);
 }
 
