@@ -66,6 +66,7 @@ class SheetWindowTest : public frametest::FrameTest {
       }
       if (platform::DialogSession::isSession(r.object)) {
         auto& s = *static_cast<platform::DialogSession*>(r.object);
+
         if (r.kind == platform::ModalKind::FileChooser && onFile) return onFile(s);
         if (auto* d = s.clientKind && std::string(s.clientKind) == "VDialog"
                           ? dynamic_cast<SecuritySelectDlg*>(static_cast<VDialog*>(s.client))
