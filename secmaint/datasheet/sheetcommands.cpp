@@ -52,15 +52,6 @@ bool isPriceKeyword(const std::string& name) {
   return std::any_of(std::begin(kWords), std::end(kWords), [&](const char* w) { return equalsNoCase(name, w); });
 }
 
-struct Wait {
-  Wait() {
-    if (notifier) notifier->beginWait();
-  }
-  ~Wait() {
-    if (notifier) notifier->endWait();
-  }
-};
-
 }  // namespace
 
 // ----- Shared steps ----------------------------------------------------------------------------

@@ -64,15 +64,6 @@ void kickIdle() {
   if (secmaint::SheetFrameServices* f = secmaint::sheetFrameServices()) f->kickIdle();
 }
 
-struct Wait {
-  Wait() {
-    if (notifier) notifier->beginWait();
-  }
-  ~Wait() {
-    if (notifier) notifier->endWait();
-  }
-};
-
 }  // namespace
 
 void secmaint::freeDataSheetTemplate() {
@@ -149,11 +140,7 @@ SheetMdiDoc::SheetMdiDoc(VWindow* /*frame*/, SecurityList* list, int32_t index, 
     if (security->recordCount == 0) MsgBoxFormatId(0x30, this, title().c_str(), kIdsNoRecords);
     if (!readOnly()) setSaveButton(kSaveSecurityCommand);
     setSecurityTitle(list->getSecName(index));
-    MDIActivate();
-    ShowWindow(SW_SHOW);
-    if (CWnd* mdi = GetParent()) ::SendMessage(mdi->m_hWnd, WM_MDIREFRESHMENU, 0, 0);
-    if (app::WorkspaceManagerAccess* m = app::workspaceManager()) m->addSheetWindow(this);
-    opened_ = true;
+    showAndJoin();
   }
   if (!ok) free();
 }
@@ -180,13 +167,24 @@ SheetMdiDoc::SheetMdiDoc(VWindow* /*frame*/, VWindow* feeder, VMethod heading, V
     if (feeder && feeder->hwnd()) ::GetWindowTextA(feeder->hwnd(), own, sizeof own);
     const std::string text = app::formatMessage(app::idText(kIdsChartTableTitle), {app::fmt::arg(own)});
     setTitle(text.c_str());
-    MDIActivate();
-    ShowWindow(SW_SHOW);
-    if (CWnd* mdi = GetParent()) ::SendMessage(mdi->m_hWnd, WM_MDIREFRESHMENU, 0, 0);
-    if (app::WorkspaceManagerAccess* m = app::workspaceManager()) m->addSheetWindow(this);
-    opened_ = true;
+    showAndJoin();
   }
   if (!ok) free();
+}
+
+void SheetMdiDoc::showAndJoin() {
+  MDIActivate();
+  ShowWindow(SW_SHOW);
+  if (CWnd* mdi = GetParent()) ::SendMessage(mdi->m_hWnd, WM_MDIREFRESHMENU, 0, 0);
+  if (app::WorkspaceManagerAccess* m = app::workspaceManager()) m->addSheetWindow(this);
+  opened_ = true;
+}
+
+SheetMdiDoc::Wait::Wait() {
+  if (notifier) notifier->beginWait();
+}
+SheetMdiDoc::Wait::~Wait() {
+  if (notifier) notifier->endWait();
 }
 
 SheetMdiDoc::~SheetMdiDoc() {

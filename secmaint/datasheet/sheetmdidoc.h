@@ -168,7 +168,13 @@ class SheetMdiDoc : public VMdiView {
   static CMultiDocTemplate* frameTemplate();
 
  private:
+  // The wait cursor for a scope.
+  struct Wait {
+    Wait();
+    ~Wait();
+  };
   bool createFrame();
+  void showAndJoin();
   bool makeGrid();
   bool readOnly() const;
   bool editable() const { return grid && security && !readOnly(); }
