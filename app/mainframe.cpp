@@ -18,6 +18,7 @@
 #include "shell/private_label.h"
 #include "shell/program_settings.h"
 #include "app/chart_frame_services.h"
+#include "app/secmaint_services.h"
 #include "app/frame_scheduler.h"
 #include "chart/chartmdi.h"
 #include "download/scheduler/batch_events.h"
@@ -156,6 +157,7 @@ ZevMdiFrame::~ZevMdiFrame() {
   appSecurityLoader = nullptr;
   if (g_mainFrame == this) g_mainFrame = nullptr;
   m_chartServices.reset();
+  m_sheetServices.reset();
   app::endFrameSchedule();
   if (app::StatusMonitors::main() == &m_monitors) app::StatusMonitors::setMain(nullptr);
   if (notifier && notifier->timerWindow() == m_hWnd) notifier->setTimerWindow(nullptr);
@@ -260,6 +262,7 @@ int ZevMdiFrame::OnCreate(LPCREATESTRUCT cs) {
   m_frameReady = 0;
   g_mainFrame = this;
   m_chartServices = app::installChartFrameServices(this);
+  m_sheetServices = app::installDataSheetServices(this);
   // 12. Print and column settings, the formula lists named by the settings.
   ReadPrintSettings();
   ReadColumnSettings();
@@ -401,6 +404,7 @@ void ZevMdiFrame::OnClose() {
   // windows' document template after them.
   CMDIFrameWnd::OnClose();
   ChartMdi::freeDocumentTemplate();
+  app::endDataSheets();
   // 11. What the frame made for the run (the frame object is gone now);
   // with the charts gone, nothing fires alert actions any more.
   realtime::uninstallChartAlertService();

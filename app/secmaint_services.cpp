@@ -21,6 +21,9 @@
 #include "secmaint/selection/securityselect.h"
 #include "secdb/derived/securitygroup.h"
 #include "secmaint/secmaint_common.h"
+#include "secmaint/datasheet/fundamentals.h"
+#include "secmaint/datasheet/sheetmdidoc.h"
+#include "app/mainframe.h"
 #include "shell/msgbox.h"
 #include "shell/windows/billboard.h"
 #include "shell/windows/infoline.h"
@@ -173,5 +176,41 @@ void installSecurityMaintenance() {
   secdb::setListUi(&shellListUi());
   session::setDatabaseImportHook(&secmaint::importDownloadFile);
 }
+
+namespace {
+
+class SheetServices : public secmaint::SheetFrameServices {
+ public:
+  explicit SheetServices(ZevMdiFrame* frame) : frame_(frame) {}
+  HWND standardBarWindow() override { return frame_->toolBar(1).m_hWnd; }
+  void showSheetToolBar(unsigned resource, HWND edit, unsigned command, int width, int height) override {
+    control_.commandId = static_cast<int32_t>(command);
+    control_.control = edit ? CWnd::FromHandle(edit) : nullptr;
+    control_.width = width;
+    control_.height = height;
+    frame_->SetToolBar(static_cast<int>(resource), edit ? 1 : 0, edit ? &control_ : nullptr);
+  }
+  void setSaveButtonCommand(int command) override { frame_->SetSaveButtonCommand(command); }
+  void kickIdle() override { frame_->KickIdle(); }
+
+ private:
+  ZevMdiFrame* frame_;
+  ZevToolBarControl control_;
+};
+
+}  // namespace
+
+std::shared_ptr<void> installDataSheetServices(ZevMdiFrame* frame) {
+  auto* services = new SheetServices(frame);
+  secmaint::SheetFrameServices* previous = secmaint::setSheetFrameServices(services);
+  return std::shared_ptr<void>(services, [previous](void* p) {
+    auto* s = static_cast<SheetServices*>(p);
+    if (secmaint::sheetFrameServices() == s) secmaint::setSheetFrameServices(previous);
+    secmaint::freeFundamentalDescriptions();
+    delete s;
+  });
+}
+
+void endDataSheets() { secmaint::freeDataSheetTemplate(); }
 
 }  // namespace app

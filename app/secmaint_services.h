@@ -7,7 +7,11 @@
 // ListUi of the shell's windows: message boards, status windows with Cancel,
 // the main frame's information line (texts from the index writer's worker
 // are handed to the user-interface thread), the wait cursor and yielding.
+#include <memory>
+
 #include "platform/win32/types.h"
+
+class ZevMdiFrame;
 
 namespace secdb {
 class ListUi;
@@ -26,5 +30,11 @@ void runSecurityImport(HWND frame);
 void runSecurityExport(HWND frame);
 // The shell's ListUi (made on first use, on the user-interface thread).
 secdb::ListUi& shellListUi();
+// The data sheet windows' view of the frame (the Standard bar's edit, the
+// Save button, idle passes) while the handle lives; its end, with the
+// frame's, frees the fundamental descriptions.
+std::shared_ptr<void> installDataSheetServices(ZevMdiFrame* frame);
+// The frame has closed: the data sheets' document template goes.
+void endDataSheets();
 
 }  // namespace app

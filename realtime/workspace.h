@@ -271,6 +271,10 @@ class CWorkSpaceManager : public app::WorkspaceManagerAccess {
   std::string promptName(int index) const override;
   void addChartWindow(ChartMdi* window) override { AddChartWindow(window); }
   void removeChartWindow(ChartMdi* window) override { RemoveChartWindow(window); }
+  // A data sheet is kept in a member's window slot by its address only: it
+  // is never written to the file.
+  void addSheetWindow(CMDIChildWnd* window) override { AddChartWindow(reinterpret_cast<ChartMdi*>(window), false); }
+  void removeSheetWindow(CMDIChildWnd* window) override { removeWindow(window, false); }
   Workspace* currentWorkspace() override { return GetCurrentWorkSpace(); }
 
  private:

@@ -117,6 +117,10 @@ class WorkspaceManagerAccess {
   // workspace to offer them.
   virtual void addChartWindow(ChartMdi*) {}
   virtual void removeChartWindow(ChartMdi*) {}
+  // The same for a data sheet window, a member that is not written to the
+  // workspace's file.
+  virtual void addSheetWindow(CMDIChildWnd*) {}
+  virtual void removeSheetWindow(CMDIChildWnd*) {}
   virtual Workspace* currentWorkspace() { return nullptr; }
 };
 WorkspaceManagerAccess* setWorkspaceManager(WorkspaceManagerAccess* manager);

@@ -262,6 +262,12 @@ Date* SecurityList::fundamentalsDate(int32_t i) const {
   return e ? sharedDate(g_fundamentalsDate, e->fundamentalsDate) : nullptr;
 }
 
+uint8_t SecurityList::sourceCode(int32_t i) const {
+  if (formatKind_ != FORMAT_OWN) return 0;
+  const SecurityListItem* e = itemAt(i);
+  return e ? e->onDataCd : 0;
+}
+
 uint8_t SecurityList::period(int32_t i) const {
   if (formatKind_ != FORMAT_OWN) {
     ImportFilter* f = currentFilter();

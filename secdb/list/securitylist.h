@@ -156,6 +156,9 @@ class SecurityList : public VObject {
   Date* fundamentalsDate(int32_t i) const;
   uint8_t period(int32_t i) const;
   int16_t numberRecs(int32_t i) const;
+  // The entry's data-source code (its data-CD byte); 0 for foreign lists
+  // and outside the view.
+  uint8_t sourceCode(int32_t i) const;
   float lastPrice(int32_t i) const;
   float netChangeAt(int32_t i) const;
   float lastEpsAt(int32_t i) const;

@@ -1,0 +1,570 @@
+#include "secmaint/datasheet/sheetmdidoc.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "calendar/tradingmask.h"
+#include "platform/mfcwin/afx_doc.h"
+#include "platform/vclwin/vnotifier.h"
+#include "platform/wincore/gdi.h"
+#include "platform/wincore/window.h"
+#include "secdb/derived/securityloader.h"
+#include "secdb/list/securitylist.h"
+#include "secdb/security.h"
+#include "secmaint/datasheet/fundamentals.h"
+#include "secmaint/datasheet/sheet_texts.h"
+#include "secmaint/datasheet/sheeteditline.h"
+#include "secmaint/secmaint_common.h"
+#include "secmaint/selection/securityselect.h"
+#include "shell/app_dirs.h"
+#include "shell/app_strings.h"
+#include "shell/handover.h"
+#include "shell/msgbox.h"
+#include "shell/program_settings.h"
+
+VCL_REGISTER(SheetMdiDoc, VMdiView);
+IMPLEMENT_DYNCREATE(SheetMdiDoc, CMDIChildWnd)
+
+using namespace secmaint::sheet;
+
+namespace secmaint {
+namespace {
+SheetFrameServices* g_frame = nullptr;
+}
+SheetFrameServices* setSheetFrameServices(SheetFrameServices* services) {
+  SheetFrameServices* old = g_frame;
+  g_frame = services;
+  return old;
+}
+SheetFrameServices* sheetFrameServices() { return g_frame; }
+}  // namespace secmaint
+
+namespace {
+
+int32_t g_openSheets = 0;
+HWND g_editControl = nullptr;
+SheetEditLine* g_editLine = nullptr;
+CMultiDocTemplate* g_template = nullptr;
+
+constexpr uint32_t kSheetStyle = 0x807;
+constexpr DWORD kEditStyle = 0x40001184;
+
+const std::string& title() {
+  static std::string t;
+  t = app::applicationTitle();
+  return t;
+}
+
+void setSaveButton(int command) {
+  if (secmaint::SheetFrameServices* f = secmaint::sheetFrameServices()) f->setSaveButtonCommand(command);
+}
+
+void kickIdle() {
+  if (secmaint::SheetFrameServices* f = secmaint::sheetFrameServices()) f->kickIdle();
+}
+
+}  // namespace
+
+void secmaint::freeDataSheetTemplate() {
+  delete g_template;
+  g_template = nullptr;
+}
+
+int32_t SheetMdiDoc::openSheetCount() { return g_openSheets; }
+SheetEditLine* SheetMdiDoc::sharedEditor() { return g_editLine; }
+HWND SheetMdiDoc::sharedEditControl() { return g_editControl; }
+CMultiDocTemplate* SheetMdiDoc::frameTemplate() { return g_template; }
+
+int32_t SheetMdiDoc::protectedRecordCount(const Security* s) {
+  return s && !s->cdPath.isEmpty() ? s->loadedRecordCount : 0;
+}
+
+// ----- Construction ----------------------------------------------------------------------------
+
+SheetMdiDoc::SheetMdiDoc() = default;
+
+bool SheetMdiDoc::createFrame() {
+  fundamentalsWindow = nullptr;
+  if (g_openSheets == 0 && !g_editLine) {
+    secmaint::SheetFrameServices* f = secmaint::sheetFrameServices();
+    HWND bar = f ? f->standardBarWindow() : nullptr;
+    if (bar) {
+      g_editControl = ::CreateWindowEx(0x200, "Edit", "", kEditStyle, -120, -20, 120, 20, bar,
+                                     reinterpret_cast<HMENU>(static_cast<intptr_t>(kEditControlId)), nullptr, nullptr);
+      if (g_editControl) {
+        HGDIOBJ font = ::GetStockObject(17);
+        if (!font) font = GetStockObject(12);
+        ::SendMessage(g_editControl, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+        g_editLine = new SheetEditLine(g_editControl);
+      }
+    }
+  }
+  ++g_openSheets;
+  counted_ = true;
+  if (!g_template) g_template = new CMultiDocTemplate(kResource, nullptr, nullptr, nullptr);
+  CCreateContext context;
+  context.m_pNewDocTemplate = g_template;
+  if (!LoadFrame(kResource, 0xCF8000, nullptr, &context)) return false;
+  return true;
+}
+
+bool SheetMdiDoc::makeGrid() {
+  grid = new DataSheet(VFrame::fractions(0, 0, 1, 1), this, kSheetStyle, nullptr, showTimes, zone);
+  if (!grid->hwnd()) return false;
+  grid->setEditLine(g_editLine);
+  return true;
+}
+
+SheetMdiDoc::SheetMdiDoc(VWindow* /*frame*/, SecurityList* list, int32_t index, int16_t times, char z) {
+  Wait wait;
+  showTimes = times;
+  zone = z;
+  securityList = list;
+  bool ok = createFrame();
+  if (ok && appSecurityLoader && list)
+    security = appSecurityLoader->loadListItem(list, index, 0, 0, 0, 0x1010001);
+  if (ok && !security) {
+    MsgBoxFormatId(0x30, this, title().c_str(), kIdsCannotLoad);
+    ok = false;
+  }
+  if (ok) ok = makeGrid();
+  if (ok) {
+    grid->options = 15;
+    if (!list->isWritableFormat() || (security->secStatus & 2)) grid->options |= DataSheet::SheetReadOnly;
+    RECT c{0, 0, 0, 0};
+    ::GetClientRect(m_hWnd, &c);
+    grid->resize(c.right - c.left, c.bottom - c.top);
+    layoutColumns(security);
+    grid->show();
+    if (security->recordCount == 0) MsgBoxFormatId(0x30, this, title().c_str(), kIdsNoRecords);
+    if (!readOnly()) setSaveButton(kSaveSecurityCommand);
+    setSecurityTitle(list->getSecName(index));
+    showAndJoin();
+  }
+  if (!ok) free();
+}
+
+SheetMdiDoc::SheetMdiDoc(VWindow* /*frame*/, VWindow* feeder, VMethod heading, VMethod value, VMethod further1,
+                         VMethod further2, VMethod closed, int32_t rows, int32_t columns, int16_t times, char z) {
+  Wait wait;
+  showTimes = times;
+  zone = z;
+  client = feeder;
+  clientClosed = closed;
+  bool ok = createFrame() && makeGrid();
+  if (ok) {
+    grid->options = 31;
+    RECT c{0, 0, 0, 0};
+    ::GetClientRect(m_hWnd, &c);
+    grid->resize(c.right - c.left, c.bottom - c.top);
+    grid->setGridSize(rows, columns);
+    grid->setCellSource(feeder, heading, value, further1, further2);
+    if (notifier) notifier->setFocus(grid);
+    if (rows != 0) grid->setCurrentCell(rows - 1, 1, 1);
+    grid->show();
+    char own[100] = {};
+    if (feeder && feeder->hwnd()) ::GetWindowTextA(feeder->hwnd(), own, sizeof own);
+    const std::string text = app::formatMessage(app::idText(kIdsChartTableTitle), {app::fmt::arg(own)});
+    setTitle(text.c_str());
+    showAndJoin();
+  }
+  if (!ok) free();
+}
+
+void SheetMdiDoc::showAndJoin() {
+  MDIActivate();
+  ShowWindow(SW_SHOW);
+  if (CWnd* mdi = GetParent()) ::SendMessage(mdi->m_hWnd, WM_MDIREFRESHMENU, 0, 0);
+  if (app::WorkspaceManagerAccess* m = app::workspaceManager()) m->addSheetWindow(this);
+  opened_ = true;
+}
+
+SheetMdiDoc::Wait::Wait() {
+  if (notifier) notifier->beginWait();
+}
+SheetMdiDoc::Wait::~Wait() {
+  if (notifier) notifier->endWait();
+}
+
+SheetMdiDoc::~SheetMdiDoc() {
+  if (counted_) {
+    counted_ = false;
+    if (--g_openSheets == 0 && g_editLine) {
+      if (grid) grid->setEditLine(nullptr);
+      g_editLine->free();
+      g_editLine = nullptr;
+      if (g_editControl) ::DestroyWindow(g_editControl);
+      g_editControl = nullptr;
+    }
+  }
+  if (security && appSecurityLoader) appSecurityLoader->release(security);
+  security = nullptr;
+  if (grid) {
+    if (grid->editor() == g_editLine && g_editLine) grid->setEditLine(nullptr);
+    grid->free();
+    grid = nullptr;
+  }
+  setSaveButton(kSaveWorkspaceCommand);
+  destroyReport();
+  if (client && clientClosed) client->perform(clientClosed, this);
+  client = nullptr;
+  if (app::WorkspaceManagerAccess* m = app::workspaceManager()) m->removeSheetWindow(this);
+}
+
+void SheetMdiDoc::destroyReport() {
+  if (!fundamentalsWindow) return;
+  secmaint::FundamentalsReport* r = fundamentalsWindow;
+  fundamentalsWindow = nullptr;
+  r->destroy();
+}
+
+bool SheetMdiDoc::readOnly() const { return !grid || (grid->options & DataSheet::SheetReadOnly) != 0; }
+
+void SheetMdiDoc::setSecurityTitle(const char* name) {
+  std::string text = app::formatMessage(app::idText(kIdsTitle), {app::fmt::arg(name ? name : "")});
+  if (securityList && securityList->formatKind() != FORMAT_OWN) {
+    VString format;
+    SecurityList::formatName(securityList->formatKind(), format);
+    text += "(" + format.str() + ")";
+  }
+  setTitle(text.c_str());
+}
+
+int16_t SheetMdiDoc::setTableSize(int32_t rows, int32_t columns) {
+  if (!grid) return 0;
+  grid->setGridSize(rows, columns);
+  return 1;
+}
+
+// ----- Layout ----------------------------------------------------------------------------------
+
+int16_t SheetMdiDoc::layoutColumns(Security* s) {
+  if (!s || !grid) return 0;
+  const int16_t shown = s->showEmptyRecs(1);
+  const bool native = s->formatKind == FORMAT_OWN;
+  int32_t next = 1;
+  openColumn = native || s->hasOpen || s->openInterestFlag ? next++ : -1;
+  highColumn = next++;
+  lowColumn = next++;
+  closeColumn = next++;
+  volumeColumn = next++;
+  openInterestColumn = native || s->hasOpenInterest || s->openInterestFlag ? next++ : -1;
+  firstFundamentalColumn = next;
+  // Fields without a name get no column.
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < s->fundamentalHistoryFieldCount(); ++i) {
+    VString name;
+    if (s->fundamentalHistoryFieldName(i, name) && !name.isEmpty()) names.push_back(name.str());
+  }
+  fundamentalColumnCount = static_cast<int32_t>(names.size());
+  totalColumns = firstFundamentalColumn + fundamentalColumnCount;
+  grid->setGridSize(s->recordCount, totalColumns);
+  grid->setColumn(s, 'D', dateColumn, app::idText(showTimes ? kIdsDateTimeHeading : kIdsDateHeading).c_str(), 0);
+  if (openColumn >= 0) grid->setColumn(s, 'O', openColumn, app::idText(kIdsOpen).c_str(), 0);
+  grid->setColumn(s, 'H', highColumn, app::idText(kIdsHigh).c_str(), 0);
+  grid->setColumn(s, 'L', lowColumn, app::idText(kIdsLow).c_str(), 0);
+  grid->setColumn(s, 'C', closeColumn, app::idText(kIdsClose).c_str(), 0);
+  grid->setColumn(s, 'V', volumeColumn, app::idText(kIdsVolume).c_str(), 0);
+  if (openInterestColumn >= 0) grid->setColumn(s, 'I', openInterestColumn, app::idText(kIdsOpenInterest).c_str(), 0);
+  for (int32_t i = 0; i < fundamentalColumnCount; ++i)
+    grid->setColumn(s, 'F', firstFundamentalColumn + i, names[size_t(i)].c_str(), 0);
+  if (notifier) notifier->setFocus(grid);
+  if (grid->gridRows > 0 && s->recordCount > 0) grid->setCurrentCell(grid->gridRows - 1, 1, 1);
+  const int32_t protectedCount = protectedRecordCount(s);
+  grid->protectedMessage =
+      app::formatMessage(app::idText(kIdsProtectedRows), {app::fmt::arg(protectedCount)}).c_str();
+  grid->protectedRowsChanged = 0;
+  grid->protectedRows = protectedCount;
+  s->showEmptyRecs(shown);
+  return 1;
+}
+
+// ----- Storing and saving ----------------------------------------------------------------------
+
+namespace {
+
+// The grid's rows into target (emptied first, identity kept); false at the
+// first row that cannot be stored, whose index goes to failedRow.
+bool storeRows(const SheetMdiDoc& w, Security& target, int32_t& failedRow, int32_t& failure) {
+  DataSheet* grid = w.grid;
+  const int32_t type = target.securityType();
+  const uint32_t flags = target.loadFlags;
+  const int32_t loaded = target.loadedRecordCount;
+  target.reset();
+  target.setSecurityType(type);
+  target.loadFlags = flags;
+  target.loadedRecordCount = loaded;
+  const int32_t rows = grid->gridRows;
+  const int32_t first = rows > target.maxRecords() ? rows - target.maxRecords() : 0;
+  std::vector<std::pair<int32_t, std::string>> fundamentals;
+  for (int32_t c = w.firstFundamentalColumn; c < w.totalColumns; ++c)
+    if (const VString* h = grid->columnHeading(c))
+      if (!h->isEmpty()) fundamentals.emplace_back(c, h->str());
+  PriceRecord record;
+  for (int32_t row = first; row < rows; ++row) {
+    record = PriceRecord{};
+    record.open = MISSING_VALUE_FLOAT;
+    record.openInterest = MISSING_VALUE;
+    uint32_t date = 0;
+    grid->getCell(&date, row, w.dateColumn, nullptr);
+    record.date = static_cast<DateValue>(date);
+    auto value = [&](int32_t column) {
+      float v = MISSING_VALUE_FLOAT;
+      grid->getCell(&v, row, column, nullptr);
+      return v;
+    };
+    if (w.openColumn >= 0) record.open = value(w.openColumn);
+    record.high = value(w.highColumn);
+    record.low = value(w.lowColumn);
+    record.close = value(w.closeColumn);
+    record.volume = static_cast<int32_t>(value(w.volumeColumn));
+    if (w.openInterestColumn >= 0) record.openInterest = static_cast<int32_t>(value(w.openInterestColumn));
+    const int32_t result = target.putRec(target.recordCount, record);
+    if (result < 0) {
+      failedRow = row;
+      failure = result;
+      return false;
+    }
+    const Date at(record.date);
+    for (const auto& [column, name] : fundamentals) {
+      const float v = value(column);
+      if (v == -32080.0f || v == -32081.0f) continue;
+      target.putFundamentalAt(&at, name.c_str(), v, nullptr);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int16_t SheetMdiDoc::storeIntoSecurity() {
+  if (!security || !grid) return 0;
+  // The rows go into a scratch security first: the window's security is
+  // shared through the loader, and a row that fails must not leave it cut.
+  Security scratch;
+  scratch.symbol = security->symbol;
+  scratch.name = security->name;
+  scratch.filePath = security->filePath;
+  scratch.storedPeriod = security->storedPeriod;
+  scratch.period = security->period;
+  scratch.dailyPeriod = security->dailyPeriod;
+  scratch.barLength = security->barLength;
+  scratch.storedBarLength = security->storedBarLength;
+  scratch.barZone = security->barZone;
+  scratch.formatKind = security->formatKind;
+  scratch.cdPath = security->cdPath;
+  scratch.loadedRecordCount = security->loadedRecordCount;
+  scratch.setSecurityType(security->securityType());
+  int32_t failedRow = -1, failure = 0;
+  if (!storeRows(*this, scratch, failedRow, failure)) {
+    if (failure == -2) {
+      std::string text = app::formatMessage(app::idText(kIdsRowWithoutDate), {app::fmt::arg(security->name.gets())});
+      text += app::formatMessage(app::idText(kIdsRowNumber), {app::fmt::arg(failedRow + 1)});
+      MsgBoxText(16, this, title().c_str(), "%s", text.c_str());
+    }
+    return 0;
+  }
+  // Every row stored: now the same rows into the window's security, the
+  // current fundamentals kept.
+  Security kept;
+  if (security->fundamentalFieldCount() != 0) kept.copyFundamentals(security);
+  if (!storeRows(*this, *security, failedRow, failure)) return 0;
+  if (kept.fundamentalFieldCount() != 0) security->copyFundamentals(&kept);
+  if (grid->protectedRowsChanged) security->clearCdLink();
+  return 1;
+}
+
+int16_t SheetMdiDoc::saveSecurity(int16_t ask) {
+  if (!security || !grid) return 0;
+  if (readOnly()) return 1;
+  if (ask && MsgBoxFormatId(36, this, title().c_str(), kIdsSaveQuestion, security->name.gets()) != MSGBOX_YES)
+    return 0;
+  int16_t saved = -1;
+  bool stored = false;
+  {
+    Wait wait;
+    stored = storeIntoSecurity() != 0;
+    if (stored) saved = security->save(securityList);
+  }
+  if (!stored || saved != 0) {
+    std::string reason = " ";
+    if (saved == 2) reason = app::idText(kIdsTempFileFailed);
+    else if (saved == 3) reason = app::idText(kIdsWriteFailed);
+    else if (saved == 4) reason = app::idText(kIdsNotWritable);
+    MsgBoxFormatId(0x30, this, title().c_str(), kIdsSaveFailed, reason.c_str());
+    return 0;
+  }
+  grid->modified = 0;
+  return 1;
+}
+
+void SheetMdiDoc::OnSaveSecurity() { saveSecurity(1); }
+
+// ----- Closing, focus, activation --------------------------------------------------------------
+
+bool SheetMdiDoc::settleChanges(bool dropOnNo) {
+  if (!grid || !grid->modified || !security || readOnly()) return true;
+  const std::string text = security->name.str() + " - " + app::idText(kIdsModified) + app::idText(kIdsLoseChanges);
+  const MsgBoxResult answer = MsgBoxText(35, this, title().c_str(), "%s", text.c_str());
+  if (answer == MSGBOX_YES) return saveSecurity(0) != 0;
+  if (answer != MSGBOX_NO) return false;
+  if (dropOnNo) {
+    grid->modified = 0;
+    grid->undoKind = DataSheet::UndoNothing;
+  }
+  return true;
+}
+
+bool SheetMdiDoc::quit() {
+  if (!settleChanges(false)) return true;
+  app::WorkspaceManagerAccess* m = app::workspaceManager();
+  app::WorkspaceManagerAccess::Workspace* ws = m ? m->currentWorkspace() : nullptr;
+  if (ws && !ws->suppressesQuestions() && appSettingsArchive.promptRemoveWindow && ws->windowCount() == 1 &&
+      MsgBoxFormatId(36, this, title().c_str(), kIdsLastWorkspaceWindow) != MSGBOX_YES)
+    return true;
+  return false;
+}
+
+bool SheetMdiDoc::givenFocus() {
+  if (grid && notifier) notifier->setFocus(grid);
+  return true;
+}
+
+int32_t SheetMdiDoc::queryHelp(VString& helpFile) {
+  helpFile = secmaint::helpFile().c_str();
+  return static_cast<int32_t>(kResource);
+}
+
+bool SheetMdiDoc::resized(int width, int height) {
+  if (grid) grid->resize(width, height);
+  return true;
+}
+
+bool SheetMdiDoc::activate(VMdiView* previous) {
+  const bool result = VMdiView::activate(previous);
+  if (secmaint::SheetFrameServices* f = secmaint::sheetFrameServices())
+    f->showSheetToolBar(kResource, g_editControl, kEditControlId, 120, 20);
+  if (editable()) setSaveButton(kSaveSecurityCommand);
+  if (app::WorkspaceManagerAccess* m = app::workspaceManager()) m->updateWindowMenu();
+  kickIdle();
+  return result;
+}
+
+bool SheetMdiDoc::deactivate(VMdiView* next) {
+  const bool result = VMdiView::deactivate(next);
+  setSaveButton(kSaveWorkspaceCommand);
+  kickIdle();
+  return result;
+}
+
+void SheetMdiDoc::OnUpdateQuickView(CCmdUI* ui) { ui->Enable(editable() && !secmaint::processingEndOfDay()); }
+
+void SheetMdiDoc::OnUpdateDisplayFundamentals(CCmdUI* ui) {
+  ui->Enable(security && secmaint::fundamentalsReportMaker() && !secmaint::processingEndOfDay());
+}
+
+// ----- Quick view ------------------------------------------------------------------------------
+
+void SheetMdiDoc::showSecurity(Security* replacement) {
+  if (appSecurityLoader && security) appSecurityLoader->release(security);
+  security = replacement;
+  grid->hide();
+  grid->setCurrentCell(0, 1, 1);
+  layoutColumns(security);
+  std::string name = security->name.str();
+  std::string text = app::formatMessage(app::idText(kIdsTitle), {app::fmt::arg(name.c_str())});
+  if (appSecurityList && appSecurityList->formatKind() != FORMAT_OWN) {
+    VString format;
+    SecurityList::formatName(appSecurityList->formatKind(), format);
+    text += "(" + format.str() + ")";
+  }
+  setTitle(text.c_str());
+  if (fundamentalsWindow)
+    secmaint::showCurrentFundamentals(this, &fundamentalsWindow, security, &SheetMdiDoc::fundamentalsClosed);
+  grid->show();
+}
+
+void SheetMdiDoc::OnQuickView(UINT command) {
+  if (!security || !grid || !appSecurityLoader || !appSecurityList) return;
+  if (!settleChanges(true)) return;
+  VString reference;
+  security->writeReference(reference, nullptr);
+  Security* loaded = nullptr;
+  if (command == 53327) {
+    std::string periodText;
+    const PeriodCode p = static_cast<PeriodCode>(security->period);
+    if (p == PERIOD_WEEKLY) periodText = app::idText(kIdsWeekly);
+    else if (p == PERIOD_MONTHLY) periodText = app::idText(kIdsMonthly);
+    else if (p == PERIOD_YEARLY) periodText = app::idText(kIdsYearly);
+    else if ((p & 1) == 0) {
+      // Sunday to Saturday.
+      static constexpr int kDays[7] = {7, 1, 2, 3, 4, 5, 6};
+      static constexpr char kLetters[] = "SMTWHFD";
+      for (int i = 0; i < 7; ++i)
+        if (maskTrades(static_cast<TradingDayMask>(p), kDays[i])) periodText += kLetters[i];
+    }
+    SecurityGroup group;
+    const std::string emptyText = app::formatMessage(app::idText(kIdsSelectEmpty), {app::fmt::arg(periodText.c_str())});
+    const std::string heading = app::idText(kIdsSelectTitle);
+    SecuritySelectDlg dialog(this, appSecurityList, &group, kHelpQuickSelect, heading.c_str(), nullptr, 1, this,
+                             nullptr, 0, emptyText.c_str(), 0, 1, nullptr, 0, 1);
+    if (!dialog.accepted) return;
+    int32_t chosen = -1;
+    for (int32_t i = 0; i < appSecurityList->count() && chosen < 0; ++i)
+      if (group.contains(int32_t(appSecurityList->securityId(i)))) chosen = i;
+    if (chosen < 0) return;
+    VString ref;
+    appSecurityList->referenceOf(chosen, ref, nullptr);
+    Wait wait;
+    loaded = appSecurityLoader->loadReference(&ref, 0, 0, 0x1010001);
+  } else {
+    Wait wait;
+    for (int tries = 0; tries < kQuickViewTries; ++tries) {
+      VString next;
+      const int16_t found = command == 53325 ? appSecurityList->nextReference(reference.gets(), next, nullptr)
+                                             : appSecurityList->previousReference(reference.gets(), next, nullptr);
+      if (!found || next.isEmpty()) return;
+      loaded = appSecurityLoader->loadReference(&next, 0, 0, 0x1010001);
+      if (loaded && loaded->isValid()) break;
+      if (loaded) appSecurityLoader->release(loaded);
+      loaded = nullptr;
+      reference = next;
+    }
+  }
+  if (!loaded) return;
+  if (!loaded->isValid()) {
+    appSecurityLoader->release(loaded);
+    return;
+  }
+  showSecurity(loaded);
+}
+
+// ----- Current fundamentals --------------------------------------------------------------------
+
+void SheetMdiDoc::OnDisplayFundamentals() {
+  secmaint::showCurrentFundamentals(this, &fundamentalsWindow, security, &SheetMdiDoc::fundamentalsClosed);
+}
+
+int16_t SheetMdiDoc::fundamentalsClosed(secmaint::FundamentalsReport*) {
+  fundamentalsWindow = nullptr;
+  return 1;
+}
+
+// ----- The message map -------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(SheetMdiDoc, CMDIChildWnd)
+  ON_COMMAND(50298, OnSaveSecurity)
+  ON_COMMAND(54652, OnSaveAsAscii)
+  ON_COMMAND(57643, OnEditUndo)
+  ON_COMMAND(50336, OnClearCell)
+  ON_COMMAND(50329, OnDeleteRows)
+  ON_COMMAND(54565, OnDeleteColumn)
+  ON_COMMAND(50330, OnMergeSecurity)
+  ON_COMMAND(50328, OnInsertRows)
+  ON_COMMAND(54564, OnInsertColumn)
+  ON_COMMAND(54665, OnDisplayFundamentals)
+  ON_COMMAND_RANGE(53325, 53327, OnQuickView)
+  ON_UPDATE_COMMAND_UI_RANGE(53325, 53327, OnUpdateQuickView)
+  ON_UPDATE_COMMAND_UI(54665, OnUpdateDisplayFundamentals)
+END_MESSAGE_MAP()
