@@ -15,12 +15,9 @@ int width(const RECT& r) { return r.right - r.left; }
 int height(const RECT& r) { return r.bottom - r.top; }
 
 constexpr int kMenuTextMax = 200;
-// Common-control styles of the rebar, and the small-icon message (the
-// window core keeps no window icons yet, so the icon is only handed over).
+// Common-control styles of the rebar.
 constexpr DWORD CCS_ADJUSTABLE = 0x0020;
 constexpr DWORD CCS_NODIVIDER = 0x0040;
-constexpr UINT WM_SETICON = 0x0080;
-constexpr WPARAM ICON_SMALL = 0;
 
 bool isSeparator(HMENU menu, int pos) {
   return (::GetMenuState(menu, static_cast<UINT>(pos), MF_BYPOSITION) & MF_SEPARATOR) != 0;

@@ -92,6 +92,8 @@ class CFetchwellDialog::Bridge : public update::Host {
 
 BEGIN_MESSAGE_MAP(CFetchwellDialog, CDialog)
   ON_BN_CLICKED(kIdCheck, OnCheck)
+  ON_WM_PAINT()
+  ON_WM_QUERYDRAGICON()
   ON_MESSAGE(kPostedCall, OnPostedCall)
 END_MESSAGE_MAP()
 
@@ -105,11 +107,22 @@ CFetchwellDialog::CFetchwellDialog(const update::Arguments& args, const update::
 CFetchwellDialog::~CFetchwellDialog() {
   abort_ = true;
   if (worker_.joinable()) worker_.join();
+  if (bigIcon_) DestroyIcon(bigIcon_);
+  if (smallIcon_) DestroyIcon(smallIcon_);
 }
 
 BOOL CFetchwellDialog::OnInitDialog() {
   CDialog::OnInitDialog();
   SetWindowText("Fetchwell");
+  bigIcon_ = static_cast<HICON>(LoadImage(AfxGetResourceHandle(), MAKEINTRESOURCE(kIdIcon), IMAGE_ICON, 32, 32, 0));
+  smallIcon_ = static_cast<HICON>(LoadImage(AfxGetResourceHandle(), MAKEINTRESOURCE(kIdIcon), IMAGE_ICON, 16, 16, 0));
+  SetIcon(bigIcon_, TRUE);
+  SetIcon(smallIcon_, FALSE);
+  // A fixed-size dialog: no Size and no Maximize.
+  if (CMenu* menu = GetSystemMenu(FALSE)) {
+    menu->DeleteMenu(SC_SIZE, MF_BYCOMMAND);
+    menu->DeleteMenu(SC_MAXIMIZE, MF_BYCOMMAND);
+  }
   GetDlgItem(IDCANCEL)->EnableWindow(FALSE);
   SendDlgItemMessage(kIdProgress, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
   if (args_.dontAsk) startCheck();
@@ -117,6 +130,21 @@ BOOL CFetchwellDialog::OnInitDialog() {
 }
 
 void CFetchwellDialog::OnCheck() { startCheck(); }
+
+// Minimised, the dialog shows its icon in the middle.
+void CFetchwellDialog::OnPaint() {
+  if (!IsIconic()) {
+    Default();
+    return;
+  }
+  CPaintDC dc(this);
+  CRect r;
+  GetClientRect(&r);
+  const int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
+  ::DrawIcon(dc.GetSafeHdc(), (r.Width() - cx + 1) / 2, (r.Height() - cy + 1) / 2, bigIcon_);
+}
+
+HCURSOR CFetchwellDialog::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(bigIcon_); }
 
 void CFetchwellDialog::OnOK() { closeOrAbort(); }
 void CFetchwellDialog::OnCancel() { closeOrAbort(); }

@@ -15,6 +15,9 @@ constexpr UINT kFetchwellNoQuestionsTemplate = 103;
 constexpr int kIdCheck = 1000;
 constexpr int kIdProgress = 1001;
 constexpr int kIdStatus = 1003;
+constexpr int kIdPicture = 1004;
+constexpr UINT kIdIcon = 128;
+constexpr UINT kIdSocketsFailed = 103;
 
 // What the program finds of its surroundings; tests give their own.
 struct FetchwellEnvironment {
@@ -44,6 +47,8 @@ class CFetchwellDialog : public CDialog {
 
  protected:
   afx_msg void OnCheck();
+  afx_msg void OnPaint();
+  afx_msg HCURSOR OnQueryDragIcon();
   afx_msg LRESULT OnPostedCall(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 
@@ -58,6 +63,7 @@ class CFetchwellDialog : public CDialog {
   update::Arguments args_;
   update::Settings settings_;
   FetchwellEnvironment env_;
+  HICON bigIcon_ = nullptr, smallIcon_ = nullptr;
   std::atomic<bool> abort_{false};
   std::atomic<bool> running_{false};
   std::thread worker_;

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -15,6 +16,7 @@ struct Sink {
   Sha256 sum;
   int64_t bytes = 0;
   bool writeFailed = false;
+  int writeError = 0;
   const Transfer* t = nullptr;
 };
 
@@ -23,6 +25,7 @@ size_t onData(char* data, size_t size, size_t count, void* user) {
   const size_t n = size * count;
   if (std::fwrite(data, 1, n, s->file) != n) {
     s->writeFailed = true;
+    s->writeError = errno;
     return 0;
   }
   s->sum.add(data, n);
@@ -50,7 +53,7 @@ TransferResult download(const Transfer& t) {
   sink.t = &t;
   sink.file = std::fopen(temp.c_str(), "wb");
   if (!sink.file) {
-    r.error = "Unable to write to " + t.path + ", it is read-only or opened by someone else.";
+    r.error = fileErrorText(errno, t.path);
     r.fileError = true;
     return r;
   }
@@ -81,6 +84,7 @@ TransferResult download(const Transfer& t) {
                                std::string(scheme) == "http" || std::string(scheme) == "https");
   curl_easy_cleanup(c);
   const bool closed = std::fclose(sink.file) == 0;
+  const int closeError = closed ? 0 : errno;
   r.bytes = sink.bytes;
   r.sha256 = sink.sum.hex();
   std::error_code ec;
@@ -88,7 +92,9 @@ TransferResult download(const Transfer& t) {
     r.aborted = true;
     r.error = "aborted";
   } else if (sink.writeFailed || !closed) {
-    r.error = "Destination disk drive is full.";
+    // A write that fails without saying why is taken for a full disk.
+    const int cause = sink.writeFailed ? sink.writeError : closeError;
+    r.error = fileErrorText(cause ? cause : ENOSPC, t.path);
     r.fileError = true;
   } else if (code != CURLE_OK) {
     r.error = message[0] ? message : curl_easy_strerror(code);
@@ -97,7 +103,7 @@ TransferResult download(const Transfer& t) {
   } else {
     std::filesystem::rename(temp, t.path, ec);
     if (ec) {
-      r.error = "Could not access " + t.path + ".  Please make sure you have permission to write to this location.";
+      r.error = fileErrorText(ec.value(), t.path);
       r.fileError = true;
     } else {
       r.ok = true;
@@ -106,6 +112,37 @@ TransferResult download(const Transfer& t) {
   }
   std::filesystem::remove(temp, ec);
   return r;
+}
+
+std::string fileErrorText(int cause, const std::string& path) {
+  switch (cause) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return path + "\nCannot find this file.\nPlease verify that the correct path and file name are given.";
+    case EMFILE:
+    case ENFILE:
+      return "The permitted number of open files was exceeded.";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+      return "Unable to write to " + path + ", it is read-only or opened by someone else.";
+    case EIO:
+    case EBUSY:
+    case EAGAIN:
+    case EDEADLK:
+    case ENOLCK:
+      return "Could not access " + path + ".  Please make sure you have permission to write to this location.";
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return "Destination disk drive is full.";
+    default:
+      return "Unexpected error accessing file " + path + ".";
+  }
 }
 
 }  // namespace update

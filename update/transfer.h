@@ -30,4 +30,8 @@ struct TransferResult {
 
 TransferResult download(const Transfer& t);
 
+// What a failed local file (the list's copy or the installer) shows, by the
+// cause (an errno value), naming the file where the text does.
+std::string fileErrorText(int cause, const std::string& path);
+
 }  // namespace update

@@ -1,5 +1,7 @@
 #include "download/terminal/terminal.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <ctime>
@@ -152,6 +154,22 @@ void TermEmulator::feed(char c) {
   // An escape that no entry begins with is dropped.
 }
 
+void TermEmulator::feed(const char* data, size_t count) {
+  const bool runs = !sink && client_ && runHandler_;
+  while (count > 0) {
+    if (runs && matchLength_ == 0 && *data != 27) {
+      const void* esc = std::memchr(data, 27, count);
+      const size_t n = esc ? static_cast<size_t>(static_cast<const char*>(esc) - data) : count;
+      (client_->*runHandler_)(data, n);
+      data += n;
+      count -= n;
+      continue;
+    }
+    feed(*data++);
+    --count;
+  }
+}
+
 // ----- Terminal ----------------------------------------------------------------------------------
 
 Terminal::Terminal() {
@@ -181,7 +199,7 @@ void Terminal::construct(Service* service, int16_t largeFont) {
   chooseFont(largeFont);
   if (service_) {
     const char* map = service_->emulation == 2 ? "VT102.KEY" : service_->emulation == 3 ? "VT52.KEY" : "ANSI.KEY";
-    emulator_ = std::make_unique<TermEmulator>(this, &Terminal::showOutput);
+    emulator_ = std::make_unique<TermEmulator>(this, &Terminal::showOutput, &Terminal::showText);
     const bool loaded = emulator_->load(app::programFile(map));
     if (service_->connectionType == 1) line_ = std::make_unique<VSerial>(VSerial::KindSerial);
     else if (service_->connectionType == 2) line_ = std::make_unique<VSerial>(VSerial::KindSocket);
@@ -419,7 +437,7 @@ void Terminal::receive(const char* data, uint32_t count) {
       ++captureSerial_;
     }
     if (mode_ == 2 && sessionSink_ && n) sessionSink_(buffer, n);
-    for (uint32_t i = 0; i < n && buffer[i]; ++i) emulator_->feed(buffer[i]);
+    emulator_->feed(buffer, ::strnlen(buffer, n));
   }
 }
 
@@ -467,6 +485,40 @@ void Terminal::showOutput(int32_t code, char c) {
   if (static_cast<int>(pending_.size()) >= kPendingSize - 1) flush();
 }
 
+namespace {
+
+// Characters that showOutput adds to the pending text as they are.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> plain{};
+  plain.fill(true);
+  for (unsigned char c : {8, 9, 10, 12, 13, 17, 19, 28, 30, 127}) plain[c] = false;
+  return plain;
+}();
+
+}  // namespace
+
+void Terminal::showText(const char* s, size_t count) {
+  // Whole stretches of plain characters at a time, flushed where one by one
+  // would have flushed.
+  constexpr size_t kFull = kPendingSize - 1;
+  while (count > 0) {
+    size_t plain = 0;
+    while (plain < count && kPlain[static_cast<unsigned char>(s[plain])]) ++plain;
+    while (plain > 0) {
+      const size_t take = pending_.size() < kFull ? std::min(plain, kFull - pending_.size()) : 1;
+      pending_.append(s, take);
+      s += take;
+      count -= take;
+      plain -= take;
+      if (pending_.size() >= kFull) flush();
+    }
+    if (count > 0) {
+      showOutput(0, *s++);
+      --count;
+    }
+  }
+}
+
 void Terminal::writeLogs(const std::string& text) {
   if (scriptLog_) {
     scriptLog_->write(text.data(), text.size());
@@ -477,8 +529,9 @@ void Terminal::writeLogs(const std::string& text) {
 
 void Terminal::flush() {
   if (pending_.empty()) return;
-  const std::string text = pending_;
-  pending_.clear();
+  std::string text;
+  text.swap(pending_);
+  pending_.reserve(kPendingSize);
   if (hwnd()) {
     const bool visible = IsWindowVisible(hwnd()) != 0;
     // A hidden terminal that is full takes nothing more; asking the control

@@ -46,14 +46,21 @@ class TermEmulator : public VObject {
     char sequence[11] = {};
   };
   using Handler = void (Terminal::*)(int32_t code, char character);
+  // Takes a run of characters outside any sequence, as the handler would
+  // one by one with code 0.
+  using RunHandler = void (Terminal::*)(const char* characters, size_t count);
 
   TermEmulator() = default;
-  TermEmulator(Terminal* client, Handler handler) : client_(client), handler_(handler) {}
+  TermEmulator(Terminal* client, Handler handler, RunHandler runs = nullptr)
+      : client_(client), handler_(handler), runHandler_(runs) {}
   // The key map file; message boxes 1111 (cannot open) and 1110 (syntax).
   bool load(const std::string& path);
   // The same from text (no message box); false on a syntax error.
   bool parse(const std::string& text);
   void feed(char c);
+  // The same for each of count characters, with runs between escapes
+  // handed over whole.
+  void feed(const char* data, size_t count);
   bool loaded() const { return loaded_; }
   const std::vector<Entry>& entries() const { return table_; }
   // For tests without a terminal: output goes to this function instead.
@@ -65,6 +72,7 @@ class TermEmulator : public VObject {
   bool loaded_ = false;
   Terminal* client_ = nullptr;
   Handler handler_ = nullptr;
+  RunHandler runHandler_ = nullptr;
   int32_t candidate_ = 0;
   int32_t matchLength_ = 0;
 };
@@ -128,6 +136,8 @@ class Terminal : public VTextEditor {
   void delayCancellable(uint32_t ms);
   void delay(uint32_t ms);
   void showOutput(int32_t code, char character);
+  // showOutput(0, c) for each of count characters.
+  void showText(const char* characters, size_t count);
   void clearState();
   void chooseFont(int16_t largeFont);
   void flush();

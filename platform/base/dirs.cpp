@@ -40,6 +40,16 @@ std::string registryFile() {
   return windowsDirectory() + "/registry.ini";
 }
 
+std::string sharedRuntimeBase() {
+  const std::string name = "/zev-" + std::to_string(::geteuid());
+  struct stat s;
+  // A shared folder (sticky, open to all) such as the tmpfs of /dev/shm.
+  if (::stat("/dev/shm", &s) == 0 && S_ISDIR(s.st_mode) && (s.st_mode & S_ISVTX) && (s.st_mode & 0777) == 0777 &&
+      ::access("/dev/shm", W_OK | X_OK) == 0)
+    return "/dev/shm" + name;
+  return "/tmp" + name;
+}
+
 std::string userDataDirectory() {
   if (auto v = env("ZEV_DATA_DIR"); !v.empty()) return v;
   if (auto v = env("XDG_DATA_HOME"); !v.empty()) return v + "/zev";

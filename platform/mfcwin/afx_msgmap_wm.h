@@ -29,6 +29,8 @@
   ZEV_AFX_WM(WM_WINDOWPOSCHANGING, self_->OnWindowPosChanging(reinterpret_cast<WINDOWPOS*>(l_)))
 #define ON_WM_WINDOWPOSCHANGED() \
   ZEV_AFX_WM(WM_WINDOWPOSCHANGED, self_->OnWindowPosChanged(reinterpret_cast<WINDOWPOS*>(l_)))
+#define ON_WM_QUERYDRAGICON() \
+  ZEV_AFX_WM(WM_QUERYDRAGICON, c_.result = reinterpret_cast<LRESULT>(self_->OnQueryDragIcon()))
 #define ON_WM_SYSCOMMAND() ZEV_AFX_WM(WM_SYSCOMMAND, self_->OnSysCommand(static_cast<UINT>(w_), l_))
 #define ON_WM_PARENTNOTIFY() ZEV_AFX_WM(WM_PARENTNOTIFY, self_->OnParentNotify(static_cast<UINT>(w_), l_))
 #define ON_WM_NCHITTEST() ZEV_AFX_WM(WM_NCHITTEST, c_.result = self_->OnNcHitTest(ZEV_AFX_PT))

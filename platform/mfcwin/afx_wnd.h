@@ -17,6 +17,7 @@
 #include "platform/mfcwin/afx_cmd.h"
 #include "platform/mfcwin/afx_gdi.h"
 #include "platform/mfcwin/win32_menu.h"
+#include "platform/wincore/icons.h"
 #include "platform/wincore/window.h"
 
 class CFrameWnd;
@@ -273,6 +274,13 @@ class CWnd : public CCmdTarget {
   BOOL SetMenu(CMenu* menu);
   void DrawMenuBar() { ::DrawMenuBar(m_hWnd); }
   CMenu* GetSystemMenu(BOOL revert) const { return CMenu::FromHandle(::GetSystemMenu(m_hWnd, revert)); }
+  HICON SetIcon(HICON icon, BOOL big) {
+    return reinterpret_cast<HICON>(
+        ::SendMessage(m_hWnd, WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
+  }
+  HICON GetIcon(BOOL big) const {
+    return reinterpret_cast<HICON>(::SendMessage(m_hWnd, WM_GETICON, big ? ICON_BIG : ICON_SMALL, 0));
+  }
   int MessageBox(LPCTSTR text, LPCTSTR caption = nullptr, UINT type = 0);
   // Lays out the control bars with ids from first to last (WM_SIZEPARENT)
   // and gives the rest of the client area to the child `leftOver`.

@@ -485,7 +485,17 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
     slot = nullptr;
   }
   if (revert) return nullptr;
-  if (!slot) slot = CreatePopupMenu();
+  if (!slot) {
+    // The standard commands, as a window's menu starts out.
+    slot = CreatePopupMenu();
+    AppendMenu(slot, MF_STRING, SC_RESTORE, "&Restore");
+    AppendMenu(slot, MF_STRING, SC_MOVE, "&Move");
+    AppendMenu(slot, MF_STRING, SC_SIZE, "&Size");
+    AppendMenu(slot, MF_STRING, SC_MINIMIZE, "Mi&nimize");
+    AppendMenu(slot, MF_STRING, SC_MAXIMIZE, "Ma&ximize");
+    AppendMenu(slot, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(slot, MF_STRING, SC_CLOSE, "&Close\tAlt+F4");
+  }
   return slot;
 }
 

@@ -89,7 +89,15 @@ BOOL DrawMenuBar(HWND hwnd);
 // TRUE when something was chosen). WM_INITMENUPOPUP goes to the owner first
 // unless TPM_NONOTIFY.
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
-// The window's system menu: an empty pop-up per window (revert: recreate).
+// The commands of a window's system menu (WM_SYSCOMMAND).
+constexpr UINT SC_SIZE = 0xF000;
+constexpr UINT SC_MOVE = 0xF010;
+constexpr UINT SC_MINIMIZE = 0xF020;
+constexpr UINT SC_MAXIMIZE = 0xF030;
+constexpr UINT SC_CLOSE = 0xF060;
+constexpr UINT SC_RESTORE = 0xF120;
+// The window's system menu, one per window with the standard commands
+// (Restore, Move, Size, Minimize, Maximize, Close); revert drops it.
 HMENU GetSystemMenu(HWND hwnd, BOOL revert);
 
 inline BOOL AppendMenuA(HMENU m, UINT f, UINT_PTR i, LPCSTR t) { return AppendMenu(m, f, i, t); }

@@ -285,7 +285,7 @@ std::string mappingDirectory() {
   } else if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x) {
     base = std::string(x) + "/zev";
   } else {
-    base = "/tmp/zev-" + std::to_string(::geteuid());
+    base = platform::dirs::sharedRuntimeBase();
     shared = true;
   }
   std::string dir = base + "/mappings";

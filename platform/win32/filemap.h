@@ -2,7 +2,7 @@
 // File mappings over mmap, shared between the processes of the user by name.
 //
 // A named mapping is an entry in a per-user runtime folder (ZEV_RUNTIME_DIR,
-// else $XDG_RUNTIME_DIR/zev, else /tmp/zev-<uid>; always mode 0700 and ours)
+// else $XDG_RUNTIME_DIR/zev, else dirs::sharedRuntimeBase(); always mode 0700 and ours)
 // under the name's bytes, %-escaped. Every process that has the mapping open
 // holds a shared flock on the entry; the last one to close removes it, and
 // an entry that nobody holds (its processes ended) counts as gone. An entry

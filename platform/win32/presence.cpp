@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "platform/base/atomic_file.h"
+#include "platform/base/dirs.h"
 #include "platform/win32/presence_impl.h"
 
 namespace platform::presence {
@@ -159,8 +160,15 @@ void rewriteLocked() {
   // Listening first: a listing names a process that can be reached.
   detail::listen(dir);
   const uint32_t pid = static_cast<uint32_t>(::getpid());
+  // The process's own start never changes (a fork gets its own id).
+  static uint32_t startedPid = 0;
+  static uint64_t started = 0;
+  if (startedPid != pid) {
+    started = startTime(pid);
+    startedPid = pid;
+  }
   std::ostringstream out;
-  out << kHeader << '\n' << pid << ' ' << startTime(pid) << '\n';
+  out << kHeader << '\n' << pid << ' ' << started << '\n';
   for (const Own& w : st().windows)
     out << std::hex << w.handle << std::dec << '\t' << escape(w.className) << '\t' << escape(w.title) << '\n';
   // A failed write leaves the previous listing; look-up is best effort.
@@ -246,7 +254,7 @@ std::string runtimeDirectory() {
       if (privateFolder(dir)) return dir;
     }
   }
-  const std::string dir = "/tmp/zev-" + std::to_string(::getuid());
+  const std::string dir = dirs::sharedRuntimeBase();
   return privateFolder(dir) ? dir : std::string();
 }
 

@@ -31,7 +31,8 @@
 
 namespace platform::presence {
 
-// ZEV_RUNTIME_DIR when set; else $XDG_RUNTIME_DIR/zev; else /tmp/zev-<uid>.
+// ZEV_RUNTIME_DIR when set; else $XDG_RUNTIME_DIR/zev; else
+// dirs::sharedRuntimeBase() (/dev/shm/zev-<uid> or /tmp/zev-<uid>).
 // The folder is created with mode 0700 and must belong to the user; empty
 // when no safe folder can be had (then nothing is listed or found).
 std::string runtimeDirectory();

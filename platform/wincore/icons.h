@@ -6,6 +6,15 @@
 #include "platform/wincore/gdi.h"
 #include "platform/win32/resource.h"
 
+// A window's two icons: wParam ICON_BIG or ICON_SMALL, lParam the icon;
+// WM_SETICON answers the one it had, WM_GETICON the one it has. A
+// minimised window is dragged as the icon WM_QUERYDRAGICON answers.
+constexpr UINT WM_QUERYDRAGICON = 0x0037;
+constexpr UINT WM_GETICON = 0x007F;
+constexpr UINT WM_SETICON = 0x0080;
+constexpr WPARAM ICON_SMALL = 0;
+constexpr WPARAM ICON_BIG = 1;
+
 // Stock icons (LoadIcon with a null module).
 #define IDI_APPLICATION MAKEINTRESOURCE(32512)
 #define IDI_HAND MAKEINTRESOURCE(32513)

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/win32/presence.h"
+#include "platform/wincore/icons.h"
 #include "platform/wincore/window_impl.h"
 
 namespace platform::wincore {
@@ -118,6 +119,14 @@ bool Window::defaultProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
       syncTitle(this);
       announceIfTopLevel(this);
       result = TRUE;
+      return true;
+    }
+    case WM_SETICON:
+    case WM_GETICON: {
+      std::lock_guard lk(model().m);
+      HICON& slot = wParam == ICON_BIG ? bigIcon : smallIcon;
+      result = reinterpret_cast<LRESULT>(slot);
+      if (msg == WM_SETICON) slot = reinterpret_cast<HICON>(lParam);
       return true;
     }
     case WM_GETTEXT: {

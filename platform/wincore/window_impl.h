@@ -86,6 +86,7 @@ class Window final : public MessageTarget {
   LONG_PTR userData = 0;
   std::vector<uint8_t> extra;
   std::string text;
+  HICON bigIcon = nullptr, smallIcon = nullptr;  // WM_SETICON's
   Window* parent = nullptr;  // of a child
   Window* owner = nullptr;   // of a top-level window
   HWND lastActivePopup = nullptr;  // of a window that owns others, on its first owner

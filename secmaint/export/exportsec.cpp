@@ -384,10 +384,10 @@ int ExportSecDlg::exportText(Security* s, CsvToSecFilter& writer) {
         MsgBoxIds(kYesNo, this, appTitleId, kIdsAskOverwrite, path) != MSGBOX_YES)
       return 2;
   }
-  VStream text;
-  writer.writeSecurity(s, &text);
+  text_.clear();
+  writer.writeSecurity(s, &text_);
   std::string why;
-  if (path.empty() || !platform::writeFileAtomically(path, text.str(), &why)) {
+  if (path.empty() || !platform::writeFileAtomically(path, text_, &why)) {
     WaitPause pause;
     MsgBoxIds(kError, this, appTitleId, kIdsFileNotCreated, path);
     return 2;

@@ -126,4 +126,6 @@ class ExportSecDlg : public VDialog {
   std::unique_ptr<VRadioButton> forms_[5];
   std::unique_ptr<VCheckBox> fromSwitch_;
   std::unique_ptr<VEditLine> fromLine_;
+  // One file's text at a time; its room is kept for the next file.
+  std::string text_;
 };

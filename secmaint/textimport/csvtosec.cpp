@@ -354,6 +354,14 @@ const Column* CsvToSecFilter::detectLayout(VTagStream& stream) {
 
 int16_t CsvToSecFilter::writeSecurity(Security* security, VStream* out) {
   if (!security || !out) return 0;
+  std::string text;
+  writeSecurity(security, &text);
+  out->write(text);
+  return 0;
+}
+
+int16_t CsvToSecFilter::writeSecurity(Security* security, std::string* out) {
+  if (!security || !out) return 0;
   const int16_t former = security->showEmptyRecs(0);
   const std::string pattern = app::idText(kIdsRecordLine);
   auto price = [](float v) { return v == MISSING_VALUE_FLOAT ? 0.0 : double(v); };
@@ -362,8 +370,8 @@ int16_t CsvToSecFilter::writeSecurity(Security* security, VStream* out) {
   // same digits as printf's %06d, %.8f and %d, into one buffer; a pattern of
   // the language module goes through the formatter line by line.
   if (pattern == "%06d,%.8f,%.8f,%.8f,%.8f,%d,%d\r\n") {
-    std::string text;
-    text.reserve(size_t(std::max(security->recordCount, 0)) * 72);
+    std::string& text = *out;
+    text.reserve(text.size() + size_t(std::max(security->recordCount, 0)) * 72);
     // The longest line (four prices of FLT_MAX) takes 233 bytes; each field
     // is written only while a whole one still fits.
     char line[320];
@@ -380,7 +388,9 @@ int16_t CsvToSecFilter::writeSecurity(Security* security, VStream* out) {
       p += n;
       for (const float v : {security->openAt(i), security->highAt(i), security->lowAt(i), security->closeAt(i)}) {
         *p++ = ',';
-        p = std::to_chars(p, end, price(v), std::chars_format::fixed, 8).ptr;
+        // A float's exact value in fixed notation is the same text as its
+        // double's, and the float conversion is quicker.
+        p = std::to_chars(p, end, v == MISSING_VALUE_FLOAT ? 0.0f : v, std::chars_format::fixed, 8).ptr;
       }
       *p++ = ',';
       p = std::to_chars(p, end, whole(security->volumeAt(i))).ptr;
@@ -390,7 +400,6 @@ int16_t CsvToSecFilter::writeSecurity(Security* security, VStream* out) {
       *p++ = '\n';
       text.append(line, size_t(p - line));
     }
-    out->write(text);
     security->showEmptyRecs(former);
     return 0;
   }
@@ -402,7 +411,7 @@ int16_t CsvToSecFilter::writeSecurity(Security* security, VStream* out) {
                                      app::fmt::arg(price(security->closeAt(i))),
                                      app::fmt::arg(whole(security->volumeAt(i))),
                                      app::fmt::arg(whole(security->openIntAt(i)))});
-    out->write(line);
+    out->append(line);
   }
   security->showEmptyRecs(former);
   return 0;

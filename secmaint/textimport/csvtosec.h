@@ -133,6 +133,8 @@ class CsvToSecFilter : public VObject {
   int16_t importTaggedRecords(SecurityList* list, ImportMessageSink sink);
   // The records of security as text into out; always 0.
   int16_t writeSecurity(Security* security, VStream* out);
+  // The same appended to out, whose room a caller may keep for the next.
+  int16_t writeSecurity(Security* security, std::string* out);
 
   // ---- the parts ----
   // The whole import of an open stream (read from its current position).

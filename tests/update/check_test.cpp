@@ -3,8 +3,12 @@
 #include "update/check.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <deque>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +16,7 @@
 #include "platform/win32/profile.h"
 #include "support/httpd/httpd_process.h"
 #include "support/test_env.h"
+#include "update/transfer.h"
 #include "update/trust.h"
 
 namespace {
@@ -294,6 +299,65 @@ TEST_F(UpdateCheckTest, UnwritableFolderIsAFileError) {
   EXPECT_EQ(r.message, "Unable to write to " + tmp.file("down/setup.bin") +
                            ", it is read-only or opened by someone else.");
   EXPECT_TRUE(host.started.empty());
+}
+
+// A local file that fails shows the text of its cause: a missing folder
+// "cannot find" the file, and a process out of descriptors says so.
+TEST_F(UpdateCheckTest, MissingFolderAndTooManyOpenFilesHaveTheirTexts) {
+  zevtest::Httpd httpd(tmp.path(), tmp.file("www"), false);
+  ASSERT_TRUE(httpd.ready()) << httpd.failure();
+  tmp.write("www/f/setup.bin", kInstaller);
+  update::Transfer t;
+  t.url = httpd.base() + "/f/setup.bin";
+  t.path = tmp.file("gone/setup.bin");
+  update::TransferResult r = update::download(t);
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.fileError);
+  EXPECT_EQ(r.error, t.path + "\nCannot find this file.\nPlease verify that the correct path and file name are given.");
+
+  t.path = tmp.file("down/setup.bin");
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  int used = 0;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) used += e.path().filename() != "." ? 1 : 0;
+  rlimit low = old;
+  low.rlim_cur = static_cast<rlim_t>(used + 8);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  // Every descriptor below the limit taken.
+  std::vector<int> taken;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+  r = update::download(t);
+  for (int fd : taken) ::close(fd);
+  ::setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_TRUE(r.fileError);
+  EXPECT_EQ(r.error, "The permitted number of open files was exceeded.");
+  EXPECT_FALSE(fs::exists(t.path));
+
+  // With room again, the same download arrives whole.
+  r = update::download(t);
+  EXPECT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.bytes, int64_t(kInstaller.size()));
+}
+
+TEST(UpdateFileErrors, TextsByCause) {
+  const std::string p = "/d/setup.bin";
+  const struct {
+    int cause;
+    std::string text;
+  } cases[] = {
+      {ENOENT, p + "\nCannot find this file.\nPlease verify that the correct path and file name are given."},
+      {ENOTDIR, p + "\nCannot find this file.\nPlease verify that the correct path and file name are given."},
+      {EMFILE, "The permitted number of open files was exceeded."},
+      {ENFILE, "The permitted number of open files was exceeded."},
+      {EACCES, "Unable to write to " + p + ", it is read-only or opened by someone else."},
+      {EROFS, "Unable to write to " + p + ", it is read-only or opened by someone else."},
+      {EIO, "Could not access " + p + ".  Please make sure you have permission to write to this location."},
+      {ENOLCK, "Could not access " + p + ".  Please make sure you have permission to write to this location."},
+      {ENOSPC, "Destination disk drive is full."},
+      {EDQUOT, "Destination disk drive is full."},
+      {EINVAL, "Unexpected error accessing file " + p + "."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(update::fileErrorText(c.cause, p), c.text) << c.cause;
 }
 
 // The signing tool: a key pair, a signature the check accepts, and a list

@@ -136,6 +136,50 @@ TEST_F(TerminalTest, AHiddenTerminalStopsAt100LinesButLogsAndAFullOneIsTrimmedBy
   EXPECT_NE(shown.find("row 519\r\n"), std::string::npos);
 }
 
+// Received bytes go to the display in whole runs between escapes; what is
+// shown and logged must be what feeding them one by one gives, also where a
+// hidden display stops taking lines.
+TEST_F(TerminalTest, ReceivedRunsShowAndLogAsCharacterByCharacter) {
+  std::string lines;
+  for (int i = 0; i < 150; ++i) lines += "line " + std::to_string(i) + "\r\n";
+  const std::string longRun(500, 'w');
+  const std::string cases[] = {
+      "plain",
+      longRun,
+      "a\tb\x7f\r\nc\bd\x0c" + std::string(100, 'e') + "\x11\x13\x1c\x1e" "f",
+      "abc\x1b[Ddef\x1b[2Kghi\x1b[1;32mjk\x1bxl\x1b[E" + longRun,
+      lines,
+  };
+  for (bool visible : {true, false}) {
+    for (const std::string& in : cases) {
+      makeTerminal(visible);
+      ASSERT_NE(terminal->emulator(), nullptr);
+      VFile runLog, charLog;
+      ASSERT_TRUE(runLog.open(tmp.file("runs.log"), 3));
+      terminal->setScriptLog(&runLog);
+      // In two pieces, the second starting inside the first escape.
+      const size_t cut = std::min(in.find('\x1b') == std::string::npos ? in.size() / 2 : in.find('\x1b') + 1, in.size());
+      terminal->receive(in.data(), static_cast<uint32_t>(cut));
+      terminal->receive(in.data() + cut, static_cast<uint32_t>(in.size() - cut));
+      terminal->flush();
+      terminal->clearScriptLog();
+      runLog.close();
+      const std::string byRuns = terminal->text().str();
+
+      makeTerminal(visible);
+      ASSERT_TRUE(charLog.open(tmp.file("chars.log"), 3));
+      terminal->setScriptLog(&charLog);
+      for (char c : in) terminal->emulator()->feed(c);
+      terminal->flush();
+      terminal->clearScriptLog();
+      charLog.close();
+      EXPECT_EQ(byRuns, terminal->text().str()) << visible << " " << termtest::hexOf(in.substr(0, 40));
+      EXPECT_EQ(termtest::readFile(tmp.file("runs.log")), termtest::readFile(tmp.file("chars.log")));
+      EXPECT_FALSE(byRuns.empty());
+    }
+  }
+}
+
 TEST_F(TerminalTest, TheLineOpensAtTheNextStandardSpeed) {
   struct Case {
     int32_t baud;

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "calendar/datetext.h"
@@ -100,6 +102,30 @@ TEST(Writer, LinesAreThoseOfThePatternThroughPrintf) {
     rec.openInterest = r.openInterest;
     ASSERT_GE(s.putRec(s.recordCount, rec), 0);
   }
+  // And prices of many magnitudes, from their bits.
+  uint32_t bits = 12345;
+  auto next = [&] {
+    float v;
+    do {
+      bits = bits * 1664525u + 1013904223u;
+      std::memcpy(&v, &bits, sizeof v);
+    } while (!std::isfinite(v) || v == MISSING_VALUE_FLOAT);
+    return v;
+  };
+  for (int k = 0; k < 500; ++k) {
+    PriceRecord rec;
+    // Weekdays on from the Friday after the rows.
+    const int w = k - 1;
+    rec.date = k == 0 ? dateValueAtNoon(1, 7, 2005)
+                      : dateValueAtNoon(1, 10, 2005) + DateValue((w / 5) * 7 + w % 5) * DateValue(SECONDS_PER_DAY);
+    rec.open = next();
+    rec.high = next();
+    rec.low = next();
+    rec.close = next();
+    rec.volume = k;
+    rec.openInterest = -k;
+    ASSERT_GE(s.putRec(s.recordCount, rec), 0);
+  }
   std::string want;
   for (int32_t i = 0; i < s.recordCount; ++i) {
     auto p = [](float v) { return v == MISSING_VALUE_FLOAT ? 0.0 : double(v); };
@@ -113,4 +139,8 @@ TEST(Writer, LinesAreThoseOfThePatternThroughPrintf) {
   CsvToSecFilter writer;
   EXPECT_EQ(writer.writeSecurity(&s, &out), 0);
   EXPECT_EQ(out.str(), want);
+  // Into a string: appended after what it holds.
+  std::string kept = "kept\r\n";
+  EXPECT_EQ(writer.writeSecurity(&s, &kept), 0);
+  EXPECT_EQ(kept, "kept\r\n" + want);
 }

@@ -10,6 +10,7 @@
 
 #include "platform/win32/modal.h"
 #include "platform/win32/profile.h"
+#include "platform/win32/wait.h"
 #include "platform/wincore/dialog.h"
 #include "support/httpd/httpd_process.h"
 #include "support/pictures.h"
@@ -67,6 +68,8 @@ class FetchwellDialogTest : public zevtest::IsolatedTest {
   FetchwellEnvironment env_;
   bool mainOpen_ = false;
   std::vector<Box> boxes_;
+  CFetchwellDialog* running_ = nullptr;
+  bool d_running() const { return running_ && running_->running(); }
 };
 
 const std::string kInstaller = "#!/bin/sh\necho installed > \"$(dirname \"$0\")/marker\"\n";
@@ -136,6 +139,67 @@ TEST_F(FetchwellDialogTest, CheckFromTheButtonUpToUpdateReady) {
   EXPECT_EQ(d.lastResult().outcome, update::Outcome::RunLater);
   EXPECT_TRUE(fs::exists(local));
   EXPECT_FALSE(fs::exists(tmp.file("down/marker")));
+}
+
+// Its look: icon 128 in both sizes (the large one also to drag it when
+// minimised), the picture beside the texts in both templates, and a system
+// menu without Size and Maximize.
+TEST_F(FetchwellDialogTest, IconsPictureAndSystemMenu) {
+  for (const bool dontAsk : {false, true}) {
+    args_.dontAsk = dontAsk;
+    // Without a list to fetch, /DONTASK's check ends at once and the dialog stays.
+    WritePrivateProfileString("ZEV", "InetUpdateURL", "http://127.0.0.1:1/none", "KASTELON.INI");
+    bool seen = false;
+    platform::ScopedModalResponder responder([&](const ModalRequest& r) -> INT_PTR {
+      if (r.kind != ModalKind::Dialog || !DialogSession::isSession(r.object)) return IDOK;
+      auto& s = *static_cast<DialogSession*>(r.object);
+      const HWND h = s.hwnd();
+      seen = true;
+      const auto big = reinterpret_cast<HICON>(SendMessage(h, WM_GETICON, ICON_BIG, 0));
+      const auto small = reinterpret_cast<HICON>(SendMessage(h, WM_GETICON, ICON_SMALL, 0));
+      EXPECT_NE(big, nullptr);
+      EXPECT_NE(small, nullptr);
+      EXPECT_EQ(platform::iconSize(big).cx, 32);
+      EXPECT_EQ(platform::iconSize(small).cx, 16);
+      EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(h, WM_QUERYDRAGICON, 0, 0)), big);
+
+      const HMENU menu = GetSystemMenu(h, FALSE);
+      EXPECT_EQ(GetMenuState(menu, SC_SIZE, MF_BYCOMMAND), UINT(-1));
+      EXPECT_EQ(GetMenuState(menu, SC_MAXIMIZE, MF_BYCOMMAND), UINT(-1));
+      for (UINT kept : {SC_RESTORE, SC_MOVE, SC_MINIMIZE, SC_CLOSE})
+        EXPECT_NE(GetMenuState(menu, kept, MF_BYCOMMAND), UINT(-1)) << kept;
+      EXPECT_EQ(GetMenuItemCount(menu), 5);
+
+      // The picture: blue with a white arrow down its middle.
+      const std::string png = zevtest::artifactDir() + (dontAsk ? "/fetchwell-no-questions.png" : "/fetchwell-ask.png");
+      s.pump();
+      EXPECT_TRUE(s.savePng(png));
+      const zevtest::Picture p = zevtest::loadPng(png);
+      // The picture holds the client area.
+      RECT pic{};
+      GetWindowRect(GetDlgItem(h, kIdPicture), &pic);
+      EXPECT_EQ(pic.right - pic.left, 48);
+      POINT at{pic.left, pic.top};
+      ScreenToClient(h, &at);
+      const int x = at.x, y = at.y;
+      EXPECT_EQ(p.at(x + 3, y + 3), RGB(0, 96, 160));
+      EXPECT_EQ(p.at(x + 24, y + 18), RGB(255, 255, 255));
+      EXPECT_EQ(p.at(x + 10, y + 18), RGB(0, 96, 160));
+      EXPECT_NE(p.at(x - 3, y + 18), RGB(0, 96, 160));
+      // No text lies over it.
+      RECT status{}, both{};
+      GetWindowRect(GetDlgItem(h, kIdStatus), &status);
+      EXPECT_FALSE(IntersectRect(&both, &status, &pic));
+      platform::waitUntil([&] { return !d_running(); }, nullptr, 10000);
+      s.click(IDOK);
+      return s.answer();
+    });
+    CFetchwellDialog d(args_, settings_, env_);
+    running_ = &d;
+    d.DoModal();
+    running_ = nullptr;
+    EXPECT_TRUE(seen);
+  }
 }
 
 // /DONTASK: no question, the installer runs (it leaves a marker) and the
