@@ -357,6 +357,33 @@ TEST_F(IndicatorDlgTest, ASecondOpenBringsTheSameDialogAndClosingTellsTheChart) 
   EXPECT_NE(open(), nullptr);
 }
 
+TEST_F(IndicatorDlgTest, AChartTakingOverTheDialogBecomesItsChart) {
+  IndicatorDlg* d = open();
+  ASSERT_NE(d, nullptr);
+  std::unique_ptr<Chart> other = chartOf({security});
+  other->move(0, 0, 600, 400);
+  other->addGraph(new Price(security, RGB(0, 200, 0), 0, 1, RGB(0, 200, 0)), 1, 0, -1, 1.0f);
+  GraphWindow* ad = nullptr;
+  {
+    chart::IndicatorChoice c;
+    c.listRow = kAdRow;
+    c.chart = other.get();
+    ad = other->addGraph(new IndicatorPlot(c), 1, 1, -1, -1.0f);
+  }
+  other->setSelection(ad, 0);
+  chart->handOverEditDialogs(other.get());
+  EXPECT_EQ(d->chart(), other.get());
+  EXPECT_EQ(IndicatorDlg::openOn(chart.get()), nullptr);
+  EXPECT_EQ(IndicatorDlg::openOn(other.get()), d);
+  // It points at the new chart's selection, among that chart's panes.
+  EXPECT_EQ(d->target(), ad);
+  EXPECT_EQ(session->items(IndicatorDlg::kPaneList),
+            (std::vector<std::string>{"New pane at the top", "Pane 1", "Pane 2", "New pane at the bottom"}));
+  EXPECT_EQ(session->selection(IndicatorDlg::kPaneList), 2);
+  closeDialog();
+  EXPECT_EQ(IndicatorDlg::openOn(other.get()), nullptr);
+}
+
 TEST_F(IndicatorDlgTest, TheDialogShowsItsListAndStyleBarAndTheChartTheNewLine) {
   IndicatorDlg* d = open();
   ASSERT_NE(d, nullptr);
