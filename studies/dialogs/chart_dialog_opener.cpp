@@ -6,6 +6,7 @@
 #include "platform/mfcwin/afx_misc.h"
 #include "shell/program_settings.h"
 #include "studies/dialogs/color_palette.h"
+#include "studies/dialogs/indicator_dlg.h"
 
 namespace studies {
 
@@ -14,6 +15,7 @@ chart::DialogOpener* ChartDialogOpener::setAnalysisOpener(chart::DialogOpener* o
 }
 
 chart::AnalysisDialog* ChartDialogOpener::open(chart::DialogKind kind, Chart& chart, VObject* item) {
+  if (kind == chart::DialogKind::Indicator) return (new IndicatorDlg(&chart, item))->link();
   if (analysis_) return analysis_->open(kind, chart, item);
   AfxMessageBox("The chart's analysis dialogs are not installed.", MB_ICONINFORMATION);
   return nullptr;

@@ -1,8 +1,9 @@
 #pragma once
 // What the chart opens of this library through its dialog opener: the
 // colour palette over the chart's colours and the application's nine
-// default chart colours (the cells the palette writes). The modeless
-// analysis dialogs belong to the analysis dialogs' library: an opener of
+// default chart colours (the cells the palette writes), and the modeless
+// indicator dialog. The other analysis dialogs belong to the analysis
+// dialogs' library: an opener of
 // theirs handed in here opens them; without one the user is told they are
 // not there and nothing opens.
 #include "chart/chart_dialogs.h"

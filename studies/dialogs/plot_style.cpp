@@ -233,29 +233,3 @@ bool PlotStyleBar::buttonClicked(VButton* pressed) {
   }
   return false;
 }
-
-// ----- IndicatorDlg -----------------------------------------------------------------------------
-
-VCL_REGISTER(IndicatorDlg, VDialog);
-
-IndicatorDlg::IndicatorDlg() = default;
-
-IndicatorDlg::~IndicatorDlg() { styleBar_.reset(); }
-
-int16_t IndicatorDlg::checkOnly(BitmapButton* button, VObjArray* array) {
-  if (!button) return 0;
-  if (!array) {
-    button->setChecked(1);
-    return 1;
-  }
-  return checkOnlyButton(button, *array);
-}
-
-void IndicatorDlg::buildStyleBar() {
-  styleBar_ = std::make_unique<PlotStyleBar>(this);
-  styleBar_->buildIndicatorBar();
-}
-
-void IndicatorDlg::showSwatchColor(COLORREF color) {
-  if (styleBar_) styleBar_->showSwatchColor(color);
-}

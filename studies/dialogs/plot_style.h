@@ -139,27 +139,3 @@ class PlotStyleBar : public VObject {
   int lineStyle_ = plotstyle::kSolid;
   bool linePlot_ = true;
 };
-
-// The indicator dialog. Its table of indicators, securities list and apply
-// steps are completed by a later subsystem; here: its style bar and the
-// rule that keeps one style button of a row checked, which the other plot
-// dialogs share.
-VCL_SLOT(IndicatorDlg);
-
-class IndicatorDlg : public studies::ChartDialog {
-  VCL_CLASS(IndicatorDlg)
-
- public:
-  IndicatorDlg();  // the class registry's: no window
-  ~IndicatorDlg() override;
-
-  static int16_t checkOnly(BitmapButton* button, VObjArray* array);
-
-  // The style bar along the bottom of the dialog.
-  void buildStyleBar();
-  void showSwatchColor(COLORREF color);
-  PlotStyleBar* styleBar() const { return styleBar_.get(); }
-
- protected:
-  std::unique_ptr<PlotStyleBar> styleBar_;
-};

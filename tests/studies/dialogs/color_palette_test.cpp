@@ -313,8 +313,8 @@ TEST_F(ColorPaletteTest, TheAnalysisDialogsComeFromTheirOwnOpenerAndThePaletteFr
 
   AnalysisOpener analysis;
   EXPECT_EQ(opener.setAnalysisOpener(&analysis), nullptr);
-  EXPECT_EQ(opener.open(chart::DialogKind::Indicator, *chart, price), nullptr);
-  EXPECT_EQ(analysis.kinds, std::vector<chart::DialogKind>{chart::DialogKind::Indicator});
+  EXPECT_EQ(opener.open(chart::DialogKind::SystemTester, *chart, price), nullptr);
+  EXPECT_EQ(analysis.kinds, std::vector<chart::DialogKind>{chart::DialogKind::SystemTester});
   EXPECT_EQ(analysis.items, std::vector<VObject*>{price});
   // The palette stays this library's.
   openPalette([&](DialogSession& s) -> INT_PTR {

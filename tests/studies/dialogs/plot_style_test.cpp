@@ -11,6 +11,7 @@
 #include "shell/windows/bitmapbutton.h"
 #include "shell/windows/colorstrip.h"
 #include "shell/windows/toolbar.h"
+#include "studies/dialogs/indicator_dlg.h"
 #include "studies/dialogs/plot_style.h"
 
 namespace {

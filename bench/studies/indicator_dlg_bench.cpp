@@ -1,0 +1,187 @@
+// OK in the indicator dialog against making the same indicator plot and
+// adding it to the pane directly, in the same run; the ratio is printed at
+// the end. The chart has 2,500 bars and three panes (prices, two indicator
+// panes); the dialog adds on-balance volume to the last pane in add mode.
+// Each round computes the plot, adds it, draws the pane's plots into a
+// bitmap and takes the plot out again. Asked: within 1.3 times.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart/chart.h"
+#include "chart/daterange.h"
+#include "chart/graphwindow.h"
+#include "chart/indicator_plot.h"
+#include "chart/price.h"
+#include "platform/vclwin/vwindow.h"
+#include "platform/win32/modal.h"
+#include "platform/wincore/dialog.h"
+#include "platform/wincore/gdi.h"
+#include "platform/wincore/gdi_qt.h"
+#include "platform/wincore/vdisplay.h"
+#include "platform/wincore/vport.h"
+#include "secdb/security.h"
+#include "studies/dialogs/indicator_dlg.h"
+#include "studies/dialogs/indicator_services.h"
+
+namespace {
+
+constexpr int kRecords = 2500, kObvRow = 9, kWidth = 800, kHeight = 200;
+
+Security* daily() {
+  auto* s = new Security;
+  s->symbol = "BNCH";
+  s->name = "BNCH";
+  s->storedPeriod = s->period = MASK_WEEKDAYS;
+  Date d;
+  d.setDateTime(4, 1, 2000, 12, 0, 0, 0);
+  float c = 50.0f;
+  uint32_t v = 2024;
+  for (int i = 0; i < kRecords; ++i) {
+    v = v * 1664525u + 1013904223u;
+    c = std::max(5.0f, c + float(int(v >> 24) - 128) / 256.0f);
+    PriceRecord r;
+    r.date = d.value;
+    r.open = r.close = c;
+    r.high = c + 1.0f;
+    r.low = c - 1.0f;
+    r.volume = int32_t(1000 + (v >> 20));
+    r.openInterest = 0;
+    s->putRec(s->recordCount, r);
+    d.addPeriodUnits(1, MASK_WEEKDAYS);
+  }
+  return s;
+}
+
+class ImageDisplay : public VDisplay {
+ public:
+  ImageDisplay(int w, int h) : w_(w), h_(h), image_(w, h, QImage::Format_RGB32) {
+    image_.fill(0xFF000000);
+    dc_ = platform::gdi::createImageDC(&image_);
+  }
+  ~ImageDisplay() override { DeleteDC(dc_); }
+  ImageDisplay(const ImageDisplay&) = delete;
+  ImageDisplay& operator=(const ImageDisplay&) = delete;
+  HDC getHndl() override { return dc_; }
+  void sizeOfImage(int32_t* w, int32_t* h) override {
+    *w = w_;
+    *h = h_;
+  }
+
+ private:
+  int w_, h_;
+  QImage image_;
+  HDC dc_ = nullptr;
+};
+
+struct Scene {
+  Scene() : host(VFrame::pixels(0, 0, kWidth + 100, 3 * kHeight + 200), nullptr), display(kWidth, kHeight) {
+    chart::setIndicatorServices(&studies::indicatorServices());
+    security.reset(daily());
+    auto* startup = new DateRange;
+    startup->securities.push_back(security.get());
+    startup->chartKind = 19;
+    chart = std::make_unique<Chart>(0.0f, 0.0f, 1.0f, 1.0f, &host, startup, 0, 0, 0, nullptr);
+    chart->addGraph(new Price(security.get(), RGB(0, 200, 0), 0, 1, RGB(0, 200, 0)), 1, 0, -1, -1.0f);
+    chart->addGraph(plotOf(0), 1, 1, -1, -1.0f);
+    pane = chart->addGraph(plotOf(kObvRow), 1, 1, -1, -1.0f);
+    pane->move(0, 0, kWidth, kHeight);
+    pane->firstDate = security->recordDate(0);
+    pane->barCount = kRecords;
+  }
+  ~Scene() {
+    chart.reset();
+    chart::setIndicatorServices(nullptr);
+  }
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  chart::IndicatorChoice choiceOf(int row) {
+    chart::IndicatorChoice c;
+    c.listRow = row;
+    c.chart = chart.get();
+    c.color = RGB(255, 0, 0);
+    return c;
+  }
+  IndicatorPlot* plotOf(int row) { return new IndicatorPlot(choiceOf(row)); }
+  // The pane's plots drawn into the bitmap, then the newest taken out.
+  void drawAndTakeOut() {
+    VPort port(&display);
+    port.open();
+    VRectangle area(0, 0, kWidth, kHeight);
+    for (Plot* p : pane->getPlots()) p->draw(&port, &area, pane->firstDate, kRecords, 1.0f);
+    port.close();
+    Plot* last = pane->getPlots().back();
+    pane->removePlot(last);
+    last->free();
+  }
+
+  VView host;
+  ImageDisplay display;
+  std::unique_ptr<Security> security;
+  std::unique_ptr<Chart> chart;
+  GraphWindow* pane = nullptr;
+};
+
+void DialogOk(benchmark::State& state) {
+  Scene scene;
+  // A question would stop the run: none is expected, so none is answered.
+  platform::ScopedModalResponder answers([](const platform::ModalRequest&) -> INT_PTR { return IDCANCEL; });
+  IndicatorDlg::resetRemembered();
+  auto* dialog = new IndicatorDlg(scene.chart.get(), scene.pane);
+  // Shown as the chart shows it: a hidden dialog's buttons take no clicks.
+  dialog->show();
+  platform::DialogSession session(dialog->hwnd());
+  session.click(IndicatorDlg::kAddButton);
+  session.select(IndicatorDlg::kIndicatorList, kObvRow);
+  for (auto _ : state) {
+    session.click(IDOK);
+    scene.drawAndTakeOut();
+  }
+  if (scene.pane->getPlots().size() != 1) state.SkipWithError("OK did not add to the pane");
+  dialog->cancel(nullptr);
+}
+BENCHMARK(DialogOk)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void DialogOkBaseline(benchmark::State& state) {
+  Scene scene;
+  for (auto _ : state) {
+    IndicatorPlot* p = scene.plotOf(kObvRow);
+    scene.pane->addPlot(p, 1, 0);
+    scene.drawAndTakeOut();
+  }
+}
+BENCHMARK(DialogOkBaseline)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+class Keeper : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.aggregate_name.empty() || r.aggregate_name == "median")
+        times[r.run_name.function_name] = r.GetAdjustedCPUTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  Keeper keeper;
+  benchmark::RunSpecifiedBenchmarks(&keeper);
+  auto& t = keeper.times;
+  if (t.count("DialogOk") && t.count("DialogOkBaseline") && t["DialogOkBaseline"] > 0)
+    std::printf("DialogOk: %.3f us, baseline %.3f us: ratio %.2f\n", t["DialogOk"], t["DialogOkBaseline"],
+                t["DialogOk"] / t["DialogOkBaseline"]);
+  benchmark::Shutdown();
+  return 0;
+}
