@@ -271,8 +271,7 @@ bool CustomFormulasDlg::securityChosen(VComboBox*) {
   if (row != extra || securities_->count() <= extra) return true;
   // The chart has no security chooser yet: nothing is added, and the user
   // is told so rather than shown a list that cannot add.
-  const std::string prompt = app::formatMessage(app::idText(kIdsAddSecurityFormat),
-                                                {app::fmt::arg(app::idText(kIdsAddSecurityPrompt).c_str())});
+  const std::string prompt = app::idText(kIdsAddSecurityTitle);
   MsgBoxIds(64, this, appTitleId, kIdsNoSecurityChooser, prompt.c_str());
   securities_->selectItem(0);
   return true;

@@ -43,9 +43,8 @@ class CustomFormulasDlg : public studies::ChartDialog {
     kFormulas = 1109, kSecurity = 1100, kPane = 209, kPlacement = 1121, kReplace = 1116, kAdd = 1103,
     kOverlay = 13, kEdit = 1118, kNew = 1119, kCopy = 1120, kDelete = 1122, kHelp = 9, kLabel = 1132
   };
-  static constexpr UINT kIdsAddSecurityPrompt = 918;
   static constexpr UINT kIdsAddSecurityRow = 927;
-  static constexpr UINT kIdsAddSecurityFormat = 928;
+  static constexpr UINT kIdsAddSecurityTitle = 928;
   static constexpr UINT kIdsNewFirstPane = 959;
   static constexpr UINT kIdsNewLastPane = 960;
   static constexpr UINT kIdsPaneRow = 961;

@@ -10,7 +10,7 @@
 // variables reading as closes. It must give a number, a series or nothing
 // (a line that drew signals): a line that gives another kind of value
 // ("e", "above") would pass here and fail on the chart, so it is refused
-// with message 1035. An error text is shown as it is, never used as a
+// with message 1144. An error text is shown as it is, never used as a
 // format. Deleting a line that is not the last only empties it
 // (EMPTY_LINE_TEXT) so that later lines keep the numbers formulas use.
 #include <memory>
@@ -31,7 +31,7 @@ class FormulaEditDlg : public studies::ChartDialog {
   static constexpr UINT kIdsNoName = 1032;
   static constexpr UINT kIdsKeepChange = 1033;  // the line number
   static constexpr UINT kIdsAddLine = 1034;
-  static constexpr UINT kIdsNoValue = 1035;
+  static constexpr UINT kIdsNoValue = 1144;
   static constexpr UINT kIdsFirstLineStyle = 950;
   static constexpr UINT kIdsFirstPlotKind = 956;
   static constexpr const char* kErrorCaption = "Formula Error";

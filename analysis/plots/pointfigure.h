@@ -118,7 +118,7 @@ class PointFigure : public PointFigurePlot {
   static constexpr uint32_t kIdsPrintAdjustedQuiet = 4179;
   static constexpr uint32_t kIdsTooSmall1 = 4183;
   static constexpr uint32_t kIdsTooSmall2 = 4184;
-  static constexpr uint32_t kIdsNoDialog = 4185;
+  static constexpr uint32_t kIdsNoDialog = 4177;
 
   PointFigure();
   PointFigure(Security* security, COLORREF color, int32_t linePattern, int32_t lineWidth, COLORREF color2);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -475,6 +476,20 @@ TEST_F(WorkspaceTest, TheNewWorkspaceDialogOffersTheFiveWindowKindsAndAnswersThe
 // the chart block is a class-library archive handed to the chart restorer.
 class ChartBlocks : public WorkspaceTest {
  protected:
+  // The private copies go to the temporary folder: a folder of this test's
+  // own, so that tests running beside it cannot add to the count.
+  void SetUp() override {
+    WorkspaceTest::SetUp();
+    if (const char* t = std::getenv("TMPDIR")) savedTmpDir = t;
+    std::filesystem::create_directories(tmp.file("scratch"));
+    ::setenv("TMPDIR", tmp.file("scratch").c_str(), 1);
+  }
+  void TearDown() override {
+    if (savedTmpDir.empty()) ::unsetenv("TMPDIR");
+    else ::setenv("TMPDIR", savedTmpDir.c_str(), 1);
+    WorkspaceTest::TearDown();
+  }
+  std::string savedTmpDir;
   struct Restored {
     int showState = 99;
     bool hasFrame = false;

@@ -310,7 +310,7 @@ TEST_F(IndicatorDlgTest, TheAddSecurityEntryFollowsThePrimarySecuritysBars) {
     security->barLength = c.barLength;
     ASSERT_NE(open(), nullptr);
     std::vector<std::string> want{security->name.gets()};
-    if (c.entry) want.push_back("Add a security...");
+    if (c.entry) want.push_back("<Add a security...>");
     EXPECT_EQ(session->items(IndicatorDlg::kSecurityList), want);
     if (c.entry) {
       // Nothing can add one yet: the user is told and the list goes back.
