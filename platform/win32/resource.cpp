@@ -1,4 +1,5 @@
 #include "platform/win32/resource.h"
+#include "platform/win32/resource_check.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -414,6 +415,29 @@ bool loadString(HINSTANCE module, UINT id, std::string* text) {
 bool loadString(UINT id, std::string* text, HandleOwner owner) {
   HINSTANCE h = findResourceHandle(ResName(fmt::kTypeString), ResName(id), owner);
   return h && loadString(h, id, text);
+}
+
+std::vector<ResourceClash> clashingResources(HINSTANCE module) {
+  if (!module) module = mainModule();
+  struct Seen {
+    ResName type, name;
+    std::vector<std::string> contents;
+  };
+  std::map<std::pair<std::string, std::string>, Seen> seen;
+  for (const Image& i : imagesOf(module)) {
+    for (const ResourceEntry& e : listImage(i.data, i.size)) {
+      auto found = findInImage(i.data, i.size, e.type, e.name);
+      if (!found) continue;
+      std::string bytes(reinterpret_cast<const char*>(found->data), found->size);
+      auto [it, fresh] = seen.try_emplace({e.type.text(), e.name.text()}, Seen{e.type, e.name, {}});
+      auto& list = it->second.contents;
+      if (std::find(list.begin(), list.end(), bytes) == list.end()) list.push_back(std::move(bytes));
+    }
+  }
+  std::vector<ResourceClash> out;
+  for (auto& [key, s] : seen)
+    if (s.contents.size() > 1) out.push_back({s.type, s.name, std::move(s.contents)});
+  return out;
 }
 
 std::vector<ResourceEntry> listResources(HINSTANCE module) {
