@@ -34,6 +34,7 @@
 #include "platform/wincore/window.h"
 #include "platform/wincore/window_image.h"
 #include "secdb/security.h"
+#include "bench/support/time_keeper.h"
 
 namespace {
 
@@ -262,26 +263,15 @@ BENCHMARK(LiveUpdate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LiveUpdateUnpainted)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StoreAndDrawBaseline)->Unit(benchmark::kMicrosecond);
 
-class Keeper : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.aggregate_name.empty() || r.aggregate_name == "median")
-        times[r.run_name.function_name] = r.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  Keeper keeper;
+  zevbench::TimeKeeper keeper;
   benchmark::RunSpecifiedBenchmarks(&keeper);
-  auto& t = keeper.times;
+  auto t = keeper.cpuTimes();
   if (t.count("LiveUpdate") && t.count("StoreAndDrawBaseline") && t["StoreAndDrawBaseline"] > 0)
     std::printf("live update %.1f us, stored and drawn straight %.1f us: ratio %.2f (target 2)\n", t["LiveUpdate"],
                 t["StoreAndDrawBaseline"], t["LiveUpdate"] / t["StoreAndDrawBaseline"]);

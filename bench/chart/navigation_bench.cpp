@@ -28,6 +28,7 @@
 #include "platform/vclwin/vwindow.h"
 #include "platform/wincore/window.h"
 #include "secdb/security.h"
+#include "bench/support/time_keeper.h"
 
 namespace {
 
@@ -175,26 +176,15 @@ BENCHMARK(Step<false>)->Name("LineStep")->Unit(benchmark::kMillisecond);
 BENCHMARK(Step<true>)->Name("PageStep")->Unit(benchmark::kMillisecond);
 BENCHMARK(CrossHairs)->Unit(benchmark::kMillisecond);
 
-class Keeper : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.aggregate_name.empty() || r.aggregate_name == "median")
-        times[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  Keeper keeper;
+  zevbench::TimeKeeper keeper;
   benchmark::RunSpecifiedBenchmarks(&keeper);
-  auto& t = keeper.times;
+  auto t = keeper.realTimes();
   const double base = t.count("FullRepaint") ? t["FullRepaint"] : 0.0;
   if (base > 0)
     for (const char* n : {"LineStep", "PageStep", "CrossHairs"})

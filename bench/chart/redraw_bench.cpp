@@ -42,6 +42,7 @@
 #include "platform/wincore/window.h"
 #include "platform/wincore/window_image.h"
 #include "secdb/security.h"
+#include "bench/support/time_keeper.h"
 
 namespace {
 
@@ -403,18 +404,6 @@ BENCHMARK(QPainterSolidGrids)->Apply(Views);
 BENCHMARK(RedrawFixedFonts)->ArgNames({"in_view", "panes"})->Args({500, 6})->Unit(benchmark::kMillisecond);
 BENCHMARK(FitFonts)->ArgNames({"in_view", "panes"})->Args({500, 6})->Unit(benchmark::kMicrosecond);
 
-// The table as usual, and the processor times kept for the ratios.
-class Keeper : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.aggregate_name.empty() || r.aggregate_name == "median")
-        times[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -453,9 +442,9 @@ int main(int argc, char** argv) {
                 differ + std::max(fitted.size(), fixed.size()) - std::min(fitted.size(), fixed.size()),
                 fitted.size(), scene.windows.size());
   }
-  Keeper keeper;
+  zevbench::TimeKeeper keeper;
   benchmark::RunSpecifiedBenchmarks(&keeper);
-  auto& t = keeper.times;
+  auto t = keeper.cpuTimes();
   for (const char* n : {"in_view:5000/panes:3", "in_view:500/panes:3", "in_view:500/panes:6"}) {
     const std::string a = std::string("Redraw/") + n, b = std::string("QPainterBaseline/") + n,
                       c = std::string("QPainterSolidGrids/") + n;

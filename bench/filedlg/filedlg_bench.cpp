@@ -17,6 +17,7 @@
 #include "platform/win32/fileapi.h"
 #include "platform/win32/modal.h"
 #include "platform/wincore/commdlg.h"
+#include "bench/support/time_keeper.h"
 
 namespace {
 
@@ -97,16 +98,6 @@ void BareFindLoop(benchmark::State& state) {
 }
 BENCHMARK(BareFindLoop)->Unit(benchmark::kMillisecond);
 
-// The table as usual, and the times kept for the ratio.
-class Keeper : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,9 +106,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   folder();
-  Keeper keeper;
+  zevbench::TimeKeeper keeper;
   benchmark::RunSpecifiedBenchmarks(&keeper);
-  const auto& t = keeper.times;
+  auto t = keeper.realTimes();
   if (t.count("DialogListing") && t.count("BareFindLoop") && t.at("BareFindLoop") > 0) {
     std::printf("dialog listing %.3f ms, bare find loop %.3f ms: listing / find loop = %.2f (target: within 3)\n",
                 t.at("DialogListing"), t.at("BareFindLoop"), t.at("DialogListing") / t.at("BareFindLoop"));

@@ -19,6 +19,7 @@
 
 #include "platform/wincore/gdi.h"
 #include "platform/wincore/vfont.h"
+#include "bench/support/time_keeper.h"
 
 namespace {
 
@@ -79,16 +80,6 @@ void QtBaseline(benchmark::State& state) {
 }
 BENCHMARK(QtBaseline)->Unit(benchmark::kMicrosecond);
 
-// The table as usual, and the processor times kept for the ratio.
-class Keeper : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,9 +89,9 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  Keeper keeper;
+  zevbench::TimeKeeper keeper;
   benchmark::RunSpecifiedBenchmarks(&keeper);
-  const auto& t = keeper.times;
+  auto t = keeper.cpuTimes();
   if (t.count("SecondPass") && t.count("QtBaseline") && t.at("QtBaseline") > 0) {
     std::printf("first pass %.3f us, second pass %.3f us, baseline %.3f us: second pass / baseline = %.2f\n",
                 t.count("FirstPass") ? t.at("FirstPass") : 0.0, t.at("SecondPass"), t.at("QtBaseline"),

@@ -17,6 +17,7 @@
 #include "rt/cache/seccache.h"
 #include "rt/session/sessioninfo.h"
 #include "secdb/security.h"
+#include "bench/support/time_keeper.h"
 
 namespace {
 
@@ -136,24 +137,13 @@ void PlainMinutes(benchmark::State& state) {
 BENCHMARK(ConvertedTicks)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainMinutes)->Unit(benchmark::kMicrosecond);
 
-class Keeper : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.aggregate_name.empty() || r.aggregate_name == "median")
-        times[r.run_name.function_name] = r.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  Keeper keeper;
+  zevbench::TimeKeeper keeper;
   benchmark::RunSpecifiedBenchmarks(&keeper);
-  auto& t = keeper.times;
+  auto t = keeper.cpuTimes();
   if (t.count("ConvertedTicks") && t.count("PlainMinutes") && t["PlainMinutes"] > 0)
     std::printf("5-minute bars over stored ticks %.1f us, plain minute bars %.1f us: ratio %.2f (target 3)\n",
                 t["ConvertedTicks"], t["PlainMinutes"], t["ConvertedTicks"] / t["PlainMinutes"]);

@@ -44,6 +44,7 @@
 
 // Qt last: its keywords would clash with the library's names.
 #include <QApplication>
+#include "bench/support/time_keeper.h"
 
 namespace fs = std::filesystem;
 
@@ -300,33 +301,10 @@ void ImportBack(benchmark::State& state) {
 }
 BENCHMARK(ImportBack)->Unit(benchmark::kMillisecond);
 
-// The table as usual, and the times kept for the ratios: with repetitions
-// the median, otherwise the one run.
-class Keeper : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      const std::string name = r.run_name.str();
-      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if (r.run_type == Run::RT_Aggregate && !median) continue;
-      if (!median && medians_.count(name)) continue;
-      if (median) medians_.insert(name);
-      times[name] = r.GetAdjustedRealTime();
-      cpu[name] = r.GetAdjustedCPUTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times, cpu;
-
- private:
-  std::set<std::string> medians_;
-};
-
-void ratio(const Keeper& k, const char* a, const char* b, double target) {
-  if (!k.times.count(a) || !k.times.count(b) || k.times.at(b) <= 0 || k.cpu.at(b) <= 0) return;
-  std::printf("%s / %s: wall %.4g / %.4g = %.2f, cpu %.4g / %.4g = %.2f (target: within %.1f)\n", a, b, k.times.at(a),
-              k.times.at(b), k.times.at(a) / k.times.at(b), k.cpu.at(a), k.cpu.at(b), k.cpu.at(a) / k.cpu.at(b),
-              target);
+void ratio(const zevbench::TimeKeeper& k, const char* a, const char* b, double target) {
+  if (!k.realRatio(a, b) || !k.cpuRatio(a, b)) return;
+  std::printf("%s / %s: wall %.4g / %.4g = %.2f, cpu %.4g / %.4g = %.2f (target: within %.1f)\n", a, b, k.real(a),
+              k.real(b), k.realRatio(a, b), k.cpu(a), k.cpu(b), k.cpuRatio(a, b), target);
 }
 
 }  // namespace
@@ -336,7 +314,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   setup();
-  Keeper keeper;
+  zevbench::TimeKeeper keeper;
   benchmark::RunSpecifiedBenchmarks(&keeper);
   ratio(keeper, "ExportText", "ToChars", 2.0);
   ratio(keeper, "LoadAll", "ToChars", 2.0);

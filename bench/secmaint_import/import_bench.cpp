@@ -33,6 +33,7 @@
 #include "secdb/security.h"
 #include "secmaint/textimport/csvtosec.h"
 #include "secmaint/textimport/loadrange.h"
+#include "bench/support/time_keeper.h"
 
 namespace {
 
@@ -260,35 +261,12 @@ void LoadRangeMillion(benchmark::State& state) {
 }
 BENCHMARK(LoadRangeMillion);
 
-// The table as usual, and the times kept for the ratios: with repetitions
-// the median, otherwise the one run.
-class Keeper : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      const std::string name = r.run_name.str();
-      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if (r.run_type == Run::RT_Aggregate && !median) continue;
-      if (!median && medians_.count(name)) continue;
-      if (median) medians_.insert(name);
-      times[name] = r.GetAdjustedRealTime();
-      cpu[name] = r.GetAdjustedCPUTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times, cpu;
-
- private:
-  std::set<std::string> medians_;
-};
-
-double t(const std::map<std::string, double>& m, const char* name) { return m.count(name) ? m.at(name) : 0.0; }
-
 // Wall and processor time: on a loaded machine the wall time of a single
 // thread waits for a core, so both are printed.
-void ratio(const Keeper& k, const char* what, const char* a, std::initializer_list<const char*> b, double target) {
-  double wa = t(k.times, a), ca = t(k.cpu, a), wb = 0, cb = 0;
-  for (const char* n : b) wb += t(k.times, n), cb += t(k.cpu, n);
+void ratio(const zevbench::TimeKeeper& k, const char* what, const char* a, std::initializer_list<const char*> b,
+           double target) {
+  double wa = k.real(a), ca = k.cpu(a), wb = 0, cb = 0;
+  for (const char* n : b) wb += k.real(n), cb += k.cpu(n);
   if (wb <= 0 || cb <= 0) return;
   std::printf("%s: wall %.4g / %.4g = %.2f, cpu %.4g / %.4g = %.2f (target: within %.1f)\n", what, wa, wb, wa / wb,
               ca, cb, ca / cb, target);
@@ -299,7 +277,7 @@ void ratio(const Keeper& k, const char* what, const char* a, std::initializer_li
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   setup();
-  Keeper keeper;
+  zevbench::TimeKeeper keeper;
   benchmark::RunSpecifiedBenchmarks(&keeper);
   ratio(keeper, "ParseOnly / FromChars", "ParseOnly", {"FromChars"}, 3.0);
   ratio(keeper, "TokensOnly / FromChars (the tokenizer's part)", "TokensOnly", {"FromChars"}, 3.0);

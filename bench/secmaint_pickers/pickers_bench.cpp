@@ -33,6 +33,7 @@
 
 // After the suite's headers: Qt's keyword macros would meet their names.
 #include <QApplication>
+#include "bench/support/time_keeper.h"
 
 namespace {
 
@@ -171,21 +172,9 @@ void DialogCheckListFill(benchmark::State& state) {
 }
 BENCHMARK(DialogCheckListFill)->Unit(benchmark::kMillisecond);
 
-// The table as usual, and the times kept for the ratios.
-class Keeper : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
-void ratio(const Keeper& k, const char* a, const char* b, double target) {
-  const auto& t = k.times;
-  if (!t.count(a) || !t.count(b) || t.at(b) <= 0) return;
-  std::printf("%s %.3f ms, %s %.3f ms: %.2f (target: within %.1f)\n", a, t.at(a), b, t.at(b), t.at(a) / t.at(b),
-              target);
+void ratio(const zevbench::TimeKeeper& k, const char* a, const char* b, double target) {
+  if (const double r = k.realRatio(a, b))
+    std::printf("%s %.3f ms, %s %.3f ms: %.2f (target: within %.1f)\n", a, k.real(a), b, k.real(b), r, target);
 }
 
 }  // namespace
@@ -199,7 +188,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   directory();
-  Keeper keeper;
+  zevbench::TimeKeeper keeper;
   benchmark::RunSpecifiedBenchmarks(&keeper);
   ratio(keeper, "PickerListing", "ReadIndex", 1.5);
   ratio(keeper, "DialogCheckListFill", "CountingCheckListFill", 2.0);

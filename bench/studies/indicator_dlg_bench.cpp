@@ -29,6 +29,7 @@
 #include "secdb/security.h"
 #include "studies/dialogs/indicator_dlg.h"
 #include "studies/dialogs/indicator_services.h"
+#include "bench/support/time_keeper.h"
 
 namespace {
 
@@ -159,26 +160,15 @@ void DialogOkBaseline(benchmark::State& state) {
 }
 BENCHMARK(DialogOkBaseline)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-class Keeper : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.aggregate_name.empty() || r.aggregate_name == "median")
-        times[r.run_name.function_name] = r.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  Keeper keeper;
+  zevbench::TimeKeeper keeper;
   benchmark::RunSpecifiedBenchmarks(&keeper);
-  auto& t = keeper.times;
+  auto t = keeper.cpuTimes();
   if (t.count("DialogOk") && t.count("DialogOkBaseline") && t["DialogOkBaseline"] > 0)
     std::printf("DialogOk: %.3f us, baseline %.3f us: ratio %.2f\n", t["DialogOk"], t["DialogOkBaseline"],
                 t["DialogOk"] / t["DialogOkBaseline"]);

@@ -36,6 +36,7 @@
 #include "platform/wincore/vport.h"
 #include "secdb/security.h"
 #include "studies/drawing/trendline.h"
+#include "bench/support/time_keeper.h"
 
 namespace {
 
@@ -298,26 +299,15 @@ BENCHMARK(RedrawBaseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CycleLines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CycleLinesBaseline)->Unit(benchmark::kMicrosecond);
 
-class Keeper : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.aggregate_name.empty() || r.aggregate_name == "median")
-        times[r.run_name.function_name] = r.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  Keeper keeper;
+  zevbench::TimeKeeper keeper;
   benchmark::RunSpecifiedBenchmarks(&keeper);
-  auto& t = keeper.times;
+  auto t = keeper.cpuTimes();
   for (const char* n : {"HitTest", "Redraw", "CycleLines"}) {
     const std::string base = std::string(n) + "Baseline";
     if (t.count(n) && t.count(base) && t[base] > 0)

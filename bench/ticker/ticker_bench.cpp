@@ -21,6 +21,7 @@
 #include "platform/wincore/window.h"
 #include "rt/rttypes.h"
 #include "ticker/tickerrows.h"
+#include "bench/support/time_keeper.h"
 
 namespace {
 
@@ -127,15 +128,6 @@ BENCHMARK(Baseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OneTicker)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FourTickers)->Unit(benchmark::kMicrosecond);
 
-class Keeper : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,9 +139,9 @@ int main(int argc, char** argv) {
   wc.lpszClassName = "TickerBench";
   RegisterClass(&wc);
   benchmark::Initialize(&argc, argv);
-  Keeper keeper;
+  zevbench::TimeKeeper keeper;
   benchmark::RunSpecifiedBenchmarks(&keeper);
-  const auto& t = keeper.times;
+  auto t = keeper.cpuTimes();
   if (t.count("Baseline") && t.count("OneTicker") && t.count("FourTickers") && t.at("Baseline") > 0) {
     std::printf("tick / baseline = %.2f (target 2), four / one = %.2f (target 4.5)\n",
                 t.at("OneTicker") / t.at("Baseline"), t.at("FourTickers") / t.at("OneTicker"));
