@@ -49,7 +49,9 @@
 #include "studies/dialogs/dialog_common.h"
 #include "studies/dialogs/grid_dlg.h"
 #include "studies/dialogs/indicator_services.h"
+#include "studies/dialogs/movavg_dlg.h"
 #include "studies/drawing/study_maker.h"
+#include "analysis/plots/movavg.h"
 #include "analysis/plots/pointfigure.h"
 #include "analysis/dialogs/custom_formulas_dlg.h"
 #include "chart/pointfigure_maker.h"
@@ -433,6 +435,7 @@ BOOL ZEV_App::initInstance() {
   // The chart's Grid and colour commands open their dialogs here.
   chart::setGridDialogRunner(&studies::gridDialogRunner());
   chart::setDialogOpener(&studies::chartDialogOpener());
+  MovAvgDlg::setAverageMaker(&makeMovAvg);
   studies::setEndOfDayCheck([] { return app::serverProcessingEndOfDay(); });
   // The chart's custom formulas command opens the formula dialogs, which
   // hand the chart's other dialogs on to the opener above.
@@ -528,6 +531,7 @@ int ZEV_App::ExitInstance() {
   formuladialogs::uninstall();
   chart::setGridDialogRunner(nullptr);
   chart::setDialogOpener(nullptr);
+  MovAvgDlg::setAverageMaker(nullptr);
   studies::setEndOfDayCheck(nullptr);
   detachImportFilters();
   clearSecurityAccessTable();

@@ -560,3 +560,8 @@ void MovAvg::getFrom(VArchiver& a) {
   }
   a >> sourceId;
 }
+
+AveragePlot* makeMovAvg(Plot* source, char field, char method, int32_t periods, COLORREF color, int32_t lineStyle,
+                        int32_t penWidth, COLORREF secondColor, float shift, int32_t offset, int32_t lineFlag) {
+  return new MovAvg(source, field, method, periods, color, lineStyle, penWidth, secondColor, shift, offset, lineFlag);
+}

@@ -106,3 +106,7 @@ class MovAvg : public AveragePlot {
   bool reported_ = false;
   VWindow* dialogParent_ = nullptr;
 };
+
+// A new moving average as the chart's moving-average dialog makes one.
+AveragePlot* makeMovAvg(Plot* source, char field, char method, int32_t periods, COLORREF color, int32_t lineStyle,
+                        int32_t penWidth, COLORREF secondColor, float shift, int32_t offset, int32_t lineFlag);

@@ -1,9 +1,11 @@
-// OK in the indicator dialog against making the same indicator plot and
-// adding it to the pane directly, in the same run; the ratio is printed at
-// the end. The chart has 2,500 bars and three panes (prices, two indicator
-// panes); the dialog adds on-balance volume to the last pane in add mode.
-// Each round computes the plot, adds it, draws the pane's plots into a
-// bitmap and takes the plot out again. Asked: within 1.3 times.
+// OK in the indicator and moving-average dialogs against making the same
+// plot and adding it to the pane directly, in the same run; the ratios are
+// printed at the end. The chart has 2,500 bars and three panes (prices, two
+// indicator panes); the indicator dialog adds on-balance volume to the last
+// pane in add mode, the moving-average dialog a 30-bar simple average of
+// the price plot to the price pane. Each round computes the plot, adds it,
+// draws the pane's plots into a bitmap and takes the plot out again.
+// Asked: within 1.3 times.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -29,6 +31,8 @@
 #include "secdb/security.h"
 #include "studies/dialogs/indicator_dlg.h"
 #include "studies/dialogs/indicator_services.h"
+#include "studies/dialogs/movavg_dlg.h"
+#include "analysis/plots/movavg.h"
 #include "bench/support/time_keeper.h"
 
 namespace {
@@ -89,12 +93,15 @@ struct Scene {
     startup->securities.push_back(security.get());
     startup->chartKind = 19;
     chart = std::make_unique<Chart>(0.0f, 0.0f, 1.0f, 1.0f, &host, startup, 0, 0, 0, nullptr);
-    chart->addGraph(new Price(security.get(), RGB(0, 200, 0), 0, 1, RGB(0, 200, 0)), 1, 0, -1, -1.0f);
+    price = new Price(security.get(), RGB(0, 200, 0), 0, 1, RGB(0, 200, 0));
+    pricePane = chart->addGraph(price, 1, 0, -1, -1.0f);
     chart->addGraph(plotOf(0), 1, 1, -1, -1.0f);
     pane = chart->addGraph(plotOf(kObvRow), 1, 1, -1, -1.0f);
-    pane->move(0, 0, kWidth, kHeight);
-    pane->firstDate = security->recordDate(0);
-    pane->barCount = kRecords;
+    for (GraphWindow* g : {pricePane, pane}) {
+      g->move(0, 0, kWidth, kHeight);
+      g->firstDate = security->recordDate(0);
+      g->barCount = kRecords;
+    }
   }
   ~Scene() {
     chart.reset();
@@ -112,14 +119,15 @@ struct Scene {
   }
   IndicatorPlot* plotOf(int row) { return new IndicatorPlot(choiceOf(row)); }
   // The pane's plots drawn into the bitmap, then the newest taken out.
-  void drawAndTakeOut() {
+  void drawAndTakeOut(GraphWindow* in = nullptr) {
+    if (!in) in = pane;
     VPort port(&display);
     port.open();
     VRectangle area(0, 0, kWidth, kHeight);
-    for (Plot* p : pane->getPlots()) p->draw(&port, &area, pane->firstDate, kRecords, 1.0f);
+    for (Plot* p : in->getPlots()) p->draw(&port, &area, in->firstDate, kRecords, 1.0f);
     port.close();
-    Plot* last = pane->getPlots().back();
-    pane->removePlot(last);
+    Plot* last = in->getPlots().back();
+    in->removePlot(last);
     last->free();
   }
 
@@ -128,6 +136,8 @@ struct Scene {
   std::unique_ptr<Security> security;
   std::unique_ptr<Chart> chart;
   GraphWindow* pane = nullptr;
+  Price* price = nullptr;
+  GraphWindow* pricePane = nullptr;
 };
 
 void DialogOk(benchmark::State& state) {
@@ -160,6 +170,34 @@ void DialogOkBaseline(benchmark::State& state) {
 }
 BENCHMARK(DialogOkBaseline)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+void MovAvgOk(benchmark::State& state) {
+  Scene scene;
+  platform::ScopedModalResponder answers([](const platform::ModalRequest&) -> INT_PTR { return IDCANCEL; });
+  MovAvgDlg::resetRemembered();
+  MovAvgDlg::AverageMaker saved = MovAvgDlg::setAverageMaker(&makeMovAvg);
+  auto* dialog = new MovAvgDlg(scene.chart.get(), scene.price);
+  platform::DialogSession session(dialog->hwnd());
+  for (auto _ : state) {
+    session.click(IDOK);
+    scene.drawAndTakeOut(scene.pricePane);
+  }
+  if (scene.pricePane->getPlots().size() != 1) state.SkipWithError("OK did not add to the pane");
+  dialog->cancel(nullptr);
+  MovAvgDlg::setAverageMaker(saved);
+}
+BENCHMARK(MovAvgOk)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void MovAvgOkBaseline(benchmark::State& state) {
+  Scene scene;
+  const COLORREF yellow = RGB(255, 255, 0);
+  for (auto _ : state) {
+    AveragePlot* p = makeMovAvg(scene.price, 'C', 'S', 30, yellow, 0, 1, ~yellow & 0xFFFFFF, 0.0f, 0, 1);
+    scene.pricePane->addPlot(p, 1, 0);
+    scene.drawAndTakeOut(scene.pricePane);
+  }
+}
+BENCHMARK(MovAvgOkBaseline)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,8 +208,11 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&keeper);
   auto t = keeper.cpuTimes();
   if (t.count("DialogOk") && t.count("DialogOkBaseline") && t["DialogOkBaseline"] > 0)
-    std::printf("DialogOk: %.3f us, baseline %.3f us: ratio %.2f\n", t["DialogOk"], t["DialogOkBaseline"],
+    std::printf("DialogOk: %.3f us, baseline %.3f us: ratio %.2f (target 1.3)\n", t["DialogOk"], t["DialogOkBaseline"],
                 t["DialogOk"] / t["DialogOkBaseline"]);
+  if (t.count("MovAvgOk") && t.count("MovAvgOkBaseline") && t["MovAvgOkBaseline"] > 0)
+    std::printf("MovAvgOk: %.3f us, baseline %.3f us: ratio %.2f (target 1.3)\n", t["MovAvgOk"],
+                t["MovAvgOkBaseline"], t["MovAvgOk"] / t["MovAvgOkBaseline"]);
   benchmark::Shutdown();
   return 0;
 }

@@ -1,6 +1,9 @@
 #include "studies/dialogs/dialog_common.h"
 
 #include <memory>
+#include <utility>
+
+#include "chart/chart.h"
 
 #include "platform/vclwin/vnotifier.h"
 #include "shell/window_access.h"
@@ -59,6 +62,17 @@ bool digitsOnly(const std::string& text) {
   for (char c : text)
     if (c < '0' || c > '9') return false;
   return true;
+}
+
+namespace {
+SecurityChooser g_chooser;
+}  // namespace
+
+SecurityChooser setSecurityChooser(SecurityChooser chooser) { return std::exchange(g_chooser, std::move(chooser)); }
+
+bool chooseSecurity(Chart& chart, const std::string& title) {
+  if (g_chooser) return g_chooser(chart, title);
+  return chart.chooseSecurity(title.c_str()) != 0;
 }
 
 }  // namespace studies

@@ -4,11 +4,14 @@
 // this library's own), the alignment of a dialog built in code over the main
 // frame, the Help buttons' action and the small text helpers of their OK
 // handlers.
+#include <functional>
 #include <string>
 
 #include "platform/vcl/vstring.h"
 #include "platform/vclwin/vdialog.h"
 #include "platform/wincore/vfont.h"
+
+class Chart;
 
 namespace studies {
 
@@ -38,6 +41,13 @@ class ChartDialog : public VDialog {
   // Help: the help that the dialog's queryHelp names.
   bool helpClicked(VButton* button);
 };
+
+// The plot dialogs' add-security entry: adds a security to the chart, true
+// when one was added (it is then the chart's last security). The chart's
+// own selection dialog unless another chooser is installed (tests).
+using SecurityChooser = std::function<bool(Chart& chart, const std::string& title)>;
+SecurityChooser setSecurityChooser(SecurityChooser chooser);
+bool chooseSecurity(Chart& chart, const std::string& title);
 
 // Blanks (spaces and tabs) removed from both ends.
 std::string trimBlanks(const std::string& text);

@@ -23,7 +23,6 @@ namespace {
 // Shared by every indicator dialog while the program runs.
 int g_lastRow = -1;
 int g_mode = 1;
-IndicatorDlg::SecurityChooser g_chooser;
 std::vector<IndicatorDlg*> g_open;
 
 constexpr int32_t kSarKind = 25;
@@ -119,10 +118,6 @@ IndicatorDlg::~IndicatorDlg() {
   g_open.erase(std::remove(g_open.begin(), g_open.end(), this), g_open.end());
   styleBar_.reset();
   if (chart_ && link_) chart_->indicatorDialogClosed();
-}
-
-IndicatorDlg::SecurityChooser IndicatorDlg::setSecurityChooser(SecurityChooser chooser) {
-  return std::exchange(g_chooser, std::move(chooser));
 }
 
 IndicatorDlg* IndicatorDlg::openOn(const Chart* chart) {
@@ -230,14 +225,7 @@ bool IndicatorDlg::indicatorDoubleClicked(VListBox*) {
 bool IndicatorDlg::securitySelected(VComboBox* list) {
   if (!list || !hasAddSecurity_ || list->selectedItem() != list->count() - 1) return true;
   const std::string title = app::idText(kIdsAddSecurityTitle);
-  bool added = false;
-  if (g_chooser && chart_) {
-    added = g_chooser(*chart_, title);
-  } else {
-    // Nothing here can pick a security yet: say so rather than pretend.
-    MsgBoxIds(MB_ICONINFORMATION, this, appTitleId, kIdsNoSecurityChooser);
-  }
-  if (added) {
+  if (chart_ && studies::chooseSecurity(*chart_, title)) {
     fillSecurityList();
     securities_->selectItem(securities_->count() - 2);
   } else {

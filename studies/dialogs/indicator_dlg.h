@@ -40,14 +40,8 @@ class IndicatorDlg : public studies::ChartDialog {
   static constexpr int kIndicatorList = 1109, kSecurityList = 1100, kPaneList = 209, kModeGroup = 20,
                        kReplaceButton = 1116, kAddButton = 1103, kOverlayBox = 13, kHelpButton = 9;
   static constexpr uint32_t kIdsTopPane = 959, kIdsBottomPane = 960, kIdsPaneN = 961, kIdsAddSecurity = 927,
-                            kIdsAddSecurityTitle = 928, kIdsReplaceAll = 1134, kIdsNoSecurityChooser = 929;
+                            kIdsAddSecurityTitle = 928, kIdsReplaceAll = 1134;
   static constexpr int32_t kHelpContext = 53250;
-
-  // Adds a security to the chart for the add-security entry; true when one
-  // was added (it is then the chart's last security). Without a chooser the
-  // user is told that adding is not there.
-  using SecurityChooser = std::function<bool(Chart& chart, const std::string& title)>;
-  static SecurityChooser setSecurityChooser(SecurityChooser chooser);
 
   IndicatorDlg();  // the class registry's: no window
   IndicatorDlg(Chart* chart, VObject* selection);

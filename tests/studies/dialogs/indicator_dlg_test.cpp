@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "../../chart/plot_kit.h"
+#include "chart/chart_choose.h"
+#include "shell/app_strings.h"
 #include "chart/chart_dialogs.h"
 #include "chart/fillerblock.h"
 #include "chart/indicator_plot.h"
@@ -313,10 +315,11 @@ TEST_F(IndicatorDlgTest, TheAddSecurityEntryFollowsThePrimarySecuritysBars) {
     if (c.entry) want.push_back("<Add a security...>");
     EXPECT_EQ(session->items(IndicatorDlg::kSecurityList), want);
     if (c.entry) {
-      // Nothing can add one yet: the user is told and the list goes back.
+      // The chart's selection dialog is not installed here: the chart
+      // says so and the list goes back.
       texts.clear();
       ASSERT_TRUE(session->select(IndicatorDlg::kSecurityList, 1));
-      EXPECT_EQ(texts, std::vector<std::string>{app::idText(IndicatorDlg::kIdsNoSecurityChooser)});
+      EXPECT_EQ(texts, std::vector<std::string>{app::loadString(chart::kIdsSelectionUnavailable)});
       EXPECT_EQ(session->selection(IndicatorDlg::kSecurityList), 0);
     }
     closeDialog();
