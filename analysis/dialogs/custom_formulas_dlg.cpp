@@ -23,6 +23,7 @@
 #include "shell/windows/toolbar.h"
 #include "shell/windows/colorstrip.h"
 #include "studies/dialogs/plot_style.h"
+#include "studies/dialogs/dialog_common.h"
 
 VCL_REGISTER(CustomFormulasDlg, VDialog);
 
@@ -269,11 +270,12 @@ bool CustomFormulasDlg::securityChosen(VComboBox*) {
   const int row = securities_->selectedItem();
   const int extra = static_cast<int>(chart_->getSecurities().size());
   if (row != extra || securities_->count() <= extra) return true;
-  // The chart has no security chooser yet: nothing is added, and the user
-  // is told so rather than shown a list that cannot add.
-  const std::string prompt = app::idText(kIdsAddSecurityTitle);
-  MsgBoxIds(64, this, appTitleId, kIdsNoSecurityChooser, prompt.c_str());
-  securities_->selectItem(0);
+  if (studies::chooseSecurity(*chart_, app::idText(kIdsAddSecurityTitle))) {
+    fillSecurityList();
+    securities_->selectItem(static_cast<int>(chart_->getSecurities().size()) - 1);
+  } else {
+    securities_->selectItem(0);
+  }
   return true;
 }
 

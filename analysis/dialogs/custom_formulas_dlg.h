@@ -52,7 +52,6 @@ class CustomFormulasDlg : public studies::ChartDialog {
   static constexpr UINT kIdsReplacePlots = 1134;
   static constexpr UINT kIdsNoFormulas = 1139;
   static constexpr UINT kIdsListUnreadable = 1142;
-  static constexpr UINT kIdsNoSecurityChooser = 1143;
   static constexpr const char* kCopyName = "Copy of: %s";
 
   CustomFormulasDlg();

@@ -31,22 +31,6 @@ std::string rowText(int row) { return app::idText(chart::kIndicatorList[row].str
 
 }  // namespace
 
-// What the chart holds of its open indicator dialog.
-class IndicatorDlg::Link : public chart::AnalysisDialog {
- public:
-  explicit Link(IndicatorDlg* dialog) : dialog_(dialog) {}
-  void bringToFront() override {
-    dialog_->show();
-    SetForegroundWindow(dialog_->hwnd());
-    SetFocus(dialog_->hwnd());
-  }
-  void setPlot(VObject* item) override { dialog_->setPlot(item); }
-  void attachChart(Chart* chart) override { dialog_->attachChart(chart); }
-  bool free() override { return dialog_->free(); }
-
- private:
-  IndicatorDlg* dialog_;
-};
 
 VCL_REGISTER(IndicatorDlg, VDialog);
 
@@ -54,7 +38,7 @@ chart::AnalysisDialog* IndicatorDlg::link() const { return link_.get(); }
 
 IndicatorDlg::IndicatorDlg() = default;
 
-IndicatorDlg::IndicatorDlg(Chart* chart, VObject* selection) : chart_(chart), link_(std::make_unique<Link>(this)) {
+IndicatorDlg::IndicatorDlg(Chart* chart, VObject* selection) : chart_(chart), link_(std::make_unique<studies::PlotDialogLink<IndicatorDlg>>(this)) {
   g_open.push_back(this);
   buildFromTemplate(platform::res::ResName(kTemplate), chart);
   indicators_ = std::make_unique<VListBox>(kIndicatorList, this);
@@ -177,21 +161,10 @@ void IndicatorDlg::fillIndicatorList() {
   }
 }
 
-int IndicatorDlg::paneNumber(GraphWindow* pane) const {
-  if (!chart_ || !pane) return 0;
-  const auto& windows = chart_->getGraphWindows();
-  auto it = std::find(windows.begin(), windows.end(), pane);
-  return it == windows.end() ? 0 : int(it - windows.begin()) + 1;
-}
+int IndicatorDlg::paneNumber(GraphWindow* pane) const { return studies::paneNumber(chart_, pane); }
 
 void IndicatorDlg::fillPaneList() {
-  panes_->clearList();
-  panes_->appendString(app::idText(kIdsTopPane).c_str());
-  const size_t n = chart_ ? chart_->getGraphWindows().size() : 0;
-  for (size_t i = 0; i < n; ++i)
-    panes_->appendString(app::formatMessage(app::idText(kIdsPaneN), {app::fmt::arg(int(i + 1))}).c_str());
-  panes_->appendString(app::idText(kIdsBottomPane).c_str());
-  panes_->selectItem(paneIndex_);
+  studies::fillPaneList(*panes_, chart_, paneIndex_);
   if (paneIndex_ == 0) target_ = nullptr;
 }
 
@@ -234,10 +207,7 @@ bool IndicatorDlg::securitySelected(VComboBox* list) {
   return true;
 }
 
-void IndicatorDlg::unhighlightTarget() {
-  if (target_) target_->setPlotsSelected(0, 0);
-  if (chart_) chart_->setSelected(0, 0, 0, 0);
-}
+void IndicatorDlg::unhighlightTarget() { studies::unhighlight(chart_, target_); }
 
 bool IndicatorDlg::paneSelected(VComboBox* list) {
   const int index = list ? list->selectedItem() : 0;

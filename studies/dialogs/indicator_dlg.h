@@ -23,6 +23,7 @@
 #include "chart/indicator_plot.h"
 #include "platform/vclwin/vcontrols.h"
 #include "studies/dialogs/dialog_common.h"
+#include "studies/dialogs/plot_dialog.h"
 #include "studies/dialogs/plot_style.h"
 
 class Chart;
@@ -39,7 +40,7 @@ class IndicatorDlg : public studies::ChartDialog {
   static constexpr int kTemplate = 2018;
   static constexpr int kIndicatorList = 1109, kSecurityList = 1100, kPaneList = 209, kModeGroup = 20,
                        kReplaceButton = 1116, kAddButton = 1103, kOverlayBox = 13, kHelpButton = 9;
-  static constexpr uint32_t kIdsTopPane = 959, kIdsBottomPane = 960, kIdsPaneN = 961, kIdsAddSecurity = 927,
+  static constexpr uint32_t kIdsAddSecurity = 927,
                             kIdsAddSecurityTitle = 928, kIdsReplaceAll = 1134;
   static constexpr int32_t kHelpContext = 53250;
 
@@ -88,7 +89,6 @@ class IndicatorDlg : public studies::ChartDialog {
   static bool isIndicatorPane(GraphWindow* pane);
 
  private:
-  class Link;
   bool indicatorSelected(VListBox* list);
   bool indicatorDoubleClicked(VListBox* list);
   bool securitySelected(VComboBox* list);
@@ -105,7 +105,7 @@ class IndicatorDlg : public studies::ChartDialog {
   void unhighlightTarget();
 
   Chart* chart_ = nullptr;
-  std::unique_ptr<Link> link_;
+  std::unique_ptr<studies::PlotDialogLink<IndicatorDlg>> link_;
   std::unique_ptr<PlotStyleBar> styleBar_;
   std::unique_ptr<VListBox> indicators_;
   std::unique_ptr<VComboBox> securities_, panes_;

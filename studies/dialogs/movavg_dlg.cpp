@@ -89,22 +89,6 @@ std::string editText(VEditBox* edit) { return edit ? std::string(edit->getText()
 
 }  // namespace
 
-// What the chart holds of its open moving-average dialog.
-class MovAvgDlg::Link : public chart::AnalysisDialog {
- public:
-  explicit Link(MovAvgDlg* dialog) : dialog_(dialog) {}
-  void bringToFront() override {
-    dialog_->show();
-    SetForegroundWindow(dialog_->hwnd());
-    SetFocus(dialog_->hwnd());
-  }
-  void setPlot(VObject* item) override { dialog_->setPlot(item); }
-  void attachChart(Chart* chart) override { dialog_->attachChart(chart); }
-  bool free() override { return dialog_->free(); }
-
- private:
-  MovAvgDlg* dialog_;
-};
 
 VCL_REGISTER(MovAvgDlg, VDialog);
 
@@ -122,7 +106,7 @@ void MovAvgDlg::resetRemembered() { g_remembered = Remembered{}; }
 
 MovAvgDlg::MovAvgDlg() = default;
 
-MovAvgDlg::MovAvgDlg(Chart* chart, VObject* selection) : chart_(chart), link_(std::make_unique<Link>(this)) {
+MovAvgDlg::MovAvgDlg(Chart* chart, VObject* selection) : chart_(chart), link_(std::make_unique<studies::PlotDialogLink<MovAvgDlg>>(this)) {
   g_open.push_back(this);
   securityCount_ = chart_ ? int(chart_->getSecurities().size()) : 0;
   buildFromTemplate(platform::res::ResName(kTemplate), chart);
@@ -201,12 +185,7 @@ MovAvgDlg::~MovAvgDlg() {
 
 // ----- Source, panes and fields ----------------------------------------------------------------
 
-int MovAvgDlg::paneNumber(GraphWindow* pane) const {
-  if (!chart_ || !pane) return 0;
-  const auto& windows = chart_->getGraphWindows();
-  auto it = std::find(windows.begin(), windows.end(), pane);
-  return it == windows.end() ? 0 : int(it - windows.begin()) + 1;
-}
+int MovAvgDlg::paneNumber(GraphWindow* pane) const { return studies::paneNumber(chart_, pane); }
 
 void MovAvgDlg::dropOwnedPrice() {
   if (!ownedPrice_) return;
@@ -341,19 +320,10 @@ void MovAvgDlg::selectField(int index) {
 }
 
 void MovAvgDlg::fillPaneList() {
-  panes_->clearList();
-  panes_->appendString(app::idText(kIdsTopPane).c_str());
-  const size_t n = chart_ ? chart_->getGraphWindows().size() : 0;
-  for (size_t i = 0; i < n; ++i)
-    panes_->appendString(app::formatMessage(app::idText(kIdsPaneN), {app::fmt::arg(int(i + 1))}).c_str());
-  panes_->appendString(app::idText(kIdsBottomPane).c_str());
-  panes_->selectItem(paneIndex_);
+  studies::fillPaneList(*panes_, chart_, paneIndex_);
 }
 
-void MovAvgDlg::unhighlightTarget() {
-  if (target_) target_->setPlotsSelected(0, 0);
-  if (chart_) chart_->setSelected(0, 0, 0, 0);
-}
+void MovAvgDlg::unhighlightTarget() { studies::unhighlight(chart_, target_); }
 
 void MovAvgDlg::updateValid() {
   valid_ = (sourcePlot_ || securityCount_ > 0) && periods_ > 0 && periods_ < kPeriodLimit;

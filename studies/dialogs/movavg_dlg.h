@@ -20,6 +20,7 @@
 #include "chart/chart_dialogs.h"
 #include "platform/vclwin/vcontrols.h"
 #include "studies/dialogs/dialog_common.h"
+#include "studies/dialogs/plot_dialog.h"
 #include "studies/dialogs/plot_style.h"
 
 class AveragePlot;
@@ -39,7 +40,7 @@ class MovAvgDlg : public studies::ChartDialog {
   static constexpr int kSourceList = 11, kPaneList = 209, kFieldList = 14, kKindList = 1103, kMethodList = 16,
                        kPeriodsEdit = 1118, kValueEdit = 1102, kOffsetEdit = 1125, kValueLabel = 1121,
                        kOverlayBox = 13, kHelpButton = 9;
-  static constexpr uint32_t kIdsTopPane = 959, kIdsBottomPane = 960, kIdsPaneN = 961, kIdsAddSecurity = 927,
+  static constexpr uint32_t kIdsAddSecurity = 927,
                             kIdsAddSecurityTitle = 928, kIdsClose = 978, kIdsOpenInterest = 983,
                             kIdsAverageField = 984, kIdsLineField = 986, kIdsMissingField = 1022;
   static constexpr int32_t kHelpContext = 53249;
@@ -91,7 +92,6 @@ class MovAvgDlg : public studies::ChartDialog {
   PlotStyleBar* styleBar() const { return styleBar_.get(); }
 
  private:
-  class Link;
   enum class Source { None, Security, Plot };
 
   bool sourceSelected(VComboBox* list);
@@ -121,7 +121,7 @@ class MovAvgDlg : public studies::ChartDialog {
   Plot* makePlot();
 
   Chart* chart_ = nullptr;
-  std::unique_ptr<Link> link_;
+  std::unique_ptr<studies::PlotDialogLink<MovAvgDlg>> link_;
   std::unique_ptr<PlotStyleBar> styleBar_;
   std::unique_ptr<VComboBox> sources_, panes_, fields_, kinds_, methods_;
   std::unique_ptr<VEditLine> periodsEdit_, valueEdit_, offsetEdit_;
