@@ -8,6 +8,7 @@
 #include "studies/dialogs/color_palette.h"
 #include "studies/dialogs/indicator_dlg.h"
 #include "studies/dialogs/movavg_dlg.h"
+#include "studies/dialogs/pv_dlg.h"
 
 namespace studies {
 
@@ -18,6 +19,7 @@ chart::DialogOpener* ChartDialogOpener::setAnalysisOpener(chart::DialogOpener* o
 chart::AnalysisDialog* ChartDialogOpener::open(chart::DialogKind kind, Chart& chart, VObject* item) {
   if (kind == chart::DialogKind::Indicator) return (new IndicatorDlg(&chart, item))->link();
   if (kind == chart::DialogKind::MovingAverage) return (new MovAvgDlg(&chart, item))->link();
+  if (kind == chart::DialogKind::PriceVolume) return (new PvDlg(&chart, item))->link();
   if (analysis_) return analysis_->open(kind, chart, item);
   AfxMessageBox("The chart's analysis dialogs are not installed.", MB_ICONINFORMATION);
   return nullptr;

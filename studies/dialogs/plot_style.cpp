@@ -129,8 +129,8 @@ void PlotStyleBar::makeBar(int x, int y, int width) {
   bar_ = new ToolBar(0, x, y, width, kBarHeight, 0, Color::systemColor(Color::kButtonFace), dialog_);
 }
 
-void PlotStyleBar::makeButtons(bool atTablePlaces) {
-  for (int i = 0; i < kStyleButtons; ++i) {
+void PlotStyleBar::makeButtons(bool atTablePlaces, int count) {
+  for (int i = 0; i < count; ++i) {
     const StyleButton& s = styleButtons[i];
     auto* b = new BitmapButton(atTablePlaces ? s.x : 0, 2, bar_, s.command, s.bitmap, nullptr, nullptr, false,
                                nullptr, kButtonWidth, kButtonHeight, true, false);
@@ -143,7 +143,7 @@ void PlotStyleBar::makeButtons(bool atTablePlaces) {
   }
   // Solid lines and a line plot to begin with.
   buttons_[0]->setChecked(1);
-  buttons_[5]->setChecked(1);
+  if (count > kLineStyleButtons) buttons_[kLineStyleButtons]->setChecked(1);
 }
 
 void PlotStyleBar::makeSwatchAndStrip(int swatchX, int stripX) {
@@ -163,7 +163,7 @@ void PlotStyleBar::buildIndicatorBar() {
   makeBar(0, client.bottom - kBarHeight, width);
   bar_->setHSpacing(2);
   bar_->setVSpacing(2);
-  makeButtons(false);
+  makeButtons(false, kStyleButtons);
   makeSwatchAndStrip(0, 0);
   // Five line styles, gap, Line and Bar, gap, swatch, gap, colour strip.
   bar_->setGap(5, 7);
@@ -186,11 +186,25 @@ void PlotStyleBar::buildMovAvgBar(COLORREF initial) {
   RECT client{0, 0, 0, 0};
   GetClientRect(dialog_->hwnd(), &client);
   makeBar(0, client.bottom - kBarHeight, client.right);
-  makeButtons(true);
+  makeButtons(true, kStyleButtons);
   makeSwatchAndStrip(client.right - 187, client.right - 139);
   choose(initial);
   bar_->show();
   for (BitmapButton* b : buttons_) b->show();
+  swatch_->show();
+  strip_->show();
+}
+
+void PlotStyleBar::buildPriceVolumeBar(COLORREF initial) {
+  RECT client{0, 0, 0, 0};
+  GetClientRect(dialog_->hwnd(), &client);
+  const int width = static_cast<int>(0.79 * client.right);
+  makeBar(0, client.bottom - kBarHeight, width);
+  makeButtons(true, kLineStyleButtons);
+  makeSwatchAndStrip(width - 187, width - 139);
+  choose(initial);
+  bar_->show();
+  for (int i = 0; i < kLineStyleButtons; ++i) buttons_[i]->show();
   swatch_->show();
   strip_->show();
 }

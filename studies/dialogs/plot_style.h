@@ -63,6 +63,7 @@ struct StyleButton {
   int value;           // the line style, or 1 line plot / 0 bar plot
 };
 constexpr int kStyleButtons = 7;
+constexpr int kLineStyleButtons = 5;  // the first five
 extern const StyleButton styleButtons[kStyleButtons];
 constexpr int kButtonWidth = 23, kButtonHeight = 16;
 constexpr int kSwatchWidth = 39, kSwatchHeight = 16;
@@ -100,6 +101,10 @@ class PlotStyleBar : public VObject {
   // their own places, the swatch and the strip at the right; `initial`
   // chosen.
   void buildMovAvgBar(COLORREF initial);
+  // The price and volume dialog's bar: 0.79 of the width, the five
+  // line-style buttons at their places, the swatch and strip at its right
+  // end; `initial` chosen.
+  void buildPriceVolumeBar(COLORREF initial);
 
   // Fills the swatch with the colour (text white or black to suit).
   void showSwatchColor(COLORREF color);
@@ -126,7 +131,7 @@ class PlotStyleBar : public VObject {
   // information line while the mouse is over the button.
   class Hint;
   void makeBar(int x, int y, int width);
-  void makeButtons(bool atTablePlaces);
+  void makeButtons(bool atTablePlaces, int count);
   void makeSwatchAndStrip(int swatchX, int stripX);
   void choose(COLORREF color);
 
