@@ -141,7 +141,9 @@ class CdSetupTest : public pickertest::PickerTest {
   }
   std::vector<std::string> texts() const {
     std::vector<std::string> out;
-    for (const auto& m : messages) out.push_back(m.text);
+    // Without the run time's note that the test has no real-time client.
+    for (const auto& m : messages)
+      if (m.text.find("real-time client library") == std::string::npos) out.push_back(m.text);
     return out;
   }
   std::string cdFileOf(const std::string& file) const { return cdDir + "/" + file; }
