@@ -47,19 +47,13 @@ int16_t SecuritySetupDlg::synchronizeWithCD() {
       shown = pct;
       status.second(app::formatMessage(pattern, {app::fmt::arg(pct)}));
     };
-    const int32_t n = list->count();
-    for (int32_t i = 0; i < n && !status.cancelled(); ++i) {
-      show(int(double(i) / double(n) * 20.0));
+    const bool counted = buildSyncSets(*list, cdList_, databaseIds, chosenIds, [&](int pass, int32_t i, int32_t n) {
+      if (status.cancelled()) return false;
+      show(pass == 0 ? int(double(i) / double(n) * 20.0) : int(double(i) / double(n) * 80.0 + 20.0));
       yieldOnce();
-      databaseIds.add(int32_t(list->securityId(i)));
-    }
-    const int32_t m = cdList_.count();
-    for (int32_t i = 0; i < m && !status.cancelled(); ++i) {
-      show(int(double(i) / double(m) * 80.0 + 20.0));
-      yieldOnce();
-      const int32_t id = int32_t(cdList_.securityId(i));
-      if (databaseIds.contains(id)) chosenIds.add(id);
-    }
+      return !status.cancelled();
+    });
+    if (!counted) return 0;
     if (status.cancelled()) return 0;
   }
 

@@ -31,7 +31,7 @@ bool isSecurityFile(const char* name) {
 
 // Adds the ids of the "*.SEC" files of one folder; subfolders named by one
 // character go to `sub` when given.
-void listFolder(const std::string& folder, SecurityGroup& ids, const int16_t* cancelFlag,
+void listFolder(const std::string& folder, std::vector<int32_t>& ids, const int16_t* cancelFlag,
                 std::vector<std::string>* sub) {
   DIR* d = opendir(folder.c_str());
   if (!d) return;
@@ -43,7 +43,7 @@ void listFolder(const std::string& folder, SecurityGroup& ids, const int16_t* ca
       if (sub && oneChar) sub->push_back(platform::path::join(folder, name));
       continue;
     }
-    if (isSecurityFile(name)) ids.add(int32_t(securityIdFromFileName(name, FORMAT_OWN)));
+    if (isSecurityFile(name)) ids.push_back(int32_t(securityIdFromFileName(name, FORMAT_OWN)));
   }
   closedir(d);
 }
@@ -60,11 +60,13 @@ void collectSecurityFileIds(SecurityGroup& ids, const VPathString& directory, co
   Wait wait;
   const std::string root = platform::path::resolve(directory.str());
   std::vector<std::string> subfolders;
-  listFolder(root, ids, cancelFlag, &subfolders);
+  std::vector<int32_t> found;
+  listFolder(root, found, cancelFlag, &subfolders);
   for (const std::string& folder : subfolders) {
     if (cancelFlag && *cancelFlag) break;
-    listFolder(folder, ids, cancelFlag, nullptr);
+    listFolder(folder, found, cancelFlag, nullptr);
   }
+  addIdsInOrder(ids, found);
 }
 
 }  // namespace secmaint

@@ -107,7 +107,9 @@ int16_t SecuritySetupDlg::updateFromNewCD() {
   SecurityGroup oldCdIds, newCdIds, addedIds, droppedIds;
   {
     Wait wait;
-    for (int32_t i = 0; i < cdList_.count(); ++i) oldCdIds.add(int32_t(cdList_.securityId(i)));
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < cdList_.count(); ++i) ids.push_back(int32_t(cdList_.securityId(i)));
+    addIdsInOrder(oldCdIds, ids);
   }
 
   if (dialogAnswer(this, kDlgNewCd) == 0) {
@@ -138,16 +140,8 @@ int16_t SecuritySetupDlg::updateFromNewCD() {
   {
     Wait wait;
     std::unique_ptr<secdb::ListProgress> board = secdb::listUi().board(nullptr, app::idText(kIdsComparingBoard));
-    for (int32_t i = 0; i < cdList_.count(); ++i) {
-      const int32_t id = int32_t(cdList_.securityId(i));
-      newCdIds.add(id);
-      if (!oldCdIds.contains(id)) addedIds.add(id);
-    }
+    buildNewCdSets(*list, cdList_, oldCdIds, newCdIds, addedIds, droppedIds);
     logLine(idFormat(kLogAddedCount, int32_t(addedIds.count())).c_str());
-    for (int32_t i = 0; i < list->count(); ++i) {
-      const int32_t id = int32_t(list->securityId(i));
-      if (!newCdIds.contains(id) && oldCdIds.contains(id)) droppedIds.add(id);
-    }
     logLine(idFormat(kLogDroppedCount, int32_t(droppedIds.count())).c_str());
   }
 
@@ -222,7 +216,9 @@ int16_t SecuritySetupDlg::addNewSecurities(SecurityGroup& ids) {
       if (item && ids.contains(int32_t(item->securityId)) && !safeCdName(item, true).empty())
         offered.addItem(new SecurityListItem(*item), 0, 1, 1, 1, 1, 1);
     }
-    for (int32_t i = 0; i < list->count(); ++i) databaseIds.add(int32_t(list->securityId(i)));
+    std::vector<int32_t> held;
+    for (int32_t i = 0; i < list->count(); ++i) held.push_back(int32_t(list->securityId(i)));
+    addIdsInOrder(databaseIds, held);
   }
   SecurityGroup picked;
   const std::string title = app::idText(kIdsNewSelectTitle);

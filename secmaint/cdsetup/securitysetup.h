@@ -20,6 +20,7 @@
 // price database's temporary-file saves, so a failed step leaves the file
 // it would have replaced.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,6 +152,19 @@ inline constexpr const char* kUpdateLogPattern = "NEWCDLOG.%03d";
 // Adds to ids the id of every "*.SEC" file of directory and of its
 // one-character subfolders; a set cancel flag stops the adding.
 void collectSecurityFileIds(SecurityGroup& ids, const VPathString& directory, const int16_t* cancelFlag);
+// Adds ids (sorted here, repeats dropped) to a group in ascending order, so
+// that each lands at the end of the group's ordered set.
+void addIdsInOrder(SecurityGroup& group, std::vector<int32_t>& ids);
+// The synchronisation's sets: every id of the database, and the CD's ids
+// that the database holds. step (may be empty) runs before each position
+// of the two passes (pass 0 the database, 1 the CD); false stops: answers
+// false then.
+bool buildSyncSets(const SecurityList& database, const SecurityList& cd, SecurityGroup& databaseIds,
+                   SecurityGroup& chosenIds, const std::function<bool(int pass, int32_t i, int32_t n)>& step);
+// The new-CD update's sets: the new CD's ids, those of them not on the old
+// CD, and the database's ids that were on the old CD and are not on the new.
+void buildNewCdSets(const SecurityList& database, const SecurityList& newCd, const SecurityGroup& oldCdIds,
+                    SecurityGroup& newCdIds, SecurityGroup& addedIds, SecurityGroup& droppedIds);
 // The first free "NEWCDLOG.nnn" of a directory.
 std::string nextUpdateLogPath(const std::string& directory);
 // The date of a CD (its data folder's time) as the log writes it.
