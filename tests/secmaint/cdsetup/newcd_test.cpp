@@ -8,6 +8,7 @@
 
 #include "calendar/date.h"
 #include "calendar/timeofday.h"
+#include "analysis/formula/indicator_macros.h"
 #include "cdsetup_env.h"
 #include "platform/base/path.h"
 #include "platform/win32/clock.h"
@@ -241,6 +242,37 @@ void NewCd::runExisting(int16_t mode) {
 
 TEST_F(NewCd, ExistingSecuritiesInModeOne) { runExisting(1); }
 TEST_F(NewCd, ExistingSecuritiesInModeZero) { runExisting(0); }
+
+TEST_F(NewCd, MoreThanTwoCustomVariablesLinkInsteadOfDeletingAndARenameIsTaken) {
+  IndicatorMacros::unloadTables();
+  for (const char* name : {"ALPHA", "BETA", "GAMMA"}) ASSERT_TRUE(IndicatorMacros::addCustomVariable(name));
+  app->reset();
+  app->markLoaded();
+  localFile("I/ibm00C1.SEC", "IBM", 7, "Intl Machines");
+  newCdAt2003({{"A/aapl0C1.SEC", "AAPL", "Apple Inc", 7},
+               {"I/ibm00C1.SEC", "IBMX", "Intl Machines Corp", 7},
+               {"M/msft0C1.SEC", "MSFT", "Microsoft", 7}});
+  templateAnswers[dlg(secmaint::kDlgUpdateExisting)] = 1;
+  templateAnswers[dlg(secmaint::kDlgUpdateMode)] = 1;
+  EXPECT_EQ(runUpdate(), 1);
+  IndicatorMacros::freeCustomVariables();
+  IndicatorMacros::unloadTables();
+  const std::vector<std::string> lines = logLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), msg(secmaint::kLogCustomVariables)), lines.end());
+  const DateValue end = sectest::weekday(6);
+  const std::string ends = msg(secmaint::kLogCdEnds, std::string(Date(end).formatDate(3, 3, 3, '/'))) +
+                           msg(secmaint::kLogFileEnds, std::string(Date(end).formatDate(3, 3, 3, '/')));
+  using namespace secmaint;
+  EXPECT_EQ(lineOf("IBM"), ends + pieces({kLogCdCovers, kLogSymbolChanged, kLogLinked, kLogTakenFromCd}));
+  EXPECT_TRUE(fs::exists(data("I/ibm00C1.SEC"))) << "linked, not deleted";
+  Security linked(data("I/ibm00C1.SEC").c_str(), nullptr, nullptr, 0, 1, nullptr, LOAD_DEFAULT);
+  EXPECT_EQ(linked.cdPath.str(), "i\\ibm00C1.SEC");
+  EXPECT_EQ(linked.symbol.str(), "IBMX");
+  SecurityListItem* ibm = app->itemOfId(securityIdFromFileName("ibm00C1.SEC", FORMAT_OWN));
+  ASSERT_TRUE(ibm);
+  EXPECT_EQ(std::string(ibm->symbolText()), "IBMX");
+  EXPECT_EQ(ibm->onDataCd, 1);
+}
 
 TEST_F(NewCd, TheLogTakesTheFirstFreeNumber) {
   struct Case {
