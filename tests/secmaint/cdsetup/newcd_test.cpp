@@ -3,6 +3,11 @@
 // modes, and the update log byte by byte.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -272,6 +277,53 @@ TEST_F(NewCd, MoreThanTwoCustomVariablesLinkInsteadOfDeletingAndARenameIsTaken) 
   ASSERT_TRUE(ibm);
   EXPECT_EQ(std::string(ibm->symbolText()), "IBMX");
   EXPECT_EQ(ibm->onDataCd, 1);
+}
+
+// A folder whose entries cannot be removed, even by the super-user; false
+// where the file system or the rights do not allow the flag.
+bool setUndeletable(const std::string& folder, bool on) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return done;
+}
+
+TEST_F(NewCd, AFileThatCannotBeDeletedIsLoggedAsAFailureAndKeepsItsItem) {
+  app->reset();
+  app->markLoaded();
+  app->addItem(new SecurityListItem(cdItem("A/aapl0C1.SEC")), 0, 1, 1, 1, 1, 1);
+  app->addItem(new SecurityListItem(cdItem("M/msft0C1.SEC")), 0, 1, 1, 1, 1, 1);
+  // IBM's own file holds the old CD's five records; the new CD has seven.
+  localFile("I/ibm00C1.SEC", "IBM", 5, "Intl Machines");
+  newCdAt2003({{"A/aapl0C1.SEC", "AAPL", "Apple Inc", 7},
+               {"I/ibm00C1.SEC", "IBM", "Intl Machines", 7},
+               {"M/msft0C1.SEC", "MSFT", "Microsoft", 7}});
+  templateAnswers[dlg(secmaint::kDlgUpdateExisting)] = 1;
+  templateAnswers[dlg(secmaint::kDlgUpdateMode)] = 1;
+  if (!setUndeletable(data("I"), true)) GTEST_SKIP() << "this file system cannot pin a folder's entries";
+  SecurityListItem* before = app->itemOfId(securityIdFromFileName("ibm00C1.SEC", FORMAT_OWN));
+  ASSERT_TRUE(before);
+  const uint32_t endBefore = before->endDate, countBefore = uint32_t(before->recordCount);
+  const std::string bytes = sectest::fileBytes(data("I/ibm00C1.SEC"));
+  const int16_t result = runUpdate();
+  setUndeletable(data("I"), false);
+  EXPECT_EQ(result, 1);
+  const std::string ends = msg(secmaint::kLogCdEnds, std::string(Date(sectest::weekday(6)).formatDate(3, 3, 3, '/'))) +
+                           msg(secmaint::kLogFileEnds, std::string(Date(sectest::weekday(4)).formatDate(3, 3, 3, '/')));
+  using namespace secmaint;
+  EXPECT_EQ(lineOf("IBM"), ends + pieces({kLogCdCovers, kLogFailed})) << "no removal is claimed";
+  EXPECT_EQ(sectest::fileBytes(data("I/ibm00C1.SEC")), bytes);
+  SecurityListItem* ibm = app->itemOfId(securityIdFromFileName("ibm00C1.SEC", FORMAT_OWN));
+  ASSERT_TRUE(ibm);
+  EXPECT_EQ(ibm->endDate, endBefore) << "the item still describes the file";
+  EXPECT_EQ(uint32_t(ibm->recordCount), countBefore);
+  EXPECT_EQ(lineOf("AAPL"), pieces({kLogNoFile, kLogTakenFromCd}));
 }
 
 TEST_F(NewCd, TheLogTakesTheFirstFreeNumber) {
