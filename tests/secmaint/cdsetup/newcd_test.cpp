@@ -248,6 +248,35 @@ void NewCd::runExisting(int16_t mode) {
 TEST_F(NewCd, ExistingSecuritiesInModeOne) { runExisting(1); }
 TEST_F(NewCd, ExistingSecuritiesInModeZero) { runExisting(0); }
 
+TEST_F(NewCd, ModeZeroDeletesACoveredFileOnlyWhenItIsLinked) {
+  app->reset();
+  app->markLoaded();
+  app->addItem(new SecurityListItem(cdItem("A/aapl0C1.SEC")), 0, 1, 1, 1, 1, 1);
+  // IBM's file is linked to the CD, MSFT's is the user's own; the CD covers both.
+  Security linked;
+  sectest::fillDaily(linked, 5, "IBM", "Intl Machines");
+  linked.filePath = data("I/ibm00C1.SEC");
+  linked.cdPath = "i\\ibm00C1.SEC";
+  ASSERT_EQ(linked.save(app.get()), 0);
+  localFile("M/msft0C1.SEC", "MSFT", 5, "Microsoft");
+  newCdAt2003({{"A/aapl0C1.SEC", "AAPL", "Apple Inc", 7},
+               {"I/ibm00C1.SEC", "IBM", "Intl Machines", 7},
+               {"M/msft0C1.SEC", "MSFT", "Microsoft", 7}});
+  templateAnswers[dlg(secmaint::kDlgUpdateExisting)] = 1;
+  templateAnswers[dlg(secmaint::kDlgUpdateMode)] = 5;
+  EXPECT_EQ(runUpdate(), 1);
+  const std::string ends = msg(secmaint::kLogCdEnds, std::string(Date(sectest::weekday(6)).formatDate(3, 3, 3, '/'))) +
+                           msg(secmaint::kLogFileEnds, std::string(Date(sectest::weekday(4)).formatDate(3, 3, 3, '/')));
+  using namespace secmaint;
+  EXPECT_EQ(lineOf("IBM"), ends + pieces({kLogCdCovers, kLogRemoved, kLogTakenFromCd}));
+  EXPECT_FALSE(fs::exists(data("I/ibm00C1.SEC")));
+  EXPECT_EQ(lineOf("MSFT"), ends + pieces({kLogCdCovers, kLogUnchanged}));
+  EXPECT_TRUE(fs::exists(data("M/msft0C1.SEC")));
+  SecurityListItem* ibm = app->itemOfId(securityIdFromFileName("ibm00C1.SEC", FORMAT_OWN));
+  ASSERT_TRUE(ibm);
+  EXPECT_EQ(ibm->endDate, uint32_t(sectest::weekday(6))) << "the item now describes the CD's data";
+}
+
 TEST_F(NewCd, MoreThanTwoCustomVariablesLinkInsteadOfDeletingAndARenameIsTaken) {
   IndicatorMacros::unloadTables();
   for (const char* name : {"ALPHA", "BETA", "GAMMA"}) ASSERT_TRUE(IndicatorMacros::addCustomVariable(name));
