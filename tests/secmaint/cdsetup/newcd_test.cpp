@@ -355,6 +355,63 @@ TEST_F(NewCd, AFileThatCannotBeDeletedIsLoggedAsAFailureAndKeepsItsItem) {
   EXPECT_EQ(lineOf("AAPL"), pieces({kLogNoFile, kLogTakenFromCd}));
 }
 
+TEST_F(NewCd, HostileEntriesOfTheNewCdAreLoggedAndLeftOut) {
+  const std::string outside = tmp.file("outside");
+  fs::create_directories(outside);
+  std::ofstream(outside + "/evil0C1.SEC") << "keep";
+  std::ofstream(outside + "/evi20C1.SEC") << "keep";
+  // EVI2 is already in the database, EVIL would be added.
+  app->addItem(new SecurityListItem(cdItem("A/aapl0C1.SEC")), 0, 1, 1, 1, 1, 1);
+  auto* evi2 = new SecurityListItem(cdItem("A/aapl0C1.SEC"));
+  evi2->securityId = securityIdFromFileName("evi20C1.SEC", FORMAT_OWN);
+  evi2->setSymbol("EVI2");
+  const uint32_t evi2End = evi2->endDate;
+  const std::string evi2Name(evi2->nameText());
+  app->addItem(evi2, 0, 1, 1, 1, 1, 1);
+  onTemplate = [this](const std::string& t) {
+    if (t != dlg(secmaint::kDlgNewCd)) return;
+    writeCd({{"A/aapl0C1.SEC", "AAPL", "Apple Inc", 7},
+             {"I/ibm00C1.SEC", "IBM", "Intl Machines", 7},
+             {"M/msft0C1.SEC", "MSFT", "Microsoft", 7},
+             {"E/evil0C1.SEC", "EVIL", "Evil", 7},
+             {"E/evi20C1.SEC", "EVI2", "Evil Two", 7}},
+            kNew);
+    writable(true);
+    SecurityList cd(cdDir.c_str(), int16_t(FORMAT_OWN));
+    ASSERT_EQ(cd.readIndex(nullptr), 1);
+    for (const char* file : {"evil0C1.SEC", "evi20C1.SEC"})
+      ASSERT_TRUE(cd.itemOfId(securityIdFromFileName(file, FORMAT_OWN))->setFileName(("..\\outside\\" + std::string(file)).c_str()));
+    cd.markIndexModified();
+    ASSERT_EQ(cd.writeIndex(0), 1);
+    cd.reset();
+    writable(false);
+    setCdTime(kNew);
+  };
+  onSelect = [](SecuritySelectDlg&, DialogSession& s) {
+    s.click(secmaint::kIdCheckAll);
+    s.click(IDOK);
+  };
+  templateAnswers[dlg(secmaint::kDlgUpdateExisting)] = 1;
+  templateAnswers[dlg(secmaint::kDlgUpdateMode)] = 1;
+  EXPECT_EQ(runUpdate(), 1);
+  const std::vector<std::string> lines = logLines();
+  for (const char* file : {"evil0C1.SEC", "evi20C1.SEC"}) {
+    const std::string refused =
+        msg(secmaint::kIdsUnsafeCdName, file[3] == 'l' ? "EVIL" : "EVI2", "..\\outside\\" + std::string(file));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), refused), 1) << file;
+    EXPECT_EQ(sectest::fileBytes(outside + "/" + file), "keep");
+  }
+  EXPECT_EQ(app->indexOfSymbol("EVIL", 0), -1) << "the hostile entry is not added";
+  SecurityListItem* kept = app->itemOfId(securityIdFromFileName("evi20C1.SEC", FORMAT_OWN));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->endDate, evi2End) << "nothing taken from the hostile entry";
+  EXPECT_EQ(std::string(kept->nameText()), evi2Name);
+  size_t n = 0;
+  for (const auto& e : fs::recursive_directory_iterator(outside)) n += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(n, 2u) << "nothing written beside the data folder";
+  EXPECT_EQ(lineOf("AAPL"), pieces({secmaint::kLogNoFile, secmaint::kLogTakenFromCd})) << "the safe ones are updated";
+}
+
 TEST_F(NewCd, TheLogTakesTheFirstFreeNumber) {
   struct Case {
     std::vector<std::string> present;
