@@ -48,6 +48,8 @@ class CdSetupTest : public pickertest::PickerTest {
  protected:
   void SetUp() override {
     PickerTest::SetUp();
+    // The program folder is this test's, not the one an earlier test cached.
+    InitAppDirectory();
     clearGroupList();
     cdRoot = tmp.file("cdrom");
     cdDir = cdRoot + "/data";
