@@ -9,6 +9,7 @@
 #include "chart/chartmdi.h"
 #include "app/open_chart.h"
 #include "app/secmaint_services.h"
+#include "app/security_setup.h"
 #include "shell/private_label.h"
 #include "shell/program_settings.h"
 #include "app/update_prompt.h"
@@ -74,7 +75,8 @@ BEGIN_MESSAGE_MAP(ZevMdiFrame, CMDIFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_SEC_IMPORT, OnUpdateSecurityExchange)
   ON_COMMAND(ID_SEC_EXPORT, OnSecurityExport)
   ON_UPDATE_COMMAND_UI(ID_SEC_EXPORT, OnUpdateSecurityExchange)
-  ON_UPDATE_COMMAND_UI(ID_SEC_SETUP, OnUpdateNotBuilt)
+  ON_COMMAND(ID_SEC_SETUP, OnSecuritySetup)
+  ON_UPDATE_COMMAND_UI(ID_SEC_SETUP, OnUpdateSecurityExchange)
   // Help: the help files come with a help viewer; the advisor and the
   // planner look for their programs and say when they are not there;
   // Learning Mode is the program's own switch.
@@ -103,6 +105,9 @@ void ZevMdiFrame::OnUpdateNotBuilt(CCmdUI* ui) { ui->Enable(FALSE); }
 void ZevMdiFrame::OnSecurityImport() { app::runSecurityImport(m_hWnd); }
 void ZevMdiFrame::OnSecurityExport() { app::runSecurityExport(m_hWnd); }
 void ZevMdiFrame::OnUpdateSecurityExchange(CCmdUI* ui) { ui->Enable(app::securityMaintenanceInstalled()); }
+// Security Setup: the data CD set-up over the application's list, once
+// start-up handed security maintenance its services.
+void ZevMdiFrame::OnSecuritySetup() { app::runSecuritySetup(m_hWnd); }
 
 // The exchange with the outside portfolio program: its switch becomes the
 // program's, which the downloads read.

@@ -55,4 +55,16 @@ std::string dataCdFullPath(std::string_view relative) {
   return joinPath(root, relative);
 }
 
+bool isSafeDataCdName(std::string_view name) {
+  auto plain = [](std::string_view n) {
+    if (n.empty() || n == ".") return false;
+    if (n.find("..") != std::string_view::npos) return false;
+    for (char c : n)
+      if (c == ':' || c == '\\' || c == '/' || c == '\0') return false;
+    return true;
+  };
+  if (plain(name)) return true;
+  return name.size() >= 3 && plain(name.substr(0, 1)) && (name[1] == '\\' || name[1] == '/') && plain(name.substr(2));
+}
+
 }  // namespace secdb

@@ -28,5 +28,10 @@ bool dataCdFilePath(std::string_view path, std::string& out);
 std::string dataCdRelativePath(std::string_view path);
 // The full path of a relative CD path under the CD root ("" without a root).
 std::string dataCdFullPath(std::string_view relative);
+// Whether a file name that a data CD's index gives may be used as a path
+// below a data folder: a plain name, or one character, a separator and a
+// plain name. A plain name is not empty, not "." and holds no separator,
+// no colon and no "..". Anything else could name a file elsewhere.
+bool isSafeDataCdName(std::string_view name);
 
 }  // namespace secdb

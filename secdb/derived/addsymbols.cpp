@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -278,6 +279,12 @@ int16_t addSymbolItem(SecurityList& list, SecurityListItem& entry) {
     DataCdIndex& cd = dataCdIndex();
     const SecurityListItem* hit = cd.find(symbol.c_str());
     if (!hit && !mapped.empty()) hit = cd.find(mapped.c_str());
+    // An entry whose file name leads out of the data folder is not taken.
+    if (hit && !secdb::isSafeDataCdName(hit->fileNameText())) {
+      std::clog << "Data CD: the entry of " << symbol << " names the file \"" << hit->fileNameText()
+                << "\" outside the data folder and is not taken\n";
+      hit = nullptr;
+    }
     if (hit) {
       made = std::make_unique<SecurityListItem>(*hit);
       target = made.get();

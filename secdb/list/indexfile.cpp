@@ -340,7 +340,7 @@ void SecurityList::writeIndexFile(VFile& file, int16_t background) {
 }
 
 int16_t SecurityList::writeIndex(int16_t mode) {
-  if (formatKind_ != FORMAT_OWN || !loaded_) return 0;
+  if (formatKind_ != FORMAT_OWN || !loaded_ || readOnly_) return 0;
   if (mode > 0) {
     Lock hold(lock_);
     for (auto it = workers_.begin(); it != workers_.end();) {

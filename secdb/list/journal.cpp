@@ -31,6 +31,7 @@ std::string_view trimmed(std::string_view s) {
 }  // namespace
 
 void SecurityList::appendJournalLines(const std::vector<std::string>& lines) {
+  if (readOnly_) return;
   VFile file;
   if (!file.open(pathInDirectory(JOURNAL_FILE_NAME), VFile::Append)) return;
   for (const std::string& line : lines) {

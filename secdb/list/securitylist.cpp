@@ -526,8 +526,15 @@ void SecurityList::updateSecurityViews(const Security* s) {
   addItem(e, 1, 1, 1, 1, 1, 1);
 }
 
+void SecurityList::resortItem(SecurityListItem* item) {
+  Lock hold(lock_);
+  if (!item || std::find(views_[1].begin(), views_[1].end(), item) == views_[1].end()) return;
+  takeOut(item, group_ != nullptr);
+  addItem(item, 1, 1, 1, 1, 1, 1);
+}
+
 int16_t SecurityList::deleteSecurityFile(const char* path) {
-  if (!path) return 0;
+  if (!path || readOnly_) return 0;
   if (formatKind_ != FORMAT_OWN) {
     loaded_ = 0;
     if (formatKind_ == FORMAT_METASTOCK && foreignFormats().deleteCtFile) return foreignFormats().deleteCtFile(path);

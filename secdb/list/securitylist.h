@@ -141,6 +141,10 @@ class SecurityList : public VObject {
   // batch, so that each change is not journalled again, and on after it.
   int16_t journalOn() const { return journalEnabled_; }
   void setJournalOn(int16_t on) { journalEnabled_ = on ? 1 : 0; }
+  // A list over a folder it must never change (the data CD's): no index or
+  // journal is written there and no price file deleted.
+  int16_t isReadOnly() const { return readOnly_; }
+  void setReadOnly(int16_t on) { readOnly_ = on ? 1 : 0; }
 
   // ---- accessors by position in the current view ----
   int32_t count() const;
@@ -186,6 +190,8 @@ class SecurityList : public VObject {
   void updateSecurity(const Security* security);
   void updateSecurityValues(const Security* security);
   void updateSecurityViews(const Security* security);
+  // An item of the list whose fields were changed in place, sorted again.
+  void resortItem(SecurityListItem* item);
   // Deletes a price file (a relative path is taken in the list's directory)
   // and its entry; 1 also when it had none.
   int16_t deleteSecurityFile(const char* path);
@@ -217,6 +223,10 @@ class SecurityList : public VObject {
   int16_t formatKind() const { return formatKind_; }
   int16_t isLoaded() const { return loaded_; }
   int16_t isIndexDirty() const { return indexDirty_; }
+  // For a list filled item by item rather than read, and for a batch of
+  // changes whose index is written later.
+  void markLoaded() { loaded_ = 1; }
+  void markIndexModified() { indexDirty_ = 1; }
   int16_t historyDatesMissing() const { return historyDatesMissing_; }
   int32_t sortKey() const { return sortKey_; }
   // The views (name, symbol, last close, fourth, net change, group).
@@ -295,6 +305,7 @@ class SecurityList : public VObject {
   int32_t sortKey_ = SORT_BY_NAME;
   int16_t indexDirty_ = 0;
   int16_t journalEnabled_ = 1;
+  int16_t readOnly_ = 0;
   int16_t historyDatesMissing_ = 0;
   CRITICAL_SECTION lock_{};
   struct Worker {
