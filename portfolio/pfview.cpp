@@ -115,8 +115,17 @@ CPortfolioView::~CPortfolioView() {
   if (CPortfolioDoc* d = GetDocument(); d && d->m_pView == this) d->m_pView = nullptr;
 }
 
-bool CPortfolioView::RegisterGridControl() {
+namespace {
+bool& gridRegistered() {
   static bool registered = false;
+  return registered;
+}
+}  // namespace
+
+void CPortfolioView::ForgetGridRegistration() { gridRegistered() = false; }
+
+bool CPortfolioView::RegisterGridControl() {
+  bool& registered = gridRegistered();
   if (registered) return true;
   char dir[4096];
   GetSystemDirectory(dir, sizeof dir);
@@ -180,6 +189,8 @@ void CPortfolioView::OnInitialUpdate() {
   doc->m_pView = this;
   doc->SetTitle(doc->WindowTitle());
   m_defaultRowHeight = doc->m_fontSize * 20;
+  // Sheet changes while the sheets are made are not the user's.
+  ++m_busy;
   if (m_grid.m_hWnd) {
     const int pages = doc->CountPages();
     if (pages > 1) Call(g::kInsertSheets, VTS_I4 VTS_I4, 1, pages - 1);
@@ -217,7 +228,6 @@ void CPortfolioView::OnInitialUpdate() {
   PutLong(g::kCurrentSheet, m_currentSheet);
   Select(1, ColumnOfType(1), 1, ColumnOfType(1));
   SetActiveCell(1, ColumnOfType(1));
-  ++m_busy;
   doc->SelectPage(m_currentSheet, TRUE);
   --m_busy;
   UpdateTitle();
@@ -298,24 +308,6 @@ void CPortfolioView::OnSetFocus(CWnd* old) {
 }
 
 // ----- Dispatch helpers
-
-template <typename... A>
-void CPortfolioView::Call(DISPID id, const char* vts, A... args) {
-  if (!m_grid.m_hWnd) return;
-  try {
-    m_grid.InvokeHelper(id, DISPATCH_METHOD, VT_EMPTY, nullptr, reinterpret_cast<const BYTE*>(vts), args...);
-  } catch (...) {
-  }
-}
-
-template <typename... A>
-void CPortfolioView::PutIndexed(DISPID id, const char* vts, A... args) {
-  if (!m_grid.m_hWnd) return;
-  try {
-    m_grid.InvokeHelper(id, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, reinterpret_cast<const BYTE*>(vts), args...);
-  } catch (...) {
-  }
-}
 
 void CPortfolioView::PutLong(DISPID id, LONG v) {
   if (!m_grid.m_hWnd) return;
@@ -408,11 +400,11 @@ void CPortfolioView::GetActiveCell(LONG* row, LONG* column) {
 }
 
 void CPortfolioView::ClearGrid() {
-  Call(g::kClearRange, VTS_I4 VTS_I4 VTS_I4 VTS_I4 VTS_I2, -1L, -1L, -1L, -1L, static_cast<short>(1));
+  Call(g::kClearRange, VTS_I4 VTS_I4 VTS_I4 VTS_I4 VTS_I2, LONG{-1}, LONG{-1}, LONG{-1}, LONG{-1}, static_cast<short>(1));
 }
 
 void CPortfolioView::Fill(COLORREF colour) {
-  Call(g::kSetFill, VTS_I2 VTS_I4 VTS_I4, static_cast<short>(1), static_cast<LONG>(colour), 0L);
+  Call(g::kSetFill, VTS_I2 VTS_I4 VTS_I4, static_cast<short>(1), static_cast<LONG>(colour), LONG{0});
 }
 
 void CPortfolioView::ApplyFont(BOOL faceAndSize) {
@@ -460,7 +452,7 @@ int CPortfolioView::SetupGrid(CPFPage* page, int row) {
          static_cast<short>(0));
     if (whole) {
       if (c->m_width > 0) PutIndexed(g::kColumnWidth, VTS_I4 VTS_I2, static_cast<LONG>(visible), static_cast<short>(c->m_width));
-      else Call(g::kFitColumns, VTS_I4 VTS_I4 VTS_I4 VTS_I4 VTS_BOOL, -1L, static_cast<LONG>(visible), -1L,
+      else Call(g::kFitColumns, VTS_I4 VTS_I4 VTS_I4 VTS_I4 VTS_BOOL, LONG{-1}, static_cast<LONG>(visible), LONG{-1},
                 static_cast<LONG>(visible), TRUE);
     }
   }
@@ -474,11 +466,11 @@ void CPortfolioView::FormatGridBorders() {
   const std::string sel = GetText(g::kSelectionText);
   const char* kBorders = VTS_I2 VTS_I2 VTS_I2 VTS_I2 VTS_I2 VTS_I2 VTS_I4 VTS_I4 VTS_I4 VTS_I4 VTS_I4;
   Select(-1, -1, -1, -1);
-  Call(g::kSetBorders, kBorders, short{-1}, short{-1}, short{1}, short{-1}, short{0}, short{0}, 0L, 0L, 0L, 0L, 0L);
+  Call(g::kSetBorders, kBorders, short{-1}, short{-1}, short{1}, short{-1}, short{0}, short{0}, LONG{0}, LONG{0}, LONG{0}, LONG{0}, LONG{0});
   const int column = TransactionMode(GetDocument()->GetPageMode()) ? 1 : 2;
   Select(-1, column, -1, column);
-  Call(g::kSetBorders, kBorders, short{-1}, short{-1}, short{2}, short{-1}, short{-1}, short{0}, 0L, 0L,
-       static_cast<LONG>(RGB(255, 0, 0)), 0L, 0L);
+  Call(g::kSetBorders, kBorders, short{-1}, short{-1}, short{2}, short{-1}, short{-1}, short{0}, LONG{0}, LONG{0},
+       static_cast<LONG>(RGB(255, 0, 0)), LONG{0}, LONG{0});
   if (!sel.empty()) PutText(g::kSelectionText, sel.c_str());
 }
 
@@ -495,7 +487,7 @@ void CPortfolioView::FormatSpecialRow(int row, int kind) {
       Call(g::kSetAlignment, VTS_I2 VTS_BOOL VTS_I2 VTS_I2, short{4}, FALSE, short{3}, short{0});
   }
   const char* kBorders = VTS_I2 VTS_I2 VTS_I2 VTS_I2 VTS_I2 VTS_I2 VTS_I4 VTS_I4 VTS_I4 VTS_I4 VTS_I4;
-  Call(g::kSetBorders, kBorders, short{-1}, short{-1}, short{1}, short{-1}, short{0}, short{0}, 0L, 0L, 0L, 0L, 0L);
+  Call(g::kSetBorders, kBorders, short{-1}, short{-1}, short{1}, short{-1}, short{0}, short{0}, LONG{0}, LONG{0}, LONG{0}, LONG{0}, LONG{0});
 }
 
 void CPortfolioView::FormatRows(CPFPage* page, int row, BOOL applyFont) {
@@ -558,7 +550,7 @@ void CPortfolioView::StripeVisibleRows() {
     for (int r = top; r <= bottom; ++r) {
       Select(r, -1, r, -1);
       if (r % 2 == 1) Fill(kLightYellow);
-      else Call(g::kSetFill, VTS_I2 VTS_I4 VTS_I4, short{0}, 0L, 0L);
+      else Call(g::kSetFill, VTS_I2 VTS_I4 VTS_I4, short{0}, LONG{0}, LONG{0});
     }
   } else if (page->m_viewMode == ID_PF_VIEW_ACCOUNT_TRANS) {
     bool yellow = true;
@@ -653,7 +645,7 @@ void CPortfolioView::ReloadPositions(BOOL reload) {
   }
   Select(-1, -1, -1, -1);
   ApplyFont(FALSE);
-  Call(g::kSetRowHeights, VTS_I4 VTS_I4 VTS_I2 VTS_BOOL, -1L, -1L, static_cast<short>(m_defaultRowHeight + 50), TRUE);
+  Call(g::kSetRowHeights, VTS_I4 VTS_I4 VTS_I2 VTS_BOOL, LONG{-1}, LONG{-1}, static_cast<short>(m_defaultRowHeight + 50), TRUE);
   ShowActiveRow(BottomVisibleRow(), 1);
   --m_busy;
 }
@@ -767,7 +759,7 @@ void CPortfolioView::ShowAccountTransactions() {
   }
   Select(-1, -1, -1, -1);
   ApplyFont(FALSE);
-  Call(g::kSetRowHeights, VTS_I4 VTS_I4 VTS_I2 VTS_BOOL, -1L, -1L, static_cast<short>(m_defaultRowHeight + 50), TRUE);
+  Call(g::kSetRowHeights, VTS_I4 VTS_I4 VTS_I2 VTS_BOOL, LONG{-1}, LONG{-1}, static_cast<short>(m_defaultRowHeight + 50), TRUE);
   FormatGridBorders();
   const int last = std::max(1, next - 1);
   Select(last, 1, last, 1);
@@ -792,7 +784,7 @@ void CPortfolioView::ShowPositionTransactions(const char* symbol) {
   }
   Select(-1, -1, -1, -1);
   ApplyFont(FALSE);
-  Call(g::kSetRowHeights, VTS_I4 VTS_I4 VTS_I2 VTS_BOOL, -1L, -1L, static_cast<short>(m_defaultRowHeight + 50), TRUE);
+  Call(g::kSetRowHeights, VTS_I4 VTS_I4 VTS_I2 VTS_BOOL, LONG{-1}, LONG{-1}, static_cast<short>(m_defaultRowHeight + 50), TRUE);
   m_currentSheet = page->m_index;
   FormatGridBorders();
   const int last = std::max(1, next - 1);
@@ -879,7 +871,7 @@ void CPortfolioView::RebuildSheet() {
   ClearGrid();
   Select(-1, -1, -1, -1);
   ApplyFont(TRUE);
-  Call(g::kSetRowHeights, VTS_I4 VTS_I4 VTS_I2 VTS_BOOL, -1L, -1L, static_cast<short>(m_defaultRowHeight + 50), TRUE);
+  Call(g::kSetRowHeights, VTS_I4 VTS_I4 VTS_I2 VTS_BOOL, LONG{-1}, LONG{-1}, static_cast<short>(m_defaultRowHeight + 50), TRUE);
   SetupGrid(page, -1);
   Select(1, ColumnOfType(1), 1, ColumnOfType(1));
   SetActiveCell(row, column);
@@ -891,7 +883,7 @@ void CPortfolioView::RefreshSheet() {
   ClearGrid();
   Select(-1, -1, -1, -1);
   ApplyFont(TRUE);
-  Call(g::kSetRowHeights, VTS_I4 VTS_I4 VTS_I2 VTS_BOOL, -1L, -1L, static_cast<short>(m_defaultRowHeight + 50), TRUE);
+  Call(g::kSetRowHeights, VTS_I4 VTS_I4 VTS_I2 VTS_BOOL, LONG{-1}, LONG{-1}, static_cast<short>(m_defaultRowHeight + 50), TRUE);
   switch (page->m_viewMode) {
     case ID_PF_VIEW_ACCOUNT_TRANS:
       ShowAccountTransactions();
@@ -953,7 +945,7 @@ int CPortfolioView::RowsPerWindow() {
   short twips = 255;
   if (m_grid.m_hWnd) {
     try {
-      m_grid.InvokeHelper(g::kRowHeight, DISPATCH_PROPERTYGET, VT_I2, &twips, reinterpret_cast<const BYTE*>(VTS_I4), 1L);
+      m_grid.InvokeHelper(g::kRowHeight, DISPATCH_PROPERTYGET, VT_I2, &twips, reinterpret_cast<const BYTE*>(VTS_I4), LONG{1});
     } catch (...) {
     }
   }
@@ -994,10 +986,12 @@ void CPortfolioView::ShowActiveRow(int wanted, int column) {
   int target;
   if (wanted >= 0 && wanted > bottom) target = wanted + 1;
   else if (top > 1) target = top - 1;
-  else target = wanted >= 1 ? wanted : 1;
-  // Beyond the window the grid scrolls to it; within, the row itself.
+  else target = bottom + 5;
   Select(target, column, target, column);
   SetActiveCell(target, column);
+  // A cell parked outside the window leaves the rows shown where they were
+  // (the grid scrolls to an active cell).
+  if (wanted < 0 || wanted <= bottom) PutLong(g::kFirstVisibleRow, top);
 }
 
 void CPortfolioView::SaveTopRow() {

@@ -74,6 +74,8 @@ class CPortfolioView : public CView, public CPFRowPainter {
   // The spreadsheet control's class registered once per run from the system
   // folder; later calls answer at once.
   static bool RegisterGridControl();
+  // A test's fresh registry has the class no more.
+  static void ForgetGridRegistration();
 
   // ----- Grid layout and loading ----------------------------------------------
   int SetupGrid(CPFPage* page, int row);
@@ -214,5 +216,24 @@ class CPortfolioView : public CView, public CPFRowPainter {
   std::array<int, 3> m_topRows{1, 1, 1};
   int m_leftMargin = 5;
   BOOL m_inTimer = FALSE;
+  BOOL m_passChanged = FALSE;  // a painted price changed in this pass
   HBRUSH m_greyBrush = nullptr;
 };
+
+template <typename... A>
+inline void CPortfolioView::Call(DISPID id, const char* vts, A... args) {
+  if (!m_grid.m_hWnd) return;
+  try {
+    m_grid.InvokeHelper(id, DISPATCH_METHOD, VT_EMPTY, nullptr, reinterpret_cast<const BYTE*>(vts), args...);
+  } catch (...) {
+  }
+}
+
+template <typename... A>
+inline void CPortfolioView::PutIndexed(DISPID id, const char* vts, A... args) {
+  if (!m_grid.m_hWnd) return;
+  try {
+    m_grid.InvokeHelper(id, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, reinterpret_cast<const BYTE*>(vts), args...);
+  } catch (...) {
+  }
+}

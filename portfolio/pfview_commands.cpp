@@ -371,10 +371,10 @@ void CPortfolioView::OnAddAccount() {
   if (!page) return;
   ++m_busy;
   if (s >= 0) {
-    Call(g::kInsertSheets, VTS_I4 VTS_I4, static_cast<LONG>(s), 1L);
+    Call(g::kInsertSheets, VTS_I4 VTS_I4, static_cast<LONG>(s), LONG{1});
   } else {
     s = -s;
-    Call(g::kInsertSheets, VTS_I4 VTS_I4, GetLong(g::kSheetCount) + 1, 1L);
+    Call(g::kInsertSheets, VTS_I4 VTS_I4, GetLong(g::kSheetCount) + 1, LONG{1});
   }
   doc->SetModifiedFlag(TRUE);
   PutIndexed(g::kSheetName, VTS_I4 VTS_BSTR, static_cast<LONG>(s), page->m_name.GetString());
@@ -411,7 +411,7 @@ void CPortfolioView::OnCloseAccount() {
   const int old = s;
   ++m_busy;
   doc->CloseAccountPage(&s);
-  Call(g::kDeleteSheets, VTS_I4 VTS_I4, static_cast<LONG>(old), 1L);
+  Call(g::kDeleteSheets, VTS_I4 VTS_I4, static_cast<LONG>(old), LONG{1});
   if (GetLong(g::kCurrentSheet) != s) PutLong(g::kCurrentSheet, s);
   m_currentSheet = s;
   --m_busy;

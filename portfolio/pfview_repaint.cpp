@@ -96,6 +96,7 @@ BOOL CPortfolioView::RefreshDirtyRows(BOOL withTotals) {
   const int top = TopVisibleRow(), bottom = BottomVisibleRow() + 2;
   const DWORD start = GetTickCount();
   BOOL ranOut = FALSE;
+  m_passChanged = FALSE;
   for (int pos = page->GetFirstDirtyRow(); pos > 0 && page->DirtyRowCount() > 0;) {
     CPFObj* row = page->GetNextDirtyRow(pos);
     if (!row) break;
@@ -110,7 +111,10 @@ BOOL CPortfolioView::RefreshDirtyRows(BOOL withTotals) {
       break;
     }
   }
-  if (withTotals && page->DirtyRowCount() == 0) RecalcTotals();
+  // Once no row waits, and also after a whole pass that changed a price
+  // while rows out of view still wait: their figures would never come in.
+  if (withTotals && (page->DirtyRowCount() == 0 || (!ranOut && m_passChanged))) RecalcTotals();
+  m_passChanged = FALSE;
   return ranOut;
 }
 
@@ -249,6 +253,7 @@ BOOL CPortfolioView::PaintPositionRow(CPFObj* row, BOOL deferTotals) {
       if (delayed)
         if (FrameServices* f = frameServices()) f->showDelayedQuotesNotice();
     }
+    if (changed) m_passChanged = TRUE;
     if (!deferTotals && row->m_kind == PF_ROW_POSITION && changed) RecalcTotals();
     if (!m_frozen) {
       if (!selection.empty()) PutText(g::kSelectionText, selection.c_str());
