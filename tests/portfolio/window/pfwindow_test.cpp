@@ -22,6 +22,8 @@
 #include "portfolio/pfdoc.h"
 #include "portfolio/pfstrings.h"
 #include "portfolio/pfview.h"
+#include "rt/dataservicerights.h"
+#include "shell/program_settings.h"
 #include "support/pictures.h"
 
 namespace {
@@ -59,6 +61,11 @@ class PortfolioWindow : public frametest::FrameTest {
       if (DialogSession::isSession(r.object)) {
         auto& s = *static_cast<DialogSession*>(r.object);
         auto it = handlers.find(s.caption());
+        if ((it == handlers.end() || it->second.empty()) && !anyDialog.empty()) {
+          auto work = std::move(anyDialog.front());
+          anyDialog.pop_front();
+          return work(s);
+        }
         if (it == handlers.end() || it->second.empty()) {
           dialogs.push_back(s.caption());
           s.click(IDCANCEL);
@@ -174,7 +181,19 @@ class PortfolioWindow : public frametest::FrameTest {
   std::unique_ptr<platform::ScopedModalResponder> mine;
   std::map<std::string, std::deque<std::function<INT_PTR(DialogSession&)>>> handlers;
   std::deque<INT_PTR> boxAnswers;
+  std::deque<std::function<INT_PTR(DialogSession&)>> anyDialog;
 };
+
+std::string le32(uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+
+// The lots of an account by symbol: (quantity, active).
+std::vector<std::pair<double, bool>> Lots(CPortfolioDoc* doc, LONG account, const char* symbol) {
+  std::vector<std::pair<double, bool>> out;
+  CTransSet* s = doc->QueryTransactions(account, symbol, portfolio::kBuy);
+  for (; s && !s->IsEOF(); s->MoveNext()) out.emplace_back(s->m_Quantity, s->m_Active != FALSE);
+  if (s) s->Close();
+  return out;
+}
 
 TEST_F(PortfolioWindow, WithNoPortfolioTheQuestionIsAskedAndNoLeavesNoWindow) {
   boxAnswers = {IDNO};
@@ -449,6 +468,183 @@ TEST_F(PortfolioWindow, CommandStatesFollowTheModeThePageAndTheActiveRow) {
   // The mode commands are checked by the mode.
   EXPECT_EQ(state(ID_PF_VIEW_POSITIONS).second, 1);
   EXPECT_EQ(state(ID_PF_VIEW_ACCOUNT_TRANS).second, 0);
+}
+
+
+class PortfolioCommands : public PortfolioWindow {
+ protected:
+  void SetUp() override {
+    PortfolioWindow::SetUp();
+    Write("Family", "F-1", {{"Alpha", "A-1", false, {{"IBM", 100, 10}, {"MSFT", 50, 20}}}});
+    doc = open();
+    ASSERT_NE(doc, nullptr);
+    v = viewOf(doc);
+    ASSERT_NE(v, nullptr);
+    account = doc->m_pCurrentPage->m_accountID;
+  }
+  void activeRow(int r, int c = 2) {
+    v->Grid().InvokeHelper(vcf132::kSetActiveCell, DISPATCH_METHOD, VT_EMPTY, nullptr,
+                           reinterpret_cast<const BYTE*>(VTS_I4 VTS_I4), r, c);
+  }
+  // Exit Position on the active row: shares at a price, as typed.
+  void sell(const char* shares, const char* price) {
+    handlers["Exit Position"].push_back([=](DialogSession& s) -> INT_PTR {
+      s.setText(8022, shares);
+      ::SetFocus(s.item(8023));
+      s.setText(8023, price);
+      ::SetFocus(s.item(8025));
+      s.click(IDOK);
+      if (!s.ended()) s.click(IDCANCEL);
+      return s.answer();
+    });
+    viewCommand(v, portfolio::ID_PF_EXIT_POSITION);
+  }
+  CPortfolioDoc* doc = nullptr;
+  CPortfolioView* v = nullptr;
+  LONG account = 0;
+};
+
+TEST_F(PortfolioCommands, SellingALotWholeClosesItAndSellingPartLeavesTheRest) {
+  activeRow(1);  // IBM
+  sell("40", "12");
+  EXPECT_EQ(Lots(doc, account, "IBM"), (std::vector<std::pair<double, bool>>{{100, true}})) << boxes.size();
+  // On the next load the position holds what is left.
+  CPFObj* ibm = doc->m_pCurrentPage->FindRowBySymbol("IBM");
+  ASSERT_NE(ibm, nullptr);
+  EXPECT_EQ(ibm->m_item.TotalQuantity(), 60);
+  activeRow(ibm->m_rowNumber);
+  sell("60", "13");
+  EXPECT_EQ(Lots(doc, account, "IBM"), (std::vector<std::pair<double, bool>>{{100, false}}));
+  EXPECT_EQ(doc->m_pCurrentPage->FindRowBySymbol("IBM"), nullptr);
+}
+
+TEST_F(PortfolioCommands, ADepositShowsInTheAccountTransactionsWithPriceZeroAndItsAmount) {
+  viewCommand(v, ID_PF_VIEW_ACCOUNT_TRANS);
+  handlers["Transaction Activity - Alpha Account"].push_back([](DialogSession& s) -> INT_PTR {
+    s.setText(5189, "500");
+    s.setText(5019, "03/05/2026");
+    s.setText(5020, "14:30:00");
+    s.click(IDOK);
+    if (!s.ended()) s.click(IDCANCEL);
+    return s.answer();
+  });
+  viewCommand(v, portfolio::ID_PF_DEPOSIT);
+  // Two buys, then the deposit: Action, Date, Time, Symbol, Quantity,
+  // Price, Amount.
+  EXPECT_EQ(v->CellText(1, 1), "Buy");
+  EXPECT_EQ(v->CellText(3, 1), "Deposit") << (dialogs.empty() ? "" : dialogs.back());
+  EXPECT_EQ(v->CellText(3, 6), "0.00");
+  EXPECT_EQ(v->CellText(3, 7), "500.00");
+  EXPECT_EQ(v->StripLabel(0), "Cash Balance:");
+}
+
+TEST_F(PortfolioCommands, ABuyWithSellsCannotBeDeletedUntilItsSellsAre) {
+  activeRow(1);
+  sell("40", "12");
+  viewCommand(v, ID_PF_VIEW_ACCOUNT_TRANS);
+  // Rows: Buy IBM, Buy MSFT, Sell IBM.
+  ASSERT_EQ(v->CellText(3, 1), "Sell");
+  activeRow(1, 1);
+  boxes.clear();
+  viewCommand(v, portfolio::ID_PF_DELETE_TRANSACTION);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "This transaction can not be deleted.\nYou must first delete all transactions that depend on this "
+                      "transaction before it can be deleted.");
+  // The sell first, then the buy.
+  auto confirm = [](DialogSession& s) -> INT_PTR {
+    s.click(IDOK);
+    if (!s.ended()) s.click(IDCANCEL);
+    return s.answer();
+  };
+  anyDialog.push_back(confirm);
+  activeRow(3, 1);
+  viewCommand(v, portfolio::ID_PF_DELETE_TRANSACTION);
+  EXPECT_EQ(v->CellText(3, 1), "");
+  anyDialog.push_back(confirm);
+  activeRow(1, 1);
+  boxes.clear();
+  viewCommand(v, portfolio::ID_PF_DELETE_TRANSACTION);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_TRUE(Lots(doc, account, "IBM").empty());
+  EXPECT_EQ(v->CellText(1, 4), "MSFT");
+}
+
+TEST_F(PortfolioCommands, AtTheSymbolLimitTypingInAnEmptyCellTellsTheLimitAndInAFilledOneCancels) {
+  // Five rows on the page and a limit of five.
+  for (const char* sym : {"AAA", "BBB", "CCC"}) {
+    CTransaction t;
+    t.AccountID = account;
+    t.TransType = portfolio::kBuy;
+    t.SecType = 1;
+    t.Symbol = sym;
+    t.Quantity = 1;
+    t.Price = 1;
+    t.Multiplier = 1;
+    t.Active = TRUE;
+    ASSERT_TRUE(doc->RecordTransaction(t));
+  }
+  viewCommand(v, ID_PF_VIEW_POSITIONS);
+  ASSERT_EQ(doc->m_pCurrentPage->GetRowCount(), 5);
+  const std::string record = le32(0) + le32(0) + le32(1) + le32(9) + le32(5) + le32(0) + le32(4) + "Plan";
+  ASSERT_EQ(g_appDataServiceRights.SetFromServer(record.data(), record.size()), 1);
+  boxes.clear();
+  activeRow(8);
+  ::PostMessage(v->Grid().m_hWnd, WM_CHAR, 'X', 1);
+  pump();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("Only 5 symbols are allowed per page in "), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("remove one of the existing symbols before adding new one."), std::string::npos);
+  EXPECT_EQ(v->CellText(8, 2), "");
+  boxes.clear();
+  activeRow(1);
+  ::PostMessage(v->Grid().m_hWnd, WM_CHAR, 'X', 1);
+  pump();
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_FALSE(v->m_frozen);
+  EXPECT_EQ(v->CellText(1, 2), "IBM");
+  g_appDataServiceRights.Reset();
+}
+
+TEST_F(PortfolioCommands, PrintingCarriesTheViewsTitleAndTheStripInItsHeaderAndFooter) {
+  const std::string pdf = tmp.file("portfolio.pdf");
+  auto printer = std::make_unique<platform::ScopedModalResponder>([&](const platform::ModalRequest& r) -> INT_PTR {
+    if (r.kind != platform::ModalKind::PrintDialog) return IDCANCEL;
+    static_cast<CPrintInfo*>(r.object)->m_strOutputFile = pdf.c_str();
+    return IDOK;
+  });
+  ASSERT_TRUE(pumpUntil([&] { return doc->m_pCurrentPage->DirtyRowCount() == 0; }));
+  viewCommand(v, portfolio::ID_PF_PRINT);
+  ASSERT_TRUE(fs::exists(pdf));
+  const std::string text = tmp.file("portfolio.txt");
+  ASSERT_EQ(std::system(("pdftotext -layout " + pdf + " " + text).c_str()), 0);
+  const std::string got = tmp.read("portfolio.txt");
+  EXPECT_NE(got.find("Account Position View - Alpha"), std::string::npos) << got;
+  EXPECT_NE(got.find("Investment:2000.00"), std::string::npos) << got;
+  EXPECT_NE(got.find("Unrealized P/L:0.00"), std::string::npos) << got;
+  EXPECT_NE(got.find("IBM"), std::string::npos);
+  // The page itself, rendered.
+  ASSERT_EQ(std::system(("pdftoppm -png -r 50 -f 1 -l 1 " + pdf + " " + tmp.file("page")).c_str()), 0);
+  std::string png;
+  for (const auto& e : fs::directory_iterator(tmp.path()))
+    if (e.path().extension() == ".png") png = e.path();
+  const zevtest::Picture p = zevtest::loadPng(png);
+  EXPECT_TRUE(zevtest::notBlank(p)) << p.error;
+}
+
+TEST_F(PortfolioCommands, TheOptionsReapplyTheColoursToAnOpenPortfolio) {
+  ASSERT_TRUE(pumpUntil([&] { return doc->m_pCurrentPage->DirtyRowCount() == 0; }));
+  const uint32_t was = appSettingsArchive.neutralText;
+  appSettingsArchive.neutralText = RGB(0, 0, 200);
+  CPortfolioDoc::ApplyDisplaySettingsToOpenDocuments();
+  EXPECT_EQ(doc->NeutralColour(), RGB(0, 0, 200));
+  ASSERT_TRUE(pumpUntil([&] { return doc->m_pCurrentPage->DirtyRowCount() == 0; }));
+  // IBM's profit is 0: its row is drawn in the neutral colour.
+  v->Grid().InvokeHelper(vcf132::kSelectRange, DISPATCH_METHOD, VT_EMPTY, nullptr,
+                         reinterpret_cast<const BYTE*>(VTS_I4 VTS_I4 VTS_I4 VTS_I4), 1, 9, 1, 9);
+  LONG colour = -1;
+  v->Grid().GetProperty(vcf132::kTextColour, VT_I4, &colour);
+  EXPECT_EQ(colour, static_cast<LONG>(RGB(0, 0, 200)));
+  appSettingsArchive.neutralText = was;
 }
 
 }  // namespace
