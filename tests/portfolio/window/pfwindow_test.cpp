@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "Client/DialogModel.h"
+#include "Client/client_harness.h"
+#include "platform/win32/profile.h"
+#include "platform/win32/winsock.h"
+#include "rt/rtserver.h"
 #include "app/mainframe_commands.h"
 #include "frame_env.h"
 #include "platform/controls/grid/vcf132.h"
@@ -78,12 +82,24 @@ class PortfolioWindow : public frametest::FrameTest {
       }
       if (r.objectKind && std::string(r.objectKind) == kDialogModelObjectKind) {
         auto* d = static_cast<DialogModel*>(r.object);
+        if (liveLogon) {
+          // The local server, with a user and password remembered.
+          d->press(1012);
+          d->type(1004, "alice");
+          d->type(1005, "secret1");
+          if (!d->checked(1006)) d->press(1006);
+          d->press(1013);
+          d->press(1);
+          d->runUntilEnded(10000);
+          return d->endCode();
+        }
         d->press(2);  // Work Offline
         d->runUntilEnded(10000);
         return d->endCode();
       }
       return IDCANCEL;
     });
+    if (!startNow) return;
     ASSERT_TRUE(start());
     pump();
   }
@@ -182,6 +198,8 @@ class PortfolioWindow : public frametest::FrameTest {
   std::map<std::string, std::deque<std::function<INT_PTR(DialogSession&)>>> handlers;
   std::deque<INT_PTR> boxAnswers;
   std::deque<std::function<INT_PTR(DialogSession&)>> anyDialog;
+  bool liveLogon = false;
+  bool startNow = true;
 };
 
 std::string le32(uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
@@ -645,6 +663,72 @@ TEST_F(PortfolioCommands, TheOptionsReapplyTheColoursToAnOpenPortfolio) {
   v->Grid().GetProperty(vcf132::kTextColour, VT_I4, &colour);
   EXPECT_EQ(colour, static_cast<LONG>(RGB(0, 0, 200)));
   appSettingsArchive.neutralText = was;
+}
+
+
+// Prices from a real stand-in data server: the local server the client
+// starts, fed by the market.
+class LivePortfolio : public PortfolioWindow {
+ protected:
+  void SetUp() override {
+    startNow = false;
+    PortfolioWindow::SetUp();
+    winsock::WSADATA data;
+    ASSERT_EQ(winsock::WSAStartup(0x0101, &data), 0);
+    port = nettest::serverPort();
+    const std::string p = std::to_string(port);
+    WritePrivateProfileString("Local ZevServer", "Port", p.c_str(), "ZevServer.INI");
+    WritePrivateProfileString("ClientProperties", "LocalPort", p.c_str(), "ZevClient.ini");
+    WritePrivateProfileString("ClientProperties", "LocalAddrMethod", "2", "ZevClient.ini");
+    WritePrivateProfileString("ClientProperties", "LoadWaitSeconds", "300", "ZevClient.ini");
+  }
+  void TearDown() override {
+    PortfolioWindow::TearDown();
+    winsock::WSACleanup();
+  }
+  uint16_t port = 0;
+};
+
+TEST_F(LivePortfolio, LivePricesFillTheCurrentPriceAndMarketValueAndTheTotals) {
+  clienttest::DataServer market({"--market-only"});
+  ASSERT_NE(market.waitFor("READY"), "");
+  clienttest::DataServer local(std::vector<std::string>{"--port", std::to_string(port)});
+  ASSERT_NE(local.waitFor("READY"), "");
+  Write("Live", "L-1", {{"Trading", "T-1", false, {{"IBM", 10, 1}}}});
+  liveLogon = true;
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(pumpUntil([&] { return RTServer::IsConnected(); }, 20000));
+  CPortfolioDoc* doc = open();
+  ASSERT_NE(doc, nullptr);
+  CPortfolioView* v = viewOf(doc);
+  CPFObj* ibm = doc->m_pCurrentPage->FindRowBySymbol("IBM");
+  ASSERT_NE(ibm, nullptr);
+  // The quote comes and the timer paints it: the price is the live one.
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        int32_t status = -1;
+        ibm->GetSecFloat(4, &status);
+        return status == 0 && ibm->m_item.m_lastPrice != 1 && doc->m_pCurrentPage->DirtyRowCount() == 0;
+      },
+      20000))
+      << local.transcript();
+  const double price = ibm->m_item.m_lastPrice;
+  ASSERT_GT(price, 1);
+  EXPECT_NEAR(ParsePriceText(v->CellText(1, 5).c_str()), price, 0.01) << v->CellText(1, 5);
+  EXPECT_EQ(v->CellText(1, 7), std::string(FormatDecimal(10 * price, 4, 2)));
+  EXPECT_EQ(v->CellText(1, 2).rfind("IBM", 0), 0u);
+  // The strip's market value follows the painted price.
+  EXPECT_EQ(v->StripValue(2), std::string(FormatDecimal(10 * price, 2, 2)));
+  // A profit: the row in the gainers' colour.
+  v->Grid().InvokeHelper(vcf132::kSelectRange, DISPATCH_METHOD, VT_EMPTY, nullptr,
+                         reinterpret_cast<const BYTE*>(VTS_I4 VTS_I4 VTS_I4 VTS_I4), 1, 8, 1, 8);
+  LONG colour = -1;
+  v->Grid().GetProperty(vcf132::kTextColour, VT_I4, &colour);
+  EXPECT_EQ(colour, static_cast<LONG>(doc->GainerColour()));
+  // The window's picture with its live row.
+  const zevtest::Picture p = zevtest::saveWindowPicture(v->GetParentFrame()->m_hWnd, "portfolio_window_live");
+  ASSERT_FALSE(p.empty()) << p.error;
+  EXPECT_TRUE(zevtest::notBlank(p));
 }
 
 }  // namespace
