@@ -22,6 +22,7 @@
 #include "platform/controls/grid/vcf132.h"
 #include "platform/win32/clock.h"
 #include "platform/wincore/dialog.h"
+#include "platform/wincore/vfont.h"
 #include "portfolio/pfdialogs.h"
 #include "portfolio/pfdoc.h"
 #include "portfolio/pfstrings.h"
@@ -222,6 +223,24 @@ TEST_F(PortfolioWindow, WithNoPortfolioTheQuestionIsAskedAndNoLeavesNoWindow) {
   EXPECT_TRUE(CPortfolioDoc::OpenDocuments().empty());
 }
 
+TEST_F(PortfolioWindow, ADataSourceThatCannotBeOpenedSaysWhyAndLeavesNoWindow) {
+  // The user's own ZEVPF: a database file in a folder that is not there.
+  tmp.write("odbc.ini", "[ZEVPF]\nDriver=SQLite3\nDatabase=" + tmp.file("gone/pf.db") + "\n");
+  for (UINT id : {ID_VIEW_PORTFOLIO, ID_FILE_NEW_PORTFOLIO}) {
+    boxes.clear();
+    dialogs.clear();
+    command(id);
+    ASSERT_FALSE(boxes.empty()) << id;
+    const std::string prefix =
+        "could not open Database. Check the DSN and make sure the database file is not read only: ";
+    EXPECT_EQ(boxes[0].rfind(prefix, 0), 0u) << boxes[0];
+    // The driver's own words follow.
+    EXPECT_GT(boxes[0].size(), prefix.size() + 5) << boxes[0];
+    EXPECT_TRUE(dialogs.empty()) << dialogs.front();
+    EXPECT_TRUE(CPortfolioDoc::OpenDocuments().empty()) << id;
+  }
+}
+
 TEST_F(PortfolioWindow, TheChooserListsOnlyThoseNotOpenAndWithAllOpenSaysSo) {
   Write("Growth", "G-1", {{"Stocks", "S-1", false, {{"IBM", 10, 100}}}});
   Write("Income", "I-1", {{"Bonds", "B-1", false, {}}});
@@ -314,6 +333,20 @@ TEST_F(PortfolioWindow, TheSummaryPageListsAccountsInNameOrderWithGreenHeadersAn
   EXPECT_TRUE(zevtest::holds(p, rowRect(4), green, 200)) << "totals row";
   EXPECT_FALSE(zevtest::holds(p, rowRect(2), green, 1)) << "a position row";
   EXPECT_FALSE(zevtest::holds(p, rowRect(5), green, 1)) << "the blank row";
+  // Header and totals rows bold and italic, a position row neither.
+  struct Style {
+    int row;
+    bool boldItalic;
+  };
+  for (const Style& st : {Style{1, true}, Style{4, true}, Style{6, true}, Style{8, true}, Style{2, false}}) {
+    v->Grid().InvokeHelper(vcf132::kSelectRange, DISPATCH_METHOD, VT_EMPTY, nullptr,
+                           reinterpret_cast<const BYTE*>(VTS_I4 VTS_I4 VTS_I4 VTS_I4), st.row, 2, st.row, 2);
+    BOOL bold = !st.boldItalic, italic = !st.boldItalic;
+    v->Grid().GetProperty(vcf132::kFontBold, VT_BOOL, &bold);
+    v->Grid().GetProperty(vcf132::kFontItalic, VT_BOOL, &italic);
+    EXPECT_EQ(bold != FALSE, st.boldItalic) << "row " << st.row;
+    EXPECT_EQ(italic != FALSE, st.boldItalic) << "row " << st.row;
+  }
 }
 
 TEST_F(PortfolioWindow, AccountsAddedAndClosedMoveThePagesAndTheirIndexes) {
@@ -429,6 +462,99 @@ TEST_F(PortfolioWindow, ARepaintPassPaintsTheVisibleRowsWithinItsBudgetAndGoesOn
   clock.advance(600);
   EXPECT_EQ(v->m_rowsPainted, 0);
   doc->m_disconnected = FALSE;
+}
+
+TEST_F(PortfolioWindow, APassTotalsOnceAndAnUnchangedPriceRepaintsTheRowWithoutTotals) {
+  Write("Family", "F-1", {{"Alpha", "A-1", false, {{"IBM", 10, 100}, {"MSFT", 20, 50}, {"GIFT", 5, 0}}}});
+  CPortfolioDoc* doc = open();
+  ASSERT_NE(doc, nullptr);
+  CPortfolioView* v = viewOf(doc);
+  ASSERT_NE(v, nullptr);
+  CPFPage* page = doc->m_pCurrentPage;
+  ASSERT_TRUE(pumpUntil([&] { return page->DirtyRowCount() == 0; }));
+  CPFObj* ibm = page->FindRowBySymbol("IBM");
+  CPFObj* gift = page->FindRowBySymbol("GIFT");
+  ASSERT_TRUE(ibm && gift);
+  // Columns: P, Symbol, Quantity, Price, Current Price, Cost Basis, Market
+  // Value, P/L, P/L %. No live price, no close and an average of 0: no
+  // current price and no market value, the rest as usual.
+  const int g = gift->m_rowNumber, r = ibm->m_rowNumber;
+  EXPECT_EQ(v->CellText(g, 2), "GIFT");
+  EXPECT_EQ(v->CellText(g, 3), "5");
+  EXPECT_EQ(v->CellText(g, 5), "");
+  EXPECT_EQ(v->CellText(g, 7), "");
+  EXPECT_EQ(v->CellText(r, 5), "100");
+  EXPECT_EQ(v->CellText(r, 7), "1000.00");
+  // A whole pass: every row painted, the totals once at its end.
+  page->MarkAllRows();
+  v->m_rowsPainted = 0;
+  v->m_totalsRuns = 0;
+  EXPECT_FALSE(v->RefreshDirtyRows(TRUE));
+  EXPECT_EQ(v->m_rowsPainted, 3);
+  EXPECT_EQ(v->m_totalsRuns, 1);
+  EXPECT_EQ(page->DirtyRowCount(), 0);
+  // A row's update painted at once: its cells written again, the totals
+  // only when the price differs from the one shown.
+  struct Case {
+    const char* what;
+    double shownBefore;
+    int totals;
+  };
+  const Case cases[] = {{"the price shown", 100, 0}, {"another price shown before", 99, 1}};
+  for (const Case& c : cases) {
+    ibm->m_item.m_lastPrice = c.shownBefore;
+    v->Grid().InvokeHelper(vcf132::kCellText, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr,
+                           reinterpret_cast<const BYTE*>(VTS_I4 VTS_I4 VTS_BSTR), static_cast<LONG>(r), LONG{5}, "");
+    ASSERT_EQ(v->CellText(r, 5), "") << c.what;
+    doc->UpdateAllViews(nullptr, CPortfolioDoc::kHintRow, ibm);
+    v->m_totalsRuns = 0;
+    page->PaintDirtyRows();
+    EXPECT_EQ(v->CellText(r, 5), "100") << c.what;
+    EXPECT_EQ(v->m_totalsRuns, c.totals) << c.what;
+    EXPECT_EQ(page->DirtyRowCount(), 0) << c.what;
+  }
+}
+
+TEST_F(PortfolioWindow, AMinimisedHiddenFrozenOrDisconnectedViewPaintsNothingUntilBack) {
+  Write("Family", "F-1", {{"Alpha", "A-1", false, {{"IBM", 10, 100}, {"MSFT", 20, 50}}}});
+  platform::ManualClock clock;
+  platform::ScopedClock scoped(clock);
+  CPortfolioDoc* doc = open();
+  ASSERT_NE(doc, nullptr);
+  CPortfolioView* v = viewOf(doc);
+  ASSERT_NE(v, nullptr);
+  CPFPage* page = doc->m_pCurrentPage;
+  CWnd* frame = v->GetParentFrame();
+  clock.advance(300);
+  pump();
+  ASSERT_EQ(page->DirtyRowCount(), 0);
+  struct Case {
+    const char* what;
+    std::function<void()> away, back;
+  };
+  const Case cases[] = {
+      {"minimised", [&] { frame->ShowWindow(SW_MINIMIZE); }, [&] { frame->ShowWindow(SW_RESTORE); }},
+      {"hidden", [&] { frame->ShowWindow(SW_HIDE); }, [&] { frame->ShowWindow(SW_SHOW); }},
+      {"frozen", [&] { v->m_frozen = TRUE; }, [&] { v->m_frozen = FALSE; }},
+      {"disconnected", [&] { doc->m_disconnected = TRUE; }, [&] { doc->m_disconnected = FALSE; }},
+  };
+  for (const Case& c : cases) {
+    c.away();
+    pump();
+    page->MarkAllRows();
+    v->m_rowsPainted = 0;
+    for (int tick = 0; tick < 3; ++tick) {
+      clock.advance(300);
+      pump();
+    }
+    EXPECT_EQ(v->m_rowsPainted, 0) << c.what;
+    EXPECT_EQ(page->DirtyRowCount(), 2) << c.what;
+    c.back();
+    clock.advance(300);
+    pump();
+    EXPECT_EQ(v->m_rowsPainted, 2) << c.what;
+    EXPECT_EQ(page->DirtyRowCount(), 0) << c.what;
+  }
 }
 
 TEST_F(PortfolioWindow, CommandStatesFollowTheModeThePageAndTheActiveRow) {
@@ -649,6 +775,89 @@ TEST_F(PortfolioCommands, PrintingCarriesTheViewsTitleAndTheStripInItsHeaderAndF
   EXPECT_TRUE(zevtest::notBlank(p)) << p.error;
 }
 
+TEST_F(PortfolioCommands, ClosingTheOnlyAccountLeavesTheSummaryPageCurrent) {
+  anyDialog.push_back([](DialogSession& s) -> INT_PTR {
+    s.click(IDOK);
+    if (!s.ended()) s.click(IDCANCEL);
+    return s.answer();
+  });
+  boxAnswers = {IDYES};
+  viewCommand(v, portfolio::ID_PF_CLOSE_ACCOUNT);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes[0], "Are you sure you want to close the 'Alpha' Account?");
+  EXPECT_EQ(doc->CountPages(), 1);
+  ASSERT_NE(doc->m_pCurrentPage, nullptr);
+  EXPECT_EQ(std::string(doc->m_pCurrentPage->m_name), "Summary");
+  LONG sheets = 0, current = 0;
+  v->Grid().GetProperty(vcf132::kSheetCount, VT_I4, &sheets);
+  v->Grid().GetProperty(vcf132::kCurrentSheet, VT_I4, &current);
+  EXPECT_EQ(sheets, 1);
+  EXPECT_EQ(current, 1);
+  CAccountSet* a = doc->QueryAccounts(0, account, nullptr, TRUE);
+  EXPECT_TRUE(a && a->IsEOF());
+  if (a) a->Close();
+}
+
+TEST_F(PortfolioCommands, AFontChosenReloadsTheGridWithItsRowHeight) {
+  ASSERT_TRUE(pumpUntil([&] { return doc->m_pCurrentPage->DirtyRowCount() == 0; }));
+  auto rowHeight = [&] {
+    short twips = 0;
+    v->Grid().InvokeHelper(vcf132::kRowHeight, DISPATCH_PROPERTYGET, VT_I2, &twips,
+                           reinterpret_cast<const BYTE*>(VTS_I4), LONG{1});
+    return static_cast<int>(twips);
+  };
+  const int before = rowHeight();
+  handlers["Font"].push_back([](DialogSession& s) -> INT_PTR {
+    s.setText(VFont::kSizeId, "14");
+    s.check(VFont::kBoldId);
+    s.click(IDOK);
+    if (!s.ended()) s.click(IDCANCEL);
+    return s.answer();
+  });
+  viewCommand(v, portfolio::ID_PF_FONT);
+  EXPECT_EQ(doc->m_fontSize, 14);
+  EXPECT_EQ(rowHeight(), 14 * 20 + 50);
+  EXPECT_GT(rowHeight(), before);
+  // The rows are there again, in the bold font.
+  EXPECT_EQ(v->CellText(1, 2), "IBM");
+  EXPECT_EQ(v->CellText(2, 2), "MSFT");
+  v->Grid().InvokeHelper(vcf132::kSelectRange, DISPATCH_METHOD, VT_EMPTY, nullptr,
+                         reinterpret_cast<const BYTE*>(VTS_I4 VTS_I4 VTS_I4 VTS_I4), 1, 2, 1, 2);
+  BOOL bold = FALSE;
+  v->Grid().GetProperty(vcf132::kFontBold, VT_BOOL, &bold);
+  EXPECT_TRUE(bold);
+  // The picture: rows of 14 * 20 + 50 twips, 22 pixels, under the 20-pixel
+  // headings; MSFT's black text inside row 2's band, none in row 3's.
+  platform::pumpMessages();
+  const zevtest::Picture p = zevtest::saveWindowPicture(v->Grid().m_hWnd, "portfolio_font");
+  ASSERT_FALSE(p.empty()) << p.error;
+  const int px = (14 * 20 + 50) / 15;
+  EXPECT_TRUE(zevtest::holds(p, RECT{76, 20 + px + 4, 160, 20 + 2 * px - 2}, RGB(0, 0, 0), 20)) << "row 2";
+  EXPECT_FALSE(zevtest::holds(p, RECT{76, 20 + 2 * px + 2, 160, 20 + 3 * px - 2}, RGB(0, 0, 0), 1)) << "row 3";
+}
+
+TEST_F(PortfolioCommands, TheOptionsSheetsOkReappliesTheColoursToAnOpenPortfolio) {
+  ASSERT_TRUE(pumpUntil([&] { return doc->m_pCurrentPage->DirtyRowCount() == 0; }));
+  const uint32_t was = appSettingsArchive.neutralText;
+  appSettingsArchive.neutralText = RGB(0, 120, 200);
+  bool shown = false;
+  anyDialog.push_back([&](DialogSession& s) -> INT_PTR {
+    shown = s.caption() == "Options";
+    s.click(IDOK);
+    return s.answer();
+  });
+  command(ID_OPTIONS);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(doc->NeutralColour(), RGB(0, 120, 200));
+  ASSERT_TRUE(pumpUntil([&] { return doc->m_pCurrentPage->DirtyRowCount() == 0; }));
+  v->Grid().InvokeHelper(vcf132::kSelectRange, DISPATCH_METHOD, VT_EMPTY, nullptr,
+                         reinterpret_cast<const BYTE*>(VTS_I4 VTS_I4 VTS_I4 VTS_I4), 1, 9, 1, 9);
+  LONG colour = -1;
+  v->Grid().GetProperty(vcf132::kTextColour, VT_I4, &colour);
+  EXPECT_EQ(colour, static_cast<LONG>(RGB(0, 120, 200)));
+  appSettingsArchive.neutralText = was;
+}
+
 TEST_F(PortfolioCommands, TheOptionsReapplyTheColoursToAnOpenPortfolio) {
   ASSERT_TRUE(pumpUntil([&] { return doc->m_pCurrentPage->DirtyRowCount() == 0; }));
   const uint32_t was = appSettingsArchive.neutralText;
@@ -729,6 +938,117 @@ TEST_F(LivePortfolio, LivePricesFillTheCurrentPriceAndMarketValueAndTheTotals) {
   const zevtest::Picture p = zevtest::saveWindowPicture(v->GetParentFrame()->m_hWnd, "portfolio_window_live");
   ASSERT_FALSE(p.empty()) << p.error;
   EXPECT_TRUE(zevtest::notBlank(p));
+  // The Summary page with the live figures: header, IBM, totals.
+  v->Grid().SetProperty(vcf132::kCurrentSheet, VT_I4, 1);
+  pump();
+  ASSERT_EQ(doc->m_pCurrentPage, doc->GetPage(1));
+  ASSERT_TRUE(pumpUntil([&] { return v->CellText(3, 7) != "" && doc->m_pCurrentPage->DirtyRowCount() == 0; }));
+  EXPECT_EQ(v->CellText(1, 2), "Trading");
+  EXPECT_EQ(v->CellText(3, 2), "Totals");
+  EXPECT_EQ(v->CellText(2, 2).rfind("IBM", 0), 0u);
+  const double now = doc->m_pCurrentPage->FindRowBySymbol("IBM")->m_item.m_lastPrice;
+  EXPECT_EQ(v->CellText(3, 7), std::string(FormatDecimal(10 * now, 2, 2)));
+  platform::pumpMessages();
+  const zevtest::Picture summary = zevtest::saveWindowPicture(v->GetParentFrame()->m_hWnd, "portfolio_window_summary_live");
+  ASSERT_FALSE(summary.empty()) << summary.error;
+  EXPECT_TRUE(zevtest::notBlank(summary));
+  // The totals row light green where the grid's layout puts it: rows under
+  // the 20-pixel headings, at the row height the grid gives.
+  POINT origin{0, 0};
+  ::MapWindowPoints(v->Grid().m_hWnd, v->GetParentFrame()->m_hWnd, &origin, 1);
+  LONG x = 0, y = 0, w = 0, h = 0;
+  v->Grid().InvokeHelper(vcf132::kRangeTwips, DISPATCH_METHOD, VT_EMPTY, nullptr,
+                         reinterpret_cast<const BYTE*>(VTS_I4 VTS_I4 VTS_I4 VTS_I4 VTS_PI4 VTS_PI4 VTS_PI4 VTS_PI4), 1, 1,
+                         1, 1, &x, &y, &w, &h);
+  const int rowPx = h / 15;
+  const int left = origin.x + 41, top = origin.y + 20;
+  auto rowRect = [&](int r) { return RECT{left, top + (r - 1) * rowPx + 1, left + 160, top + r * rowPx - 2}; };
+  const COLORREF green = RGB(128, 255, 128);
+  EXPECT_TRUE(zevtest::holds(summary, rowRect(3), green, 200)) << "the totals row";
+  EXPECT_TRUE(zevtest::holds(summary, rowRect(1), green, 200)) << "the header row";
+  EXPECT_FALSE(zevtest::holds(summary, rowRect(2), green, 1)) << "the position row";
+}
+
+// Recorded ticks give the market fixed prices.
+TEST_F(LivePortfolio, LiveQuotesColourTheRowsAndReachAPageNotShownWhenItIsSelected) {
+  fs::create_directories(tmp.file("quotes"));
+  const struct {
+    const char* symbol;
+    const char* price;
+  } ticks[] = {{"AAA", "1.000004"}, {"BBB", "1.5"}, {"CCC", "0.5"}, {"DDD", "2"}};
+  for (const auto& t : ticks)
+    tmp.write(std::string("quotes/") + t.symbol + ".ticks.csv", std::string("1700049600,") + t.price + ",100\n");
+  const std::vector<std::string> fixed = {"--data", tmp.file("quotes"), "--time", "1700049660"};
+  std::vector<std::string> marketArgs = {"--market-only"}, localArgs = {"--port", std::to_string(port)};
+  marketArgs.insert(marketArgs.end(), fixed.begin(), fixed.end());
+  localArgs.insert(localArgs.end(), fixed.begin(), fixed.end());
+  clienttest::DataServer market(marketArgs);
+  ASSERT_NE(market.waitFor("READY"), "");
+  clienttest::DataServer local(localArgs);
+  ASSERT_NE(local.waitFor("READY"), "");
+  Write("Live", "L-1",
+        {{"Alpha", "A-1", false, {{"AAA", 1, 1}, {"BBB", 1, 1}, {"CCC", 1, 1}}}, {"Beta", "B-1", false, {{"DDD", 10, 1}}}});
+  liveLogon = true;
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(pumpUntil([&] { return RTServer::IsConnected(); }, 20000));
+  CPortfolioDoc* doc = open();
+  ASSERT_NE(doc, nullptr);
+  CPortfolioView* v = viewOf(doc);
+  CPFPage* alpha = doc->GetPage(2);
+  CPFPage* beta = doc->GetPage(3);
+  ASSERT_EQ(doc->m_pCurrentPage, alpha);
+  auto live = [](CPFObj* row) {
+    int32_t status = -1;
+    row->GetSecFloat(4, &status);
+    return status == 0;
+  };
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        for (int i = 0; i < alpha->GetRowCount(); ++i)
+          if (!live(alpha->RowAt(i))) return false;
+        return alpha->DirtyRowCount() == 0;
+      },
+      20000))
+      << local.transcript();
+  // P/L within 0.00001 of 0 is neutral, a profit the gainers', a loss the
+  // losers' colour.
+  struct Case {
+    const char* symbol;
+    COLORREF colour;
+    const char* pl;
+  };
+  // AAA's profit is not 0, only within the margin.
+  const double aaa = alpha->FindRowBySymbol("AAA")->m_item.m_lastPrice;
+  EXPECT_GT(aaa, 1.0);
+  EXPECT_LT(aaa, 1.00001);
+  const Case cases[] = {{"AAA", doc->NeutralColour(), "0.00"},
+                        {"BBB", doc->GainerColour(), "0.50"},
+                        {"CCC", doc->LoserColour(), "-0.50"}};
+  for (const Case& c : cases) {
+    CPFObj* row = alpha->FindRowBySymbol(c.symbol);
+    ASSERT_NE(row, nullptr) << c.symbol;
+    const LONG r = row->m_rowNumber;
+    EXPECT_EQ(v->CellText(r, 8), c.pl) << c.symbol;
+    v->Grid().InvokeHelper(vcf132::kSelectRange, DISPATCH_METHOD, VT_EMPTY, nullptr,
+                           reinterpret_cast<const BYTE*>(VTS_I4 VTS_I4 VTS_I4 VTS_I4), r, 8, r, 8);
+    LONG colour = -1;
+    v->Grid().GetProperty(vcf132::kTextColour, VT_I4, &colour);
+    EXPECT_EQ(colour, static_cast<LONG>(c.colour)) << c.symbol;
+  }
+  // DDD's quote came while its page was not shown: it waits in the page's
+  // changes and is painted once the page is selected.
+  CPFObj* ddd = beta->FindRowBySymbol("DDD");
+  ASSERT_NE(ddd, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return live(ddd); }, 20000));
+  EXPECT_EQ(beta->m_changedRows.count(ddd), 1u);
+  v->Grid().SetProperty(vcf132::kCurrentSheet, VT_I4, 3);
+  pump();
+  ASSERT_EQ(doc->m_pCurrentPage, beta);
+  EXPECT_TRUE(pumpUntil([&] { return v->CellText(1, 7) == "20.00" && beta->DirtyRowCount() == 0; }))
+      << v->CellText(1, 5) << "|" << v->CellText(1, 7);
+  EXPECT_EQ(v->CellText(1, 5), "2");
+  EXPECT_TRUE(beta->m_changedRows.empty());
+  EXPECT_EQ(v->StripValue(2), "20.00");
 }
 
 }  // namespace
