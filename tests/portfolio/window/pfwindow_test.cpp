@@ -241,6 +241,84 @@ TEST_F(PortfolioWindow, ADataSourceThatCannotBeOpenedSaysWhyAndLeavesNoWindow) {
   }
 }
 
+TEST_F(PortfolioWindow, ANewPortfolioAndItsFirstAccountAreStoredTogetherOrNotAtAll) {
+  auto fillIn = [&](const char* name, const char* number) {
+    handlers["New Portfolio"].push_back([=](DialogSession& s) -> INT_PTR {
+      s.setText(8020, name);
+      s.setText(8021, number);
+      s.click(IDOK);
+      if (!s.ended()) s.click(IDCANCEL);
+      return s.answer();
+    });
+    handlers["Create a new Account"].push_back([=](DialogSession& s) -> INT_PTR {
+      s.setText(8020, "Trading");
+      s.setText(8023, (std::string(number) + "-T").c_str());
+      s.setText(5185, "1000");
+      s.click(IDOK);
+      if (!s.ended()) s.click(IDCANCEL);
+      return s.answer();
+    });
+  };
+  auto portfolios = [] {
+    CPortfolioDoc d;
+    EXPECT_TRUE(d.ConnectDatabase());
+    std::vector<std::string> out;
+    CPortfolioSet* s = d.QueryPortfolios(0, nullptr, nullptr);
+    for (; s && !s->IsEOF(); s->MoveNext()) out.push_back(s->m_PFName.GetString());
+    if (s) s->Close();
+    CAccountSet* a = d.QueryAccounts(0, 0, nullptr, FALSE);
+    for (; a && !a->IsEOF(); a->MoveNext()) out.push_back(std::string("account ") + a->m_AcctName.GetString());
+    if (a) a->Close();
+    return out;
+  };
+  // A failing account write, or a portfolio row that cannot be read back:
+  // nothing is stored, no account is owned by no portfolio, no window.
+  struct Case {
+    const char* what;
+    const char* trigger;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"the account cannot be written",
+       "CREATE TRIGGER failing BEFORE INSERT ON \"Accounts\" BEGIN SELECT RAISE(ABORT, 'the disk is full'); END",
+       "the disk is full"},
+      {"the portfolio cannot be read back",
+       "CREATE TRIGGER failing AFTER INSERT ON \"Portfolios\" BEGIN DELETE FROM \"Portfolios\" WHERE "
+       "\"PortfolioID\" = NEW.\"PortfolioID\"; END",
+       "the new row could not be read back."},
+  };
+  for (const Case& c : cases) {
+    {
+      CPortfolioDoc d;
+      ASSERT_TRUE(d.ConnectDatabase());
+      d.Database().ExecuteSQL(c.trigger);
+    }
+    handlers.clear();
+    fillIn("Growth", "G-1");
+    boxes.clear();
+    command(ID_FILE_NEW_PORTFOLIO);
+    EXPECT_TRUE(CPortfolioDoc::OpenDocuments().empty()) << c.what;
+    const auto left = portfolios();
+    EXPECT_TRUE(left.empty()) << c.what << ": " << left.front();
+    ASSERT_FALSE(boxes.empty()) << c.what;
+    EXPECT_NE(boxes.back().find(c.told), std::string::npos) << c.what << ": " << boxes.back();
+    CPortfolioDoc d;
+    ASSERT_TRUE(d.ConnectDatabase());
+    d.Database().ExecuteSQL("DROP TRIGGER failing");
+  }
+  // Written: the window shows the Summary page and the account's page.
+  handlers.clear();
+  fillIn("Growth", "G-1");
+  command(ID_FILE_NEW_PORTFOLIO);
+  EXPECT_EQ(portfolios(), (std::vector<std::string>{"Growth", "account Trading"}));
+  ASSERT_EQ(docs().size(), 1u);
+  CPortfolioDoc* doc = docs()[0];
+  EXPECT_EQ(std::string(doc->GetTitle()), "Portfolio - Growth (G-1)");
+  ASSERT_EQ(doc->CountPages(), 2);
+  EXPECT_EQ(std::string(doc->GetPage(2)->m_name), "Trading");
+  EXPECT_TRUE(viewOf(doc)->IsWindowVisible());
+}
+
 TEST_F(PortfolioWindow, TheChooserListsOnlyThoseNotOpenAndWithAllOpenSaysSo) {
   Write("Growth", "G-1", {{"Stocks", "S-1", false, {{"IBM", 10, 100}}}});
   Write("Income", "I-1", {{"Bonds", "B-1", false, {}}});
