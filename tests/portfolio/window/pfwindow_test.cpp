@@ -58,6 +58,8 @@ class PortfolioWindow : public frametest::FrameTest {
     mine = std::make_unique<platform::ScopedModalResponder>([this](const platform::ModalRequest& r) -> INT_PTR {
       if (r.kind == platform::ModalKind::MessageBox) {
         boxes.push_back(r.text);
+        // A modified portfolio asks on closing; its data is in the database already.
+        if (boxAnswers.empty() && boxes.back().rfind("Save changes to ", 0) == 0) return IDNO;
         if (boxAnswers.empty()) return IDOK;
         const INT_PTR a = boxAnswers.front();
         boxAnswers.pop_front();
@@ -656,40 +658,60 @@ TEST_F(PortfolioWindow, CommandStatesFollowTheModeThePageAndTheActiveRow) {
     return std::make_pair(r.enabled, r.check);
   };
   using namespace portfolio;
-  struct Row {
-    const char* when;
-    std::function<void()> setUp;
-    std::vector<std::pair<UINT, bool>> enabled;
-  };
   auto activeRow = [&](int r) {
     v->Grid().InvokeHelper(vcf132::kSetActiveCell, DISPATCH_METHOD, VT_EMPTY, nullptr,
                            reinterpret_cast<const BYTE*>(VTS_I4 VTS_I4), r, 2);
   };
+  const UINT ids[] = {ID_PF_VIEW_POSITIONS,       ID_PF_VIEW_ACCOUNT_TRANS, ID_PF_VIEW_POSITION_TRANS,
+                      ID_PF_EDIT_TRANSACTION,     ID_PF_DELETE_TRANSACTION, ID_PF_TRANSACTION_PROPERTIES,
+                      ID_PF_ENTER_POSITION,       ID_PF_EDIT_ACCOUNT,       ID_PF_CLOSE_ACCOUNT,
+                      ID_PF_ACCOUNT_PROPERTIES,   ID_PF_EXIT_POSITION,      ID_PF_DEPOSIT,
+                      ID_PF_WITHDRAWAL,           ID_PF_PRICE_HISTORY,      ID_PF_ADD_ACCOUNT};
+  struct Row {
+    const char* when;
+    std::function<void()> setUp;
+    const char* enabled;  // E or d, one a command in the order above
+    int checks[3];        // of the three view modes
+  };
   const Row table[] = {
-      {"an account's position row", [&] { activeRow(1); },
-       {{ID_PF_VIEW_POSITIONS, true}, {ID_PF_VIEW_POSITION_TRANS, true}, {ID_PF_EDIT_TRANSACTION, true},
-        {ID_PF_ENTER_POSITION, true}, {ID_PF_EXIT_POSITION, true}, {ID_PF_DEPOSIT, true}, {ID_PF_PRICE_HISTORY, true},
-        {ID_PF_ADD_ACCOUNT, true}, {ID_PF_CLOSE_ACCOUNT, true}}},
-      {"an empty row", [&] { activeRow(5); },
-       {{ID_PF_VIEW_POSITION_TRANS, false}, {ID_PF_PRICE_HISTORY, false}, {ID_PF_ENTER_POSITION, true}}},
-      {"the account transactions", [&] { viewCommand(v, ID_PF_VIEW_ACCOUNT_TRANS); activeRow(1); },
-       {{ID_PF_EDIT_TRANSACTION, true}, {ID_PF_DELETE_TRANSACTION, true}, {ID_PF_PRICE_HISTORY, true},
-        {ID_PF_DEPOSIT, true}, {ID_PF_VIEW_POSITION_TRANS, true}}},
-      {"a transaction-less row", [&] { activeRow(7); },
-       {{ID_PF_EDIT_TRANSACTION, false}, {ID_PF_TRANSACTION_PROPERTIES, false}, {ID_PF_VIEW_POSITION_TRANS, false}}},
-      {"the position transactions", [&] { activeRow(1); viewCommand(v, ID_PF_VIEW_POSITION_TRANS); },
-       {{ID_PF_VIEW_POSITION_TRANS, false}, {ID_PF_DEPOSIT, false}, {ID_PF_WITHDRAWAL, false}}},
-      {"the Summary page", [&] { viewCommand(v, ID_PF_VIEW_POSITIONS); doc->SelectPage(1, TRUE); },
-       {{ID_PF_ENTER_POSITION, false}, {ID_PF_EDIT_TRANSACTION, false}, {ID_PF_CLOSE_ACCOUNT, false},
-        {ID_PF_DEPOSIT, false}, {ID_PF_EXIT_POSITION, false}, {ID_PF_ADD_ACCOUNT, true}, {ID_PF_VIEW_POSITIONS, true}}},
+      {"position mode, a position row", [&] { activeRow(1); }, "EEEEEEEEEEEEEEE", {1, 0, 0}},
+      {"position mode, an empty row", [&] { activeRow(5); }, "EEdEEEEEEEEEEdE", {1, 0, 0}},
+      {"account transactions, a buy", [&] { viewCommand(v, ID_PF_VIEW_ACCOUNT_TRANS); activeRow(1); },
+       "EEEEEEEEEEEEEEE", {0, 1, 0}},
+      {"account transactions, a deposit",
+       [&] {
+         handlers["Transaction Activity - Alpha Account"].push_back([](DialogSession& s) -> INT_PTR {
+           s.setText(5189, "500");
+           s.setText(5019, "03/05/2026");
+           s.setText(5020, "14:30:00");
+           s.click(IDOK);
+           if (!s.ended()) s.click(IDCANCEL);
+           return s.answer();
+         });
+         viewCommand(v, ID_PF_DEPOSIT);
+         ASSERT_EQ(v->CellText(2, 1), "Deposit");
+         activeRow(2);
+       },
+       "EEEEEEEEEEEEEdE", {0, 1, 0}},
+      {"account transactions, an empty row", [&] { activeRow(7); }, "EEddddEEEEEEEdE", {0, 1, 0}},
+      {"position transactions", [&] { activeRow(1); viewCommand(v, ID_PF_VIEW_POSITION_TRANS); activeRow(1); },
+       "EEdEEEEEEEEddEE", {0, 0, 1}},
+      {"the Summary page, its header row",
+       [&] {
+         viewCommand(v, ID_PF_VIEW_POSITIONS);
+         v->Grid().SetProperty(vcf132::kCurrentSheet, VT_I4, 1);
+         pump();
+         ASSERT_EQ(doc->m_pCurrentPage, doc->GetPage(1));
+         activeRow(1);
+       },
+       "EEddddddddddddE", {1, 0, 0}},
   };
   for (const Row& row : table) {
     row.setUp();
-    for (auto [id, on] : row.enabled) EXPECT_EQ(state(id).first, on) << row.when << ": " << id;
+    for (size_t i = 0; i < std::size(ids); ++i)
+      EXPECT_EQ(state(ids[i]).first, row.enabled[i] == 'E') << row.when << ": " << ids[i];
+    for (int m = 0; m < 3; ++m) EXPECT_EQ(state(ids[m]).second, row.checks[m]) << row.when << ": mode " << ids[m];
   }
-  // The mode commands are checked by the mode.
-  EXPECT_EQ(state(ID_PF_VIEW_POSITIONS).second, 1);
-  EXPECT_EQ(state(ID_PF_VIEW_ACCOUNT_TRANS).second, 0);
 }
 
 
