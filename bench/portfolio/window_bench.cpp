@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <time.h>
@@ -116,30 +117,40 @@ Fixture& fixture() {
   return *f;
 }
 
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 void BM_PassAgainstDispatch(benchmark::State& state) {
   Fixture& f = fixture();
   if (!f.ok) return state.SkipWithError("the view could not be created");
-  double pass = 0, plain = 0;
+  // Medians of each side's times: the machine is shared, and one preempted
+  // run must not decide the ratio.
+  std::vector<double> pass, plain;
   int painted = 0, passes = 0;
   for (auto _ : state) {
     f.markVisible();
     const int before = f.view->m_rowsPainted;
     double t0 = now();
     f.view->RefreshDirtyRows(TRUE);
-    pass += now() - t0;
+    pass.push_back(now() - t0);
     painted += f.view->m_rowsPainted - before;
     ++passes;
     t0 = now();
     f.plainWrites(f.view->m_rowsPainted - before);
-    plain += now() - t0;
+    plain.push_back(now() - t0);
   }
-  const double ratio = plain > 0 ? pass / plain : 0;
+  const double plainMs = median(plain);
+  const double ratio = plainMs > 0 ? median(pass) / plainMs : 0;
+  const double rows = passes ? static_cast<double>(painted) / passes : 0;
   state.counters["ratio"] = ratio;
-  state.counters["rows/pass"] = passes ? static_cast<double>(painted) / passes : 0;
-  state.counters["us/cell"] = painted ? plain * 1000 / (painted * 9.0) : 0;
+  state.counters["rows/pass"] = rows;
+  state.counters["us/cell"] = rows > 0 ? plainMs * 1000 / (rows * 9.0) : 0;
   if (ratio > 1.5) state.SkipWithError(("the pass took " + std::to_string(ratio) + " times the plain writes").c_str());
 }
-BENCHMARK(BM_PassAgainstDispatch)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassAgainstDispatch)->Iterations(60)->Unit(benchmark::kMillisecond);
 
 void BM_PassBudget(benchmark::State& state) {
   Fixture& f = fixture();
