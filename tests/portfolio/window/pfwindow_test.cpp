@@ -3,6 +3,8 @@
 // and sheets as accounts come and go, the Summary page read back from the
 // grid, the repaint budget on the injected clock, the command states, and
 // the window's picture.
+#include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -23,6 +25,7 @@
 #include "platform/win32/clock.h"
 #include "platform/wincore/dialog.h"
 #include "platform/wincore/vfont.h"
+#include "platform/wincore/window_qt.h"
 #include "portfolio/pfdialogs.h"
 #include "portfolio/pfdoc.h"
 #include "portfolio/pfstrings.h"
@@ -956,6 +959,52 @@ TEST_F(PortfolioCommands, TheOptionsSheetsOkReappliesTheColoursToAnOpenPortfolio
   v->Grid().GetProperty(vcf132::kTextColour, VT_I4, &colour);
   EXPECT_EQ(colour, static_cast<LONG>(RGB(0, 120, 200)));
   appSettingsArchive.neutralText = was;
+}
+
+TEST_F(PortfolioCommands, AnActivePortfolioWindowBringsItsToolBarMenuAndKeys) {
+  using namespace portfolio;
+  EXPECT_EQ(frame()->mainToolBarId(), static_cast<int>(CPortfolioDoc::kTemplateId));
+  // The tool bar's commands, in their order.
+  Zev_ToolBar& bar = frame()->toolBar(1);
+  int last = -1;
+  for (UINT id : {ID_PF_ENTER_POSITION, ID_PF_EXIT_POSITION, static_cast<UINT>(ID_PF_VIEW_POSITIONS),
+                  static_cast<UINT>(ID_PF_VIEW_POSITION_TRANS), static_cast<UINT>(ID_PF_VIEW_ACCOUNT_TRANS),
+                  ID_PF_TRANSACTION_PROPERTIES, ID_PF_COPY, ID_PF_FONT}) {
+    const int at = bar.CommandToIndex(id);
+    EXPECT_GT(at, last) << id;
+    last = at;
+  }
+  // The menu the frame shows holds the portfolio's commands.
+  char text[64] = {};
+  ASSERT_NE(frame()->GetMenu(), nullptr);
+  HMENU menu = frame()->GetMenu()->GetSafeHmenu();
+  EXPECT_GT(::GetMenuString(menu, ID_PF_EXIT_POSITION, text, sizeof text, MF_BYCOMMAND), 0);
+  EXPECT_EQ(std::string(text), "Exit &Position...\tCtrl+T");
+  // Keys typed on the grid, as a person types them.
+  QWidget* grid = platform::clientWidget(v->Grid().m_hWnd);
+  ASSERT_NE(grid, nullptr);
+  auto type = [&](Qt::KeyboardModifiers mods, Qt::Key key) {
+    if (mods & Qt::ShiftModifier) QTest::keyPress(grid, Qt::Key_Shift);
+    QTest::keyPress(grid, Qt::Key_Control, mods & Qt::ShiftModifier ? Qt::ShiftModifier : Qt::NoModifier);
+    const QString ch(QChar(char16_t(key - Qt::Key_A + 1)));
+    QKeyEvent press(QEvent::KeyPress, key, mods, ch);
+    QCoreApplication::sendEvent(grid, &press);
+    pump();
+    QKeyEvent release(QEvent::KeyRelease, key, mods, ch);
+    QCoreApplication::sendEvent(grid, &release);
+    QTest::keyRelease(grid, Qt::Key_Control);
+    if (mods & Qt::ShiftModifier) QTest::keyRelease(grid, Qt::Key_Shift);
+    pump();
+  };
+  v->Grid().SetFocus();
+  pump();
+  type(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_T);
+  EXPECT_EQ(doc->m_pCurrentPage->m_viewMode, ID_PF_VIEW_ACCOUNT_TRANS);
+  type(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_P);
+  EXPECT_EQ(doc->m_pCurrentPage->m_viewMode, ID_PF_VIEW_POSITIONS);
+  dialogs.clear();
+  type(Qt::ControlModifier, Qt::Key_E);
+  EXPECT_EQ(dialogs, (std::vector<std::string>{"Enter a Position"}));
 }
 
 TEST_F(PortfolioCommands, TheOptionsReapplyTheColoursToAnOpenPortfolio) {
