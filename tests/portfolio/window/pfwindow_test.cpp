@@ -31,6 +31,7 @@
 #include "portfolio/pfstrings.h"
 #include "portfolio/pfview.h"
 #include "rt/dataservicerights.h"
+#include "shell/app_dirs.h"
 #include "shell/program_settings.h"
 #include "support/pictures.h"
 
@@ -869,6 +870,10 @@ TEST_F(PortfolioCommands, PrintingCarriesTheViewsTitleAndTheStripInItsHeaderAndF
   EXPECT_NE(got.find("Investment:2000.00"), std::string::npos) << got;
   EXPECT_NE(got.find("Unrealized P/L:0.00"), std::string::npos) << got;
   EXPECT_NE(got.find("IBM"), std::string::npos);
+  // The header above the rows, the footer's strip and the program's name below.
+  EXPECT_LT(got.find("Account Position View - Alpha"), got.find("IBM"));
+  EXPECT_GT(got.find("Investment:2000.00"), got.find("MSFT"));
+  EXPECT_GT(got.rfind(app::applicationTitle()), got.find("Unrealized P/L:0.00")) << got;
   // The page itself, rendered.
   ASSERT_EQ(std::system(("pdftoppm -png -r 50 -f 1 -l 1 " + pdf + " " + tmp.file("page")).c_str()), 0);
   std::string png;
