@@ -18,6 +18,7 @@
 #include "shell/private_label.h"
 #include "shell/program_settings.h"
 #include "app/chart_frame_services.h"
+#include "app/portfolio_services.h"
 #include "app/secmaint_services.h"
 #include "app/frame_scheduler.h"
 #include "chart/chartmdi.h"
@@ -158,6 +159,7 @@ ZevMdiFrame::~ZevMdiFrame() {
   if (g_mainFrame == this) g_mainFrame = nullptr;
   m_chartServices.reset();
   m_sheetServices.reset();
+  m_portfolioServices.reset();
   app::endFrameSchedule();
   if (app::StatusMonitors::main() == &m_monitors) app::StatusMonitors::setMain(nullptr);
   if (notifier && notifier->timerWindow() == m_hWnd) notifier->setTimerWindow(nullptr);
@@ -263,6 +265,7 @@ int ZevMdiFrame::OnCreate(LPCREATESTRUCT cs) {
   g_mainFrame = this;
   m_chartServices = app::installChartFrameServices(this);
   m_sheetServices = app::installDataSheetServices(this);
+  m_portfolioServices = app::installPortfolioServices(this);
   // 12. Print and column settings, the formula lists named by the settings.
   ReadPrintSettings();
   ReadColumnSettings();

@@ -161,6 +161,7 @@ class ZevMdiFrame : public CMDIFrameWnd, public VMdiAppView {
   ZevToolBarControl m_colorBarControl;
   std::shared_ptr<void> m_chartServices;  // chart windows' view of the frame
   std::shared_ptr<void> m_sheetServices;  // data sheet windows' view of the frame
+  std::shared_ptr<void> m_portfolioServices;  // the portfolio windows' view of the frame
 };
 
 // The frame (set while it is created; null before and after).

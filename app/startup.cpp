@@ -36,6 +36,8 @@
 #include "platform/wincore/icons.h"
 #include "rt/clientdialogs.h"
 #include "rt/glance.h"
+#include "portfolio/pfdoc.h"
+#include "portfolio/pfview.h"
 #include "realtime/watchdoc.h"
 #include "realtime/workspace.h"
 #include "rt/zevrtapp.h"
@@ -209,8 +211,8 @@ BEGIN_MESSAGE_MAP(ZEV_App, CWinApp)
   ON_UPDATE_COMMAND_UI(ID_FILE_NEW_NEWS, OnUpdateNewWindow)
   ON_UPDATE_COMMAND_UI(ID_FILE_NEW_QUOTE_LIST, OnUpdateNewWindow)
   ON_UPDATE_COMMAND_UI(ID_QUICK_QUOTE_NEW, OnUpdateNewWindow)
-  ON_UPDATE_COMMAND_UI(ID_FILE_NEW_PORTFOLIO, OnUpdateNotBuilt)
-  ON_UPDATE_COMMAND_UI(ID_VIEW_PORTFOLIO, OnUpdateNotBuilt)
+  ON_COMMAND(ID_FILE_NEW_PORTFOLIO, OnNewPortfolio)
+  ON_COMMAND(ID_VIEW_PORTFOLIO, OnViewPortfolio)
   ON_UPDATE_COMMAND_UI(ID_FILE_OPEN_NEWS, OnUpdateNotBuilt)
   ON_UPDATE_COMMAND_UI(ID_FILE_OPEN_TIME_SALES, OnUpdateNotBuilt)
   ON_UPDATE_COMMAND_UI(ID_FILE_OPEN, OnUpdateNotBuilt)
@@ -325,8 +327,11 @@ BOOL ZEV_App::initInstance() {
   Enable3dControls();
   recordStep("control containment and profile settings");
 
-  // 12-13. The news, time-and-sales, quote-list and portfolio windows come
-  // with their subsystems: no document template is made yet.
+  // 12-13. The news, time-and-sales and quote-list windows come with their
+  // subsystems; the portfolio window's template is made here.
+  m_portfolioTemplate = new CMultiDocTemplate(CPortfolioDoc::kTemplateId, RUNTIME_CLASS(CPortfolioDoc),
+                                              RUNTIME_CLASS(CPortfolioMDI), RUNTIME_CLASS(CPortfolioView));
+  AddDocTemplate(m_portfolioTemplate);
   recordStep("document templates");
   EnableShellOpen();
   RegisterShellFileTypes(TRUE);
@@ -420,6 +425,7 @@ BOOL ZEV_App::initInstance() {
   CWatchDoc::SetWorkspaceManager(m_workspaces.get());  // a quote list marks its workspace modified
   // Open quote lists take changed options after the Options sheet.
   m_quoteListOptionsHook = app::addOptionsAppliedHook([] { CWatchDoc::ApplyOptionsToOpenDocuments(); });
+  m_portfolioOptionsHook = app::addOptionsAppliedHook([] { CPortfolioDoc::ApplyDisplaySettingsToOpenDocuments(); });
   m_workspaces->UpdatePane();
   secdb::setDelayedQuotesNoticeHook([] {
     if (g_mainFrame) g_mainFrame->ShowDelayedQuotesNotice();
@@ -506,9 +512,12 @@ int ZEV_App::Run() {
 BOOL ZEV_App::OnIdle(LONG count) {
   if (count == 0) ++m_idlePasses;
   if (CWinApp::OnIdle(count)) return TRUE;
-  // The live documents (quote lists, portfolios) refresh here once their
-  // templates exist; none of this program's templates holds any yet.
-  return FALSE;
+  // The live documents refresh here: each portfolio paints its waiting
+  // rows within the repaint budget and asks for more while rows wait.
+  BOOL more = FALSE;
+  for (CPortfolioDoc* doc : CPortfolioDoc::OpenDocuments())
+    if (doc->OnIdleRefresh(0)) more = TRUE;
+  return more;
 }
 
 BOOL ZEV_App::IsIdleMessage(MSG* msg) {
@@ -521,6 +530,7 @@ int ZEV_App::ExitInstance() {
   if (app::workspaceManager() == m_workspaces.get()) app::setWorkspaceManager(nullptr);
   CWatchDoc::SetWorkspaceManager(nullptr);
   app::removeOptionsAppliedHook(m_quoteListOptionsHook);
+  app::removeOptionsAppliedHook(m_portfolioOptionsHook);
   m_workspaces.reset();
   secdb::setDelayedQuotesNoticeHook(nullptr);
   setLoadRangeRunner(nullptr);
@@ -634,6 +644,15 @@ void ZEV_App::OnUpdateNewWindow(CCmdUI* ui) {
 }
 
 void ZEV_App::OnUpdateNotBuilt(CCmdUI* ui) { ui->Enable(FALSE); }
+
+void ZEV_App::OnNewPortfolio() {
+  if (m_portfolioTemplate) m_portfolioTemplate->OpenDocumentFile(nullptr, TRUE);
+}
+
+void ZEV_App::OnViewPortfolio() {
+  // The document's file holds nothing: any name opens the chooser.
+  if (m_portfolioTemplate) m_portfolioTemplate->OpenDocumentFile("pf", TRUE);
+}
 
 void ZEV_App::OnAbout() { RunAboutBox(m_pMainWnd); }
 

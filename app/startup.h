@@ -141,6 +141,8 @@ class ZEV_App : public CWinApp, public RTServer_Event {
   afx_msg void OnUpdateConnectToggle(CCmdUI* ui);
   afx_msg void OnUpdateNewWindow(CCmdUI* ui);
   afx_msg void OnUpdateNotBuilt(CCmdUI* ui);
+  afx_msg void OnNewPortfolio();
+  afx_msg void OnViewPortfolio();
   afx_msg void OnCloseRequest(WPARAM, LPARAM);
   afx_msg void OnAbout();
   afx_msg BOOL OnWebLink(UINT id);
@@ -163,6 +165,8 @@ class ZEV_App : public CWinApp, public RTServer_Event {
   bool m_socketsStarted = false;
   std::unique_ptr<realtime::CWorkSpaceManager> m_workspaces;
   int m_quoteListOptionsHook = 0;
+  int m_portfolioOptionsHook = 0;
+  CMultiDocTemplate* m_portfolioTemplate = nullptr;  // owned by the document manager
   bool m_listening = false;
   int m_idlePasses = 0;
   int m_reconnectsPosted = 0;

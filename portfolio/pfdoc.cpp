@@ -12,7 +12,6 @@
 #include "portfolio/pfitem.h"
 #include "portfolio/pfpage.h"
 
-IMPLEMENT_DYNAMIC(CPortfolioDoc, CObject)
 
 namespace {
 
@@ -28,6 +27,7 @@ constexpr const char* kUpdateTransPrefix = "Could not update Transaction (Update
 constexpr const char* kDeletePrefix = "Could not delete Transaction (Delete Transaction): ";
 constexpr const char* kConnectPrefix =
     "could not open Database. Check the DSN and make sure the database file is not read only: ";
+// The window half (pfdoc_window.cpp) names the other prefixes.
 
 Filter Id(const char* column, LONG v) { return Filter::equals(column, static_cast<int32_t>(v)); }
 Filter Text(const char* column, const char* v) { return Filter::equals(column, std::string(v ? v : "")); }
@@ -74,6 +74,13 @@ CPortfolioDoc::CPortfolioDoc()
       m_pAccountSet(new CAccountSet(&m_database)),
       m_pTransSet(new CTransSet(&m_database)) {
   LiveDocuments().push_back(this);
+  RTServer::addEventListener(*this);
+}
+
+std::vector<CPortfolioDoc*> CPortfolioDoc::OpenDocuments() {
+  std::vector<CPortfolioDoc*> out;
+  for (const CPortfolioDoc* d : LiveDocuments()) out.push_back(const_cast<CPortfolioDoc*>(d));
+  return out;
 }
 
 BOOL CPortfolioDoc::IsPortfolioOpen(LONG portfolioID) {
@@ -84,7 +91,9 @@ BOOL CPortfolioDoc::IsPortfolioOpen(LONG portfolioID) {
 }
 
 CPortfolioDoc::~CPortfolioDoc() {
+  RTServer::removeEventListener(*this);
   std::erase(LiveDocuments(), this);
+  DeleteContents();
   DisconnectDatabase();
   delete m_pPortfolioSet;
   delete m_pAccountSet;
@@ -508,5 +517,48 @@ BOOL CPortfolioDoc::ChangeTransaction(const CTransaction& oldTrans, const CTrans
   BOOL ok = s != nullptr && !s->IsEOF() && UpdateTransaction(s, newTrans);
   if (s && s->IsOpen()) s->Close();
   ok = ok && AdjustAccount(2, oldTrans, newTrans);
+  // The lot follows its edited buy or sale: what is left of it decides
+  // whether it is still open, and a buy never drops below what was sold.
+  if (ok && (oldTrans.TransType == portfolio::kSell || oldTrans.TransType == portfolio::kBuyShort) &&
+      oldTrans.MasterTrans > 0)
+    ok = RecomputeLot(oldTrans.MasterTrans);
+  if (ok && (oldTrans.TransType == portfolio::kBuy || oldTrans.TransType == portfolio::kSellShort))
+    ok = RecomputeLot(oldTrans.TransID);
   return EndWork(ok);
+}
+
+BOOL CPortfolioDoc::RecomputeLot(LONG lotID) {
+  CTransSet* lot = QueryTransactionByID(lotID);
+  if (!lot) return FALSE;
+  if (lot->IsEOF()) {
+    lot->Close();
+    return TRUE;
+  }
+  CTransaction t;
+  lot->CopyTo(t);
+  lot->Close();
+  const int closing = t.TransType == portfolio::kSellShort ? portfolio::kBuyShort : portfolio::kSell;
+  CTransSet* sells = QueryChildTransactions(lotID, closing);
+  if (!sells) return FALSE;
+  double sold = 0;
+  for (; !sells->IsEOF(); sells->MoveNext()) sold += sells->m_Quantity;
+  sells->Close();
+  constexpr double kEpsilon = 1e-9;
+  if (sold > t.Quantity + kEpsilon) {
+    CString text;
+    text.Format(kLotOversoldText, FormatDecimal(t.Quantity, 8, 0).GetString(), FormatDecimal(sold, 8, 0).GetString());
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  const BOOL open = t.Quantity - sold > kEpsilon;
+  if ((open != FALSE) == (t.Active != FALSE)) return TRUE;
+  lot = QueryTransactionByID(lotID);
+  if (!lot || lot->IsEOF()) {
+    if (lot && lot->IsOpen()) lot->Close();
+    return FALSE;
+  }
+  t.Active = open;
+  const BOOL written = UpdateTransaction(lot, t);
+  if (lot->IsOpen()) lot->Close();
+  return written;
 }

@@ -102,6 +102,10 @@ class CPFRowPainter {
  public:
   virtual ~CPFRowPainter() = default;
   virtual void PaintRow(CPFPage& page, CPFObj& row, BOOL deferTotals) = 0;
+  // Places the active cell near a row (-1: where the window shows it).
+  virtual void ShowActiveRow(int, int) {}
+  // A budgeted pass over the waiting rows; TRUE when the budget ran out.
+  virtual BOOL RefreshDirtyRows(BOOL) { return FALSE; }
 };
 
 class CPFPage : public CObject, public RTSecList {

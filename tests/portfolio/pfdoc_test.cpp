@@ -436,6 +436,35 @@ TEST_P(PortfolioRecords, EditingAPortfolioOrAnAccountKeepsItsKeyAndBalance) {
   EXPECT_EQ(v.PortfolioID, pf);
 }
 
+TEST_P(PortfolioRecords, AnEditedTradeSetsItsLotsActiveByWhatIsLeftAndABuyNeverDropsBelowItsSales) {
+  const LONG acct = NewAccount(NewPortfolio("Growth", "G-1"), "Main", "M-1", 100000);
+  doc->m_CurrentAccountID = acct;
+  const LONG lot = Record(Trade(acct, portfolio::kBuy, "IBM", 100, 10, 5));
+  const LONG sell = Record(Trade(acct, portfolio::kSell, "IBM", 100, 12, 5, lot), lot);
+  ASSERT_FALSE(Read(lot).Active);
+  // The sale made smaller: the lot has shares again and is open.
+  CTransaction old = Read(sell), changed = old;
+  changed.Quantity = 60;
+  ASSERT_TRUE(doc->ChangeTransaction(old, changed)) << Shown();
+  EXPECT_TRUE(Read(lot).Active);
+  EXPECT_EQ(Read(sell).Quantity, 60);
+  // The buy below what was sold from it is refused, and nothing changes.
+  old = Read(lot);
+  changed = old;
+  changed.Quantity = 50;
+  shown.clear();
+  EXPECT_FALSE(doc->ChangeTransaction(old, changed));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "The quantity of this lot (50) can not be less than the 60 shares already sold from it.");
+  EXPECT_EQ(Read(lot).Quantity, 100);
+  EXPECT_TRUE(Read(lot).Active);
+  // The buy cut to what was sold: all of it is sold, the lot is closed.
+  changed.Quantity = 60;
+  ASSERT_TRUE(doc->ChangeTransaction(old, changed)) << Shown();
+  EXPECT_EQ(Read(lot).Quantity, 60);
+  EXPECT_FALSE(Read(lot).Active);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, PortfolioRecords, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          pftest::BackendName);
 

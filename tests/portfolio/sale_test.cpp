@@ -139,6 +139,55 @@ TEST_P(SaleRecords, ASaleWritesItsRowsAndClosesTheLotsItUsesUp) {
   s->Close();
 }
 
+TEST_P(SaleRecords, EachLotIsClosedByItsOwnClosingType) {
+  CAccountData a;
+  a.accountName = "Main";
+  a.accountNo = "M-1";
+  ASSERT_TRUE(doc->AddAccount(a));
+  CAccountSet* s = doc->QueryAccounts(0, 0, "M-1", TRUE);
+  ASSERT_NE(s, nullptr);
+  const LONG acct = s->m_AccountID;
+  s->Close();
+  struct Case {
+    int opening, closing;
+    const char* symbol;
+  };
+  for (const Case& c : {Case{portfolio::kBuy, portfolio::kSell, "IBM"}, Case{portfolio::kSellShort, portfolio::kBuyShort, "GM"}}) {
+    CTransaction lot;
+    lot.AccountID = acct;
+    lot.TransType = c.opening;
+    lot.Symbol = c.symbol;
+    lot.Quantity = 30;
+    lot.Multiplier = 1;
+    lot.Price = 40;
+    lot.Active = TRUE;
+    ASSERT_TRUE(doc->RecordTransaction(lot));
+    auto lots = Lots({30});
+    lots[0].TransID = lot.TransID;
+    lots[0].TransType = c.opening;
+    portfolio::DistributeShares(lots, 30);
+    lots[0].SellPrice = 35;
+    std::vector<LONG> closed;
+    auto rows = portfolio::SaleTransactions(acct, c.symbol, lots, COleDateTime(2005, 3, 5, 0, 0, 0),
+                                            COleDateTime(1899, 12, 30, 15, 0, 0), &closed);
+    ASSERT_EQ(rows.size(), 1u) << c.symbol;
+    EXPECT_EQ(rows[0].TransType, c.closing) << c.symbol;
+    EXPECT_EQ(rows[0].MasterTrans, lot.TransID) << c.symbol;
+    EXPECT_EQ(closed, std::vector<LONG>{lot.TransID}) << c.symbol;
+    ASSERT_TRUE(doc->RecordTransactions(rows, closed)) << Shown();
+    CTransSet* t = doc->QueryTransactionByID(lot.TransID);
+    ASSERT_TRUE(t && !t->IsEOF()) << c.symbol;
+    EXPECT_FALSE(t->m_Active) << c.symbol;
+    t->Close();
+  }
+  // A short sale and its cover leave the account's money as it was.
+  s = doc->QueryAccounts(0, acct, nullptr, TRUE);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->m_Credit, 30 * 35);
+  EXPECT_EQ(s->m_Debit, 30 * 40);
+  s->Close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, SaleRecords, ::testing::Values(pftest::Backend::SQLite, pftest::Backend::PostgreSQL),
                          pftest::BackendName);
 

@@ -49,6 +49,10 @@ struct Format {
   Colour back = 0xFFFFFF;
   short align = 1;  // 1 general (numbers right, texts left), 2 left, 3 centre, 4 right
   std::string number;  // "" general
+  // Borders: left, right, top, bottom; style 0 none, 1 thin, 2 thick; each
+  // with its colour.
+  short border[4] = {0, 0, 0, 0};
+  Colour borderColour[4] = {0, 0, 0, 0};
   bool operator==(const Format&) const = default;
 };
 

@@ -105,6 +105,11 @@ class CGridCtrl : public COleControl {
     changedAll();
   }
   LONG GetFirstVisibleRow() { return m_book.sheet().topRow; }
+  void SetFirstVisibleRow(LONG row) {
+    if (row < 1 || row > vcf::kMaxRows) throwDispatchError(DISP_E_BADINDEX);
+    m_book.sheet().topRow = static_cast<int>(row);
+    changedAll();
+  }
   LONG GetSelFirstColumn() { return m_book.sheet().selection.c1; }
   LONG GetSelFirstRow() { return m_book.sheet().selection.r1; }
   LONG GetSelLastColumn() { return m_book.sheet().selection.c2; }
@@ -288,6 +293,57 @@ class CGridCtrl : public COleControl {
     changedCell(oldR, oldC);
     changedCell(row, column);
     scrollIntoView(row, column);
+  }
+  void RangeTwips(LONG r1, LONG c1, LONG r2, LONG c2, LONG* x, LONG* y, LONG* width, LONG* height) {
+    vcf::Box b;
+    must(m_book.resolve(vcf::Range{r1, c1, r2, c2}, &b));
+    const vcf::Sheet& s = m_book.sheet();
+    auto offset = [](int from, int to, auto size) {
+      LONG t = 0;
+      if (to >= from)
+        for (int i = from; i < to; ++i) t += size(i);
+      else
+        for (int i = to; i < from; ++i) t -= size(i);
+      return t;
+    };
+    auto w = [&](int c) { return static_cast<LONG>(m_book.columnWidth(c)); };
+    auto h = [&](int r) { return static_cast<LONG>(m_book.rowHeight(r)); };
+    *x = offset(s.leftColumn, b.c1, w);
+    *y = offset(s.topRow, b.r1, h);
+    *width = offset(b.c1, b.c2 + 1, w);
+    *height = offset(b.r1, b.r2 + 1, h);
+  }
+  void SetBorders(short outline, short left, short right, short top, short bottom, short, LONG outlineColour,
+                  LONG leftColour, LONG rightColour, LONG topColour, LONG bottomColour) {
+    for (short st : {outline, left, right, top, bottom})
+      if (st < -1 || st > 2) throwDispatchError(DISP_E_TYPEMISMATCH);
+    const short sides[4] = {left, right, top, bottom};
+    const LONG colours[4] = {leftColour, rightColour, topColour, bottomColour};
+    formatSelection([&](vcf::Format& x) {
+      for (int i = 0; i < 4; ++i)
+        if (sides[i] >= 0) {
+          x.border[i] = sides[i];
+          x.borderColour[i] = static_cast<vcf::Colour>(colours[i]) & 0xFFFFFF;
+        }
+    });
+    if (outline < 0) return;
+    // The outline: the outer sides of the selection's edge cells.
+    vcf::Box b;
+    const vcf::Range sel = m_book.sheet().selection;
+    if (m_book.resolve(sel, &b) != Status::Ok) return;
+    const vcf::Colour c = static_cast<vcf::Colour>(outlineColour) & 0xFFFFFF;
+    auto edge = [&](int r1, int c1, int r2, int c2, int side) {
+      m_book.format(vcf::Range{r1, c1, r2, c2}, [&](vcf::Format& x) {
+        x.border[side] = outline;
+        x.borderColour[side] = c;
+      });
+    };
+    const bool rows = sel.wholeRows(), cols = sel.wholeColumns();
+    edge(cols ? -1 : b.r1, b.c1, cols ? -1 : b.r2, b.c1, 0);
+    edge(cols ? -1 : b.r1, b.c2, cols ? -1 : b.r2, b.c2, 1);
+    edge(b.r1, rows ? -1 : b.c1, b.r1, rows ? -1 : b.c2, 2);
+    edge(b.r2, rows ? -1 : b.c1, b.r2, rows ? -1 : b.c2, 3);
+    changedRange(sel);
   }
   void SetAlignment(short horizontal, BOOL, short, short) {
     if (horizontal < 1 || horizontal > 4) throwDispatchError(DISP_E_TYPEMISMATCH);
@@ -721,7 +777,7 @@ END_MESSAGE_MAP()
 BEGIN_DISPATCH_MAP(CGridCtrl, COleControl)
   DISP_PROPERTY_EX_ID(CGridCtrl, "Repaint", vcf132::kRepaint, GetRepaint, SetRepaint, VT_I2)
   DISP_PROPERTY_EX_ID(CGridCtrl, "MaxCol", vcf132::kColumnCount, GetColumnCount, SetColumnCount, VT_I4)
-  DISP_PROPERTY_EX_ID(CGridCtrl, "TopRow", vcf132::kFirstVisibleRow, GetFirstVisibleRow, SetReadOnly, VT_I4)
+  DISP_PROPERTY_EX_ID(CGridCtrl, "TopRow", vcf132::kFirstVisibleRow, GetFirstVisibleRow, SetFirstVisibleRow, VT_I4)
   DISP_PROPERTY_EX_ID(CGridCtrl, "SelStartCol", vcf132::kSelFirstColumn, GetSelFirstColumn, SetReadOnly, VT_I4)
   DISP_PROPERTY_EX_ID(CGridCtrl, "SelStartRow", vcf132::kSelFirstRow, GetSelFirstRow, SetReadOnly, VT_I4)
   DISP_PROPERTY_EX_ID(CGridCtrl, "SelEndCol", vcf132::kSelLastColumn, GetSelLastColumn, SetReadOnly, VT_I4)
@@ -777,6 +833,10 @@ BEGIN_DISPATCH_MAP(CGridCtrl, COleControl)
   DISP_FUNCTION_ID(CGridCtrl, "GetActiveCell", vcf132::kGetActiveCell, GetActiveCell, VT_EMPTY, VTS_PI4 VTS_PI4)
   DISP_FUNCTION_ID(CGridCtrl, "InsertRange", vcf132::kInsertRange, InsertRange, VT_EMPTY,
                    VTS_I4 VTS_I4 VTS_I4 VTS_I4 VTS_I2)
+  DISP_FUNCTION_ID(CGridCtrl, "GetRangeTwips", vcf132::kRangeTwips, RangeTwips, VT_EMPTY,
+                   VTS_I4 VTS_I4 VTS_I4 VTS_I4 VTS_PI4 VTS_PI4 VTS_PI4 VTS_PI4)
+  DISP_FUNCTION_ID(CGridCtrl, "SetBorder", vcf132::kSetBorders, SetBorders, VT_EMPTY,
+                   VTS_I2 VTS_I2 VTS_I2 VTS_I2 VTS_I2 VTS_I2 VTS_I4 VTS_I4 VTS_I4 VTS_I4 VTS_I4)
   DISP_FUNCTION_ID(CGridCtrl, "SetActiveCell", vcf132::kSetActiveCell, SetActiveCell, VT_EMPTY, VTS_I4 VTS_I4)
   DISP_FUNCTION_ID(CGridCtrl, "SetAlignment", vcf132::kSetAlignment, SetAlignment, VT_EMPTY,
                    VTS_I2 VTS_BOOL VTS_I2 VTS_I2)

@@ -71,6 +71,19 @@ void CellPainter::cell(const Book& book, int row, int column, const RECT& r, boo
     FillRect(dc_, &bottom, ink);
     DeleteObject(ink);
   }
+  // The cell's own borders over the grid lines: thin one line, thick two.
+  for (int side = 0; side < 4; ++side) {
+    if (f.border[side] <= 0) continue;
+    const int w = line * (f.border[side] >= 2 ? 2 : 1);
+    RECT b = r;
+    if (side == 0) b.right = r.left + w;
+    else if (side == 1) b.left = r.right - w;
+    else if (side == 2) b.bottom = r.top + w;
+    else b.top = r.bottom - w;
+    HBRUSH ink = CreateSolidBrush(f.borderColour[side]);
+    FillRect(dc_, &b, ink);
+    DeleteObject(ink);
+  }
   if (hideText) return;
   const Cell* c = book.cell(row, column);
   if (!c || c->empty()) return;

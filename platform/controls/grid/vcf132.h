@@ -82,7 +82,7 @@ inline constexpr CLSID kClassId{0xDC1321EF, 0x5D83, 0x413A, {0x80, 0x63, 0x6D, 0
 enum Property : DISPID {
   kRepaint = 16,           // put short: 1 on, 0 off
   kColumnCount = 18,       // long
-  kFirstVisibleRow = 20,   // get long
+  kFirstVisibleRow = 20,   // long: the first row shown
   kSelFirstColumn = 28,    // get long (28-31: -1 for whole rows or columns)
   kSelFirstRow = 29,
   kSelLastColumn = 30,
@@ -143,8 +143,14 @@ enum Method : DISPID {
   kPrint = 151,            // (bool dialog)
   kGetActiveCell = 169,    // (out long row, out long column)
   kInsertRange = 178,      // (r1, c1, r2, c2, short 2): rows move down
+  kRangeTwips = 201,       // (r1, c1, r2, c2, out long x, out long y, out long width, out long height): the
+                           // range's rectangle in twips from the first cell shown (the headings left out)
   kSetActiveCell = 211,    // (row, column)
   kSetAlignment = 212,     // (short horizontal, bool wrap, short vertical, short orientation)
+  kSetBorders = 213,       // (short outline, left, right, top, bottom, shade, long outline colour, left,
+                           // right, top, bottom colour): of the selection. Styles -1 unchanged, 0 none,
+                           // 1 thin, 2 thick; the outline draws around the selection, the sides on
+                           // every cell; shade kept only
   kFitColumns = 215,       // (r1, c1, r2, c2, bool)
   kDefaultFont = 216,      // (text name, short size)
   kSetFill = 221,          // (short pattern, long fore, long back): pattern 1 solid

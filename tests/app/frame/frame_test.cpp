@@ -160,6 +160,7 @@ TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
       {ID_IMPORT_INDICATORS, true}, {ID_IMPORT_SYSTEMS, true}, {ID_OPTIONS, true}, {ID_HELP_PLANNER, true},
       {ID_HELP_ADVISOR, true}, {ID_EVENT_MONITOR, true}, {ID_ALERT_MANAGER, true}, {ID_SEC_IMPORT, true},
       {ID_SEC_EXPORT, true}, {ID_SEC_PORTFOLIO_EXCHANGE, true}, {ID_SEC_SETUP, true},
+      {ID_FILE_NEW_PORTFOLIO, true}, {ID_VIEW_PORTFOLIO, true},
       // The workspace manager is there; with no workspace open nothing can be
       // saved or closed yet.
       {ID_NEW_WORKSPACE, true}, {ID_OPEN_WORKSPACE, true}, {ID_NEXT_WORKSPACE, true}, {ID_PREVIOUS_WORKSPACE, true},
@@ -173,7 +174,7 @@ TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
       {ID_ALERT_MONITOR, false}, {ID_SERVICE_USAGE, false}, {ID_SEC_MAINTENANCE, false}, {ID_SEC_COMPOSITES, false}, {ID_SEC_DOWNLOAD, false},
       {ID_HELP_TOPICS, false}, {ID_HELP_INTRODUCTION, false}, {ID_HELP_USING_HELP, false}, {ID_HELP_GLOSSARY, false},
       {ID_FILE_NEW_TIME_SALES, false}, {ID_FILE_NEW_NEWS, false}, {ID_FILE_NEW_QUOTE_LIST, false},
-      {ID_FILE_NEW_PORTFOLIO, false}, {ID_VIEW_PORTFOLIO, false}, {ID_FILE_OPEN_NEWS, false},
+      {ID_FILE_OPEN_NEWS, false},
       {ID_FILE_OPEN_TIME_SALES, false}, {ID_TOOLS_INTERNET_RESEARCH, false},
       // The run time's quote sheet.
       {ID_QUICK_QUOTE, true},

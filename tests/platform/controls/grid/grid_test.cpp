@@ -585,5 +585,55 @@ TEST_F(Grid, TheGridOptionsAreKeptAndReadBack) {
   EXPECT_EQ(std::find(host.events.begin(), host.events.end(), "startedit "), host.events.end());
 }
 
+TEST_F(Grid, ARangesTwipsRectangleCountsFromTheFirstCellShown) {
+  LONG x = -1, y = -1, w = -1, h = -1;
+  ASSERT_EQ(call(kRangeTwips, VTS_I4 VTS_I4 VTS_I4 VTS_I4 VTS_PI4 VTS_PI4 VTS_PI4 VTS_PI4, 1, 1, 1, 3, &x, &y, &w, &h),
+            S_OK);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  EXPECT_EQ(w, 3 * 1440);
+  EXPECT_EQ(h, 255);
+  ASSERT_EQ(call(kSetRowHeights, VTS_I4 VTS_I4 VTS_I2 VTS_BOOL, 2, 2, 300, FALSE), S_OK);
+  ASSERT_EQ(call(kRangeTwips, VTS_I4 VTS_I4 VTS_I4 VTS_I4 VTS_PI4 VTS_PI4 VTS_PI4 VTS_PI4, 3, 2, 3, 2, &x, &y, &w, &h),
+            S_OK);
+  EXPECT_EQ(x, 1440);
+  EXPECT_EQ(y, 255 + 300);
+  EXPECT_EQ(w, 1440);
+  EXPECT_EQ(h, 255);
+  EXPECT_EQ(call(kRangeTwips, VTS_I4 VTS_I4 VTS_I4 VTS_I4 VTS_PI4 VTS_PI4 VTS_PI4 VTS_PI4, 3, 2, 1, 2, &x, &y, &w, &h),
+            DISP_E_BADINDEX);
+}
+
+TEST_F(Grid, BordersOfTheSelectionAreDrawnInTheirColoursOnTheCellsEdges) {
+  ASSERT_EQ(put(kShowGridLines, VT_BOOL, FALSE), S_OK);
+  // Every cell a right border, column 2 a thick red one, as the portfolio does.
+  ASSERT_EQ(select(-1, -1, -1, -1), S_OK);
+  const char* kBorders = VTS_I2 VTS_I2 VTS_I2 VTS_I2 VTS_I2 VTS_I2 VTS_I4 VTS_I4 VTS_I4 VTS_I4 VTS_I4;
+  ASSERT_EQ(call(kSetBorders, kBorders, -1, -1, 1, -1, 0, 0, 0, 0, 0x808080, 0, 0), S_OK);
+  ASSERT_EQ(select(-1, 2, -1, 2), S_OK);
+  ASSERT_EQ(call(kSetBorders, kBorders, -1, -1, 2, -1, -1, 0, 0, 0, 0x0000FF, 0, 0), S_OK);
+  EXPECT_EQ(call(kSetBorders, kBorders, 3, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0), DISP_E_TYPEMISMATCH);
+  // An outline around one block.
+  ASSERT_EQ(select(5, 4, 6, 5), S_OK);
+  ASSERT_EQ(call(kSetBorders, kBorders, 1, -1, -1, -1, -1, 0, 0x00FF00, 0, 0, 0, 0), S_OK);
+  ASSERT_EQ(call(kSetActiveCell, VTS_I4 VTS_I4, 12, 6), S_OK);
+  platform::pumpMessages();
+  const zevtest::Picture p = zevtest::saveWindowPicture(grid.m_hWnd, "vcf132_borders");
+  ASSERT_FALSE(p.empty()) << p.error;
+  const RECT c12 = cellRect(1, 2), c11 = cellRect(1, 1);
+  // Column 2's right edge: two red pixels; column 1's: one grey.
+  EXPECT_EQ(p.at(c12.right - 1, c12.top + 8), RGB(255, 0, 0));
+  EXPECT_EQ(p.at(c12.right - 2, c12.top + 8), RGB(255, 0, 0));
+  EXPECT_EQ(p.at(c12.right - 3, c12.top + 8), RGB(255, 255, 255));
+  EXPECT_EQ(p.at(c11.right - 1, c11.top + 8), RGB(128, 128, 128));
+  EXPECT_EQ(p.at(c11.right - 2, c11.top + 8), RGB(255, 255, 255));
+  // The outline: green on the block's outer edges, none inside.
+  const RECT a = cellRect(5, 4), b = cellRect(6, 5);
+  EXPECT_EQ(p.at(a.left, a.top + 8), RGB(0, 255, 0));
+  EXPECT_EQ(p.at(a.left + 20, a.top), RGB(0, 255, 0));
+  EXPECT_EQ(p.at(b.left + 20, b.bottom - 1), RGB(0, 255, 0));
+  EXPECT_NE(p.at(a.left + 20, a.bottom - 1), RGB(0, 255, 0));
+}
+
 }  // namespace
 }  // namespace gridtest
