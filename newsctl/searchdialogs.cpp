@@ -363,6 +363,158 @@ void CSetDLLDlg::OnOK() {
   EndDialog(IDOK);
 }
 
+// ----- One symbol -----------------------------------------------------------------------
+
+namespace {
+constexpr int kCtlSymbolOnly = 242;
+constexpr int kCtlSymbol = 5018;
+constexpr int kCtlMaxHistoryLabel = 238;
+constexpr UINT kDlgSymbolSearch = 137;
+constexpr UINT kIdsNeedSymbol = 113;
+}  // namespace
+
+CSymbolSearchDlg::CSymbolSearchDlg(CWnd* parent) : CDialog(kDlgSymbolSearch, parent) {}
+
+void CSymbolSearchDlg::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Text(dx, kCtlToDate, m_strToDate);
+  DDX_Text(dx, kCtlFromDate, m_strFromDate);
+  DDX_Radio(dx, kCtlDaysMode, m_nPeriodChoice);
+  DDX_Text(dx, kCtlDays, m_nDays);
+  DDV_MinMaxInt(dx, m_nDays, 1, 365);
+  DDX_Text(dx, kCtlMaxHistory, m_nMaxHistory);
+  DDV_MinMaxInt(dx, m_nMaxHistory, 1, 1000);
+  DDX_Radio(dx, kCtlLatest, m_nHeadlineChoice);
+  DDX_Text(dx, kCtlSymbol, m_strSymbol);
+  DDV_OneWord(dx, m_strSymbol);
+}
+
+BOOL CSymbolSearchDlg::OnInitDialog() {
+  if (m_nEnd == 0) {
+    m_nPeriodChoice = 0;
+    m_nDays = m_nBegin;
+  } else {
+    m_nPeriodChoice = 1;
+  }
+  if (m_strSymbol == "*") m_nHeadlineChoice = 0;
+  CDialog::OnInitDialog();
+  m_from.SubclassDlgItem(kCtlFromDate, this);
+  m_to.SubclassDlgItem(kCtlToDate, this);
+  const CTime now = CTime::GetCurrentTime();
+  m_from.SetDate(m_nEnd != 0 ? CTime(m_nBegin) : now);
+  m_to.SetDate(m_nEnd != 0 ? CTime(m_nEnd) : now);
+  m_dateRanges = serverProperty(kPropDateRanges) != 0;
+  m_sources = serverProperty(kPropNewsSources) != 0;
+  if (m_sources) {
+    HWND combo = ::GetDlgItem(m_hWnd, kCtlSource);
+    ::SendMessage(combo, CB_RESETCONTENT, 0, 0);
+    fillSourceCombo(combo, m_nNewsSource);
+  }
+  m_group = itemRect(this, kCtlDatesGroup);
+  m_source = itemRect(this, kCtlSource);
+  m_sourceLabel = itemRect(this, kCtlSourceLabel);
+  m_ok = itemRect(this, IDOK);
+  m_cancel = itemRect(this, IDCANCEL);
+  ::GetClientRect(m_hWnd, &m_client);
+  RECT window{};
+  ::GetWindowRect(m_hWnd, &window);
+  m_window = SIZE{window.right - window.left, window.bottom - window.top};
+  // Without date ranges the period is a number of days.
+  if (!m_dateRanges) {
+    m_nPeriodChoice = 0;
+    CheckRadioButton(kCtlDaysMode, kCtlRangeMode, kCtlDaysMode);
+    enableItem(this, kCtlRangeMode, false);
+  }
+  if (m_nHeadlineChoice == 0) {
+    m_strSymbol = "*";
+    SetDlgItemText(kCtlSymbol, "*");
+    enableItem(this, kCtlSymbol, false);
+  }
+  LayoutAndControls();
+  CenterWindow();
+  if (m_nHeadlineChoice == 1) {
+    GotoDlgCtrl(GetDlgItem(kCtlSymbol));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CSymbolSearchDlg::EndAt(int y) {
+  const int dy = y - m_ok.top;
+  for (auto [id, r] : {std::pair<int, RECT>{IDOK, m_ok}, std::pair<int, RECT>{IDCANCEL, m_cancel}})
+    if (HWND h = ::GetDlgItem(m_hWnd, id)) ::SetWindowPos(h, nullptr, r.left, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  const int clientBottom = m_ok.bottom + dy + (m_client.bottom - m_ok.bottom);
+  ::SetWindowPos(m_hWnd, nullptr, 0, 0, m_window.cx, m_window.cy - (m_client.bottom - clientBottom),
+                 SWP_NOMOVE | SWP_NOZORDER);
+}
+
+void CSymbolSearchDlg::LayoutAndControls() {
+  const bool latest = IsDlgButtonChecked(kCtlLatest) != 0;
+  const bool full = m_bFullForm != FALSE;
+  const bool dates = full && (!latest || m_dateRanges);
+  const bool sources = full && m_sources;
+  for (int id : {static_cast<int>(kCtlLatest), static_cast<int>(kCtlMaxHistory), kCtlMaxHistoryLabel}) showItem(this, id, full);
+  for (int id : {kCtlDatesGroup, kCtlDaysMode, kCtlRangeMode, kCtlDatesStatic}) showItem(this, id, dates);
+  const bool days = IsDlgButtonChecked(kCtlRangeMode) == 0;
+  for (int id : {kCtlDays, kCtlDaysLabel}) showItem(this, id, dates && days);
+  for (int id : {kCtlFromDate, kCtlFromButton, kCtlFromLabel, kCtlToDate, kCtlToButton, kCtlToLabel})
+    showItem(this, id, dates && !days);
+  showItem(this, kCtlSource, sources);
+  showItem(this, kCtlSourceLabel, sources);
+  enableItem(this, kCtlSource, sources);
+  // The source row stands where it was, or in the dates group's place.
+  const int rowTop = std::min(m_source.top, m_sourceLabel.top);
+  const int shift = dates ? 0 : m_group.top - rowTop;
+  for (auto [id, r] : {std::pair<int, RECT>{kCtlSource, m_source}, std::pair<int, RECT>{kCtlSourceLabel, m_sourceLabel}})
+    if (HWND h = ::GetDlgItem(m_hWnd, id)) ::SetWindowPos(h, nullptr, r.left, r.top + shift, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  if (sources)
+    EndAt(std::max(m_source.bottom, m_sourceLabel.bottom) + shift + 10);
+  else if (dates)
+    EndAt(m_group.bottom + 10);
+  else
+    EndAt(m_group.top);
+}
+
+BOOL CSymbolSearchDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const int id = LOWORD(wParam);
+  if (HIWORD(wParam) == BN_CLICKED) {
+    if (id == kCtlLatest) {
+      SetDlgItemText(kCtlSymbol, "*");
+      enableItem(this, kCtlSymbol, false);
+      LayoutAndControls();
+      return TRUE;
+    }
+    if (id == kCtlSymbolOnly) {
+      enableItem(this, kCtlSymbol, true);
+      SetDlgItemText(kCtlSymbol, "");
+      GotoDlgCtrl(GetDlgItem(kCtlSymbol));
+      LayoutAndControls();
+      return TRUE;
+    }
+    if (id == kCtlDaysMode || id == kCtlRangeMode) {
+      LayoutAndControls();
+      return TRUE;
+    }
+  }
+  return CDialog::OnCommand(wParam, lParam);
+}
+
+void CSymbolSearchDlg::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  if (m_strSymbol.IsEmpty()) {
+    AfxMessageBox(moduleString(kIdsNeedSymbol), MB_ICONEXCLAMATION);
+    return;
+  }
+  if (m_nPeriodChoice == 0) {
+    m_nBegin = m_nDays;
+    m_nEnd = 0;
+  } else {
+    RangePeriod(m_from.GetDate(), m_to.GetDate(), m_nBegin, m_nEnd);
+  }
+  m_nNewsSource = m_sources && m_bFullForm ? selectedSource(::GetDlgItem(m_hWnd, kCtlSource)) : 0;
+  EndDialog(IDOK);
+}
+
 // ----- The symbol list ------------------------------------------------------------------
 
 namespace {
@@ -428,7 +580,7 @@ void CSymbolListDlg::AddSymbol(const CString& symbol) {
 void CSymbolListDlg::UpdateButtons() {
   HWND list = ::GetDlgItem(m_hWnd, kCtlList);
   const int selected = list ? static_cast<int>(::SendMessage(list, LB_GETSELCOUNT, 0, 0)) : 0;
-  enableItem(this, kCtlEdit, false);
+  enableItem(this, kCtlEdit, selected == 1);
   enableItem(this, kCtlRemove, selected >= 1);
 }
 
@@ -458,6 +610,22 @@ bool CSymbolListDlg::ImportFile(const char* path) {
   Invalidate();
   UpdateButtons();
   return true;
+}
+
+void CSymbolListDlg::EditSelected() {
+  HWND list = ::GetDlgItem(m_hWnd, kCtlList);
+  const int at = list ? static_cast<int>(::SendMessage(list, LB_GETCARETINDEX, 0, 0)) : -1;
+  char buffer[256] = {};
+  if (at < 0 || ::SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(at), 0) >= static_cast<LRESULT>(sizeof(buffer)))
+    return;
+  ::SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(buffer));
+  CSymbolSearchDlg dlg(this);
+  dlg.m_bFullForm = FALSE;
+  dlg.m_strSymbol = buffer;
+  if (dlg.DoModal() != IDOK) return;
+  ::SendMessage(list, LB_DELETESTRING, static_cast<WPARAM>(at), 0);
+  AddSymbol(dlg.m_strSymbol);
+  UpdateButtons();
 }
 
 void CSymbolListDlg::Import() {
@@ -515,6 +683,10 @@ BOOL CSymbolListDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
     if (id == kCtlImport) {
       Import();
+      return TRUE;
+    }
+    if (id == kCtlEdit) {
+      EditSelected();
       return TRUE;
     }
   }

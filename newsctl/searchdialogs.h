@@ -99,10 +99,55 @@ class CSetDLLDlg : public CDialog {
   void OnOK() override;
 };
 
+// Dialog 137: news for one symbol, or today's latest headlines (symbol
+// "*"). The block below the symbol follows the choice and the server's
+// properties: without date ranges and for the latest headlines the dates
+// go; without sources the source row goes. The short form (m_bFullForm 0,
+// the list dialog's Edit) shows the symbol alone.
+class CSymbolSearchDlg : public CDialog {
+ public:
+  explicit CSymbolSearchDlg(CWnd* parent = nullptr);
+
+  CString m_strToDate;
+  CString m_strFromDate;
+  int m_nPeriodChoice = 0;
+  int m_nDays = 10;
+  int m_nMaxHistory = 100;
+  int m_nHeadlineChoice = 1;
+  CString m_strSymbol;
+  int32_t m_nBegin = 10;
+  int32_t m_nEnd = 0;
+  BYTE m_nNewsSource = 0;
+  BOOL m_bFullForm = TRUE;
+
+ protected:
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* dx) override;
+  void OnOK() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void LayoutAndControls();
+  // Ends the dialog (its buttons) at y in client coordinates.
+  void EndAt(int y);
+
+  BOOL m_dateRanges = FALSE;
+  BOOL m_sources = FALSE;
+  CDateEdit m_from;
+  CDateEdit m_to;
+  // Where the controls stood before any layout.
+  RECT m_group{};
+  RECT m_source{};
+  RECT m_sourceLabel{};
+  RECT m_ok{};
+  RECT m_cancel{};
+  RECT m_client{};
+  SIZE m_window{};
+};
+
 // Dialog 203: a list of symbols, typed or imported from a ".txt" file (one
 // symbol a line, any case, blank lines skipped), kept as one text with
-// single blanks. Editing one entry needs the symbol dialog, which is not
-// there yet: its button stays disabled.
+// single blanks. Edit runs the symbol dialog's short form on one entry.
 class CSymbolListDlg : public CDialog {
  public:
   explicit CSymbolListDlg(CWnd* parent = nullptr);
@@ -131,6 +176,7 @@ class CSymbolListDlg : public CDialog {
   void AddSymbol(const CString& symbol);
   void UpdateButtons();
   void Import();
+  void EditSelected();
 
   BOOL m_sources = FALSE;
 };

@@ -112,7 +112,7 @@ class KeywordSearch : public zevtest::IsolatedTest {
     zevtest::IsolatedTest::TearDown();
   }
   // Runs the dialog with work done on it; its result.
-  INT_PTR run(CKeywordSearchDlg& dlg, std::function<void(DialogSession&)> work) {
+  INT_PTR run(CDialog& dlg, std::function<void(DialogSession&)> work) {
     platform::ScopedModalResponder responder([&](const ModalRequest& r) -> INT_PTR {
       if (r.kind == ModalKind::MessageBox) {
         messages.push_back(r.text);
@@ -127,6 +127,125 @@ class KeywordSearch : public zevtest::IsolatedTest {
   }
   std::vector<std::string> messages;
 };
+
+// The symbol search: the block that shows follows the choice and the
+// server's properties, and OK gives the period and source that showed.
+class SymbolSearch : public KeywordSearch {};
+
+TEST_F(SymbolSearch, TheBlockFollowsTheChoiceAndTheProperties) {
+  struct Case {
+    bool dateRanges, sources;
+    const char* symbol;
+    bool datesShown, sourceShown;
+    int32_t begin;
+    BYTE source;
+  };
+  const Case cases[] = {
+      {true, true, "IBM", true, true, 5, 2},
+      {false, true, "*", false, true, 10, 2},   // the latest headlines without ranges: no dates
+      {true, true, "*", true, true, 5, 2},      // with ranges the dates stay
+      {true, false, "IBM", true, false, 5, 0},
+      {false, false, "*", false, false, 10, 0},
+  };
+  for (const Case& c : cases) {
+    serve(c.dateRanges, c.sources);
+    CSymbolSearchDlg dlg;
+    dlg.m_strSymbol = c.symbol;
+    dlg.m_nBegin = 10;
+    int okTop = 0;
+    ASSERT_EQ(run(dlg, [&](DialogSession& s) {
+                EXPECT_EQ(s.caption(), "News Symbol Search");
+                EXPECT_EQ(s.visible(232), c.datesShown) << c.symbol << c.dateRanges << c.sources;
+                EXPECT_EQ(s.visible(230), c.datesShown);
+                EXPECT_EQ(s.visible(235), c.sourceShown);
+                EXPECT_EQ(s.enabled(5018), std::string(c.symbol) != "*");
+                EXPECT_EQ(s.checked(241) == BST_CHECKED, std::string(c.symbol) == "*");
+                RECT ok{};
+                ::GetWindowRect(s.item(IDOK), &ok);
+                RECT client{};
+                ::GetClientRect(s.hwnd(), &client);
+                POINT corner{client.right, client.bottom};
+                ::ClientToScreen(s.hwnd(), &corner);
+                okTop = corner.y - ok.bottom;
+                if (c.datesShown) s.setText(230, "5");
+                if (c.sourceShown) s.selectString(235, "Market Wire");
+                if (c.dateRanges && c.sources && std::string(c.symbol) == "IBM") {
+                  EXPECT_TRUE(s.savePng(zevtest::artifactDir() + "/newsctl_symbol_search.png"));
+                }
+                s.click(IDOK);
+              }),
+              IDOK);
+    EXPECT_GT(okTop, 0) << "the buttons stay inside the dialog";
+    EXPECT_LT(okTop, 30) << "the dialog ends below its buttons";
+    EXPECT_STREQ(dlg.m_strSymbol, c.symbol);
+    EXPECT_EQ(dlg.m_nBegin, c.begin);
+    EXPECT_EQ(dlg.m_nEnd, 0);
+    EXPECT_EQ(dlg.m_nNewsSource, c.source);
+  }
+}
+
+TEST_F(SymbolSearch, ASymbolIsNeededAndItIsOneWord) {
+  serve(true, true);
+  CSymbolSearchDlg dlg;
+  ASSERT_EQ(run(dlg, [](DialogSession& s) {
+              s.click(242);
+              s.click(IDOK);
+              EXPECT_FALSE(s.ended()) << "an empty symbol keeps the dialog";
+              s.setText(5018, "IB M");
+              s.click(IDOK);
+              EXPECT_FALSE(s.ended()) << "a blank in the symbol";
+              s.setText(5018, "MSFT");
+              s.click(IDOK);
+            }),
+            IDOK);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0], "You must enter a symbol name to create a news item.");
+  EXPECT_STREQ(dlg.m_strSymbol, "MSFT");
+  // The latest headlines and back: the symbol is emptied for typing.
+  CSymbolSearchDlg back;
+  back.m_strSymbol = "*";
+  ASSERT_EQ(run(back, [](DialogSession& s) {
+              s.click(242);
+              EXPECT_TRUE(s.enabled(5018));
+              EXPECT_EQ(s.text(5018), "");
+              s.setText(5018, "AAPL");
+              s.click(IDOK);
+            }),
+            IDOK);
+  EXPECT_EQ(back.m_nHeadlineChoice, 1);
+  EXPECT_STREQ(back.m_strSymbol, "AAPL");
+}
+
+TEST_F(SymbolSearch, TheListsEditOpensTheShortFormOnTheCaretsSymbol) {
+  serve(true, true);
+  CSymbolListDlg list;
+  list.m_strListName = "Mine";
+  list.m_strSymbols = "DELL IBM";
+  std::vector<std::string> listed;
+  bool editWasOff = false;
+  platform::ScopedModalResponder responder([&](const ModalRequest& r) -> INT_PTR {
+    if (!DialogSession::isSession(r.object)) return IDCANCEL;
+    auto& s = *static_cast<DialogSession*>(r.object);
+    if (s.caption() == "News Symbol Search") {
+      EXPECT_EQ(s.text(5018), "IBM");
+      for (int id : {241, 231, 232, 230, 235}) EXPECT_FALSE(s.visible(id)) << id;
+      s.setText(5018, "HPQ");
+      s.click(IDOK);
+      return s.answer();
+    }
+    editWasOff = !s.enabled(208);
+    s.select(5125, 1);
+    EXPECT_TRUE(s.enabled(208)) << "one symbol selected";
+    s.click(208);
+    listed = s.items(5125);
+    s.click(IDOK);
+    return s.answer();
+  });
+  ASSERT_EQ(list.DoModal(), IDOK);
+  EXPECT_TRUE(editWasOff) << "nothing selected";
+  EXPECT_EQ(listed, (std::vector<std::string>{"DELL", "HPQ"}));
+  EXPECT_STREQ(list.m_strSymbols, "DELL HPQ");
+}
 
 TEST_F(KeywordSearch, DaysAndRangesGiveThePeriod) {
   serve(true, true);

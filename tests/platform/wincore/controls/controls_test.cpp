@@ -327,6 +327,13 @@ TEST_F(Controls, ComboBoxesOfTheThreeKinds) {
   RECT r{0, 0, 0, 0};
   GetWindowRect(list, &r);
   EXPECT_LT(r.bottom - r.top, 40);  // the field; the list drops below
+  // WS_VSCROLL is for the dropped list: the field keeps its whole width.
+  HWND plain = make("ComboBox", CBS_DROPDOWNLIST, 84, "", 10, 200, 120, 100);
+  RECT withBar{0, 0, 0, 0}, without{0, 0, 0, 0};
+  GetClientRect(list, &withBar);
+  GetClientRect(plain, &without);
+  EXPECT_EQ(withBar.right, without.right);
+  DestroyWindow(plain);
   EXPECT_EQ(SendMessage(list, CB_GETCURSEL, 0, 0), CB_ERR);
   SendMessage(list, CB_SETCURSEL, 1, 0);
   EXPECT_EQ(textOf(list), "Lines");
