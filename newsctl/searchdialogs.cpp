@@ -81,6 +81,14 @@ CString moduleString(UINT id) {
   return s;
 }
 
+// A search dialog's own message, under the dialog's title.
+int say(CWnd* dlg, UINT textId, UINT style, const char* title) {
+  return dlg->MessageBox(moduleString(textId), title, style);
+}
+constexpr const char* kKeywordTitle = "Keyword News Search";
+constexpr const char* kSymbolTitle = "Symbol News Search";
+constexpr const char* kListTitle = "Symbol List News Search";
+
 }  // namespace
 
 SearchServer& searchServer() {
@@ -293,7 +301,7 @@ BOOL CKeywordSearchDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 void CKeywordSearchDlg::OnOK() {
   if (!UpdateData(TRUE)) return;
   if (m_strSearchText.IsEmpty()) {
-    AfxMessageBox(moduleString(kIdsNeedKeyword), MB_ICONEXCLAMATION);
+    say(this, kIdsNeedKeyword, MB_ICONEXCLAMATION, kKeywordTitle);
     return;
   }
   if (!m_dateRanges) {
@@ -502,7 +510,7 @@ BOOL CSymbolSearchDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 void CSymbolSearchDlg::OnOK() {
   if (!UpdateData(TRUE)) return;
   if (m_strSymbol.IsEmpty()) {
-    AfxMessageBox(moduleString(kIdsNeedSymbol), MB_ICONEXCLAMATION);
+    say(this, kIdsNeedSymbol, MB_ICONEXCLAMATION, kSymbolTitle);
     return;
   }
   if (m_nPeriodChoice == 0) {
@@ -589,9 +597,7 @@ bool CSymbolListDlg::ImportFile(const char* path) {
   if (!path || !file.Open(path, CFile::modeRead | CFile::typeText)) return false;
   HWND list = ::GetDlgItem(m_hWnd, kCtlList);
   if (list && ::SendMessage(list, LB_GETCOUNT, 0, 0) > 0) {
-    CString question;
-    question.LoadString(kIdsReplaceList);
-    const int answer = AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION);
+    const int answer = say(this, kIdsReplaceList, MB_YESNOCANCEL | MB_ICONQUESTION, kListTitle);
     if (answer == IDCANCEL) return true;
     if (answer == IDYES) ::SendMessage(list, LB_RESETCONTENT, 0, 0);
   }
@@ -698,11 +704,11 @@ void CSymbolListDlg::OnOK() {
   HWND list = ::GetDlgItem(m_hWnd, kCtlList);
   const int count = static_cast<int>(::SendMessage(list, LB_GETCOUNT, 0, 0));
   if (m_strListName.IsEmpty()) {
-    AfxMessageBox(moduleString(kIdsNeedListName), MB_ICONINFORMATION);
+    say(this, kIdsNeedListName, MB_ICONINFORMATION, kListTitle);
     return;
   }
   if (count == 0) {
-    AfxMessageBox(moduleString(kIdsNeedSymbols), MB_ICONINFORMATION);
+    say(this, kIdsNeedSymbols, MB_ICONINFORMATION, kListTitle);
     return;
   }
   m_strSymbols.Empty();

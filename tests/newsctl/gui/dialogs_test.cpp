@@ -14,6 +14,7 @@
 #include "platform/win32/modal.h"
 #include "platform/wincore/commdlg.h"
 #include "platform/wincore/dialog.h"
+#include "rt/dataservicerights.h"
 #include "support/test_env.h"
 
 namespace {
@@ -116,6 +117,7 @@ class KeywordSearch : public zevtest::IsolatedTest {
     platform::ScopedModalResponder responder([&](const ModalRequest& r) -> INT_PTR {
       if (r.kind == ModalKind::MessageBox) {
         messages.push_back(r.text);
+        titles.push_back(r.caption);
         return IDOK;
       }
       if (!DialogSession::isSession(r.object)) return IDCANCEL;
@@ -126,6 +128,7 @@ class KeywordSearch : public zevtest::IsolatedTest {
     return dlg.DoModal();
   }
   std::vector<std::string> messages;
+  std::vector<std::string> titles;
 };
 
 // The symbol search: the block that shows follows the choice and the
@@ -200,6 +203,7 @@ TEST_F(SymbolSearch, ASymbolIsNeededAndItIsOneWord) {
             IDOK);
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0], "You must enter a symbol name to create a news item.");
+  EXPECT_EQ(titles[0], "Symbol News Search");
   EXPECT_STREQ(dlg.m_strSymbol, "MSFT");
   // The latest headlines and back: the symbol is emptied for typing.
   CSymbolSearchDlg back;
@@ -214,6 +218,31 @@ TEST_F(SymbolSearch, ASymbolIsNeededAndItIsOneWord) {
             IDOK);
   EXPECT_EQ(back.m_nHeadlineChoice, 1);
   EXPECT_STREQ(back.m_strSymbol, "AAPL");
+}
+
+TEST_F(SymbolSearch, TwoTimesOpenInRangeModeAndTheRadioSwitchesTheRows) {
+  serve(true, true);
+  CSymbolSearchDlg dlg;
+  dlg.m_strSymbol = "IBM";
+  dlg.m_nBegin = static_cast<int32_t>(CTime(2026, 3, 2, 0, 0, 0).GetTime());
+  dlg.m_nEnd = static_cast<int32_t>(CTime(2026, 3, 5, 23, 59, 0).GetTime());
+  ASSERT_EQ(run(dlg, [](DialogSession& s) {
+              EXPECT_EQ(s.checked(221), static_cast<UINT>(BST_CHECKED));
+              EXPECT_EQ(s.text(222), "03/02/2026");
+              EXPECT_EQ(s.text(224), "03/05/2026");
+              for (int id : {222, 223, 224, 225}) EXPECT_TRUE(s.visible(id)) << id;
+              EXPECT_FALSE(s.visible(230));
+              s.click(220);
+              EXPECT_TRUE(s.visible(230));
+              EXPECT_FALSE(s.visible(222));
+              s.click(221);
+              s.setText(222, "01/10/2026");
+              s.setText(224, "01/12/2026");
+              s.click(IDOK);
+            }),
+            IDOK);
+  EXPECT_EQ(dlg.m_nBegin, CTime(2026, 1, 10, 0, 0, 0).GetTime());
+  EXPECT_EQ(dlg.m_nEnd, CTime(2026, 1, 12, 23, 59, 0).GetTime());
 }
 
 TEST_F(SymbolSearch, TheListsEditOpensTheShortFormOnTheCaretsSymbol) {
@@ -350,8 +379,78 @@ TEST_F(KeywordSearch, TheNameFollowsTheKeywordUntilTheUserTypesOne) {
             IDOK);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], "You must enter a keyword to create a news item.");
+  EXPECT_EQ(titles[0], "Keyword News Search");
   EXPECT_STREQ(dlg.m_strName, "My rates");
   EXPECT_STREQ(dlg.m_strSearchText, "bonds");
+}
+
+TEST_F(KeywordSearch, TheLatestHeadlinesAndBack) {
+  serve(true, true);
+  // A stored "*" opens in the latest-headlines state.
+  CKeywordSearchDlg stored;
+  stored.m_strSearchText = "*";
+  stored.m_strName = "Latest Headlines";
+  ASSERT_EQ(run(stored, [](DialogSession& s) {
+              EXPECT_EQ(s.checked(241), static_cast<UINT>(BST_CHECKED));
+              EXPECT_EQ(s.checked(1007), static_cast<UINT>(BST_UNCHECKED));
+              EXPECT_EQ(s.text(5126), "*");
+              for (int id : {5126, 218, 250}) EXPECT_FALSE(s.enabled(id)) << id;
+              // "Search for:": the keyword is typed over, and the name follows it.
+              s.click(1007);
+              for (int id : {5126, 218, 250}) EXPECT_TRUE(s.enabled(id)) << id;
+              EXPECT_EQ(s.focus(), s.item(5126));
+              s.setText(5126, "rates");
+              EXPECT_EQ(s.text(249), "rates");
+              s.click(IDOK);
+            }),
+            IDOK);
+  EXPECT_EQ(stored.m_nHeadlineChoice, 1);
+  EXPECT_STREQ(stored.m_strSearchText, "rates");
+  EXPECT_STREQ(stored.m_strName, "rates");
+
+  // A typed keyword, then the latest headlines: "*" under its own name.
+  CKeywordSearchDlg typed;
+  ASSERT_EQ(run(typed, [](DialogSession& s) {
+              EXPECT_EQ(s.checked(1007), static_cast<UINT>(BST_CHECKED));
+              s.setText(5126, "bonds");
+              s.click(241);
+              EXPECT_EQ(s.text(5126), "*");
+              EXPECT_EQ(s.text(249), "Latest Headlines");
+              EXPECT_FALSE(s.enabled(218));
+              s.click(IDOK);
+            }),
+            IDOK);
+  EXPECT_EQ(typed.m_nHeadlineChoice, 0);
+  EXPECT_STREQ(typed.m_strSearchText, "*");
+  EXPECT_STREQ(typed.m_strName, "Latest Headlines");
+}
+
+TEST_F(KeywordSearch, TheHintFollowsTheOperatorEntitlement) {
+  serve(true, true);
+  auto le32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+  const std::string quotes = "Put a phrase in double quotes to search for it as a whole.";
+  const std::string operators = "Join keywords with AND, OR or NOT; put a phrase in double quotes to keep it whole.";
+  struct Case {
+    bool limited;
+    uint32_t limit;
+    std::string hint;
+  };
+  for (const Case& c : {Case{false, 0, operators}, Case{true, 0, quotes}, Case{true, 5, operators}}) {
+    g_appDataServiceRights.Reset();
+    if (c.limited) {
+      // No counts left, one limit (entitlement 14), no switches, a name.
+      const std::string plan = le32(0) + le32(0) + le32(1) + le32(14) + le32(c.limit) + le32(0) + le32(4) + "Plan";
+      ASSERT_EQ(g_appDataServiceRights.SetFromServer(plan.data(), plan.size()), 1);
+    }
+    CKeywordSearchDlg dlg;
+    std::string shown;
+    run(dlg, [&](DialogSession& s) {
+      shown = s.text(251);
+      s.click(IDCANCEL);
+    });
+    EXPECT_EQ(shown, c.hint) << c.limited << " " << c.limit;
+  }
+  g_appDataServiceRights.Reset();
 }
 
 class SymbolList : public KeywordSearch {
@@ -373,6 +472,7 @@ class SymbolList : public KeywordSearch {
     platform::ScopedModalResponder responder([&](const ModalRequest& r) -> INT_PTR {
       if (r.kind == ModalKind::MessageBox) {
         messages.push_back(r.text);
+        titles.push_back(r.caption);
         return answer;
       }
       if (!DialogSession::isSession(r.object)) return IDCANCEL;
@@ -411,10 +511,12 @@ TEST_F(SymbolList, TheReplaceQuestionDecides) {
   };
   for (const Case& c : {Case{IDYES, {"AAPL", "MSFT"}}, Case{IDNO, {"AAPL", "DELL", "MSFT"}}, Case{IDCANCEL, {"DELL"}}}) {
     messages.clear();
+    titles.clear();
     CSymbolListDlg dlg;
     EXPECT_EQ(importInto("DELL", path, c.answer, dlg), c.listed) << c.answer;
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("replace them with the ones that are being imported"), std::string::npos);
+    EXPECT_EQ(titles[0], "Symbol List News Search");
   }
 }
 
