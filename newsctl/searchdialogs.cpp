@@ -59,20 +59,8 @@ RECT itemRect(CWnd* dlg, int id) {
   }
   return r;
 }
-void moveItemBy(CWnd* dlg, int id, int dy) {
-  if (HWND h = ::GetDlgItem(dlg->m_hWnd, id)) {
-    const RECT r = itemRect(dlg, id);
-    ::SetWindowPos(h, nullptr, r.left, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  }
-}
-void shrinkDialogTo(CWnd* dlg, int clientBottom) {
-  RECT window{}, client{};
-  ::GetWindowRect(dlg->m_hWnd, &window);
-  ::GetClientRect(dlg->m_hWnd, &client);
-  const int cut = client.bottom - clientBottom;
-  if (cut <= 0) return;
-  ::SetWindowPos(dlg->m_hWnd, nullptr, 0, 0, window.right - window.left, window.bottom - window.top - cut,
-                 SWP_NOMOVE | SWP_NOZORDER);
+void moveItemTo(CWnd* dlg, int id, const RECT& r, int dy) {
+  if (HWND h = ::GetDlgItem(dlg->m_hWnd, id)) ::SetWindowPos(h, nullptr, r.left, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
 CString moduleString(UINT id) {
@@ -143,6 +131,103 @@ void RangePeriod(const CTime& from, const CTime& to, int32_t& begin, int32_t& en
   end = static_cast<int32_t>(last.GetTime());
 }
 
+// ----- The period and source block --------------------------------------------------
+
+void SearchBlock::FromPeriod(int32_t begin, int32_t end, int& choice, int& days) {
+  if (end == 0) {
+    choice = 0;
+    days = begin;
+  } else {
+    choice = 1;
+  }
+}
+
+void SearchBlock::Init(CDialog* dlg, int32_t begin, int32_t end, BYTE source) {
+  m_from.SubclassDlgItem(kCtlFromDate, dlg);
+  m_to.SubclassDlgItem(kCtlToDate, dlg);
+  const CTime now = CTime::GetCurrentTime();
+  m_from.SetDate(end != 0 ? CTime(begin) : now);
+  m_to.SetDate(end != 0 ? CTime(end) : now);
+  dateRanges = serverProperty(kPropDateRanges) != 0;
+  sources = serverProperty(kPropNewsSources) != 0;
+  if (sources) {
+    HWND combo = ::GetDlgItem(dlg->m_hWnd, kCtlSource);
+    ::SendMessage(combo, CB_RESETCONTENT, 0, 0);
+    fillSourceCombo(combo, source);
+  }
+  m_group = itemRect(dlg, kCtlDatesGroup);
+  m_source = itemRect(dlg, kCtlSource);
+  m_sourceLabel = itemRect(dlg, kCtlSourceLabel);
+  m_ok = itemRect(dlg, IDOK);
+  m_cancel = itemRect(dlg, IDCANCEL);
+  ::GetClientRect(dlg->m_hWnd, &m_client);
+  RECT window{};
+  ::GetWindowRect(dlg->m_hWnd, &window);
+  m_window = SIZE{window.right - window.left, window.bottom - window.top};
+}
+
+void SearchBlock::Layout(CDialog* dlg, bool dates, bool withSources) const {
+  for (int id : {kCtlDatesGroup, kCtlDaysMode, kCtlRangeMode, kCtlDatesStatic}) showItem(dlg, id, dates);
+  const bool days = ::IsDlgButtonChecked(dlg->m_hWnd, kCtlRangeMode) == 0;
+  for (int id : {kCtlDays, kCtlDaysLabel}) showItem(dlg, id, dates && days);
+  for (int id : {kCtlFromDate, kCtlFromButton, kCtlFromLabel, kCtlToDate, kCtlToButton, kCtlToLabel})
+    showItem(dlg, id, dates && !days);
+  showItem(dlg, kCtlSource, withSources);
+  showItem(dlg, kCtlSourceLabel, withSources);
+  enableItem(dlg, kCtlSource, withSources);
+  // The source row stands where it was, or in the group's place.
+  const int rowTop = std::min(m_source.top, m_sourceLabel.top);
+  const int rowBottom = std::max(m_source.bottom, m_sourceLabel.bottom);
+  const int shift = dates ? 0 : m_group.top - rowTop;
+  moveItemTo(dlg, kCtlSource, m_source, shift);
+  moveItemTo(dlg, kCtlSourceLabel, m_sourceLabel, shift);
+  // The buttons keep their distance below the last row shown.
+  const int gap = m_ok.top - rowBottom;
+  const int okTop = withSources ? rowBottom + shift + gap : dates ? m_group.bottom + gap : m_group.top;
+  const int dy = okTop - m_ok.top;
+  moveItemTo(dlg, IDOK, m_ok, dy);
+  moveItemTo(dlg, IDCANCEL, m_cancel, dy);
+  ::SetWindowPos(dlg->m_hWnd, nullptr, 0, 0, m_window.cx, m_window.cy + dy, SWP_NOMOVE | SWP_NOZORDER);
+}
+
+void SearchBlock::TakePeriod(int choice, int days, int32_t& begin, int32_t& end) const {
+  if (choice == 0) {
+    begin = days;
+    end = 0;
+  } else {
+    RangePeriod(m_from.GetDate(), m_to.GetDate(), begin, end);
+  }
+}
+
+BYTE SearchBlock::TakeSource(CDialog* dlg) const {
+  return sources ? selectedSource(::GetDlgItem(dlg->m_hWnd, kCtlSource)) : 0;
+}
+
+bool SearchBlock::HandleMessage(CDialog* dlg, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message == WM_DRAWITEM && (wParam == kCtlFromButton || wParam == kCtlToButton) && lParam) {
+    CDateEdit::DrawDropButton(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+    if (result) *result = TRUE;
+    return true;
+  }
+  const int id = LOWORD(wParam);
+  if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && (id == kCtlFromButton || id == kCtlToButton)) {
+    m_calendar.Show(dlg->GetDlgItem(id), dlg->GetDlgItem(id == kCtlFromButton ? kCtlFromDate : kCtlToDate));
+    if (result) *result = 0;
+    return true;
+  }
+  return false;
+}
+
+void ExchangePeriod(CDataExchange* dx, CString& toDate, CString& fromDate, int& choice, int& days, int& maxHistory) {
+  DDX_Text(dx, kCtlToDate, toDate);
+  DDX_Text(dx, kCtlFromDate, fromDate);
+  DDX_Radio(dx, kCtlDaysMode, choice);
+  DDX_Text(dx, kCtlDays, days);
+  DDV_MinMaxInt(dx, days, 1, 365);
+  DDX_Text(dx, kCtlMaxHistory, maxHistory);
+  DDV_MinMaxInt(dx, maxHistory, 1, 1000);
+}
+
 // ----- The keyword search ----------------------------------------------------------
 
 CKeywordSearchDlg::CKeywordSearchDlg(CWnd* parent) : CDialog(kDlgKeywordSearch, parent) {}
@@ -151,13 +236,7 @@ void CKeywordSearchDlg::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
   DDX_Text(dx, kCtlSearchText, m_strSearchText);
   DDX_Check(dx, kCtlCase, m_bCaseSensitive);
-  DDX_Text(dx, kCtlToDate, m_strToDate);
-  DDX_Text(dx, kCtlFromDate, m_strFromDate);
-  DDX_Radio(dx, kCtlDaysMode, m_nPeriodChoice);
-  DDX_Text(dx, kCtlDays, m_nDays);
-  DDV_MinMaxInt(dx, m_nDays, 1, 365);
-  DDX_Text(dx, kCtlMaxHistory, m_nMaxHistory);
-  DDV_MinMaxInt(dx, m_nMaxHistory, 1, 1000);
+  ExchangePeriod(dx, m_strToDate, m_strFromDate, m_nPeriodChoice, m_nDays, m_nMaxHistory);
   DDX_Radio(dx, kCtlLatest, m_nHeadlineChoice);
   DDX_Text(dx, kCtlName, m_strName);
   DDX_Check(dx, kCtlWholeWords, m_bWholeWordsOnly);
@@ -165,29 +244,12 @@ void CKeywordSearchDlg::DoDataExchange(CDataExchange* dx) {
 }
 
 BOOL CKeywordSearchDlg::OnInitDialog() {
-  if (m_nEnd == 0) {
-    m_nPeriodChoice = 0;
-    m_nDays = m_nBegin;
-  } else {
-    m_nPeriodChoice = 1;
-  }
+  SearchBlock::FromPeriod(m_nBegin, m_nEnd, m_nPeriodChoice, m_nDays);
   m_strHint = moduleString(g_appDataServiceRights.GetEntitlementLimit(static_cast<ServiceLimit>(14)) ? 7 : 6);
   m_updating = true;
   CDialog::OnInitDialog();
-  m_from.SubclassDlgItem(kCtlFromDate, this);
-  m_to.SubclassDlgItem(kCtlToDate, this);
-  const CTime now = CTime::GetCurrentTime();
-  m_from.SetDate(m_nEnd != 0 ? CTime(m_nBegin) : now);
-  m_to.SetDate(m_nEnd != 0 ? CTime(m_nEnd) : now);
-  m_dateRanges = serverProperty(kPropDateRanges) != 0;
-  m_sources = serverProperty(kPropNewsSources) != 0;
-  if (m_sources) {
-    HWND combo = ::GetDlgItem(m_hWnd, kCtlSource);
-    ::SendMessage(combo, CB_RESETCONTENT, 0, 0);
-    fillSourceCombo(combo, m_nNewsSource);
-  }
-  Layout();
-  if (m_dateRanges) ShowPeriodControls();
+  m_block.Init(this, m_nBegin, m_nEnd, m_nNewsSource);
+  m_block.Layout(this, m_block.dateRanges != FALSE, m_block.sources != FALSE);
   if (m_strSearchText == "*") {
     EnterLatestHeadlines();
     m_nHeadlineChoice = 0;
@@ -203,40 +265,6 @@ BOOL CKeywordSearchDlg::OnInitDialog() {
     return FALSE;
   }
   return TRUE;
-}
-
-void CKeywordSearchDlg::Layout() {
-  if (m_dateRanges && m_sources) return;
-  const RECT group = itemRect(this, kCtlDatesGroup);
-  const RECT source = itemRect(this, kCtlSource);
-  const RECT label = itemRect(this, kCtlSourceLabel);
-  if (!m_dateRanges) {
-    for (int id : {kCtlDatesGroup, kCtlDaysMode, kCtlRangeMode, kCtlDays, kCtlDaysLabel, kCtlFromDate, kCtlFromButton,
-                   kCtlFromLabel, kCtlToDate, kCtlToButton, kCtlToLabel, kCtlDatesStatic})
-      showItem(this, id, false);
-  }
-  if (!m_sources) {
-    enableItem(this, kCtlSource, false);
-    showItem(this, kCtlSource, false);
-    showItem(this, kCtlSourceLabel, false);
-    shrinkDialogTo(this, m_dateRanges ? std::max(source.bottom, label.bottom) + 7 : group.top);
-    return;
-  }
-  // Dates gone, sources kept: the source row takes the group's place.
-  const int dy = group.top - std::min(source.top, label.top);
-  moveItemBy(this, kCtlSource, dy);
-  moveItemBy(this, kCtlSourceLabel, dy);
-  for (int id : {IDOK, IDCANCEL}) moveItemBy(this, id, dy);
-  RECT client{};
-  ::GetClientRect(m_hWnd, &client);
-  shrinkDialogTo(this, client.bottom + dy);
-}
-
-void CKeywordSearchDlg::ShowPeriodControls() {
-  const bool days = IsDlgButtonChecked(kCtlDaysMode) != 0 || (m_nPeriodChoice == 0 && !IsDlgButtonChecked(kCtlRangeMode));
-  for (int id : {kCtlDays, kCtlDaysLabel}) showItem(this, id, days);
-  for (int id : {kCtlFromDate, kCtlFromButton, kCtlFromLabel, kCtlToDate, kCtlToButton, kCtlToLabel})
-    showItem(this, id, !days);
 }
 
 void CKeywordSearchDlg::EnterLatestHeadlines() {
@@ -267,6 +295,11 @@ void CKeywordSearchDlg::SearchTextChanged() {
   }
 }
 
+BOOL CKeywordSearchDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  return m_block.HandleMessage(this, message, wParam, lParam, result) ||
+         CDialog::OnWndMsg(message, wParam, lParam, result);
+}
+
 BOOL CKeywordSearchDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   const int id = LOWORD(wParam);
   const int code = HIWORD(wParam);
@@ -290,8 +323,8 @@ BOOL CKeywordSearchDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       GotoDlgCtrl(GetDlgItem(kCtlSearchText));
       return TRUE;
     }
-    if ((id == kCtlDaysMode || id == kCtlRangeMode) && m_dateRanges) {
-      ShowPeriodControls();
+    if ((id == kCtlDaysMode || id == kCtlRangeMode) && m_block.dateRanges) {
+      m_block.Layout(this, true, m_block.sources != FALSE);
       return TRUE;
     }
   }
@@ -304,16 +337,13 @@ void CKeywordSearchDlg::OnOK() {
     say(this, kIdsNeedKeyword, MB_ICONEXCLAMATION, kKeywordTitle);
     return;
   }
-  if (!m_dateRanges) {
+  if (!m_block.dateRanges) {
     m_nBegin = 1;
     m_nEnd = 0;
-  } else if (m_nPeriodChoice == 0) {
-    m_nBegin = m_nDays;
-    m_nEnd = 0;
   } else {
-    RangePeriod(m_from.GetDate(), m_to.GetDate(), m_nBegin, m_nEnd);
+    m_block.TakePeriod(m_nPeriodChoice, m_nDays, m_nBegin, m_nEnd);
   }
-  m_nNewsSource = m_sources ? selectedSource(::GetDlgItem(m_hWnd, kCtlSource)) : 0;
+  m_nNewsSource = m_block.TakeSource(this);
   EndDialog(IDOK);
 }
 
@@ -385,50 +415,19 @@ CSymbolSearchDlg::CSymbolSearchDlg(CWnd* parent) : CDialog(kDlgSymbolSearch, par
 
 void CSymbolSearchDlg::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Text(dx, kCtlToDate, m_strToDate);
-  DDX_Text(dx, kCtlFromDate, m_strFromDate);
-  DDX_Radio(dx, kCtlDaysMode, m_nPeriodChoice);
-  DDX_Text(dx, kCtlDays, m_nDays);
-  DDV_MinMaxInt(dx, m_nDays, 1, 365);
-  DDX_Text(dx, kCtlMaxHistory, m_nMaxHistory);
-  DDV_MinMaxInt(dx, m_nMaxHistory, 1, 1000);
+  ExchangePeriod(dx, m_strToDate, m_strFromDate, m_nPeriodChoice, m_nDays, m_nMaxHistory);
   DDX_Radio(dx, kCtlLatest, m_nHeadlineChoice);
   DDX_Text(dx, kCtlSymbol, m_strSymbol);
   DDV_OneWord(dx, m_strSymbol);
 }
 
 BOOL CSymbolSearchDlg::OnInitDialog() {
-  if (m_nEnd == 0) {
-    m_nPeriodChoice = 0;
-    m_nDays = m_nBegin;
-  } else {
-    m_nPeriodChoice = 1;
-  }
+  SearchBlock::FromPeriod(m_nBegin, m_nEnd, m_nPeriodChoice, m_nDays);
   if (m_strSymbol == "*") m_nHeadlineChoice = 0;
   CDialog::OnInitDialog();
-  m_from.SubclassDlgItem(kCtlFromDate, this);
-  m_to.SubclassDlgItem(kCtlToDate, this);
-  const CTime now = CTime::GetCurrentTime();
-  m_from.SetDate(m_nEnd != 0 ? CTime(m_nBegin) : now);
-  m_to.SetDate(m_nEnd != 0 ? CTime(m_nEnd) : now);
-  m_dateRanges = serverProperty(kPropDateRanges) != 0;
-  m_sources = serverProperty(kPropNewsSources) != 0;
-  if (m_sources) {
-    HWND combo = ::GetDlgItem(m_hWnd, kCtlSource);
-    ::SendMessage(combo, CB_RESETCONTENT, 0, 0);
-    fillSourceCombo(combo, m_nNewsSource);
-  }
-  m_group = itemRect(this, kCtlDatesGroup);
-  m_source = itemRect(this, kCtlSource);
-  m_sourceLabel = itemRect(this, kCtlSourceLabel);
-  m_ok = itemRect(this, IDOK);
-  m_cancel = itemRect(this, IDCANCEL);
-  ::GetClientRect(m_hWnd, &m_client);
-  RECT window{};
-  ::GetWindowRect(m_hWnd, &window);
-  m_window = SIZE{window.right - window.left, window.bottom - window.top};
+  m_block.Init(this, m_nBegin, m_nEnd, m_nNewsSource);
   // Without date ranges the period is a number of days.
-  if (!m_dateRanges) {
+  if (!m_block.dateRanges) {
     m_nPeriodChoice = 0;
     CheckRadioButton(kCtlDaysMode, kCtlRangeMode, kCtlDaysMode);
     enableItem(this, kCtlRangeMode, false);
@@ -447,40 +446,16 @@ BOOL CSymbolSearchDlg::OnInitDialog() {
   return TRUE;
 }
 
-void CSymbolSearchDlg::EndAt(int y) {
-  const int dy = y - m_ok.top;
-  for (auto [id, r] : {std::pair<int, RECT>{IDOK, m_ok}, std::pair<int, RECT>{IDCANCEL, m_cancel}})
-    if (HWND h = ::GetDlgItem(m_hWnd, id)) ::SetWindowPos(h, nullptr, r.left, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  const int clientBottom = m_ok.bottom + dy + (m_client.bottom - m_ok.bottom);
-  ::SetWindowPos(m_hWnd, nullptr, 0, 0, m_window.cx, m_window.cy - (m_client.bottom - clientBottom),
-                 SWP_NOMOVE | SWP_NOZORDER);
-}
-
 void CSymbolSearchDlg::LayoutAndControls() {
   const bool latest = IsDlgButtonChecked(kCtlLatest) != 0;
   const bool full = m_bFullForm != FALSE;
-  const bool dates = full && (!latest || m_dateRanges);
-  const bool sources = full && m_sources;
   for (int id : {static_cast<int>(kCtlLatest), static_cast<int>(kCtlMaxHistory), kCtlMaxHistoryLabel}) showItem(this, id, full);
-  for (int id : {kCtlDatesGroup, kCtlDaysMode, kCtlRangeMode, kCtlDatesStatic}) showItem(this, id, dates);
-  const bool days = IsDlgButtonChecked(kCtlRangeMode) == 0;
-  for (int id : {kCtlDays, kCtlDaysLabel}) showItem(this, id, dates && days);
-  for (int id : {kCtlFromDate, kCtlFromButton, kCtlFromLabel, kCtlToDate, kCtlToButton, kCtlToLabel})
-    showItem(this, id, dates && !days);
-  showItem(this, kCtlSource, sources);
-  showItem(this, kCtlSourceLabel, sources);
-  enableItem(this, kCtlSource, sources);
-  // The source row stands where it was, or in the dates group's place.
-  const int rowTop = std::min(m_source.top, m_sourceLabel.top);
-  const int shift = dates ? 0 : m_group.top - rowTop;
-  for (auto [id, r] : {std::pair<int, RECT>{kCtlSource, m_source}, std::pair<int, RECT>{kCtlSourceLabel, m_sourceLabel}})
-    if (HWND h = ::GetDlgItem(m_hWnd, id)) ::SetWindowPos(h, nullptr, r.left, r.top + shift, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  if (sources)
-    EndAt(std::max(m_source.bottom, m_sourceLabel.bottom) + shift + 10);
-  else if (dates)
-    EndAt(m_group.bottom + 10);
-  else
-    EndAt(m_group.top);
+  m_block.Layout(this, full && (!latest || m_block.dateRanges), full && m_block.sources);
+}
+
+BOOL CSymbolSearchDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  return m_block.HandleMessage(this, message, wParam, lParam, result) ||
+         CDialog::OnWndMsg(message, wParam, lParam, result);
 }
 
 BOOL CSymbolSearchDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -513,13 +488,8 @@ void CSymbolSearchDlg::OnOK() {
     say(this, kIdsNeedSymbol, MB_ICONEXCLAMATION, kSymbolTitle);
     return;
   }
-  if (m_nPeriodChoice == 0) {
-    m_nBegin = m_nDays;
-    m_nEnd = 0;
-  } else {
-    RangePeriod(m_from.GetDate(), m_to.GetDate(), m_nBegin, m_nEnd);
-  }
-  m_nNewsSource = m_sources && m_bFullForm ? selectedSource(::GetDlgItem(m_hWnd, kCtlSource)) : 0;
+  m_block.TakePeriod(m_nPeriodChoice, m_nDays, m_nBegin, m_nEnd);
+  m_nNewsSource = m_bFullForm ? m_block.TakeSource(this) : 0;
   EndDialog(IDOK);
 }
 
@@ -546,23 +516,20 @@ CSymbolListDlg::CSymbolListDlg(CWnd* parent) : CDialog(kDlgSymbolList, parent) {
 void CSymbolListDlg::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
   DDX_Text(dx, kCtlListName, m_strListName);
-  DDX_Text(dx, kCtlDays, m_nDays);
-  DDV_MinMaxInt(dx, m_nDays, 1, 365);
-  DDX_Text(dx, kCtlMaxHistory, m_nMaxHistory);
-  DDV_MinMaxInt(dx, m_nMaxHistory, 1, 1000);
+  ExchangePeriod(dx, m_strToDate, m_strFromDate, m_nPeriodChoice, m_nDays, m_nMaxHistory);
 }
 
 BOOL CSymbolListDlg::OnInitDialog() {
-  if (m_nEnd == 0) m_nDays = m_nBegin;
+  SearchBlock::FromPeriod(m_nBegin, m_nEnd, m_nPeriodChoice, m_nDays);
   CDialog::OnInitDialog();
-  m_sources = serverProperty(kPropNewsSources) != 0;
-  HWND combo = ::GetDlgItem(m_hWnd, kCtlSource);
-  if (m_sources && combo) {
-    fillSourceCombo(combo, m_nNewsSource);
-  } else {
-    showItem(this, kCtlSource, false);
-    showItem(this, kCtlSourceLabel, false);
+  m_block.Init(this, m_nBegin, m_nEnd, m_nNewsSource);
+  // Without date ranges the period is a number of days.
+  if (!m_block.dateRanges) {
+    m_nPeriodChoice = 0;
+    CheckRadioButton(kCtlDaysMode, kCtlRangeMode, kCtlDaysMode);
+    enableItem(this, kCtlRangeMode, false);
   }
+  m_block.Layout(this, true, m_block.sources != FALSE);
   const char* p = m_strSymbols.GetString();
   while (*p) {
     const char* blank = std::strchr(p, ' ');
@@ -650,11 +617,20 @@ void CSymbolListDlg::Import() {
   ImportFile(file);
 }
 
+BOOL CSymbolListDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  return m_block.HandleMessage(this, message, wParam, lParam, result) ||
+         CDialog::OnWndMsg(message, wParam, lParam, result);
+}
+
 BOOL CSymbolListDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   const int id = LOWORD(wParam);
   const int code = HIWORD(wParam);
   if (id == kCtlList && code == LBN_SELCHANGE) {
     UpdateButtons();
+    return TRUE;
+  }
+  if (code == BN_CLICKED && (id == kCtlDaysMode || id == kCtlRangeMode)) {
+    m_block.Layout(this, true, m_block.sources != FALSE);
     return TRUE;
   }
   if (code == BN_CLICKED) {
@@ -719,9 +695,8 @@ void CSymbolListDlg::OnOK() {
     if (!m_strSymbols.IsEmpty()) m_strSymbols += ' ';
     m_strSymbols += buffer;
   }
-  m_nBegin = m_nDays;
-  m_nEnd = 0;
-  m_nNewsSource = m_sources ? selectedSource(::GetDlgItem(m_hWnd, kCtlSource)) : 0;
+  m_block.TakePeriod(m_nPeriodChoice, m_nDays, m_nBegin, m_nEnd);
+  m_nNewsSource = m_block.TakeSource(this);
   EndDialog(IDOK);
 }
 

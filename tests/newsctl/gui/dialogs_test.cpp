@@ -15,6 +15,7 @@
 #include "platform/wincore/commdlg.h"
 #include "platform/wincore/dialog.h"
 #include "rt/dataservicerights.h"
+#include "support/pictures.h"
 #include "support/test_env.h"
 
 namespace {
@@ -130,6 +131,17 @@ class KeywordSearch : public zevtest::IsolatedTest {
   std::vector<std::string> messages;
   std::vector<std::string> titles;
 };
+
+// How far below the OK button the dialog ends, in pixels; negative when
+// the button is cut off.
+int belowOk(DialogSession& s) {
+  RECT ok{}, client{};
+  ::GetWindowRect(s.item(IDOK), &ok);
+  ::GetClientRect(s.hwnd(), &client);
+  POINT corner{client.right, client.bottom};
+  ::ClientToScreen(s.hwnd(), &corner);
+  return corner.y - ok.bottom;
+}
 
 // The symbol search: the block that shows follows the choice and the
 // server's properties, and OK gives the period and source that showed.
@@ -384,6 +396,74 @@ TEST_F(KeywordSearch, TheNameFollowsTheKeywordUntilTheUserTypesOne) {
   EXPECT_STREQ(dlg.m_strSearchText, "bonds");
 }
 
+TEST_F(KeywordSearch, TheDialogEndsBelowItsButtonsWhateverRowsGo) {
+  struct Case {
+    bool dateRanges, sources;
+  };
+  int fullHeight = 0, fullBelow = 0;
+  for (const Case& c : {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
+    serve(c.dateRanges, c.sources);
+    CKeywordSearchDlg dlg;
+    run(dlg, [&](DialogSession& s) {
+      EXPECT_EQ(s.visible(232), c.dateRanges);
+      EXPECT_EQ(s.visible(235), c.sources);
+      RECT client{};
+      ::GetClientRect(s.hwnd(), &client);
+      if (c.dateRanges && c.sources) {
+        fullBelow = belowOk(s);
+        EXPECT_GT(fullBelow, 0) << "the buttons inside the full dialog";
+      }
+      EXPECT_EQ(belowOk(s), fullBelow) << c.dateRanges << c.sources << " the same margin below the buttons";
+      if (c.dateRanges && c.sources) fullHeight = client.bottom;
+      else EXPECT_LT(client.bottom, fullHeight) << c.dateRanges << c.sources << " smaller without a row";
+      if (c.dateRanges && !c.sources) {
+        EXPECT_TRUE(s.savePng(zevtest::artifactDir() + "/newsctl_keyword_search_no_sources.png"));
+      }
+      s.click(IDCANCEL);
+    });
+  }
+}
+
+// The buttons beside the date edits show the date edit's drop picture, and
+// a press opens the calendar under its edit; a day picked there is the
+// edit's date and so the period's.
+TEST_F(KeywordSearch, TheDropButtonsOpenTheCalendarUnderTheirEdit) {
+  serve(true, true);
+  CKeywordSearchDlg dlg;
+  dlg.m_nBegin = static_cast<int32_t>(CTime(2026, 3, 2, 0, 0, 0).GetTime());
+  dlg.m_nEnd = static_cast<int32_t>(CTime(2026, 3, 5, 23, 59, 0).GetTime());
+  ASSERT_EQ(run(dlg, [&](DialogSession& s) {
+              s.setText(5126, "rates");
+              for (int id : {223, 225}) {
+                ::UpdateWindow(s.item(id));
+                zevtest::Picture p = zevtest::saveWindowPicture(s.item(id), "newsctl_drop_button_" + std::to_string(id));
+                ASSERT_FALSE(p.empty()) << p.error;
+                EXPECT_TRUE(zevtest::holds(p, RECT{0, 0, p.width, p.height}, RGB(0, 0, 0), 3)) << id << " its arrow";
+                EXPECT_FALSE(zevtest::holds(p, RECT{0, 0, p.width, p.height}, RGB(255, 255, 255), p.width * p.height))
+                    << id << " not a blank square";
+              }
+              s.click(223);
+              HWND calendar = ::GetFocus();
+              ASSERT_NE(calendar, nullptr);
+              ASSERT_NE(calendar, s.item(223)) << "the calendar takes the focus";
+              ASSERT_TRUE(::IsWindowVisible(calendar));
+              RECT edit{}, popup{};
+              ::GetWindowRect(s.item(222), &edit);
+              ::GetWindowRect(calendar, &popup);
+              EXPECT_EQ(popup.left, edit.left) << "under the from date";
+              EXPECT_EQ(popup.top, edit.bottom + 1);
+              ::SendMessage(calendar, WM_KEYDOWN, VK_RIGHT, 1);  // a day on
+              EXPECT_EQ(s.text(222), "03/03/2026") << "the edit follows at once";
+              ::SendMessage(calendar, WM_KEYDOWN, VK_RETURN, 1);
+              s.pump();
+              EXPECT_FALSE(::IsWindow(calendar) && ::IsWindowVisible(calendar)) << "Enter closes it";
+              s.click(IDOK);
+            }),
+            IDOK);
+  EXPECT_EQ(dlg.m_nBegin, CTime(2026, 3, 3, 0, 0, 0).GetTime());
+  EXPECT_EQ(dlg.m_nEnd, CTime(2026, 3, 5, 23, 59, 0).GetTime());
+}
+
 TEST_F(KeywordSearch, TheLatestHeadlinesAndBack) {
   serve(true, true);
   // A stored "*" opens in the latest-headlines state.
@@ -492,6 +572,50 @@ class SymbolList : public KeywordSearch {
     return listed;
   }
 };
+
+TEST_F(SymbolList, ItsPeriodIsDaysOrARangeWhenTheServerAllowsOne) {
+  const int32_t from = static_cast<int32_t>(CTime(2026, 3, 2, 0, 0, 0).GetTime());
+  const int32_t to = static_cast<int32_t>(CTime(2026, 3, 5, 23, 59, 0).GetTime());
+  struct Case {
+    bool dateRanges, sources;
+    int32_t begin, end;  // the topic's
+    bool rangeShown;
+    int32_t wantBegin, wantEnd;
+  };
+  const Case cases[] = {
+      {true, true, from, to, true, from, to},
+      {true, false, 7, 0, false, 7, 0},
+      {false, true, from, to, false, 10, 0},  // no ranges: the days, at their default
+  };
+  for (const Case& c : cases) {
+    serve(c.dateRanges, c.sources);
+    CSymbolListDlg dlg;
+    dlg.m_strListName = "Mine";
+    dlg.m_strSymbols = "IBM";
+    dlg.m_nBegin = c.begin;
+    dlg.m_nEnd = c.end;
+    ASSERT_EQ(run(dlg, [&](DialogSession& s) {
+                EXPECT_TRUE(s.visible(232)) << "the dates always show";
+                EXPECT_EQ(s.enabled(221), c.dateRanges);
+                EXPECT_EQ(s.visible(222), c.rangeShown);
+                EXPECT_EQ(s.visible(230), !c.rangeShown);
+                EXPECT_EQ(s.visible(235), c.sources);
+                EXPECT_GT(belowOk(s), 0);
+                EXPECT_LT(belowOk(s), 30);
+                if (c.rangeShown) {
+                  EXPECT_EQ(s.text(222), "03/02/2026");
+                  EXPECT_EQ(s.text(224), "03/05/2026");
+                  EXPECT_TRUE(s.savePng(zevtest::artifactDir() + "/newsctl_symbol_list_range.png"));
+                } else {
+                  EXPECT_EQ(s.text(230), c.end == 0 ? std::to_string(c.begin) : "10");
+                }
+                s.click(IDOK);
+              }),
+              IDOK);
+    EXPECT_EQ(dlg.m_nBegin, c.wantBegin) << c.dateRanges << c.sources;
+    EXPECT_EQ(dlg.m_nEnd, c.wantEnd);
+  }
+}
 
 TEST_F(SymbolList, ImportTrimsUpperCasesAndSkipsBlankLines) {
   serve(true, false);
