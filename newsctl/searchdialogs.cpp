@@ -633,6 +633,11 @@ BOOL CSymbolListDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     m_block.Layout(this, true, m_block.sources != FALSE);
     return TRUE;
   }
+  // Enter in the symbol edit adds the symbol; elsewhere it is OK.
+  if (id == kCtlListSymbol && (code == EN_SETFOCUS || code == EN_KILLFOCUS)) {
+    SetDefID(code == EN_SETFOCUS ? static_cast<UINT>(kCtlAdd) : static_cast<UINT>(IDOK));
+    return TRUE;
+  }
   if (code == BN_CLICKED) {
     if (id == kCtlAdd) {
       CString symbol;
@@ -656,10 +661,14 @@ BOOL CSymbolListDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
     if (id == kCtlRemove) {
+      CWaitCursor wait;
       HWND list = ::GetDlgItem(m_hWnd, kCtlList);
+      ::SendMessage(list, WM_SETREDRAW, FALSE, 0);
       for (int i = static_cast<int>(::SendMessage(list, LB_GETCOUNT, 0, 0)) - 1; i >= 0; --i)
         if (::SendMessage(list, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0)
           ::SendMessage(list, LB_DELETESTRING, static_cast<WPARAM>(i), 0);
+      ::SendMessage(list, WM_SETREDRAW, TRUE, 0);
+      ::InvalidateRect(list, nullptr, TRUE);
       UpdateButtons();
       return TRUE;
     }

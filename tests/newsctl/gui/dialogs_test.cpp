@@ -617,6 +617,47 @@ TEST_F(SymbolList, ItsPeriodIsDaysOrARangeWhenTheServerAllowsOne) {
   }
 }
 
+// Enter in the symbol edit adds what was typed (none twice, ignoring
+// case; a blank refused); Remove takes the selected; Enter elsewhere is OK.
+TEST_F(SymbolList, EnterAddsTypedSymbolsAndRemoveTakesTheSelected) {
+  serve(true, false);
+  CSymbolListDlg dlg;
+  struct Typed {
+    const char* text;
+    std::vector<std::string> listed;
+    const char* left;  // in the edit afterwards
+  };
+  const Typed typed[] = {
+      {"ibm", {"IBM"}, ""},
+      {" msft ", {"IBM", "MSFT"}, ""},
+      {"Ibm", {"IBM", "MSFT"}, ""},
+      {"", {"IBM", "MSFT"}, ""},
+      {"IB M", {"IBM", "MSFT"}, "IB M"},  // refused: left to be mended
+      {"dell", {"DELL", "IBM", "MSFT"}, ""},
+  };
+  ASSERT_EQ(run(dlg, [&](DialogSession& s) {
+              for (const Typed& t : typed) {
+                s.setText(234, t.text);
+                s.key(VK_RETURN);
+                EXPECT_FALSE(s.ended()) << t.text;
+                EXPECT_EQ(s.items(5125), t.listed) << t.text;
+                EXPECT_EQ(s.text(234), t.left) << t.text;
+              }
+              s.select(5125, 0);
+              s.select(5125, 2);
+              s.click(210);
+              EXPECT_EQ(s.items(5125), (std::vector<std::string>{"IBM"}));
+              EXPECT_FALSE(s.enabled(210)) << "nothing selected";
+              s.setText(214, "Mine");
+              s.key(VK_RETURN);
+            }),
+            IDOK);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "Spaces are not allowed in this field. Please change your entry to contain only one word.");
+  EXPECT_STREQ(dlg.m_strSymbols, "IBM");
+  EXPECT_STREQ(dlg.m_strListName, "Mine");
+}
+
 TEST_F(SymbolList, ImportTrimsUpperCasesAndSkipsBlankLines) {
   serve(true, false);
   const std::string path = writeList("ibm\n\n   IBM  \nmsft\r\n\t\n");
