@@ -59,20 +59,8 @@ RECT itemRect(CWnd* dlg, int id) {
   }
   return r;
 }
-void moveItemBy(CWnd* dlg, int id, int dy) {
-  if (HWND h = ::GetDlgItem(dlg->m_hWnd, id)) {
-    const RECT r = itemRect(dlg, id);
-    ::SetWindowPos(h, nullptr, r.left, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  }
-}
-void shrinkDialogTo(CWnd* dlg, int clientBottom) {
-  RECT window{}, client{};
-  ::GetWindowRect(dlg->m_hWnd, &window);
-  ::GetClientRect(dlg->m_hWnd, &client);
-  const int cut = client.bottom - clientBottom;
-  if (cut <= 0) return;
-  ::SetWindowPos(dlg->m_hWnd, nullptr, 0, 0, window.right - window.left, window.bottom - window.top - cut,
-                 SWP_NOMOVE | SWP_NOZORDER);
+void moveItemTo(CWnd* dlg, int id, const RECT& r, int dy) {
+  if (HWND h = ::GetDlgItem(dlg->m_hWnd, id)) ::SetWindowPos(h, nullptr, r.left, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
 CString moduleString(UINT id) {
@@ -80,6 +68,14 @@ CString moduleString(UINT id) {
   s.LoadString(id);
   return s;
 }
+
+// A search dialog's own message, under the dialog's title.
+int say(CWnd* dlg, UINT textId, UINT style, const char* title) {
+  return dlg->MessageBox(moduleString(textId), title, style);
+}
+constexpr const char* kKeywordTitle = "Keyword News Search";
+constexpr const char* kSymbolTitle = "Symbol News Search";
+constexpr const char* kListTitle = "Symbol List News Search";
 
 }  // namespace
 
@@ -135,6 +131,103 @@ void RangePeriod(const CTime& from, const CTime& to, int32_t& begin, int32_t& en
   end = static_cast<int32_t>(last.GetTime());
 }
 
+// ----- The period and source block --------------------------------------------------
+
+void SearchBlock::FromPeriod(int32_t begin, int32_t end, int& choice, int& days) {
+  if (end == 0) {
+    choice = 0;
+    days = begin;
+  } else {
+    choice = 1;
+  }
+}
+
+void SearchBlock::Init(CDialog* dlg, int32_t begin, int32_t end, BYTE source) {
+  m_from.SubclassDlgItem(kCtlFromDate, dlg);
+  m_to.SubclassDlgItem(kCtlToDate, dlg);
+  const CTime now = CTime::GetCurrentTime();
+  m_from.SetDate(end != 0 ? CTime(begin) : now);
+  m_to.SetDate(end != 0 ? CTime(end) : now);
+  dateRanges = serverProperty(kPropDateRanges) != 0;
+  sources = serverProperty(kPropNewsSources) != 0;
+  if (sources) {
+    HWND combo = ::GetDlgItem(dlg->m_hWnd, kCtlSource);
+    ::SendMessage(combo, CB_RESETCONTENT, 0, 0);
+    fillSourceCombo(combo, source);
+  }
+  m_group = itemRect(dlg, kCtlDatesGroup);
+  m_source = itemRect(dlg, kCtlSource);
+  m_sourceLabel = itemRect(dlg, kCtlSourceLabel);
+  m_ok = itemRect(dlg, IDOK);
+  m_cancel = itemRect(dlg, IDCANCEL);
+  ::GetClientRect(dlg->m_hWnd, &m_client);
+  RECT window{};
+  ::GetWindowRect(dlg->m_hWnd, &window);
+  m_window = SIZE{window.right - window.left, window.bottom - window.top};
+}
+
+void SearchBlock::Layout(CDialog* dlg, bool dates, bool withSources) const {
+  for (int id : {kCtlDatesGroup, kCtlDaysMode, kCtlRangeMode, kCtlDatesStatic}) showItem(dlg, id, dates);
+  const bool days = ::IsDlgButtonChecked(dlg->m_hWnd, kCtlRangeMode) == 0;
+  for (int id : {kCtlDays, kCtlDaysLabel}) showItem(dlg, id, dates && days);
+  for (int id : {kCtlFromDate, kCtlFromButton, kCtlFromLabel, kCtlToDate, kCtlToButton, kCtlToLabel})
+    showItem(dlg, id, dates && !days);
+  showItem(dlg, kCtlSource, withSources);
+  showItem(dlg, kCtlSourceLabel, withSources);
+  enableItem(dlg, kCtlSource, withSources);
+  // The source row stands where it was, or in the group's place.
+  const int rowTop = std::min(m_source.top, m_sourceLabel.top);
+  const int rowBottom = std::max(m_source.bottom, m_sourceLabel.bottom);
+  const int shift = dates ? 0 : m_group.top - rowTop;
+  moveItemTo(dlg, kCtlSource, m_source, shift);
+  moveItemTo(dlg, kCtlSourceLabel, m_sourceLabel, shift);
+  // The buttons keep their distance below the last row shown.
+  const int gap = m_ok.top - rowBottom;
+  const int okTop = withSources ? rowBottom + shift + gap : dates ? m_group.bottom + gap : m_group.top;
+  const int dy = okTop - m_ok.top;
+  moveItemTo(dlg, IDOK, m_ok, dy);
+  moveItemTo(dlg, IDCANCEL, m_cancel, dy);
+  ::SetWindowPos(dlg->m_hWnd, nullptr, 0, 0, m_window.cx, m_window.cy + dy, SWP_NOMOVE | SWP_NOZORDER);
+}
+
+void SearchBlock::TakePeriod(int choice, int days, int32_t& begin, int32_t& end) const {
+  if (choice == 0) {
+    begin = days;
+    end = 0;
+  } else {
+    RangePeriod(m_from.GetDate(), m_to.GetDate(), begin, end);
+  }
+}
+
+BYTE SearchBlock::TakeSource(CDialog* dlg) const {
+  return sources ? selectedSource(::GetDlgItem(dlg->m_hWnd, kCtlSource)) : 0;
+}
+
+bool SearchBlock::HandleMessage(CDialog* dlg, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message == WM_DRAWITEM && (wParam == kCtlFromButton || wParam == kCtlToButton) && lParam) {
+    CDateEdit::DrawDropButton(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+    if (result) *result = TRUE;
+    return true;
+  }
+  const int id = LOWORD(wParam);
+  if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && (id == kCtlFromButton || id == kCtlToButton)) {
+    m_calendar.Show(dlg->GetDlgItem(id), dlg->GetDlgItem(id == kCtlFromButton ? kCtlFromDate : kCtlToDate));
+    if (result) *result = 0;
+    return true;
+  }
+  return false;
+}
+
+void ExchangePeriod(CDataExchange* dx, CString& toDate, CString& fromDate, int& choice, int& days, int& maxHistory) {
+  DDX_Text(dx, kCtlToDate, toDate);
+  DDX_Text(dx, kCtlFromDate, fromDate);
+  DDX_Radio(dx, kCtlDaysMode, choice);
+  DDX_Text(dx, kCtlDays, days);
+  DDV_MinMaxInt(dx, days, 1, 365);
+  DDX_Text(dx, kCtlMaxHistory, maxHistory);
+  DDV_MinMaxInt(dx, maxHistory, 1, 1000);
+}
+
 // ----- The keyword search ----------------------------------------------------------
 
 CKeywordSearchDlg::CKeywordSearchDlg(CWnd* parent) : CDialog(kDlgKeywordSearch, parent) {}
@@ -143,13 +236,7 @@ void CKeywordSearchDlg::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
   DDX_Text(dx, kCtlSearchText, m_strSearchText);
   DDX_Check(dx, kCtlCase, m_bCaseSensitive);
-  DDX_Text(dx, kCtlToDate, m_strToDate);
-  DDX_Text(dx, kCtlFromDate, m_strFromDate);
-  DDX_Radio(dx, kCtlDaysMode, m_nPeriodChoice);
-  DDX_Text(dx, kCtlDays, m_nDays);
-  DDV_MinMaxInt(dx, m_nDays, 1, 365);
-  DDX_Text(dx, kCtlMaxHistory, m_nMaxHistory);
-  DDV_MinMaxInt(dx, m_nMaxHistory, 1, 1000);
+  ExchangePeriod(dx, m_strToDate, m_strFromDate, m_nPeriodChoice, m_nDays, m_nMaxHistory);
   DDX_Radio(dx, kCtlLatest, m_nHeadlineChoice);
   DDX_Text(dx, kCtlName, m_strName);
   DDX_Check(dx, kCtlWholeWords, m_bWholeWordsOnly);
@@ -157,29 +244,12 @@ void CKeywordSearchDlg::DoDataExchange(CDataExchange* dx) {
 }
 
 BOOL CKeywordSearchDlg::OnInitDialog() {
-  if (m_nEnd == 0) {
-    m_nPeriodChoice = 0;
-    m_nDays = m_nBegin;
-  } else {
-    m_nPeriodChoice = 1;
-  }
+  SearchBlock::FromPeriod(m_nBegin, m_nEnd, m_nPeriodChoice, m_nDays);
   m_strHint = moduleString(g_appDataServiceRights.GetEntitlementLimit(static_cast<ServiceLimit>(14)) ? 7 : 6);
   m_updating = true;
   CDialog::OnInitDialog();
-  m_from.SubclassDlgItem(kCtlFromDate, this);
-  m_to.SubclassDlgItem(kCtlToDate, this);
-  const CTime now = CTime::GetCurrentTime();
-  m_from.SetDate(m_nEnd != 0 ? CTime(m_nBegin) : now);
-  m_to.SetDate(m_nEnd != 0 ? CTime(m_nEnd) : now);
-  m_dateRanges = serverProperty(kPropDateRanges) != 0;
-  m_sources = serverProperty(kPropNewsSources) != 0;
-  if (m_sources) {
-    HWND combo = ::GetDlgItem(m_hWnd, kCtlSource);
-    ::SendMessage(combo, CB_RESETCONTENT, 0, 0);
-    fillSourceCombo(combo, m_nNewsSource);
-  }
-  Layout();
-  if (m_dateRanges) ShowPeriodControls();
+  m_block.Init(this, m_nBegin, m_nEnd, m_nNewsSource);
+  m_block.Layout(this, m_block.dateRanges != FALSE, m_block.sources != FALSE);
   if (m_strSearchText == "*") {
     EnterLatestHeadlines();
     m_nHeadlineChoice = 0;
@@ -195,40 +265,6 @@ BOOL CKeywordSearchDlg::OnInitDialog() {
     return FALSE;
   }
   return TRUE;
-}
-
-void CKeywordSearchDlg::Layout() {
-  if (m_dateRanges && m_sources) return;
-  const RECT group = itemRect(this, kCtlDatesGroup);
-  const RECT source = itemRect(this, kCtlSource);
-  const RECT label = itemRect(this, kCtlSourceLabel);
-  if (!m_dateRanges) {
-    for (int id : {kCtlDatesGroup, kCtlDaysMode, kCtlRangeMode, kCtlDays, kCtlDaysLabel, kCtlFromDate, kCtlFromButton,
-                   kCtlFromLabel, kCtlToDate, kCtlToButton, kCtlToLabel, kCtlDatesStatic})
-      showItem(this, id, false);
-  }
-  if (!m_sources) {
-    enableItem(this, kCtlSource, false);
-    showItem(this, kCtlSource, false);
-    showItem(this, kCtlSourceLabel, false);
-    shrinkDialogTo(this, m_dateRanges ? std::max(source.bottom, label.bottom) + 7 : group.top);
-    return;
-  }
-  // Dates gone, sources kept: the source row takes the group's place.
-  const int dy = group.top - std::min(source.top, label.top);
-  moveItemBy(this, kCtlSource, dy);
-  moveItemBy(this, kCtlSourceLabel, dy);
-  for (int id : {IDOK, IDCANCEL}) moveItemBy(this, id, dy);
-  RECT client{};
-  ::GetClientRect(m_hWnd, &client);
-  shrinkDialogTo(this, client.bottom + dy);
-}
-
-void CKeywordSearchDlg::ShowPeriodControls() {
-  const bool days = IsDlgButtonChecked(kCtlDaysMode) != 0 || (m_nPeriodChoice == 0 && !IsDlgButtonChecked(kCtlRangeMode));
-  for (int id : {kCtlDays, kCtlDaysLabel}) showItem(this, id, days);
-  for (int id : {kCtlFromDate, kCtlFromButton, kCtlFromLabel, kCtlToDate, kCtlToButton, kCtlToLabel})
-    showItem(this, id, !days);
 }
 
 void CKeywordSearchDlg::EnterLatestHeadlines() {
@@ -259,6 +295,11 @@ void CKeywordSearchDlg::SearchTextChanged() {
   }
 }
 
+BOOL CKeywordSearchDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  return m_block.HandleMessage(this, message, wParam, lParam, result) ||
+         CDialog::OnWndMsg(message, wParam, lParam, result);
+}
+
 BOOL CKeywordSearchDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   const int id = LOWORD(wParam);
   const int code = HIWORD(wParam);
@@ -282,8 +323,8 @@ BOOL CKeywordSearchDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       GotoDlgCtrl(GetDlgItem(kCtlSearchText));
       return TRUE;
     }
-    if ((id == kCtlDaysMode || id == kCtlRangeMode) && m_dateRanges) {
-      ShowPeriodControls();
+    if ((id == kCtlDaysMode || id == kCtlRangeMode) && m_block.dateRanges) {
+      m_block.Layout(this, true, m_block.sources != FALSE);
       return TRUE;
     }
   }
@@ -293,19 +334,16 @@ BOOL CKeywordSearchDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 void CKeywordSearchDlg::OnOK() {
   if (!UpdateData(TRUE)) return;
   if (m_strSearchText.IsEmpty()) {
-    AfxMessageBox(moduleString(kIdsNeedKeyword), MB_ICONEXCLAMATION);
+    say(this, kIdsNeedKeyword, MB_ICONEXCLAMATION, kKeywordTitle);
     return;
   }
-  if (!m_dateRanges) {
+  if (!m_block.dateRanges) {
     m_nBegin = 1;
     m_nEnd = 0;
-  } else if (m_nPeriodChoice == 0) {
-    m_nBegin = m_nDays;
-    m_nEnd = 0;
   } else {
-    RangePeriod(m_from.GetDate(), m_to.GetDate(), m_nBegin, m_nEnd);
+    m_block.TakePeriod(m_nPeriodChoice, m_nDays, m_nBegin, m_nEnd);
   }
-  m_nNewsSource = m_sources ? selectedSource(::GetDlgItem(m_hWnd, kCtlSource)) : 0;
+  m_nNewsSource = m_block.TakeSource(this);
   EndDialog(IDOK);
 }
 
@@ -363,6 +401,98 @@ void CSetDLLDlg::OnOK() {
   EndDialog(IDOK);
 }
 
+// ----- One symbol -----------------------------------------------------------------------
+
+namespace {
+constexpr int kCtlSymbolOnly = 242;
+constexpr int kCtlSymbol = 5018;
+constexpr int kCtlMaxHistoryLabel = 238;
+constexpr UINT kDlgSymbolSearch = 137;
+constexpr UINT kIdsNeedSymbol = 113;
+}  // namespace
+
+CSymbolSearchDlg::CSymbolSearchDlg(CWnd* parent) : CDialog(kDlgSymbolSearch, parent) {}
+
+void CSymbolSearchDlg::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  ExchangePeriod(dx, m_strToDate, m_strFromDate, m_nPeriodChoice, m_nDays, m_nMaxHistory);
+  DDX_Radio(dx, kCtlLatest, m_nHeadlineChoice);
+  DDX_Text(dx, kCtlSymbol, m_strSymbol);
+  DDV_OneWord(dx, m_strSymbol);
+}
+
+BOOL CSymbolSearchDlg::OnInitDialog() {
+  SearchBlock::FromPeriod(m_nBegin, m_nEnd, m_nPeriodChoice, m_nDays);
+  if (m_strSymbol == "*") m_nHeadlineChoice = 0;
+  CDialog::OnInitDialog();
+  m_block.Init(this, m_nBegin, m_nEnd, m_nNewsSource);
+  // Without date ranges the period is a number of days.
+  if (!m_block.dateRanges) {
+    m_nPeriodChoice = 0;
+    CheckRadioButton(kCtlDaysMode, kCtlRangeMode, kCtlDaysMode);
+    enableItem(this, kCtlRangeMode, false);
+  }
+  if (m_nHeadlineChoice == 0) {
+    m_strSymbol = "*";
+    SetDlgItemText(kCtlSymbol, "*");
+    enableItem(this, kCtlSymbol, false);
+  }
+  LayoutAndControls();
+  CenterWindow();
+  if (m_nHeadlineChoice == 1) {
+    GotoDlgCtrl(GetDlgItem(kCtlSymbol));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CSymbolSearchDlg::LayoutAndControls() {
+  const bool latest = IsDlgButtonChecked(kCtlLatest) != 0;
+  const bool full = m_bFullForm != FALSE;
+  for (int id : {static_cast<int>(kCtlLatest), static_cast<int>(kCtlMaxHistory), kCtlMaxHistoryLabel}) showItem(this, id, full);
+  m_block.Layout(this, full && (!latest || m_block.dateRanges), full && m_block.sources);
+}
+
+BOOL CSymbolSearchDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  return m_block.HandleMessage(this, message, wParam, lParam, result) ||
+         CDialog::OnWndMsg(message, wParam, lParam, result);
+}
+
+BOOL CSymbolSearchDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const int id = LOWORD(wParam);
+  if (HIWORD(wParam) == BN_CLICKED) {
+    if (id == kCtlLatest) {
+      SetDlgItemText(kCtlSymbol, "*");
+      enableItem(this, kCtlSymbol, false);
+      LayoutAndControls();
+      return TRUE;
+    }
+    if (id == kCtlSymbolOnly) {
+      enableItem(this, kCtlSymbol, true);
+      SetDlgItemText(kCtlSymbol, "");
+      GotoDlgCtrl(GetDlgItem(kCtlSymbol));
+      LayoutAndControls();
+      return TRUE;
+    }
+    if (id == kCtlDaysMode || id == kCtlRangeMode) {
+      LayoutAndControls();
+      return TRUE;
+    }
+  }
+  return CDialog::OnCommand(wParam, lParam);
+}
+
+void CSymbolSearchDlg::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  if (m_strSymbol.IsEmpty()) {
+    say(this, kIdsNeedSymbol, MB_ICONEXCLAMATION, kSymbolTitle);
+    return;
+  }
+  m_block.TakePeriod(m_nPeriodChoice, m_nDays, m_nBegin, m_nEnd);
+  m_nNewsSource = m_bFullForm ? m_block.TakeSource(this) : 0;
+  EndDialog(IDOK);
+}
+
 // ----- The symbol list ------------------------------------------------------------------
 
 namespace {
@@ -386,23 +516,20 @@ CSymbolListDlg::CSymbolListDlg(CWnd* parent) : CDialog(kDlgSymbolList, parent) {
 void CSymbolListDlg::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
   DDX_Text(dx, kCtlListName, m_strListName);
-  DDX_Text(dx, kCtlDays, m_nDays);
-  DDV_MinMaxInt(dx, m_nDays, 1, 365);
-  DDX_Text(dx, kCtlMaxHistory, m_nMaxHistory);
-  DDV_MinMaxInt(dx, m_nMaxHistory, 1, 1000);
+  ExchangePeriod(dx, m_strToDate, m_strFromDate, m_nPeriodChoice, m_nDays, m_nMaxHistory);
 }
 
 BOOL CSymbolListDlg::OnInitDialog() {
-  if (m_nEnd == 0) m_nDays = m_nBegin;
+  SearchBlock::FromPeriod(m_nBegin, m_nEnd, m_nPeriodChoice, m_nDays);
   CDialog::OnInitDialog();
-  m_sources = serverProperty(kPropNewsSources) != 0;
-  HWND combo = ::GetDlgItem(m_hWnd, kCtlSource);
-  if (m_sources && combo) {
-    fillSourceCombo(combo, m_nNewsSource);
-  } else {
-    showItem(this, kCtlSource, false);
-    showItem(this, kCtlSourceLabel, false);
+  m_block.Init(this, m_nBegin, m_nEnd, m_nNewsSource);
+  // Without date ranges the period is a number of days.
+  if (!m_block.dateRanges) {
+    m_nPeriodChoice = 0;
+    CheckRadioButton(kCtlDaysMode, kCtlRangeMode, kCtlDaysMode);
+    enableItem(this, kCtlRangeMode, false);
   }
+  m_block.Layout(this, true, m_block.sources != FALSE);
   const char* p = m_strSymbols.GetString();
   while (*p) {
     const char* blank = std::strchr(p, ' ');
@@ -428,7 +555,7 @@ void CSymbolListDlg::AddSymbol(const CString& symbol) {
 void CSymbolListDlg::UpdateButtons() {
   HWND list = ::GetDlgItem(m_hWnd, kCtlList);
   const int selected = list ? static_cast<int>(::SendMessage(list, LB_GETSELCOUNT, 0, 0)) : 0;
-  enableItem(this, kCtlEdit, false);
+  enableItem(this, kCtlEdit, selected == 1);
   enableItem(this, kCtlRemove, selected >= 1);
 }
 
@@ -437,9 +564,7 @@ bool CSymbolListDlg::ImportFile(const char* path) {
   if (!path || !file.Open(path, CFile::modeRead | CFile::typeText)) return false;
   HWND list = ::GetDlgItem(m_hWnd, kCtlList);
   if (list && ::SendMessage(list, LB_GETCOUNT, 0, 0) > 0) {
-    CString question;
-    question.LoadString(kIdsReplaceList);
-    const int answer = AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION);
+    const int answer = say(this, kIdsReplaceList, MB_YESNOCANCEL | MB_ICONQUESTION, kListTitle);
     if (answer == IDCANCEL) return true;
     if (answer == IDYES) ::SendMessage(list, LB_RESETCONTENT, 0, 0);
   }
@@ -460,6 +585,22 @@ bool CSymbolListDlg::ImportFile(const char* path) {
   return true;
 }
 
+void CSymbolListDlg::EditSelected() {
+  HWND list = ::GetDlgItem(m_hWnd, kCtlList);
+  const int at = list ? static_cast<int>(::SendMessage(list, LB_GETCARETINDEX, 0, 0)) : -1;
+  char buffer[256] = {};
+  if (at < 0 || ::SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(at), 0) >= static_cast<LRESULT>(sizeof(buffer)))
+    return;
+  ::SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(buffer));
+  CSymbolSearchDlg dlg(this);
+  dlg.m_bFullForm = FALSE;
+  dlg.m_strSymbol = buffer;
+  if (dlg.DoModal() != IDOK) return;
+  ::SendMessage(list, LB_DELETESTRING, static_cast<WPARAM>(at), 0);
+  AddSymbol(dlg.m_strSymbol);
+  UpdateButtons();
+}
+
 void CSymbolListDlg::Import() {
   static const char kFilter[] = "Symbol List (*.txt)\0*.txt\0";
   char file[MAX_PATH] = {};
@@ -476,11 +617,25 @@ void CSymbolListDlg::Import() {
   ImportFile(file);
 }
 
+BOOL CSymbolListDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  return m_block.HandleMessage(this, message, wParam, lParam, result) ||
+         CDialog::OnWndMsg(message, wParam, lParam, result);
+}
+
 BOOL CSymbolListDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   const int id = LOWORD(wParam);
   const int code = HIWORD(wParam);
   if (id == kCtlList && code == LBN_SELCHANGE) {
     UpdateButtons();
+    return TRUE;
+  }
+  if (code == BN_CLICKED && (id == kCtlDaysMode || id == kCtlRangeMode)) {
+    m_block.Layout(this, true, m_block.sources != FALSE);
+    return TRUE;
+  }
+  // Enter in the symbol edit adds the symbol; elsewhere it is OK.
+  if (id == kCtlListSymbol && (code == EN_SETFOCUS || code == EN_KILLFOCUS)) {
+    SetDefID(code == EN_SETFOCUS ? static_cast<UINT>(kCtlAdd) : static_cast<UINT>(IDOK));
     return TRUE;
   }
   if (code == BN_CLICKED) {
@@ -506,15 +661,23 @@ BOOL CSymbolListDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
     if (id == kCtlRemove) {
+      CWaitCursor wait;
       HWND list = ::GetDlgItem(m_hWnd, kCtlList);
+      ::SendMessage(list, WM_SETREDRAW, FALSE, 0);
       for (int i = static_cast<int>(::SendMessage(list, LB_GETCOUNT, 0, 0)) - 1; i >= 0; --i)
         if (::SendMessage(list, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0)
           ::SendMessage(list, LB_DELETESTRING, static_cast<WPARAM>(i), 0);
+      ::SendMessage(list, WM_SETREDRAW, TRUE, 0);
+      ::InvalidateRect(list, nullptr, TRUE);
       UpdateButtons();
       return TRUE;
     }
     if (id == kCtlImport) {
       Import();
+      return TRUE;
+    }
+    if (id == kCtlEdit) {
+      EditSelected();
       return TRUE;
     }
   }
@@ -526,11 +689,11 @@ void CSymbolListDlg::OnOK() {
   HWND list = ::GetDlgItem(m_hWnd, kCtlList);
   const int count = static_cast<int>(::SendMessage(list, LB_GETCOUNT, 0, 0));
   if (m_strListName.IsEmpty()) {
-    AfxMessageBox(moduleString(kIdsNeedListName), MB_ICONINFORMATION);
+    say(this, kIdsNeedListName, MB_ICONINFORMATION, kListTitle);
     return;
   }
   if (count == 0) {
-    AfxMessageBox(moduleString(kIdsNeedSymbols), MB_ICONINFORMATION);
+    say(this, kIdsNeedSymbols, MB_ICONINFORMATION, kListTitle);
     return;
   }
   m_strSymbols.Empty();
@@ -541,9 +704,8 @@ void CSymbolListDlg::OnOK() {
     if (!m_strSymbols.IsEmpty()) m_strSymbols += ' ';
     m_strSymbols += buffer;
   }
-  m_nBegin = m_nDays;
-  m_nEnd = 0;
-  m_nNewsSource = m_sources ? selectedSource(::GetDlgItem(m_hWnd, kCtlSource)) : 0;
+  m_block.TakePeriod(m_nPeriodChoice, m_nDays, m_nBegin, m_nEnd);
+  m_nNewsSource = m_block.TakeSource(this);
   EndDialog(IDOK);
 }
 

@@ -31,6 +31,53 @@ constexpr int kPropNewsSources = 12;
 // date range: local midnight of the first day, 23:59:00 of the last.
 void RangePeriod(const CTime& from, const CTime& to, int32_t& begin, int32_t& end);
 
+// The period and source block the three search dialogs share: how far
+// back (days, or a range through two date edits with drop-down calendars)
+// and which source. What it offers follows the server's properties 10 and
+// 12, read when the dialog opens.
+class SearchBlock {
+ public:
+  // A topic's period as the dialog shows it: end 0 is days mode with begin
+  // days; otherwise range mode.
+  static void FromPeriod(int32_t begin, int32_t end, int& choice, int& days);
+  // After the framework's initialisation: the date edits (the topic's range,
+  // or today), the properties, the source combo, the rows' places.
+  void Init(CDialog* dlg, int32_t begin, int32_t end, BYTE source);
+  // The dates group and the source row shown or gone; the source row takes
+  // the group's place when it goes, the buttons follow and the dialog ends
+  // below them (at the group's place with neither). In the group, the days
+  // row or the date rows, as the period radio says.
+  void Layout(CDialog* dlg, bool dates, bool sources) const;
+  // On OK: the topic's period from the choice (a range from local midnight
+  // to 23:59:00), and the chosen source (0 without sources).
+  void TakePeriod(int choice, int days, int32_t& begin, int32_t& end) const;
+  BYTE TakeSource(CDialog* dlg) const;
+  // The drop-down buttons beside the date edits: drawn as the date edit
+  // draws them, and a press opens the calendar under its edit. True when
+  // the message was theirs.
+  bool HandleMessage(CDialog* dlg, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+  BOOL dateRanges = FALSE;
+  BOOL sources = FALSE;
+
+ private:
+  CDateEdit m_from;
+  CDateEdit m_to;
+  CPopupCalendar m_calendar;
+  // Where the rows stood in the template.
+  RECT m_group{};
+  RECT m_source{};
+  RECT m_sourceLabel{};
+  RECT m_ok{};
+  RECT m_cancel{};
+  RECT m_client{};
+  SIZE m_window{};
+};
+
+// The block's fields: the dates, the radio, days (1 to 365) and the
+// maximum history (1 to 1000).
+void ExchangePeriod(CDataExchange* dx, CString& toDate, CString& fromDate, int& choice, int& days, int& maxHistory);
+
 // Dialog 141: a keyword search. The caller sets the members, runs it and
 // reads them on OK. The name follows the keyword until the user types one.
 // The source list offers "[Any news source]" and the sources that have a
@@ -60,17 +107,13 @@ class CKeywordSearchDlg : public CDialog {
   void DoDataExchange(CDataExchange* dx) override;
   void OnOK() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
  private:
-  void ShowPeriodControls();
   void EnterLatestHeadlines();
   void SearchTextChanged();
-  void Layout();
 
-  BOOL m_dateRanges = FALSE;
-  BOOL m_sources = FALSE;
-  CDateEdit m_from;
-  CDateEdit m_to;
+  SearchBlock m_block;
   CString m_lastText;
   CString m_lastName;
   bool m_updating = false;
@@ -99,10 +142,44 @@ class CSetDLLDlg : public CDialog {
   void OnOK() override;
 };
 
+// Dialog 137: news for one symbol, or today's latest headlines (symbol
+// "*"). The block below the symbol follows the choice and the server's
+// properties: without date ranges and for the latest headlines the dates
+// go; without sources the source row goes. The short form (m_bFullForm 0,
+// the list dialog's Edit) shows the symbol alone.
+class CSymbolSearchDlg : public CDialog {
+ public:
+  explicit CSymbolSearchDlg(CWnd* parent = nullptr);
+
+  CString m_strToDate;
+  CString m_strFromDate;
+  int m_nPeriodChoice = 0;
+  int m_nDays = 10;
+  int m_nMaxHistory = 100;
+  int m_nHeadlineChoice = 1;
+  CString m_strSymbol;
+  int32_t m_nBegin = 10;
+  int32_t m_nEnd = 0;
+  BYTE m_nNewsSource = 0;
+  BOOL m_bFullForm = TRUE;
+
+ protected:
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* dx) override;
+  void OnOK() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+ private:
+  void LayoutAndControls();
+
+  SearchBlock m_block;
+};
+
 // Dialog 203: a list of symbols, typed or imported from a ".txt" file (one
 // symbol a line, any case, blank lines skipped), kept as one text with
-// single blanks. Editing one entry needs the symbol dialog, which is not
-// there yet: its button stays disabled.
+// single blanks. Edit runs the symbol dialog's short form on one entry.
+// The dates always show; a range needs the server's property 10.
 class CSymbolListDlg : public CDialog {
  public:
   explicit CSymbolListDlg(CWnd* parent = nullptr);
@@ -110,6 +187,8 @@ class CSymbolListDlg : public CDialog {
   CString m_strListName;
   CString m_strSymbol;
   CString m_strSymbols;
+  CString m_strToDate;
+  CString m_strFromDate;
   int m_nPeriodChoice = 0;
   int m_nDays = 10;
   int m_nMaxHistory = 100;
@@ -126,13 +205,15 @@ class CSymbolListDlg : public CDialog {
   void DoDataExchange(CDataExchange* dx) override;
   void OnOK() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
  private:
   void AddSymbol(const CString& symbol);
   void UpdateButtons();
   void Import();
+  void EditSelected();
 
-  BOOL m_sources = FALSE;
+  SearchBlock m_block;
 };
 
 }  // namespace newsctl

@@ -51,6 +51,7 @@ CString ComposeSymbolTip(const char* symbol, const char* last, const char* descr
 
 BEGIN_MESSAGE_MAP(CTextWindow, CWnd)
   ON_WM_CREATE()
+  ON_WM_DESTROY()
   ON_WM_PAINT()
   ON_WM_ERASEBKGND()
   ON_WM_SIZE()
@@ -84,10 +85,50 @@ BOOL CTextWindow::PreCreateWindow(CREATESTRUCT& cs) {
 
 int CTextWindow::OnCreate(LPCREATESTRUCT cs) {
   if (CWnd::OnCreate(cs) == -1) return -1;
+  // The symbol tip: the whole window is its tool; it stays up until the
+  // mouse leaves the symbol and shows soon after the hover confirmed one.
+  if (m_toolTip.Create(this, TTS_ALWAYSTIP)) {
+    m_toolTip.AddTool(this, m_tipText);
+    m_toolTip.SetMaxTipWidth(32767);
+    m_toolTip.SetDelayTime(TTDT_AUTOPOP, 32767);
+    m_toolTip.SetDelayTime(TTDT_INITIAL, 50);
+    m_toolTip.SetDelayTime(TTDT_RESHOW, 50);
+    m_toolTip.Activate(FALSE);
+  }
   ::ShowScrollBar(m_hWnd, SB_BOTH, TRUE);
   UpdateScrollBars();
   m_text.SetFont("Courier", 10);
   return 0;
+}
+
+void CTextWindow::OnDestroy() {
+  if (m_toolTip.m_hWnd) m_toolTip.DestroyWindow();
+  CWnd::OnDestroy();
+}
+
+void CTextWindow::RelayToTip(UINT message, UINT flags, CPoint point) {
+  if (!m_toolTip.m_hWnd) return;
+  MSG msg{};
+  msg.hwnd = m_hWnd;
+  msg.message = message;
+  msg.wParam = flags;
+  msg.lParam = MAKELPARAM(point.x, point.y);
+  CPoint screen = point;
+  ClientToScreen(&screen);
+  msg.pt = POINT{screen.x, screen.y};
+  m_toolTip.RelayEvent(&msg);
+}
+
+void CTextWindow::ShowCursorFor(CPoint point) {
+  const bool onSymbol = m_tipActive && CRect(m_wordRect).PtInRect(point);
+  HCURSOR cursor = nullptr;
+  if (onSymbol) {
+    cursor = ::LoadCursor(AfxGetResourceHandle(), MAKEINTRESOURCE(kCursorSymbol));
+    if (!cursor) cursor = ::LoadCursor(nullptr, IDC_HAND);
+  } else {
+    cursor = ::LoadCursor(nullptr, IDC_IBEAM);
+  }
+  if (cursor) ::SetCursor(cursor);
 }
 
 void CTextWindow::SetText(const char* text) {
@@ -113,6 +154,7 @@ void CTextWindow::AddRightClickCommand(UINT id, const char* menuText, int kind) 
 void CTextWindow::UpdateCurrentSymbolData(const char* last, const char* description, const char* change,
                                           const char* percentChange, const char* high, const char* low) {
   m_tipText = ComposeSymbolTip(m_currentSymbol, last, description, change, percentChange, high, low);
+  if (m_toolTip.m_hWnd) m_toolTip.UpdateTipText(m_tipText, this);
 }
 
 void CTextWindow::UpdateScrollBars() {
@@ -313,7 +355,8 @@ void CTextWindow::OnSelectAll() {
 
 void CTextWindow::OnUpdateCopy(CCmdUI* ui) { ui->Enable(m_text.HasSelection()); }
 
-void CTextWindow::OnLButtonDown(UINT, CPoint point) {
+void CTextWindow::OnLButtonDown(UINT flags, CPoint point) {
+  RelayToTip(WM_LBUTTONDOWN, flags, point);
   SetCapture();
   if (m_text.HasSelection()) {
     InvalidateSelection();
@@ -327,14 +370,17 @@ void CTextWindow::OnLButtonDown(UINT, CPoint point) {
   m_mouseMode = 2;
 }
 
-void CTextWindow::OnMouseMove(UINT, CPoint point) {
+void CTextWindow::OnMouseMove(UINT flags, CPoint point) {
+  RelayToTip(WM_MOUSEMOVE, flags, point);
   CRect client;
   GetClientRect(&client);
   const bool inside = client.PtInRect(point) != 0;
   if (m_tipActive && !CRect(m_wordRect).PtInRect(point)) {
     if (CWnd* parent = GetParent()) ::SendMessage(parent->m_hWnd, kMsgSymbolLeave, 0, 0);
     m_tipActive = FALSE;
+    if (m_toolTip.m_hWnd) m_toolTip.Activate(FALSE);
   }
+  ShowCursorFor(point);
   if (m_mouseMode == 2) {
     if (inside) {
       if (m_scrollTimer) {
@@ -359,7 +405,8 @@ void CTextWindow::OnMouseMove(UINT, CPoint point) {
   m_wordRect = onWord ? word : RECT{0, 0, 0, 0};
 }
 
-void CTextWindow::OnLButtonUp(UINT, CPoint point) {
+void CTextWindow::OnLButtonUp(UINT flags, CPoint point) {
+  RelayToTip(WM_LBUTTONUP, flags, point);
   if (m_scrollTimer) {
     KillTimer(m_scrollTimer);
     m_scrollTimer = 0;
@@ -412,6 +459,14 @@ void CTextWindow::CheckSymbolAt(CPoint point) {
   m_tipActive = TRUE;
   m_tipText = kTipRetrieving;
   m_currentSymbol = word;
+  RECT rect{};
+  if (m_text.GetWordRect(point.x, point.y, nullptr, rect)) m_wordRect = rect;
+  ShowCursorFor(point);
+  if (!m_toolTip.m_hWnd) return;
+  m_toolTip.UpdateTipText(m_tipText, this);
+  m_toolTip.Activate(TRUE);
+  // A move at the cursor lets the tip see the mouse on its tool.
+  RelayToTip(WM_MOUSEMOVE, 0, point);
 }
 
 void CTextWindow::OnTimer(UINT_PTR id) {

@@ -14,6 +14,7 @@
 // shown, after a separator, when something is selected. Ids are taken as
 // signed 16-bit numbers and only 1 to 32767 are kept.
 #include "newsctl/text.h"
+#include "platform/mfcwin/afx_tooltip.h"
 #include "platform/mfcwin/afxwin.h"
 
 namespace newsctl {
@@ -24,6 +25,7 @@ constexpr UINT kMsgSymbolClick = 0x620;
 constexpr UINT kMsgSymbolLeave = 0x621;
 
 constexpr UINT kMenuStory = 220;
+constexpr UINT kCursorSymbol = 223;
 constexpr UINT kCmdCopy = 32776;
 constexpr UINT kCmdSelectAll = 32777;
 constexpr UINT_PTR kTimerScroll = 1;
@@ -65,6 +67,7 @@ class CTextWindow : public CWnd {
   CKeywordText& Text() { return m_text; }
   const CString& TipText() const { return m_tipText; }
   BOOL IsTipActive() const { return m_tipActive; }
+  CToolTipCtrl& ToolTip() { return m_toolTip; }
   const CString& CurrentSymbol() const { return m_currentSymbol; }
   int MouseMode() const { return m_mouseMode; }
   // The right-click menu as it would be shown now (the caller destroys it).
@@ -76,6 +79,7 @@ class CTextWindow : public CWnd {
  protected:
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   afx_msg int OnCreate(LPCREATESTRUCT cs);
+  afx_msg void OnDestroy();
   afx_msg void OnPaint();
   afx_msg BOOL OnEraseBkgnd(CDC* dc);
   afx_msg void OnSize(UINT type, int cx, int cy);
@@ -103,6 +107,9 @@ class CTextWindow : public CWnd {
   void StartHoverTimer();
   void CheckSymbolAt(CPoint point);
   void ExtendSelectionTo(CPoint point);
+  // Mouse moves and left-button presses and releases reach the tip first.
+  void RelayToTip(UINT message, UINT flags, CPoint point);
+  void ShowCursorFor(CPoint point);
 
   CString m_tipText = kTipRetrieving;
   RECT m_wordRect{-1, -1, -1, -1};
@@ -112,6 +119,7 @@ class CTextWindow : public CWnd {
   UINT_PTR m_scrollTimer = 0;
   int m_mouseMode = 0;
   CMap<UINT, UINT, CString, const char*> m_commands;
+  CToolTipCtrl m_toolTip;
   const char* m_caret = nullptr;
   const char* m_anchor = nullptr;
   CKeywordText m_text;

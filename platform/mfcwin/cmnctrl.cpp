@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/mfcwin/afx_tooltip.h"
 #include "platform/mfcwin/afxwin.h"
 
 IMPLEMENT_DYNCREATE(CImageList, CObject)
@@ -460,4 +461,51 @@ void DDX_DateTimeCtrl(CDataExchange* dx, int id, CTime& value) {
   } else if (value.GetAsSystemTime(st)) {
     ::SendMessage(h, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&st));
   }
+}
+
+// ----- CToolTipCtrl -----------------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CToolTipCtrl, CWnd)
+
+BOOL CToolTipCtrl::Create(CWnd* parent, DWORD style) {
+  return CWnd::CreateEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, TOOLTIPS_CLASS, nullptr, WS_POPUP | style, 0, 0, 0, 0,
+                        parent ? parent->GetSafeHwnd() : nullptr, nullptr);
+}
+
+TOOLINFO CToolTipCtrl::InfoOf(CWnd* wnd, UINT_PTR id, LPCRECT rect, LPCTSTR text) const {
+  TOOLINFO ti{};
+  ti.cbSize = sizeof(ti);
+  ti.hwnd = wnd ? wnd->GetSafeHwnd() : nullptr;
+  if (rect || id) {
+    ti.uId = id;
+    if (rect) ti.rect = *rect;
+  } else {
+    ti.uFlags = TTF_IDISHWND;
+    ti.uId = reinterpret_cast<UINT_PTR>(ti.hwnd);
+  }
+  ti.lpszText = const_cast<LPSTR>(text);
+  return ti;
+}
+
+BOOL CToolTipCtrl::AddTool(CWnd* wnd, LPCTSTR text, LPCRECT rect, UINT_PTR id) {
+  if (!wnd) return FALSE;
+  TOOLINFO ti = InfoOf(wnd, id, rect, text);
+  return static_cast<BOOL>(SendMessage(TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti)));
+}
+
+void CToolTipCtrl::DelTool(CWnd* wnd, UINT_PTR id) {
+  TOOLINFO ti = InfoOf(wnd, id, nullptr, nullptr);
+  SendMessage(TTM_DELTOOL, 0, reinterpret_cast<LPARAM>(&ti));
+}
+
+void CToolTipCtrl::UpdateTipText(LPCTSTR text, CWnd* wnd, UINT_PTR id) {
+  TOOLINFO ti = InfoOf(wnd, id, nullptr, text);
+  SendMessage(TTM_UPDATETIPTEXT, 0, reinterpret_cast<LPARAM>(&ti));
+}
+
+void CToolTipCtrl::GetText(CString& text, CWnd* wnd, UINT_PTR id) const {
+  char buffer[81] = {};
+  TOOLINFO ti = InfoOf(wnd, id, nullptr, buffer);
+  SendMessage(TTM_GETTEXT, 0, reinterpret_cast<LPARAM>(&ti));
+  text = buffer;
 }

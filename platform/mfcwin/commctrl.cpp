@@ -64,6 +64,7 @@ void registerTrackBar();
 void registerTreeView();
 void registerDateTime();
 void registerRebar();
+void registerToolTip();
 
 }  // namespace platform::commctrl
 
@@ -80,6 +81,7 @@ void InitCommonControls() {
   registerTreeView();
   registerDateTime();
   registerRebar();
+  registerToolTip();
 }
 
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX*) {

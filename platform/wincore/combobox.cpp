@@ -332,6 +332,9 @@ LRESULT comboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     auto c = table().make(h);
     const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lp);
     c->droppedHeight = cs->cy;
+    // WS_VSCROLL is for its list; the box itself has no bars.
+    if (cs->style & (WS_VSCROLL | WS_HSCROLL))
+      SetWindowLong(h, GWL_STYLE, static_cast<LONG>(static_cast<DWORD>(cs->style) & ~(WS_VSCROLL | WS_HSCROLL)));
     return DefWindowProc(h, msg, wp, lp);
   }
   auto cref = table().get(h);

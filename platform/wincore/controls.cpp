@@ -31,6 +31,8 @@ std::unordered_map<HWND, OwnBars>& ownBars() {
 struct PlainBars {
   ScrollModel horz{0, 100, 0, 0, 0, 0, false, true};
   ScrollModel vert{0, 100, 0, 0, 0, 0, true, true};
+  ScrollTracker tracker;  // the bar the mouse pressed, while it is held
+  bool trackingVertical = true;
 };
 std::mutex plainMutex;
 std::map<HWND, PlainBars>& plainBars() {
@@ -638,7 +640,10 @@ int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw) {
   if (!m) return 0;
   m->setInfo(*info);
   const int pos = m->pos;
-  if (changed && redraw) changed(hwnd);
+  if (redraw) {
+    if (changed) changed(hwnd);
+    else platform::wincore::nonClientChanged(hwnd);
+  }
   return pos;
 }
 
@@ -696,6 +701,7 @@ BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
     if (ScrollModel* m = barModel(hwnd, b, &changed)) {
       m->shown = show != FALSE;
       if (changed) changed(hwnd);
+      else platform::wincore::nonClientChanged(hwnd);
     }
   }
   return TRUE;
@@ -709,10 +715,164 @@ BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows) {
     if (ScrollModel* m = barModel(hwnd, b, &changed)) {
       m->disabledArrows = arrows & ESB_DISABLE_BOTH;
       if (changed) changed(hwnd);
+      else platform::wincore::nonClientChanged(hwnd);
     }
   }
   return TRUE;
 }
+
+// ----- The bars the window core draws ------------------------------------------------------
+// A plain window with WS_VSCROLL or WS_HSCROLL has its bars beside its client
+// area: drawn from their models with the non-client parts, and pressed like
+// the scroll-bar control, each code going to the window itself (lParam 0).
+// While a press is held the bar takes the window's mouse moves, release,
+// repeat timer and loss of capture.
+
+namespace platform::ctl {
+
+namespace {
+
+void sendToSelf(HWND self, HWND, bool vertical, WORD code, int pos) {
+  SendMessage(self, vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, pos), 0);
+}
+
+bool hasOwnBars(HWND h) {
+  std::lock_guard lk(barsMutex);
+  return ownBars().count(h) != 0;
+}
+
+}  // namespace
+
+RECT plainBarRect(HWND h, bool vertical) {
+  const LONG style = GetWindowLong(h, GWL_STYLE);
+  if (!(style & (vertical ? WS_VSCROLL : WS_HSCROLL)) || hasOwnBars(h)) return RECT{0, 0, 0, 0};
+  RECT c{0, 0, 0, 0};
+  GetClientRect(h, &c);
+  return vertical ? RECT{c.right, 0, c.right + kPlainBarBreadth, c.bottom}
+                  : RECT{0, c.bottom, c.right, c.bottom + kPlainBarBreadth};
+}
+
+bool plainBarState(HWND h, bool vertical, ScrollModel& model, SbPart& pressed) {
+  std::lock_guard lk(plainMutex);
+  auto it = plainBars().find(h);
+  if (it == plainBars().end()) {
+    model = ScrollModel{0, 100, 0, 0, 0, 0, vertical, true};
+    pressed = SbPart::None;
+    return true;
+  }
+  const PlainBars& p = it->second;
+  model = vertical ? p.vert : p.horz;
+  const bool mine = p.tracker.active() && p.trackingVertical == vertical;
+  pressed = mine && p.tracker.inside ? p.tracker.part : SbPart::None;
+  if (mine && p.tracker.part == SbPart::Thumb) model.pos = model.trackPos;
+  return model.shown;
+}
+
+LRESULT plainBarHitTest(HWND h, POINT client) {
+  for (bool vertical : {true, false}) {
+    const RECT r = plainBarRect(h, vertical);
+    if (PtInRect(&r, client)) return vertical ? HTVSCROLL : HTHSCROLL;
+  }
+  return HTNOWHERE;
+}
+
+bool plainBarPress(HWND h, LRESULT hit, POINT client) {
+  if (hit != HTVSCROLL && hit != HTHSCROLL) return false;
+  const bool vertical = hit == HTVSCROLL;
+  const RECT r = plainBarRect(h, vertical);
+  if (r.right <= r.left) return false;
+  ScrollModel model;
+  ScrollTracker tracker;
+  {
+    std::lock_guard lk(plainMutex);
+    PlainBars& p = plainBars()[h];
+    if (p.tracker.active()) return true;
+    model = vertical ? p.vert : p.horz;
+  }
+  if (!model.shown || !IsWindowEnabled(h)) return false;
+  // The first code goes out before the press is recorded, so the window's
+  // answer (SetScrollInfo) lands in the model that the press then keeps.
+  const bool pressed = scrollMouseDown(h, r, model, tracker, client, sendToSelf, h);
+  if (pressed) {
+    std::lock_guard lk(plainMutex);
+    PlainBars& p = plainBars()[h];
+    p.tracker = tracker;
+    p.trackingVertical = vertical;
+    (vertical ? p.vert : p.horz).trackPos = model.trackPos;
+  }
+  platform::wincore::nonClientChanged(h);
+  return pressed;
+}
+
+bool plainBarMouse(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg != WM_MOUSEMOVE && msg != WM_LBUTTONUP && msg != WM_TIMER && msg != WM_CAPTURECHANGED) return false;
+  if (msg == WM_TIMER && wp != kScrollRepeatTimer) return false;
+  bool vertical;
+  ScrollModel model;
+  ScrollTracker tracker;
+  {
+    std::lock_guard lk(plainMutex);
+    auto it = plainBars().find(h);
+    if (it == plainBars().end() || !it->second.tracker.active()) return false;
+    vertical = it->second.trackingVertical;
+    model = vertical ? it->second.vert : it->second.horz;
+    tracker = it->second.tracker;
+  }
+  if (msg == WM_CAPTURECHANGED && reinterpret_cast<HWND>(lp) == h) return true;
+  const RECT r = plainBarRect(h, vertical);
+  POINT at{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  if (msg == WM_TIMER) {
+    GetCursorPos(&at);
+    ScreenToClient(h, &at);
+  }
+  // Keep what the window set in answer to a code; only the press moves.
+  auto store = [&] {
+    std::lock_guard lk(plainMutex);
+    auto it = plainBars().find(h);
+    if (it == plainBars().end()) return;
+    it->second.tracker = tracker;
+    (vertical ? it->second.vert : it->second.horz).trackPos = model.trackPos;
+  };
+  switch (msg) {
+    case WM_MOUSEMOVE:
+      if (tracker.part == SbPart::Thumb) {
+        const int before = model.trackPos;
+        scrollMouseMove(h, r, model, tracker, at, [](HWND, HWND, bool, WORD, int) {}, h);
+        store();
+        if (model.trackPos != before) sendToSelf(h, h, vertical, SB_THUMBTRACK, model.trackPos);
+      } else {
+        scrollMouseMove(h, r, model, tracker, at, sendToSelf, h);
+        store();
+      }
+      break;
+    case WM_TIMER:
+      scrollRepeat(h, r, model, tracker, at, sendToSelf, h);
+      break;
+    case WM_LBUTTONUP: {
+      ScrollTracker ending = tracker;
+      tracker.part = SbPart::None;
+      store();
+      scrollMouseUp(h, model, ending, sendToSelf, h);
+      break;
+    }
+    case WM_CAPTURECHANGED:
+      tracker.part = SbPart::None;
+      KillTimer(h, kScrollRepeatTimer);
+      store();
+      break;
+    default:
+      break;
+  }
+  platform::wincore::nonClientChanged(h);
+  return true;
+}
+
+void forgetPlainBars(HWND h) {
+  std::lock_guard lk(plainMutex);
+  plainBars().erase(h);
+}
+
+}  // namespace platform::ctl
 
 // ----- Folder lists in dialogs ---------------------------------------------------------------
 

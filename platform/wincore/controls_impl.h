@@ -10,6 +10,7 @@
 
 #include "platform/win32/resource.h"
 #include "platform/wincore/controls.h"
+#include "platform/wincore/nonclient.h"
 
 namespace platform::ctl {
 
@@ -163,6 +164,22 @@ struct OwnBars {
 void registerOwnBars(HWND hwnd, const OwnBars& bars);
 void forgetOwnBars(HWND hwnd);
 
+// The bars that the window core draws beside a plain window's client area
+// (its style keeps WS_VSCROLL / WS_HSCROLL and it registered no bars of its
+// own), in client coordinates; empty when the window has no such bar.
+constexpr int kPlainBarBreadth = 16;
+RECT plainBarRect(HWND h, bool vertical);
+// The model to draw and the part held down; false when the bar is hidden.
+bool plainBarState(HWND h, bool vertical, ScrollModel& model, SbPart& pressed);
+// HTVSCROLL, HTHSCROLL or HTNOWHERE for a point in client coordinates.
+LRESULT plainBarHitTest(HWND h, POINT client);
+// A press on a bar (WM_NCLBUTTONDOWN): true when the bar took it.
+bool plainBarPress(HWND h, LRESULT hit, POINT client);
+// While a press is held: the bar's share of the window's messages, true
+// when it took one.
+bool plainBarMouse(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+void forgetPlainBars(HWND h);
+
 // Where a new position lands for a SB_* code of a window's own bar (lines of
 // `line`, pages of the model's page or `page`).
 int scrolledPosition(const ScrollModel& m, WORD code, int thumb, int line, int page);
@@ -181,3 +198,8 @@ void editSelectAll(HWND edit);
 std::vector<std::string> directoryEntries(const std::string& pathSpec, UINT fileType);
 
 }  // namespace platform::ctl
+
+namespace platform::wincore {
+// Repaints the non-client parts of a window (its frame widget).
+void nonClientChanged(HWND h);
+}

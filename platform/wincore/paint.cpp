@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/wincore/controls_impl.h"
 #include "platform/wincore/gdi_qt.h"
 #include "platform/wincore/window_image.h"
 #include "platform/wincore/window_impl.h"
@@ -378,10 +379,22 @@ void wincore::paintNonClient(QPainter& p, const Window* w, const QRect& frame) {
     p.drawLine(e.bottomLeft(), e.bottomRight());
     p.drawLine(e.topRight(), e.bottomRight());
   }
-  if (w->style & WS_VSCROLL)
-    p.fillRect(QRect(client.right() + 1, client.top(), 16, client.height()), colour(COLOR_SCROLLBAR));
-  if (w->style & WS_HSCROLL)
-    p.fillRect(QRect(client.left(), client.bottom() + 1, client.width(), 16), colour(COLOR_SCROLLBAR));
+  // The bars from their models (a hidden one leaves its strip empty).
+  auto drawBarStrip = [&](bool vertical, const QRect& strip) {
+    p.fillRect(strip, colour(COLOR_SCROLLBAR));
+    ctl::ScrollModel m;
+    ctl::SbPart pressed = ctl::SbPart::None;
+    if (strip.isEmpty() || !ctl::plainBarState(w->hwnd, vertical, m, pressed)) return;
+    QImage img(strip.size(), QImage::Format_RGB32);
+    img.fill(colour(COLOR_SCROLLBAR));
+    if (HDC dc = gdi::createImageDC(&img)) {
+      ctl::drawBar(dc, RECT{0, 0, strip.width(), strip.height()}, m, pressed, !(w->style & WS_DISABLED));
+      DeleteDC(dc);
+    }
+    p.drawImage(strip.topLeft(), img);
+  };
+  if (w->style & WS_VSCROLL) drawBarStrip(true, QRect(client.right() + 1, client.top(), 16, client.height()));
+  if (w->style & WS_HSCROLL) drawBarStrip(false, QRect(client.left(), client.bottom() + 1, client.width(), 16));
   p.restore();
 }
 

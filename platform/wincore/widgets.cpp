@@ -18,6 +18,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/wincore/nonclient.h"
 #include "platform/wincore/screen.h"
 #include "platform/wincore/window_impl.h"
 #include "platform/wincore/window_qt.h"
@@ -193,6 +194,13 @@ class FrameWidget final : public QWidget {
     (void)hidden;
     paintNonClient(p, w, rect());
   }
+  // The frame's own parts that take the mouse: the scroll bars the window
+  // core draws. A press goes to the window as WM_NCLBUTTONDOWN; while it is
+  // held, moves and the release follow in client coordinates.
+  void mousePressEvent(QMouseEvent* e) override { frameMouse(e, 0); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { frameMouse(e, 0); }
+  void mouseMoveEvent(QMouseEvent* e) override { frameMouse(e, 3); }
+  void mouseReleaseEvent(QMouseEvent* e) override { frameMouse(e, 1); }
   void closeEvent(QCloseEvent* e) override {
     // The program decides: WM_CLOSE, whose default destroys the window.
     e->ignore();
@@ -224,6 +232,30 @@ class FrameWidget final : public QWidget {
     const QMargins wm = w->ncMargins() - w->drawnMargins();
     const QRect r = geometry().marginsAdded(wm);
     if (r != w->rect) applyWidgetGeometry(w, r);
+  }
+  void frameMouse(QMouseEvent* e, int kind) {
+    Window* w = windowOfQuiet(hwnd_);
+    if (!w || (e->button() != Qt::LeftButton && kind != 3)) return;
+    noteButtons(e->buttons());
+    noteModifiers(e->modifiers());
+    const QPoint global = e->globalPosition().toPoint();
+    {
+      std::lock_guard lk(inputMutex);
+      cursorPos = global;
+    }
+    const LPARAM screen = MAKELPARAM(global.x(), global.y());
+    if (kind == 0) {
+      const LRESULT hit = SendMessage(hwnd_, WM_NCHITTEST, 0, screen);
+      if (hit == HTVSCROLL || hit == HTHSCROLL) PostMessage(hwnd_, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit), screen);
+      e->accept();
+      return;
+    }
+    if (model().capture != w) return;
+    POINT p{global.x(), global.y()};
+    ScreenToClient(hwnd_, &p);
+    PostMessage(hwnd_, kind == 1 ? WM_LBUTTONUP : WM_MOUSEMOVE, keyFlags(e->buttons(), e->modifiers()),
+                MAKELPARAM(p.x, p.y));
+    e->accept();
   }
   HWND hwnd_;
 };
@@ -388,6 +420,11 @@ void syncGeometry(Window* w) {
   if (w->client) w->client->setGeometry(QRect(QPoint(drawn.left(), drawn.top()), client));
   if (w->menuBar) w->menuBar->setGeometry(QRect(0, 0, frameRect.width(), w->menu ? 19 : 0));
   w->frame->update();
+}
+
+void nonClientChanged(HWND h) {
+  Window* w = windowOfQuiet(h);
+  if (w && w->frame) w->frame->update();
 }
 
 void syncVisibility(Window* w) {

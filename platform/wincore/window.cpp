@@ -8,6 +8,7 @@
 
 #include "platform/win32/presence.h"
 #include "platform/wincore/icons.h"
+#include "platform/wincore/controls_impl.h"
 #include "platform/wincore/window_impl.h"
 
 namespace platform::wincore {
@@ -184,7 +185,20 @@ bool Window::defaultProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
       POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       ScreenToClient(h, &p);
       const QSize s = clientSize();
-      result = (p.x >= 0 && p.y >= 0 && p.x < s.width() && p.y < s.height()) ? HTCLIENT : HTBORDER;
+      if (p.x >= 0 && p.y >= 0 && p.x < s.width() && p.y < s.height()) {
+        result = HTCLIENT;
+      } else {
+        const LRESULT bar = ctl::plainBarHitTest(h, p);
+        result = bar != HTNOWHERE ? bar : HTBORDER;
+      }
+      return true;
+    }
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK: {
+      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ScreenToClient(h, &p);
+      ctl::plainBarPress(h, static_cast<LRESULT>(wParam), p);
+      result = 0;
       return true;
     }
     case WM_MOUSEACTIVATE:

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/win32/presence.h"
+#include "platform/wincore/controls_impl.h"
 #include "platform/wincore/window_impl.h"
 
 namespace platform::wincore {
@@ -70,6 +71,8 @@ LRESULT Window::windowProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     destroying = true;
     beforeDestroy(this);
   }
+  // A held press on a bar of the core's own takes the mouse first.
+  if (ctl::plainBarMouse(h, msg, wParam, lParam)) return 0;
   const LRESULT r = proc ? proc(h, msg, wParam, lParam) : DefWindowProc(h, msg, wParam, lParam);
   if (msg == WM_DESTROY) {
     // Children after their parent, each with its own messages.
@@ -82,6 +85,7 @@ LRESULT Window::windowProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void Window::targetDestroyed(HWND h) {
+  ctl::forgetPlainBars(h);
   std::unique_ptr<Window> self;
   {
     std::lock_guard lk(model().m);

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/clock.h"
 #include "platform/win32/message.h"
+#include "platform/wincore/nonclient.h"
 #include "platform/win32/modal.h"
 #include "support/pictures.h"
 
@@ -235,3 +237,119 @@ TEST_F(StoryWindow, DraggingSelectsAndPastTheEdgeScrolls) {
 }
 
 }  // namespace
+
+// The hover on a manual clock: the word under the resting mouse goes to the
+// parent after 250 ms; a symbol arms the tip, which shows its text 50 ms
+// later in a window of its own; a release on it and leaving it tell the
+// parent too. The first word of the story is a word like any other.
+TEST_F(StoryWindow, HoveringOnASymbolShowsItsTipAndLeavingItTellsTheParent) {
+  platform::ManualClock clock(1000);
+  platform::ScopedClock use(clock);
+  window.SetText("IBM rose while bonds fell");
+  CKeywordText& t = window.Text();
+  const int h = t.GetLineHeight();
+  RECT ibm{};
+  t.GetRangeRect(t.GetText(), t.GetText() + 3, ibm, nullptr);
+  const CPoint on((ibm.left + ibm.right) / 2, h / 2);
+  auto moveTo = [&](CPoint p) {
+    CPoint screen = p;
+    window.ClientToScreen(&screen);
+    ::SetCursorPos(screen.x, screen.y);
+    window.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+  };
+  struct Step {
+    LRESULT answer;
+    std::vector<std::pair<UINT, std::string>> told;
+    BOOL active;
+  };
+  // Not a symbol: asked, nothing armed.
+  host.symbolAnswer = 0;
+  moveTo(on);
+  clock.advance(249);
+  EXPECT_TRUE(host.told.empty()) << "before the hover delay";
+  clock.advance(1);
+  EXPECT_EQ(host.told, (std::vector<std::pair<UINT, std::string>>{{kMsgIsSymbol, "IBM"}}));
+  EXPECT_FALSE(window.IsTipActive());
+  EXPECT_FALSE(::IsWindowVisible(window.ToolTip().m_hWnd));
+
+  // A symbol: armed with the retrieving text, shown after the tip's delay.
+  host.told.clear();
+  host.symbolAnswer = 1;
+  moveTo(CPoint(200, 3 * h));  // off the text
+  moveTo(on);
+  clock.advance(250);
+  ASSERT_TRUE(window.IsTipActive());
+  EXPECT_EQ(window.CurrentSymbol(), "IBM");
+  EXPECT_STREQ(window.TipText(), kTipRetrieving);
+  clock.advance(60);
+  HWND tip = window.ToolTip().m_hWnd;
+  ASSERT_TRUE(::IsWindowVisible(tip));
+  CString shown;
+  window.ToolTip().GetText(shown, &window);
+  EXPECT_STREQ(shown, kTipRetrieving);
+
+  window.UpdateCurrentSymbolData("101.5", "Intl Business Machines", "+1.2", "1.1", "102", "99.5");
+  window.ToolTip().GetText(shown, &window);
+  const CString expected = "(IBM) Intl Business Machines - Last:101.5 +1.2, %Change:1.1, High:102, Low:99.5";
+  EXPECT_STREQ(window.TipText(), expected);
+  EXPECT_STREQ(shown, expected.Left(80)) << "the tool's text, as far as a caller's buffer holds";
+  clock.advance(10);
+  ::UpdateWindow(tip);
+  zevtest::Picture p = zevtest::saveWindowPicture(tip, "newsctl_symbol_tip");
+  ASSERT_FALSE(p.empty()) << p.error;
+  EXPECT_GT(p.width, 300) << "one line, no wrap";
+  EXPECT_LT(p.width, 700) << "as wide as its text";
+  EXPECT_TRUE(zevtest::holds(p, RECT{0, 0, p.width, p.height}, ::GetSysColor(COLOR_INFOBK), 100));
+  EXPECT_TRUE(zevtest::holds(p, RECT{3, 3, p.width - 3, p.height - 3}, ::GetSysColor(COLOR_INFOTEXT), 40));
+
+  // A press and release on the armed symbol: the symbol goes to the parent.
+  window.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(on.x, on.y));
+  EXPECT_EQ(window.MouseMode(), 1);
+  window.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(on.x, on.y));
+  EXPECT_FALSE(::IsWindowVisible(tip)) << "a button hides the tip";
+  // Leaving the word: the parent hears of it and the tip goes.
+  moveTo(CPoint(200, 3 * h));
+  EXPECT_FALSE(window.IsTipActive());
+  clock.advance(300);
+  EXPECT_FALSE(::IsWindowVisible(tip));
+  EXPECT_EQ(host.told, (std::vector<std::pair<UINT, std::string>>{
+                           {kMsgIsSymbol, "IBM"}, {kMsgSymbolClick, "IBM"}, {kMsgSymbolLeave, ""}}));
+}
+
+// The window's own bars: their thumbs where the positions put them, and a
+// click on the down arrow scrolling one line, as the bar's codes arrive.
+TEST_F(StoryWindow, ItsScrollBarsShowTheirThumbsAndTheArrowScrollsOneLine) {
+  window.SetText(story(60).c_str());
+  CKeywordText& t = window.Text();
+  window.SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+  window.SendMessage(WM_HSCROLL, SB_LINERIGHT, 0);
+  ASSERT_GT(t.GetFirstVisibleLine(), 0);
+  pump();
+  CRect client;
+  window.GetClientRect(&client);
+  zevtest::Picture p = zevtest::saveWindowPicture(host.m_hWnd, "newsctl_story_scrolled");
+  ASSERT_FALSE(p.empty()) << p.error;
+  // The vertical thumb: the trough runs between the 16-pixel arrows.
+  const SCROLLINFO v = bar(SB_VERT);
+  const int trough = client.Height() - 32;
+  const int span = v.nMax - v.nMin + 1;
+  const int len = std::max(8, trough * static_cast<int>(v.nPage) / span);
+  const int range = v.nMax - static_cast<int>(v.nPage) + 1;
+  const int top = 16 + (trough - len) * v.nPos / range;
+  const int x = client.right + 8;
+  EXPECT_EQ(p.at(x, top + len / 2), ::GetSysColor(COLOR_3DFACE)) << "the thumb";
+  EXPECT_EQ(p.at(x, top - 3), ::GetSysColor(COLOR_3DLIGHT)) << "the trough above it";
+  EXPECT_EQ(p.at(x, 18), ::GetSysColor(COLOR_3DLIGHT));
+  EXPECT_EQ(p.at(x, top + len + 3), ::GetSysColor(COLOR_3DLIGHT)) << "the trough below it";
+
+  const int before = t.GetFirstVisibleLine();
+  CPoint arrow(client.right + 8, client.bottom - 8);
+  window.ClientToScreen(&arrow);
+  const LPARAM at = MAKELPARAM(arrow.x, arrow.y);
+  ASSERT_EQ(window.SendMessage(WM_NCHITTEST, 0, at), HTVSCROLL);
+  window.SendMessage(WM_NCLBUTTONDOWN, HTVSCROLL, at);
+  window.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(client.right + 8, client.bottom - 8));
+  EXPECT_EQ(t.GetFirstVisibleLine(), before + 1);
+  EXPECT_EQ(bar(SB_VERT).nPos, before + 1);
+  EXPECT_EQ(window.MouseMode(), 0) << "the bar took the release";
+}

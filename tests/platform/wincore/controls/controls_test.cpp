@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/win32/message.h"
 #include "platform/wincore/controls.h"
 #include "platform/wincore/dialog.h"
 #include "platform/wincore/gdi.h"
+#include "platform/wincore/nonclient.h"
 #include "platform/wincore/window_image.h"
+#include "support/pictures.h"
 
 namespace {
 
@@ -324,6 +327,13 @@ TEST_F(Controls, ComboBoxesOfTheThreeKinds) {
   RECT r{0, 0, 0, 0};
   GetWindowRect(list, &r);
   EXPECT_LT(r.bottom - r.top, 40);  // the field; the list drops below
+  // WS_VSCROLL is for the dropped list: the field keeps its whole width.
+  HWND plain = make("ComboBox", CBS_DROPDOWNLIST, 84, "", 10, 200, 120, 100);
+  RECT withBar{0, 0, 0, 0}, without{0, 0, 0, 0};
+  GetClientRect(list, &withBar);
+  GetClientRect(plain, &without);
+  EXPECT_EQ(withBar.right, without.right);
+  DestroyWindow(plain);
   EXPECT_EQ(SendMessage(list, CB_GETCURSEL, 0, 0), CB_ERR);
   SendMessage(list, CB_SETCURSEL, 1, 0);
   EXPECT_EQ(textOf(list), "Lines");
@@ -506,4 +516,130 @@ TEST_F(Controls, MultiLineEditsWrapAtBlanksToTheirWidth) {
     const auto pos = static_cast<uint32_t>(SendMessage(e, EM_POSFROMCHAR, std::max(at, end) > 0 ? end - 1 : 0, 0));
     EXPECT_LE(static_cast<SHORT>(LOWORD(pos)), r.right) << "line " << i;
   }
+}
+
+// A plain window's own bars: drawn beside the client area from their values,
+// and pressed like the bar control, each code going to the window itself.
+namespace {
+
+struct PlainHeard {
+  std::vector<std::tuple<bool, WORD, int>> scrolls;  // vertical, code, position
+  int mouseMessages = 0;
+};
+PlainHeard plainHeard;
+
+LRESULT plainProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_VSCROLL:
+    case WM_HSCROLL: {
+      const bool vertical = msg == WM_VSCROLL;
+      const WORD code = LOWORD(wp);
+      plainHeard.scrolls.emplace_back(vertical, code, static_cast<SHORT>(HIWORD(wp)));
+      const int bar = vertical ? SB_VERT : SB_HORZ;
+      int pos = GetScrollPos(h, bar);
+      if (code == SB_LINEDOWN) ++pos;
+      else if (code == SB_LINEUP) --pos;
+      else if (code == SB_PAGEDOWN) pos += 10;
+      else if (code == SB_PAGEUP) pos -= 10;
+      else if (code == SB_THUMBPOSITION) pos = static_cast<SHORT>(HIWORD(wp));
+      SetScrollPos(h, bar, pos, TRUE);
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+      ++plainHeard.mouseMessages;
+      return 0;
+    default:
+      return DefWindowProc(h, msg, wp, lp);
+  }
+}
+
+}  // namespace
+
+TEST_F(Controls, PlainWindowBarsDrawTheirThumbsAndSendTheirCodes) {
+  static bool registered = [] {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = plainProc;
+    wc.lpszClassName = "PlainBarsTest";
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_WINDOW + 1));
+    return RegisterClass(&wc) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  plainHeard = PlainHeard{};
+  HWND w = CreateWindowEx(0, "PlainBarsTest", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 10, 10, 200, 150,
+                          parent_, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  RECT c{0, 0, 0, 0};
+  GetClientRect(w, &c);
+  ASSERT_EQ(c.right, 184);
+  ASSERT_EQ(c.bottom, 134);
+  SCROLLINFO v{sizeof v, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 45, 0};
+  SetScrollInfo(w, SB_VERT, &v, TRUE);
+  SCROLLINFO hz{sizeof hz, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 367, 184, 0, 0};
+  SetScrollInfo(w, SB_HORZ, &hz, TRUE);
+  RedrawWindow(parent_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  const zevtest::Picture shot = zevtest::saveWindowPicture(parent_, "wincore_plain_bars");
+  ASSERT_FALSE(shot.empty()) << shot.error;
+
+  // The vertical trough runs from y 16 to 118 (102 pixels) beside x 184..200;
+  // a page of 10 in 100 gives a 10-pixel thumb, position 45 of 90 puts it
+  // at 16 + 46. The horizontal thumb, half the range, starts at the left.
+  auto pixel = [&](int x, int y) { return shot.at(10 + x, 10 + y); };
+  EXPECT_EQ(pixel(192, 67), GetSysColor(COLOR_3DFACE));   // the thumb
+  EXPECT_EQ(pixel(192, 40), GetSysColor(COLOR_3DLIGHT));  // the trough above
+  EXPECT_EQ(pixel(192, 100), GetSysColor(COLOR_3DLIGHT));  // and below
+  EXPECT_EQ(pixel(40, 142), GetSysColor(COLOR_3DFACE));   // the horizontal thumb
+  EXPECT_EQ(pixel(150, 142), GetSysColor(COLOR_3DLIGHT));
+
+  auto screen = [&](int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(w, &p);
+    return MAKELPARAM(p.x, p.y);
+  };
+  EXPECT_EQ(SendMessage(w, WM_NCHITTEST, 0, screen(192, 5)), HTVSCROLL);
+  EXPECT_EQ(SendMessage(w, WM_NCHITTEST, 0, screen(5, 142)), HTHSCROLL);
+  EXPECT_EQ(SendMessage(w, WM_NCHITTEST, 0, screen(5, 5)), HTCLIENT);
+
+  using Step = std::tuple<bool, WORD, int>;
+  struct Press {
+    LRESULT hit;
+    int x, y;
+    std::vector<Step> codes;
+    int posAfter;  // of the bar pressed
+  };
+  const Press presses[] = {
+      {HTVSCROLL, 192, 126, {{true, SB_LINEDOWN, 0}, {true, SB_ENDSCROLL, 0}}, 46},
+      {HTVSCROLL, 192, 4, {{true, SB_LINEUP, 0}, {true, SB_ENDSCROLL, 0}}, 45},
+      {HTVSCROLL, 192, 110, {{true, SB_PAGEDOWN, 0}, {true, SB_ENDSCROLL, 0}}, 55},
+      {HTHSCROLL, 176, 142, {{false, SB_LINEDOWN, 0}, {false, SB_ENDSCROLL, 0}}, 1},
+  };
+  for (const Press& p : presses) {
+    plainHeard.scrolls.clear();
+    SendMessage(w, WM_NCLBUTTONDOWN, static_cast<WPARAM>(p.hit), screen(p.x, p.y));
+    SendMessage(w, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    EXPECT_EQ(plainHeard.scrolls, p.codes) << p.x << "," << p.y;
+    EXPECT_EQ(GetScrollPos(w, p.hit == HTVSCROLL ? SB_VERT : SB_HORZ), p.posAfter) << p.x << "," << p.y;
+  }
+  EXPECT_EQ(plainHeard.mouseMessages, 0);  // the bar took the releases
+
+  // Dragging the thumb: tracking positions while it moves, the last one as
+  // the final position.
+  plainHeard.scrolls.clear();
+  const int thumbY = 16 + 92 * 55 / 90 + 5;
+  SendMessage(w, WM_NCLBUTTONDOWN, HTVSCROLL, screen(192, thumbY));
+  SendMessage(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(192, thumbY + 23));
+  SCROLLINFO t{sizeof t, SIF_TRACKPOS | SIF_POS, 0, 0, 0, 0, 0};
+  GetScrollInfo(w, SB_VERT, &t);
+  EXPECT_EQ(t.nTrackPos, ((92 * 55 / 90 + 23) * 90 + 46) / 92);  // where the thumb's top lands
+  EXPECT_EQ(t.nPos, 55);  // the window moves it, not the bar
+  SendMessage(w, WM_LBUTTONUP, 0, MAKELPARAM(192, thumbY + 23));
+  EXPECT_EQ(plainHeard.scrolls, (std::vector<Step>{{true, SB_THUMBTRACK, t.nTrackPos},
+                                                   {true, SB_THUMBPOSITION, t.nTrackPos},
+                                                   {true, SB_ENDSCROLL, 0}}));
+  EXPECT_EQ(GetScrollPos(w, SB_VERT), t.nTrackPos);
+  EXPECT_EQ(plainHeard.mouseMessages, 0);
+  // After the release the window has its mouse again.
+  SendMessage(w, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(plainHeard.mouseMessages, 1);
+  DestroyWindow(w);
 }
