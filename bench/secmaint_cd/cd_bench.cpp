@@ -23,6 +23,8 @@
 #include "secdb/list/securitylist.h"
 #include "secmaint/cdsetup/securitysetup.h"
 
+#include "bench/support/time_keeper.h"
+
 namespace {
 
 constexpr int kCount = 30000;
@@ -148,27 +150,17 @@ void WalkBaseline(benchmark::State& state) {
 }
 BENCHMARK(WalkBaseline)->Unit(benchmark::kMillisecond);
 
-class Keeper : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
-void ratio(const Keeper& k, const char* a, const char* b, double target) {
-  const auto& t = k.times;
-  if (!t.count(a) || !t.count(b) || t.at(b) <= 0) return;
-  std::printf("%s %.3f ms, %s %.3f ms: %.2f (target: within %.1f)\n", a, t.at(a), b, t.at(b), t.at(a) / t.at(b),
-              target);
+void ratio(const zevbench::TimeKeeper& k, const char* a, const char* b, double target) {
+  if (!k.has(a) || k.realRatio(a, b) <= 0) return;
+  std::printf("%s %.3f ms, %s %.3f ms: %.2f (target: within %.1f)\n", a, k.real(a), b, k.real(b),
+              k.realRatio(a, b), target);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  Keeper keeper;
+  zevbench::TimeKeeper keeper;
   benchmark::RunSpecifiedBenchmarks(&keeper);
   ratio(keeper, "SyncSets", "SetsBaseline", 3.0);
   ratio(keeper, "NewCdSets", "SetsBaseline", 3.0);
