@@ -37,6 +37,7 @@
 #include "rt/clientdialogs.h"
 #include "rt/glance.h"
 #include "realtime/watchdoc.h"
+#include "realtime/watchview.h"
 #include "realtime/workspace.h"
 #include "rt/zevrtapp.h"
 #include "secdb/access/security_access_functions.h"
@@ -206,6 +207,7 @@ BEGIN_MESSAGE_MAP(ZEV_App, CWinApp)
   ON_UPDATE_COMMAND_UI(ID_FILE_NEW_TIME_SALES, OnUpdateNewWindow)
   ON_UPDATE_COMMAND_UI(ID_FILE_NEW_NEWS, OnUpdateNewWindow)
   ON_UPDATE_COMMAND_UI(ID_FILE_NEW_QUOTE_LIST, OnUpdateNewWindow)
+  ON_COMMAND(ID_FILE_NEW_QUOTE_LIST, OnNewQuoteList)
   ON_UPDATE_COMMAND_UI(ID_QUICK_QUOTE_NEW, OnUpdateNewWindow)
   ON_UPDATE_COMMAND_UI(ID_FILE_NEW_PORTFOLIO, OnUpdateNotBuilt)
   ON_UPDATE_COMMAND_UI(ID_VIEW_PORTFOLIO, OnUpdateNotBuilt)
@@ -323,8 +325,17 @@ BOOL ZEV_App::initInstance() {
   Enable3dControls();
   recordStep("control containment and profile settings");
 
-  // 12-13. The news, time-and-sales, quote-list and portfolio windows come
-  // with their subsystems: no document template is made yet.
+  // 12-13. The document templates in their order: news, time and sales,
+  // quote list, portfolio; only the quote list's exists yet.
+  m_watchTemplate = new CMultiDocTemplate(CWatchMDI::kResourceId, RUNTIME_CLASS(CWatchDoc), RUNTIME_CLASS(CWatchMDI),
+                                          RUNTIME_CLASS(CWatchView));
+  AddDocTemplate(m_watchTemplate);
+  CWatchView::s_caption = app::applicationTitle();
+  CWatchMDI::SetActivationHook([](CWatchMDI*, bool active) {
+    if (!g_mainFrame) return;
+    if (active) g_mainFrame->SetToolBar(static_cast<int>(CWatchMDI::kResourceId), 0, nullptr);
+    g_mainFrame->KickIdle();
+  });
   recordStep("document templates");
   EnableShellOpen();
   RegisterShellFileTypes(TRUE);
@@ -503,9 +514,19 @@ int ZEV_App::Run() {
 BOOL ZEV_App::OnIdle(LONG count) {
   if (count == 0) ++m_idlePasses;
   if (CWinApp::OnIdle(count)) return TRUE;
-  // The live documents (quote lists, portfolios) refresh here once their
-  // templates exist; none of this program's templates holds any yet.
-  return FALSE;
+  // The quote lists paint their waiting rows; one that ran out of its time
+  // budget asks for another pass.
+  BOOL more = FALSE;
+  if (m_watchTemplate) {
+    for (POSITION d = m_watchTemplate->GetFirstDocPosition(); d;) {
+      CDocument* doc = m_watchTemplate->GetNextDoc(d);
+      for (POSITION v = doc->GetFirstViewPosition(); v;) {
+        auto* view = dynamic_cast<CWatchView*>(doc->GetNextView(v));
+        if (view && view->RefreshQueuedRows()) more = TRUE;
+      }
+    }
+  }
+  return more;
 }
 
 BOOL ZEV_App::IsIdleMessage(MSG* msg) {
@@ -624,9 +645,13 @@ void ZEV_App::OnUpdateConnectToggle(CCmdUI* ui) { ui->SetCheck(RTServer::IsConne
 
 void ZEV_App::OnUpdateNewWindow(CCmdUI* ui) {
   // Enabled only outside end-of-day processing, and only for the kinds of
-  // window whose templates exist: none do yet.
-  (void)app::serverProcessingEndOfDay();
-  ui->Enable(FALSE);
+  // window whose templates exist: the quote list's.
+  const bool built = ui->m_nID == ID_FILE_NEW_QUOTE_LIST && m_watchTemplate;
+  ui->Enable(built && !app::serverProcessingEndOfDay());
+}
+
+void ZEV_App::OnNewQuoteList() {
+  if (m_watchTemplate && !app::serverProcessingEndOfDay()) m_watchTemplate->OpenDocumentFile(nullptr);
 }
 
 void ZEV_App::OnUpdateNotBuilt(CCmdUI* ui) { ui->Enable(FALSE); }

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
@@ -433,6 +434,24 @@ BEGIN_MESSAGE_MAP(CWatchView, CView)
   ON_WM_DESTROY()
   ON_WM_TIMER()
   ON_MESSAGE(CWatchView::kRowEditedMessage, OnRowEditedMessage)
+  ON_COMMAND(CWatchView::kCopy, OnEditCopy)
+  ON_COMMAND(CWatchView::kInsertRow, OnInsertRow)
+  ON_COMMAND(CWatchView::kInsertLabel, OnInsertLabel)
+  ON_COMMAND(CWatchView::kDeleteRow, OnDeleteRow)
+  ON_COMMAND(CWatchView::kPrint, OnFilePrint)
+  ON_COMMAND(CWatchView::kPrint2, OnFilePrint)
+  ON_COMMAND(CWatchView::kPrintPreview, OnFilePrintPreview)
+  ON_UPDATE_COMMAND_UI(CWatchView::kInsertRow, OnUpdateCustomOrDow)
+  ON_UPDATE_COMMAND_UI(CWatchView::kInsertLabel, OnUpdateCustomOrDow)
+  ON_UPDATE_COMMAND_UI(CWatchView::kDeleteRow, OnUpdateDeleteRow)
+  ON_UPDATE_COMMAND_UI(CWatchView::kInsertPage, OnUpdateNotAvailable)
+  ON_UPDATE_COMMAND_UI(CWatchView::kFormatColumns, OnUpdateNotAvailable)
+  ON_UPDATE_COMMAND_UI(CWatchView::kFormatFont, OnUpdateNotAvailable)
+  ON_UPDATE_COMMAND_UI(CWatchView::kFormatAlerts, OnUpdateNotAvailable)
+  ON_UPDATE_COMMAND_UI(CWatchView::kDeletePage, OnUpdateNotAvailable)
+  ON_UPDATE_COMMAND_UI(CWatchView::kUpdateOptions, OnUpdateNotAvailable)
+  ON_UPDATE_COMMAND_UI(CWatchView::kSaveColumnsAsDefault, OnUpdateNotAvailable)
+  ON_UPDATE_COMMAND_UI(CWatchView::kSetAlertActions, OnUpdateNotAvailable)
 END_MESSAGE_MAP()
 
 BEGIN_EVENTSINK_MAP(CWatchView, CView)
@@ -1188,6 +1207,66 @@ void CWatchView::OnInsertLabel() {
 void CWatchView::OnEditCopy() {
   if (gridReady()) m_grid.Copy();
 }
+
+void CWatchView::OnUpdateCustomOrDow(CCmdUI* ui) {
+  CWatchPage* page = CurrentPage();
+  ui->Enable(page && page->m_pageType == CWatchPage::kCustom);
+}
+
+void CWatchView::OnUpdateDeleteRow(CCmdUI* ui) {
+  CWatchPage* page = CurrentPage();
+  ui->Enable(page && (page->m_pageType == CWatchPage::kCustom || page->m_pageType == CWatchPage::kOptions));
+}
+
+// ----- Printing --------------------------------------------------------------------------------
+
+void CWatchView::preparePrint() {
+  CWatchPage* page = CurrentPage();
+  if (!page) return;
+  page->PaintQueuedRows();
+  SyncPageNamesChanged();
+  std::string header = std::string("&L&D&C") + page->m_name.GetString();
+  if (page->m_listTime != 0) {
+    const char* f = RTServer::IsConnected() && RTServer::IsLocal() ? " - Ranking order last updated %s"
+                                                                   : " - Prices and Ranking last updated %s";
+    char b[160];
+    std::snprintf(b, sizeof b, f, Date(page->m_listTime).format("%x %#I:%M %p"));
+    header += b;
+  }
+  header += "&R&T";
+  m_grid.PutText(kPrintHeader, header.c_str());
+  m_grid.PutText(kPrintFooter, ("&C" + s_caption).c_str());
+  for (DISPID id : {80, 60, 37, 48}) m_grid.PutBool(id, true);
+}
+
+void CWatchView::printThrough(bool preview) {
+  if (!gridReady()) return;
+  ++m_busy;
+  preparePrint();
+  const std::string selection = m_grid.GetText(kSelectionText);
+  CWatchPage* page = CurrentPage();
+  int32_t lastColumn = 1;
+  if (page)
+    for (POSITION pos = page->m_columns.GetHeadPosition(); pos;) {
+      auto* c = static_cast<CColumnInfo*>(page->m_columns.GetNext(pos));
+      if (c->m_shown && c->m_position > lastColumn) lastColumn = c->m_position;
+    }
+  const int32_t lastRow = std::max<int32_t>(1, m_grid.GetLong(kLastRow));
+  m_grid.PutShort(kRepaint, 0);
+  m_grid.Select(1, 1, lastRow, lastColumn);
+  m_grid.PutText(kPrintArea, m_grid.GetText(kSelectionText).c_str());
+  m_grid.Select(1, 1, 1, 1);
+  if (preview)
+    m_grid.PrintPreview();
+  else
+    m_grid.Print(true);
+  m_grid.PutShort(kRepaint, 1);
+  m_grid.PutText(kSelectionText, selection.c_str());
+  --m_busy;
+}
+
+void CWatchView::OnFilePrint() { printThrough(false); }
+void CWatchView::OnFilePrintPreview() { printThrough(true); }
 
 // ----- Sorting ---------------------------------------------------------------------------------
 

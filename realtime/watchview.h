@@ -123,6 +123,15 @@ class CWatchView : public CView, public CWatchViewOps {
   void OnDeleteRow();
   void OnInsertLabel();
   void OnEditCopy();
+  void OnFilePrint();
+  void OnFilePrintPreview();
+  // Command ids of the frame menu 12609 and the row popup menu 5169.
+  enum Command : UINT {
+    kCopy = 32926, kInsertRow = 32886, kInsertLabel = 32981, kInsertPage = 32914, kFormatColumns = 32884,
+    kFormatFont = 32888, kFormatAlerts = 32924, kDeleteRow = 32885, kDeletePage = 32915, kUpdateOptions = 32943,
+    kSaveColumnsAsDefault = 32944, kQuickQuote = 32986, kSetAlertActions = 32876, kPrint = 57607, kPrint2 = 32889,
+    kPrintPreview = 57609,
+  };
 
   // The tick count of the refresh pass (tests step it by hand).
   std::function<DWORD()> m_tickCount;
@@ -146,6 +155,10 @@ class CWatchView : public CView, public CWatchViewOps {
   afx_msg void OnDestroy();
   afx_msg void OnTimer(UINT_PTR id);
   afx_msg LRESULT OnRowEditedMessage(WPARAM row, LPARAM page);
+  afx_msg void OnUpdateCustomOrDow(CCmdUI* ui);
+  afx_msg void OnUpdateDeleteRow(CCmdUI* ui);
+  // The commands whose dialogs are not part of the quote list yet.
+  afx_msg void OnUpdateNotAvailable(CCmdUI* ui) { ui->Enable(FALSE); }
   DECLARE_MESSAGE_MAP()
   DECLARE_EVENTSINK_MAP()
 
@@ -157,6 +170,8 @@ class CWatchView : public CView, public CWatchViewOps {
   void writeCells(CWatchPage* page, CWatchObj* row);
   int visibleRows();
   int box(const char* text, UINT style);
+  void preparePrint();
+  void printThrough(bool preview);
 };
 
 // The quote list's MDI child frame (template 0x3141).
