@@ -37,6 +37,7 @@
 #include "rt/clientdialogs.h"
 #include "rt/glance.h"
 #include "realtime/watchdoc.h"
+#include "realtime/quoteoptions.h"
 #include "realtime/watchview.h"
 #include "realtime/workspace.h"
 #include "rt/zevrtapp.h"
@@ -336,6 +337,7 @@ BOOL ZEV_App::initInstance() {
     if (active) g_mainFrame->SetToolBar(static_cast<int>(CWatchMDI::kResourceId), 0, nullptr);
     g_mainFrame->KickIdle();
   });
+  app::setOptionsPageMaker(app::OptionsPage::DataFeed, [] { return std::make_unique<CDataFeedPage>(); });
   recordStep("document templates");
   EnableShellOpen();
   RegisterShellFileTypes(TRUE);

@@ -20,6 +20,7 @@
 #include "rt/dataservicerights.h"
 #include "rt/rtserver.h"
 #include "secdb/security.h"
+#include "shell/handover.h"
 #include "shell/printing/column_info.h"
 
 using namespace vcf132;
@@ -441,6 +442,8 @@ BEGIN_MESSAGE_MAP(CWatchView, CView)
   ON_COMMAND(CWatchView::kPrint, OnFilePrint)
   ON_COMMAND(CWatchView::kPrint2, OnFilePrint)
   ON_COMMAND(CWatchView::kPrintPreview, OnFilePrintPreview)
+  ON_COMMAND(CWatchView::kQuickQuote, OnQuickQuote)
+  ON_UPDATE_COMMAND_UI(CWatchView::kQuickQuote, OnUpdateQuickQuote)
   ON_UPDATE_COMMAND_UI(CWatchView::kInsertRow, OnUpdateCustomOrDow)
   ON_UPDATE_COMMAND_UI(CWatchView::kInsertLabel, OnUpdateCustomOrDow)
   ON_UPDATE_COMMAND_UI(CWatchView::kDeleteRow, OnUpdateDeleteRow)
@@ -1207,6 +1210,25 @@ void CWatchView::OnInsertLabel() {
 void CWatchView::OnEditCopy() {
   if (gridReady()) m_grid.Copy();
 }
+
+// The quote sheet of the active row's symbol (empty on a label or a blank
+// row), the program's Quick Quote dialog.
+void CWatchView::OnQuickQuote() {
+  const app::QuoteDialog& dialog = app::quoteDialog();
+  if (!dialog) return;
+  std::string symbol;
+  if (CWatchPage* page = CurrentPage(); page && gridReady()) {
+    int32_t r = 0, c = 0;
+    m_grid.GetActiveCell(r, c);
+    for (int i = 0; i < page->RowCount(); ++i) {
+      CWatchObj* row = page->GetRow(i);
+      if (row->m_rowNumber == r && !row->m_disabled) symbol = row->GetSymbol().GetString();
+    }
+  }
+  dialog(m_hWnd, symbol);
+}
+
+void CWatchView::OnUpdateQuickQuote(CCmdUI* ui) { ui->Enable(app::quoteDialog() ? TRUE : FALSE); }
 
 void CWatchView::OnUpdateCustomOrDow(CCmdUI* ui) {
   CWatchPage* page = CurrentPage();

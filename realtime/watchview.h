@@ -156,6 +156,8 @@ class CWatchView : public CView, public CWatchViewOps {
   afx_msg void OnTimer(UINT_PTR id);
   afx_msg LRESULT OnRowEditedMessage(WPARAM row, LPARAM page);
   afx_msg void OnUpdateCustomOrDow(CCmdUI* ui);
+  afx_msg void OnQuickQuote();
+  afx_msg void OnUpdateQuickQuote(CCmdUI* ui);
   afx_msg void OnUpdateDeleteRow(CCmdUI* ui);
   // The commands whose dialogs are not part of the quote list yet.
   afx_msg void OnUpdateNotAvailable(CCmdUI* ui) { ui->Enable(FALSE); }

@@ -22,6 +22,7 @@
 #include "rt/dataservicerights.h"
 #include "rt/rtserver.h"
 #include "secdb/security.h"
+#include "shell/handover.h"
 #include "shell/printing/column_info.h"
 #include "shell/printing/column_settings.h"
 #include "support/pictures.h"
@@ -516,6 +517,32 @@ TEST_F(WatchViewTest, ANarrowColumnSpringsBackAndDow30PagesInsertButDoNotDelete)
   pressKey(VK_DELETE);
   EXPECT_EQ(page->RowCount(), 2);
   EXPECT_EQ(text(2, 1), "AA");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WatchViewTest, QuickQuoteShowsTheActiveRowsSymbolThroughTheProgramsDialog) {
+  CWatchPage* page = addPage("Tech");
+  useColumns(page, {1, 3});
+  addRow(page, 1, "IBM");
+  addRow(page, 2, "MSFT");
+  showView();
+  std::vector<std::string> shown;
+  {
+    app::ScopedQuoteDialog scoped([&](HWND parent, const std::string& symbol) {
+      EXPECT_EQ(parent, view->m_hWnd);
+      shown.push_back(symbol);
+    });
+    view->m_grid.SetActiveCell(2, 1);
+    view->SendMessage(WM_COMMAND, CWatchView::kQuickQuote);
+  }
+  EXPECT_EQ(shown, std::vector<std::string>{"MSFT"});
+  // Without the program's dialog the command is not offered.
+  app::ScopedQuoteDialog none(app::QuoteDialog{});
+  view->SendMessage(WM_COMMAND, CWatchView::kQuickQuote);
+  EXPECT_EQ(shown.size(), 1u);
 }
 
 }  // namespace
