@@ -338,6 +338,7 @@ BOOL ZEV_App::initInstance() {
     g_mainFrame->KickIdle();
   });
   app::setOptionsPageMaker(app::OptionsPage::DataFeed, [] { return std::make_unique<CDataFeedPage>(); });
+  app::setOptionsPageMaker(app::OptionsPage::QuoteWatch, [] { return std::make_unique<CQuoteWatchPage>(); });
   recordStep("document templates");
   EnableShellOpen();
   RegisterShellFileTypes(TRUE);

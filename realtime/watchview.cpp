@@ -16,6 +16,7 @@
 #include "platform/win32/fileapi.h"
 #include "platform/win32/module.h"
 #include "platform/win32/msgbox.h"
+#include "realtime/watchcolumns.h"
 #include "rt/cache/fractrep.h"
 #include "rt/dataservicerights.h"
 #include "rt/rtserver.h"
@@ -448,7 +449,7 @@ BEGIN_MESSAGE_MAP(CWatchView, CView)
   ON_UPDATE_COMMAND_UI(CWatchView::kInsertLabel, OnUpdateCustomOrDow)
   ON_UPDATE_COMMAND_UI(CWatchView::kDeleteRow, OnUpdateDeleteRow)
   ON_UPDATE_COMMAND_UI(CWatchView::kInsertPage, OnUpdateNotAvailable)
-  ON_UPDATE_COMMAND_UI(CWatchView::kFormatColumns, OnUpdateNotAvailable)
+  ON_COMMAND(CWatchView::kFormatColumns, OnFormatColumns)
   ON_UPDATE_COMMAND_UI(CWatchView::kFormatFont, OnUpdateNotAvailable)
   ON_UPDATE_COMMAND_UI(CWatchView::kFormatAlerts, OnUpdateNotAvailable)
   ON_UPDATE_COMMAND_UI(CWatchView::kDeletePage, OnUpdateNotAvailable)
@@ -1205,6 +1206,32 @@ void CWatchView::OnInsertLabel() {
   }
   GetDocument()->SetModifiedFlag();
   m_grid.InsertRange(r + 1, -1, r + 1, -1);
+}
+
+// Set Columns: the page takes the dialog's columns in its order; a column
+// shown before and after keeps its width.
+void CWatchView::OnFormatColumns() {
+  CWatchPage* page = CurrentPage();
+  if (!page) return;
+  CWatchColInfoDlg dialog(GetDocument(), this);
+  if (dialog.DoModal() != IDOK) return;
+  page->m_viewSortKey = 0x7FFFFFFF;
+  for (POSITION pos = page->m_columns.GetHeadPosition(); pos;) {
+    const auto* old = static_cast<CColumnInfo*>(page->m_columns.GetNext(pos));
+    if (!old->m_shown) continue;
+    for (CColumnInfo* chosen : dialog.m_columns)
+      if (chosen->m_shown && chosen->m_id == old->m_id) chosen->m_width = old->m_width;
+  }
+  page->DeleteColumns();
+  for (CColumnInfo* chosen : dialog.m_columns) {
+    auto* copy = new CColumnInfo(*chosen);
+    copy->m_width = chosen->m_width;
+    page->m_columns.AddTail(copy);
+  }
+  page->BuildFieldList();
+  page->SecRequest(0, -1);
+  GetDocument()->SetModifiedFlag();
+  RebuildGrid();
 }
 
 void CWatchView::OnEditCopy() {

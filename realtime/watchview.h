@@ -123,6 +123,7 @@ class CWatchView : public CView, public CWatchViewOps {
   void OnDeleteRow();
   void OnInsertLabel();
   void OnEditCopy();
+  void OnFormatColumns();
   void OnFilePrint();
   void OnFilePrintPreview();
   // Command ids of the frame menu 12609 and the row popup menu 5169.

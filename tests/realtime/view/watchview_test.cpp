@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "platform/controls/grid/vcf132.h"
+#include "platform/wincore/dialog.h"
+#include "realtime/watchcolumns.h"
 #include "platform/win32/fileapi.h"
 #include "platform/win32/message.h"
 #include "platform/win32/module.h"
@@ -543,6 +546,101 @@ TEST_F(WatchViewTest, QuickQuoteShowsTheActiveRowsSymbolThroughTheProgramsDialog
   app::ScopedQuoteDialog none(app::QuoteDialog{});
   view->SendMessage(WM_COMMAND, CWatchView::kQuickQuote);
   EXPECT_EQ(shown.size(), 1u);
+}
+
+// Set Columns from the view's command, worked through the modal hook.
+class SetColumnsTest : public WatchViewTest {
+ protected:
+  // Runs the command; `work` acts on the dialog and ends it.
+  void run(const std::function<void(platform::DialogSession&)>& work) {
+    platform::ScopedModalResponder dialogs([&](const platform::ModalRequest& q) -> INT_PTR {
+      if (!platform::DialogSession::isSession(q.object)) {
+        boxes.push_back(q.text);
+        return IDOK;
+      }
+      auto& s = *static_cast<platform::DialogSession*>(q.object);
+      work(s);
+      return s.answer();
+    });
+    view->SendMessage(WM_COMMAND, CWatchView::kFormatColumns, 0);
+    platform::pumpMessages();
+  }
+  static std::string name(uint16_t id) { return app::findColumnById(id)->name; }
+  // The column's heading as the grid shows it.
+  std::string heading(int32_t col) {
+    BSTR s = nullptr;
+    view->m_grid.InvokeHelper(vcf132::kHeaderText, DISPATCH_PROPERTYGET, VT_BSTR, &s,
+                              reinterpret_cast<const BYTE*>(VTS_I4), col);
+    std::string out = s ? s : "";
+    SysFreeString(s);
+    return out;
+  }
+  CWatchPage* page = nullptr;
+  void SetUp() override {
+    WatchViewTest::SetUp();
+    page = addPage("Tech");
+    useColumns(page, {1, 4, 3, 44});
+    auto* hidden = static_cast<CColumnInfo*>(page->m_columns.GetTail());
+    hidden->m_shown = 0;
+    hidden->m_position = 0;
+    addRow(page, 1, "AA");
+    showView();
+  }
+};
+
+TEST_F(SetColumnsTest, RemoveAllLeavesTheSymbolAndOkGivesThePageTheChosenColumnsInOrder) {
+  using namespace realtime;
+  run([&](platform::DialogSession& d) {
+    EXPECT_EQ(d.caption(), "Set Columns");
+    EXPECT_EQ(d.items(kIdcDisplayedColumns), (std::vector<std::string>{name(1), name(4), name(3)}));
+    EXPECT_EQ(d.items(kIdcAvailableColumns), (std::vector<std::string>{name(44)}));
+    d.select(kIdcDisplayedColumns, 0);
+    d.click(kIdcMoveColumnUp);
+    d.click(kIdcRemoveColumn);
+    EXPECT_EQ(d.items(kIdcDisplayedColumns), (std::vector<std::string>{name(1), name(4), name(3)}))
+        << "the first stays first and the Symbol column stays";
+    d.click(kIdcRemoveAllColumns);
+    EXPECT_EQ(d.items(kIdcDisplayedColumns), (std::vector<std::string>{name(1)}));
+    EXPECT_EQ(d.items(kIdcAvailableColumns), (std::vector<std::string>{name(44), name(4), name(3)}));
+    d.select(kIdcAvailableColumns, 2);
+    d.click(kIdcAddColumn);
+    EXPECT_EQ(d.items(kIdcDisplayedColumns), (std::vector<std::string>{name(1), name(3)}));
+    EXPECT_EQ(d.selection(kIdcAvailableColumns), 1) << "the same place, or the last";
+    d.select(kIdcDisplayedColumns, 1);
+    d.click(kIdcMoveColumnDown);
+    EXPECT_EQ(d.selection(kIdcDisplayedColumns), 1) << "the last stays last";
+    d.click(kIdcMoveColumnUp);
+    EXPECT_EQ(d.items(kIdcDisplayedColumns), (std::vector<std::string>{name(3), name(1)}));
+    d.selectString(kIdcColumnAlignment, "Right");
+    d.click(IDOK);
+  });
+  EXPECT_EQ(boxes, std::vector<std::string>{kSymbolColumnStays});
+  std::vector<std::string> shown;
+  for (POSITION pos = page->m_columns.GetHeadPosition(); pos;) {
+    const auto* c = static_cast<CColumnInfo*>(page->m_columns.GetNext(pos));
+    if (c->m_shown) shown.push_back(std::to_string(c->m_position) + " " + c->m_name.GetString() + " " +
+                                    std::to_string(c->m_alignment));
+  }
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, (std::vector<std::string>{"1 " + name(3) + " 4", "2 " + name(1) + " 2"}));
+  EXPECT_EQ(page->m_viewSortKey, 0x7FFFFFFF);
+  view->RefreshQueuedRows();
+  EXPECT_EQ(heading(1), name(3));
+  EXPECT_EQ(heading(2), name(1));
+  EXPECT_EQ(text(1, 2), "AA") << "the symbol moved with its column";
+}
+
+TEST_F(SetColumnsTest, CancelKeepsThePagesColumns) {
+  using namespace realtime;
+  run([&](platform::DialogSession& d) {
+    d.click(kIdcRemoveAllColumns);
+    d.click(IDCANCEL);
+  });
+  int shown = 0;
+  for (POSITION pos = page->m_columns.GetHeadPosition(); pos;)
+    shown += static_cast<CColumnInfo*>(page->m_columns.GetNext(pos))->m_shown;
+  EXPECT_EQ(shown, 3);
+  EXPECT_EQ(heading(2), name(4));
 }
 
 }  // namespace
