@@ -6,6 +6,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "calendar/date.h"
@@ -16,7 +17,9 @@
 #include "platform/win32/fileapi.h"
 #include "platform/win32/module.h"
 #include "platform/win32/msgbox.h"
+#include "realtime/alertdialogs.h"
 #include "realtime/watchcolumns.h"
+#include "realtime/watchthreshold.h"
 #include "rt/cache/fractrep.h"
 #include "rt/dataservicerights.h"
 #include "rt/rtserver.h"
@@ -451,11 +454,14 @@ BEGIN_MESSAGE_MAP(CWatchView, CView)
   ON_UPDATE_COMMAND_UI(CWatchView::kInsertPage, OnUpdateNotAvailable)
   ON_COMMAND(CWatchView::kFormatColumns, OnFormatColumns)
   ON_UPDATE_COMMAND_UI(CWatchView::kFormatFont, OnUpdateNotAvailable)
-  ON_UPDATE_COMMAND_UI(CWatchView::kFormatAlerts, OnUpdateNotAvailable)
+  ON_COMMAND(CWatchView::kFormatAlerts, OnFormatAlerts)
+  ON_UPDATE_COMMAND_UI(CWatchView::kFormatAlerts, OnUpdateFormatAlerts)
+  ON_COMMAND(CWatchView::kSetAlertActions, OnSetAlertActions)
+  ON_UPDATE_COMMAND_UI(CWatchView::kSetAlertActions, OnUpdateSetAlertActions)
+  ON_COMMAND(CWatchView::kAlertManager, OnAlertManager)
   ON_UPDATE_COMMAND_UI(CWatchView::kDeletePage, OnUpdateNotAvailable)
   ON_UPDATE_COMMAND_UI(CWatchView::kUpdateOptions, OnUpdateNotAvailable)
   ON_UPDATE_COMMAND_UI(CWatchView::kSaveColumnsAsDefault, OnUpdateNotAvailable)
-  ON_UPDATE_COMMAND_UI(CWatchView::kSetAlertActions, OnUpdateNotAvailable)
 END_MESSAGE_MAP()
 
 BEGIN_EVENTSINK_MAP(CWatchView, CView)
@@ -1232,6 +1238,92 @@ void CWatchView::OnFormatColumns() {
   page->SecRequest(0, -1);
   GetDocument()->SetModifiedFlag();
   RebuildGrid();
+}
+
+// ----- Alerts -----------------------------------------------------------------------------------
+
+namespace {
+
+int rowActionIsOn(uint32_t id, void* row) { return row && static_cast<CWatchObj*>(row)->HasAlertAction(id) ? 1 : 0; }
+
+void setRowAction(uint32_t id, int on, void* row) {
+  if (!row) return;
+  auto* r = static_cast<CWatchObj*>(row);
+  if (on)
+    r->AddAlertAction(id);
+  else
+    r->RemoveAlertAction(id);
+}
+
+void openAlertManager(void* view) { static_cast<CWatchView*>(view)->ShowAlertManager(true); }
+void assignRowActions(void* view) { static_cast<CWatchView*>(view)->OnSetAlertActions(); }
+
+}  // namespace
+
+CWatchObj* CWatchView::ActiveRow() {
+  CWatchPage* page = CurrentPage();
+  if (!page || !gridReady()) return nullptr;
+  int32_t r = 0, c = 0;
+  m_grid.GetActiveCell(r, c);
+  for (int i = 0; i < page->RowCount(); ++i)
+    if (CWatchObj* row = page->GetRow(i); row->m_rowNumber == r) return row;
+  return nullptr;
+}
+
+bool CWatchView::CanEditRowAlerts(bool strict) {
+  CWatchPage* page = CurrentPage();
+  if (!page || (page->m_pageType != CWatchPage::kCustom && page->m_pageType != CWatchPage::kDow30)) return false;
+  CWatchObj* row = ActiveRow();
+  if (!row) return false;
+  return !strict || (!row->m_disabled && row->IsOpen() && row->m_denial == CWatchObj::kEntitled);
+}
+
+void CWatchView::OnUpdateFormatAlerts(CCmdUI* ui) { ui->Enable(CanEditRowAlerts(true)); }
+void CWatchView::OnUpdateSetAlertActions(CCmdUI* ui) { ui->Enable(CanEditRowAlerts(false)); }
+
+void CWatchView::OnFormatAlerts() {
+  if (!CanEditRowAlerts(true)) return;
+  CWatchObj* row = ActiveRow();
+  // A row starts with the built-in sound and message actions.
+  if (row->GetAlertActionCount() == 0) {
+    row->AddAlertAction(1);
+    row->AddAlertAction(2);
+  }
+  CWatchThresholdDlg dialog(rowActionIsOn, setRowAction, row, openAlertManager, this);
+  if (dialog.DoModal() != IDOK) return;
+  row->m_highAlertOn = dialog.m_aboveOn;
+  row->m_lowAlertOn = dialog.m_belowOn;
+  row->m_volumeAlertOn = dialog.m_volumeOn;
+  if (row->m_highAlertOn) {
+    row->m_highAlertFired = 0;
+    row->m_highAlertPrice = std::atof(dialog.m_aboveText.GetString());
+    row->m_highAlertOnce = dialog.m_aboveOnce;
+  }
+  if (row->m_lowAlertOn) {
+    row->m_lowAlertFired = 0;
+    row->m_lowAlertPrice = std::atof(dialog.m_belowText.GetString());
+    row->m_lowAlertOnce = dialog.m_belowOnce;
+  }
+  if (row->m_volumeAlertOn) {
+    row->m_volumeAlertFired = 0;
+    row->m_volumeAlertLevel = static_cast<uint32_t>(std::atol(dialog.m_volumeText.GetString()));
+  }
+  GetDocument()->SetModifiedFlag();
+  MarkRow(row);
+}
+
+void CWatchView::OnSetAlertActions() {
+  CWatchObj* row = ActiveRow();
+  if (!row) return;
+  const CString symbol = row->GetSymbol();
+  g_alertManager.EditAlertActions(rowActionIsOn, setRowAction, row, symbol.GetString(), openAlertManager, this);
+}
+
+void CWatchView::OnAlertManager() { ShowAlertManager(ActiveRow() != nullptr); }
+
+void CWatchView::ShowAlertManager(bool withRow) {
+  CAlertManagerDlg dialog(this, withRow ? assignRowActions : nullptr, withRow ? this : nullptr);
+  dialog.DoModal();
 }
 
 void CWatchView::OnEditCopy() {

@@ -124,14 +124,21 @@ class CWatchView : public CView, public CWatchViewOps {
   void OnInsertLabel();
   void OnEditCopy();
   void OnFormatColumns();
+  // Alerts of the row under the active cell.
+  CWatchObj* ActiveRow();
+  bool CanEditRowAlerts(bool strict);
+  void OnFormatAlerts();
+  void OnSetAlertActions();
+  void OnAlertManager();
+  void ShowAlertManager(bool withRow);
   void OnFilePrint();
   void OnFilePrintPreview();
   // Command ids of the frame menu 12609 and the row popup menu 5169.
   enum Command : UINT {
     kCopy = 32926, kInsertRow = 32886, kInsertLabel = 32981, kInsertPage = 32914, kFormatColumns = 32884,
     kFormatFont = 32888, kFormatAlerts = 32924, kDeleteRow = 32885, kDeletePage = 32915, kUpdateOptions = 32943,
-    kSaveColumnsAsDefault = 32944, kQuickQuote = 32986, kSetAlertActions = 32876, kPrint = 57607, kPrint2 = 32889,
-    kPrintPreview = 57609,
+    kSaveColumnsAsDefault = 32944, kQuickQuote = 32986, kSetAlertActions = 32876, kAlertManager = 32878,
+    kPrint = 57607, kPrint2 = 32889, kPrintPreview = 57609,
   };
 
   // The tick count of the refresh pass (tests step it by hand).
@@ -160,6 +167,8 @@ class CWatchView : public CView, public CWatchViewOps {
   afx_msg void OnQuickQuote();
   afx_msg void OnUpdateQuickQuote(CCmdUI* ui);
   afx_msg void OnUpdateDeleteRow(CCmdUI* ui);
+  afx_msg void OnUpdateFormatAlerts(CCmdUI* ui);
+  afx_msg void OnUpdateSetAlertActions(CCmdUI* ui);
   // The commands whose dialogs are not part of the quote list yet.
   afx_msg void OnUpdateNotAvailable(CCmdUI* ui) { ui->Enable(FALSE); }
   DECLARE_MESSAGE_MAP()

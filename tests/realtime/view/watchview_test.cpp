@@ -17,6 +17,7 @@
 #include "platform/controls/grid/vcf132.h"
 #include "platform/wincore/dialog.h"
 #include "realtime/watchcolumns.h"
+#include "realtime/watchthreshold.h"
 #include "platform/win32/fileapi.h"
 #include "platform/win32/message.h"
 #include "platform/win32/module.h"
@@ -548,11 +549,11 @@ TEST_F(WatchViewTest, QuickQuoteShowsTheActiveRowsSymbolThroughTheProgramsDialog
   EXPECT_EQ(shown.size(), 1u);
 }
 
-// Set Columns from the view's command, worked through the modal hook.
-class SetColumnsTest : public WatchViewTest {
+// The quote list's dialogs from the view's commands, worked through the modal hook.
+class QuoteListCommands : public WatchViewTest {
  protected:
   // Runs the command; `work` acts on the dialog and ends it.
-  void run(const std::function<void(platform::DialogSession&)>& work) {
+  void run(const std::function<void(platform::DialogSession&)>& work, UINT command = CWatchView::kFormatColumns) {
     platform::ScopedModalResponder dialogs([&](const platform::ModalRequest& q) -> INT_PTR {
       if (!platform::DialogSession::isSession(q.object)) {
         boxes.push_back(q.text);
@@ -562,7 +563,7 @@ class SetColumnsTest : public WatchViewTest {
       work(s);
       return s.answer();
     });
-    view->SendMessage(WM_COMMAND, CWatchView::kFormatColumns, 0);
+    view->SendMessage(WM_COMMAND, command, 0);
     platform::pumpMessages();
   }
   static std::string name(uint16_t id) { return app::findColumnById(id)->name; }
@@ -588,7 +589,7 @@ class SetColumnsTest : public WatchViewTest {
   }
 };
 
-TEST_F(SetColumnsTest, RemoveAllLeavesTheSymbolAndOkGivesThePageTheChosenColumnsInOrder) {
+TEST_F(QuoteListCommands, RemoveAllLeavesTheSymbolAndOkGivesThePageTheChosenColumnsInOrder) {
   using namespace realtime;
   run([&](platform::DialogSession& d) {
     EXPECT_EQ(d.caption(), "Set Columns");
@@ -630,7 +631,7 @@ TEST_F(SetColumnsTest, RemoveAllLeavesTheSymbolAndOkGivesThePageTheChosenColumns
   EXPECT_EQ(text(1, 2), "AA") << "the symbol moved with its column";
 }
 
-TEST_F(SetColumnsTest, CancelKeepsThePagesColumns) {
+TEST_F(QuoteListCommands, CancelKeepsThePagesColumns) {
   using namespace realtime;
   run([&](platform::DialogSession& d) {
     d.click(kIdcRemoveAllColumns);
@@ -641,6 +642,50 @@ TEST_F(SetColumnsTest, CancelKeepsThePagesColumns) {
     shown += static_cast<CColumnInfo*>(page->m_columns.GetNext(pos))->m_shown;
   EXPECT_EQ(shown, 3);
   EXPECT_EQ(heading(2), name(4));
+}
+
+// The alert levels of the active row, from the view's command.
+TEST_F(QuoteListCommands, AlertLevelsProposeFromTheRowAndOkArmsTheCheckedOnes) {
+  using namespace realtime;
+  CWatchObj* row = page->GetRow(0);
+  setPrices(row, 40, 38);
+  setInt(row, 15, 1001);
+  view->m_grid.SetActiveCell(1, 1);
+  struct Shown {
+    int id;
+    const char* text;
+    bool enabled;
+  };
+  run([&](platform::DialogSession& d) {
+    EXPECT_EQ(d.caption(), "Alert Levels for AA");
+    EXPECT_EQ(d.text(kIdcNotifyText), "Notify me when the following occurs for AA:");
+    for (const Shown& s : {Shown{kIdcAbovePrice, "42.000", false}, Shown{kIdcBelowPrice, "38.000", false},
+                           Shown{kIdcVolumeLevel, "1201", false}}) {
+      EXPECT_EQ(d.text(s.id), s.text) << s.id;
+      EXPECT_EQ(d.enabled(s.id), s.enabled) << s.id;
+    }
+    d.click(kIdcAboveOn);
+    EXPECT_TRUE(d.enabled(kIdcAbovePrice));
+    EXPECT_TRUE(d.enabled(kIdcAboveOnce));
+    d.setText(kIdcAbovePrice, "45.5");
+    d.click(kIdcVolumeOn);
+    d.click(IDOK);
+  }, CWatchView::kFormatAlerts);
+  EXPECT_TRUE(row->m_highAlertOn);
+  EXPECT_DOUBLE_EQ(row->m_highAlertPrice, 45.5);
+  EXPECT_TRUE(row->m_highAlertOnce);
+  EXPECT_FALSE(row->m_lowAlertOn);
+  EXPECT_TRUE(row->m_volumeAlertOn);
+  EXPECT_EQ(row->m_volumeAlertLevel, 1201u);
+  EXPECT_TRUE(row->HasAlertAction(1) && row->HasAlertAction(2)) << "the built-in sound and message actions";
+  // Armed levels are shown as they stand the next time.
+  run([&](platform::DialogSession& d) {
+    EXPECT_EQ(d.text(kIdcAbovePrice), "45.500");
+    EXPECT_EQ(d.checked(kIdcAboveOn), static_cast<UINT>(BST_CHECKED));
+    EXPECT_EQ(d.text(kIdcBelowPrice), "38.000");
+    d.click(IDCANCEL);
+  }, CWatchView::kFormatAlerts);
+  EXPECT_TRUE(row->m_highAlertOn);
 }
 
 }  // namespace
