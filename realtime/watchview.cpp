@@ -19,6 +19,7 @@
 #include "platform/win32/msgbox.h"
 #include "realtime/alertdialogs.h"
 #include "realtime/watchcolumns.h"
+#include "realtime/watchdialogs.h"
 #include "realtime/watchthreshold.h"
 #include "rt/cache/fractrep.h"
 #include "rt/dataservicerights.h"
@@ -26,6 +27,7 @@
 #include "secdb/security.h"
 #include "shell/handover.h"
 #include "shell/printing/column_info.h"
+#include "shell/printing/column_settings.h"
 
 using namespace vcf132;
 
@@ -451,7 +453,7 @@ BEGIN_MESSAGE_MAP(CWatchView, CView)
   ON_UPDATE_COMMAND_UI(CWatchView::kInsertRow, OnUpdateCustomOrDow)
   ON_UPDATE_COMMAND_UI(CWatchView::kInsertLabel, OnUpdateCustomOrDow)
   ON_UPDATE_COMMAND_UI(CWatchView::kDeleteRow, OnUpdateDeleteRow)
-  ON_UPDATE_COMMAND_UI(CWatchView::kInsertPage, OnUpdateNotAvailable)
+  ON_COMMAND(CWatchView::kInsertPage, OnInsertPage)
   ON_COMMAND(CWatchView::kFormatColumns, OnFormatColumns)
   ON_UPDATE_COMMAND_UI(CWatchView::kFormatFont, OnUpdateNotAvailable)
   ON_COMMAND(CWatchView::kFormatAlerts, OnFormatAlerts)
@@ -459,9 +461,10 @@ BEGIN_MESSAGE_MAP(CWatchView, CView)
   ON_COMMAND(CWatchView::kSetAlertActions, OnSetAlertActions)
   ON_UPDATE_COMMAND_UI(CWatchView::kSetAlertActions, OnUpdateSetAlertActions)
   ON_COMMAND(CWatchView::kAlertManager, OnAlertManager)
-  ON_UPDATE_COMMAND_UI(CWatchView::kDeletePage, OnUpdateNotAvailable)
-  ON_UPDATE_COMMAND_UI(CWatchView::kUpdateOptions, OnUpdateNotAvailable)
-  ON_UPDATE_COMMAND_UI(CWatchView::kSaveColumnsAsDefault, OnUpdateNotAvailable)
+  ON_COMMAND(CWatchView::kDeletePage, OnDeletePage)
+  ON_COMMAND(CWatchView::kUpdateOptions, OnUpdateOptionSymbols)
+  ON_UPDATE_COMMAND_UI(CWatchView::kUpdateOptions, OnUpdateOptionPage)
+  ON_COMMAND(CWatchView::kSaveColumnsAsDefault, OnSaveColumnsAsDefault)
 END_MESSAGE_MAP()
 
 BEGIN_EVENTSINK_MAP(CWatchView, CView)
@@ -1238,6 +1241,125 @@ void CWatchView::OnFormatColumns() {
   page->SecRequest(0, -1);
   GetDocument()->SetModifiedFlag();
   RebuildGrid();
+}
+
+// ----- Pages --------------------------------------------------------------------------------------
+
+// A new or remaining page is shown: symbol pages name the window, ranked
+// pages show their list.
+void CWatchView::showPlacedPage(CWatchPage* page) {
+  CWatchDoc* doc = GetDocument();
+  RebuildGrid();
+  OnUpdate(nullptr, CWatchDoc::kHintPage, page);
+  if (page->IsSymbolPage() || page->IsOptionsPage())
+    doc->SetTitle("Quote List");
+  else
+    doc->ShowPage(m_currentSheet, 1);
+  doc->SetModifiedFlag();
+  if (gridReady()) m_grid.PutLong(kCurrentSheet, m_currentSheet);
+}
+
+void CWatchView::OnInsertPage() {
+  CWatchDoc* doc = GetDocument();
+  if (!doc || !gridReady()) return;
+  CAddQuotePageDlg dialog(doc, FALSE, this);
+  if (dialog.DoModal() != IDOK) return;
+  const int32_t place = m_currentSheet;
+  CWatchPage* page = nullptr;
+  if (dialog.m_pageType == CWatchPage::kOptions) {
+    page = doc->AddOptionPage(place, dialog.m_underlying.GetString());
+  } else if (dialog.m_dow30) {
+    page = doc->AddPage(place, CWatchPage::kDow30, "Dow 30");
+    if (page) page->RequestDow30();
+  } else {
+    page = doc->AddPage(place, dialog.m_pageType, dialog.m_pageName.GetString());
+  }
+  if (!page) return;
+  page->QueueAllRows();
+  ++m_busy;
+  m_grid.InsertSheets(page->m_tabIndex, 1);
+  m_grid.SetSheetName(page->m_tabIndex, page->m_name.GetString());
+  m_currentSheet = page->m_tabIndex;
+  m_grid.PutLong(kCurrentSheet, m_currentSheet);
+  doc->SetCurrentPage(page);
+  --m_busy;
+  showPlacedPage(page);
+}
+
+void CWatchView::OnDeletePage() {
+  CWatchDoc* doc = GetDocument();
+  CWatchPage* page = CurrentPage();
+  if (!doc || !page || !gridReady()) return;
+  SyncPageNamesChanged();
+  if (doc->GetPageCount() < 2) {
+    box("Cannot delete last page.", MB_OK);
+    return;
+  }
+  char question[300];
+  std::snprintf(question, sizeof question, "Are you sure you want to delete %s?", page->m_name.GetString());
+  if (box(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  const int32_t sheet = page->m_tabIndex;
+  doc->DeletePage(sheet);
+  CWatchPage* next = doc->GetCurrentPage();
+  if (!next) return;
+  ++m_busy;
+  m_grid.DeleteSheets(sheet, 1);
+  m_currentSheet = next->m_tabIndex;
+  m_grid.PutLong(kCurrentSheet, m_currentSheet);
+  --m_busy;
+  showPlacedPage(next);
+}
+
+void CWatchView::OnSaveColumnsAsDefault() {
+  CWatchPage* page = CurrentPage();
+  if (!page) return;
+  app::ColumnLists& lists = app::columnLists();
+  CObList* set = &lists.ranking;
+  const char* kind = "Ranking Page";
+  if (page->m_pageType == CWatchPage::kCustom || page->m_pageType == CWatchPage::kDow30) {
+    set = &lists.custom;
+    kind = "Custom Page";
+  } else if (page->m_pageType == CWatchPage::kOptions) {
+    set = &lists.options;
+    kind = "Options Page";
+  }
+  char question[200];
+  std::snprintf(question, sizeof question, "Do you want to use the current column arrangement when creating new %ss?",
+                kind);
+  if (box(question, MB_YESNO | MB_ICONQUESTION) == IDNO) return;
+  app::DeleteColumnList(*set);
+  for (POSITION pos = page->m_columns.GetHeadPosition(); pos;) {
+    const auto* column = static_cast<CColumnInfo*>(page->m_columns.GetNext(pos));
+    auto* copy = new CColumnInfo(*column);
+    copy->m_width = column->m_width;
+    set->AddTail(copy);
+  }
+}
+
+void CWatchView::OnUpdateOptionPage(CCmdUI* ui) {
+  CWatchPage* page = CurrentPage();
+  ui->Enable(page && page->IsOptionsPage());
+}
+
+void CWatchView::OnUpdateOptionSymbols() {
+  CWatchPage* page = CurrentPage();
+  if (!page || !page->IsOptionsPage()) return;
+  char question[300];
+  std::snprintf(question, sizeof question,
+                "Do you want to replace the symbols on this page with the active symbols for %s?",
+                page->m_underlying.GetString());
+  if (box(question, MB_YESNO | MB_ICONQUESTION) == IDNO) return;
+  page->m_viewSortKey = 0x7FFFFFFF;
+  page->ClearDirtyRows();
+  page->Clear();
+  RebuildGrid();
+  page->RequestOptionChain(page->m_underlying.GetString());
+  if (!gridReady()) return;
+  int32_t r = 1, c = 1;
+  m_grid.GetActiveCell(r, c);
+  SetupPageGrid(page, -1, false);
+  FormatRows(page, -1, true);
+  m_grid.SetActiveCell(r, c);
 }
 
 // ----- Alerts -----------------------------------------------------------------------------------

@@ -124,6 +124,10 @@ class CWatchView : public CView, public CWatchViewOps {
   void OnInsertLabel();
   void OnEditCopy();
   void OnFormatColumns();
+  void OnInsertPage();
+  void OnDeletePage();
+  void OnSaveColumnsAsDefault();
+  void OnUpdateOptionSymbols();
   // Alerts of the row under the active cell.
   CWatchObj* ActiveRow();
   bool CanEditRowAlerts(bool strict);
@@ -168,6 +172,8 @@ class CWatchView : public CView, public CWatchViewOps {
   afx_msg void OnUpdateQuickQuote(CCmdUI* ui);
   afx_msg void OnUpdateDeleteRow(CCmdUI* ui);
   afx_msg void OnUpdateFormatAlerts(CCmdUI* ui);
+  afx_msg void OnUpdateOptionPage(CCmdUI* ui);
+  void showPlacedPage(CWatchPage* page);
   afx_msg void OnUpdateSetAlertActions(CCmdUI* ui);
   // The commands whose dialogs are not part of the quote list yet.
   afx_msg void OnUpdateNotAvailable(CCmdUI* ui) { ui->Enable(FALSE); }

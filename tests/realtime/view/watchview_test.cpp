@@ -17,6 +17,7 @@
 #include "platform/controls/grid/vcf132.h"
 #include "platform/wincore/dialog.h"
 #include "realtime/watchcolumns.h"
+#include "realtime/watchdialogs.h"
 #include "realtime/watchthreshold.h"
 #include "platform/win32/fileapi.h"
 #include "platform/win32/message.h"
@@ -557,7 +558,10 @@ class QuoteListCommands : public WatchViewTest {
     platform::ScopedModalResponder dialogs([&](const platform::ModalRequest& q) -> INT_PTR {
       if (!platform::DialogSession::isSession(q.object)) {
         boxes.push_back(q.text);
-        return IDOK;
+        if (answers.empty()) return IDOK;
+        const int a = answers.front();
+        answers.pop_front();
+        return a;
       }
       auto& s = *static_cast<platform::DialogSession*>(q.object);
       work(s);
@@ -686,6 +690,68 @@ TEST_F(QuoteListCommands, AlertLevelsProposeFromTheRowAndOkArmsTheCheckedOnes) {
     d.click(IDCANCEL);
   }, CWatchView::kFormatAlerts);
   EXPECT_TRUE(row->m_highAlertOn);
+}
+
+TEST_F(QuoteListCommands, InsertPageAddsANamedSheetAndDeletePageAsksFirstAndKeepsTheLast) {
+  using namespace realtime;
+  auto sheets = [&] {
+    std::vector<std::string> names;
+    for (int i = 1; i <= view->m_grid.GetLong(vcf132::kSheetCount); ++i) names.push_back(view->m_grid.SheetName(i));
+    return names;
+  };
+  run([&](platform::DialogSession& d) {
+    EXPECT_EQ(d.caption(), "Add Quote Page");
+    d.setText(kIdcPageName, "Energy");
+    d.click(IDOK);
+  }, CWatchView::kInsertPage);
+  EXPECT_EQ(sheets(), (std::vector<std::string>{"Energy", "Tech"}));
+  ASSERT_EQ(doc->GetPageCount(), 2);
+  EXPECT_EQ(std::string(doc->GetCurrentPage()->m_name.GetString()), "Energy");
+  EXPECT_EQ(view->m_grid.GetLong(vcf132::kCurrentSheet), 1);
+  EXPECT_TRUE(doc->IsModified());
+
+  struct Case {
+    int answer;
+    const char* asked;
+    std::vector<std::string> after;
+  };
+  const Case cases[] = {{IDNO, "Are you sure you want to delete Energy?", {"Energy", "Tech"}},
+                        {IDYES, "Are you sure you want to delete Energy?", {"Tech"}},
+                        {IDOK, "Cannot delete last page.", {"Tech"}}};
+  for (const Case& c : cases) {
+    boxes.clear();
+    answers = {c.answer};
+    run([](platform::DialogSession& d) { d.click(IDCANCEL); }, CWatchView::kDeletePage);
+    EXPECT_EQ(boxes, std::vector<std::string>{c.asked});
+    EXPECT_EQ(sheets(), c.after) << c.asked;
+    EXPECT_EQ(doc->GetPageCount(), static_cast<int>(c.after.size()));
+  }
+  EXPECT_EQ(doc->GetCurrentPage(), page);
+  view->RefreshQueuedRows();
+  EXPECT_EQ(text(1, 1), "AA") << "the remaining page is shown";
+}
+
+TEST_F(QuoteListCommands, SaveColumnsAsDefaultAsksAndCopiesThePagesColumnsWithTheirWidths) {
+  auto names = [](const CObList& list) {
+    std::vector<std::string> out;
+    for (POSITION pos = list.GetHeadPosition(); pos;) {
+      const auto* c = static_cast<CColumnInfo*>(list.GetNext(pos));
+      out.push_back(std::string(c->m_name.GetString()) + "/" + std::to_string(c->m_width));
+    }
+    return out;
+  };
+  static_cast<CColumnInfo*>(page->m_columns.GetHead())->m_width = 1500;
+  const std::vector<std::string> before = names(app::columnLists().custom);
+  const std::vector<std::string> wanted = names(page->m_columns);
+  ASSERT_NE(before, wanted);
+  for (int answer : {IDNO, IDYES}) {
+    boxes.clear();
+    answers = {answer};
+    run([](platform::DialogSession& d) { d.click(IDCANCEL); }, CWatchView::kSaveColumnsAsDefault);
+    EXPECT_EQ(boxes,
+              std::vector<std::string>{"Do you want to use the current column arrangement when creating new Custom Pages?"});
+    EXPECT_EQ(names(app::columnLists().custom), answer == IDYES ? wanted : before);
+  }
 }
 
 }  // namespace
