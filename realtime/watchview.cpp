@@ -28,6 +28,7 @@
 #include "shell/handover.h"
 #include "shell/printing/column_info.h"
 #include "shell/printing/column_settings.h"
+#include "shell/windows/small_dialogs.h"
 
 using namespace vcf132;
 
@@ -1452,8 +1453,8 @@ void CWatchView::OnEditCopy() {
   if (gridReady()) m_grid.Copy();
 }
 
-// The quote sheet of the active row's symbol (empty on a label or a blank
-// row), the program's Quick Quote dialog.
+// The quote sheet of the active row's symbol through the program's Quick
+// Quote dialog; on a label or a blank row the user is asked for a symbol.
 void CWatchView::OnQuickQuote() {
   const app::QuoteDialog& dialog = app::quoteDialog();
   if (!dialog) return;
@@ -1465,6 +1466,12 @@ void CWatchView::OnQuickQuote() {
       CWatchObj* row = page->GetRow(i);
       if (row->m_rowNumber == r && !row->m_disabled) symbol = row->GetSymbol().GetString();
     }
+  }
+  if (symbol.empty()) {
+    EnterSymbolDlg ask(this);
+    if (ask.DoModal() != IDOK) return;
+    symbol = ask.symbol.GetString();
+    if (symbol.empty()) return;
   }
   dialog(m_hWnd, symbol);
 }

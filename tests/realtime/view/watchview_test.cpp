@@ -544,10 +544,29 @@ TEST_F(WatchViewTest, QuickQuoteShowsTheActiveRowsSymbolThroughTheProgramsDialog
     view->SendMessage(WM_COMMAND, CWatchView::kQuickQuote);
   }
   EXPECT_EQ(shown, std::vector<std::string>{"MSFT"});
+  // A blank row asks for the symbol; Cancel or nothing typed shows nothing.
+  struct Ask {
+    const char* typed;
+    UINT button;
+  };
+  for (const Ask a : {Ask{"DELL", IDOK}, Ask{"HPQ", IDCANCEL}, Ask{"", IDOK}}) {
+    app::ScopedQuoteDialog scoped([&](HWND, const std::string& symbol) { shown.push_back(symbol); });
+    platform::ScopedModalResponder ask([&](const platform::ModalRequest& q) -> INT_PTR {
+      if (!platform::DialogSession::isSession(q.object)) return IDOK;
+      auto& d = *static_cast<platform::DialogSession*>(q.object);
+      EXPECT_EQ(d.caption(), "Enter Symbol");
+      d.setText(8020, a.typed);
+      d.click(static_cast<int>(a.button));
+      return d.answer();
+    });
+    view->m_grid.SetActiveCell(5, 1);
+    view->SendMessage(WM_COMMAND, CWatchView::kQuickQuote);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"MSFT", "DELL"}));
   // Without the program's dialog the command is not offered.
   app::ScopedQuoteDialog none(app::QuoteDialog{});
   view->SendMessage(WM_COMMAND, CWatchView::kQuickQuote);
-  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown.size(), 2u);
 }
 
 // The quote list's dialogs from the view's commands, worked through the modal hook.
