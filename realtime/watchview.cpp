@@ -11,6 +11,7 @@
 
 #include "calendar/date.h"
 #include "platform/controls/grid/vcf132.h"
+#include "platform/mfcwin/afx_fontdlg.h"
 #include "platform/mfcwin/afxwin.h"
 #include "platform/ole/olectl.h"
 #include "platform/win32/clock.h"
@@ -456,7 +457,7 @@ BEGIN_MESSAGE_MAP(CWatchView, CView)
   ON_UPDATE_COMMAND_UI(CWatchView::kDeleteRow, OnUpdateDeleteRow)
   ON_COMMAND(CWatchView::kInsertPage, OnInsertPage)
   ON_COMMAND(CWatchView::kFormatColumns, OnFormatColumns)
-  ON_UPDATE_COMMAND_UI(CWatchView::kFormatFont, OnUpdateNotAvailable)
+  ON_COMMAND(CWatchView::kFormatFont, OnFormatFont)
   ON_COMMAND(CWatchView::kFormatAlerts, OnFormatAlerts)
   ON_UPDATE_COMMAND_UI(CWatchView::kFormatAlerts, OnUpdateFormatAlerts)
   ON_COMMAND(CWatchView::kSetAlertActions, OnSetAlertActions)
@@ -1242,6 +1243,35 @@ void CWatchView::OnFormatColumns() {
   page->SecRequest(0, -1);
   GetDocument()->SetModifiedFlag();
   RebuildGrid();
+}
+
+// The list's font: one face, size and style for every page.
+void CWatchView::OnFormatFont() {
+  CWatchDoc* doc = GetDocument();
+  if (!doc) return;
+  LOGFONT start{};
+  std::strncpy(start.lfFaceName, doc->m_fontFace.GetString(), LF_FACESIZE - 1);
+  start.lfWeight = doc->m_bold ? FW_BOLD : FW_NORMAL;
+  start.lfItalic = doc->m_italic ? 1 : 0;
+  CFontDialog dialog(&start, CF_SCREENFONTS, nullptr, this);
+  dialog.m_cf.iPointSize = doc->m_fontSize * 10;
+  if (dialog.DoModal() != IDOK) return;
+  const CString face = dialog.GetFaceName();
+  const int twips = dialog.GetSize() * 2;
+  const int16_t points = static_cast<int16_t>(twips / 20);
+  const int32_t bold = dialog.GetWeight() == FW_BOLD ? 1 : 0;
+  const int32_t italic = dialog.IsItalic() ? 1 : 0;
+  if (face == doc->m_fontFace && points == doc->m_fontSize && bold == doc->m_bold && italic == doc->m_italic) return;
+  doc->m_fontFace = face;
+  doc->m_fontSize = points;
+  doc->m_bold = bold;
+  doc->m_italic = italic;
+  doc->MarkPagesForRelayout();
+  m_visibleRowsValid = false;
+  m_rowHeightBase = static_cast<short>(twips);
+  RebuildGrid();
+  if (CWatchPage* page = CurrentPage()) page->m_relayoutPending = 0;
+  doc->SetModifiedFlag();
 }
 
 // ----- Pages --------------------------------------------------------------------------------------

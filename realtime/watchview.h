@@ -124,6 +124,7 @@ class CWatchView : public CView, public CWatchViewOps {
   void OnInsertLabel();
   void OnEditCopy();
   void OnFormatColumns();
+  void OnFormatFont();
   void OnInsertPage();
   void OnDeletePage();
   void OnSaveColumnsAsDefault();

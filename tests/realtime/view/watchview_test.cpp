@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/controls/grid/vcf132.h"
+#include "platform/wincore/vfont.h"
 #include "platform/wincore/dialog.h"
 #include "realtime/watchcolumns.h"
 #include "realtime/watchdialogs.h"
@@ -771,6 +772,33 @@ TEST_F(QuoteListCommands, SaveColumnsAsDefaultAsksAndCopiesThePagesColumnsWithTh
               std::vector<std::string>{"Do you want to use the current column arrangement when creating new Custom Pages?"});
     EXPECT_EQ(names(app::columnLists().custom), answer == IDYES ? wanted : before);
   }
+}
+
+TEST_F(QuoteListCommands, TheFontDialogStartsFromTheListsFontAndOkRelaysTheRows) {
+  ASSERT_EQ(view->m_grid.RowHeight(1), 8 * 20 + 50);
+  run([&](platform::DialogSession& d) {
+    EXPECT_EQ(d.caption(), "Font");
+    EXPECT_EQ(d.items(VFont::kFaceId)[static_cast<size_t>(d.selection(VFont::kFaceId))], "Arial");
+    EXPECT_EQ(d.text(VFont::kSizeId), "8");
+    EXPECT_EQ(d.checked(VFont::kBoldId), static_cast<UINT>(BST_UNCHECKED));
+    EXPECT_TRUE(d.selectString(VFont::kFaceId, "Courier New"));
+    d.check(VFont::kBoldId);
+    d.setText(VFont::kSizeId, "12");
+    d.click(IDOK);
+  }, CWatchView::kFormatFont);
+  EXPECT_EQ(std::string(doc->m_fontFace.GetString()), "Courier New");
+  EXPECT_EQ(doc->m_fontSize, 12);
+  EXPECT_EQ(doc->m_bold, 1);
+  EXPECT_EQ(doc->m_italic, 0);
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_EQ(view->m_grid.RowHeight(1), 12 * 20 + 50) << "rows follow the new size";
+  EXPECT_EQ(page->m_relayoutPending, 0);
+  // Cancel changes nothing.
+  run([&](platform::DialogSession& d) {
+    d.setText(VFont::kSizeId, "20");
+    d.click(IDCANCEL);
+  }, CWatchView::kFormatFont);
+  EXPECT_EQ(doc->m_fontSize, 12);
 }
 
 }  // namespace
