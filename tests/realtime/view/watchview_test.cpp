@@ -655,6 +655,42 @@ TEST_F(QuoteListCommands, RemoveAllLeavesTheSymbolAndOkGivesThePageTheChosenColu
   EXPECT_EQ(text(1, 2), "AA") << "the symbol moved with its column";
 }
 
+TEST_F(QuoteListCommands, TheChosenColumnShowsItsAlignmentAndPrecisionAndTakesNewOnes) {
+  using namespace realtime;
+  // Last (id 3) has a selectable precision; Change (id 4) has none.
+  auto* last = static_cast<CColumnInfo*>(page->m_columns.GetAt(page->m_columns.FindIndex(2)));
+  last->m_precisionSelectable = 1;
+  last->m_format = "0.000";
+  last->m_alignment = 4;
+  run([&](platform::DialogSession& d) {
+    struct Shown {
+      int list;
+      int index;
+      const char* alignment;
+      bool precision;
+    };
+    for (const Shown s : {Shown{kIdcDisplayedColumns, 2, "Right", true}, Shown{kIdcDisplayedColumns, 1, "Left", false},
+                          Shown{kIdcAvailableColumns, 0, "Left", false}}) {
+      d.select(s.list, s.index);
+      EXPECT_EQ(d.text(kIdcColumnAlignment), s.alignment) << s.list << "/" << s.index;
+      EXPECT_EQ(d.enabled(kIdcColumnPrecision), s.precision) << s.list << "/" << s.index;
+    }
+    d.select(kIdcDisplayedColumns, 2);
+    EXPECT_EQ(d.text(kIdcColumnPrecision), "3 Decimals");
+    d.selectString(kIdcColumnPrecision, "4 Decimals");
+    d.selectString(kIdcColumnAlignment, "Center");
+    d.click(IDOK);
+  });
+  const CColumnInfo* taken = nullptr;
+  for (POSITION pos = page->m_columns.GetHeadPosition(); pos;) {
+    const auto* c = static_cast<CColumnInfo*>(page->m_columns.GetNext(pos));
+    if (c->m_id == 3) taken = c;
+  }
+  ASSERT_NE(taken, nullptr);
+  EXPECT_EQ(std::string(taken->m_format.GetString()), "0.0000");
+  EXPECT_EQ(taken->m_alignment, 3);
+}
+
 TEST_F(QuoteListCommands, CancelKeepsThePagesColumns) {
   using namespace realtime;
   run([&](platform::DialogSession& d) {
