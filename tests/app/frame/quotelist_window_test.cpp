@@ -2,6 +2,7 @@
 // server in its own process: File > New > Quote List opens the window, the
 // user types symbols into its grid, and the server's quotes reach the cells
 // in the colours their changes give.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -10,9 +11,11 @@
 #include "Client/client_harness.h"
 #include "frame_env.h"
 #include "platform/win32/profile.h"
+#include "realtime/quoteoptions.h"
 #include "realtime/watchview.h"
 #include "shell/printing/column_info.h"
 #include "rt/rtserver.h"
+#include "shell/program_settings.h"
 #include "support/pictures.h"
 
 namespace frametest {
@@ -129,6 +132,37 @@ TEST_F(QuoteListWindow, FileNewQuoteListOpensAWindowThatQuotesStreamIntoInTheirC
   }
   EXPECT_EQ(coloured, static_cast<int>(symbols.size()));
   stop();
+}
+
+// Tools > Options in ZEV32 holds the quote list's pages: "Data Feed" and
+// "Quote List" after "Display Format", and the Quote List page keeps the
+// sheet open on a ranking length it cannot take.
+TEST_F(QuoteListWindow, TheOptionsSheetHoldsTheQuoteListPages) {
+  ASSERT_TRUE(start());
+  std::vector<std::string> titles;
+  bool stayed = false;
+  onSession = [&](platform::DialogSession& s) -> INT_PTR {
+    auto* sheet = static_cast<CPropertySheet*>(s.client);
+    if (!sheet || s.caption().find("Options") == std::string::npos) return -1;
+    for (int i = 0; i < sheet->GetPageCount(); ++i) titles.push_back(sheet->GetPage(i)->GetTitle().GetString());
+    for (int i = 0; i < sheet->GetPageCount(); ++i)
+      if (titles[static_cast<size_t>(i)] == "Quote List") sheet->SetActivePage(i);
+    platform::DialogSession page(sheet->GetActivePage()->m_hWnd);
+    page.setText(realtime::kIdcRankingLength, "101");
+    s.click(IDOK);
+    stayed = ::IsWindowVisible(s.hwnd()) != FALSE;
+    page.setText(realtime::kIdcRankingLength, "35");
+    s.click(IDOK);
+    return s.answer();
+  };
+  frame()->SendMessage(WM_COMMAND, ID_OPTIONS, 0);
+  pump();
+  const auto at = [&](const char* t) { return std::find(titles.begin(), titles.end(), t) - titles.begin(); };
+  ASSERT_LT(at("Quote List"), static_cast<long>(titles.size())) << ::testing::PrintToString(titles);
+  EXPECT_EQ(at("Quote List"), at("Data Feed") + 1) << ::testing::PrintToString(titles);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Ranking List length must be between 1 security and 100 securities."});
+  EXPECT_EQ(appSettingsArchive.rankingCount, 35);
 }
 
 }  // namespace
