@@ -442,6 +442,7 @@ BEGIN_MESSAGE_MAP(CWatchView, CView)
   ON_WM_SIZE()
   ON_WM_DESTROY()
   ON_WM_TIMER()
+  ON_WM_SETFOCUS()
   ON_MESSAGE(CWatchView::kRowEditedMessage, OnRowEditedMessage)
   ON_COMMAND(CWatchView::kCopy, OnEditCopy)
   ON_COMMAND(CWatchView::kInsertRow, OnInsertRow)
@@ -1272,6 +1273,24 @@ void CWatchView::OnFormatFont() {
   RebuildGrid();
   if (CWatchPage* page = CurrentPage()) page->m_relayoutPending = 0;
   doc->SetModifiedFlag();
+}
+
+// The focus goes on to the grid; two clicks outside its cells wake the
+// control's own focus handling without moving the selection.
+void CWatchView::OnSetFocus(CWnd* old) {
+  CView::OnSetFocus(old);
+  if (!gridReady()) return;
+  int32_t r = 1, c = 1;
+  m_grid.GetActiveCell(r, c);
+  m_grid.PutShort(kRepaint, 1);
+  m_grid.SetFocus();
+  ++m_syntheticClick;
+  for (int i = 0; i < 2; ++i) {
+    m_grid.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, static_cast<LPARAM>(0xFFFFFFFF));
+    m_grid.SendMessage(WM_LBUTTONUP, 0, static_cast<LPARAM>(0xFFFFFFFF));
+  }
+  --m_syntheticClick;
+  m_grid.SetActiveCell(r, c);
 }
 
 // ----- Pages --------------------------------------------------------------------------------------

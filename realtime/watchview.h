@@ -167,6 +167,7 @@ class CWatchView : public CView, public CWatchViewOps {
   afx_msg void OnSize(UINT type, int cx, int cy);
   afx_msg void OnDestroy();
   afx_msg void OnTimer(UINT_PTR id);
+  afx_msg void OnSetFocus(CWnd* old);
   afx_msg LRESULT OnRowEditedMessage(WPARAM row, LPARAM page);
   afx_msg void OnUpdateCustomOrDow(CCmdUI* ui);
   afx_msg void OnQuickQuote();

@@ -837,4 +837,17 @@ TEST_F(QuoteListCommands, TheFontDialogStartsFromTheListsFontAndOkRelaysTheRows)
   EXPECT_EQ(doc->m_fontSize, 12);
 }
 
+TEST_F(QuoteListCommands, FocusOnTheViewGoesToTheGridAndKeepsTheActiveCell) {
+  view->m_grid.SetActiveCell(1, 2);
+  host.SetFocus();
+  view->SetFocus();
+  platform::pumpMessages();
+  EXPECT_EQ(::GetFocus(), view->m_grid.m_hWnd);
+  int32_t r = 0, c = 0;
+  view->m_grid.GetActiveCell(r, c);
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(c, 2);
+  EXPECT_TRUE(boxes.empty()) << "no sort question for the focus clicks";
+}
+
 }  // namespace
