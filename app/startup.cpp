@@ -39,6 +39,8 @@
 #include "portfolio/pfdoc.h"
 #include "portfolio/pfview.h"
 #include "realtime/watchdoc.h"
+#include "realtime/quoteoptions.h"
+#include "realtime/watchview.h"
 #include "realtime/workspace.h"
 #include "rt/zevrtapp.h"
 #include "secdb/access/security_access_functions.h"
@@ -210,6 +212,7 @@ BEGIN_MESSAGE_MAP(ZEV_App, CWinApp)
   ON_UPDATE_COMMAND_UI(ID_FILE_NEW_TIME_SALES, OnUpdateNewWindow)
   ON_UPDATE_COMMAND_UI(ID_FILE_NEW_NEWS, OnUpdateNewWindow)
   ON_UPDATE_COMMAND_UI(ID_FILE_NEW_QUOTE_LIST, OnUpdateNewWindow)
+  ON_COMMAND(ID_FILE_NEW_QUOTE_LIST, OnNewQuoteList)
   ON_UPDATE_COMMAND_UI(ID_QUICK_QUOTE_NEW, OnUpdateNewWindow)
   ON_COMMAND(ID_FILE_NEW_PORTFOLIO, OnNewPortfolio)
   ON_COMMAND(ID_VIEW_PORTFOLIO, OnViewPortfolio)
@@ -327,8 +330,20 @@ BOOL ZEV_App::initInstance() {
   Enable3dControls();
   recordStep("control containment and profile settings");
 
-  // 12-13. The news, time-and-sales and quote-list windows come with their
-  // subsystems; the portfolio window's template is made here.
+  // 12-13. The document templates in their order: news, time and sales,
+  // quote list, portfolio; news and time and sales come with their
+  // subsystems.
+  m_watchTemplate = new CMultiDocTemplate(CWatchMDI::kResourceId, RUNTIME_CLASS(CWatchDoc), RUNTIME_CLASS(CWatchMDI),
+                                          RUNTIME_CLASS(CWatchView));
+  AddDocTemplate(m_watchTemplate);
+  CWatchView::s_caption = app::applicationTitle();
+  CWatchMDI::SetActivationHook([](CWatchMDI*, bool active) {
+    if (!g_mainFrame) return;
+    if (active) g_mainFrame->SetToolBar(static_cast<int>(CWatchMDI::kResourceId), 0, nullptr);
+    g_mainFrame->KickIdle();
+  });
+  app::setOptionsPageMaker(app::OptionsPage::DataFeed, [] { return std::make_unique<CDataFeedPage>(); });
+  app::setOptionsPageMaker(app::OptionsPage::QuoteWatch, [] { return std::make_unique<CQuoteWatchPage>(); });
   m_portfolioTemplate = new CMultiDocTemplate(CPortfolioDoc::kTemplateId, RUNTIME_CLASS(CPortfolioDoc),
                                               RUNTIME_CLASS(CPortfolioMDI), RUNTIME_CLASS(CPortfolioView));
   AddDocTemplate(m_portfolioTemplate);
@@ -512,9 +527,19 @@ int ZEV_App::Run() {
 BOOL ZEV_App::OnIdle(LONG count) {
   if (count == 0) ++m_idlePasses;
   if (CWinApp::OnIdle(count)) return TRUE;
-  // The live documents refresh here: each portfolio paints its waiting
-  // rows within the repaint budget and asks for more while rows wait.
+  // The live documents refresh here: the quote lists and the portfolios
+  // paint their waiting rows within their time budgets; one that ran out
+  // asks for another pass.
   BOOL more = FALSE;
+  if (m_watchTemplate) {
+    for (POSITION d = m_watchTemplate->GetFirstDocPosition(); d;) {
+      CDocument* doc = m_watchTemplate->GetNextDoc(d);
+      for (POSITION v = doc->GetFirstViewPosition(); v;) {
+        auto* view = dynamic_cast<CWatchView*>(doc->GetNextView(v));
+        if (view && view->RefreshQueuedRows()) more = TRUE;
+      }
+    }
+  }
   for (CPortfolioDoc* doc : CPortfolioDoc::OpenDocuments())
     if (doc->OnIdleRefresh(0)) more = TRUE;
   return more;
@@ -638,9 +663,13 @@ void ZEV_App::OnUpdateConnectToggle(CCmdUI* ui) { ui->SetCheck(RTServer::IsConne
 
 void ZEV_App::OnUpdateNewWindow(CCmdUI* ui) {
   // Enabled only outside end-of-day processing, and only for the kinds of
-  // window whose templates exist: none do yet.
-  (void)app::serverProcessingEndOfDay();
-  ui->Enable(FALSE);
+  // window whose templates exist: the quote list's.
+  const bool built = ui->m_nID == ID_FILE_NEW_QUOTE_LIST && m_watchTemplate;
+  ui->Enable(built && !app::serverProcessingEndOfDay());
+}
+
+void ZEV_App::OnNewQuoteList() {
+  if (m_watchTemplate && !app::serverProcessingEndOfDay()) m_watchTemplate->OpenDocumentFile(nullptr);
 }
 
 void ZEV_App::OnUpdateNotBuilt(CCmdUI* ui) { ui->Enable(FALSE); }

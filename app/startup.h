@@ -140,6 +140,7 @@ class ZEV_App : public CWinApp, public RTServer_Event {
   afx_msg void OnUpdateDisconnect(CCmdUI* ui);
   afx_msg void OnUpdateConnectToggle(CCmdUI* ui);
   afx_msg void OnUpdateNewWindow(CCmdUI* ui);
+  afx_msg void OnNewQuoteList();
   afx_msg void OnUpdateNotBuilt(CCmdUI* ui);
   afx_msg void OnNewPortfolio();
   afx_msg void OnViewPortfolio();
@@ -170,4 +171,9 @@ class ZEV_App : public CWinApp, public RTServer_Event {
   bool m_listening = false;
   int m_idlePasses = 0;
   int m_reconnectsPosted = 0;
+  // The quote lists' template (owned by the application's template list).
+  CMultiDocTemplate* m_watchTemplate = nullptr;
+
+ public:
+  CMultiDocTemplate* watchTemplate() const { return m_watchTemplate; }
 };

@@ -55,12 +55,19 @@ void CWatchField::SetSlow(int32_t type, const void* data) {
     case 5:
       m_value = *static_cast<const uint8_t*>(data);
       break;
-    case 7:
+    case 7: {
       std::memcpy(&m_double, data, 8);
+      const float f = static_cast<float>(m_double);
+      std::memcpy(&m_value, &f, 4);
       break;
-    case 8:
-      std::memcpy(&m_value, data, 4);
+    }
+    case 8: {
+      float f;
+      std::memcpy(&f, data, 4);
+      std::memcpy(&m_value, &f, 4);
+      m_double = f;
       break;
+    }
     default:
       return;
   }

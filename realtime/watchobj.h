@@ -36,10 +36,21 @@ class CWatchField : public CObject {
   void Set(int32_t type, const void* data) {
     if (m_text || !data) return SetSlow(type, data);
     switch (type) {
-      case 7:
+      case 7: {
+        // Prices are read as doubles whichever width the server sent.
         std::memcpy(&m_double, data, 8);
+        const float f = static_cast<float>(m_double);
+        std::memcpy(&m_value, &f, 4);
         break;
-      case 1: case 4: case 8: case 9: case 10:
+      }
+      case 8: {
+        float f;
+        std::memcpy(&f, data, 4);
+        std::memcpy(&m_value, &f, 4);
+        m_double = f;
+        break;
+      }
+      case 1: case 4: case 9: case 10:
         std::memcpy(&m_value, data, 4);
         break;
       default:
@@ -51,7 +62,8 @@ class CWatchField : public CObject {
 
   bool m_hasValue = false;
   double m_double = 0.0;
-  uint32_t m_value = 0;  // a float for type 8, else an unsigned integer
+  uint32_t m_value = 0;  // a float for types 7 and 8, else an unsigned integer
+  // m_double: the number of types 7 and 8, both kept in both slots.
   char* m_text = nullptr;
 
   float AsFloat() const;

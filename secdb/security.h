@@ -825,6 +825,8 @@ namespace secdb {
 using DelayedQuotesNoticeHook = void (*)();
 // Installs a hook (null: none) and returns the one it replaces.
 DelayedQuotesNoticeHook setDelayedQuotesNoticeHook(DelayedQuotesNoticeHook hook);
+// Shows the notice through the installed hook (nothing without one).
+void showDelayedQuotesNotice();
 
 using ScopedDelayedQuotesNoticeHook = platform::ScopedHook<&setDelayedQuotesNoticeHook, DelayedQuotesNoticeHook>;
 }  // namespace secdb

@@ -29,6 +29,10 @@ DelayedQuotesNoticeHook setDelayedQuotesNoticeHook(DelayedQuotesNoticeHook hook)
   g_delayedQuotesNotice = hook;
   return previous;
 }
+
+void showDelayedQuotesNotice() {
+  if (g_delayedQuotesNotice) g_delayedQuotesNotice();
+}
 }  // namespace secdb
 
 namespace {

@@ -54,6 +54,7 @@ void FrameTest::SetUp() {
   fs::create_symlink(binDir() + "/zevdataserver", program + "/VERUZUVERO");
   fs::create_symlink(binDir() + "/Z32ENG.LNG", program + "/Z32ENG.LNG");
   fs::create_symlink(binDir() + "/libtab32d20.so", program + "/libtab32d20.so");
+  fs::create_symlink(binDir() + "/libVCF132.so", program + "/libVCF132.so");
   ::setenv("ZEV_PROGRAM_DIR", program.c_str(), 1);
   ::setenv(app::kDataDirVariable, tmp.file("data").c_str(), 1);
   ::setenv("ZEV_SECRET_KEY_FILE", tmp.file("windows/secret.key").c_str(), 1);
@@ -71,6 +72,10 @@ void FrameTest::SetUp() {
       // The dialog's own way out, as the user's Esc would take it.
       auto* s = static_cast<platform::DialogSession*>(r.object);
       dialogs.push_back(s->caption());
+      if (onSession) {
+        const INT_PTR answered = onSession(*s);
+        if (answered != -1) return answered;
+      }
       s->click(IDCANCEL);
       if (!s->ended()) s->end(IDCANCEL);
       return s->answer();

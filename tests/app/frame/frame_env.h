@@ -13,6 +13,7 @@
 #include "app/mainframe.h"
 #include "app/startup.h"
 #include "platform/win32/modal.h"
+#include "platform/wincore/dialog.h"
 #include "support/test_env.h"
 
 namespace frametest {
@@ -58,6 +59,9 @@ class FrameTest : public zevtest::IsolatedTest {
   std::vector<std::string> boxes;
   std::vector<std::string> dialogs;
   std::unique_ptr<platform::ScopedModalResponder> responder;
+  // A dialog the test answers itself: its result, or -1 to let the
+  // responder cancel it.
+  std::function<INT_PTR(platform::DialogSession&)> onSession;
   bool ended = false;
 };
 

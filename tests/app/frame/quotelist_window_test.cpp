@@ -1,0 +1,169 @@
+// A quote list in ZEV32's frame, offscreen, logged on to a stand-in data
+// server in its own process: File > New > Quote List opens the window, the
+// user types symbols into its grid, and the server's quotes reach the cells
+// in the colours their changes give.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Client/client_harness.h"
+#include "frame_env.h"
+#include "platform/win32/profile.h"
+#include "realtime/quoteoptions.h"
+#include "realtime/watchview.h"
+#include "shell/printing/column_info.h"
+#include "rt/rtserver.h"
+#include "shell/program_settings.h"
+#include "support/pictures.h"
+
+namespace frametest {
+namespace {
+
+class QuoteListWindow : public FrameTest {
+ protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    winsock::WSADATA data;
+    ASSERT_EQ(winsock::WSAStartup(0x0101, &data), 0);
+    port = nettest::serverPort();
+    const std::string p = std::to_string(port);
+    WritePrivateProfileString("Local ZevServer", "Port", p.c_str(), "ZevServer.INI");
+    WritePrivateProfileString("ClientProperties", "LocalPort", p.c_str(), "ZevClient.ini");
+    WritePrivateProfileString("ClientProperties", "LocalAddrMethod", "2", "ZevClient.ini");
+    WritePrivateProfileString("ClientProperties", "LoadWaitSeconds", "300", "ZevClient.ini");
+  }
+  void TearDown() override {
+    FrameTest::TearDown();
+    winsock::WSACleanup();
+  }
+  // F2 on the symbol cell, the text, Enter: as the user types a symbol.
+  void typeSymbol(CWatchView* view, int row, const std::string& symbol) {
+    view->m_grid.SetActiveCell(row, view->GetSymbolColumn(view->CurrentPage()));
+    view->m_grid.SetFocus();
+    ::PostMessage(view->m_grid.m_hWnd, WM_KEYDOWN, VK_F1 + 1, 1);
+    pump();
+    HWND editor = ::GetFocus();
+    ASSERT_NE(editor, view->m_grid.m_hWnd) << "editing " << view->m_editing << " boxes " << boxes.size()
+                                           << (boxes.empty() ? "" : boxes.back());
+    for (char ch : symbol) ::PostMessage(editor, WM_CHAR, static_cast<unsigned char>(ch), 1);
+    ::PostMessage(editor, WM_KEYDOWN, VK_RETURN, 1);
+    pump();
+  }
+  uint16_t port = 0;
+};
+
+TEST_F(QuoteListWindow, FileNewQuoteListOpensAWindowThatQuotesStreamIntoInTheirColours) {
+  auto server =
+      std::make_unique<clienttest::DataServer>(std::vector<std::string>{"--market", "--port", std::to_string(port)});
+  ASSERT_NE(server->waitFor("READY"), "");
+  logon = Logon::Local;
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(pumpUntil([&] { return app->m_reconnect == 1 && RTServer::IsConnected(); })) << server->transcript();
+  ASSERT_TRUE(commandState(ID_FILE_NEW_QUOTE_LIST).enabled);
+  onSession = [](platform::DialogSession& s) -> INT_PTR {
+    if (s.caption() != "New Quote List") return -1;
+    s.click(IDOK);
+    return s.answer();
+  };
+  frame()->SendMessage(WM_COMMAND, ID_FILE_NEW_QUOTE_LIST);
+  pump();
+  ASSERT_NE(app->watchTemplate(), nullptr);
+  POSITION d = app->watchTemplate()->GetFirstDocPosition();
+  auto joined = [](const std::vector<std::string>& v) {
+    std::string out;
+    for (const auto& t : v) out += "[" + t + "] ";
+    return out;
+  };
+  ASSERT_NE(d, nullptr) << "no quote list opened; dialogs " << joined(dialogs) << " boxes " << joined(boxes);
+  auto* doc = static_cast<CWatchDoc*>(app->watchTemplate()->GetNextDoc(d));
+  POSITION v = doc->GetFirstViewPosition();
+  auto* view = dynamic_cast<CWatchView*>(doc->GetNextView(v));
+  ASSERT_NE(view, nullptr);
+  CWatchPage* page = doc->GetCurrentPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->m_pageType, CWatchPage::kCustom);
+  CFrameWnd* child = view->GetParentFrame();
+  ASSERT_NE(child, nullptr);
+  child->MoveWindow(0, 0, 700, 300);
+  pump();
+
+  const std::vector<std::string> symbols{"IBM", "MSFT", "AAPL", "GE", "KO", "XOM"};
+  for (size_t i = 0; i < symbols.size(); ++i) typeSymbol(view, static_cast<int>(i + 1), symbols[i]);
+  ASSERT_EQ(page->RowCount(), static_cast<int>(symbols.size()));
+  int lastColumn = 0;
+  for (POSITION pos = page->m_columns.GetHeadPosition(); pos;) {
+    auto* c = static_cast<CColumnInfo*>(page->m_columns.GetNext(pos));
+    if (c->m_shown && c->m_id == 3) lastColumn = c->m_position;
+  }
+  ASSERT_GT(lastColumn, 0);
+  // The quotes come through the client and the idle passes to the cells.
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        for (int r = 1; r <= static_cast<int>(symbols.size()); ++r)
+          if (view->m_grid.CellText(r, lastColumn).empty()) return false;
+        return true;
+      },
+      15000))
+      << server->transcript();
+  for (int r = 1; r <= static_cast<int>(symbols.size()); ++r)
+    EXPECT_EQ(view->m_grid.CellText(r, view->GetSymbolColumn(page)), symbols[r - 1]);
+  EXPECT_TRUE(server->saw("REQUEST type=307"));
+  pump();
+  const zevtest::Picture p = zevtest::saveWindowPicture(view->m_hWnd, "zev32_quotelist");
+  ASSERT_FALSE(p.empty()) << p.error;
+  EXPECT_TRUE(zevtest::notBlank(p));
+  // Each row in the colour of its change: up, down or unchanged.
+  const int rowPx = view->m_grid.RowHeight(1) / 15;
+  int coloured = 0;
+  for (int i = 0; i < page->RowCount(); ++i) {
+    CWatchObj* row = page->GetRow(i);
+    const CWatchField* last = row->GetField(4);
+    const CWatchField* prev = row->GetField(5);
+    ASSERT_TRUE(last && last->m_hasValue && prev && prev->m_hasValue) << row->GetSymbol();
+    const double change = last->m_double - prev->m_double;
+    const COLORREF expected = std::fabs(change) <= 0.00001 ? doc->m_colours[5]
+                              : change >= 0               ? doc->m_colours[0]
+                                                          : doc->m_colours[1];
+    const RECT band{40, 20 + (row->m_rowNumber - 1) * rowPx, p.width, 20 + row->m_rowNumber * rowPx};
+    EXPECT_TRUE(zevtest::holds(p, band, expected, 4)) << row->GetSymbol() << " " << change;
+    ++coloured;
+  }
+  EXPECT_EQ(coloured, static_cast<int>(symbols.size()));
+  stop();
+}
+
+// Tools > Options in ZEV32 holds the quote list's pages: "Data Feed" and
+// "Quote List" after "Display Format", and the Quote List page keeps the
+// sheet open on a ranking length it cannot take.
+TEST_F(QuoteListWindow, TheOptionsSheetHoldsTheQuoteListPages) {
+  ASSERT_TRUE(start());
+  std::vector<std::string> titles;
+  bool stayed = false;
+  onSession = [&](platform::DialogSession& s) -> INT_PTR {
+    auto* sheet = static_cast<CPropertySheet*>(s.client);
+    if (!sheet || s.caption().find("Options") == std::string::npos) return -1;
+    for (int i = 0; i < sheet->GetPageCount(); ++i) titles.push_back(sheet->GetPage(i)->GetTitle().GetString());
+    for (int i = 0; i < sheet->GetPageCount(); ++i)
+      if (titles[static_cast<size_t>(i)] == "Quote List") sheet->SetActivePage(i);
+    platform::DialogSession page(sheet->GetActivePage()->m_hWnd);
+    page.setText(realtime::kIdcRankingLength, "101");
+    s.click(IDOK);
+    stayed = ::IsWindowVisible(s.hwnd()) != FALSE;
+    page.setText(realtime::kIdcRankingLength, "35");
+    s.click(IDOK);
+    return s.answer();
+  };
+  frame()->SendMessage(WM_COMMAND, ID_OPTIONS, 0);
+  pump();
+  const auto at = [&](const char* t) { return std::find(titles.begin(), titles.end(), t) - titles.begin(); };
+  ASSERT_LT(at("Quote List"), static_cast<long>(titles.size())) << ::testing::PrintToString(titles);
+  EXPECT_EQ(at("Quote List"), at("Data Feed") + 1) << ::testing::PrintToString(titles);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Ranking List length must be between 1 security and 100 securities."});
+  EXPECT_EQ(appSettingsArchive.rankingCount, 35);
+}
+
+}  // namespace
+}  // namespace frametest
