@@ -8,6 +8,8 @@
 #include "platform/vclwin/vnotifier.h"
 #include "platform/wincore/window.h"
 #include "secdb/derived/securitygroup.h"
+#include "secdb/derived/securityloader.h"
+#include "secdb/list/listitem.h"
 #include "secdb/list/listui.h"
 #include "secdb/list/securitylist.h"
 #include "secdb/security.h"
@@ -16,6 +18,7 @@
 #include "secmaint/export/editsecgroups.h"
 #include "secmaint/secmaint_common.h"
 #include "secmaint/selection/pathchange.h"
+#include "secmaint/selection/secproperty.h"
 #include "secmaint/selection/securityselect.h"
 #include "shell/app_strings.h"
 #include "shell/msgbox.h"
@@ -195,8 +198,6 @@ void SecurityMaintDlg::fillList() {
     tree_->addString(app::idText(kIdsNoSecurities).c_str(), -1);
     listSelect(0);
   }
-  // Properties are not part of the program yet.
-  properties_->enable(false);
 
   VControl* groupControls[] = {sortCombo_.get(), groupCombo_.get(), sortLabel_.get(), groupLabel_.get()};
   if (native) {
@@ -226,7 +227,8 @@ int16_t SecurityMaintDlg::listSelect(int32_t row) {
   if (n != lastSelected_) {
     lastSelected_ = n;
     const bool w = list_->isWritableFormat() != 0;
-    VPushButton* all[] = {copy_.get(), delete_.get(), dataSheet_.get(), split_.get(), distribution_.get()};
+    VPushButton* all[] = {copy_.get(), delete_.get(), dataSheet_.get(), properties_.get(), split_.get(),
+                          distribution_.get()};
     if (n == 0) {
       for (VPushButton* b : all) b->enable(false);
       if (mode == MaintMode::None) distribution_->putText(app::idText(kIdsDistributionOne).c_str());
@@ -236,12 +238,14 @@ int16_t SecurityMaintDlg::listSelect(int32_t row) {
         setInfoText(app::formatMessage(app::idText(kIdsNoneSelected), {app::fmt::arg(formatName())}));
     } else if (n == 1) {
       dataSheet_->enable(true);
-      for (VPushButton* b : {copy_.get(), delete_.get(), split_.get(), distribution_.get()}) b->enable(w);
+      for (VPushButton* b : {copy_.get(), delete_.get(), properties_.get(), split_.get(), distribution_.get()})
+        b->enable(w);
       if (mode == MaintMode::None) distribution_->putText(app::idText(kIdsDistributionOne).c_str());
     } else {
       copy_->enable(w);
       delete_->enable(w);
       dataSheet_->enable(false);
+      properties_->enable(false);
       split_->enable(false);
       if (mode == MaintMode::None) {
         distribution_->enable(true);
@@ -251,7 +255,6 @@ int16_t SecurityMaintDlg::listSelect(int32_t row) {
       }
       setInfoText(app::idText(w ? kIdsSeveralWritable : kIdsSeveralForeign));
     }
-    properties_->enable(false);
   }
   const std::string format = formatName();
   if (n == 1 && row >= 0 && !format.empty()) {
@@ -299,8 +302,23 @@ bool SecurityMaintDlg::editClicked(VButton*) {
 }
 
 bool SecurityMaintDlg::propertiesClicked(VButton*) {
-  // The properties page is not part of the program yet; its button stays
-  // disabled.
+  if (!holdsSecurities() || !appSecurityLoader) return true;
+  const int32_t row = tree_->firstSelected();
+  if (row < 0) return true;
+  Security* s = appSecurityLoader->loadListItem(list_, row, 0, 0, 1, 1);
+  if (!s) return true;
+  SecurityListItem item;
+  s->fillListItem(list_, &item);
+  // The framework's dialog is owned by this dialog's window.
+  ZEV_SecProperty page(CWnd::FromHandle(hwnd()), static_cast<LIST_ITEM_STORAGE_STRUCT*>(&item));
+  if (page.DoModal() == IDOK) {
+    s->setFromListItem(item);
+    if (saveSecurity(s)) {
+      list_->updateSecurity(s);
+      fillList();
+    }
+  }
+  appSecurityLoader->release(s);
   return true;
 }
 

@@ -18,8 +18,8 @@
 // through a temporary file in its folder: a refused value, a refused
 // adjustment or a failed save leaves the file as it was.
 //
-// Properties and the add-security wizard are not part of the program yet:
-// their buttons stay disabled.
+// The add-security wizard is not part of the program yet: its button stays
+// disabled.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -9,6 +9,7 @@
 
 #include "app/app_commands.h"
 #include "maint_env.h"
+#include "secmaint/selection/secproperty.h"
 #include "platform/win32/clock.h"
 #include "shell/app_strings.h"
 #include "shell/windows/infoline.h"
@@ -76,7 +77,8 @@ TEST_F(MaintDialog, ButtonsFollowTheRowsTheFormatAndTheMode) {
       if (c.rows == 2) choose(d, {0, 1});
       if (c.rows == 0) choose(d, {});
       got = buttonsOf(s);
-      EXPECT_FALSE(s.enabled(kIdPropertiesButton)) << "properties are not part of the program yet";
+      EXPECT_EQ(s.enabled(kIdPropertiesButton), got.split) << "properties go with the split";
+      EXPECT_FALSE(s.enabled(kIdAddButton)) << "the wizard is not part of the program yet";
     };
     run();
     EXPECT_EQ(got.dataSheet, c.expected.dataSheet);
@@ -230,6 +232,77 @@ TEST_F(MaintDialog, ThePictureShowsTheSecuritiesOfTheDirectory) {
     EXPECT_GT(p.count(RGB(0, 0, 0), &tree), 100) << "row texts in the tree";
   };
   run();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace mainttest;
+using namespace secmaint;
+
+class Properties : public MaintTest {};
+
+TEST_F(Properties, TheTypeEnablesItsFieldsAndOkWritesWhatTheFieldsHold) {
+  struct Enabled {
+    bool expiration, underlying, strike;
+    bool operator==(const Enabled&) const = default;
+  };
+  std::vector<std::pair<std::string, Enabled>> seen;
+  onOther = [&](DialogSession& s) -> INT_PTR {
+    if (s.caption() != "Security Properties") {
+      s.click(IDCANCEL);
+      return s.answer();
+    }
+    for (const char* type : {"Future", "Stock Option", "Index", "Future Option"}) {
+      s.selectString(kIdTypeCombo, type);
+      seen.push_back({type, {s.enabled(kIdExpiration), s.enabled(kIdUnderlying), s.enabled(kIdStrike)}});
+    }
+    s.selectString(kIdTypeCombo, "Stock Option");
+    s.setText(kIdDescription, std::string(40, 'n'));
+    s.setText(kIdSymbol, std::string(20, 'S'));
+    s.setText(kIdUnderlying, "UNDERLYING");
+    s.setText(kIdStrike, "12.5");
+    s.setText(kIdExpiration, "3/15/2024");
+    s.click(IDOK);
+    return s.answer();
+  };
+  work = [&](SecurityMaintDlg& d, DialogSession& s) {
+    choose(d, {rowOf("IBM")});
+    s.click(kIdPropertiesButton);
+  };
+  run();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].second, (Enabled{true, false, false})) << seen[0].first;
+  EXPECT_EQ(seen[1].second, (Enabled{true, true, true})) << seen[1].first;
+  EXPECT_EQ(seen[2].second, (Enabled{false, false, false})) << seen[2].first;
+  EXPECT_EQ(seen[3].second, (Enabled{true, true, true})) << seen[3].first;
+  auto saved = reload("I/IBM_0001.SEC");
+  EXPECT_EQ(saved->name.str(), std::string(35, 'n'));
+  EXPECT_EQ(saved->symbol.str(), std::string(15, 'S'));
+  EXPECT_EQ(saved->securityType(), 7);
+  const int32_t row = list->indexOfSymbol(std::string(15, 'S').c_str(), 0);
+  ASSERT_GE(row, 0) << "the list's entry follows the save";
+  const SecurityListItem* item = list->itemAt(row);
+  EXPECT_STREQ(item->rootSymbol, "UNDERLY");
+  EXPECT_FLOAT_EQ(item->lastEps, 12.5f);
+  EXPECT_EQ(item->securityType, 7);
+}
+
+TEST_F(Properties, CancelChangesNothing) {
+  const std::string before = sectest::fileBytes(data("I/IBM_0001.SEC"));
+  onOther = [&](DialogSession& s) -> INT_PTR {
+    s.setText(kIdDescription, "Renamed");
+    s.click(IDCANCEL);
+    return s.answer();
+  };
+  work = [&](SecurityMaintDlg& d, DialogSession& s) {
+    choose(d, {rowOf("IBM")});
+    s.click(kIdPropertiesButton);
+  };
+  run();
+  EXPECT_EQ(sectest::fileBytes(data("I/IBM_0001.SEC")), before);
+  EXPECT_EQ(loader.registeredCount(), 0u);
 }
 
 }  // namespace
