@@ -3,6 +3,8 @@
 // failed deletion.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -118,25 +120,34 @@ TEST_F(CopyDelete, AFailedCopyStopsAndLeavesTheSourceAsItWas) {
   loader.release(held);
 }
 
-// Presses Cancel of the copy's status window once it shows the second
-// security (a timer of the loop, so it comes in through the copy's yield).
+// Presses Cancel of the copy's status window while the first security is
+// written: a timer of the loop, so it comes in through the copy's yields.
+// It is started when the copy's question is answered and stays overdue
+// from one yield to the next.
 UINT_PTR g_cancelTimer = 0;
-void cancelAtSecond(HWND, UINT, UINT_PTR, DWORD) {
+void cancelWhileWriting(HWND, UINT, UINT_PTR, DWORD) {
   HWND w = FindWindow(nullptr, app::idText(kIdsCopyProgressTitle).c_str());
   auto* status = w ? dynamic_cast<RankSystemsStatus*>(VWindow::of(w)) : nullptr;
-  if (!status || status->secondLine()->getText().str() != "Security 2 of 3") return;
-  status->cancelPressed(nullptr);
-  KillTimer(nullptr, g_cancelTimer);
-  g_cancelTimer = 0;
+  if (status && status->firstLine()->getText().str() == app::idText(kIdsCopyWriting)) {
+    status->cancelPressed(nullptr);
+    KillTimer(nullptr, g_cancelTimer);
+    g_cancelTimer = 0;
+    return;
+  }
+  ::usleep(5000);
 }
 
 TEST_F(CopyDelete, CancelStopsBeforeTheNextSecurity) {
   pickFolder("target");
-  g_cancelTimer = SetTimer(nullptr, 0, 1, &cancelAtSecond);
+  boxAnswer = [](const platform::ModalRequest&) -> INT_PTR {
+    g_cancelTimer = SetTimer(nullptr, 0, 1, &cancelWhileWriting);
+    ::usleep(5000);
+    return IDOK;
+  };
   copyRows({"AAPL", "IBM", "MSFT"});
   if (g_cancelTimer) KillTimer(nullptr, g_cancelTimer);
-  EXPECT_EQ(g_cancelTimer, 0u) << "the status window showed the second security";
-  EXPECT_EQ(filesIn(target), 1) << "the first copied, the rest not";
+  EXPECT_EQ(g_cancelTimer, 0u) << "Cancel was pressed while the first was written";
+  EXPECT_EQ(filesIn(target), 1) << "the first is copied, the rest not";
 }
 
 TEST_F(CopyDelete, TheWordInLowerCaseWithBlanksDeletesThreeNeighbours) {
