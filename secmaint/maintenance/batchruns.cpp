@@ -22,25 +22,19 @@
 #include "secdb/list/securitylist.h"
 #include "secdb/security.h"
 #include "secmaint/export/addsecurity.h"
+#include "secmaint/maintenance/maint_text.h"
 #include "secmaint/maintenance/securitymaint.h"
 #include "shell/app_strings.h"
 #include "shell/msgbox.h"
 #include "shell/windows/treelist.h"
 
 using namespace secmaint;
+using secmaint::text::trimmed;
+using secmaint::text::upper;
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-  const size_t first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
 
-std::string upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-  return s;
-}
 
 std::string currentDirectory() {
   char buffer[4096];

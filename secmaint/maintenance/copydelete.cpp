@@ -20,6 +20,7 @@
 #include "secdb/list/securitylist.h"
 #include "secdb/security.h"
 #include "secmaint/export/addsecurity.h"
+#include "secmaint/maintenance/maint_text.h"
 #include "secmaint/maintenance/securitymaint.h"
 #include "secmaint/secmaint_common.h"
 #include "secmaint/selection/pathchange.h"
@@ -32,12 +33,7 @@ using namespace secmaint;
 
 namespace {
 
-std::string upperTrimmed(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-  const size_t first = s.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
+std::string upperTrimmed(const std::string& s) { return text::upper(text::trimmed(s)); }
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "secmaint/maintenance/securitymaint.h"
 
+#include "secmaint/maintenance/maint_text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -73,10 +75,6 @@ uint32_t modeLabel(MaintMode mode) {
   }
 }
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return s;
-}
 
 }  // namespace
 
@@ -263,7 +261,7 @@ int16_t SecurityMaintDlg::listSelect(int32_t row) {
     if (file.size() >= dir.size() && sameDirectory(file.substr(0, dir.size()), dir)) file = file.substr(dir.size());
     if (!file.empty() && (file[0] == '\\' || file[0] == '/')) file.erase(0, 1);
     setInfoText(app::formatMessage(app::idText(kIdsOneSelected),
-                                   {app::fmt::arg(list_->count()), app::fmt::arg(format), app::fmt::arg(lower(file))}));
+                                   {app::fmt::arg(list_->count()), app::fmt::arg(format), app::fmt::arg(text::lower(file))}));
   }
   return 1;
 }
@@ -361,7 +359,7 @@ bool SecurityMaintDlg::editGroupsClicked(VButton*) {
       VString text;
       if (!groupCombo_->getString(k, text)) continue;
       const char* file = TextAfterGroupMarker(text.gets());
-      if (file && lower(file) == lower(remembered)) {
+      if (file && text::lower(file) == text::lower(remembered)) {
         groupCombo_->selectItem(k);
         list_->setGroupFilter(file, list_->directory().str().c_str());
         break;

@@ -13,6 +13,7 @@
 #include "secdb/list/listui.h"
 #include "secdb/list/securitylist.h"
 #include "secdb/security.h"
+#include "secmaint/maintenance/maint_text.h"
 #include "secmaint/maintenance/securitymaint.h"
 #include "secmaint/secmaint_common.h"
 #include "shell/app_strings.h"
@@ -26,12 +27,7 @@ namespace secmaint {
 
 namespace {
 
-std::string trimmed(const char* text) {
-  std::string s = text ? text : "";
-  const size_t first = s.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
+std::string trimmed(const char* t) { return text::trimmed(t ? t : ""); }
 
 // A whole number, blanks around it allowed.
 bool wholeNumber(const std::string& text, int32_t& out) {
