@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "rt/rtsecurity.h"
 #include "secdb/list/listitem.h"
 #include "shell/app_strings.h"
 #include "shell/msgbox.h"
@@ -60,6 +61,9 @@ END_MESSAGE_MAP()
 ZEV_SecProperty::ZEV_SecProperty(CWnd* parent, LIST_ITEM_STORAGE_STRUCT* item)
     : CDialog(kSecPropertyTemplate, parent), item_(item) {}
 
+ZEV_SecProperty::ZEV_SecProperty(CWnd* parent, RTSec_Base* record)
+    : CDialog(kSecPropertyTemplate, parent), record_(record) {}
+
 void ZEV_SecProperty::enableByKind(TypeKind kind) {
   const bool dated = kind != TypeKind::Plain, option = kind == TypeKind::Option;
   for (auto [id, on] : {std::pair{kIdExpiration, dated}, {kIdUnderlying, option}, {kIdStrike, option}})
@@ -69,7 +73,11 @@ void ZEV_SecProperty::enableByKind(TypeKind kind) {
 void ZEV_SecProperty::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
   DDX_Control(dx, kIdTypeCombo, types_);
-  if (!item_) return;
+  if (item_) exchangeItem(dx);
+  if (record_) exchangeRecord(dx);
+}
+
+void ZEV_SecProperty::exchangeItem(CDataExchange* dx) {
   // The fields hold their terminating zero: 35, 15 and 7 characters.
   DDX_Text(dx, kIdDescription, item_->name, int(sizeof item_->name));
   DDX_Text(dx, kIdSymbol, item_->symbol, int(sizeof item_->symbol));
@@ -94,6 +102,47 @@ void ZEV_SecProperty::DoDataExchange(CDataExchange* dx) {
     item_->lastEps = 0.0f;
   else
     DDX_Text(dx, kIdStrike, item_->lastEps);
+}
+
+void ZEV_SecProperty::exchangeRecord(CDataExchange* dx) {
+  // The record takes its values as a server reply brings them.
+  auto put = [this](int field, int32_t valueType, void* value) { record_->ReqSecCallback(0, 0, field, valueType, value); };
+  CString description = record_->GetDescription(), symbol = record_->GetSymbol();
+  DDX_Text(dx, kIdDescription, description);
+  DDX_Text(dx, kIdSymbol, symbol);
+  if (dx->m_bSaveAndValidate) {
+    put(RTF_DESCRIPTION, RTVALUE_TEXT, description.GetBuffer());
+    record_->SetSymbol(symbol);
+    int32_t type = types_.GetSelectedType();
+    put(RTF_TYPE, RTVALUE_INT, &type);
+  } else {
+    types_.SelectType(int(record_->GetType()));
+  }
+  const TypeKind kind = typeKind(types_.GetSelectedType());
+  enableByKind(kind);
+  auto* option = dynamic_cast<RTSec_Option*>(record_);
+  if (!option || kind == TypeKind::Plain) return;
+  DateValue expiration = option->GetExpiration();
+  if (dx->m_bSaveAndValidate && emptyEdit(kIdExpiration))
+    expiration = 0;
+  else
+    DDX_DateSeconds(dx, kIdExpiration, expiration);
+  if (dx->m_bSaveAndValidate) {
+    int32_t value = int32_t(expiration);
+    put(RTF_EXPIRATION, RTVALUE_INT, &value);
+  }
+  if (kind != TypeKind::Option) return;
+  CString underlying = option->GetUnderlying();
+  float strike = option->GetStrike();
+  DDX_Text(dx, kIdUnderlying, underlying);
+  if (dx->m_bSaveAndValidate && emptyEdit(kIdStrike))
+    strike = 0.0f;
+  else
+    DDX_Text(dx, kIdStrike, strike);
+  if (dx->m_bSaveAndValidate) {
+    put(RTF_UNDERLYING, RTVALUE_TEXT, underlying.GetBuffer());
+    put(RTF_STRIKE, RTVALUE_FLOAT, &strike);
+  }
 }
 
 bool ZEV_SecProperty::emptyEdit(int id) const {

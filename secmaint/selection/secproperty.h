@@ -1,6 +1,6 @@
 #pragma once
 // ZEV_SecProperty: the "Security Properties" dialog (template 5184) over a
-// security-list item: description (at most 35 characters), symbol (15),
+// security-list item or a real-time record: description (at most 35 characters), symbol (15),
 // type, and for the dated and option types the expiration, for the option
 // types also the underlying symbol (7) and the strike. A change of the type
 // re-reads the controls into the item at once and enables the edits the
@@ -14,6 +14,7 @@
 #include "platform/mfcwin/afxwin.h"
 
 struct LIST_ITEM_STORAGE_STRUCT;
+class RTSec_Base;
 
 namespace secmaint {
 
@@ -44,6 +45,8 @@ class ZEV_SecurityType_Combo : public CComboBox {
 class ZEV_SecProperty : public CDialog {
  public:
   ZEV_SecProperty(CWnd* parent, LIST_ITEM_STORAGE_STRUCT* item);
+  // A real-time record: its option fields when it is an option record.
+  ZEV_SecProperty(CWnd* parent, RTSec_Base* record);
 
   ZEV_SecurityType_Combo& typeCombo() { return types_; }
 
@@ -54,7 +57,10 @@ class ZEV_SecProperty : public CDialog {
 
  private:
   void enableByKind(secmaint::TypeKind kind);
+  void exchangeItem(CDataExchange* dx);
+  void exchangeRecord(CDataExchange* dx);
   bool emptyEdit(int id) const;
   ZEV_SecurityType_Combo types_;
   LIST_ITEM_STORAGE_STRUCT* item_ = nullptr;
+  RTSec_Base* record_ = nullptr;
 };
