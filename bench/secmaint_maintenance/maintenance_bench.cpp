@@ -5,12 +5,17 @@
 // SecurityLoader::loadListItem, saved with Security::save into a list of
 // another folder and released. Each run starts with an empty target. After
 // the table the program prints the ratio (medians of the repetitions).
+//
+// The wizard's list control sorting 10,000 option rows by a click on its
+// Strike header, against std::sort of the same records by strike.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,12 +24,15 @@
 #include "calendar/datevalue.h"
 #include "platform/win32/modal.h"
 #include "platform/wincore/commdlg.h"
+#include "platform/mfcwin/afxwin.h"
 #include "platform/wincore/dialog.h"
+#include "rt/rtsecurity.h"
 #include "secdb/access/security_access_functions.h"
 #include "secdb/derived/securityloader.h"
 #include "secdb/list/securitylist.h"
 #include "secdb/security.h"
 #include "secmaint/maintenance/securitymaint.h"
+#include "secmaint/selection/securitylist_list.h"
 #include "shell/windows/treelist.h"
 
 // Qt last: its keywords would clash with the library's names.
@@ -167,6 +175,73 @@ void CopyThroughDialog(benchmark::State& state) {
 }
 BENCHMARK(CopyThroughDialog)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
+constexpr int kOptionRows = 10000;
+
+// Option records in a shuffled order of strikes, made once.
+const std::vector<RTSec_Base*>& optionRecords() {
+  static const std::vector<RTSec_Base*> records = [] {
+    std::vector<RTSec_Base*> out;
+    std::mt19937 random(67);
+    for (int k = 0; k < kOptionRows; ++k) {
+      auto* r = new RTSec_Option;
+      char symbol[16];
+      std::snprintf(symbol, sizeof symbol, "O%05d", k);
+      r->SetSymbol(symbol);
+      float strike = float(random() % 40000) / 8.0f;
+      r->ReqSecCallback(0, 0, RTF_STRIKE, RTVALUE_FLOAT, &strike);
+      out.push_back(r);
+    }
+    return out;
+  }();
+  return records;
+}
+
+class Host : public CWnd {
+ public:
+  Host() { CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, 0, 0, 520, 300, nullptr, nullptr); }
+};
+
+void StdSortByStrike(benchmark::State& state) {
+  std::vector<RTSec_Base*> rows;
+  for (auto _ : state) {
+    state.PauseTiming();
+    rows = optionRecords();
+    state.ResumeTiming();
+    std::sort(rows.begin(), rows.end(), [](const RTSec_Base* a, const RTSec_Base* b) {
+      return static_cast<const RTSec_Option*>(a)->GetStrike() < static_cast<const RTSec_Option*>(b)->GetStrike();
+    });
+    benchmark::DoNotOptimize(rows.data());
+  }
+}
+BENCHMARK(StdSortByStrike)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+void StrikeColumnClick(benchmark::State& state) {
+  Host host;
+  ZEV_SecurityList_List list(secmaint::kColumnsOptions);
+  HWND h = ::CreateWindowExA(0, WC_LISTVIEW, "", WS_CHILD | WS_VISIBLE, 0, 0, 500, 280, host.m_hWnd, nullptr, nullptr,
+                             nullptr);
+  list.SubclassWindow(h);
+  for (RTSec_Base* r : optionRecords()) list.AddItem(r);
+  CRect cell;
+  list.GetSubItemRect(0, 4, LVIR_BOUNDS, cell);
+  const LPARAM at = MAKELPARAM(cell.left + 8, 4);
+  std::vector<RTSec_Base*> shuffled(list.begin(), list.end());
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::copy(shuffled.begin(), shuffled.end(), list.begin());
+    state.ResumeTiming();
+    list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    list.SendMessage(WM_LBUTTONUP, 0, at);
+  }
+  state.counters["sorted"] = std::is_sorted(list.begin(), list.end(), [](const RTSec_Base* a, const RTSec_Base* b) {
+    return static_cast<const RTSec_Option*>(a)->GetStrike() < static_cast<const RTSec_Option*>(b)->GetStrike();
+  });
+  // The records stay with optionRecords().
+  list.clear();
+  list.DestroyWindow();
+}
+BENCHMARK(StrikeColumnClick)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
 class Keeper : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -204,10 +279,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the list control PCTREE32 cannot be loaded\n");
     return 2;
   }
-  setup();
   Keeper keeper;
   benchmark::RunSpecifiedBenchmarks(&keeper);
   ratio(keeper, "CopyThroughDialog", "LoadAndSave", 1.5);
+  ratio(keeper, "StrikeColumnClick", "StdSortByStrike", 2.0);
   benchmark::Shutdown();
   return 0;
 }

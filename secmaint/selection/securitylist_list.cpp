@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "calendar/date.h"
@@ -279,6 +281,20 @@ void ZEV_SecurityList_List::OnGetDispInfo(NMHDR* header, LRESULT* result) {
 }
 
 void ZEV_SecurityList_List::sortBy(int key) {
+  // A list of option records only sorts by a number taken once per row: the
+  // order the records' own comparison gives, without a call per comparison.
+  const bool numeric = key == RTF_STRIKE || key == RTF_EXPIRATION;
+  if (numeric && std::all_of(begin(), end(), [](const RTSec_Base* r) { return r && typeid(*r) == typeid(RTSec_Option); })) {
+    std::vector<std::pair<double, RTSec_Base*>> keyed;
+    keyed.reserve(size());
+    for (RTSec_Base* r : *this) {
+      const auto* o = static_cast<const RTSec_Option*>(r);
+      keyed.emplace_back(key == RTF_STRIKE ? double(o->GetStrike()) : double(o->GetExpiration()), r);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < keyed.size(); ++i) (*this)[i] = keyed[i].second;
+    return;
+  }
   std::stable_sort(begin(), end(), [key](const RTSec_Base* a, const RTSec_Base* b) {
     if (!a || !b) return a != nullptr && b == nullptr;
     return compareRecords(*a, *b, key) < 0;
