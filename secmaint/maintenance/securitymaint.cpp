@@ -20,6 +20,8 @@
 #include "secmaint/export/editsecgroups.h"
 #include "secmaint/secmaint_common.h"
 #include "secmaint/selection/pathchange.h"
+#include "secdb/derived/addsymbols.h"
+#include "secmaint/selection/secadd.h"
 #include "secmaint/selection/secproperty.h"
 #include "secmaint/selection/securityselect.h"
 #include "shell/app_strings.h"
@@ -190,8 +192,7 @@ void SecurityMaintDlg::fillList() {
     listSelect(tree_->firstSelected());
     const bool canAdd = native || list_->formatKind() == FORMAT_METASTOCK;
     dataSheet_->putText(app::idText(canAdd ? kIdsDataSheetWritable : kIdsDataSheetForeign).c_str());
-    // The add-security wizard is not part of the program yet.
-    add_->enable(false);
+    add_->enable(canAdd);
   } else {
     tree_->addString(app::idText(kIdsNoSecurities).c_str(), -1);
     listSelect(0);
@@ -325,8 +326,17 @@ bool SecurityMaintDlg::addClicked(VButton*) {
     MsgBoxIds(0x10, this, appTitleId, kIdsEndOfDay);
     return true;
   }
-  // The add-security wizard is not part of the program yet; its button
-  // stays disabled.
+  if (!list_) return true;
+  {
+    // A cancelled wizard leaves its result empty: nothing is added.
+    ZEV_SecAdd wizard(CWnd::FromHandle(hwnd()));
+    wizard.DoModal();
+    secdb::addSymbols(*list_, &wizard.result, PeriodCode(wizard.period), wizard.startDate, &addSymbolsRetry);
+  }
+  currentSecurity = 0;
+  list_->setGroupFilter(nullptr, nullptr);
+  groupCombo_->selectItem(0);
+  fillList();
   return true;
 }
 

@@ -18,8 +18,8 @@
 // through a temporary file in its folder: a refused value, a refused
 // adjustment or a failed save leaves the file as it was.
 //
-// The add-security wizard is not part of the program yet: its button stays
-// disabled.
+// Add runs the add-security wizard and creates its securities in the
+// list's directory.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -78,7 +78,7 @@ TEST_F(MaintDialog, ButtonsFollowTheRowsTheFormatAndTheMode) {
       if (c.rows == 0) choose(d, {});
       got = buttonsOf(s);
       EXPECT_EQ(s.enabled(kIdPropertiesButton), got.split) << "properties go with the split";
-      EXPECT_FALSE(s.enabled(kIdAddButton)) << "the wizard is not part of the program yet";
+      EXPECT_EQ(s.enabled(kIdAddButton), !c.foreign) << "the wizard adds to native lists";
     };
     run();
     EXPECT_EQ(got.dataSheet, c.expected.dataSheet);

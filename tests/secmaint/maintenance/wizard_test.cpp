@@ -329,3 +329,64 @@ TEST_F(Wizard, AnEmptySearchAsksForACharacterExceptForIndices) {
 }
 
 }  // namespace
+
+#include "tests/secmaint/maintenance/maint_env.h"
+
+namespace {
+
+using namespace mainttest;
+
+class WizardFromMaintenance : public MaintTest {};
+
+// Add in the maintenance dialog: the wizard's typed symbols become files of
+// the directory, with the period the wizard stored.
+TEST_F(WizardFromMaintenance, TheSecuritiesOfTheWizardAreCreatedInTheDirectory) {
+  onOther = [&](DialogSession& s) -> INT_PTR {
+    auto* sheet = dynamic_cast<ZEV_SecAdd*>(CWnd::FromHandlePermanent(s.hwnd()));
+    if (!sheet) {
+      s.click(IDCANCEL);
+      return s.answer();
+    }
+    DialogSession intro(sheet->GetActivePage()->m_hWnd);
+    intro.click(8011);
+    s.click(ID_WIZNEXT);
+    DialogSession start(sheet->GetActivePage()->m_hWnd);
+    for (const char* symbol : {"XOM", "GE"}) {
+      start.setText(8018, symbol);
+      start.setText(8013, "");
+      start.click(8025);
+    }
+    s.click(ID_WIZNEXT);
+    DialogSession finish(sheet->GetActivePage()->m_hWnd);
+    finish.setText(8020, "MTWHFD");
+    s.click(ID_WIZFINISH);
+    return s.answer();
+  };
+  work = [&](SecurityMaintDlg& d, DialogSession& s) {
+    choose(d, {rowOf("IBM")});
+    s.click(kIdAddButton);
+  };
+  run();
+  EXPECT_EQ(currentSecurity, 0);
+  ASSERT_EQ(list->count(), 5);
+  for (const char* symbol : {"XOM", "GE"}) {
+    const int32_t row = rowOf(symbol);
+    ASSERT_GE(row, 0) << symbol;
+    const SecurityListItem* item = list->itemAt(row);
+    EXPECT_EQ(item->period, 0x46) << symbol;
+    EXPECT_TRUE(std::filesystem::exists(list->directory().str() + "/" + item->fileName)) << symbol;
+  }
+}
+
+TEST_F(WizardFromMaintenance, ACancelledWizardAddsNothing) {
+  const int32_t before = list->count();
+  onOther = [&](DialogSession& s) -> INT_PTR {
+    s.click(IDCANCEL);
+    return s.answer();
+  };
+  work = [&](SecurityMaintDlg&, DialogSession& s) { s.click(kIdAddButton); };
+  run();
+  EXPECT_EQ(list->count(), before);
+}
+
+}  // namespace
