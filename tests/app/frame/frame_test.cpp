@@ -8,6 +8,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "shell/windows/treelist.h"
 #include "realtime/alertmanager.h"
 #include "realtime/workspace.h"
 #include "realtime/chartalerts_service.h"
@@ -214,6 +215,8 @@ TEST_F(Frame, SecurityImportOpensTheImportDialog) {
 }
 
 TEST_F(Frame, MaintenanceOpensTheMaintenanceDialog) {
+  // The dialog's list control is loaded at the test program's start.
+  ASSERT_TRUE(TreeList::loadControl());
   ASSERT_TRUE(start());
   dialogs.clear();
   frame()->SendMessage(WM_COMMAND, ID_SEC_MAINTENANCE);

@@ -275,6 +275,23 @@ TEST_F(Wizard, AStartDateOfTodayIsRefusedBeforeNoonAndTakenAfter) {
   }
 }
 
+TEST_F(Wizard, AYearBeforeALeapDayStartsOnTheTwentyEighth) {
+  platform::ManualClock clock;
+  clock.setWallSeconds(1709211600);  // 2024-02-29 13:00 UTC
+  platform::ScopedClock installed(clock);
+  ZEV_SecAdd sheet(nullptr);
+  std::string shown;
+  const INT_PTR answer = run(sheet, [&](DialogSession& s) {
+    choose(sheet, s, "Stock", true);
+    toFinish(sheet, s);
+    shown = page(sheet).text(1102);
+    s.click(ID_WIZFINISH);
+  });
+  EXPECT_EQ(shown, "2/28/2023") << "29 February 2023 does not exist";
+  EXPECT_EQ(answer, ID_WIZFINISH);
+  EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(Wizard, FinishHandsTheRowsOverAsTheResult) {
   ZEV_SecAdd sheet(nullptr);
   const INT_PTR answer = run(sheet, [&](DialogSession& s) {
