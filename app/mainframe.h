@@ -140,6 +140,7 @@ class ZevMdiFrame : public CMDIFrameWnd, public VMdiAppView {
   afx_msg void OnUpdateNotBuilt(CCmdUI* ui);
   afx_msg void OnSecurityImport();
   afx_msg void OnSecurityExport();
+  afx_msg void OnSecurityMaintenance();
   afx_msg void OnPortfolioExchange();
   afx_msg void OnUpdateSecurityExchange(CCmdUI* ui);
   afx_msg void OnSecuritySetup();

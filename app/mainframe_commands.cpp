@@ -67,7 +67,8 @@ BEGIN_MESSAGE_MAP(ZevMdiFrame, CMDIFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_SERVICE_USAGE, OnUpdateNotBuilt)
   ON_COMMAND(ID_OPTIONS, OnOptions)
   // Security.
-  ON_UPDATE_COMMAND_UI(ID_SEC_MAINTENANCE, OnUpdateNotBuilt)
+  ON_COMMAND(ID_SEC_MAINTENANCE, OnSecurityMaintenance)
+  ON_UPDATE_COMMAND_UI(ID_SEC_MAINTENANCE, OnUpdateUnlessEndOfDay)
   ON_UPDATE_COMMAND_UI(ID_SEC_COMPOSITES, OnUpdateNotBuilt)
   ON_UPDATE_COMMAND_UI(ID_SEC_DOWNLOAD, OnUpdateNotBuilt)
   ON_COMMAND(ID_SEC_PORTFOLIO_EXCHANGE, OnPortfolioExchange)
@@ -104,6 +105,7 @@ void ZevMdiFrame::OnUpdateNotBuilt(CCmdUI* ui) { ui->Enable(FALSE); }
 // its services.
 void ZevMdiFrame::OnSecurityImport() { app::runSecurityImport(m_hWnd); }
 void ZevMdiFrame::OnSecurityExport() { app::runSecurityExport(m_hWnd); }
+void ZevMdiFrame::OnSecurityMaintenance() { app::runSecurityMaintenance(m_hWnd); }
 void ZevMdiFrame::OnUpdateSecurityExchange(CCmdUI* ui) { ui->Enable(app::securityMaintenanceInstalled()); }
 // Security Setup: the data CD set-up over the application's list, once
 // start-up handed security maintenance its services.

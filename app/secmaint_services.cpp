@@ -18,6 +18,8 @@
 #include "secmaint/import/filetypes.h"
 #include "secmaint/export/exportsec.h"
 #include "secmaint/import/secimport.h"
+#include "secmaint/maintenance/securitymaint.h"
+#include "app/startup.h"
 #include "secmaint/selection/securityselect.h"
 #include "secdb/derived/securitygroup.h"
 #include "secmaint/secmaint_common.h"
@@ -162,8 +164,14 @@ int16_t runChartSecuritySelect(const chart::SecuritySelectRequest& r) {
   return select.accepted;
 }
 
+void runSecurityMaintenance(HWND frame) {
+  if (!g_maintenanceInstalled) return;
+  SecurityMaintDlg dialog(frame ? VWindow::of(frame) : nullptr);
+}
+
 void installSecurityMaintenance() {
   g_maintenanceInstalled = true;
+  secmaint::setMaintenanceSwitches(g_maintFlags, g_downloadMaintFlags);
   chart::setSecuritySelectRunner(&runChartSecuritySelect);
   secmaint::installFileTypeChooser();
   secmaint::installAddSecurity();

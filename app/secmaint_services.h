@@ -28,6 +28,9 @@ void runSecurityImport(HWND frame);
 // The main frame's Export: the securities checked in the selection dialog,
 // then the export dialog for them (nothing when none was checked).
 void runSecurityExport(HWND frame);
+// The main frame's Maintenance: the maintenance dialog over the frame's
+// library view (nothing before start-up handed the services over).
+void runSecurityMaintenance(HWND frame);
 // The shell's ListUi (made on first use, on the user-interface thread).
 secdb::ListUi& shellListUi();
 // The data sheet windows' view of the frame (the Standard bar's edit, the

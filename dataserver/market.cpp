@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -350,6 +352,163 @@ std::vector<std::string> Market::list(const std::string& name) {
     for (int strike = 1; strike <= 4; ++strike)
       for (const char* side : {"C", "P"})
         out.push_back(underlying + " " + month + side + std::to_string(strike * 5));
+  return out;
+}
+
+namespace {
+
+struct Named {
+  const char* symbol;
+  const char* description;
+};
+const Named kIndices[] = {{"DJIA", "Dow Jones Industrial Average"}, {"SPX", "S&P 500 Index"},
+                          {"COMP", "Nasdaq Composite"}};
+const Named kFunds[] = {{"VFINX", "Vanguard 500 Index Fund"}, {"FMAGX", "Fidelity Magellan Fund"},
+                        {"VWELX", "Vanguard Wellington Fund"}};
+const Named kMoneyMarkets[] = {{"SPAXX", "Fidelity Government Money Market"}};
+const Named kBonds[] = {{"TNX", "Ten-Year Treasury Note"}};
+const Named kFutureRoots[] = {{"ES", "S&P 500 E-mini"}, {"GC", "Gold"}, {"CL", "Crude Oil"}};
+constexpr char kMonthCodes[] = "FGHJKMNQUVXZ";
+constexpr int kExpirations = 4;     // monthly, the first a month away
+constexpr double kStrikeStep = 5.0;
+constexpr int kStrikesEachSide = 4;
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+ChainFilter ChainFilter::read(const uint8_t* b) {
+  ChainFilter f;
+  if (!b) return f;
+  std::memcpy(&f.flags, b + 4, 4);
+  std::memcpy(&f.first, b + 8, 4);
+  std::memcpy(&f.second, b + 12, 4);
+  uint32_t third = 0, fourth = 0;
+  std::memcpy(&third, b + 16, 4);
+  std::memcpy(&fourth, b + 20, 4);
+  // Steps travel as an integer with no second value; a range as two floats.
+  if (fourth == 0) {
+    f.steps = third;
+  } else {
+    std::memcpy(&f.low, &third, 4);
+    std::memcpy(&f.high, &fourth, 4);
+  }
+  return f;
+}
+
+bool Market::catalogueKind(int kind) {
+  switch (kind) {
+    case kListStock: case kListIndex: case kListFuture: case kListFund: case kListMoneyMarket: case kListBond:
+    case kListStockOption: case kListFutureOption: case kListFutureRoot: case kListOptionRoot:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::vector<Listing> Market::search(int kind, const std::string& prefix, int64_t now) {
+  const std::string want = upper(prefix);
+  std::vector<Listing> out;
+  const auto take = [&](const std::string& symbol, const std::string& description, const std::string& underlying) {
+    if (symbol.compare(0, want.size(), want) != 0) return;
+    Listing l;
+    l.symbol = symbol;
+    l.description = description;
+    l.underlying = underlying;
+    l.type = kind;
+    out.push_back(l);
+  };
+  const auto named = [&](const auto& table) {
+    for (const Named& n : table) take(n.symbol, n.description, "");
+  };
+  switch (kind) {
+    case kListStock:
+      for (const char* s : kUniverse) take(s, quote(s, now).description, "");
+      break;
+    case kListIndex: named(kIndices); break;
+    case kListFund: named(kFunds); break;
+    case kListMoneyMarket: named(kMoneyMarkets); break;
+    case kListBond: named(kBonds); break;
+    case kListFutureRoot:
+      for (const Named& n : kFutureRoots) take(n.symbol, n.description, n.symbol);
+      break;
+    case kListOptionRoot:
+      for (const char* s : kUniverse) take(s, quote(s, now).description + " options", s);
+      break;
+    default:
+      break;
+  }
+  std::sort(out.begin(), out.end(), [](const Listing& a, const Listing& b) { return a.symbol < b.symbol; });
+  return out;
+}
+
+std::vector<Listing> Market::chain(int kind, const std::string& rootName, const ChainFilter& filter, int64_t now) {
+  std::vector<Listing> out;
+  const std::string root = upper(rootName);
+  const bool futureRoot = std::any_of(std::begin(kFutureRoots), std::end(kFutureRoots),
+                                      [&](const Named& n) { return root == n.symbol; });
+  const bool stockRoot = std::any_of(std::begin(kUniverse), std::end(kUniverse),
+                                     [&](const char* s) { return root == s; });
+  if (kind == kListStockOption ? !stockRoot : !futureRoot) return out;
+  if (kind != kListFuture && kind != kListStockOption && kind != kListFutureOption) return out;
+  int64_t today = dayStart(now);
+  int civilYear = 0, civilMonth = 0, civilDay = 0;
+  civil(floorDiv(today, kDay), &civilYear, &civilMonth, &civilDay);
+  const double price = priceAt(root, now, 0);
+  const double atm = std::round(price / kStrikeStep) * kStrikeStep;
+  int taken = 0;
+  for (int e = 1; e <= kExpirations; ++e) {
+    const int64_t expiration = today + 30 * e * kDay;
+    const uint32_t value = toDateValue(expiration);
+    if ((filter.flags & 1) && (value < filter.first || value > filter.second)) continue;
+    if ((filter.flags & 2) && taken >= static_cast<int>(filter.first)) break;
+    ++taken;
+    const int month = (civilMonth - 1 + e) % 12;
+    const int year = (civilYear + (civilMonth - 1 + e) / 12) % 10;
+    const std::string code = std::string(1, kMonthCodes[month]) + std::to_string(year);
+    if (kind == kListFuture) {
+      Listing l;
+      l.symbol = root + code;
+      l.description = root + " future " + code;
+      l.underlying = root;
+      l.type = kind;
+      l.expiration = expiration;
+      l.openInterest = static_cast<int32_t>(1000 + hash(l.symbol, 21) % 50000);
+      out.push_back(l);
+      continue;
+    }
+    for (int k = -kStrikesEachSide; k <= kStrikesEachSide; ++k) {
+      const double strike = atm + k * kStrikeStep;
+      if (strike <= 0) continue;
+      if (filter.flags & 8) {
+        if (filter.high != 0) {
+          if (strike < filter.low || strike > filter.high) continue;
+        } else if (std::abs(k) > static_cast<int>(filter.steps)) {
+          continue;
+        }
+      }
+      for (int side = 1; side <= 2; ++side) {
+        if (side == 1 && (filter.flags & 16)) continue;
+        if (side == 2 && (filter.flags & 32)) continue;
+        Listing l;
+        char text[48];
+        std::snprintf(text, sizeof text, "%s %s%c%g", root.c_str(), code.c_str(), side == 1 ? 'C' : 'P', strike);
+        l.symbol = text;
+        std::snprintf(text, sizeof text, "%s %s %g %s", root.c_str(), code.c_str(), strike, side == 1 ? "Call" : "Put");
+        l.description = text;
+        l.underlying = root;
+        l.type = kind;
+        l.expiration = expiration;
+        l.putCall = side;
+        l.strike = static_cast<float>(strike);
+        l.openInterest = static_cast<int32_t>(hash(l.symbol, 22) % 20000);
+        out.push_back(l);
+      }
+    }
+  }
   return out;
 }
 

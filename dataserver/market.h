@@ -52,6 +52,29 @@ struct Headline {
   int32_t time = 0;
 };
 
+// A security of the server's catalogue as a list reply describes it.
+struct Listing {
+  std::string symbol, description, underlying;
+  int type = 0;            // the listing kinds below
+  int64_t expiration = 0;  // midnight of the expiration day (futures, options)
+  int putCall = 0;         // 1 call, 2 put
+  float strike = 0;
+  int32_t openInterest = 0;
+};
+
+// Listing kinds (the type values of the requests).
+constexpr int kListStock = 0, kListIndex = 1, kListFuture = 2, kListFund = 3, kListMoneyMarket = 4, kListBond = 5,
+              kListStockOption = 7, kListFutureOption = 8, kListFutureRoot = 'F', kListOptionRoot = 'c';
+
+// The 24-byte option filter of a chain request, read.
+struct ChainFilter {
+  uint32_t flags = 0;  // 1 date range, 2 next N expirations, 8 strikes, 16 no calls, 32 no puts
+  uint32_t first = 0, second = 0;  // date range (DateValues) or N
+  uint32_t steps = 0;              // strikes within this many steps of the underlying
+  float low = 0, high = 0;         // or a strike range
+  static ChainFilter read(const uint8_t* bytes);
+};
+
 struct Holiday {
   int month, day, year;
 };
@@ -91,6 +114,15 @@ class Market {
   std::string story(uint32_t articleId);
   // Symbols of a named list (option chains for "OPT:<underlying>").
   std::vector<std::string> list(const std::string& name);
+  // The catalogue's securities of a kind whose symbol begins with the
+  // prefix (any case): stocks, indices, funds, money market funds, bonds,
+  // future roots and option roots. Empty for other kinds.
+  std::vector<Listing> search(int kind, const std::string& prefix, int64_t now);
+  // Futures, stock options or future options of a root, as the filter
+  // keeps them, by expiration, then strike, calls before puts.
+  std::vector<Listing> chain(int kind, const std::string& root, const ChainFilter& filter, int64_t now);
+  // Whether the kind is answered from the catalogue.
+  static bool catalogueKind(int kind);
   // The ranked list of a kind (the most active, gainers, losers ...).
   std::vector<std::string> ranked(int kind, int count, int64_t now);
 

@@ -462,6 +462,37 @@ std::vector<uint8_t> Server::listReply(uint32_t id, const std::vector<std::strin
   return w.finish();
 }
 
+// The catalogue's answer: each listing with the fields asked for (the
+// quote's fields of its symbol for the others).
+std::vector<uint8_t> Server::listingReply(uint32_t id, const std::vector<Listing>& listings, const std::string& fields) {
+  Writer w(netmsg::ListReply);
+  w.u32(id).u32(static_cast<uint32_t>(listings.size())).u32(0);
+  for (const Listing& l : listings) {
+    std::string rest;
+    std::vector<uint8_t> list;
+    for (unsigned char f : fields) {
+      switch (f) {
+        case 1: netmsg::putTextField(list, f, l.symbol); break;
+        case 2: netmsg::putTextField(list, f, l.description); break;
+        case 3: netmsg::putIntegerField(list, f, l.type); break;
+        case ',': netmsg::putIntegerField(list, f, l.putCall); break;
+        case '/': netmsg::putIntegerField(list, f, l.expiration ? static_cast<int32_t>(toDateValue(l.expiration)) : 0); break;
+        case '%': netmsg::putFloatField(list, f, l.strike); break;
+        case '*': netmsg::putTextField(list, f, l.underlying); break;
+        case ')': netmsg::putIntegerField(list, f, l.openInterest); break;
+        default: rest.push_back(static_cast<char>(f)); break;
+      }
+    }
+    if (!rest.empty()) {
+      auto q = quoteFields(market_.quote(l.underlying.empty() ? l.symbol : l.underlying, now_, stepCount_), rest);
+      list.insert(list.end(), q.begin(), q.end() - 1);
+    }
+    list.push_back(0);
+    w.raw(list.data(), list.size());
+  }
+  return w.finish();
+}
+
 void Server::securityList(Session* s, const uint8_t* msg, uint32_t len) {
   Reader r(msg + 8, len - 8);
   uint32_t id, type, hasFilter, flag, limit;
@@ -472,6 +503,13 @@ void Server::securityList(Session* s, const uint8_t* msg, uint32_t len) {
     return say("ERROR malformed 308");
   say("REQUEST type=308 id=" + std::to_string(id) + " name=" + name + " filter=" + std::to_string(hasFilter));
   std::string n = name;
+  if (Market::catalogueKind(static_cast<int>(type)) && n != "DOW30" && n != "DOW") {
+    const bool chain = hasFilter && (type == kListFuture || type == kListStockOption || type == kListFutureOption);
+    const auto listings = chain ? market_.chain(static_cast<int>(type), n, ChainFilter::read(filter), now_)
+                                : market_.search(static_cast<int>(type), n, now_);
+    send(s, listingReply(id, listings, fields));
+    return;
+  }
   auto symbols = market_.list(hasFilter ? "OPT:" + n : n);
   bool options = hasFilter || n.rfind("OPT:", 0) == 0 || (n != "DOW30" && n != "DOW");
   send(s, listReply(id, symbols, fields, options && !symbols.empty()));

@@ -110,6 +110,7 @@ class Server {
   std::vector<uint8_t> quoteUpdate(uint32_t id, const Quote& q, const std::string& fields);
   std::vector<uint8_t> listReply(uint32_t id, const std::vector<std::string>& symbols, const std::string& fields,
                                  bool options, uint32_t listTime = 0);
+  std::vector<uint8_t> listingReply(uint32_t id, const std::vector<Listing>& listings, const std::string& fields);
   void streamUpdates(Session* s);
   void forEachSession(const std::function<void(Session*)>& f);
 

@@ -2,6 +2,9 @@
 // to the sessions, and recorded files take the place of the simulation.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
 #include "dataserver/market.h"
 #include "support/test_env.h"
 
@@ -97,6 +100,97 @@ TEST(Market, RecordedFilesReplaceTheSimulation) {
 TEST(Market, Symbols) {
   for (const char* s : {"IBM", "BRK.A", "^DJI", "XYZ AC5", "A1/B"}) EXPECT_TRUE(Market::validSymbol(s)) << s;
   for (const char* s : {"", "ibm", "TOOLONGSYMBOLNAME", " IBM", "A;B"}) EXPECT_FALSE(Market::validSymbol(s)) << s;
+}
+
+}  // namespace
+
+namespace {
+
+using dataserver::ChainFilter;
+using dataserver::Listing;
+
+std::vector<std::string> symbolsOf(const std::vector<Listing>& ls) {
+  std::vector<std::string> out;
+  for (const Listing& l : ls) out.push_back(l.symbol);
+  return out;
+}
+
+TEST(MarketCatalogue, ASearchListsTheSymbolsOfTheKindThatBeginWithThePrefix) {
+  Market m;
+  struct Case {
+    int kind;
+    const char* prefix;
+    std::vector<std::string> symbols;
+  };
+  const std::vector<Case> cases = {
+      {dataserver::kListStock, "i", {"IBM", "INTC"}},
+      {dataserver::kListStock, "MS", {"MSFT"}},
+      {dataserver::kListIndex, "", {"COMP", "DJIA", "SPX"}},
+      {dataserver::kListFund, "V", {"VFINX", "VWELX"}},
+      {dataserver::kListFutureRoot, "", {"CL", "ES", "GC"}},
+      {dataserver::kListOptionRoot, "IB", {"IBM"}},
+      {dataserver::kListStock, "ZZ", {}},
+      {dataserver::kListStockOption, "IBM", {}},  // chains only through a filter
+  };
+  for (const Case& c : cases) {
+    const auto found = m.search(c.kind, c.prefix, kWednesday);
+    EXPECT_EQ(symbolsOf(found), c.symbols) << c.kind << " " << c.prefix;
+    for (const Listing& l : found) EXPECT_EQ(l.type, c.kind);
+  }
+  EXPECT_EQ(m.search(dataserver::kListOptionRoot, "IBM", kWednesday).at(0).underlying, "IBM");
+}
+
+TEST(MarketCatalogue, ChainsKeepWhatTheFilterAsksFor) {
+  Market m;
+  auto filterOf = [](uint32_t flags, uint32_t first, uint32_t second, uint32_t third, uint32_t fourth) {
+    uint8_t bytes[24] = {24};
+    const uint32_t v[] = {flags, first, second, third, fourth};
+    std::memcpy(bytes + 4, v, sizeof v);
+    return ChainFilter::read(bytes);
+  };
+  float low = 0, high = 0;
+  const auto all = m.chain(dataserver::kListStockOption, "ibm", filterOf(0, 0, 0, 0, 0), kWednesday);
+  ASSERT_EQ(all.size(), 4u * 9u * 2u) << "four expirations, nine strikes, calls and puts";
+  for (const Listing& l : all) {
+    EXPECT_EQ(l.underlying, "IBM");
+    EXPECT_TRUE(l.putCall == 1 || l.putCall == 2);
+    EXPECT_GT(l.strike, 0.0f);
+  }
+  const float atm = all[8].strike;  // the middle strike of the first expiration
+  low = atm - 5, high = atm + 5;
+  uint32_t lowBits, highBits;
+  std::memcpy(&lowBits, &low, 4);
+  std::memcpy(&highBits, &high, 4);
+  const uint32_t second = dataserver::toDateValue(all.front().expiration + 30 * kDay);
+  struct Case {
+    const char* name;
+    ChainFilter filter;
+    size_t count;
+    std::function<bool(const Listing&)> holds;
+  };
+  const std::vector<Case> cases = {
+      {"puts only", filterOf(16, 0, 0, 0, 0), 36, [](const Listing& l) { return l.putCall == 2; }},
+      {"neither", filterOf(48, 0, 0, 0, 0), 0, nullptr},
+      {"next 2", filterOf(2, 2, 0, 0, 0), 36,
+       [&](const Listing& l) { return l.expiration <= all.front().expiration + 30 * kDay; }},
+      {"dates", filterOf(1, dataserver::toDateValue(all.front().expiration), second, 0, 0), 36, nullptr},
+      {"1 step", filterOf(8, 0, 0, 1, 0), 4 * 3 * 2,
+       [&](const Listing& l) { return l.strike >= atm - 5 && l.strike <= atm + 5; }},
+      {"range", filterOf(8 | 32, 0, 0, lowBits, highBits), 4 * 3,
+       [&](const Listing& l) { return l.putCall == 1 && l.strike >= low && l.strike <= high; }},
+  };
+  for (const Case& c : cases) {
+    const auto got = m.chain(dataserver::kListStockOption, "IBM", c.filter, kWednesday);
+    EXPECT_EQ(got.size(), c.count) << c.name;
+    if (!c.holds) continue;
+    for (const Listing& l : got) EXPECT_TRUE(c.holds(l)) << c.name << " " << l.symbol;
+  }
+  const auto futures = m.chain(dataserver::kListFuture, "ES", filterOf(0, 0, 0, 0, 0), kWednesday);
+  ASSERT_EQ(futures.size(), 4u);
+  EXPECT_EQ(futures[0].symbol, "ESZ3") << "a month after mid-November 2023";
+  EXPECT_GT(futures[0].openInterest, 0);
+  EXPECT_TRUE(m.chain(dataserver::kListFuture, "IBM", filterOf(0, 0, 0, 0, 0), kWednesday).empty());
+  EXPECT_TRUE(m.chain(dataserver::kListStockOption, "ES", filterOf(0, 0, 0, 0, 0), kWednesday).empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "app/open_chart.h"
+#include "shell/windows/treelist.h"
 #include "realtime/alertmanager.h"
 #include "realtime/workspace.h"
 #include "realtime/chartalerts_service.h"
@@ -159,7 +160,7 @@ TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
       {ID_SERVER_PROPERTIES, true}, {ID_SERVICE_STATUS, true}, {ID_WEB_FIRST, true}, {0xE140, true},
       {ID_IMPORT_INDICATORS, true}, {ID_IMPORT_SYSTEMS, true}, {ID_OPTIONS, true}, {ID_HELP_PLANNER, true},
       {ID_HELP_ADVISOR, true}, {ID_EVENT_MONITOR, true}, {ID_ALERT_MANAGER, true}, {ID_SEC_IMPORT, true},
-      {ID_SEC_EXPORT, true}, {ID_SEC_PORTFOLIO_EXCHANGE, true}, {ID_SEC_SETUP, true},
+      {ID_SEC_EXPORT, true}, {ID_SEC_PORTFOLIO_EXCHANGE, true}, {ID_SEC_SETUP, true}, {ID_SEC_MAINTENANCE, true},
       {ID_FILE_NEW_PORTFOLIO, true}, {ID_VIEW_PORTFOLIO, true},
       // The workspace manager is there; with no workspace open nothing can be
       // saved or closed yet.
@@ -171,7 +172,7 @@ TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
       {ID_NEW_CHART, false}, {ID_OPEN_CHART, false},
       {ID_DELETE_FILES, false}, {ID_PRINT_BATCH, false},
       {ID_SCAN, false}, {ID_SCAN_RESULTS, false}, {ID_PLANNER, false},
-      {ID_ALERT_MONITOR, false}, {ID_SERVICE_USAGE, false}, {ID_SEC_MAINTENANCE, false}, {ID_SEC_COMPOSITES, false}, {ID_SEC_DOWNLOAD, false},
+      {ID_ALERT_MONITOR, false}, {ID_SERVICE_USAGE, false}, {ID_SEC_COMPOSITES, false}, {ID_SEC_DOWNLOAD, false},
       {ID_HELP_TOPICS, false}, {ID_HELP_INTRODUCTION, false}, {ID_HELP_USING_HELP, false}, {ID_HELP_GLOSSARY, false},
       {ID_FILE_NEW_TIME_SALES, false}, {ID_FILE_NEW_NEWS, false}, {ID_FILE_OPEN_NEWS, false},
       {ID_FILE_OPEN_TIME_SALES, false}, {ID_TOOLS_INTERNET_RESEARCH, false},
@@ -227,6 +228,16 @@ TEST_F(Frame, SecuritySetupOpensTheCdSetUpAndStartUpAsksForItOnce) {
   EXPECT_EQ(dialogs, std::vector<std::string>{"Security List and CD Setup"});
   appSettingsArchive.cdIndexSynced = 0;
   resetFinishStartup();
+  stop();
+}
+
+TEST_F(Frame, MaintenanceOpensTheMaintenanceDialog) {
+  // The dialog's list control is loaded at the test program's start.
+  ASSERT_TRUE(TreeList::loadControl());
+  ASSERT_TRUE(start());
+  dialogs.clear();
+  frame()->SendMessage(WM_COMMAND, ID_SEC_MAINTENANCE);
+  EXPECT_EQ(dialogs, std::vector<std::string>{"Security Maintenance"});
   stop();
 }
 
