@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "chart/chart.h"
+#include "chart/graphwindow.h"
 #include "platform/vcl/vstream.h"
 #include "platform/wincore/clipboard.h"
 #include "platform/wincore/dialog.h"
@@ -74,6 +76,28 @@ Units dialogUnits() {
   return {static_cast<int>(s.cx), static_cast<int>(s.cy)};
 }
 
+// The header strip: lines of tabbed headings that run on to the right
+// rather than wrap at the strip's edge.
+class HeaderStrip : public VEditBox {
+ public:
+  explicit HeaderStrip(VWindow* parent) { make(VFrame::pixels(0, 0, 0, 0), parent, ""); }
+  void getInfo(VWinInfo& info) override {
+    VEditBox::getInfo(info);
+    info.style = (info.style & ~static_cast<DWORD>(WS_VSCROLL | ES_AUTOVSCROLL)) | ES_AUTOHSCROLL;
+  }
+};
+
+// The report's editor: Escape in it closes the window, as it does on the
+// window itself.
+class ReportEditor : public VTextEditor {
+ public:
+  ReportEditor(VWindow* parent, uint32_t style) : VTextEditor(VFrame::pixels(0, 0, 0, 0), parent, style) {}
+  bool key(int code, char character) override {
+    if ((code & ~kModifierKeys) == VK_ESCAPE && getParent()) return getParent()->key(code, character);
+    return VTextEditor::key(code, character);
+  }
+};
+
 int roundInt(double v) { return static_cast<int>(std::lround(v)); }
 
 }  // namespace
@@ -95,7 +119,7 @@ SystemTestReportWin::SystemTestReportWin(VWindow* parent, SystemTestPlot* plot)
     RECT w{0, 0, 0, 0};
     getRel(w);
     resize(w.right - w.left, h);
-    alignWindow(VWindow::of(main), vcl::AlignBelow | vcl::AlignLeftOf);
+    alignWindow(VWindow::of(main), vcl::AlignBelow | vcl::AlignRightOf);  // 0x140
   }
   plot_ = nullptr;
   setPlot(plot);
@@ -137,10 +161,10 @@ void SystemTestReportWin::build(VWindow*, const char* title) {
   putText(title);
   background_ = VBrush(Color::systemColor(16));
   setBackground(background_.getHndl());
-  headerStrip_ = std::make_unique<VEditBox>(VFrame::pixels(0, 0, 0, 0), this);
+  headerStrip_ = std::make_unique<HeaderStrip>(this);
   headerStrip_->setReadOnly(true);
   const uint32_t style = isReport_ && tabs_.empty() ? VTextEditor::kProse : VTextEditor::kColumns;
-  editor_ = std::make_unique<VTextEditor>(VFrame::pixels(0, 0, 0, 0), this, style);
+  editor_ = std::make_unique<ReportEditor>(this, style);
   editor_->setTextLimit(0);
   editor_->setReadOnly(true);
 
@@ -165,6 +189,7 @@ void SystemTestReportWin::build(VWindow*, const char* title) {
   fontButton_ = std::make_unique<BitmapButton>(fontX, y, this, systest::kIdsFontButton, "sFont", nullptr, nullptr,
                                                true, studies::dialogFont(), 0, bh);
   fontButton_->uponClick(this, &SystemTestReportWin::fontClicked);
+  fontButton_->show();
   for (VPushButton* b : {viewButton_.get(), printButton_.get(), copyButton_.get(), closeButton_.get()})
     if (b) b->setFont(studies::dialogFont());
   applyFont();
@@ -372,7 +397,7 @@ bool SystemTestReportWin::printClicked(VButton* button) {
   VWeakRef<SystemTestReportWin> self(this);
   if (button)
     printer->printPages(app::idText(systest::kIdsPrintJob).c_str(), target, painter, PRINT_SINGLE, 1,
-                        app::idText(systest::kIdsPrintCaption).c_str(), "DEFAULTPRINTDLG",
+                        app::idText(systest::kIdsPrintCaption).c_str(), app::kStandardPrintTemplate,
                         PRINT_START_JOB | PRINT_END_JOB);
   else
     printer->printPages(app::idText(systest::kIdsPrintJobQuiet).c_str(), target, painter, PRINT_SINGLE, 0, nullptr,
@@ -509,6 +534,20 @@ void SystemTestReportHandle::takeFocus() {
   w->show();
   BringWindowToTop(w->hwnd());
   w->givenFocus();
+}
+
+SystemTestPlot* chartSystemTest(Chart* chart) {
+  if (!chart) return nullptr;
+  if (auto* selected = dynamic_cast<SystemTestPlot*>(chart->getSelection())) return selected;
+  for (GraphWindow* pane : chart->getGraphWindows())
+    if (pane)
+      for (Plot* p : pane->getPlots())
+        if (auto* test = dynamic_cast<SystemTestPlot*>(p)) return test;
+  return nullptr;
+}
+
+void ShowSystemTestReport(app::StatusMonitors& monitors, bool show, Chart* chart) {
+  monitors.ShowSystemTestReport(show, show ? chartSystemTest(chart) : nullptr);
 }
 
 std::unique_ptr<app::SystemTestReport> makeSystemTestReport(VWindow* owner, SystemTestPlot* plot) {

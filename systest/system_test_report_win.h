@@ -34,6 +34,7 @@
 #include "systest/report_text.h"
 
 class BitmapButton;
+class Chart;
 class SystemTestPlot;
 class VFont;
 class VPort;
@@ -167,6 +168,12 @@ class SystemTestReportHandle : public app::SystemTestReport {
  private:
   VWeakRef<SystemTestReportWin> window_;
 };
+
+// The system test a chart's report shows: its selection when that is a
+// system test, else its first system test (panes in order); null for none.
+SystemTestPlot* chartSystemTest(Chart* chart);
+// The frame's report for a caller that holds only a chart.
+void ShowSystemTestReport(app::StatusMonitors& monitors, bool show, Chart* chart);
 
 // The report factory of StatusMonitors::setReportFactory.
 std::unique_ptr<app::SystemTestReport> makeSystemTestReport(VWindow* owner, SystemTestPlot* plot);
