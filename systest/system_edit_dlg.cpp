@@ -6,6 +6,7 @@
 #include <cctype>
 #include <vector>
 
+#include "analysis/dialogs/formula_edit_dlg.h"
 #include "analysis/dialogs/formula_param_dlg.h"
 #include "analysis/dialogs/function_dlg.h"
 #include "analysis/formula/exp_evaluator.h"
@@ -36,25 +37,6 @@ bool g_switching = false;
 FormulaItem* itemAt(VOrdCollect& c, int i) {
   return i >= 0 && i < static_cast<int>(c.count()) ? dynamic_cast<FormulaItem*>(c.at(static_cast<uint32_t>(i)))
                                                    : nullptr;
-}
-
-void deepCopy(VOrdCollect& to, const VOrdCollect* from) {
-  if (!from) return;
-  for (uint32_t i = 0; i < from->count(); ++i)
-    if (const VObject* o = from->at(i)) {
-      VObject* copy = nullptr;
-      if (dynamic_cast<const FormulaItem*>(o)) copy = new FormulaItem;
-      else if (dynamic_cast<const ParameterItem*>(o)) copy = new ParameterItem;
-      if (copy && copy->copyFrom(o)) to.add(copy);
-      else if (copy) copy->free();
-    }
-}
-
-void handOver(VOrdCollect& from, VOrdCollect* to) {
-  if (!to) return;
-  to->freeContents();
-  for (uint32_t i = 0; i < from.count(); ++i) to->add(from.at(i));
-  from.removeAll();
 }
 
 const std::string& emptyRule() { return IndicatorMacros::emptyLineText(); }
@@ -100,8 +82,8 @@ SystemEditDlg::SystemEditDlg(int16_t* result, VWindow* parent, VString* name, VS
   paste_ = std::make_unique<VPushButton>(kPaste, this);
   undo_ = std::make_unique<VPushButton>(kUndo, this);
   studies::alignToMainFrame(this);
-  deepCopy(rules_, callerRules_);
-  deepCopy(variables_, callerVariables_);
+  formuladialogs::copyEntryItems(rules_, callerRules_);
+  formuladialogs::copyEntryItems(variables_, callerVariables_);
   if (!callerName_ || !callerDescription_ || !callerRules_ || !callerVariables_) return;
   // Four rules, whatever the caller held.
   while (rules_.count() < kRules) {
@@ -310,8 +292,8 @@ bool SystemEditDlg::okClicked(VButton*) {
     }
   }
   if (notifier) notifier->endWait();
-  handOver(rules_, callerRules_);
-  handOver(variables_, callerVariables_);
+  formuladialogs::handItemsOver(rules_, callerRules_);
+  formuladialogs::handItemsOver(variables_, callerVariables_);
   *callerName_ = name_->getText();
   *callerDescription_ = description_->getText();
   if (result_) *result_ = 1;
