@@ -316,19 +316,17 @@ bool SystemTesterDlg::testSystem(VButton*) {
     plot->free();
     return true;
   }
-  // The pane holds one system test: the older ones step aside, and come
-  // back when the pane refuses the new one.
+  // The pane holds one system test. The older ones go only once the pane
+  // has taken the new one, so a refusal leaves the pane as it was.
   std::vector<Plot*> older;
   for (Plot* p : pane->getPlots())
     if (auto* c = dynamic_cast<CustomPlot*>(p); c && c->replaceKey != 0 && c->replaceKey == plot->replaceKey)
       older.push_back(p);
-  for (Plot* p : older) pane->removePlot(p);
   if (!pane->addPlot(plot, 1, 0)) {
     plot->free();
-    for (Plot* p : older) pane->addPlot(p, 0, 0);
-    pane->invalidateAll();
     return true;
   }
+  for (Plot* p : older) pane->removePlot(p);
   for (Plot* p : older) p->free();
   if (reports_->isChecked())
     if (app::StatusMonitors* m = app::StatusMonitors::main()) m->ShowSystemTestReport(true, plot);

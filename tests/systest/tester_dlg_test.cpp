@@ -18,6 +18,7 @@
 #include "chart/fillerblock.h"
 #include "chart/graphwindow.h"
 #include "chart/plot_kit.h"
+#include "chart/price.h"
 #include "platform/wincore/dialog.h"
 #include "secdb/derived/securityloader.h"
 #include "shell/app_dirs.h"
@@ -137,9 +138,12 @@ class TesterTest : public charttest::PaneTest {
   }
 
   // The known twelve bars written as a price file and loaded again.
-  Security* knownSecurity() {
-    auto s = systesttest::makeSecurity(systesttest::knownCloses(), systesttest::knownOpens(), "Known Corp");
-    const std::string path = dataDir + "/KNOWN.SEC";
+  Security* knownSecurity(float scale = 1.0f, const char* name = "Known Corp", const char* file = "KNOWN.SEC") {
+    std::vector<float> closes = systesttest::knownCloses(), opens = systesttest::knownOpens();
+    for (float& v : closes) v *= scale;
+    for (float& v : opens) v *= scale;
+    auto s = systesttest::makeSecurity(closes, opens, name);
+    const std::string path = dataDir + "/" + file;
     s->filePath = path.c_str();
     EXPECT_EQ(s->save(nullptr), 0);
     if (!loader) loader = std::make_unique<SecurityLoader>();
@@ -277,6 +281,34 @@ TEST_F(TesterTest, ATestWithoutTradesSaysSoAndASecondTestReplacesTheFirstInThePr
   EXPECT_EQ(systemTests(pane)[0]->systemName().str(), "Weekdays");
   EXPECT_EQ(T::lastSystemName.str(), "Weekdays");
   EXPECT_EQ(msgs.size(), 1u);
+}
+
+TEST_F(TesterTest, APaneThatRefusesTheNewTestKeepsTheOlderOne) {
+  writeSystems({kCross, kWeekdays});
+  Security* s = knownSecurity();
+  Security* dear = knownSecurity(100.0f, "Dear Corp", "DEAR.SEC");
+  charts.push_back(chartOf({s, dear}));
+  Chart* c = charts.back().get();
+  ASSERT_TRUE(c->addPricePlot(s));
+  windowstest::settle(host.hwnd());
+  GraphWindow* pane = c->getGraphWindows()[0];
+  T* d = open(c);
+  ASSERT_NE(d, nullptr);
+  selectRows(d, {0});
+  click(d, T::Test);
+  ASSERT_EQ(systemTests(pane).size(), 1u);
+  SystemTestPlot* older = systemTests(pane)[0];
+  // The pane takes a price a hundred times dearer (asked, Yes): the next
+  // test's markers are then out of proportion, and No refuses it.
+  replies.push_back(IDYES);
+  ASSERT_TRUE(pane->addPlot(new Price(dear, 0xFF, 0, 1, 0), 1, 0));
+  selectRows(d, {1});
+  replies.push_back(IDNO);
+  click(d, T::Test);
+  EXPECT_TRUE(replies.empty()) << "the pane asked";
+  ASSERT_EQ(systemTests(pane).size(), 1u) << "the older test is back";
+  EXPECT_EQ(systemTests(pane)[0], older);
+  EXPECT_EQ(older->systemName().str(), "Cross");
 }
 
 TEST_F(TesterTest, RankSystemsListsTheBestFirstAndReusesItsReportWindow) {
