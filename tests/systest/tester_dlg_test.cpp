@@ -519,6 +519,40 @@ TEST_F(TesterTest, AMarkerLabelIsWhiteOnBlackBlueAndGreyAndTheChoiceIsKept) {
   }
 }
 
+TEST_F(TesterTest, CloseWaitsForTheStopsDialogAndTheNextChartTakesTheTesterOver) {
+  writeSystems({kCross});
+  Chart* c = chartWith(knownSecurity());
+  T* d = open(c);
+  ASSERT_NE(d, nullptr);
+  VWeakRef<SystemTesterDlg> tester(d);
+  // While the stops dialog is open, Close on the tester does nothing.
+  dialogs.push_back([this, d](platform::DialogSession& s) {
+    EXPECT_EQ(T::systemTesterBusy, 1);
+    click(d, T::Close);
+    EXPECT_NE(T::ofChart(*charts[0]), nullptr) << "still open";
+    s.click(IDCANCEL);
+    return IDCANCEL;
+  });
+  click(d, T::Stops);
+  EXPECT_TRUE(tester);
+  EXPECT_EQ(T::systemTesterBusy, 0);
+
+  // The next chart takes the open dialogs over: the tester lists its
+  // securities, and its Close tells that chart.
+  Chart* next = chartWith(knownSecurity(100.0f, "Dear Corp", "DEAR.SEC"));
+  c->handOverEditDialogs(next);
+  EXPECT_EQ(T::ofChart(*c), nullptr);
+  EXPECT_EQ(T::ofChart(*next), d);
+  EXPECT_EQ(d->getChart(), next);
+  EXPECT_EQ(session().items(id(d->securityBox())), std::vector<std::string>{"Dear Corp"});
+  session().check(id(d->reportsBox()));
+  click(d, T::Close);
+  EXPECT_FALSE(tester);
+  EXPECT_EQ(next->systemTesterDialog, nullptr);
+  EXPECT_EQ(g_systemTestOptions.displayReports, 1) << "Close keeps the check box's state";
+  sessions.clear();
+}
+
 TEST_F(TesterTest, ClosingTheChartDuringARankingStopsItAndFreesTheTesterAfterwards) {
   writeSystems({kCross, kWeekdays, kNever});
   charts.push_back(chartOf({knownSecurity()}));
