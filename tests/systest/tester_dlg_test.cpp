@@ -363,6 +363,17 @@ TEST_F(TesterTest, RankSystemsListsTheBestFirstAndReusesItsReportWindow) {
   ASSERT_NE(crossAt, names.end());
   EXPECT_EQ(*(crossAt + 1), "Cross too") << "equal values keep the list order";
   EXPECT_NE(w->headerText().find("Known Corp from 1/5/1998 to 1/20/1998"), std::string::npos) << w->headerText();
+  {
+    windowstest::settle(w->hwnd());
+    const zevtest::Picture pic = zevtest::saveWindowPicture(w->hwnd(), "systest-ranking");
+    ASSERT_FALSE(pic.empty()) << pic.error;
+    EXPECT_TRUE(zevtest::notBlank(pic));
+    // The ranked lines stand in the editor, in its text colour.
+    RECT editor{0, 0, 0, 0};
+    GetWindowRect(w->editor()->hwnd(), &editor);
+    MapWindowPoints(nullptr, w->hwnd(), reinterpret_cast<POINT*>(&editor), 2);
+    EXPECT_GT(pic.count(GetSysColor(COLOR_WINDOWTEXT), &editor), 50);
+  }
 
   // A second ranking replaces the text of the same window.
   selectRows(d, {1, 3});
