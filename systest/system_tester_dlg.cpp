@@ -293,14 +293,10 @@ bool SystemTesterDlg::testSystem(VButton*) {
                                   systems_->variablesAt(i), &g_systemTestOptions, &g_systemStops, 1);
   plot->setSecurities(nullptr);
   securityList.removeAll();
-  lastSystemName = name.c_str();
-  if (!plot->isValid()) {
+  if (!plot->isValid() || plot->tradeCount == 0) {
+    if (plot->isValid()) MsgBoxFormatId(48, this, app::applicationTitle().c_str(), kIdsNoTrades, name.c_str());
     plot->free();
-    return true;
-  }
-  if (plot->tradeCount == 0) {
-    MsgBoxFormatId(48, this, app::applicationTitle().c_str(), kIdsNoTrades, name.c_str());
-    plot->free();
+    lastSystemName = name.c_str();
     return true;
   }
   GraphWindow* chosen = nullptr;
@@ -330,6 +326,7 @@ bool SystemTesterDlg::testSystem(VButton*) {
   for (Plot* p : older) p->free();
   if (reports_->isChecked())
     if (app::StatusMonitors* m = app::StatusMonitors::main()) m->ShowSystemTestReport(true, plot);
+  lastSystemName = name.c_str();
   return true;
 }
 
