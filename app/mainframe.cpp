@@ -147,6 +147,7 @@ ZevMdiFrame::ZevMdiFrame() {
 
 ZevMdiFrame::~ZevMdiFrame() {
   m_frameReady = 0;
+  m_monitors.ShowSystemTestReport(false, nullptr);  // before its fonts go
   delete g_boldFont;
   delete g_largeFont;
   delete g_smallFont;
@@ -379,6 +380,8 @@ void ZevMdiFrame::OnClose() {
     if (!spaces->reopenList().empty()) appSettingsArchive.lastWorkspace = spaces->reopenList().back().c_str();
     else if (!spaces->lastWorkspace().empty()) appSettingsArchive.lastWorkspace = spaces->lastWorkspace().c_str();
   }
+  // The system-test report window keeps its place in the settings.
+  m_monitors.ShowSystemTestReport(false, nullptr);
   // 4. Bar state and the frame's place.
   SaveBarState(app::kBarStateProfile);
   writeFramePlacement();

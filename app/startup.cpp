@@ -61,6 +61,8 @@
 #include "chart/pointfigure_maker.h"
 #include "studies/dialogs/load_options_dlg.h"
 #include "studies/dialogs/view_period_dlg.h"
+#include "systest/system_test_report_win.h"
+#include "systest/system_tester_dlg.h"
 
 uint32_t g_maintFlags = 0;
 uint32_t g_downloadMaintFlags = 0;
@@ -461,6 +463,11 @@ BOOL ZEV_App::initInstance() {
   // The chart's custom formulas command opens the formula dialogs, which
   // hand the chart's other dialogs on to the opener above.
   formuladialogs::install();
+  // The chart's system testing command opens the system tester.
+  systest::installTester();
+  // The system test's report window, in the frame's shared fonts.
+  systest::setReportFonts(g_smallFont, g_largeFont, g_boldFont);
+  frame->monitors().setReportFactory(&systest::makeSystemTestReport);
   recordStep("main window");
 
   // 23. The shell command of the command line.
@@ -560,9 +567,11 @@ int ZEV_App::ExitInstance() {
   secdb::setDelayedQuotesNoticeHook(nullptr);
   setLoadRangeRunner(nullptr);
   studies::setDialogFontSource(nullptr);
+  systest::setReportFonts(nullptr, nullptr, nullptr);
   chart::setStudyMaker(nullptr);
   chart::setPointFigureMaker(nullptr);
   chart::setIndicatorServices(nullptr);
+  systest::uninstallTester();
   formuladialogs::uninstall();
   chart::setGridDialogRunner(nullptr);
   chart::setDialogOpener(nullptr);

@@ -13,6 +13,7 @@
 #include "platform/crypto/secret.h"
 #include "platform/vcl/varchiver.h"
 #include "platform/win32/profile.h"
+#include "platform/wincore/vregion.h"
 
 namespace app {
 
@@ -66,13 +67,18 @@ void getText(VArchiver& a, VString& s) {
   a.getObject(&s);
 }
 
-// Rectangles are objects of the class library's VRectangle. Until the
-// library has that class they are stored as null objects and read back
-// empty; a stored rectangle of another build is skipped without a fault.
-void putRect(VArchiver& a, const SettingsRect&) { a.putObject(nullptr, 0); }
+// Rectangles are objects of the class library's VRectangle (x, y, width,
+// height). Older files hold null objects there: they read back empty, and
+// an object of another class is skipped the same way.
+void putRect(VArchiver& a, const SettingsRect& r) {
+  VRectangle rect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  a.putObject(&rect, 0);
+}
 void getRect(VArchiver& a, SettingsRect& r) {
   r = {};
   std::unique_ptr<VObject> o(a.getObject(nullptr));
+  if (const auto* rect = dynamic_cast<const VRectangle*>(o.get()))
+    r = {rect->left(), rect->top(), rect->right(), rect->bottom()};
 }
 
 void putScan(VArchiver& a, VObject* scan) { a.putObject(scan, 0); }

@@ -90,7 +90,7 @@ SystemTestPlot::SystemTestPlot(VWindow* owner, Security* s, VCollection* securit
   recalculateWithWait();
 }
 
-SystemTestPlot::~SystemTestPlot() = default;
+SystemTestPlot::~SystemTestPlot() { detachReport(); }
 
 bool SystemTestPlot::free() {
   delete this;

@@ -36,6 +36,11 @@
 class DataArray;
 class Security;
 class VCollection;
+class VEditBox;
+class VPort;
+class VRectangle;
+class VStream;
+class VTextEditor;
 class VWindow;
 
 VCL_SLOT(SystemTestPlot);
@@ -148,6 +153,28 @@ class SystemTestPlot : public CustomPlot {
           bestTradeIndex = -1, worstTradeIndex = -1, maxWinningStreakLength = 0, maxLosingStreakLength = 0;
 
   VObject* reportWindow = nullptr;  // not owned
+
+  // ----- The report texts (report_texts.cpp)
+  // The heading (system, security, period, capital, margin, stops), with
+  // the trade list's column headings after a blank line when asked.
+  int16_t buildHeader(VStream& stream, int16_t withColumnHeadings);
+  // The summary of the statistics (computed first), the heading before it
+  // when asked.
+  int16_t buildSummary(VStream& stream, int16_t withHeading);
+  // The trade list, one line per entry, exit and interest period.
+  int16_t buildTradeList(VStream& stream);
+  // Tab stops and the text into a report window's editor (and the column
+  // headings into its header strip).
+  int16_t writeSummary(VTextEditor* editor);
+  int16_t writeTradeList(VTextEditor* editor, VEditBox* headerStrip);
+  // The page painters of the report printer: 1 when a further page
+  // follows, 0 after the last, -1 for a page that can hold no line.
+  int32_t printSummaryPage(VPort* port, VRectangle* page, int32_t pageNumber);
+  int32_t printTradeListPage(VPort* port, VRectangle* page, int32_t pageNumber);
+  // The tested security's name, empty without one.
+  const char* securityName();
+  // The report window shows this plot no more (the plot is going).
+  void detachReport();
 
   // The rule texts in rule order (string 1070 for a rule not used).
   VOrdCollect& ruleTexts() { return lineTexts(); }

@@ -29,7 +29,11 @@ FormulaItem* itemAt(VOrdCollect& c, int i) {
                                                    : nullptr;
 }
 
-void deepCopy(VOrdCollect& to, const VOrdCollect* from) {
+}  // namespace
+
+namespace formuladialogs {
+
+void copyEntryItems(VOrdCollect& to, const VOrdCollect* from) {
   if (!from) return;
   for (uint32_t i = 0; i < from->count(); ++i)
     if (const VObject* o = from->at(i)) {
@@ -41,15 +45,14 @@ void deepCopy(VOrdCollect& to, const VOrdCollect* from) {
     }
 }
 
-// The caller's collection, emptied with its items freed, takes the items.
-void handOver(VOrdCollect& from, VOrdCollect* to) {
+void handItemsOver(VOrdCollect& from, VOrdCollect* to) {
   if (!to) return;
   to->freeContents();
   for (uint32_t i = 0; i < from.count(); ++i) to->add(from.at(i));
   from.removeAll();
 }
 
-}  // namespace
+}  // namespace formuladialogs
 
 FormulaEditDlg::FormulaEditDlg() = default;
 
@@ -83,8 +86,8 @@ FormulaEditDlg::FormulaEditDlg(int16_t* result, VWindow* parent, VString* name, 
   paste_ = std::make_unique<VPushButton>(kPaste, this);
   undo_ = std::make_unique<VPushButton>(kUndo, this);
   studies::alignToMainFrame(this);
-  deepCopy(lines_, callerLines_);
-  deepCopy(variables_, callerVariables_);
+  formuladialogs::copyEntryItems(lines_, callerLines_);
+  formuladialogs::copyEntryItems(variables_, callerVariables_);
   if (!callerName_ || !callerDescription_ || !callerLines_ || !callerVariables_) return;
   init();
   modal();
@@ -389,8 +392,8 @@ bool FormulaEditDlg::okClicked(VButton*) {
       return true;
     }
   }
-  handOver(lines_, callerLines_);
-  handOver(variables_, callerVariables_);
+  formuladialogs::handItemsOver(lines_, callerLines_);
+  formuladialogs::handItemsOver(variables_, callerVariables_);
   *callerName_ = nameText();
   *callerDescription_ = description_->getText();
   if (result_) *result_ = 1;

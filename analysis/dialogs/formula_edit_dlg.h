@@ -104,3 +104,12 @@ class FormulaEditDlg : public studies::ChartDialog {
   std::unique_ptr<VPushButton> add_, replace_, delete_, functions_, variablesButton_, ok_, cancel_, help_;
   std::unique_ptr<VPushButton> cut_, copy_, paste_, undo_;
 };
+
+namespace formuladialogs {
+// Deep copies of a formula entry's items (FormulaItems, ParameterItems)
+// appended to `to`, for an editor to work on.
+void copyEntryItems(VOrdCollect& to, const VOrdCollect* from);
+// The caller's collection frees its items and takes over the edited ones;
+// `from` is left empty.
+void handItemsOver(VOrdCollect& from, VOrdCollect* to);
+}  // namespace formuladialogs
