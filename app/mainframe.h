@@ -141,6 +141,7 @@ class ZevMdiFrame : public CMDIFrameWnd, public VMdiAppView {
   afx_msg void OnSecurityImport();
   afx_msg void OnSecurityExport();
   afx_msg void OnPortfolioExchange();
+  afx_msg void OnSecurityDownload();
   afx_msg void OnUpdateSecurityExchange(CCmdUI* ui);
   DECLARE_MESSAGE_MAP()
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "download/collection/data_collection_dlg.h"
 #include "download/scheduler/schedule.h"
 #include "download/services/service.h"
 #include "download/session/download_dlg.h"
@@ -94,6 +95,21 @@ bool queryServiceTerms(const std::string& serviceName, const std::string& netNam
   return true;
 }
 
+int16_t prepareEventRunData(DownloadEvent& e, const std::string& serviceName, const std::string& netName) {
+  ServiceList* services = ServiceList::theList();
+  Service* service = services ? services->find(serviceName, netName) : nullptr;
+  if (!service) return 0;
+  ServiceModuleTable table{};
+  // A refused interface is told (2119) by the loader.
+  if (!openServiceModule(g_appDir.str(), service, &table)) return 0;
+  ServiceInfoRecord info{};
+  table.ServiceInfo(service->name.c_str(), service->netName.c_str(), &info);
+  uint8_t* block = e.resizeServiceData(info.runtimeSize);
+  if (block) table.ServiceRuntimeSetup(service->serviceId, block);
+  closeServiceModule(&table);
+  return 1;
+}
+
 int16_t runDownloadEvent(DownloadEvent& e) {
   g_trace = EventRunTrace{};
   EventList opened;
@@ -152,10 +168,12 @@ int16_t runDownloadEvent(DownloadEvent& e) {
   return result;
 }
 
-int16_t EventDownloadWork::edit(VWindow* owner, DownloadEvent&) {
-  MsgBoxText(48, owner, app::idText(scheduler::kIdsScheduler).c_str(), "%s",
-             "The data collection dialog is not available in this version of the program.");
-  return 0;
+int16_t EventDownloadWork::edit(VWindow* owner, DownloadEvent& e) {
+  DataCollectionDlg dialog(owner, &e);
+  if (!dialog.accepted) return 0;
+  e.serviceName = dialog.serviceName;
+  e.serviceNetwork = dialog.netName;
+  return 1;
 }
 
 int16_t EventDownloadWork::run(DownloadEvent& e) { return runDownloadEvent(e); }

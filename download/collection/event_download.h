@@ -29,6 +29,12 @@ constexpr const char* kUpToDate = "All Securities are up to date.  No Download E
 bool queryServiceTerms(const std::string& serviceName, const std::string& netName, ServiceTerms& terms,
                        ServiceInfoRecord* record = nullptr);
 
+// Gives the event the service's run-time block as its module sets it up
+// (the data collection's OK in event mode): 1 done; a module that refuses
+// the interface shows string 2119 and the event keeps its block; nothing
+// happens without the service or its module.
+int16_t prepareEventRunData(DownloadEvent& event, const std::string& serviceName, const std::string& netName);
+
 // What a run did, for the tests.
 struct EventRunTrace {
   int passes = 0;                           // download sessions run

@@ -158,7 +158,7 @@ TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
       {ID_SERVER_PROPERTIES, true}, {ID_SERVICE_STATUS, true}, {ID_WEB_FIRST, true}, {0xE140, true},
       {ID_IMPORT_INDICATORS, true}, {ID_IMPORT_SYSTEMS, true}, {ID_OPTIONS, true}, {ID_HELP_PLANNER, true},
       {ID_HELP_ADVISOR, true}, {ID_EVENT_MONITOR, true}, {ID_ALERT_MANAGER, true}, {ID_SEC_IMPORT, true},
-      {ID_SEC_EXPORT, true}, {ID_SEC_PORTFOLIO_EXCHANGE, true},
+      {ID_SEC_EXPORT, true}, {ID_SEC_PORTFOLIO_EXCHANGE, true}, {ID_SEC_DOWNLOAD, true},
       // The workspace manager is there; with no workspace open nothing can be
       // saved or closed yet.
       {ID_NEW_WORKSPACE, true}, {ID_OPEN_WORKSPACE, true}, {ID_NEXT_WORKSPACE, true}, {ID_PREVIOUS_WORKSPACE, true},
@@ -169,7 +169,7 @@ TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
       {ID_NEW_CHART, false}, {ID_OPEN_CHART, false},
       {ID_DELETE_FILES, false}, {ID_PRINT_BATCH, false},
       {ID_SCAN, false}, {ID_SCAN_RESULTS, false}, {ID_PLANNER, false},
-      {ID_ALERT_MONITOR, false}, {ID_SERVICE_USAGE, false}, {ID_SEC_MAINTENANCE, false}, {ID_SEC_COMPOSITES, false}, {ID_SEC_DOWNLOAD, false},
+      {ID_ALERT_MONITOR, false}, {ID_SERVICE_USAGE, false}, {ID_SEC_MAINTENANCE, false}, {ID_SEC_COMPOSITES, false},
       {ID_SEC_SETUP, false},
       {ID_HELP_TOPICS, false}, {ID_HELP_INTRODUCTION, false}, {ID_HELP_USING_HELP, false}, {ID_HELP_GLOSSARY, false},
       {ID_FILE_NEW_TIME_SALES, false}, {ID_FILE_NEW_NEWS, false}, {ID_FILE_NEW_QUOTE_LIST, false},
