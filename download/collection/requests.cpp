@@ -14,16 +14,26 @@ namespace collection {
 
 namespace {
 
+// The list keeps its dates at noon of their day, so their day is read
+// without a zone; the collection date is brought to the same form first.
+// Values count seconds from a midnight: the day number is a division away
+// (the values of the older Julian form are day numbers already).
 int32_t julianOf(const Date& d) {
-  int month = 0, day = 0, year = 0;
-  d.getDate(month, day, year, ZONE_MACHINE);
-  return julianDay(month, day, year);
+  static const int64_t offset =
+      int64_t(julianDay(1, 1, 2000)) - int64_t(dateValueAtNoon(1, 1, 2000)) / SECONDS_PER_DAY;
+  if (d.value < 3000000) return static_cast<int32_t>(d.value);
+  return static_cast<int32_t>(int64_t(d.value) / SECONDS_PER_DAY + offset);
 }
 
-int32_t dayKey(const Date& d) {
+// Days compare as their day numbers.
+int32_t dayKey(const Date& d) { return julianOf(d); }
+
+// Noon of the local day of a moment.
+Date noonOf(const Date& moment) {
   int month = 0, day = 0, year = 0;
-  d.getDate(month, day, year, ZONE_MACHINE);
-  return (12 * year + month) * 31 + day;
+  moment.getDate(month, day, year, ZONE_MACHINE);
+  Date d(dateValueAtNoon(month, day, year));
+  return d;
 }
 
 bool sameDate(const Date& a, const Date& b) { return !(a < b) && !(b < a); }
@@ -55,7 +65,9 @@ DownloadRequest makeRequest(SecurityList& list, int32_t index, const Date& from,
                             const Date& fundHistory, const Date& fundCurrent, int32_t flags) {
   DownloadRequest r{};
   r.index = static_cast<int16_t>(index);
-  session::copyText(r.symbol, sizeof r.symbol, appSymbolMap.RT2DL(list.getSecSymbol(index)));
+  const char* symbol = list.getSecSymbol(index);
+  // Most users map nothing: then the symbol is its own download symbol.
+  session::copyText(r.symbol, sizeof r.symbol, appSymbolMap.GetCount() ? appSymbolMap.RT2DL(symbol) : symbol);
   r.typeLetter = static_cast<int32_t>(static_cast<signed char>(list.securityTypeAt(index)));
   r.six = 6;
   r.firstDay = julianOf(from);
@@ -67,37 +79,38 @@ DownloadRequest makeRequest(SecurityList& list, int32_t index, const Date& from,
   return r;
 }
 
-RequestList buildCollectionRequests(SecurityList& list, const SecurityGroup& checked, const Date& to,
+RequestList buildCollectionRequests(SecurityList& list, const SecurityGroup& checked, const Date& toDay,
                                     const ServiceTerms& terms, bool recollect, int32_t collectMode) {
   const MaintSwitches& sw = maintSwitches();
+  const Date to = noonOf(toDay);
   const int32_t limit = (terms.limit > 0 && (collectMode & 0x01)) ? terms.limit : kNoLimit;
   RequestList out;
+  out.requests.reserve(checked.count());
   const int32_t n = list.count();
   for (int32_t i = 0; i < n; ++i) {
     if (!isChecked(list, i, checked)) continue;
-    const Date last = *list.endDate(i);
-    Date from = sw.recollectPrices ? *list.beginDate(i) : last;
-    Date fundHistory = *list.fundamentalHistoryDate(i);
-    Date fundCurrent = *list.fundamentalsDate(i);
-    if (sw.recollectFundamentals) fundHistory = fundCurrent = *list.beginDate(i);
-    if (!sw.ignoreDayLimit && terms.countUnits) {
-      Date start = last;
-      out.total += last < to ? start.periodUnitsBetween(to, list.period(i), ZONE_MACHINE) : 1;
-    }
+    // The accessors' shared Dates are read in place; a request copies them.
+    Date* last = list.endDate(i);
+    if (!sw.ignoreDayLimit && terms.countUnits) out.total += *last < to ? last->periodUnitsBetween(to, list.period(i), ZONE_MACHINE) : 1;
     if (out.total > limit || emptySymbol(list, i)) continue;
-    const bool take = (sameDate(from, to) && recollect) || from < to ||
-                      (terms.fundamentals && (fundHistory < to || fundCurrent < to));
+    const Date* first = sw.recollectPrices ? list.beginDate(i) : last;
+    const Date* fundHistory = sw.recollectFundamentals ? list.beginDate(i) : list.fundamentalHistoryDate(i);
+    const Date* fundCurrent = sw.recollectFundamentals ? list.beginDate(i) : list.fundamentalsDate(i);
+    const bool take = (sameDate(*first, to) && recollect) || *first < to ||
+                      (terms.fundamentals && (*fundHistory < to || *fundCurrent < to));
     if (!take) continue;
+    Date from = *first;
     if (from < to) from.addDays(1);
-    out.requests.push_back(makeRequest(list, i, from, to, fundHistory, fundCurrent, collectMode));
+    out.requests.push_back(makeRequest(list, i, from, to, *fundHistory, *fundCurrent, collectMode));
     out.next = i + 1;
   }
   return out;
 }
 
-RequestList buildEventPass(SecurityList& list, const SecurityGroup& checked, int32_t start, const Date& today,
+RequestList buildEventPass(SecurityList& list, const SecurityGroup& checked, int32_t start, const Date& now,
                            const ServiceTerms& terms, int32_t downloadFlags) {
   const MaintSwitches& sw = maintSwitches();
+  const Date today = noonOf(now);
   const int32_t limit = (terms.limit > 0 && (downloadFlags & 0x01)) ? terms.limit : kNoLimit;
   int32_t flags = downloadFlags;
   if (list.formatKind() == kNativeFormat) {
@@ -106,6 +119,7 @@ RequestList buildEventPass(SecurityList& list, const SecurityGroup& checked, int
     flags &= ~0x04;
   }
   RequestList out;
+  out.requests.reserve(checked.count());
   const int32_t todayKey = dayKey(today);
   const int32_t n = list.count();
   for (int32_t i = std::max(start, 0); i < n; ++i) {
@@ -131,7 +145,7 @@ RequestList buildEventPass(SecurityList& list, const SecurityGroup& checked, int
 }
 
 bool anyCheckedLastOn(SecurityList& list, const SecurityGroup& checked, const Date& day) {
-  const int32_t key = dayKey(day);
+  const int32_t key = dayKey(noonOf(day));
   for (int32_t i = 0, n = list.count(); i < n; ++i)
     if (isChecked(list, i, checked) && dayKey(*list.endDate(i)) == key) return true;
   return false;
