@@ -11,11 +11,14 @@
 #include "download/scheduler/download_event.h"
 #include "download/services/service.h"
 #include "platform/vclwin/vwindow.h"
+#include "platform/base/path.h"
+#include "platform/win32/clock.h"
 #include "platform/win32/modal.h"
 #include "platform/wincore/dialog.h"
 #include "secdb/list/securitylist.h"
 #include "shell/app_dirs.h"
 #include "shell/msgbox.h"
+#include "shell/windows/treelist.h"
 #include "shell/program_settings.h"
 #include "support/pictures.h"
 #include "tests/secdb/pricefile_util.h"
@@ -205,6 +208,58 @@ TEST_F(CollectionDialog, CollectTellsABadDateAndNothingToFetch) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], app::idText(r.id));
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CollectionDialog, TheFindBoxSelectsItsRowAndScrollsToItHalfASecondLater) {
+  makeList({"AAA", "BBB", "CCC"});
+  platform::ManualClock clock;
+  platform::ScopedClock scoped(clock);
+  drive = [&](DataCollectionDlg& dlg, DialogSession& d) {
+    d.setText(collection::kIdFind, " BBB ");
+    const int32_t row = dlg.list->indexOfText("BBB", 1);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(dlg.pendingShowIndex, row);
+    EXPECT_EQ(dlg.tree->firstSelected(), row);
+    clock.advance(400);
+    EXPECT_EQ(dlg.pendingShowIndex, row);  // not yet
+    clock.advance(150);
+    EXPECT_EQ(dlg.pendingShowIndex, -1);
+    // A text that matches nothing leaves the rows as they were.
+    d.setText(collection::kIdFind, "ZZZ");
+    EXPECT_EQ(dlg.tree->firstSelected(), row);
+  };
+  { DataCollectionDlg dlg(nullptr, nullptr); }
+}
+
+TEST_F(CollectionDialog, AnEventOnTheOpenListGivesItsGroupFilterBackOnClosing) {
+  makeList({"AAA", "BBB", "CCC"});
+  SecurityGroup g;
+  g.setDirectory((dataDir + "/x").c_str());
+  g.setFileName("tech.SGP");
+  g.name = "Tech";
+  g.add(int32_t(list->securityId(0)));
+  ASSERT_EQ(g.save(nullptr), 1);
+  list->setGroupFilter("tech.SGP", dataDir.c_str());
+  ASSERT_NE(list->groupFilter(), nullptr);
+  ASSERT_EQ(list->count(), 1);
+  DownloadEvent event;
+  event.setDefaults();
+  event.dataDirectory = VPathString(dataDir);
+  event.dataFormat = 1;
+  int32_t shown = -1;
+  drive = [&](DataCollectionDlg& dlg, DialogSession&) {
+    EXPECT_EQ(dlg.list, appSecurityList);
+    shown = dlg.list->count();  // the event's directory without the filter
+  };
+  { DataCollectionDlg dlg(nullptr, &event); }
+  EXPECT_EQ(shown, 3);
+  ASSERT_NE(list->groupFilter(), nullptr);
+  EXPECT_EQ(platform::path::fileName(list->groupFilter()->fullPath().str()), "tech.SGP");
+  EXPECT_EQ(list->count(), 1);
 }
 
 }  // namespace
