@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "download/collection/event_download.h"
+#include "download/collection/news.h"
 #include "download/scheduler/download_event.h"
 #include "download/scheduler/schedule.h"
 #include "download/services/service.h"
@@ -13,18 +14,23 @@
 #include "platform/base/path.h"
 #include "platform/vcl/varchiver.h"
 #include "platform/vclwin/vnotifier.h"
+#include "platform/wincore/window.h"
 #include "portfolio/foliodlg.h"
 #include "secdb/list/listui.h"
 #include "secdb/list/securitylist.h"
 #include "secmaint/secmaint_common.h"
 #include "secmaint/selection/pathchange.h"
+#include "shell/app_dirs.h"
 #include "shell/app_strings.h"
 #include "shell/msgbox.h"
 #include "shell/program_settings.h"
 #include "shell/windows/billboard.h"
+#include "shell/windows/tablistbox.h"
 #include "shell/windows/treelist.h"
 
 VCL_REGISTER(DataCollectionDlg, VDialog);
+
+int16_t DataCollectionDlg::headlinesLoaded = 0;
 
 namespace collection {
 
@@ -107,6 +113,7 @@ DataCollectionDlg::DataCollectionDlg() = default;
 DataCollectionDlg::DataCollectionDlg(VWindow* parent, DownloadEvent* e)
     // The template's tree list needs its window class before the dialog is made.
     : VDialog((TreeList::loadControl(), platform::res::ResName(kCollectionTemplate)), parent), event(e) {
+  headlinesLoaded = 0;
   {
     secdb::WaitCursor wait;
     tree = new TreeList(kIdTree, this);
@@ -136,7 +143,18 @@ DataCollectionDlg::DataCollectionDlg(VWindow* parent, DownloadEvent* e)
     findGroup->addButton(byNameRadio.get());
     groupCombo = std::make_unique<VComboBox>(kIdGroupCombo, this);
     sortCombo = std::make_unique<VComboBox>(kIdSortCombo, this);
+    headlineList = std::make_unique<TabMultiListBox>(kIdHeadlines, this);
+    selectAllHeadlinesButton = std::make_unique<VPushButton>(kIdSelectAllHeadlines, this);
+    clearHeadlinesButton = std::make_unique<VPushButton>(kIdClearHeadlines, this);
+    storiesButton = std::make_unique<VPushButton>(kIdGetStories, this);
+    readNewsButton = std::make_unique<VPushButton>(kIdReadNews, this);
+    headlineTime = std::make_unique<VTextBox>(kIdHeadlineTime, this);
     collectButton->setDefault();
+    headlineList->uponChange(this, &DataCollectionDlg::onHeadlineSelect);
+    selectAllHeadlinesButton->uponClick(this, &DataCollectionDlg::onSelectAllHeadlines);
+    clearHeadlinesButton->uponClick(this, &DataCollectionDlg::onClearHeadlines);
+    storiesButton->uponClick(this, &DataCollectionDlg::onGetStories);
+    readNewsButton->uponClick(this, &DataCollectionDlg::onReadNews);
 
     tree->uponNotify(this, &DataCollectionDlg::updateCount, &DataCollectionDlg::onSecurityDoubleClick, nullptr,
                      nullptr);
@@ -168,6 +186,7 @@ DataCollectionDlg::DataCollectionDlg(VWindow* parent, DownloadEvent* e)
     }
     initialize();
   }
+  constructing_ = false;
 
   // 4. First use.
   if (ServiceList::collectionNoticePending()) {
@@ -242,8 +261,13 @@ void DataCollectionDlg::initialize() {
   openList();
   serviceButton->enable(services() && services()->count() > 0);
   dateEdit->putText(twoDigitDate(Date()).c_str());
-  if (!event || (event->downloadFlags & 0x01) || !(event->downloadFlags & 0x08)) whatGroup->select(0);
+  if (!event || (event->downloadFlags & 0x01) || !(event->downloadFlags & 0x08))
+    whatGroup->select(0);
+  else
+    whatGroup->select(1);
   applyServiceFeatures();
+  storiesButton->enable(false);
+  newsMode = 0;
   collectMode = 0;
 }
 
@@ -505,14 +529,171 @@ bool DataCollectionDlg::getServiceInfo(ServiceInfoRecord* record, int16_t* fundF
 
 void DataCollectionDlg::applyServiceFeatures() {
   ServiceInfoRecord info{};
-  if (getServiceInfo(&info, nullptr, nullptr)) pricesRadio->enable((info.features & 0x01) != 0);
-  // Headlines and stories are not collected in this version.
-  newsRadio->enable(false);
-  whatGroup->select(0);
+  if (!getServiceInfo(&info, nullptr, nullptr)) return;
+  pricesRadio->enable((info.features & 0x01) != 0);
+  if (info.features & 0x08)
+    newsRadio->enable(true);
+  else
+    onModeChange(pricesRadio.get());
 }
 
 bool DataCollectionDlg::onModeChange(VButton* radio) {
-  whatGroup->select(radio == newsRadio.get() ? 1 : 0);
+  if (constructing_) return true;
+  const bool news = radio == newsRadio.get();
+  whatGroup->select(news ? 1 : 0);
+  if (news && !newsMode && newsRadio->isEnabled()) {
+    ServiceInfoRecord info{};
+    getServiceInfo(&info, nullptr, nullptr);
+    if (!(info.features & 0x08)) {
+      const std::string text = app::idText(kIdsNoNews) + app::idText(kIdsNoNews + 1);
+      MsgBoxText(0x50, this, app::idText(appTitleId).c_str(), "%s", text.c_str());
+      whatGroup->select(0);
+      tree->takeFocus();
+      return true;
+    }
+    if (!event) {
+      RECT r{};
+      GetWindowRect(hwnd(), &r);
+      savedHeight = r.bottom - r.top;
+      MoveWindow(hwnd(), r.left, r.top, r.right - r.left, static_cast<int>(savedHeight * kNewsHeightFactor), TRUE);
+      loadHeadlines();
+      collectButton->putText(app::idText(kIdsGetStories).c_str());
+    }
+    newsMode = 1;
+  } else if (!news && newsMode) {
+    if (!event) {
+      RECT r{};
+      GetWindowRect(hwnd(), &r);
+      MoveWindow(hwnd(), r.left, r.top, r.right - r.left, savedHeight, TRUE);
+      collectButton->putText(app::idText(kIdsCollectPrices).c_str());
+    }
+    newsMode = 0;
+  }
+  return true;
+}
+
+void DataCollectionDlg::loadHeadlines() {
+  headlinesLoaded = 0;
+  Service* service = services() ? services()->find(serviceName, netName) : nullptr;
+  if (!service) {
+    headlineList->clearList();
+    headlineList->appendString(app::idText(kIdsNoHeadlines).c_str());
+    headlineTime->putText("");
+    return;
+  }
+  headlineList->setRedraw(false);
+  headlineList->clearList();
+  ServiceModuleTable table;
+  if (openServiceModule(g_appDir.str(), service, &table)) {
+    const int32_t n = table.GetNumberNewsHeaders ? table.GetNumberNewsHeaders() : 0;
+    for (int32_t i = 0; i < n; ++i) {
+      char buffer[101] = {};
+      if (table.GetNewsHeadline && table.GetNewsHeadline(i, buffer, 100)) {
+        headlineList->appendString(buffer);
+        headlinesLoaded = 1;
+      }
+    }
+    if (n != 0) {
+      const auto changed = fileDate(app::programFile(kHeadlineFile));
+      std::string text;
+      if (changed) {
+        Time at(changed->hour(ZONE_MACHINE), changed->minute(ZONE_MACHINE), 0);
+        int m = 0, d = 0, y = 0;
+        changed->getDate(m, d, y, ZONE_MACHINE);
+        text = std::string(at.asString(true)) + " - " + std::to_string(m) + "/" + std::to_string(d) + "/" +
+               std::to_string(y);
+      }
+      headlineTime->putText(text.c_str());
+    } else {
+      headlineList->appendString(app::idText(kIdsNoHeadlines).c_str());
+      headlineTime->putText("");
+    }
+    closeServiceModule(&table);
+  }
+  headlineList->setRedraw(true);
+}
+
+bool DataCollectionDlg::onHeadlineSelect(VListBox*) {
+  storiesButton->enable(headlinesLoaded && headlineList->selectedCount() > 0 && services() && services()->count() > 0);
+  return true;
+}
+
+bool DataCollectionDlg::onSelectAllHeadlines(VButton*) {
+  headlineList->selectAll(true);
+  return onHeadlineSelect();
+}
+
+bool DataCollectionDlg::onClearHeadlines(VButton*) {
+  headlineList->selectAll(false);
+  storiesButton->enable(false);
+  return true;
+}
+
+bool DataCollectionDlg::onGetStories(VButton*) {
+  const auto changed = fileDate(app::programFile(kHeadlineFile));
+  if (!changed) return true;
+  const Date today;
+  const int32_t age = headlineAgeDays(*changed, today);
+  if (age != 0) {
+    const std::string text = app::formatMessage(app::idText(kIdsHeadlinesAge), {app::fmt::arg(static_cast<int>(age))}) +
+                             app::idText(kIdsHeadlinesAge + 1);
+    if (MsgBoxText(0x54, this, app::idText(appTitleId).c_str(), "%s", text.c_str()) != MSGBOX_YES)
+      return true;
+  }
+  collectMode = 0x10;
+  onCollect();
+  collectMode = 0;
+  return true;
+}
+
+void DataCollectionDlg::buildStoryRequests() {
+  built = RequestList{};
+  requestsBuilt = 0;
+  Service* service = services() ? services()->find(serviceName, netName) : nullptr;
+  if (!service) return;
+  ServiceModuleTable table;
+  if (!openServiceModule(g_appDir.str(), service, &table)) return;
+  bool valid = false;
+  const Date to = collectionDate(&valid);
+  const Date today;
+  int tm = 0, td = 0, ty = 0, nm = 0, nd = 0, ny = 0;
+  to.getDate(tm, td, ty, ZONE_MACHINE);
+  today.getDate(nm, nd, ny, ZONE_MACHINE);
+  for (int i : headlineList->selectedItems()) {
+    char key[51] = {};
+    if (!table.GetHeadlineStoryKey || !table.GetHeadlineStoryKey(i, key, 50) || !key[0]) continue;
+    DownloadRequest r{};
+    r.index = static_cast<int16_t>(i);
+    session::copyText(r.symbol, sizeof r.symbol, key);
+    r.typeLetter = 0;
+    r.six = 6;
+    r.firstDay = julianDay(nm, nd, ny);
+    r.lastDay = julianDay(tm, td, ty);
+    r.period = 'D';
+    r.collectFlags = 0x10;
+    built.requests.push_back(r);
+    requestsBuilt = 1;
+  }
+  closeServiceModule(&table);
+}
+
+void DataCollectionDlg::fileStories() {
+  if (!fileStoryFile(Date()).empty()) showNewsReader(headlineList.get(), 0);
+}
+
+bool DataCollectionDlg::onReadNews(VButton*) {
+  const auto header = fileDate(app::programFile(kHeadlineFile));
+  if (header) {
+    const std::string last = lastNewsFile();
+    const auto filed = last.empty() ? std::nullopt : fileDate(last);
+    if (!filed || *filed < *header) {
+      std::string text;
+      for (unsigned id = kIdsStoriesNotFiled; id <= kIdsStoriesNotFiled + 2; ++id) text += app::idText(id);
+      if (MsgBoxText(0x54, this, app::idText(appTitleId).c_str(), "%s", text.c_str()) != MSGBOX_YES)
+        return true;
+    }
+  }
+  showNewsReader(headlineList.get(), 1);
   return true;
 }
 
@@ -576,12 +757,14 @@ bool DataCollectionDlg::onCollect(VButton*) {
     onChooseService();
     if (!services() || !services()->find(serviceName, netName)) return true;
   }
-  if (!list->isWritableFormat()) return true;
-  collectMode = pricesRadio->isChecked() ? 0x05 : 0x08;
-  if (collectMode & 0x08) {
-    MsgBoxText(0x30, this, app::idText(kIdsCollectCaption).c_str(), "%s",
-               "Collecting news headlines is not available in this version of the program.");
-    return true;
+  if (!(collectMode & 0x10)) {
+    if (!list->isWritableFormat()) return true;
+    collectMode = pricesRadio->isChecked() ? 0x05 : 0x08;
+  }
+  if ((collectMode & 0x08) && headlinesFetchedToday(Date())) {
+    const std::string text = app::idText(kIdsFetchedToday) + app::idText(kIdsFetchedToday + 1);
+    if (MsgBoxText(0x34, this, app::idText(appTitleId).c_str(), "%s", text.c_str()) != MSGBOX_YES)
+      return true;
   }
   BusySchedule busy;
   if (!checkPhoneNumber()) return true;
@@ -600,8 +783,11 @@ bool DataCollectionDlg::onCollect(VButton*) {
   const int32_t previousSort = list->sortKey();
   if (previousSort != SORT_BY_SYMBOL) list->setSortOrder(SORT_BY_SYMBOL);
   bool refill = false;
-  if (!hasDuplicateSymbols()) {
-    buildPriceRequests();
+  if (!hasDuplicateSymbols() || (collectMode & 0x18)) {
+    if (collectMode & 0x10)
+      buildStoryRequests();
+    else
+      buildPriceRequests();
     if (!requestsBuilt) {
       MsgBoxIds(0x30, this, kIdsCollectCaption, kIdsNothingToFetch);
     } else {
@@ -611,7 +797,14 @@ bool DataCollectionDlg::onCollect(VButton*) {
       ++sessionsRun;
       DownloadDlg session(this, list, pointers.data(), static_cast<int16_t>(pointers.size()), nullptr, 0, serviceName,
                           netName, collectMode);
-      refill = session.dataChanged != 0;
+      const bool arrived = session.dataChanged != 0;
+      if (arrived) {
+        secdb::WaitCursor wait;
+        if (collectMode & 0x10) fileStories();
+        refill = (collectMode & 0x01) != 0;
+      }
+      // Headlines are reloaded whether or not any arrived.
+      if (collectMode & 0x08) loadHeadlines();
       built.requests.clear();
     }
   }

@@ -11,8 +11,10 @@
 // download session; afterwards the list is refilled and the portfolio
 // exchange gets the new prices. The schedule is busy meanwhile.
 //
-// The news side (headlines and stories) is not in this version: the news
-// radio stays disabled and says so.
+// With the news radio (a service that offers news) the dialog grows a
+// headline panel: Collect fetches the headlines, Get Stories the stories of
+// the chosen ones, which are filed in the news directory and read in the
+// outside news reader (news.h).
 //
 // Template 2034 (collection.zrc); the dialog runs modally in its
 // constructor.
@@ -29,6 +31,7 @@
 
 class DownloadEvent;
 class SecurityList;
+class TabMultiListBox;
 class TreeList;
 
 namespace collection {
@@ -48,8 +51,12 @@ enum : int {
   kIdClose = 2, kIdHelp = 9, kIdDirectoryText = 6, kIdCheckAll = 102, kIdUncheckAll = 103, kIdCheckSelected = 48,
   kIdToggleSelected = 51, kIdDate = 1208, kIdDateLabel = 1209, kIdWhatGroup = 1218, kIdPrices = 1213,
   kIdNews = 1212, kIdFindGroup = 39, kIdFindSymbol = 40, kIdFindName = 41, kIdFind = 42, kIdGroupCombo = 44,
-  kIdSortCombo = 43, kIdSortLabel = 232, kIdGroupLabel = 231,
+  kIdSortCombo = 43, kIdSortLabel = 232, kIdGroupLabel = 231, kIdHeadlines = 1215, kIdSelectAllHeadlines = 1216,
+  kIdClearHeadlines = 1217, kIdGetStories = 1214, kIdHeadlineTime = 1219, kIdReadNews = 1220,
 };
+
+// The headline panel opens by this factor of the dialog's height.
+constexpr double kNewsHeightFactor = 1.51875;
 
 // Reads and writes the checked securities of a directory.
 bool readSelection(const std::string& directory, SecurityGroup& into);
@@ -89,6 +96,15 @@ class DataCollectionDlg : public VDialog {
   bool onCollect(VButton* = nullptr);
   bool onOk(VButton* button);
   bool onHelp(VButton* = nullptr);
+  bool onHeadlineSelect(VListBox* = nullptr);
+  bool onSelectAllHeadlines(VButton* = nullptr);
+  bool onClearHeadlines(VButton* = nullptr);
+  bool onGetStories(VButton* = nullptr);
+  bool onReadNews(VButton* = nullptr);
+
+  void loadHeadlines();
+  void buildStoryRequests();
+  void fileStories();
 
   void applyServiceFeatures();
   bool getServiceInfo(ServiceInfoRecord* record, int16_t* fundFlag, int16_t* countFlag);
@@ -104,6 +120,10 @@ class DataCollectionDlg : public VDialog {
   DownloadEvent* event = nullptr;
   int16_t accepted = 0;
   int32_t collectMode = 0;
+  int16_t newsMode = 0;
+  int32_t savedHeight = 0;
+  // The headline list holds what the module gave (one for the process).
+  static int16_t headlinesLoaded;
   CheckListSelection selection;
   SecurityGroup selectionGroup;
   std::string savedGroupPath;
@@ -122,6 +142,9 @@ class DataCollectionDlg : public VDialog {
   std::unique_ptr<VExclusiveGroup> whatGroup, findGroup;
   std::unique_ptr<VRadioButton> pricesRadio, newsRadio, bySymbolRadio, byNameRadio;
   std::unique_ptr<VComboBox> groupCombo, sortCombo;
+  std::unique_ptr<TabMultiListBox> headlineList;
+  std::unique_ptr<VPushButton> selectAllHeadlinesButton, clearHeadlinesButton, storiesButton, readNewsButton;
+  std::unique_ptr<VTextBox> headlineTime;
 
  private:
   void openList();
@@ -131,4 +154,5 @@ class DataCollectionDlg : public VDialog {
   std::unique_ptr<SecurityList> ownList_;
   bool tookOpenList_ = false;
   bool doubleClick_ = false;
+  bool constructing_ = true;
 };
