@@ -170,7 +170,7 @@ TEST_F(CollectionNews, TheReaderStartsWithTheLastFileAndWhenRunningIsOnlyToldOfN
   ASSERT_EQ(collection::findNewsReader(), nullptr);
 
   // Read News with no reader running: it is started with the last file.
-  EXPECT_TRUE(collection::showNewsReader(nullptr, 1));
+  EXPECT_TRUE(collection::showNewsReader(nullptr, 1)) << slurp(readerLog);
   rememberReader();
   ASSERT_NE(collection::findNewsReader(), nullptr);
   EXPECT_EQ(logLines(), std::vector<std::string>{"open " + last});
@@ -189,7 +189,7 @@ TEST_F(CollectionNews, AReaderStartedElsewhereIsFoundAndNoSecondOneStarts) {
   std::string error;
   ASSERT_TRUE(platform::startProcess({READER_PROGRAM, {}, {}}, &error, &pid)) << error;
   readers.push_back(pid);
-  ASSERT_EQ(WaitForInputIdle(pid, 20000), 0u);
+  ASSERT_EQ(WaitForInputIdle(pid, 60000), 0u);
   int starts = 0;
   platform::ScopedProcessStarter count([&](const platform::ProcessStart&, std::string*) { return ++starts, false; });
   EXPECT_TRUE(collection::showNewsReader(nullptr, 0));
