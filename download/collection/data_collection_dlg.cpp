@@ -214,6 +214,7 @@ DataCollectionDlg::DataCollectionDlg(VWindow* parent, DownloadEvent* e)
 
 DataCollectionDlg::~DataCollectionDlg() {
   if (findTimer) findTimer->stop();
+  releaseHeadlineModule();
   if (tree) {
     secdb::forgetTreeListControl(tree);
     delete tree;
@@ -583,8 +584,13 @@ void DataCollectionDlg::loadHeadlines() {
   }
   headlineList->setRedraw(false);
   headlineList->clearList();
-  ServiceModuleTable table;
-  if (openServiceModule(g_appDir.str(), service, &table)) {
+  auto opened = std::make_unique<ServiceModuleTable>();
+  const bool open = openServiceModule(g_appDir.str(), service, opened.get()) != 0;
+  // Opened before the old one goes, so a module that stays is never unloaded.
+  releaseHeadlineModule();
+  if (open) {
+    headlineModule_ = std::move(opened);
+    ServiceModuleTable& table = *headlineModule_;
     const int32_t n = table.GetNumberNewsHeaders ? table.GetNumberNewsHeaders() : 0;
     for (int32_t i = 0; i < n; ++i) {
       char buffer[101] = {};
@@ -608,9 +614,14 @@ void DataCollectionDlg::loadHeadlines() {
       headlineList->appendString(app::idText(kIdsNoHeadlines).c_str());
       headlineTime->putText("");
     }
-    closeServiceModule(&table);
   }
   headlineList->setRedraw(true);
+  InvalidateRect(headlineList->hwnd(), nullptr, TRUE);
+}
+
+void DataCollectionDlg::releaseHeadlineModule() {
+  if (headlineModule_) closeServiceModule(headlineModule_.get());
+  headlineModule_.reset();
 }
 
 bool DataCollectionDlg::onHeadlineSelect(VListBox*) {

@@ -32,6 +32,7 @@
 class DownloadEvent;
 class SecurityList;
 class TabMultiListBox;
+struct ServiceModuleTable;
 class TreeList;
 
 namespace collection {
@@ -155,4 +156,8 @@ class DataCollectionDlg : public VDialog {
   bool tookOpenList_ = false;
   bool doubleClick_ = false;
   bool constructing_ = true;
+  // The module whose headlines the list shows, kept loaded while it does:
+  // its headlines and their story keys live in the loaded module.
+  std::unique_ptr<ServiceModuleTable> headlineModule_;
+  void releaseHeadlineModule();
 };

@@ -6,15 +6,21 @@
 // message boxes that the quiet routing took.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <regex>
+#include <signal.h>
 #include <thread>
 
+#include "download/collection/data_collection_dlg.h"
 #include "download/collection/event_download.h"
+#include "download/collection/news.h"
 #include "download/scheduler/download_event.h"
 #include "download/scheduler/schedule.h"
 #include "download/services/service.h"
@@ -23,6 +29,7 @@
 #include "platform/vclwin/vwindow.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/modal.h"
+#include "platform/win32/profile.h"
 #include "platform/wincore/dialog.h"
 #include "secdb/derived/securityloader.h"
 #include "secdb/list/securitylist.h"
@@ -31,7 +38,9 @@
 #include "shell/msgbox.h"
 #include "shell/program_settings.h"
 #include "shell/status_monitors.h"
+#include "shell/windows/tablistbox.h"
 #include "support/httpd/httpd_process.h"
+#include "support/pictures.h"
 #include "tests/secdb/pricefile_util.h"
 
 using platform::DialogSession;
@@ -131,6 +140,11 @@ class EventRun : public sectest::SecDbTest {
   // The session runs while the clock moves on; Close is clicked when it is over.
   INT_PTR runSession(const ModalRequest& r) {
     auto* d = static_cast<DialogSession*>(r.object);
+    if (auto* collect = dynamic_cast<DataCollectionDlg*>(static_cast<VDialog*>(d->client))) {
+      if (driveCollection) driveCollection(*collect, *d);
+      if (!d->ended()) d->click(collection::kIdClose);
+      return d->answer();
+    }
     auto* dlg = dynamic_cast<DownloadDlg*>(static_cast<VDialog*>(d->client));
     if (!dlg) return d->answer();
     ++sessions;
@@ -140,6 +154,12 @@ class EventRun : public sectest::SecDbTest {
       platform::pumpMessages();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       if ((dlg->finished || dlg->failed) && dlg->closeButton->isEnabled() && !d->ended()) d->click(dlg->closeButton->id());
+    }
+    sessionStatus.clear();
+    for (int i = 0; i < dlg->statusList->count(); ++i) {
+      VString line;
+      dlg->statusList->getString(i, line);
+      sessionStatus.push_back(line.str());
     }
     if (!d->ended()) {
       ADD_FAILURE() << "the session did not end";
@@ -177,6 +197,8 @@ class EventRun : public sectest::SecDbTest {
   std::unique_ptr<ServiceList> services;
   std::unique_ptr<SecurityList> list;
   int sessions = 0;
+  std::function<void(DataCollectionDlg&, DialogSession&)> driveCollection;
+  std::vector<std::string> sessionStatus;  // the last session's status lines
   app::StatusMonitors monitors;
   std::vector<std::string> monitorLines;
 };
@@ -265,6 +287,110 @@ TEST_F(EventRun, ARefusedInterfaceKeepsTheEventsBlock) {
   EXPECT_EQ(e.serviceData(), (std::vector<uint8_t>{7, 0, 0, 0}));
   ASSERT_FALSE(boxes.empty());
   EXPECT_NE(boxes.back().find("3.1"), std::string::npos) << boxes.back();
+}
+
+// From the menu, with the news radio: Collect fetches the checked
+// securities' headlines into the panel, Get Stories the stories of the
+// chosen ones, which are filed in the news directory and opened in the news
+// reader (a real second program).
+TEST_F(EventRun, TheMenusNewsCollectsHeadlinesFilesTheirStoriesAndOpensThemInTheReader) {
+  clock.setWallSeconds(1765000000);  // Saturday 6 December 2025, the server's day
+  platform::ScopedClock scoped(clock);
+  zevtest::TempDir serverDir;
+  const int port = 29000 + (getpid() + 7) % 20000;
+  zevtest::ServerProcess server(serverDir.path(), "zevdataserver",
+                                {"--port", std::to_string(port), "--seed", "5", "--time", "1765000000", "--http", "0"});
+  ASSERT_TRUE(server.ready()) << server.failure();
+  makeList({"MSFT", "IBM"});
+  std::filesystem::create_symlink(binFolder() + "/zevinet.dsm", programDir + "/zevinet.dsm");
+  std::ofstream(programDir + "/zevinet.ini") << "BaseUrl=http://127.0.0.1:" << server.value("http") << "\nCaFile=\n";
+  addService("ZEV Internet", "Internet", "zevinet.dsm");
+  services->currentName = "ZEV Internet";
+  services->currentNetName = "Internet";
+  ServiceList::setCollectionNoticePending(0);
+  ServiceList::setCommDefaultsConfirmed(1);
+  appSecurityList = list.get();
+  std::filesystem::create_directories(programDir + "/news");
+  const std::string readerLog = tmp.file("reader.log");
+  ::setenv("ZEV_READER_LOG", readerLog.c_str(), 1);
+  WritePrivateProfileString("News", "Gazetterer", READER_PROGRAM, "KASTELON.INI");
+
+  int heightBefore = 0, heightAfter = 0, headlines = 0, sessionsForHeadlines = 0;
+  std::string collectText, timeText, firstHeadline;
+  bool storiesEnabledBefore = true, storiesEnabledAfter = false;
+  driveCollection = [&](DataCollectionDlg& dlg, DialogSession& d) {
+    RECT r{};
+    GetWindowRect(d.hwnd(), &r);
+    heightBefore = r.bottom - r.top;
+    d.click(collection::kIdNews);
+    GetWindowRect(d.hwnd(), &r);
+    heightAfter = r.bottom - r.top;
+    collectText = d.text(collection::kIdCollect);
+    d.click(collection::kIdCheckAll);
+    d.click(collection::kIdCollect);
+    sessionsForHeadlines = sessions;
+    headlines = dlg.headlineList->count();
+    timeText = d.text(collection::kIdHeadlineTime);
+    VString first;
+    if (headlines > 0) dlg.headlineList->getString(0, first);
+    firstHeadline = first.str();
+    storiesEnabledBefore = IsWindowEnabled(d.item(collection::kIdGetStories));
+    d.click(collection::kIdSelectAllHeadlines);
+    storiesEnabledAfter = IsWindowEnabled(d.item(collection::kIdGetStories));
+    UpdateWindow(d.hwnd());
+    platform::pumpMessages();
+    const zevtest::Picture p = zevtest::saveWindowPicture(d.hwnd(), "data_collection_news");
+    EXPECT_TRUE(zevtest::notBlank(p)) << p.error;
+    // The panel below the securities, every headline chosen: the list's
+    // rows in the selection colour where the list lies in the window.
+    auto inClient = [&](int id) {
+      RECT r{};
+      GetWindowRect(d.item(id), &r);
+      MapWindowPoints(nullptr, d.hwnd(), reinterpret_cast<POINT*>(&r), 2);
+      return r;
+    };
+    RECT client{};
+    GetClientRect(d.hwnd(), &client);
+    EXPECT_EQ(p.height, client.bottom);
+    const RECT headlineRect = inClient(collection::kIdHeadlines);
+    const int area = (headlineRect.right - headlineRect.left) * (headlineRect.bottom - headlineRect.top);
+    EXPECT_TRUE(zevtest::holds(p, headlineRect, GetSysColor(COLOR_HIGHLIGHT), area / 2));
+    const RECT securitiesRect = inClient(collection::kIdTree);
+    EXPECT_LT(securitiesRect.bottom, headlineRect.top);
+    // The headline file as of the test's day, so the stories are not old.
+    const time_t now = 1765000000;
+    utimbuf times{now, now};
+    ::utime((programDir + "/DDCNEWS.HDR").c_str(), &times);
+    d.click(collection::kIdGetStories);
+  };
+  { DataCollectionDlg dlg(nullptr, nullptr); }
+  ::unsetenv("ZEV_READER_LOG");
+  HWND reader = collection::findNewsReader();
+  DWORD readerPid = 0;
+  if (reader) GetWindowThreadProcessId(reader, &readerPid);
+  if (readerPid) ::kill(static_cast<pid_t>(readerPid), SIGTERM);
+
+  EXPECT_EQ(heightAfter, static_cast<int>(heightBefore * collection::kNewsHeightFactor));
+  EXPECT_EQ(collectText, "&Headlines");
+  EXPECT_EQ(sessionsForHeadlines, 1);
+  EXPECT_GT(headlines, 1) << ::testing::PrintToString(sessionStatus);
+  EXPECT_FALSE(firstHeadline.empty());
+  // The headline file's time of change: "hh:mm am - m/d/yyyy".
+  EXPECT_TRUE(std::regex_match(timeText, std::regex(R"(\d\d:\d\d (am|pm) - \d{1,2}/\d{1,2}/\d{4})"))) << timeText;
+  EXPECT_FALSE(storiesEnabledBefore);
+  EXPECT_TRUE(storiesEnabledAfter);
+  EXPECT_EQ(sessions, 2);
+  const std::string filed = programDir + "/news/20251206A.nws";
+  ASSERT_TRUE(std::filesystem::exists(filed)) << ::testing::PrintToString(boxes);
+  std::ifstream in(filed, std::ios::binary);
+  const std::string stories((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(std::count(stories.begin(), stories.end(), '\x01'), headlines);
+  EXPECT_EQ(collection::lastNewsFile(), filed);
+  ASSERT_NE(reader, nullptr);
+  std::ifstream log(readerLog);
+  std::string line;
+  std::getline(log, line);
+  EXPECT_EQ(line, "open " + filed);
 }
 
 }  // namespace
