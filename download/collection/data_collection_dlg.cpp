@@ -532,10 +532,13 @@ void DataCollectionDlg::applyServiceFeatures() {
   ServiceInfoRecord info{};
   if (!getServiceInfo(&info, nullptr, nullptr)) return;
   pricesRadio->enable((info.features & 0x01) != 0);
-  if (info.features & 0x08)
+  if (info.features & 0x08) {
     newsRadio->enable(true);
-  else
+  } else {
+    // While the dialog is being made the radio handler does nothing.
+    whatGroup->select(0);
     onModeChange(pricesRadio.get());
+  }
 }
 
 bool DataCollectionDlg::onModeChange(VButton* radio) {
