@@ -22,6 +22,7 @@
 #include "app/secmaint_services.h"
 #include "app/frame_scheduler.h"
 #include "chart/chartmdi.h"
+#include "download/collection/event_download.h"
 #include "download/scheduler/batch_events.h"
 #include "app/startup.h"
 #include "app/welcome.h"
@@ -233,6 +234,7 @@ int ZevMdiFrame::OnCreate(LPCREATESTRUCT cs) {
   // 1. Settings, data directories, the data CD and the symbol map; the
   // batch settings in them are the scheduler's records.
   scheduler::installBatchSettingsMakers();
+  collection::installDownloadWork();
   app::installAlertServices();
   ReadProgramSettings();
   m_toolsHidden = appSettingsArchive.toolsHidden;

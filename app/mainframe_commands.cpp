@@ -17,6 +17,7 @@
 #include "realtime/workspace.h"
 #include "platform/vclwin/vnotifier.h"
 #include "platform/win32/process.h"
+#include "download/collection/data_collection_dlg.h"
 #include "portfolio/foliodlg.h"
 #include "rt/rtserver.h"
 
@@ -70,7 +71,7 @@ BEGIN_MESSAGE_MAP(ZevMdiFrame, CMDIFrameWnd)
   ON_COMMAND(ID_SEC_MAINTENANCE, OnSecurityMaintenance)
   ON_UPDATE_COMMAND_UI(ID_SEC_MAINTENANCE, OnUpdateUnlessEndOfDay)
   ON_UPDATE_COMMAND_UI(ID_SEC_COMPOSITES, OnUpdateNotBuilt)
-  ON_UPDATE_COMMAND_UI(ID_SEC_DOWNLOAD, OnUpdateNotBuilt)
+  ON_COMMAND(ID_SEC_DOWNLOAD, OnSecurityDownload)
   ON_COMMAND(ID_SEC_PORTFOLIO_EXCHANGE, OnPortfolioExchange)
   ON_COMMAND(ID_SEC_IMPORT, OnSecurityImport)
   ON_UPDATE_COMMAND_UI(ID_SEC_IMPORT, OnUpdateSecurityExchange)
@@ -117,6 +118,9 @@ void ZevMdiFrame::OnPortfolioExchange() {
   FolioDlg dialog(VWindow::of(m_hWnd));
   appSettingsArchive.portfolioExchange = dialog.runModal();
 }
+
+// Security > Download: the data collection over the frame's window.
+void ZevMdiFrame::OnSecurityDownload() { DataCollectionDlg collection(VWindow::of(m_hWnd), nullptr); }
 
 void ZevMdiFrame::OnUpdateUnlessEndOfDay(CCmdUI* ui) { ui->Enable(!app::serverProcessingEndOfDay()); }
 

@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "download/collection/requests.h"
 #include "download/scheduler/schedule.h"
 
 #include <cstdio>
@@ -157,6 +158,11 @@ void ReadCommandLineSwitches(std::string_view commandLine) {
   const MaintSwitches s = parseMaintSwitches(commandLine);
   g_maintFlags |= s.maint;
   g_downloadMaintFlags |= s.download;
+  collection::MaintSwitches& d = collection::maintSwitches();
+  d.recollectFundamentals = (g_maintFlags & 0x00000100) != 0;
+  d.recollectPrices = (g_maintFlags & 0x00001000) != 0;
+  d.ignoreDayLimit = (g_maintFlags & 0x00010000) != 0;
+  d.loopPasses = (g_downloadMaintFlags & 0x100) != 0;
 }
 
 bool startsIdlePass(UINT m) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "calendar/datevalue.h"
+#include "download/scheduler/event_support.h"
 #include "download/scheduler/schedule.h"
 #include "download/scheduler/wait_cursor_impl.h"
 #include "platform/base/path.h"
@@ -27,12 +28,26 @@ namespace {
 BatchPrinting* g_printing = nullptr;
 ScanEngine* g_engine = nullptr;
 
-// The old reference lists: "<format> <file name>" texts in a collection.
-struct OldReferences {
-  int16_t dataFormat = 0;
-  std::string firstPath;
-  bool any = false;
-};
+Date dateOfOldValue(int32_t v) {
+  Date d;
+  d.valid = 1;
+  d.value = convertOldDateValue(static_cast<DateValue>(v));
+  return d;
+}
+
+Date todayAtNoon() {
+  Date d;
+  d.setDate(d.day(ZONE_MACHINE), d.month(ZONE_MACHINE), d.year(ZONE_MACHINE));
+  return d;
+}
+
+// A kind whose work is not installed: the run fails with a line.
+int16_t notAvailable(const char* what) {
+  schedulerHost().logEventStatus(std::string(what) + " is not available in this version of the program.", 1);
+  return 0;
+}
+
+}  // namespace
 
 OldReferences convertReferences(VArchiver& a, SecurityGroup& securities, unsigned notice) {
   OldReferences out;
@@ -60,32 +75,6 @@ OldReferences convertReferences(VArchiver& a, SecurityGroup& securities, unsigne
   refs->freeContents();
   return out;
 }
-
-Date dateOfOldValue(int32_t v) {
-  Date d;
-  d.valid = 1;
-  d.value = convertOldDateValue(static_cast<DateValue>(v));
-  return d;
-}
-
-Date todayAtNoon() {
-  Date d;
-  d.setDate(d.day(ZONE_MACHINE), d.month(ZONE_MACHINE), d.year(ZONE_MACHINE));
-  return d;
-}
-
-// A kind whose work is not installed: the run fails with a line.
-int16_t notAvailable(const char* what) {
-  schedulerHost().logEventStatus(std::string(what) + " is not available in this version of the program.", 1);
-  return 0;
-}
-
-struct QuietRun {
-  int16_t previous = SetMsgBoxQuiet(1);
-  ~QuietRun() { SetMsgBoxQuiet(previous); }
-};
-
-}  // namespace
 
 BatchPrinting::~BatchPrinting() = default;
 ScanEngine::~ScanEngine() = default;

@@ -2,6 +2,7 @@
 
 #include "calendar/datevalue.h"
 #include "download/scheduler/batch_events.h"
+#include "download/scheduler/download_event.h"
 #include "platform/vcl/varchiver.h"
 #include "platform/vcl/vstring.h"
 #include "shell/msgbox.h"
@@ -76,6 +77,12 @@ BaseEvent* PlannerEvent::makeEvent() {
       break;
     }
     case scheduler::kBatchAnalyzeEvent: e = new BatchAnalyzeEvent; break;
+    case scheduler::kDownloadEvent: {
+      auto* d = new DownloadEvent;
+      d->setDefaults();
+      e = d;
+      break;
+    }
     default: break;
   }
   setEvent(e);

@@ -83,6 +83,8 @@ class PlannerEvent : public VObject {
   int16_t runAfterFailure = 0;
 
  private:
+  // The editor swaps the event object without freeing the one it started with.
+  friend class EditEventDlg;
   std::string name_;
   BaseEvent* eventObject = nullptr;
 };

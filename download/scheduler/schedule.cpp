@@ -8,6 +8,7 @@
 
 #include "calendar/datevalue.h"
 #include "download/scheduler/batch_events.h"
+#include "download/scheduler/download_event.h"
 #include "platform/base/atomic_file.h"
 #include "platform/base/path.h"
 #include "platform/vcl/varchiver.h"
@@ -277,8 +278,8 @@ int16_t dispatch(PlannerEvent* e) {
       if (auto* b = dynamic_cast<BatchAnalyzeEvent*>(obj)) return b->run();
       break;
     case scheduler::kDownloadEvent:
-      schedulerHost().logEventStatus("The data download is not available in this version of the program.", 1);
-      return 0;
+      if (auto* d = dynamic_cast<DownloadEvent*>(obj)) return d->run();
+      break;
     default: return 1;
   }
   schedulerHost().logEventStatus("The entry has no event to run.", 1);

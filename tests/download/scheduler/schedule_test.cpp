@@ -23,6 +23,7 @@
 #include "platform/base/atomic_file.h"
 #include "platform/base/path.h"
 #include "download/scheduler/batch_events.h"
+#include "download/scheduler/download_event.h"
 #include "download/scheduler/schedule.h"
 #include "platform/vcl/varchiver.h"
 #include "platform/vcl/vordcollect.h"
@@ -341,8 +342,8 @@ TEST_F(ScheduleTest, WhileBusyOrAtEndOfDayDueEntriesWaitAndTheFileIsNotWritten) 
 // The kinds in turn: message, run application, batch print, batch analysis.
 int32_t kindOf(int32_t f) {
   const int32_t kinds[] = {scheduler::kMessageEvent, scheduler::kRunApplicationEvent, scheduler::kBatchPrintEvent,
-                           scheduler::kBatchAnalyzeEvent};
-  return kinds[f % 4];
+                           scheduler::kBatchAnalyzeEvent, scheduler::kDownloadEvent};
+  return kinds[f % 5];
 }
 
 TEST_F(ScheduleTest, TheFileKeepsEveryEntryOfEachKindFieldByFieldReadableByItsUserOnly) {
@@ -373,6 +374,16 @@ TEST_F(ScheduleTest, TheFileKeepsEveryEntryOfEachKindFieldByFieldReadableByItsUs
         b->chartKind = f;
       } else if (auto* a = dynamic_cast<BatchAnalyzeEvent*>(e->event())) {
         a->count = f;
+      } else if (auto* d = dynamic_cast<DownloadEvent*>(e->event())) {
+        d->dataDirectory = VPathString("/data/dir " + std::to_string(f));
+        d->serviceName = "Service " + std::to_string(f);
+        d->serviceNetwork = "Net";
+        d->dataFormat = 2;
+        d->groupFile = VPathString("/data/tech.SGP");
+        d->downloadFlags = 8;
+        d->securities.add(7000 + f);
+        uint8_t* block = d->resizeServiceData(5);
+        for (int k = 0; k < 5; ++k) block[k] = uint8_t(f + k);
       }
     }
     s.setRemindersOn(0);
@@ -424,6 +435,21 @@ TEST_F(ScheduleTest, TheFileKeepsEveryEntryOfEachKindFieldByFieldReadableByItsUs
         auto* b = dynamic_cast<BatchPrintEvent*>(e->event());
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(b->chartKind, f);
+        break;
+      }
+      case scheduler::kDownloadEvent: {
+        auto* d = dynamic_cast<DownloadEvent*>(e->event());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->dataDirectory.str(), "/data/dir " + std::to_string(f));
+        EXPECT_EQ(d->serviceName, "Service " + std::to_string(f));
+        EXPECT_EQ(d->serviceNetwork, "Net");
+        EXPECT_EQ(d->dataFormat, 2);
+        EXPECT_EQ(d->groupFile.str(), "/data/tech.SGP");
+        EXPECT_EQ(d->downloadFlags, 8);
+        EXPECT_EQ(d->securities.count(), 1u);
+        EXPECT_TRUE(d->securities.contains(7000 + f));
+        EXPECT_EQ(d->serviceData(), (std::vector<uint8_t>{uint8_t(f), uint8_t(f + 1), uint8_t(f + 2), uint8_t(f + 3),
+                                                          uint8_t(f + 4)}));
         break;
       }
       default: {
