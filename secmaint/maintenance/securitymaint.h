@@ -124,7 +124,7 @@ constexpr uint32_t kIdsBatchFileTitle = 5445;
 constexpr uint32_t kIdsBatchTrace = 5446;    // one character
 constexpr uint32_t kIdsLogChanged = 5447;    // symbol, old, new
 constexpr uint32_t kIdsLogNoNewName = 5448;  // symbol
-constexpr uint32_t kIdsLogAdded = 5483;      // symbol, name; string 2150 follows
+constexpr uint32_t kIdsLogAdded = 5483;      // symbol, name (the CD update logs the same line); string 2150 follows
 constexpr uint32_t kIdsLineEnd = 2150;
 constexpr uint32_t kIdsLogNotAdded = 5787;  // symbol
 
