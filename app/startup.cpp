@@ -53,6 +53,7 @@
 #include "analysis/plots/pointfigure.h"
 #include "analysis/dialogs/custom_formulas_dlg.h"
 #include "chart/pointfigure_maker.h"
+#include "chart/chartfile.h"
 #include "studies/dialogs/load_options_dlg.h"
 #include "studies/dialogs/view_period_dlg.h"
 
@@ -428,6 +429,8 @@ BOOL ZEV_App::initInstance() {
   // The pane's drawing and text tools make their lines and labels here.
   chart::setStudyMaker(&drawing::studyMaker());
   chart::setPointFigureMaker(&pointfigure::maker());
+  // Open Chart, workspaces and chart archives reach the chart windows here.
+  chart::installChartWindows();
   // Indicator plots make their reference lines and dialogs here.
   chart::setIndicatorServices(&studies::indicatorServices());
   // The chart's Grid and colour commands open their dialogs here.
@@ -524,6 +527,7 @@ int ZEV_App::ExitInstance() {
   studies::setDialogFontSource(nullptr);
   chart::setStudyMaker(nullptr);
   chart::setPointFigureMaker(nullptr);
+  app::setChartWindows(nullptr);
   chart::setIndicatorServices(nullptr);
   formuladialogs::uninstall();
   chart::setGridDialogRunner(nullptr);

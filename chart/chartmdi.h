@@ -40,6 +40,8 @@ class PointFigurePlot;
 class Security;
 class SecurityList;
 class SecurityLoader;
+class VArchiver;
+class VRectangle;
 struct DateRange;
 
 VCL_SLOT(ChartMdi);
@@ -221,6 +223,33 @@ class ChartMdi : public VMdiView {
   // 1). The alert windows are not built yet: 0.
   virtual int16_t chartAlertSetup(int16_t argument);
 
+  // ----- Chart files (chartfile.cpp, chartfile_open.cpp). The record of
+  // the window and its chart; with headerOnly only items 1-8. loadStatus: 0
+  // read, 1 failed (the caller destroys the window), 2 a header newer than
+  // version 13.
+  void putTo(VArchiver& archive) override;
+  void getFrom(VArchiver& archive) override;
+  // File > Save Chart (0xC0DE) and Save Chart As... (0xC0DF). 1 when a
+  // file was written.
+  int16_t saveChart(UINT command);
+  // Writes the window (the kind from the path); the modified mark is
+  // cleared only when the file was written. False when nothing was.
+  bool writeChartFile(const char* path);
+  // The header of a chart file: its description and, in count, its number
+  // of securities; null when the file does not open or read.
+  const char* openChartFile(const char* path, int32_t& count);
+  bool createFrameOnLoad();
+  void setMainFrame(VView* frame) { mainFrame = frame; }
+  void setSecurityLoader(SecurityLoader* loader) { securityLoader = loader; }
+  // Null changes nothing.
+  void setFileName(const char* name);
+  void clearFileNames();
+  void getSavedFrame(const VRectangle& r);
+  // Every plot computed again over the calendar, and the chart repainted.
+  int16_t recomputeAll();
+  // The status of the last OpenChartForSecurity (chart/chartfile.h).
+  static int32_t getLastOpenStatus();
+
   bool hasFileName() const { return !fileName.isEmpty(); }
   Chart* getChart() const { return chart; }
   const std::vector<Security*>& registeredSecurities() const { return registered; }
@@ -265,8 +294,20 @@ class ChartMdi : public VMdiView {
   std::array<int16_t, 4> sessionChosen{};
   int32_t timeZoneChoice = 0;
   int32_t securityEventsSeen = 0;
+  // Chart-file members.
+  int16_t headerOnly = 0, keepBatchSettings = 0;
+  int32_t securityCount = 0;
+  int32_t containsSystemTest = 0, containsFormulaMarkers = 0, containsStudies = 0;
+  int32_t reservedLongs[2] = {0, 0};
+  int16_t reservedShorts[2] = {0, 0};
+  int32_t loadBarInterval = 0;
+  int32_t savedFrame[4] = {0, 0, 0, 0};  // left, top, width, height
 
  private:
+  // The securities loaded by a read, not yet taken over by a chart: back
+  // to the loader (each unregistered) when the read fails.
+  void releaseLoadedSecurities(std::vector<Security*>& loaded);
+  bool readSecurities(VArchiver& a, int32_t version, DateRange* record);
   const Security* calendarSecurity() const;
   void initMembers();
   void updateWorkspaceModified();
