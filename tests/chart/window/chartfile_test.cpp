@@ -18,6 +18,7 @@
 #include "app/open_chart.h"
 #include "calendar/dataarray.h"
 #include "chart/chart.h"
+#include "chart/chart_defaults.h"
 #include "chart/chart_kit.h"
 #include "chart/chartfile.h"
 #include "chart/chartmdi.h"
@@ -583,6 +584,70 @@ TEST_F(ChartFileTest, OpenChartOpensTheFileTheDialogChose) {
   EXPECT_EQ(opened->fileName.str(), path);
   ASSERT_NE(opened->getChart(), nullptr);
   EXPECT_EQ(opened->getChart()->getGraphs().size(), 2u);
+}
+
+// ----- Versions --------------------------------------------------------------------------------
+
+// Older chart records: the same bytes read under an older version number
+// take the defaults of that version; before 4 a maximised pane's two longs
+// follow the panes and are passed over.
+TEST_F(ChartFileTest, OlderChartRecordsTakeTheirVersionsDefaults) {
+  ChartMdi* w = open({Kind::Daily}, 0);
+  Chart* c = w->getChart();
+  const chart::ChartDefaults d = chart::currentDefaults();
+  c->showGrid = 0;
+  c->gridStyle = 2;
+  c->gridColor = 0x204060;
+  c->showDemarcationGrid = d.showDemarcationGrid ? 0 : 1;
+  const std::string path = folder + "/VERSION.CHT";
+  ASSERT_TRUE(w->writeChartFile(path.c_str()));
+  const std::string b = readBytes(path);
+  const size_t tag = b.find(std::string("O\x05" "Chart", 7));
+  ASSERT_NE(tag, std::string::npos);
+  const size_t lengthAt = tag + 7, versionAt = tag + 12;
+  ASSERT_EQ(b[versionAt - 1], 'L');
+  ASSERT_EQ(u32At(b, versionAt), 5u);
+  const size_t filler = b.find(std::string("O\x0b" "FillerBlock", 13));
+  ASSERT_NE(filler, std::string::npos);
+
+  struct Case {
+    uint32_t version;
+    int16_t showGrid;
+    int32_t gridStyle;
+    COLORREF gridColor;
+    int16_t demarcation;
+  } cases[] = {
+      {5, 0, 2, 0x204060, int16_t(c->showDemarcationGrid)},
+      {4, 0, 2, 0x204060, d.showDemarcationGrid},
+      {2, 0, 2, 0x204060, d.showDemarcationGrid},
+      {1, 1, 0, 0x7F7F7F, d.showDemarcationGrid},
+  };
+  for (const Case& k : cases) {
+    std::string x = b;
+    putU32(x, versionAt, k.version);
+    if (k.version < 4) {
+      // A maximised pane's index, then its saved height.
+      std::string old("L\x01\0\0\0L\x07\0\0\0", 10);
+      x.insert(filler, old);
+      putU32(x, lengthAt, u32At(x, lengthAt) + 10);
+      putU32(x, kRecordLength, u32At(x, kRecordLength) + 10);
+    }
+    const std::string file = folder + "/OLD" + std::to_string(k.version) + ".CHT";
+    writeBytes(file, x);
+    ChartMdi* r = openFile(file);
+    ASSERT_NE(r, nullptr) << k.version << (boxes.empty() ? "" : boxes.back());
+    Chart* back = r->getChart();
+    EXPECT_EQ(back->recordVersion, int32_t(k.version));
+    EXPECT_EQ(back->showGrid, k.showGrid) << k.version;
+    EXPECT_EQ(back->gridStyle, k.gridStyle) << k.version;
+    EXPECT_EQ(back->gridColor, k.gridColor) << k.version;
+    EXPECT_EQ(back->showDemarcationGrid, k.demarcation) << k.version;
+    EXPECT_EQ(back->basePeriod, 'D') << k.version;
+    EXPECT_EQ(back->barInterval, 1) << k.version;
+    EXPECT_FALSE(back->isPaneMaximized()) << k.version;
+    EXPECT_EQ(back->getGraphs().size(), 2u) << k.version;
+    close(r);
+  }
 }
 
 }  // namespace
