@@ -439,6 +439,17 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   // Bar positions in view before the calendar's first record (never
   // negative).
   int32_t getLeadingBlankBars();
+  // The whole chart drawn into rect of port (a printer page, a picture),
+  // laid out for the device: fonts from 7, 8 or 9 points by the printed
+  // height, a data window at least 0.9 inch wide, the frame filled unless
+  // the chart is in black and white. The securities hold their events
+  // while it draws. 0 for a null rect, else 1; the printing mark stays set
+  // for the job to clear.
+  int16_t drawOnDevice(VPort* port, VRectangle* rect);
+  // One text line on a device of py pixels per inch, and the label font's
+  // first size for an output height.
+  static int32_t deviceLineHeight(int32_t py);
+  static int32_t deviceFontStart(int32_t height, int32_t py);
   // Lets waiting messages run, then asks the print job whether it goes on:
   // true, with printingAborted set, when the user cancelled the output.
   int16_t checkPrintCancelled();

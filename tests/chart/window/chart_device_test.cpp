@@ -1,0 +1,137 @@
+// The chart drawn on a device: a 300-dpi PDF page rendered with pdftoppm
+// and looked at where the chart put its panes, in colour and in black and
+// white, with the chart's switches and screen colours as before.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "chart/chart.h"
+#include "chart/chart_kit.h"
+#include "chart/chartmdi.h"
+#include "chart/graph.h"
+#include "chart/graphwindow.h"
+#include "chart/plot_kit.h"
+#include "frame_env.h"
+#include "secdb/derived/securityloader.h"
+#include "support/pictures.h"
+
+namespace {
+
+using charttest::Kind;
+
+class ChartDeviceTest : public frametest::FrameTest {
+ protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    ASSERT_TRUE(start());
+    folder = tmp.file("data/device");
+    ASSERT_TRUE(charttest::writeAll(folder));
+    auto* record = new DateRange;
+    record->securities.push_back(charttest::load(*appSecurityLoader, folder, Kind::Daily));
+    Security* s = record->securities.front();
+    record->start = s->recordDate(0);
+    record->end = s->recordDate(s->recordCount - 1);
+    window = new ChartMdi(frame(), appSecurityLoader, record, nullptr, 0, 1);
+    pump();
+    chart = window->getChart();
+    ASSERT_NE(chart, nullptr);
+    ASSERT_EQ(chart->getGraphs().size(), 2u);
+    price = chart->getGraphWindows().front()->getPlots().front();
+    price->setColor(kPriceColor, 1);
+  }
+  void TearDown() override {
+    if (window) window->free();
+    pump();
+    ChartMdi::resetPeriodTable();
+    FrameTest::TearDown();
+  }
+  // The chart on a 300-dpi page of 150 x 100 mm, a margin of 60 pixels.
+  bool print(const std::string& name, zevtest::Picture& picture) {
+    charttest::PdfPage page(150.0, 100.0, 300);
+    EXPECT_TRUE(page.ok());
+    VPort port(&page);
+    EXPECT_TRUE(port.open());
+    int32_t w = 0, h = 0;
+    page.sizeOfImage(&w, &h);
+    VRectangle area(60, 60, w - 120, h - 120);
+    EXPECT_EQ(chart->drawOnDevice(&port, &area), 1);
+    chart->printing = 0;  // the job's to clear
+    port.close();
+    EXPECT_TRUE(page.finish());
+    std::vector<zevtest::Picture> pages;
+    if (!zevtest::renderPdf(page.path(), 300, name, pages) || pages.size() != 1) return false;
+    picture = pages[0];
+    return true;
+  }
+  static RECT rectOf(const VRectangle& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+  static constexpr COLORREF kPriceColor = RGB(200, 30, 40);
+  std::string folder;
+  ChartMdi* window = nullptr;
+  Chart* chart = nullptr;
+  Plot* price = nullptr;
+};
+
+TEST(ChartDeviceMetrics, LineHeightAndFirstFontSizeFollowTheDevice) {
+  struct Line {
+    int32_t py, line;
+  } lines[] = {{300, 60}, {600, 118}, {72, 15}, {0, 1}};
+  for (const Line& l : lines) EXPECT_EQ(Chart::deviceLineHeight(l.py), l.line) << l.py;
+  struct Font {
+    int32_t height, py, points;
+  } fonts[] = {{420, 300, 7}, {449, 300, 7}, {450, 300, 8}, {674, 300, 8}, {675, 300, 9}, {3000, 300, 9}, {100, 0, 9}};
+  for (const Font& f : fonts) EXPECT_EQ(Chart::deviceFontStart(f.height, f.py), f.points) << f.height << '/' << f.py;
+}
+
+TEST_F(ChartDeviceTest, TheChartFillsThePageInItsColoursAndTheScreenKeepsThem) {
+  VRectangle none;
+  EXPECT_EQ(chart->drawOnDevice(nullptr, &none), 0);
+  chart->createDataWindow(chart);
+  window->layoutChart();
+  pump();
+  const COLORREF background = chart->getBackgroundColor();
+  const int16_t grid = chart->showGrid, mono = chart->monochrome;
+  Security* s = chart->getSecurities().front();
+  zevtest::Picture page;
+  ASSERT_TRUE(print("chart-device-colour", page));
+  // The price pane's plot area, as the device layout placed it.
+  GraphWindow* pricePane = chart->getGraphWindows().front();
+  const RECT plot = rectOf(pricePane->drawRect);
+  EXPECT_GT(plot.right - plot.left, 1000);
+  EXPECT_TRUE(zevtest::holds(page, plot, kPriceColor, 200));
+  // Nothing of the price outside the output rectangle.
+  const RECT margin{0, 0, page.width, 50};
+  EXPECT_EQ(page.count(kPriceColor, &margin), 0);
+  // The frame is filled with the chart's background.
+  if (background != RGB(255, 255, 255)) {
+    const RECT corner{62, page.height - 75, 70, page.height - 68};
+    EXPECT_TRUE(zevtest::holds(page, corner, background, 20));
+  }
+  // A data window at least 0.9 inch wide left of the panes.
+  EXPECT_GE(plot.left - 60, 270);
+  EXPECT_EQ(chart->showGrid, grid);
+  EXPECT_EQ(chart->monochrome, mono);
+  EXPECT_EQ(chart->getBackgroundColor(), background);
+  EXPECT_EQ(price->getColor(), kPriceColor);
+  EXPECT_EQ(s->notificationsHeld(), 0);
+}
+
+TEST_F(ChartDeviceTest, BlackAndWhiteDrawsBlackOnWhite) {
+  chart->monochrome = 1;
+  zevtest::Picture page;
+  ASSERT_TRUE(print("chart-device-mono", page));
+  const RECT plot = rectOf(chart->getGraphWindows().front()->drawRect);
+  EXPECT_EQ(page.count(kPriceColor), 0);
+  EXPECT_TRUE(zevtest::holds(page, plot, RGB(0, 0, 0), 200));
+  EXPECT_TRUE(zevtest::holds(page, plot, RGB(255, 255, 255), (plot.right - plot.left) * (plot.bottom - plot.top) / 2));
+  // The value labels in black beside it, and no other colour anywhere.
+  const RECT axis = rectOf(chart->getGraphs().front()->getVerticalAxis()->drawRect);
+  EXPECT_TRUE(zevtest::holds(page, axis, RGB(0, 0, 0), 100));
+  const RECT all{0, 0, page.width, page.height};
+  EXPECT_EQ(page.count(RGB(0, 0, 0), &all) + page.count(RGB(255, 255, 255), &all), page.width * page.height);
+  // Back in colour afterwards.
+  EXPECT_EQ(chart->monochrome, 1);
+  EXPECT_EQ(price->getColor(), kPriceColor);
+}
+
+}  // namespace
