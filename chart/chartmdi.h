@@ -40,7 +40,10 @@ class PointFigurePlot;
 class Security;
 class SecurityList;
 class SecurityLoader;
+class PrinterExt;
 class VArchiver;
+class VDisplay;
+class VPort;
 class VRectangle;
 struct DateRange;
 
@@ -247,6 +250,23 @@ class ChartMdi : public VMdiView {
   void getSavedFrame(const VRectangle& r);
   // Every plot computed again over the calendar, and the chart repainted.
   int16_t recomputeAll();
+  // ----- Printing (chartmdi_print.cpp), through the program's chart
+  // printer. printChart: the print dialog when showPrintDialog is set, then
+  // the chart alone on a page with the printer's black-and-white and grid
+  // switches (the chart's own put back afterwards); 1 printed or nothing to
+  // print, 0 cancelled or failed. printPage is its page painter (one page).
+  int16_t printChart();
+  int16_t printPage(VPort* port, VRectangle* rect, int32_t page);
+  // The selection and the data window's plot of the screen stay off the
+  // page. 1.
+  int16_t prepareForPrint();
+  // Cell index of count charts on a page (count below 1 counts as 1): a
+  // grid by the count, ceil(count / k) across or down by the page's
+  // orientation above 12. 1.
+  static int16_t getCellRect(int32_t count, int32_t index, const VRectangle& page, VRectangle* cell);
+  int16_t printCell(VDisplay* device, VPort* port, int32_t index, int32_t count, VRectangle* page);
+  PrinterExt* printer() const;
+  int16_t showPrintDialog = 1;
   // The status of the last OpenChartForSecurity (chart/chartfile.h).
   static int32_t getLastOpenStatus();
 

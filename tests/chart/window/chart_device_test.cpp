@@ -14,6 +14,9 @@
 #include "chart/plot_kit.h"
 #include "frame_env.h"
 #include "secdb/derived/securityloader.h"
+#include "shell/printing/print_cancel.h"
+#include "shell/printing/printer_ext.h"
+#include "shell/printing/printer_setup.h"
 #include "support/pictures.h"
 
 namespace {
@@ -132,6 +135,71 @@ TEST_F(ChartDeviceTest, BlackAndWhiteDrawsBlackOnWhite) {
   // Back in colour afterwards.
   EXPECT_EQ(chart->monochrome, 1);
   EXPECT_EQ(price->getColor(), kPriceColor);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChartCells, ThePageIsCutByTheCountAndItsOrientation) {
+  struct Case {
+    int32_t count, index;
+    bool landscape;
+    int32_t columns, rows, column, row;
+  } cases[] = {
+      {1, 0, false, 1, 1, 0, 0},  {2, 1, false, 1, 2, 0, 1},   {4, 3, true, 2, 2, 1, 1},
+      {6, 4, false, 2, 3, 0, 2},  {12, 11, false, 2, 6, 1, 5}, {24, 23, true, 6, 4, 5, 3},
+      {24, 23, false, 4, 6, 3, 5}, {24, 25, false, 4, 6, 1, 0}, {0, 0, false, 1, 1, 0, 0},
+      {-3, 2, false, 1, 1, 0, 0}, {101, 0, false, 12, 9, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const VRectangle page = c.landscape ? VRectangle(10, 20, 2400, 1200) : VRectangle(10, 20, 1200, 2400);
+    VRectangle cell;
+    ASSERT_EQ(ChartMdi::getCellRect(c.count, c.index, page, &cell), 1);
+    const int32_t cw = page.width() / c.columns, ch = page.height() / c.rows;
+    EXPECT_EQ(cell.x(), 10 + c.column * cw + 1) << c.count << '/' << c.index;
+    EXPECT_EQ(cell.y(), 20 + c.row * ch + 1) << c.count << '/' << c.index;
+    EXPECT_EQ(cell.width(), cw - c.columns) << c.count << '/' << c.index;
+    EXPECT_EQ(cell.height(), ch - c.rows) << c.count << '/' << c.index;
+  }
+}
+
+std::vector<app::PrinterChoice> pdfOnly() { return {{"PDF", app::kFilePort}}; }
+std::string pdfDefault() { return "PDF"; }
+
+// Print Active Chart through the program's chart printer into a PDF file.
+TEST_F(ChartDeviceTest, PrintingTheWindowGivesOnePdfPageInThePriceColour) {
+  const auto oldDefault = app::setDefaultPrinterSource(&pdfDefault);
+  const auto oldList = app::setPrinterListSource(&pdfOnly);
+  app::setPrintContinues(1);
+  PrinterExt* printer = window->printer();
+  ASSERT_NE(printer, nullptr);
+  const std::string pdf = tmp.file("chart-print.pdf");
+  app::DevMode m;
+  m.deviceName = "PDF";
+  m.dpi = 300;
+  m.toFile = true;
+  m.outputFile = pdf;
+  printer->setSetup(PRINT_SINGLE, app::newBlock(m.encode()), app::newBlock(app::DevNames{"ZEVPRINT", "PDF", "FILE:"}.encode()));
+  app::PrintOptions options = printer->options();
+  options.singleBlackWhite = 0;
+  options.singleChart = 1;
+  printer->setOptions(options);
+  window->showPrintDialog = 0;
+  const int16_t grid = chart->showGrid, mono = chart->monochrome;
+  EXPECT_EQ(window->printChart(), 1) << (boxes.empty() ? "" : boxes.back());
+  EXPECT_EQ(chart->printing, 0);
+  EXPECT_EQ(chart->showGrid, grid);
+  EXPECT_EQ(chart->monochrome, mono);
+  EXPECT_EQ(window->layoutEnabled, 1);
+  EXPECT_EQ(chart->getSecurities().front()->notificationsHeld(), 0);
+  const RECT plot = rectOf(chart->getGraphWindows().front()->drawRect);
+  std::vector<zevtest::Picture> pages;
+  ASSERT_TRUE(zevtest::renderPdf(pdf, 300, "chart-print", pages));
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_TRUE(zevtest::holds(pages[0], plot, kPriceColor, 200));
+  app::setDefaultPrinterSource(oldDefault);
+  app::setPrinterListSource(oldList);
 }
 
 }  // namespace
