@@ -143,8 +143,9 @@ class ChartMdi : public VMdiView {
   // else Select (the cross-hair bit kept). 1.
   int16_t resetToolMode();
   // The chart picture on the system clipboard with the three copy
-  // settings; comes with the chart's clipboard output: until then the user
-  // is told so and the answer is 0.
+  // settings, at the chart's size: -1 when no format is asked for, 0 (the
+  // user told) when the clipboard cannot be opened, else 1. The first
+  // picture of a run shows the formats notice.
   virtual int16_t copyToClipboard(int16_t metafile, int16_t bitmap, int16_t monochrome);
 
   // The security clients' call: events of every security of the window.
@@ -267,6 +268,13 @@ class ChartMdi : public VMdiView {
   int16_t printCell(VDisplay* device, VPort* port, int32_t index, int32_t count, VRectangle* page);
   PrinterExt* printer() const;
   int16_t showPrintDialog = 1;
+  // ----- The clipboard picture (chartmdi_clipboard.cpp). drawMetafile
+  // records the chart into the metafile context (null for none) and closes
+  // it; drawBitmap answers a bitmap the caller owns.
+  HMETAFILE drawMetafile(HDC dc, int32_t x, int32_t y, int32_t w, int32_t h, int16_t blackAndWhite);
+  HBITMAP drawBitmap(int32_t w, int32_t h, int16_t blackAndWhite);
+  // Chart pictures copied in this run (the first shows the formats notice).
+  static int32_t picturesCopied();
   // The status of the last OpenChartForSecurity (chart/chartfile.h).
   static int32_t getLastOpenStatus();
 

@@ -3,6 +3,11 @@
 // white, with the chart's switches and screen colours as before.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+
 #include <string>
 #include <vector>
 
@@ -200,6 +205,55 @@ TEST_F(ChartDeviceTest, PrintingTheWindowGivesOnePdfPageInThePriceColour) {
   EXPECT_TRUE(zevtest::holds(pages[0], plot, kPriceColor, 200));
   app::setDefaultPrinterSource(oldDefault);
   app::setPrinterListSource(oldList);
+}
+
+}  // namespace
+
+namespace {
+
+// Copy with nothing selected: both pictures at the chart's size, the
+// bitmap with the price where the layout put it, the recorded picture as
+// SVG holding the chart's lines; black and white has no colour; no format
+// changes nothing; the formats notice shows once a run.
+TEST_F(ChartDeviceTest, TheChartPictureGoesOnTheClipboardInBothFormats) {
+  RECT client{0, 0, 0, 0};
+  chart->getClientRel(client);
+  const int w = client.right - client.left, h = client.bottom - client.top;
+  ASSERT_GT(w, 100);
+  boxes.clear();
+  const int32_t before = ChartMdi::picturesCopied();
+  EXPECT_EQ(window->copyToClipboard(0, 0, 0), -1);
+  EXPECT_EQ(ChartMdi::picturesCopied(), before);
+
+  ASSERT_EQ(window->copyToClipboard(1, 1, 0), 1);
+  EXPECT_EQ(boxes.size(), before == 0 ? 1u : 0u);
+  const QMimeData* md = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(md, nullptr);
+  ASSERT_TRUE(md->hasFormat("image/svg+xml"));
+  const QByteArray svg = md->data("image/svg+xml");
+  EXPECT_TRUE(svg.contains(QByteArray("width=\"") + QByteArray::number(w) + "\" height=\"" + QByteArray::number(h) + "\""));
+  EXPECT_GT(svg.count("<path") + svg.count("<line") + svg.count("<polyline"), 100);
+  ASSERT_TRUE(md->hasImage());
+  const QImage image = qvariant_cast<QImage>(md->imageData());
+  ASSERT_EQ(image.size(), QSize(w, h));
+  const std::string png = zevtest::artifactDir() + "/chart-clipboard.png";
+  ASSERT_TRUE(image.save(QString::fromStdString(png)));
+  zevtest::Picture picture = zevtest::loadPng(png);
+  const RECT plot = rectOf(chart->getGraphWindows().front()->drawRect);
+  EXPECT_TRUE(zevtest::holds(picture, plot, kPriceColor, 50));
+
+  boxes.clear();
+  ASSERT_EQ(window->copyToClipboard(0, 1, 1), 1);
+  EXPECT_TRUE(boxes.empty());  // once a run
+  EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasFormat("image/svg+xml"));
+  const QImage mono = qvariant_cast<QImage>(QGuiApplication::clipboard()->mimeData()->imageData());
+  const std::string monoPng = zevtest::artifactDir() + "/chart-clipboard-mono.png";
+  ASSERT_TRUE(mono.save(QString::fromStdString(monoPng)));
+  zevtest::Picture black = zevtest::loadPng(monoPng);
+  EXPECT_EQ(black.count(kPriceColor), 0);
+  EXPECT_TRUE(zevtest::holds(black, plot, RGB(255, 255, 255), (plot.right - plot.left) * (plot.bottom - plot.top) / 2));
+  EXPECT_EQ(chart->monochrome, 0);
+  EXPECT_EQ(price->getColor(), kPriceColor);
 }
 
 }  // namespace
