@@ -60,6 +60,7 @@
 #include "analysis/plots/pointfigure.h"
 #include "analysis/dialogs/custom_formulas_dlg.h"
 #include "chart/pointfigure_maker.h"
+#include "chart/chartfile.h"
 #include "studies/dialogs/load_options_dlg.h"
 #include "studies/dialogs/view_period_dlg.h"
 #include "systest/system_test_report_win.h"
@@ -459,6 +460,8 @@ BOOL ZEV_App::initInstance() {
   // The pane's drawing and text tools make their lines and labels here.
   chart::setStudyMaker(&drawing::studyMaker());
   chart::setPointFigureMaker(&pointfigure::maker());
+  // Open Chart, workspaces and chart archives reach the chart windows here.
+  chart::installChartWindows();
   // Indicator plots make their reference lines and dialogs here.
   chart::setIndicatorServices(&studies::indicatorServices());
   // The chart's Grid and colour commands open their dialogs here.
@@ -576,6 +579,7 @@ int ZEV_App::ExitInstance() {
   systest::setReportFonts(nullptr, nullptr, nullptr);
   chart::setStudyMaker(nullptr);
   chart::setPointFigureMaker(nullptr);
+  app::setChartWindows(nullptr);
   chart::setIndicatorServices(nullptr);
   systest::uninstallTester();
   formuladialogs::uninstall();

@@ -96,8 +96,9 @@ Chart::Chart(float x, float y, float w, float h, VView* parent, DateRange* start
 Chart::~Chart() {
   RTServer::removeEventListener(*this);
   --g_liveCharts;  // the point buffer itself lives for the process
-  const bool failed = chartMdi && chartMdi->loadStatus == 1;
-  if (!failed) {
+  // A chart exists only once it was built whole, also in a window whose
+  // read failed afterwards: its children and securities go with it.
+  {
     // A pending study that no pane holds goes with the chart.
     if (pendingStudy && !pendingStudy->getGraphWindow() &&
         std::find(undoList.begin(), undoList.end(), pendingStudy) == undoList.end())

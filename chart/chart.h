@@ -87,6 +87,16 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   ~Chart() override;
   bool free() override;
 
+  // The chart's record (version 5) with its panes (chart/chart_record.cpp).
+  // Reading recomputes the calendar from the securities loaded, puts the
+  // panes after the fixed children in file order and the cursor on the
+  // last real bar; a pane that does not read ends the read (the archive
+  // then says why).
+  void putTo(VArchiver& archive) override;
+  void getFrom(VArchiver& archive) override;
+  // The version a read met (0 before any).
+  int32_t recordVersion = 0;
+
   bool resized(int width, int height) override;
   // The frame round the pane area; the children paint the rest.
   bool paint() override;
@@ -429,6 +439,17 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   // Bar positions in view before the calendar's first record (never
   // negative).
   int32_t getLeadingBlankBars();
+  // The whole chart drawn into rect of port (a printer page, a picture),
+  // laid out for the device: fonts from 7, 8 or 9 points by the printed
+  // height, a data window at least 0.9 inch wide, the frame filled unless
+  // the chart is in black and white. The securities hold their events
+  // while it draws. 0 for a null rect, else 1; the printing mark stays set
+  // for the job to clear.
+  int16_t drawOnDevice(VPort* port, VRectangle* rect);
+  // One text line on a device of py pixels per inch, and the label font's
+  // first size for an output height.
+  static int32_t deviceLineHeight(int32_t py);
+  static int32_t deviceFontStart(int32_t height, int32_t py);
   // Lets waiting messages run, then asks the print job whether it goes on:
   // true, with printingAborted set, when the user cancelled the output.
   int16_t checkPrintCancelled();
@@ -591,6 +612,14 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   int16_t loading = 0;
   int32_t reservedLongs[4] = {0, 1, 0, 0};
   float reservedFloat = -1.0f;
+  // Record members nothing else reads: written back as read.
+  struct FileReserved {
+    float floats40[2] = {0.0f, 0.0f};
+    int16_t short49 = 0;
+    int32_t longs55[2] = {0, 0};
+    int16_t short57 = 0;
+    float floats73[12] = {};
+  } fileReserved;
 
   // Charts alive now (each counts itself in the shared point buffer).
   static int32_t liveCharts();

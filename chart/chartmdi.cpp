@@ -270,6 +270,35 @@ ChartMdi::~ChartMdi() {
   if (app::WorkspaceManagerAccess* m = app::workspaceManager()) m->removeChartWindow(this);
 }
 
+bool ChartMdi::createFrameOnLoad() {
+  setModified(0);
+  backgroundBrush.colors(backgroundColor, backgroundColor);
+  ++g_chartCount;
+  countedInCharts = 1;
+  chart = nullptr;
+  showState = g_initialShowState == -1 ? -1 : g_initialShowState == 0 ? 0 : 1;
+  if (showState == -1) startedMinimized = 1;
+  CCreateContext context;
+  context.m_pNewDocTemplate = documentTemplate();
+  if (!context.m_pNewDocTemplate || !LoadFrame(kFrameResource, 0xCF8000, nullptr, &context)) {
+    loadStatus = 1;
+    return false;
+  }
+  VWindow::setBackground(backgroundBrush.getHndl());
+  chart::FrameServices* f = chart::frameServices();
+  if (f && !f->chartCaptionsShown()) showCaption(false);
+  if (showState == 0 && savedFrame[2] > 0 && savedFrame[3] > 0 && m_hWnd)
+    ::SetWindowPos(m_hWnd, nullptr, savedFrame[0], savedFrame[1], savedFrame[2], savedFrame[3],
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+  createPeriodCombo();
+  MDIActivate();
+  ShowWindow(showState == -1 ? SW_SHOWMINIMIZED : showState == 1 ? SW_SHOWMAXIMIZED : SW_SHOW);
+  if (CWnd* mdi = GetParent()) ::SendMessage(mdi->m_hWnd, WM_MDIREFRESHMENU, 0, 0);
+  if (!batchSettings)
+    if (app::WorkspaceManagerAccess* m = app::workspaceManager()) m->addChartWindow(this);
+  return true;
+}
+
 int32_t ChartMdi::chartCount() { return g_chartCount; }
 
 int32_t ChartMdi::setInitialShowState(int32_t state) {

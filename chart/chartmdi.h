@@ -40,6 +40,11 @@ class PointFigurePlot;
 class Security;
 class SecurityList;
 class SecurityLoader;
+class PrinterExt;
+class VArchiver;
+class VDisplay;
+class VPort;
+class VRectangle;
 struct DateRange;
 
 VCL_SLOT(ChartMdi);
@@ -138,8 +143,9 @@ class ChartMdi : public VMdiView {
   // else Select (the cross-hair bit kept). 1.
   int16_t resetToolMode();
   // The chart picture on the system clipboard with the three copy
-  // settings; comes with the chart's clipboard output: until then the user
-  // is told so and the answer is 0.
+  // settings, at the chart's size: -1 when no format is asked for, 0 (the
+  // user told) when the clipboard cannot be opened, else 1. The first
+  // picture of a run shows the formats notice.
   virtual int16_t copyToClipboard(int16_t metafile, int16_t bitmap, int16_t monochrome);
 
   // The security clients' call: events of every security of the window.
@@ -221,6 +227,57 @@ class ChartMdi : public VMdiView {
   // 1). The alert windows are not built yet: 0.
   virtual int16_t chartAlertSetup(int16_t argument);
 
+  // ----- Chart files (chartfile.cpp, chartfile_open.cpp). The record of
+  // the window and its chart; with headerOnly only items 1-8. loadStatus: 0
+  // read, 1 failed (the caller destroys the window), 2 a header newer than
+  // version 13.
+  void putTo(VArchiver& archive) override;
+  void getFrom(VArchiver& archive) override;
+  // File > Save Chart (0xC0DE) and Save Chart As... (0xC0DF). 1 when a
+  // file was written.
+  int16_t saveChart(UINT command);
+  // Writes the window (the kind from the path); the modified mark is
+  // cleared only when the file was written. False when nothing was.
+  bool writeChartFile(const char* path);
+  // The header of a chart file: its description and, in count, its number
+  // of securities; null when the file does not open or read.
+  const char* openChartFile(const char* path, int32_t& count);
+  bool createFrameOnLoad();
+  void setMainFrame(VView* frame) { mainFrame = frame; }
+  void setSecurityLoader(SecurityLoader* loader) { securityLoader = loader; }
+  // Null changes nothing.
+  void setFileName(const char* name);
+  void clearFileNames();
+  void getSavedFrame(const VRectangle& r);
+  // Every plot computed again over the calendar, and the chart repainted.
+  int16_t recomputeAll();
+  // ----- Printing (chartmdi_print.cpp), through the program's chart
+  // printer. printChart: the print dialog when showPrintDialog is set, then
+  // the chart alone on a page with the printer's black-and-white and grid
+  // switches (the chart's own put back afterwards); 1 printed or nothing to
+  // print, 0 cancelled or failed. printPage is its page painter (one page).
+  int16_t printChart();
+  int16_t printPage(VPort* port, VRectangle* rect, int32_t page);
+  // The selection and the data window's plot of the screen stay off the
+  // page. 1.
+  int16_t prepareForPrint();
+  // Cell index of count charts on a page (count below 1 counts as 1): a
+  // grid by the count, ceil(count / k) across or down by the page's
+  // orientation above 12. 1.
+  static int16_t getCellRect(int32_t count, int32_t index, const VRectangle& page, VRectangle* cell);
+  int16_t printCell(VDisplay* device, VPort* port, int32_t index, int32_t count, VRectangle* page);
+  PrinterExt* printer() const;
+  int16_t showPrintDialog = 1;
+  // ----- The clipboard picture (chartmdi_clipboard.cpp). drawMetafile
+  // records the chart into the metafile context (null for none) and closes
+  // it; drawBitmap answers a bitmap the caller owns.
+  HMETAFILE drawMetafile(HDC dc, int32_t x, int32_t y, int32_t w, int32_t h, int16_t blackAndWhite);
+  HBITMAP drawBitmap(int32_t w, int32_t h, int16_t blackAndWhite);
+  // Chart pictures copied in this run (the first shows the formats notice).
+  static int32_t picturesCopied();
+  // The status of the last OpenChartForSecurity (chart/chartfile.h).
+  static int32_t getLastOpenStatus();
+
   bool hasFileName() const { return !fileName.isEmpty(); }
   Chart* getChart() const { return chart; }
   const std::vector<Security*>& registeredSecurities() const { return registered; }
@@ -265,8 +322,20 @@ class ChartMdi : public VMdiView {
   std::array<int16_t, 4> sessionChosen{};
   int32_t timeZoneChoice = 0;
   int32_t securityEventsSeen = 0;
+  // Chart-file members.
+  int16_t headerOnly = 0, keepBatchSettings = 0;
+  int32_t securityCount = 0;
+  int32_t containsSystemTest = 0, containsFormulaMarkers = 0, containsStudies = 0;
+  int32_t reservedLongs[2] = {0, 0};
+  int16_t reservedShorts[2] = {0, 0};
+  int32_t loadBarInterval = 0;
+  int32_t savedFrame[4] = {0, 0, 0, 0};  // left, top, width, height
 
  private:
+  // The securities loaded by a read, not yet taken over by a chart: back
+  // to the loader (each unregistered) when the read fails.
+  void releaseLoadedSecurities(std::vector<Security*>& loaded);
+  bool readSecurities(VArchiver& a, int32_t version, DateRange* record);
   const Security* calendarSecurity() const;
   void initMembers();
   void updateWorkspaceModified();

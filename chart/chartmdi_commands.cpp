@@ -97,7 +97,7 @@ Security* primaryOf(Chart* chart) {
   return chart->securities.empty() ? nullptr : chart->securities.front();
 }
 
-size_t securityCount(Chart* chart) { return chart ? chart->securities.size() : 0; }
+size_t securitiesOf(Chart* chart) { return chart ? chart->securities.size() : 0; }
 
 // The primary's period before a change, to go back to.
 void savePrevious(ChartMdi* w) {
@@ -149,7 +149,7 @@ bool periodAllowed(ChartMdi* w, char code, int32_t bar, bool pointFigureAtEveryP
     errorBox(nullptr, kIdsPointFigurePeriod);
     return false;
   }
-  if (code == 'I' && bar >= 1 && securityCount(w->getChart()) >= 2) {
+  if (code == 'I' && bar >= 1 && securitiesOf(w->getChart()) >= 2) {
     chart::informationBox(w->m_hWnd, app::loadString(kIdsTickBarsOneSecurity));
     return false;
   }
@@ -197,11 +197,11 @@ bool ChartMdi::OnPeriodBox() {
   // The table's entries move when a length is remembered: a copy.
   const PeriodEntry e = *chosen;
   if (e.period != '?') {
-    if (periodAllowed(this, e.period, e.barInterval, true) && securityCount(chart) > 0) {
+    if (periodAllowed(this, e.period, e.barInterval, true) && securitiesOf(chart) > 0) {
       savePrevious(this);
       changePeriod(e.period, e.barInterval, false);
     }
-  } else if (securityCount(chart) > 0) {
+  } else if (securitiesOf(chart) > 0) {
     userDefinedPeriod(this);
   }
   syncPeriodBox();
@@ -209,14 +209,14 @@ bool ChartMdi::OnPeriodBox() {
 }
 
 bool ChartMdi::OnChangeViewPeriod() {
-  if (securityCount(chart) == 0) return false;
+  if (securitiesOf(chart) == 0) return false;
   userDefinedPeriod(this);
   syncPeriodBox();
   return true;
 }
 
 bool ChartMdi::OnPreviousViewPeriod() {
-  if (!chart || securityCount(chart) == 0) return false;
+  if (!chart || securitiesOf(chart) == 0) return false;
   const char code = chart->basePeriod;
   const int32_t bar = chart->barInterval;
   bool allowed = true;
@@ -230,7 +230,7 @@ bool ChartMdi::OnPreviousViewPeriod() {
     }
   }
   if (allowed) {
-    if (bar < 1 || securityCount(chart) < 2) {
+    if (bar < 1 || securitiesOf(chart) < 2) {
       // Saved first, so that the command goes to and fro between two periods.
       savePrevious(this);
       if (code == 'I' && rememberIntradayPeriod(bar)) fillPeriodCombo();

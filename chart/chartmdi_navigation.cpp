@@ -116,11 +116,6 @@ int16_t ChartMdi::resetToolMode() {
   return 1;
 }
 
-int16_t ChartMdi::copyToClipboard(int16_t, int16_t, int16_t) {
-  AfxMessageBox("Copying the chart picture to the clipboard comes with the chart's picture output.", MB_ICONINFORMATION);
-  return 0;
-}
-
 int16_t ChartMdi::setIndicatorDialogSwitch(int16_t on) {
   const int16_t old = g_indicatorDialogSwitch;
   g_indicatorDialogSwitch = on;

@@ -261,10 +261,25 @@ void Security::removeClient(VObject* object, VMethod method) {
 }
 
 void Security::notifyClients(int32_t event, intptr_t a, intptr_t b, intptr_t c) {
+  if (notifyHold_ > 0) {
+    heldEvents_.push_back(HeldEvent{event, a, b, c});
+    return;
+  }
   SecurityEventRecord record{this, a, b, c};
   // By index: a client may register another one from its handler.
   for (size_t k = 0; k < clients_.size(); ++k) {
     const SecurityClient entry = clients_[k];
     if (entry.object && entry.method) entry.method.call(entry.object, event, reinterpret_cast<VWord>(&record));
+  }
+}
+
+void Security::releaseNotifications() {
+  if (notifyHold_ <= 0 || --notifyHold_ > 0) return;
+  // A client may hold again from its handler: what arrives then waits for
+  // that hold.
+  while (notifyHold_ == 0 && !heldEvents_.empty()) {
+    const HeldEvent e = heldEvents_.front();
+    heldEvents_.erase(heldEvents_.begin());
+    notifyClients(e.event, e.a, e.b, e.c);
   }
 }

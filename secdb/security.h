@@ -491,6 +491,13 @@ class Security : public VContainer, public RTSessSecurity {
   // Calls every set entry in table order with (event, record of four words).
   void notifyClients(int32_t event, intptr_t a = 0, intptr_t b = 0, intptr_t c = 0);
   const std::vector<SecurityClient>& clientTable() const { return clients_; }
+  // The notification hold of a chart that draws on a device or prints:
+  // holds nest; while one is set, events are kept, and they reach the
+  // clients in their order when the last hold is released.
+  void holdNotifications() { ++notifyHold_; }
+  void releaseNotifications();
+  int16_t notificationsHeld() const { return notifyHold_ > 0 ? 1 : 0; }
+  size_t heldEventCount() const { return heldEvents_.size(); }
 
   // ---- columns (secdb/seccolumns.cpp) ----
   uint32_t capacity() const { return capacity_; }
@@ -798,6 +805,12 @@ class Security : public VContainer, public RTSessSecurity {
   SecColumn<float>* highs_ = nullptr;
   SecColumn<float>* lows_ = nullptr;
   std::vector<SecurityClient> clients_;
+  struct HeldEvent {
+    int32_t event;
+    intptr_t a, b, c;
+  };
+  int32_t notifyHold_ = 0;
+  std::vector<HeldEvent> heldEvents_;
   std::vector<EmptyRecordEntry> emptyRecords_;
   Date startDate_;
   Date endDate_;

@@ -49,6 +49,17 @@ int32_t withRealTimeChecked(int32_t flags) {
 
 std::string inProgramDirectory(std::string_view path) { return secdb::absoluteFromProgramDirectory(path); }
 
+// A reference's file. References are written relative to the data
+// directory, so a relative one is looked for there first, then (older
+// references) in the program directory.
+std::string referencePath(const std::string& file) {
+  if (!file.empty() && !platform::path::isAbsolute(file) && !appDataDirectory.isEmpty()) {
+    const std::string there = platform::path::join(appDataDirectory.str(), file);
+    if (platform::path::exists(there)) return platform::path::resolve(there);
+  }
+  return inProgramDirectory(file);
+}
+
 // The application's list, read first when it is not.
 SecurityList* loadedAppList() {
   SecurityList* list = appSecurityList;
@@ -338,7 +349,7 @@ std::string SecurityLoader::symbolOfReference(const std::string& reference, cons
   std::string symbol = referenceSymbol(reference);
   if (!symbol.empty() || file.empty()) return symbol;
   SecurityList* list = loadedAppList();
-  const SecurityListItem* e = list ? list->itemOfFile(inProgramDirectory(file).c_str()) : nullptr;
+  const SecurityListItem* e = list ? list->itemOfFile(referencePath(file).c_str()) : nullptr;
   return e && !e->isComposite ? std::string(e->symbolText()) : std::string();
 }
 
@@ -346,7 +357,7 @@ Security* SecurityLoader::loadForeignReference(int16_t kind, const std::string& 
                                                const Date* to, bool byCount, int16_t placeholders) {
   const auto make = secdb::importFilterFactory().make;
   if (!isForeignKind(kind) || file.empty() || !make) return nullptr;
-  const std::string full = inProgramDirectory(file);
+  const std::string full = referencePath(file);
   ImportFilter* filter = nullptr;
   std::unique_ptr<ImportFilter> own;
   if (kind == FORMAT_TELECHART && appSecurityList && appSecurityList->formatKind() == FORMAT_TELECHART)
@@ -388,7 +399,7 @@ Security* SecurityLoader::loadReference(const VString* reference, int32_t n, int
   if (kind != FORMAT_OWN) return loadForeignReference(kind, file, n, nullptr, nullptr, true, placeholders);
 
   if (!file.empty()) {
-    const std::string full = inProgramDirectory(file);
+    const std::string full = referencePath(file);
     Security work;
     SecurityListItem header;
     if (work.readHeader(full.c_str(), &header, 1, 1)) {
@@ -418,7 +429,7 @@ Security* SecurityLoader::loadReferenceRange(const VString* reference, const Dat
   const std::string file = referenceFileName(text);
   if (kind != FORMAT_OWN) return loadForeignReference(kind, file, 0, from, to, false, placeholders);
   if (!file.empty()) {
-    const VString path(inProgramDirectory(file).c_str());
+    const VString path(referencePath(file).c_str());
     return loadByPath(&path, from, to, placeholders, 0, nullptr, loadFlags);
   }
   const std::string symbol = symbolOfReference(text, file);
@@ -436,7 +447,7 @@ Security* SecurityLoader::loadIntradayReference(const VString* reference, int32_
     const VString symbol(referenceSymbol(text).c_str());
     return loadIntradayBySymbol(&symbol, barLength, intradayKind);
   }
-  const VString path(inProgramDirectory(file).c_str());
+  const VString path(referencePath(file).c_str());
   return loadIntradayByPath(&path, barLength, intradayKind);
 }
 

@@ -18,8 +18,10 @@
 // history (0x10000) when the data-server client library cannot be bound
 // goes on without 0x10000 and 0x100000.
 //
-// Relative paths of references are taken in the program directory; the
-// process's current directory is never changed.
+// Relative paths of references are taken in the data directory (where
+// Security::writeReference makes them relative) when the file is there,
+// else in the program directory; the process's current directory is never
+// changed.
 //
 // Used on the user-interface thread only.
 //

@@ -566,6 +566,30 @@ TEST(SecurityClients, AddRemoveAndNotify) {
   EXPECT_EQ(c.events, std::vector<int32_t>{-2});
 }
 
+TEST(SecurityClients, HeldEventsArriveInOrderWhenTheLastHoldIsReleased) {
+  Security s;
+  Listener a;
+  s.addClient(&a, &Listener::onEvent);
+  s.holdNotifications();
+  s.holdNotifications();
+  EXPECT_EQ(s.notificationsHeld(), 1);
+  s.notifyClients(SEC_EVENT_RECORDS_ADDED, 1);
+  s.notifyClients(SEC_EVENT_RECORDS_ADDED, 2);
+  s.releaseNotifications();
+  EXPECT_TRUE(a.events.empty());
+  EXPECT_EQ(s.heldEventCount(), 2u);
+  s.notifyClients(SEC_EVENT_RECORDS_ADDED, 3);
+  s.releaseNotifications();
+  EXPECT_EQ(s.notificationsHeld(), 0);
+  EXPECT_EQ(s.heldEventCount(), 0u);
+  ASSERT_EQ(a.events.size(), 3u);
+  EXPECT_EQ((std::vector<intptr_t>{a.words[0], a.words[2], a.words[4]}), (std::vector<intptr_t>{1, 2, 3}));
+  // A release without a hold changes nothing.
+  s.releaseNotifications();
+  s.notifyClients(SEC_EVENT_RECORDS_ADDED, 4);
+  EXPECT_EQ(a.events.size(), 4u);
+}
+
 TEST(SecurityIdentity, IntradaySetUp) {
   Security s;
   s.lastClose = 17.5f;

@@ -169,7 +169,9 @@ TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
       // Offered once their programs are there, or an update was announced.
       {ID_LAUNCH_TICKER, false}, {ID_PROGRAM_UPDATE, false},
       // Commands whose subsystems come later.
-      {ID_NEW_CHART, false}, {ID_OPEN_CHART, false},
+      {ID_NEW_CHART, false},
+      // The chart engine reads chart files.
+      {ID_OPEN_CHART, true},
       {ID_DELETE_FILES, false}, {ID_PRINT_BATCH, false},
       {ID_SCAN, false}, {ID_SCAN_RESULTS, false}, {ID_PLANNER, false},
       {ID_ALERT_MONITOR, false}, {ID_SERVICE_USAGE, false}, {ID_SEC_COMPOSITES, false},

@@ -1,0 +1,132 @@
+// Printing a chart window: the chart alone on a page through the
+// program's chart printer, and the cells of several charts to a page.
+#include <algorithm>
+
+#include "chart/chart.h"
+#include "chart/chartmdi.h"
+#include "chart/datawindow.h"
+#include "chart/plot.h"
+#include "platform/wincore/vregion.h"
+#include "secdb/security.h"
+#include "shell/app_strings.h"
+#include "shell/printing/print_settings.h"
+#include "shell/printing/printer_ext.h"
+
+namespace {
+
+constexpr UINT kIdsChartJob = 5221;
+
+// Columns and rows of a page of count charts; a count under 1 counts as 1.
+void cellGrid(int32_t count, bool landscape, int32_t& columns, int32_t& rows) {
+  const int32_t n = std::max<int32_t>(count, 1);
+  if (n == 1) {
+    columns = rows = 1;
+    return;
+  }
+  if (n <= 12) {
+    columns = n == 2 ? 1 : 2;
+    rows = n == 2 ? 2 : (n + 1) / 2;
+    return;
+  }
+  const int32_t k = n <= 24 ? 4 : n <= 50 ? 6 : n <= 75 ? 8 : n <= 100 ? 10 : 12;
+  const int32_t other = (n + k - 1) / k;
+  if (landscape) {
+    rows = k;
+    columns = other;
+  } else {
+    columns = k;
+    rows = other;
+  }
+}
+
+}  // namespace
+
+PrinterExt* ChartMdi::printer() const { return app::printSettings().chartPrinter.get(); }
+
+int16_t ChartMdi::getCellRect(int32_t count, int32_t index, const VRectangle& page, VRectangle* cell) {
+  if (!cell) return 0;
+  const int32_t n = std::max<int32_t>(count, 1);
+  const int32_t i = ((index % n) + n) % n;
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  page.get(x, y, w, h);
+  int32_t columns = 1, rows = 1;
+  cellGrid(n, w > h, columns, rows);
+  const int32_t cw = w / columns, ch = h / rows;
+  cell->set(x + (i % columns) * cw + 1, y + (i / columns) * ch + 1, cw - columns, ch - rows);
+  return 1;
+}
+
+int16_t ChartMdi::prepareForPrint() {
+  if (!chart || !chart->getSelection()) return 1;
+  const bool plot = dynamic_cast<Plot*>(chart->getSelection()) != nullptr;
+  setChartSelected(0, 0, 0);
+  chart->setSelection(nullptr, 1);
+  if (plot)
+    if (auto* data = dynamic_cast<DataWindow*>(chart->getDataWindow())) {
+      data->setPlot(nullptr);
+      data->invalidateTree(0, 1, 1);
+    }
+  return 1;
+}
+
+int16_t ChartMdi::printPage(VPort* port, VRectangle* rect, int32_t) {
+  PrinterExt* p = printer();
+  if (chart && p && p->printChart(PRINT_SINGLE)) {
+    prepareForPrint();
+    chart->drawOnDevice(port, rect);
+  }
+  return 0;
+}
+
+int16_t ChartMdi::printCell(VDisplay* device, VPort* port, int32_t index, int32_t count, VRectangle* page) {
+  if (!chart || !port || !page) return 0;
+  prepareForPrint();
+  VRectangle cell;
+  getCellRect(count, index, *page, &cell);
+  // A screen window has no margins of its own: an eighth of an inch.
+  if (!dynamic_cast<PrinterExt*>(device)) {
+    int32_t py = 0;
+    const int32_t px = port->pixelsPerInch(&py);
+    if (px <= 0 || py <= 0) return 0;
+    const int32_t mx = px / 8, my = py / 8;
+    const VRectangle area(page->x() + mx, page->y() + my, page->width() - 2 * mx, page->height() - 2 * my);
+    getCellRect(count, index, area, &cell);
+  }
+  chart->drawOnDevice(port, &cell);
+  return 1;
+}
+
+int16_t ChartMdi::printChart() {
+  PrinterExt* p = printer();
+  if (!chart || !p) return 1;
+  if (showPrintDialog && !p->printDialog(mainFrame, 0, PRINT_SINGLE, nullptr, nullptr)) return 0;
+  const std::vector<Security*> securities = chart->getSecurities();
+  chart->invalidateTree(1, 1, 0);
+  chart->printing = 1;
+  for (Security* s : securities)
+    if (s) s->holdNotifications();
+  layoutEnabled = 0;
+  int16_t result = 1;
+  if (p->printChart(PRINT_SINGLE)) {
+    const int16_t mono = chart->monochrome, grid = chart->showGrid, pen = chart->penGrids;
+    chart->monochrome = p->singleBlackWhite();
+    chart->showGrid = p->singleOptionB();
+    chart->penGrids = p->singleOptionA();
+    chart->printingAborted = 0;
+    // The report pages come with the system tests' report painter: until
+    // then the chart's page is the whole job.
+    const std::string job = app::loadString(kIdsChartJob);
+    result = p->printPages(job.c_str(), this, &ChartMdi::printPage, PRINT_SINGLE, 0, nullptr, nullptr,
+                           PRINT_START_JOB | PRINT_END_JOB);
+    if (chart->printingAborted) result = 0;
+    chart->monochrome = mono;
+    chart->showGrid = grid;
+    chart->penGrids = pen;
+  }
+  chart->printing = 0;
+  for (Security* s : securities)
+    if (s) s->releaseNotifications();
+  layoutEnabled = 1;
+  layoutChart();
+  return result ? 1 : 0;
+}

@@ -1,0 +1,259 @@
+// The chart drawn on a device: a 300-dpi PDF page rendered with pdftoppm
+// and looked at where the chart put its panes, in colour and in black and
+// white, with the chart's switches and screen colours as before.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+
+#include <string>
+#include <vector>
+
+#include "chart/chart.h"
+#include "chart/chart_kit.h"
+#include "chart/chartmdi.h"
+#include "chart/graph.h"
+#include "chart/graphwindow.h"
+#include "chart/plot_kit.h"
+#include "frame_env.h"
+#include "secdb/derived/securityloader.h"
+#include "shell/printing/print_cancel.h"
+#include "shell/printing/printer_ext.h"
+#include "shell/printing/printer_setup.h"
+#include "support/pictures.h"
+
+namespace {
+
+using charttest::Kind;
+
+class ChartDeviceTest : public frametest::FrameTest {
+ protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    ASSERT_TRUE(start());
+    folder = tmp.file("data/device");
+    ASSERT_TRUE(charttest::writeAll(folder));
+    auto* record = new DateRange;
+    record->securities.push_back(charttest::load(*appSecurityLoader, folder, Kind::Daily));
+    Security* s = record->securities.front();
+    record->start = s->recordDate(0);
+    record->end = s->recordDate(s->recordCount - 1);
+    window = new ChartMdi(frame(), appSecurityLoader, record, nullptr, 0, 1);
+    pump();
+    chart = window->getChart();
+    ASSERT_NE(chart, nullptr);
+    ASSERT_EQ(chart->getGraphs().size(), 2u);
+    price = chart->getGraphWindows().front()->getPlots().front();
+    price->setColor(kPriceColor, 1);
+  }
+  void TearDown() override {
+    if (window) window->free();
+    pump();
+    ChartMdi::resetPeriodTable();
+    FrameTest::TearDown();
+  }
+  // The chart on a 300-dpi page of 150 x 100 mm, a margin of 60 pixels.
+  bool print(const std::string& name, zevtest::Picture& picture) {
+    charttest::PdfPage page(150.0, 100.0, 300);
+    EXPECT_TRUE(page.ok());
+    VPort port(&page);
+    EXPECT_TRUE(port.open());
+    int32_t w = 0, h = 0;
+    page.sizeOfImage(&w, &h);
+    VRectangle area(60, 60, w - 120, h - 120);
+    EXPECT_EQ(chart->drawOnDevice(&port, &area), 1);
+    chart->printing = 0;  // the job's to clear
+    port.close();
+    EXPECT_TRUE(page.finish());
+    std::vector<zevtest::Picture> pages;
+    if (!zevtest::renderPdf(page.path(), 300, name, pages) || pages.size() != 1) return false;
+    picture = pages[0];
+    return true;
+  }
+  static RECT rectOf(const VRectangle& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+  static constexpr COLORREF kPriceColor = RGB(200, 30, 40);
+  std::string folder;
+  ChartMdi* window = nullptr;
+  Chart* chart = nullptr;
+  Plot* price = nullptr;
+};
+
+TEST(ChartDeviceMetrics, LineHeightAndFirstFontSizeFollowTheDevice) {
+  struct Line {
+    int32_t py, line;
+  } lines[] = {{300, 60}, {600, 118}, {72, 15}, {0, 1}};
+  for (const Line& l : lines) EXPECT_EQ(Chart::deviceLineHeight(l.py), l.line) << l.py;
+  struct Font {
+    int32_t height, py, points;
+  } fonts[] = {{420, 300, 7}, {449, 300, 7}, {450, 300, 8}, {674, 300, 8}, {675, 300, 9}, {3000, 300, 9}, {100, 0, 9}};
+  for (const Font& f : fonts) EXPECT_EQ(Chart::deviceFontStart(f.height, f.py), f.points) << f.height << '/' << f.py;
+}
+
+TEST_F(ChartDeviceTest, TheChartFillsThePageInItsColoursAndTheScreenKeepsThem) {
+  VRectangle none;
+  EXPECT_EQ(chart->drawOnDevice(nullptr, &none), 0);
+  chart->createDataWindow(chart);
+  window->layoutChart();
+  pump();
+  const COLORREF background = chart->getBackgroundColor();
+  const int16_t grid = chart->showGrid, mono = chart->monochrome;
+  Security* s = chart->getSecurities().front();
+  zevtest::Picture page;
+  ASSERT_TRUE(print("chart-device-colour", page));
+  // The price pane's plot area, as the device layout placed it.
+  GraphWindow* pricePane = chart->getGraphWindows().front();
+  const RECT plot = rectOf(pricePane->drawRect);
+  EXPECT_GT(plot.right - plot.left, 1000);
+  EXPECT_TRUE(zevtest::holds(page, plot, kPriceColor, 200));
+  // Nothing of the price outside the output rectangle.
+  const RECT margin{0, 0, page.width, 50};
+  EXPECT_EQ(page.count(kPriceColor, &margin), 0);
+  // The frame is filled with the chart's background.
+  if (background != RGB(255, 255, 255)) {
+    const RECT corner{62, page.height - 75, 70, page.height - 68};
+    EXPECT_TRUE(zevtest::holds(page, corner, background, 20));
+  }
+  // A data window at least 0.9 inch wide left of the panes.
+  EXPECT_GE(plot.left - 60, 270);
+  EXPECT_EQ(chart->showGrid, grid);
+  EXPECT_EQ(chart->monochrome, mono);
+  EXPECT_EQ(chart->getBackgroundColor(), background);
+  EXPECT_EQ(price->getColor(), kPriceColor);
+  EXPECT_EQ(s->notificationsHeld(), 0);
+}
+
+TEST_F(ChartDeviceTest, BlackAndWhiteDrawsBlackOnWhite) {
+  chart->monochrome = 1;
+  zevtest::Picture page;
+  ASSERT_TRUE(print("chart-device-mono", page));
+  const RECT plot = rectOf(chart->getGraphWindows().front()->drawRect);
+  EXPECT_EQ(page.count(kPriceColor), 0);
+  EXPECT_TRUE(zevtest::holds(page, plot, RGB(0, 0, 0), 200));
+  EXPECT_TRUE(zevtest::holds(page, plot, RGB(255, 255, 255), (plot.right - plot.left) * (plot.bottom - plot.top) / 2));
+  // The value labels in black beside it, and no other colour anywhere.
+  const RECT axis = rectOf(chart->getGraphs().front()->getVerticalAxis()->drawRect);
+  EXPECT_TRUE(zevtest::holds(page, axis, RGB(0, 0, 0), 100));
+  const RECT all{0, 0, page.width, page.height};
+  EXPECT_EQ(page.count(RGB(0, 0, 0), &all) + page.count(RGB(255, 255, 255), &all), page.width * page.height);
+  // Back in colour afterwards.
+  EXPECT_EQ(chart->monochrome, 1);
+  EXPECT_EQ(price->getColor(), kPriceColor);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChartCells, ThePageIsCutByTheCountAndItsOrientation) {
+  struct Case {
+    int32_t count, index;
+    bool landscape;
+    int32_t columns, rows, column, row;
+  } cases[] = {
+      {1, 0, false, 1, 1, 0, 0},  {2, 1, false, 1, 2, 0, 1},   {4, 3, true, 2, 2, 1, 1},
+      {6, 4, false, 2, 3, 0, 2},  {12, 11, false, 2, 6, 1, 5}, {24, 23, true, 6, 4, 5, 3},
+      {24, 23, false, 4, 6, 3, 5}, {24, 25, false, 4, 6, 1, 0}, {0, 0, false, 1, 1, 0, 0},
+      {-3, 2, false, 1, 1, 0, 0}, {101, 0, false, 12, 9, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const VRectangle page = c.landscape ? VRectangle(10, 20, 2400, 1200) : VRectangle(10, 20, 1200, 2400);
+    VRectangle cell;
+    ASSERT_EQ(ChartMdi::getCellRect(c.count, c.index, page, &cell), 1);
+    const int32_t cw = page.width() / c.columns, ch = page.height() / c.rows;
+    EXPECT_EQ(cell.x(), 10 + c.column * cw + 1) << c.count << '/' << c.index;
+    EXPECT_EQ(cell.y(), 20 + c.row * ch + 1) << c.count << '/' << c.index;
+    EXPECT_EQ(cell.width(), cw - c.columns) << c.count << '/' << c.index;
+    EXPECT_EQ(cell.height(), ch - c.rows) << c.count << '/' << c.index;
+  }
+}
+
+std::vector<app::PrinterChoice> pdfOnly() { return {{"PDF", app::kFilePort}}; }
+std::string pdfDefault() { return "PDF"; }
+
+// Print Active Chart through the program's chart printer into a PDF file.
+TEST_F(ChartDeviceTest, PrintingTheWindowGivesOnePdfPageInThePriceColour) {
+  const auto oldDefault = app::setDefaultPrinterSource(&pdfDefault);
+  const auto oldList = app::setPrinterListSource(&pdfOnly);
+  app::setPrintContinues(1);
+  PrinterExt* printer = window->printer();
+  ASSERT_NE(printer, nullptr);
+  const std::string pdf = tmp.file("chart-print.pdf");
+  app::DevMode m;
+  m.deviceName = "PDF";
+  m.dpi = 300;
+  m.toFile = true;
+  m.outputFile = pdf;
+  printer->setSetup(PRINT_SINGLE, app::newBlock(m.encode()), app::newBlock(app::DevNames{"ZEVPRINT", "PDF", "FILE:"}.encode()));
+  app::PrintOptions options = printer->options();
+  options.singleBlackWhite = 0;
+  options.singleChart = 1;
+  printer->setOptions(options);
+  window->showPrintDialog = 0;
+  const int16_t grid = chart->showGrid, mono = chart->monochrome;
+  EXPECT_EQ(window->printChart(), 1) << (boxes.empty() ? "" : boxes.back());
+  EXPECT_EQ(chart->printing, 0);
+  EXPECT_EQ(chart->showGrid, grid);
+  EXPECT_EQ(chart->monochrome, mono);
+  EXPECT_EQ(window->layoutEnabled, 1);
+  EXPECT_EQ(chart->getSecurities().front()->notificationsHeld(), 0);
+  const RECT plot = rectOf(chart->getGraphWindows().front()->drawRect);
+  std::vector<zevtest::Picture> pages;
+  ASSERT_TRUE(zevtest::renderPdf(pdf, 300, "chart-print", pages));
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_TRUE(zevtest::holds(pages[0], plot, kPriceColor, 200));
+  app::setDefaultPrinterSource(oldDefault);
+  app::setPrinterListSource(oldList);
+}
+
+}  // namespace
+
+namespace {
+
+// Copy with nothing selected: both pictures at the chart's size, the
+// bitmap with the price where the layout put it, the recorded picture as
+// SVG holding the chart's lines; black and white has no colour; no format
+// changes nothing; the formats notice shows once a run.
+TEST_F(ChartDeviceTest, TheChartPictureGoesOnTheClipboardInBothFormats) {
+  RECT client{0, 0, 0, 0};
+  chart->getClientRel(client);
+  const int w = client.right - client.left, h = client.bottom - client.top;
+  ASSERT_GT(w, 100);
+  boxes.clear();
+  const int32_t before = ChartMdi::picturesCopied();
+  EXPECT_EQ(window->copyToClipboard(0, 0, 0), -1);
+  EXPECT_EQ(ChartMdi::picturesCopied(), before);
+
+  ASSERT_EQ(window->copyToClipboard(1, 1, 0), 1);
+  EXPECT_EQ(boxes.size(), before == 0 ? 1u : 0u);
+  const QMimeData* md = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(md, nullptr);
+  ASSERT_TRUE(md->hasFormat("image/svg+xml"));
+  const QByteArray svg = md->data("image/svg+xml");
+  EXPECT_TRUE(svg.contains(QByteArray("width=\"") + QByteArray::number(w) + "\" height=\"" + QByteArray::number(h) + "\""));
+  EXPECT_GT(svg.count("<path") + svg.count("<line") + svg.count("<polyline"), 100);
+  ASSERT_TRUE(md->hasImage());
+  const QImage image = qvariant_cast<QImage>(md->imageData());
+  ASSERT_EQ(image.size(), QSize(w, h));
+  const std::string png = zevtest::artifactDir() + "/chart-clipboard.png";
+  ASSERT_TRUE(image.save(QString::fromStdString(png)));
+  zevtest::Picture picture = zevtest::loadPng(png);
+  const RECT plot = rectOf(chart->getGraphWindows().front()->drawRect);
+  EXPECT_TRUE(zevtest::holds(picture, plot, kPriceColor, 50));
+
+  boxes.clear();
+  ASSERT_EQ(window->copyToClipboard(0, 1, 1), 1);
+  EXPECT_TRUE(boxes.empty());  // once a run
+  EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasFormat("image/svg+xml"));
+  const QImage mono = qvariant_cast<QImage>(QGuiApplication::clipboard()->mimeData()->imageData());
+  const std::string monoPng = zevtest::artifactDir() + "/chart-clipboard-mono.png";
+  ASSERT_TRUE(mono.save(QString::fromStdString(monoPng)));
+  zevtest::Picture black = zevtest::loadPng(monoPng);
+  EXPECT_EQ(black.count(kPriceColor), 0);
+  EXPECT_TRUE(zevtest::holds(black, plot, RGB(255, 255, 255), (plot.right - plot.left) * (plot.bottom - plot.top) / 2));
+  EXPECT_EQ(chart->monochrome, 0);
+  EXPECT_EQ(price->getColor(), kPriceColor);
+}
+
+}  // namespace
