@@ -301,12 +301,6 @@ void ImportBack(benchmark::State& state) {
 }
 BENCHMARK(ImportBack)->Unit(benchmark::kMillisecond);
 
-void ratio(const zevbench::TimeKeeper& k, const char* a, const char* b, double target) {
-  if (!k.realRatio(a, b) || !k.cpuRatio(a, b)) return;
-  std::printf("%s / %s: wall %.4g / %.4g = %.2f, cpu %.4g / %.4g = %.2f (target: within %.1f)\n", a, b, k.real(a),
-              k.real(b), k.realRatio(a, b), k.cpu(a), k.cpu(b), k.cpuRatio(a, b), target);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -316,10 +310,10 @@ int main(int argc, char** argv) {
   setup();
   zevbench::TimeKeeper keeper;
   benchmark::RunSpecifiedBenchmarks(&keeper);
-  ratio(keeper, "ExportText", "ToChars", 2.0);
-  ratio(keeper, "LoadAll", "ToChars", 2.0);
-  ratio(keeper, "ExportNative", "SaveDirectly", 1.2);
-  ratio(keeper, "ImportBack", "ImportFiles", 1.5);
+  zevbench::printWallCpuRatio(keeper, "ExportText", "ToChars", 2.0);
+  zevbench::printWallCpuRatio(keeper, "LoadAll", "ToChars", 2.0);
+  zevbench::printWallCpuRatio(keeper, "ExportNative", "SaveDirectly", 1.2);
+  zevbench::printWallCpuRatio(keeper, "ImportBack", "ImportFiles", 1.5);
   benchmark::Shutdown();
   return 0;
 }

@@ -37,6 +37,7 @@
 
 // Qt last: its keywords would clash with the library's names.
 #include <QApplication>
+#include "bench/support/time_keeper.h"
 
 namespace fs = std::filesystem;
 
@@ -242,33 +243,6 @@ void StrikeColumnClick(benchmark::State& state) {
 }
 BENCHMARK(StrikeColumnClick)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
-class Keeper : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      const std::string name = r.run_name.function_name;
-      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if (r.run_type == Run::RT_Aggregate && !median) continue;
-      if (!median && medians_.count(name)) continue;
-      if (median) medians_.insert(name);
-      times[name] = r.GetAdjustedRealTime();
-      cpu[name] = r.GetAdjustedCPUTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times, cpu;
-
- private:
-  std::set<std::string> medians_;
-};
-
-void ratio(const Keeper& k, const char* a, const char* b, double target) {
-  if (!k.times.count(a) || !k.times.count(b) || k.times.at(b) <= 0 || k.cpu.at(b) <= 0) return;
-  std::printf("%s / %s: wall %.4g / %.4g = %.2f, cpu %.4g / %.4g = %.2f (target: within %.1f)\n", a, b, k.times.at(a),
-              k.times.at(b), k.times.at(a) / k.times.at(b), k.cpu.at(a), k.cpu.at(b), k.cpu.at(a) / k.cpu.at(b),
-              target);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -279,10 +253,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the list control PCTREE32 cannot be loaded\n");
     return 2;
   }
-  Keeper keeper;
+  zevbench::TimeKeeper keeper;
   benchmark::RunSpecifiedBenchmarks(&keeper);
-  ratio(keeper, "CopyThroughDialog", "LoadAndSave", 1.5);
-  ratio(keeper, "StrikeColumnClick", "StdSortByStrike", 2.0);
+  zevbench::printWallCpuRatio(keeper, "CopyThroughDialog", "LoadAndSave", 1.5);
+  zevbench::printWallCpuRatio(keeper, "StrikeColumnClick", "StdSortByStrike", 2.0);
   benchmark::Shutdown();
   return 0;
 }

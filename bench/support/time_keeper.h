@@ -5,6 +5,7 @@
 // when it has any ("Redraw/in_view:500/panes:3").
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -51,5 +52,12 @@ class TimeKeeper : public benchmark::ConsoleReporter {
   std::map<std::string, double> cpu_, real_;
   std::set<std::string> medians_;
 };
+
+// "a / b: wall ... = r, cpu ... = r (target: within t)", when both ran.
+inline void printWallCpuRatio(const TimeKeeper& k, const char* a, const char* b, double target) {
+  if (!k.realRatio(a, b) || !k.cpuRatio(a, b)) return;
+  std::printf("%s / %s: wall %.4g / %.4g = %.2f, cpu %.4g / %.4g = %.2f (target: within %.1f)\n", a, b, k.real(a),
+              k.real(b), k.realRatio(a, b), k.cpu(a), k.cpu(b), k.cpuRatio(a, b), target);
+}
 
 }  // namespace zevbench
