@@ -8,6 +8,7 @@
 #include "analysis/formula/formula_list.h"
 #include "analysis/formula/indicator_macros.h"
 #include "calendar/date.h"
+#include "chart/chained_opener.h"
 #include "chart/chart.h"
 #include "chart/chart_dialogs.h"
 #include "chart/fillerblock.h"
@@ -603,42 +604,22 @@ namespace systest {
 
 namespace {
 
-class TesterOpener : public chart::DialogOpener {
- public:
-  chart::AnalysisDialog* open(chart::DialogKind kind, Chart& chart, VObject* item) override {
-    if (kind == chart::DialogKind::SystemTester) return (new SystemTesterDlg(&chart, 0))->handle();
-    if (previous) return previous->open(kind, chart, item);
-    MsgBoxText(64, nullptr, "", "%s", "This analysis dialog is not available yet.");
-    return nullptr;
-  }
-  void colorPalette(Chart& chart, const COLORREF defaults[9], const COLORREF current[6]) override {
-    if (previous) previous->colorPalette(chart, defaults, current);
-    else MsgBoxText(64, nullptr, "", "%s", "The colour palette is not available yet.");
-  }
-  chart::DialogOpener* previous = nullptr;
-  bool installed = false;
-};
-
-TesterOpener& testerOpener() {
-  static TesterOpener o;
+chart::ChainedDialogOpener& testerOpener() {
+  static chart::ChainedDialogOpener o(chart::DialogKind::SystemTester,
+                                      [](Chart& chart, VObject*) -> chart::AnalysisDialog* {
+                                        return (new SystemTesterDlg(&chart, 0))->handle();
+                                      });
   return o;
 }
 
 }  // namespace
 
 void installTester() {
-  TesterOpener& o = testerOpener();
-  if (o.installed) return;
-  o.previous = chart::setDialogOpener(&o);
-  o.installed = true;
+  testerOpener().install();
 }
 
 void uninstallTester() {
-  TesterOpener& o = testerOpener();
-  if (!o.installed) return;
-  if (chart::dialogOpener() == &o) chart::setDialogOpener(o.previous);
-  o.previous = nullptr;
-  o.installed = false;
+  testerOpener().uninstall();
 }
 
 }  // namespace systest

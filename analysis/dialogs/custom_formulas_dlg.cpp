@@ -6,6 +6,7 @@
 #include "analysis/dialogs/formula_edit_dlg.h"
 #include "analysis/formula/formula_list.h"
 #include "analysis/plots/custom_plot.h"
+#include "chart/chained_opener.h"
 #include "chart/chart.h"
 #include "chart/chart_dialogs.h"
 #include "chart/composite.h"
@@ -602,27 +603,11 @@ namespace formuladialogs {
 
 namespace {
 
-class Opener : public chart::DialogOpener {
- public:
-  chart::AnalysisDialog* open(chart::DialogKind kind, Chart& chart, VObject* item) override {
-    if (kind == chart::DialogKind::CustomFormulas) {
-      auto* d = new CustomFormulasDlg(&chart, item);
-      return d->handle();
-    }
-    if (previous) return previous->open(kind, chart, item);
-    MsgBoxText(64, nullptr, "", "%s", "This analysis dialog is not available yet.");
-    return nullptr;
-  }
-  void colorPalette(Chart& chart, const COLORREF defaults[9], const COLORREF current[6]) override {
-    if (previous) previous->colorPalette(chart, defaults, current);
-    else MsgBoxText(64, nullptr, "", "%s", "The colour palette is not available yet.");
-  }
-  chart::DialogOpener* previous = nullptr;
-  bool installed = false;
-};
-
-Opener& opener() {
-  static Opener o;
+chart::ChainedDialogOpener& opener() {
+  static chart::ChainedDialogOpener o(chart::DialogKind::CustomFormulas,
+                                      [](Chart& chart, VObject* item) -> chart::AnalysisDialog* {
+                                        return (new CustomFormulasDlg(&chart, item))->handle();
+                                      });
   return o;
 }
 
@@ -656,18 +641,11 @@ int32_t matchingEntry(FormulaList& list, const FormulaEntry& shown) {
 }
 
 void install() {
-  Opener& o = opener();
-  if (o.installed) return;
-  o.previous = chart::setDialogOpener(&o);
-  o.installed = true;
+  opener().install();
 }
 
 void uninstall() {
-  Opener& o = opener();
-  if (!o.installed) return;
-  if (chart::dialogOpener() == &o) chart::setDialogOpener(o.previous);
-  o.previous = nullptr;
-  o.installed = false;
+  opener().uninstall();
 }
 
 }  // namespace formuladialogs

@@ -56,7 +56,6 @@ class PortfolioWindow : public frametest::FrameTest {
   void SetUp() override {
     FrameTest::SetUp();
     ::setenv("ODBCINI", tmp.write("odbc.ini", "").c_str(), 1);
-    fs::create_symlink(frametest::binDir() + "/libVCF132.so", program + "/libVCF132.so");
     CPortfolioView::ForgetGridRegistration();
     // Dialogs by caption; message boxes noted and answered from a queue.
     mine = std::make_unique<platform::ScopedModalResponder>([this](const platform::ModalRequest& r) -> INT_PTR {
