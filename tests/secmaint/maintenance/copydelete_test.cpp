@@ -3,7 +3,6 @@
 // failed deletion.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -121,32 +120,41 @@ TEST_F(CopyDelete, AFailedCopyStopsAndLeavesTheSourceAsItWas) {
 }
 
 // Presses Cancel of the copy's status window while the first security is
-// written: a timer of the loop, so it comes in through the copy's yields.
-// It is started when the copy's question is answered and stays overdue
-// from one yield to the next.
-UINT_PTR g_cancelTimer = 0;
-void cancelWhileWriting(HWND, UINT, UINT_PTR, DWORD) {
+// written. A message of a window of the test's own posts itself again
+// until the status window shows the writing line: the copy's yields empty
+// the queue, so the message is there at every one of them, whatever the
+// speed of the run.
+constexpr UINT kWatchCopy = WM_USER + 77;
+bool g_cancelled = false;
+LRESULT watchCopyProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg != kWatchCopy) return DefWindowProc(hwnd, msg, wp, lp);
   HWND w = FindWindow(nullptr, app::idText(kIdsCopyProgressTitle).c_str());
   auto* status = w ? dynamic_cast<RankSystemsStatus*>(VWindow::of(w)) : nullptr;
   if (status && status->firstLine()->getText().str() == app::idText(kIdsCopyWriting)) {
     status->cancelPressed(nullptr);
-    KillTimer(nullptr, g_cancelTimer);
-    g_cancelTimer = 0;
-    return;
+    g_cancelled = true;
+  } else {
+    PostMessage(hwnd, kWatchCopy, 0, 0);
   }
-  ::usleep(5000);
+  return 0;
 }
 
 TEST_F(CopyDelete, CancelStopsBeforeTheNextSecurity) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = watchCopyProc;
+  wc.lpszClassName = "ZevCopyWatch";
+  RegisterClass(&wc);
+  HWND watcher = CreateWindow("ZevCopyWatch", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(watcher);
+  g_cancelled = false;
   pickFolder("target");
-  boxAnswer = [](const platform::ModalRequest&) -> INT_PTR {
-    g_cancelTimer = SetTimer(nullptr, 0, 1, &cancelWhileWriting);
-    ::usleep(5000);
+  boxAnswer = [watcher](const platform::ModalRequest&) -> INT_PTR {
+    PostMessage(watcher, kWatchCopy, 0, 0);
     return IDOK;
   };
   copyRows({"AAPL", "IBM", "MSFT"});
-  if (g_cancelTimer) KillTimer(nullptr, g_cancelTimer);
-  EXPECT_EQ(g_cancelTimer, 0u) << "Cancel was pressed while the first was written";
+  DestroyWindow(watcher);
+  EXPECT_TRUE(g_cancelled) << "Cancel was pressed while the first was written";
   EXPECT_EQ(filesIn(target), 1) << "the first is copied, the rest not";
 }
 
