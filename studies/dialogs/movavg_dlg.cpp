@@ -49,30 +49,10 @@ const char* const kKindNames[] = {"Moving average", "Envelopes", "Bollinger band
 constexpr int kKindOfRow[] = {MovAvgDlg::kAverage, MovAvgDlg::kEnvelopes, MovAvgDlg::kBollinger};
 
 // The fields a security offers, in list order, and a price plot's.
-struct Field {
-  uint32_t id;
-  char letter;
-};
-constexpr Field kSecurityFields[] = {{978, 'C'}, {979, 'H'}, {980, 'L'}, {981, 'O'}, {982, 'V'}, {983, 'I'}};
-constexpr Field kPriceFields[] = {{978, 'C'}, {979, 'H'}, {980, 'L'}, {981, 'O'}, {983, 'I'}};
+constexpr char kSecurityFields[] = {'C', 'H', 'L', 'O', 'V', 'I'};
+constexpr char kPriceFields[] = {'C', 'H', 'L', 'O', 'I'};
 
-bool hasField(const Security& s, char letter) {
-  switch (letter) {
-    case 'H': return s.hasHigh != 0;
-    case 'L': return s.hasLow != 0;
-    case 'O': return s.hasOpen != 0;
-    case 'C': return s.hasClose != 0;
-    case 'V': return s.hasVolume != 0;
-    case 'I': return s.hasOpenInterest != 0;
-    default: return true;
-  }
-}
 
-uint32_t fieldNameId(char letter) {
-  for (const Field& f : kSecurityFields)
-    if (f.letter == letter) return f.id;
-  return kSecurityFields[0].id;
-}
 
 // The leading decimal number of a text ("12abc" is 12).
 int32_t leadingInt(const std::string& text) {
@@ -106,7 +86,8 @@ void MovAvgDlg::resetRemembered() { g_remembered = Remembered{}; }
 
 MovAvgDlg::MovAvgDlg() = default;
 
-MovAvgDlg::MovAvgDlg(Chart* chart, VObject* selection) : chart_(chart), link_(std::make_unique<studies::PlotDialogLink<MovAvgDlg>>(this)) {
+MovAvgDlg::MovAvgDlg(Chart* chart, VObject* selection)
+    : chart_(chart), link_(std::make_unique<studies::PlotDialogLink<MovAvgDlg>>(this)) {
   g_open.push_back(this);
   securityCount_ = chart_ ? int(chart_->getSecurities().size()) : 0;
   buildFromTemplate(platform::res::ResName(kTemplate), chart);
@@ -282,11 +263,12 @@ void MovAvgDlg::fillFieldList() {
   fields_->clearList();
   Plot* p = source_ == Source::Security ? nullptr : sourcePlot_;
   if (source_ == Source::Security) {
-    for (const Field& f : kSecurityFields) fields_->appendString(app::idText(f.id).c_str());
+    for (char f : kSecurityFields) fields_->appendString(app::idText(studies::fieldTextId(f)).c_str());
   } else if (dynamic_cast<Price*>(p)) {
-    for (const Field& f : kPriceFields) fields_->appendString(app::idText(f.id).c_str());
+    for (char f : kPriceFields) fields_->appendString(app::idText(studies::fieldTextId(f)).c_str());
   } else if (auto* s = dynamic_cast<SecurityPlot*>(p)) {
-    if (s->fieldLetter == 'V' || s->fieldLetter == 'I') fields_->appendString(app::idText(fieldNameId(s->fieldLetter)).c_str());
+    if (s->fieldLetter == 'V' || s->fieldLetter == 'I')
+      fields_->appendString(app::idText(studies::fieldTextId(s->fieldLetter)).c_str());
   } else if (dynamic_cast<AveragePlot*>(p)) {
     fields_->appendString(app::idText(kIdsAverageField).c_str());
   } else if (auto* c = dynamic_cast<CompositePlot*>(p); c && dynamic_cast<ArrayPlot*>(c->getCurrentMember())) {
@@ -301,10 +283,10 @@ void MovAvgDlg::selectField(int index) {
   Plot* p = source_ == Source::Security ? nullptr : sourcePlot_;
   if (source_ == Source::Security) {
     if (index < 0 || index > 5) index = 0;
-    field_ = kSecurityFields[index].letter;
+    field_ = kSecurityFields[index];
   } else if (dynamic_cast<Price*>(p)) {
     if (index < 0 || index > 4) index = 0;
-    field_ = kPriceFields[index].letter;
+    field_ = kPriceFields[index];
   } else {
     if (auto* s = dynamic_cast<SecurityPlot*>(p))
       field_ = s->fieldLetter;
@@ -427,13 +409,10 @@ void MovAvgDlg::selectKind(int row) {
     selectMethod(0);
   }
   offset_ = g_remembered.offsets[kind_];
-  // The edits report their changes: set what they will read first.
-  const double value = value_;
-  const int32_t offset = offset_;
   char text[64];
-  std::snprintf(text, sizeof text, "%.2f", value);
+  std::snprintf(text, sizeof text, "%.2f", value_);
   valueEdit_->putText(text);
-  offsetEdit_->putText(std::to_string(offset).c_str());
+  offsetEdit_->putText(std::to_string(offset_).c_str());
 }
 
 bool MovAvgDlg::kindSelected(VComboBox* list) {
@@ -518,9 +497,9 @@ int16_t MovAvgDlg::apply() {
   if (!target_ && paneIndex_ != 0 && paneIndex_ != entries - 1) return 1;
   if (dynamic_cast<Price*>(sourcePlot_)) {
     Security* s = sourceSecurity();
-    if (s && !hasField(*s, field_)) {
+    if (s && !studies::securityHasField(*s, field_)) {
       MsgBoxIds(MB_ICONSTOP | MB_OK, this, appTitleId, kIdsMissingField, std::string(s->name.gets()),
-                app::idText(fieldNameId(field_)));
+                app::idText(studies::fieldTextId(field_)));
       return 1;
     }
   }

@@ -40,9 +40,8 @@ class MovAvgDlg : public studies::ChartDialog {
   static constexpr int kSourceList = 11, kPaneList = 209, kFieldList = 14, kKindList = 1103, kMethodList = 16,
                        kPeriodsEdit = 1118, kValueEdit = 1102, kOffsetEdit = 1125, kValueLabel = 1121,
                        kOverlayBox = 13, kHelpButton = 9;
-  static constexpr uint32_t kIdsAddSecurity = 927,
-                            kIdsAddSecurityTitle = 928, kIdsClose = 978, kIdsOpenInterest = 983,
-                            kIdsAverageField = 984, kIdsLineField = 986, kIdsMissingField = 1022;
+  static constexpr uint32_t kIdsAddSecurity = 927, kIdsAddSecurityTitle = 928, kIdsAverageField = 984,
+                            kIdsLineField = 986, kIdsMissingField = 1022;
   static constexpr int32_t kHelpContext = 53249;
   static constexpr int32_t kPeriodLimit = 15000;  // excluded
 

@@ -4,6 +4,7 @@
 
 #include "chart/chart.h"
 #include "chart/graphwindow.h"
+#include "secdb/security.h"
 #include "shell/msgbox.h"
 
 namespace studies {
@@ -32,6 +33,29 @@ void fillPaneList(VComboBox& list, Chart* chart, int shown) {
 void unhighlight(Chart* chart, GraphWindow* target) {
   if (target) target->setPlotsSelected(0, 0);
   if (chart) chart->setSelected(0, 0, 0, 0);
+}
+
+bool securityHasField(const Security& s, char field) {
+  switch (field) {
+    case 'C': return s.hasClose != 0;
+    case 'H': return s.hasHigh != 0;
+    case 'L': return s.hasLow != 0;
+    case 'O': return s.hasOpen != 0;
+    case 'V': return s.hasVolume != 0;
+    case 'I': return s.hasOpenInterest != 0;
+    default: return true;
+  }
+}
+
+uint32_t fieldTextId(char field) {
+  switch (field) {
+    case 'H': return 979;
+    case 'L': return 980;
+    case 'O': return 981;
+    case 'V': return 982;
+    case 'I': return 983;
+    default: return 978;
+  }
 }
 
 }  // namespace studies

@@ -2,11 +2,14 @@
 // What the chart's modeless plot dialogs (indicators, moving averages)
 // share: the link the chart holds of an open one, and their pane list of a
 // new pane at the top, the chart's panes and a new pane at the bottom.
+#include <cstdint>
+
 #include "chart/chart_dialogs.h"
 #include "platform/vclwin/vcontrols.h"
 
 class Chart;
 class GraphWindow;
+class Security;
 
 namespace studies {
 
@@ -34,5 +37,10 @@ int paneNumber(Chart* chart, const GraphWindow* pane);
 void fillPaneList(VComboBox& list, Chart* chart, int shown);
 // The target pane's plots and the chart's highlight off.
 void unhighlight(Chart* chart, GraphWindow* target);
+
+// Whether the security has the field ('C', 'H', 'L', 'O', 'V', 'I'; any
+// other letter: yes), and the string id naming the field (978 to 983).
+bool securityHasField(const Security& security, char field);
+uint32_t fieldTextId(char field);
 
 }  // namespace studies

@@ -20,33 +20,13 @@ namespace {
 
 std::vector<PvDlg*> g_open;
 
-// The items in list order: the text (a string id, 0 for "Price"), the field
-// and the drawing style a Price plot takes (-1: a security plot).
+// The items in list order: the field ('P' price bars) and the drawing
+// style a Price plot takes (-1: a security plot).
 struct Item {
-  uint32_t textId;
   char field;
   int32_t priceStyle;
 };
-constexpr Item kItemTable[PvDlg::kItems] = {{0, 'P', 1},    {982, 'V', -1}, {978, 'C', 6}, {979, 'H', 3},
-                                            {980, 'L', 4},  {981, 'O', 5},  {983, 'I', -1}};
-
-bool hasField(const Security& s, char field) {
-  switch (field) {
-    case 'C': return s.hasClose != 0;
-    case 'H': return s.hasHigh != 0;
-    case 'L': return s.hasLow != 0;
-    case 'O': return s.hasOpen != 0;
-    case 'V': return s.hasVolume != 0;
-    case 'I': return s.hasOpenInterest != 0;
-    default: return true;
-  }
-}
-
-const Item& itemOf(char field) {
-  for (const Item& i : kItemTable)
-    if (i.field == field) return i;
-  return kItemTable[0];
-}
+constexpr Item kItemTable[PvDlg::kItems] = {{'P', 1}, {'V', -1}, {'C', 6}, {'H', 3}, {'L', 4}, {'O', 5}, {'I', -1}};
 
 }  // namespace
 
@@ -55,7 +35,8 @@ VCL_REGISTER(PvDlg, VDialog);
 PvDlg::PvDlg() = default;
 
 PvDlg::PvDlg(Chart* chart, VObject* selection)
-    : studies::ChartDialog(VFrame::dialogUnits(37, 127, 231, 57), chart ? (chart->getParent() ? chart->getParent() : chart) : nullptr, kDefaultStyle,
+    : studies::ChartDialog(VFrame::dialogUnits(37, 127, 231, 57),
+                           chart ? (chart->getParent() ? chart->getParent() : chart) : nullptr, kDefaultStyle,
                            studies::dialogFont()),
       chart_(chart),
       link_(std::make_unique<studies::PlotDialogLink<PvDlg>>(this)) {
@@ -88,7 +69,8 @@ PvDlg::PvDlg(Chart* chart, VObject* selection)
   styleBar_->buildPriceVolumeBar(plotstyle::kDefaultPriceColor);
 
   items_->clearList();
-  for (const Item& i : kItemTable) items_->appendString(i.textId ? app::idText(i.textId).c_str() : "Price");
+  for (const Item& i : kItemTable)
+    items_->appendString(i.field == 'P' ? "Price" : app::idText(studies::fieldTextId(i.field)).c_str());
   selectItem(0);
   securityIndex_ = 0;
   fillSecurityList();
@@ -243,7 +225,7 @@ bool PvDlg::paneSelected(VComboBox* list) {
 Plot* PvDlg::makePlot(Security* security) {
   const COLORREF color = styleBar_ ? styleBar_->color() : plotstyle::kDefaultPriceColor;
   const int32_t pen = styleBar_ ? styleBar_->lineStyle() : 0;
-  const Item& item = itemOf(field_);
+  const Item& item = kItemTable[itemIndex_];
   if (item.priceStyle < 0)
     return new SecurityPlot(security, field_, color, pen, typeIndex_ == 0 ? 0 : 1, 1, ~color & 0xFFFFFF);
   auto* price = new Price(security, color, pen, 1, ~color & 0xFFFFFF);
@@ -260,9 +242,9 @@ int16_t PvDlg::apply() {
   const auto& list = chart_->getSecurities();
   if (securityIndex_ < 0 || size_t(securityIndex_) >= list.size() || !list[size_t(securityIndex_)]) return 0;
   Security* security = list[size_t(securityIndex_)];
-  if (field_ != 'P' && !hasField(*security, field_)) {
+  if (field_ != 'P' && !studies::securityHasField(*security, field_)) {
     MsgBoxIds(MB_ICONSTOP | MB_OK, this, appTitleId, kIdsMissingField, std::string(security->name.gets()),
-              app::idText(itemOf(field_).textId));
+              app::idText(studies::fieldTextId(field_)));
     return 0;
   }
   CWaitCursor wait;
