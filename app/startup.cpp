@@ -425,6 +425,7 @@ BOOL ZEV_App::initInstance() {
   m_workspaces->setMainFrame(frame);
   m_workspaces->setWorkspaceDirectory(appSettingsArchive.workspaceDirectory.gets());
   m_workspaces->setChartRestorer(&RestoreChartFromArchive);
+  m_workspaces->setChartWriter(&chart::writeChartBlock);
   m_workspaces->setGroupReader([](const std::string& path, std::vector<std::string>& charts, std::vector<RECT>& places) {
     VOrdCollect names, rects;
     const VPathString file(path.c_str());

@@ -35,6 +35,7 @@
 #include "shell/handover.h"
 
 class ChartMdi;
+class VArchiver;
 class VString;
 
 namespace chart {
@@ -106,6 +107,10 @@ class ChartFileWindows : public app::ChartWindows {
   std::string chooseChartFile(CWnd* frame, const std::string& directory, const std::string& filter,
                               const std::string& title) override;
 };
+// A workspace's chart block: the window's record in the chart-file form,
+// written into the block after its head. False when it was not written.
+bool writeChartBlock(VArchiver& block, ChartMdi* window);
+
 // Installs the one ChartFileWindows; answers the previous access.
 app::ChartWindows* installChartWindows();
 

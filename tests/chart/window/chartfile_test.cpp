@@ -37,6 +37,7 @@
 #include "platform/win32/modal.h"
 #include "platform/wincore/commdlg.h"
 #include "platform/wincore/dialog.h"
+#include "realtime/workspace.h"
 #include "secdb/derived/securityloader.h"
 #include "secdb/list/securitylist.h"
 #include "shell/app_strings.h"
@@ -584,6 +585,60 @@ TEST_F(ChartFileTest, OpenChartOpensTheFileTheDialogChose) {
   EXPECT_EQ(opened->fileName.str(), path);
   ASSERT_NE(opened->getChart(), nullptr);
   EXPECT_EQ(opened->getChart()->getGraphs().size(), 2u);
+}
+
+// ----- Workspaces ------------------------------------------------------------------------------
+
+// A chart window saved in a workspace comes back from the workspace file
+// with its securities, panes and title; a maximised pane is written with
+// every pane at its own size.
+TEST_F(ChartFileTest, AWorkspaceSavesItsChartWindowAndOpensItAgain) {
+  auto* spaces = dynamic_cast<realtime::CWorkSpaceManager*>(app::workspaceManager());
+  ASSERT_NE(spaces, nullptr);
+  const std::string name = tmp.file("Trading");
+  spaces->SetCurrentWorkSpace(spaces->AddWorkSpace(name), true);
+  ASSERT_NE(spaces->GetCurrentWorkSpace(), nullptr);
+  spaces->GetCurrentWorkSpace()->setHasFile(true);
+  ChartMdi* w = open({Kind::Daily}, 0);
+  w->setTitleText("Daily in a workspace");
+  Chart* c = w->getChart();
+  ASSERT_EQ(c->getGraphs().size(), 2u);
+  c->gridStyle = 2;
+  c->setSelection(c->getGraphs()[1]->getGraphWindow(), 0);
+  c->toggleMaximizedPane();
+  ASSERT_TRUE(c->isPaneMaximized());
+  ASSERT_EQ(spaces->GetCurrentWorkSpace()->members().size(), 1u);
+
+  ASSERT_TRUE(spaces->SaveCurrentWorkSpace(frame(), false)) << (boxes.empty() ? "" : boxes.back());
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_FALSE(c->isPaneMaximized());
+  const std::string bytes = readBytes(name + ".ZWS");
+  EXPECT_NE(bytes.find("ChartMdi"), std::string::npos);
+  EXPECT_NE(bytes.find(std::string("0 ") + charttest::fileOf(Kind::Daily)), std::string::npos);
+
+  const size_t before = appSecurityLoader->registeredCount();
+  std::erase(windows, w);
+  spaces->CloseAll();
+  pump();
+  EXPECT_LT(appSecurityLoader->registeredCount(), before) << "the closed chart gave its security back";
+  ASSERT_EQ(spaces->OpenWorkSpace(frame(), (name + ".ZWS").c_str()), 0) << (boxes.empty() ? "" : boxes.back());
+  pump();
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  realtime::CWorkSpace* ws = spaces->GetCurrentWorkSpace();
+  ASSERT_NE(ws, nullptr);
+  ASSERT_EQ(ws->members().size(), 1u);
+  ChartMdi* back = ws->members()[0].chart;
+  ASSERT_NE(back, nullptr);
+  EXPECT_STREQ(back->titleText(), "Daily in a workspace");
+  ASSERT_NE(back->getChart(), nullptr);
+  ASSERT_EQ(back->getChart()->getGraphs().size(), 2u);
+  EXPECT_FALSE(back->getChart()->isPaneMaximized());
+  EXPECT_EQ(back->getChart()->gridStyle, 2);
+  EXPECT_NE(dynamic_cast<Price*>(back->getChart()->getGraphs()[0]->getGraphWindow()->getPlots().front()), nullptr);
+  // A workspace's chart has no file of its own.
+  EXPECT_FALSE(back->hasFileName());
+  spaces->CloseAll();
+  pump();
 }
 
 // ----- Versions --------------------------------------------------------------------------------
