@@ -11,6 +11,8 @@
 #include <iostream>
 #include <new>
 
+#include "chart/chart.h"
+#include "chart/chart_choose.h"
 #include "chart/chartmdi.h"
 #include "platform/mfc/afx_file.h"
 #include "platform/vcl/varchiver.h"
@@ -19,6 +21,8 @@
 #include "platform/wincore/commdlg.h"
 #include "platform/wincore/sysparams.h"
 #include "rt/rtserver.h"
+#include "secdb/security.h"
+#include "shell/app_strings.h"
 #include "shell/program_settings.h"
 
 namespace realtime {
@@ -486,6 +490,45 @@ void CWorkSpace::restoreChart(CArchive& ar, int32_t savedWidth, int32_t savedHei
     quiet_ = false;
   }
   AddMember(Member{nullptr, window, true});
+  collectNotices(window);
+}
+
+void CWorkSpace::collectNotices(ChartMdi* window) {
+  const Chart* c = window ? window->getChart() : nullptr;
+  if (!c) return;
+  // The chart asked its securities for live data as it opened: their marks
+  // say what the service's limits refused.
+  const std::vector<Security*>& securities = c->getSecurities();
+  auto anyMarked = [&](int16_t Security::*mark) {
+    return std::any_of(securities.begin(), securities.end(), [&](const Security* s) { return s && s->*mark; });
+  };
+  const chart::OncePerRun& told = chart::oncePerRun();
+  if (c->period == 'I') {
+    if (!notices_.intradayLimit && !told.intradayHistoryLimitTold)
+      notices_.intradayLimit = anyMarked(&Security::historyLimitReached);
+    if (!notices_.notLive && !told.liveIntradayLimitTold) notices_.notLive = anyMarked(&Security::intradayLimitReached);
+  } else if (!notices_.dailyLimit && !told.symbolsPerDayLimitTold) {
+    notices_.dailyLimit = anyMarked(&Security::historyLimitReached);
+  }
+}
+
+void CWorkSpace::tellLoadNotices(CWnd* parent) {
+  const LoadNotices notices = notices_;
+  notices_ = LoadNotices{};
+  chart::OncePerRun& told = chart::oncePerRun();
+  if (notices.dailyLimit && !told.symbolsPerDayLimitTold) {
+    told.symbolsPerDayLimitTold = true;
+    showStop(app::loadString(chart::kIdsSymbolsPerDayLimit).c_str());
+  }
+  if (notices.intradayLimit && !told.intradayHistoryLimitTold) {
+    told.intradayHistoryLimitTold = true;
+    showStop(app::loadString(chart::kIdsIntradayHistoryLimit).c_str());
+  }
+  if (notices.notLive && !told.liveIntradayLimitTold) {
+    told.liveIntradayLimitTold = true;
+    CNonLiveDlg notice(parent);
+    notice.DoModal();
+  }
 }
 
 void CWorkSpace::Load(CArchive& ar, int32_t /*version*/) {
@@ -760,7 +803,6 @@ int CWorkSpaceManager::OpenWorkSpace(CWnd* parent, const char* givenPath) {
     UpdateWindowMenu();
     return -1;
   }
-  (void)parent;
   const bool wasBusy = busy_;
   busy_ = true;
   const int previous = current_;
@@ -801,6 +843,7 @@ int CWorkSpaceManager::OpenWorkSpace(CWnd* parent, const char* givenPath) {
   }
   if (ok) {
     spaces_[index]->UpdateModified(false);
+    spaces_[index]->tellLoadNotices(parent);
   } else {
     if (index >= 0) {
       const bool wasClosing = closingCurrent_;

@@ -169,6 +169,17 @@ class CWorkSpace : public CObject, public app::WorkspaceManagerAccess::Workspace
   void writeChart(CArchive& ar, ChartMdi* window);
   // A chart record after its kind: the block, through a private file.
   void restoreChart(CArchive& ar, int32_t savedWidth, int32_t savedHeight, SIZE area);
+  // The data service's notices that the load's charts meet, each collected
+  // once and only while not yet told in this run; told after a good load.
+  struct LoadNotices {
+    bool dailyLimit = false;
+    bool intradayLimit = false;
+    bool notLive = false;
+  };
+  void collectNotices(ChartMdi* window);
+  void tellLoadNotices(CWnd* parent);
+  LoadNotices notices_;
+  friend class CWorkSpaceManager;
   CWorkSpaceManager& owner_;
   std::string name_;
   std::vector<Member> members_;

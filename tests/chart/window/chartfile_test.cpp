@@ -18,6 +18,7 @@
 #include "app/open_chart.h"
 #include "calendar/dataarray.h"
 #include "chart/chart.h"
+#include "chart/chart_choose.h"
 #include "chart/chart_defaults.h"
 #include "chart/chart_kit.h"
 #include "chart/chartfile.h"
@@ -639,6 +640,53 @@ TEST_F(ChartFileTest, AWorkspaceSavesItsChartWindowAndOpensItAgain) {
   EXPECT_FALSE(back->hasFileName());
   spaces->CloseAll();
   pump();
+}
+
+// The data service's limits that a workspace's charts meet are told after
+// the load, each once in a run: the daily symbol limit, the intraday history
+// limit and the live intraday limit (its own dialog).
+TEST_F(ChartFileTest, AWorkspaceLoadTellsTheServiceLimitsItsChartsMetOncePerRun) {
+  chart::resetOncePerRun();
+  auto* spaces = dynamic_cast<realtime::CWorkSpaceManager*>(app::workspaceManager());
+  ASSERT_NE(spaces, nullptr);
+  const std::string name = tmp.file("Limits");
+  spaces->SetCurrentWorkSpace(spaces->AddWorkSpace(name), true);
+  spaces->GetCurrentWorkSpace()->setHasFile(true);
+  open({Kind::Daily}, 0);
+  ChartMdi* minutes = open({Kind::Minute1}, 0);
+  ASSERT_NE(minutes->getChart(), nullptr);
+  ASSERT_EQ(minutes->getChart()->period, 'I');
+  ASSERT_TRUE(spaces->SaveCurrentWorkSpace(frame(), false)) << (boxes.empty() ? "" : boxes.back());
+  windows.clear();
+  spaces->CloseAll();
+  pump();
+  // What the limits mark on the securities as the charts ask for live data.
+  spaces->setChartRestorer([](VArchiver& block, int show, const VRectangle* place) {
+    ChartMdi* w = RestoreChartFromArchive(block, show, place);
+    if (w && w->getChart())
+      for (Security* s : w->getChart()->getSecurities()) s->historyLimitReached = s->intradayLimitReached = 1;
+    return w;
+  });
+  const std::string path = name + ".ZWS";
+  for (int round = 0; round < 2; ++round) {
+    boxes.clear();
+    dialogs.clear();
+    ASSERT_EQ(spaces->OpenWorkSpace(frame(), path.c_str()), 0);
+    pump();
+    ASSERT_EQ(spaces->GetCurrentWorkSpace()->members().size(), 2u);
+    if (round == 0) {
+      EXPECT_EQ(boxes, (std::vector<std::string>{app::loadString(chart::kIdsSymbolsPerDayLimit),
+                                                 app::loadString(chart::kIdsIntradayHistoryLimit)}));
+      EXPECT_EQ(dialogs, std::vector<std::string>{"Intraday Charts"});
+    } else {
+      EXPECT_TRUE(boxes.empty()) << boxes.front();
+      EXPECT_TRUE(dialogs.empty()) << dialogs.front();
+    }
+    spaces->CloseAll();
+    pump();
+  }
+  spaces->setChartRestorer(&RestoreChartFromArchive);
+  chart::resetOncePerRun();
 }
 
 // ----- Versions --------------------------------------------------------------------------------
