@@ -104,7 +104,7 @@ int16_t Chart::editColors() {
     return 1;
   }
   COLORREF defaults[9];
-  for (size_t i = 0; i < 9; ++i) defaults[i] = appSettingsArchive.chartColors[i];
+  for (size_t i = 0; i < 9; ++i) defaults[i] = app::chartColorCell(appSettingsArchive.chartColors, i);
   auto* plot = dynamic_cast<Plot*>(selection);
   const COLORREF current[6] = {backgroundColor, foregroundColor, lineColor, gridColor,
                                plot ? plot->getColor() : 0xF0000000, plot ? plot->getColor3() : 0xF0000000};

@@ -9,6 +9,11 @@ ChartDefaults currentDefaults() {
   ChartDefaults d;
   const app::ProgramSettings& s = appSettingsArchive;
   d.palette = s.chartColors;
+  // New charts take the palette's defaults.
+  d.backgroundColor = app::chartColorCell(s.chartColors, app::kCellBackground);
+  d.textColor = app::chartColorCell(s.chartColors, app::kCellForeground);
+  d.lineColor = app::chartColorCell(s.chartColors, app::kCellLine);
+  d.gridColor = app::chartColorCell(s.chartColors, app::kCellGrid);
   d.initialViewMode = s.loadSecondRangeMode;
   d.initialBarCount = s.loadSecondRangeCount;
   d.gridStyle = s.gridKind[0];

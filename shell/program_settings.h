@@ -51,6 +51,16 @@ struct ChartPreset {
 // Colours are 32-bit values with red in the low byte.
 constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); }
 
+// The default chart colours are stored as fields 17 to 25; the colour
+// palette lists them as background, foreground, line, grid, then the five
+// new-plot colours, that is fields 17, 19, 18, 20, 21 ... 25. The index into
+// chartColors of each palette cell:
+inline constexpr size_t kChartColorOfCell[9] = {0, 2, 1, 3, 4, 5, 6, 7, 8};
+enum ChartColorCell : size_t { kCellBackground = 0, kCellForeground = 1, kCellLine = 2, kCellGrid = 3 };
+inline uint32_t chartColorCell(const std::array<uint32_t, 9>& colours, size_t cell) {
+  return colours[kChartColorOfCell[cell]];
+}
+
 class ProgramSettings {
  public:
   ProgramSettings();
@@ -83,7 +93,7 @@ class ProgramSettings {
   VPathString logDirectory;                   // 8
   VPathString scriptDirectory;                // 9
   int16_t toolsHidden = 0;                    // 14
-  std::array<uint32_t, 9> chartColors{};      // 17-25
+  std::array<uint32_t, 9> chartColors{};      // 17-25 (see kChartColorOfCell)
   int32_t learningModeOff = 0;                // 26
   int32_t loadFirstRangeMode = 0;             // 27
   int32_t loadFirstRangeCount = 300;          // 28

@@ -27,7 +27,8 @@ chart::AnalysisDialog* ChartDialogOpener::open(chart::DialogKind kind, Chart& ch
 
 void ChartDialogOpener::colorPalette(Chart& chart, const COLORREF*, const COLORREF current[6]) {
   COLORREF* cells[ColorPalette::kDefaultCells];
-  for (int i = 0; i < ColorPalette::kDefaultCells; ++i) cells[i] = &appSettingsArchive.chartColors[size_t(i)];
+  for (int i = 0; i < ColorPalette::kDefaultCells; ++i)
+    cells[i] = &appSettingsArchive.chartColors[app::kChartColorOfCell[size_t(i)]];
   ColorPalette palette(&chart, cells, current);
 }
 

@@ -34,6 +34,7 @@
 #include "secdb/derived/securityloader.h"
 #include "shell/app_strings.h"
 #include "shell/handover.h"
+#include "shell/program_settings.h"
 #include "shell/windows/toolbar.h"
 
 namespace {
@@ -483,6 +484,34 @@ TEST_F(ChartWindowTest, ChartsOfTheKitShowAxesDatesCaptionsAndTitle) {
     checkChartPicture(chart, c.name);
     close(w);
   }
+}
+
+// A new chart takes the palette's default colours: the background, the
+// text, the line and the grid cells (stored as fields 17, 19, 18 and 20).
+TEST_F(ChartWindowTest, ANewChartTakesThePalettesDefaultColours) {
+  const auto saved = appSettingsArchive.chartColors;
+  const COLORREF back = RGB(20, 30, 80), text = RGB(250, 250, 0), line = RGB(0, 200, 200), grid = RGB(150, 0, 150);
+  appSettingsArchive.chartColors[0] = back;
+  appSettingsArchive.chartColors[2] = text;
+  appSettingsArchive.chartColors[1] = line;
+  appSettingsArchive.chartColors[3] = grid;
+  ChartMdi* w = open({Kind::Daily}, 0);
+  appSettingsArchive.chartColors = saved;
+  ::MoveWindow(w->m_hWnd, 0, 0, 900, 600, TRUE);
+  pump();
+  Chart* chart = w->getChart();
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->getBackgroundColor(), back);
+  EXPECT_EQ(chart->getForegroundColor(), text);
+  EXPECT_EQ(chart->getLineColor(), line);
+  EXPECT_EQ(chart->gridColor, grid);
+  checkChartPicture(chart, "chart-palette-defaults");
+  const zevtest::Picture pic = zevtest::saveWindowPicture(chart->hwnd(), "chart-palette-defaults");
+  ASSERT_FALSE(pic.empty()) << pic.error;
+  EXPECT_EQ(pic.background(), back);
+  const RECT tr = inChart(chart, chart->titleLabel);
+  EXPECT_GT(pic.count(text, &tr), 30) << "the title in the text colour";
+  close(w);
 }
 
 TEST_F(ChartWindowTest, ADailyChartOfThreePanesOverEveryBarAndASemiLogPane) {
