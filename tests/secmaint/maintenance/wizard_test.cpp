@@ -18,6 +18,8 @@
 #include "secmaint/secmaint_common.h"
 #include "secmaint/selection/secadd.h"
 #include "shell/msgbox.h"
+#include "support/pictures.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -131,6 +133,48 @@ TEST_F(Wizard, TypedSymbolsShowTheirDescriptionAtOnceAndReturningKeepsThem) {
   EXPECT_EQ(afterSamePath, (std::vector<std::string>{"IBM", "IBM"}));
   EXPECT_EQ(otherPath, "Add Security Wizard : Search Securities");
   EXPECT_EQ(sheet.sourceList(), &sheet.stock.added);
+}
+
+// The welcome, range and finish pages show their side pictures at the
+// right of the page (the pictures' gold frame), and only there.
+TEST_F(Wizard, TheWelcomeRangeAndFinishPagesShowTheirPictures) {
+  ZEV_SecAdd sheet(nullptr);
+  struct Shot {
+    std::string name;
+    int right = 0, left = 0;
+  };
+  std::vector<Shot> shots;
+  auto shoot = [&](DialogSession& s, const char* name) {
+    // The sheet as the user sees it; the page's area in it.
+    CWnd* pageWnd = sheet.GetActivePage();
+    CRect r;
+    pageWnd->GetClientRect(&r);
+    pageWnd->MapWindowPoints(&sheet, &r);
+    pageWnd->UpdateWindow();
+    const std::string png = zevtest::artifactDir() + "/" + name + ".png";
+    ASSERT_TRUE(s.savePng(png));
+    const zevtest::Picture pic = zevtest::loadPng(png);
+    ASSERT_FALSE(pic.empty()) << pic.error;
+    const LONG split = r.left + r.Width() * 7 / 10;
+    const RECT right{split, r.top, r.right, r.bottom}, left{r.left, r.top, split, r.bottom};
+    const COLORREF gold = RGB(236, 188, 64);
+    shots.push_back({name, pic.count(gold, &right), pic.count(gold, &left)});
+  };
+  run(sheet, [&](DialogSession& s) {
+    shoot(s, "wizard-welcome-page");
+    choose(sheet, s, "Stock Option", false);
+    s.click(ID_WIZNEXT);
+    EXPECT_EQ(title(sheet), "Find Options / Futures : Range");
+    shoot(s, "wizard-range-page");
+    toFinish(sheet, s);
+    EXPECT_EQ(title(sheet), "Add Security Wizard : Finish");
+    shoot(s, "wizard-finish-page");
+  });
+  ASSERT_EQ(shots.size(), 3u);
+  for (const Shot& shot : shots) {
+    EXPECT_GT(shot.right, 200) << shot.name;
+    EXPECT_EQ(shot.left, 0) << shot.name;
+  }
 }
 
 TEST_F(Wizard, TheRangeBecomesTheFilterBytes) {
