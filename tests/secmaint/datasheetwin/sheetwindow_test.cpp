@@ -30,6 +30,7 @@
 #include "secmaint/selection/securityselect.h"
 #include "shell/app_strings.h"
 #include "shell/msgbox.h"
+#include "shell/program_settings.h"
 #include "shell/windows/treelist.h"
 #include "studies/dialogs/param_dlg.h"
 #include "support/pictures.h"
@@ -308,6 +309,40 @@ TEST_F(SheetWindowTest, ClosingAModifiedWindowAsksAndAFailedSaveKeepsItOpen) {
   EXPECT_FLOAT_EQ(reread.closeAt(0), 100.0f);
 }
 
+// Closing the only window of the workspace asks first when the option is
+// on; No keeps the window. With the option off, or another window in the
+// workspace, it closes without the question.
+TEST_F(SheetWindowTest, ClosingTheWorkspacesOnlyWindowAsksWhenTheOptionIsOn) {
+  addSecurity("AAA.SEC", "AAA", kMonday, 5);
+  addSecurity("BBB.SEC", "BBB", kMonday, 3);
+  const char saved = appSettingsArchive.promptRemoveWindow;
+  struct Case {
+    bool option, second, asked;
+  };
+  for (const Case& c : {Case{true, false, true}, Case{false, false, false}, Case{true, true, false}}) {
+    appSettingsArchive.promptRemoveWindow = c.option ? 1 : 0;
+    SheetMdiDoc* w = open("AAA");
+    SheetMdiDoc* other = c.second ? open("BBB") : nullptr;
+    ASSERT_EQ(SheetMdiDoc::openSheetCount(), c.second ? 2 : 1);
+    shown.clear();
+    boxAnswers = {IDNO};
+    closeWindow(w);
+    EXPECT_EQ(said(kIdsLastWorkspaceWindow), c.asked) << c.option << c.second;
+    EXPECT_EQ(SheetMdiDoc::openSheetCount(), c.asked ? 1 : (c.second ? 1 : 0));
+    if (c.asked) {
+      boxAnswers = {IDYES};
+      closeWindow(w);
+    }
+    if (other) {
+      boxAnswers = {IDYES};
+      closeWindow(other);
+    }
+    EXPECT_EQ(SheetMdiDoc::openSheetCount(), 0);
+    boxAnswers.clear();
+  }
+  appSettingsArchive.promptRemoveWindow = saved;
+}
+
 TEST_F(SheetWindowTest, TheSecondWindowSharesTheEditorAndClosingTheLastDestroysIt) {
   addSecurity("AAA.SEC", "AAA", kMonday, 5);
   addSecurity("BBB.SEC", "BBB", kMonday, 3);
@@ -391,6 +426,44 @@ TEST_F(SheetWindowTest, InsertRowsStepsTradingDaysWeeksOrNothing) {
       EXPECT_FLOAT_EQ(valueAt(w, c.firstNew + i, w->closeColumn), MISSING_VALUE_FLOAT);
     }
     EXPECT_EQ(w->grid->modified, 1);
+    boxAnswers = {IDNO};
+    closeWindow(w);
+  }
+}
+
+// Rows inserted into an empty sheet start at the security's start date, a
+// day off moved to the trading day before it; intraday rows do not step.
+TEST_F(SheetWindowTest, InsertRowsIntoAnEmptySheetStartAtTheStartDateAndIntradayRowsShareADate) {
+  addSecurity("EMP.SEC", "EMP", kMonday, 2);
+  addSecurity("MIN.SEC", "MIN", kMonday, 2, false, PERIOD_INTRADAY);
+  struct Case {
+    const char* symbol;
+    bool emptied;
+    std::vector<std::string> dates;
+  };
+  const Case cases[] = {
+      {"EMP", true, {"2024-01-05", "2024-01-08", "2024-01-09"}},
+      {"MIN", false, {"2024-01-09", "2024-01-09", "2024-01-09"}},
+  };
+  for (const Case& c : cases) {
+    SheetMdiDoc* w = open(c.symbol);
+    ASSERT_TRUE(w->opened()) << c.symbol;
+    int first = w->grid->gridRows;
+    if (c.emptied) {
+      places = {IDOK};
+      values = {std::to_string(w->grid->gridRows)};
+      command(w, 50329);
+      ASSERT_EQ(w->grid->gridRows, 0);
+      first = 0;
+      Date saturday(kMonday - 2 * 86400);
+      w->security->startDate() = saturday;
+    }
+    places = {IDOK};
+    values = {"3"};
+    command(w, 50328);
+    ASSERT_EQ(w->grid->gridRows, first + 3) << c.symbol;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(dayText(dateAt(w, first + i)), c.dates[size_t(i)]) << c.symbol << " row " << i;
     boxAnswers = {IDNO};
     closeWindow(w);
   }
