@@ -1,10 +1,12 @@
 #include "studies/dialogs/chart_select_dlg.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,12 +20,12 @@
 #include "platform/win32/version.h"
 #include "platform/wincore/controls.h"
 #include "platform/wincore/dialog.h"
-#include "rt/rtserver.h"
 #include "shell/app_strings.h"
 #include "shell/checked_format.h"
 #include "shell/msgbox.h"
 #include "shell/program_settings.h"
 #include "shell/window_access.h"
+#include "studies/dialogs/view_period_dlg.h"
 
 VCL_REGISTER(ChartSelectDlg, VObject);
 
@@ -31,20 +33,18 @@ namespace chartselect {
 
 namespace {
 
-bool runTimeEndOfDay() { return RTServer::IsProcessingEOD() != 0; }
-
-EndOfDaySource g_endOfDay = &runTimeEndOfDay;
 int16_t g_saveKind = 1;
 int64_t g_headerReads = 0;
 
-// The lines read before, by full path, kept while size and time agree.
+// The lines read before, by folder and name, kept while size and time
+// agree.
 struct KeptLine {
   off_t size = 0;
   int64_t modified = 0;
   std::string line;
 };
-std::map<std::string, KeptLine>& keptLines() {
-  static std::map<std::string, KeptLine> kept;
+std::map<std::string, std::unordered_map<std::string, KeptLine>>& keptLines() {
+  static std::map<std::string, std::unordered_map<std::string, KeptLine>> kept;
   return kept;
 }
 
@@ -115,11 +115,6 @@ std::vector<std::string> patternsOf(const std::string& prepared) {
 }
 
 }  // namespace
-
-EndOfDaySource setEndOfDaySource(EndOfDaySource source) {
-  return std::exchange(g_endOfDay, source ? source : &runTimeEndOfDay);
-}
-bool endOfDay() { return g_endOfDay(); }
 
 int16_t saveKind() { return g_saveKind; }
 void setSaveKind(int16_t kind) { g_saveKind = kind ? 1 : 0; }
@@ -306,22 +301,28 @@ int16_t ChartSelectDlg::fillFileList(HWND descriptions, HWND files, const VPathS
   SendMessage(descriptions, WM_SETREDRAW, FALSE, 0);
   SendMessage(descriptions, LB_RESETCONTENT, 0, 0);
   const auto n = static_cast<int>(SendMessage(files, LB_GETCOUNT, 0, 0));
-  auto& kept = keptLines();
+  auto& kept = keptLines()[folder];
+  // Names are looked up from the folder itself, not walked from the root
+  // each time.
+  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   for (int i = 0; i < n; ++i) {
-    const std::string path = platform::path::join(folder, listText(files, i));
+    const std::string name = listText(files, i);
     struct stat st {};
-    const bool stated = ::stat(path.c_str(), &st) == 0;
+    const bool stated = folderFd >= 0 && ::fstatat(folderFd, name.c_str(), &st, 0) == 0;
     const int64_t modified = stated ? int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : 0;
-    auto found = kept.find(path);
-    std::string line;
+    auto found = kept.find(name);
+    const std::string* line = nullptr;
+    std::string read;
     if (stated && found != kept.end() && found->second.size == st.st_size && found->second.modified == modified) {
-      line = found->second.line;
+      line = &found->second.line;
     } else {
-      line = descriptionLine(readChartHeader(path));
-      if (stated) kept[path] = KeptLine{st.st_size, modified, line};
+      read = descriptionLine(readChartHeader(platform::path::join(folder, name)));
+      line = &read;
+      if (stated) kept[name] = KeptLine{st.st_size, modified, read};
     }
-    SendMessage(descriptions, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    SendMessage(descriptions, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line->c_str()));
   }
+  if (folderFd >= 0) ::close(folderFd);
   if (GetWindowLong(descriptions, GWL_STYLE) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL))
     SendMessage(descriptions, LB_SETSEL, FALSE, -1);
   else
@@ -357,7 +358,7 @@ void ChartSelectDlg::descriptionChosen(HWND dialog, bool doubleClick) {
 }
 
 UINT_PTR ChartSelectDlg::selectOk(HWND dialog) {
-  if (endOfDay()) {
+  if (studies::serverProcessingEndOfDay()) {
     MsgBoxIds(kStop, nullptr, appTitleId, kIdsEndOfDay);
     return 1;
   }

@@ -20,8 +20,8 @@
 //
 // The description list reads every listed file's header at each refresh;
 // a file whose size and time are unchanged keeps the line read before.
-// While the data server does its end-of-day processing OK shows 875 and
-// takes no file.
+// While the data server does its end-of-day processing (the chart dialogs'
+// check, studies::setEndOfDayCheck) OK shows 875 and takes no file.
 #include <cstdint>
 #include <string>
 
@@ -65,12 +65,6 @@ constexpr uint32_t kIdsNoDescription = 5189, kIdsReplaceQuestion = 5190;
 constexpr uint32_t kIdsKindTemplate = 5191, kIdsKindChart = 5192;
 constexpr uint32_t kIdsTemplateLabel = 5235, kIdsChartLabel = 5236;
 constexpr size_t kDescriptionLimit = 255;
-
-// Whether the data server is doing its end-of-day processing; the program
-// installs its own answer (default: the run time's). Returns the old one.
-using EndOfDaySource = bool (*)();
-EndOfDaySource setEndOfDaySource(EndOfDaySource source);
-bool endOfDay();
 
 // The save kind of Save and Save As: 1 chart, 0 template; it lasts as long
 // as the program runs.

@@ -172,9 +172,11 @@ TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
       {ID_NEW_CHART, false},
       // The chart engine reads chart files.
       {ID_OPEN_CHART, true},
-      {ID_DELETE_FILES, false}, {ID_PRINT_BATCH, false},
+      // The chart selection dialog deletes chart files; the composite dialogs.
+      {ID_DELETE_FILES, true}, {ID_SEC_COMPOSITES, true},
+      {ID_PRINT_BATCH, false},
       {ID_SCAN, false}, {ID_SCAN_RESULTS, false}, {ID_PLANNER, false},
-      {ID_ALERT_MONITOR, false}, {ID_SERVICE_USAGE, false}, {ID_SEC_COMPOSITES, false},
+      {ID_ALERT_MONITOR, false}, {ID_SERVICE_USAGE, false},
       {ID_HELP_TOPICS, false}, {ID_HELP_INTRODUCTION, false}, {ID_HELP_USING_HELP, false}, {ID_HELP_GLOSSARY, false},
       {ID_FILE_NEW_TIME_SALES, false}, {ID_FILE_NEW_NEWS, false}, {ID_FILE_OPEN_NEWS, false},
       {ID_FILE_OPEN_TIME_SALES, false}, {ID_TOOLS_INTERNET_RESEARCH, false},

@@ -24,6 +24,7 @@
 #include "shell/app_strings.h"
 #include "shell/checked_format.h"
 #include "studies/dialogs/chart_select_dlg.h"
+#include "studies/dialogs/view_period_dlg.h"
 #include "support/pictures.h"
 #include "support/test_env.h"
 
@@ -92,9 +93,6 @@ class Responder {
   platform::ScopedModalResponder scoped_;
 };
 
-bool noEndOfDay() { return false; }
-bool inEndOfDay() { return true; }
-
 class ChartSelect : public zevtest::IsolatedTest {
  protected:
   void SetUp() override {
@@ -104,11 +102,11 @@ class ChartSelect : public zevtest::IsolatedTest {
     folder = tmp.file("charts");
     fs::create_directories(folder);
     chartselect::clearDescriptionCache();
-    chartselect::setEndOfDaySource(&noEndOfDay);
+    studies::setEndOfDayCheck([] { return false; });
     chartselect::setSaveKind(1);
   }
   void TearDown() override {
-    chartselect::setEndOfDaySource(nullptr);
+    studies::setEndOfDayCheck(nullptr);
     if (chdir(saved_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << saved_;
     IsolatedTest::TearDown();
   }
@@ -196,7 +194,7 @@ TEST_F(ChartSelect, OpenListsEachFilesDescriptionWithItsMarksAndGivesTheChosenNa
 
 TEST_F(ChartSelect, EndOfDayProcessingTakesNoFileAndNoFolderStartsInTheSystemDirectory) {
   writeFolder();
-  chartselect::setEndOfDaySource(&inEndOfDay);
+  studies::setEndOfDayCheck([] { return true; });
   Responder r;
   std::string shown;
   r.file = [&](DialogSession& d) -> INT_PTR {
