@@ -235,6 +235,37 @@ TEST_F(Frame, SecuritySetupOpensTheCdSetUpAndStartUpAsksForItOnce) {
   stop();
 }
 
+TEST_F(Frame, DeleteFilesAndCompositesOpenTheirDialogs) {
+  ASSERT_TRUE(start());
+  const std::string charts = tmp.file("deletable");
+  std::filesystem::create_directories(charts);
+  tmp.write("deletable/OLD.CHT", "x");
+  appSettingsArchive.chartDirectory = charts.c_str();
+  std::vector<std::string> seen;
+  std::string folderShown, okText;
+  std::vector<std::string> files;
+  platform::ScopedModalResponder mine([&](const platform::ModalRequest& r) -> INT_PTR {
+    if (!platform::DialogSession::isSession(r.object)) return IDCANCEL;
+    auto* s = static_cast<platform::DialogSession*>(r.object);
+    seen.push_back(s->caption());
+    if (r.kind == platform::ModalKind::FileChooser) {
+      folderShown = s->text(1088);
+      okText = s->text(IDOK);
+      files = s->items(1120);
+    }
+    s->click(IDCANCEL);
+    return s->answer();
+  });
+  frame()->SendMessage(WM_COMMAND, ID_DELETE_FILES);
+  frame()->SendMessage(WM_COMMAND, ID_SEC_COMPOSITES);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Delete Files", "Composites"}));
+  EXPECT_EQ(std::filesystem::path(folderShown), std::filesystem::path(charts));
+  EXPECT_EQ(okText, "&Delete");
+  EXPECT_EQ(files, std::vector<std::string>{"OLD.CHT"});
+  EXPECT_TRUE(std::filesystem::exists(charts + "/OLD.CHT"));
+  stop();
+}
+
 TEST_F(Frame, MaintenanceOpensTheMaintenanceDialog) {
   // The dialog's list control is loaded at the test program's start.
   ASSERT_TRUE(TreeList::loadControl());
