@@ -5,6 +5,9 @@
 // a composite that does not load, and Cancel during a build.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -330,4 +333,45 @@ TEST_F(Composites, CancelWhileBuildingSetsTheAbortRequest) {
   EXPECT_EQ(ui.abortSeen, 1);
   EXPECT_EQ(appAbortRequest, 0) << "cleared after the build";
   EXPECT_EQ(appCompositeBuilding, 0);
+}
+
+TEST_F(Composites, ASaveThatCannotBeWrittenSaysWhyAndLeavesTheOldFile) {
+  DialogResponder r;
+  r.handlers.push_back([&](DialogSession& e) -> INT_PTR {
+    makeComposite(e, "Kept", 0, {"AAA", "BBB"});
+    EXPECT_TRUE(e.click(IDOK));
+    return e.answer();
+  });
+  int16_t saved = 0;
+  { CompositeEditDlg editor(&saved, nullptr, list.get(), -1); }
+  ASSERT_EQ(saved, 1);
+  const std::string file = list->filename(list->indexOfName("Kept"));
+  const std::string before = sectest::fileBytes(file);
+  ASSERT_GT(before.size(), 64u);
+  r.takeTexts();
+  // The disk refuses what is written now: files may not grow past 64 bytes.
+  r.handlers.push_back([&](DialogSession& e) -> INT_PTR {
+    e.pump();
+    EXPECT_TRUE(e.select(composites::kMemberList, 0));
+    EXPECT_TRUE(e.setText(composites::kWeightLine, "3"));
+    SetFocus(e.item(composites::kNameLine));
+    EXPECT_TRUE(e.enabled(IDOK));
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &small);
+    EXPECT_TRUE(e.click(IDOK));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    return e.answer();
+  });
+  saved = 0;
+  { CompositeEditDlg editor(&saved, nullptr, list.get(), 0); }
+  EXPECT_EQ(saved, 0);
+  EXPECT_EQ(r.takeTexts(), std::vector<std::string>{t(composites::kIdsNotSaved) + t(composites::kIdsNotWritten)});
+  EXPECT_EQ(sectest::fileBytes(file), before);
+  for (const auto& e : fs::directory_iterator(dataDir))
+    EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
 }
