@@ -224,6 +224,10 @@ ChartSelectDlg::ChartSelectDlg(VWindow* owner, uint32_t helpContext) : owner_(ow
 
 ChartSelectDlg::~ChartSelectDlg() {
   if (g_active == this) g_active = nullptr;
+  if (selectedFiles_) {
+    selectedFiles_->freeContents();
+    delete selectedFiles_;
+  }
 }
 
 bool ChartSelectDlg::free() {
@@ -234,26 +238,32 @@ bool ChartSelectDlg::free() {
 VString* ChartSelectDlg::openChartFile(const VString* directory, VString* name, const VString* filter,
                                        const VString* title) {
   mode_ = 0;
-  return run(false, directory, name, filter, title);
+  return run(false, directory, name, filter, title, kSelectTemplate);
 }
 
 VString* ChartSelectDlg::browseChartFiles(const VString* directory, VString* name, const VString* filter,
                                           const VString* title) {
   mode_ = 1;
-  return run(false, directory, name, filter, title);
+  return run(false, directory, name, filter, title, kSelectTemplate);
+}
+
+VString* ChartSelectDlg::selectChartFiles(const VString* directory, const VString* filter, const VString* title,
+                                          const char* templateName) {
+  mode_ = 0;
+  return run(false, directory, nullptr, filter, title, templateName ? templateName : kSelectTemplate);
 }
 
 VString* ChartSelectDlg::saveChartFile(const VString* directory, VString* name, const VString* filter,
                                        const VString* title, VString* description) {
   mode_ = 0;
   descriptionOut_ = description;
-  VString* chosen = run(true, directory, name, filter, title);
+  VString* chosen = run(true, directory, name, filter, title, kSaveTemplate);
   descriptionOut_ = nullptr;
   return chosen;
 }
 
 VString* ChartSelectDlg::run(bool save, const VString* directory, VString* name, const VString* filter,
-                             const VString* title) {
+                             const VString* title, const char* templateName) {
   filter_ = prepareFilter(filter ? filter->gets() : "");
   // Room for any name the caller gives and any path the dialog answers.
   const std::string start = name ? name->gets() : "";
@@ -266,7 +276,6 @@ VString* ChartSelectDlg::run(bool save, const VString* directory, VString* name,
     GetSystemDirectory(system, sizeof system);
     initial = system;
   }
-  const char* templateName = save ? kSaveTemplate : kSelectTemplate;
   OPENFILENAME o{};
   o.lStructSize = 76;
   o.hwndOwner = owner_ ? owner_->hwnd() : nullptr;
@@ -389,8 +398,29 @@ UINT_PTR ChartSelectDlg::selectOk(HWND dialog) {
       SetDlgItemText(dialog, edt1, pattern.c_str());
     }
   }
+  if (GetWindowLong(GetDlgItem(dialog, kDescriptionList), GWL_STYLE) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL))
+    collectSelectedFiles(dialog);
   PostMessage(dialog, kRefreshMessage, 0, 0);
   return 0;
+}
+
+void ChartSelectDlg::collectSelectedFiles(HWND dialog) {
+  HWND list = GetDlgItem(dialog, kDescriptionList);
+  const auto n = static_cast<int>(SendMessage(list, LB_GETSELCOUNT, 0, 0));
+  std::vector<int> lines(static_cast<size_t>(std::max(0, n)));
+  if (n > 0) SendMessage(list, LB_GETSELITEMS, static_cast<WPARAM>(n), reinterpret_cast<LPARAM>(lines.data()));
+  if (n > kSelectionLimit) {
+    MsgBoxCaptionId(kStop, nullptr, appTitleId, kSelectionLimitText, kSelectionLimit, kSelectionLimit);
+    lines.resize(kSelectionLimit);
+  }
+  if (!selectedFiles_) {
+    selectedFiles_ = new VOrdCollect();
+    selectedFiles_->expandTo(static_cast<uint32_t>(lines.size()));
+  }
+  selectedFiles_->freeContents();
+  // The folder text is taken whole: a deep folder gives the right paths.
+  const std::string folder = itemText(dialog, stc1);
+  for (int i : lines) selectedFiles_->add(new VPathString(platform::path::join(folder, fileAt(dialog, i)).c_str()));
 }
 
 UINT_PTR ChartSelectDlg::onSelectMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM) {

@@ -13,6 +13,10 @@
 //                  current pattern again with the dialog still open.
 //   Save, Save As  saveChartFile, "SAVE_CHART_DLG": a chart ("CHT") or a
 //                  template ("TPL"), with its description.
+//   Several files  selectChartFiles, a caller's template whose description
+//                  list takes several lines: OK hands the chosen files'
+//                  full paths (at most 1000, the folder path whole) in
+//                  selectedFiles.
 //
 // Each returns a new VString with the chosen file's name without folder
 // (the caller frees it), or null when cancelled; the common dialog leaves
@@ -24,9 +28,11 @@
 // check, studies::setEndOfDayCheck) OK shows 875 and takes no file.
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "chart/chartfile.h"
 #include "platform/vcl/vclass.h"
+#include "platform/vcl/vcollection.h"
 #include "platform/vcl/vobject.h"
 #include "platform/vcl/vpathstring.h"
 #include "platform/vcl/vstring.h"
@@ -65,6 +71,8 @@ constexpr uint32_t kIdsNoDescription = 5189, kIdsReplaceQuestion = 5190;
 constexpr uint32_t kIdsKindTemplate = 5191, kIdsKindChart = 5192;
 constexpr uint32_t kIdsTemplateLabel = 5235, kIdsChartLabel = 5236;
 constexpr size_t kDescriptionLimit = 255;
+constexpr int kSelectionLimit = 1000;
+constexpr const char* kSelectionLimitText = "Selection is limited to %d items.  Only the first %d items are selected.";
 
 // The save kind of Save and Save As: 1 chart, 0 template; it lasts as long
 // as the program runs.
@@ -110,6 +118,14 @@ class ChartSelectDlg : public VObject {
   VString* browseChartFiles(const VString* directory, VString* name, const VString* filter, const VString* title);
   VString* saveChartFile(const VString* directory, VString* name, const VString* filter, const VString* title,
                          VString* description);
+  // The open dialog on templateName (a template of any module), the select
+  // hook's handling; the chosen lines' paths then in selectedFiles.
+  VString* selectChartFiles(const VString* directory, const VString* filter, const VString* title,
+                            const char* templateName);
+  // The paths of the last multiple selection (VPathString objects), kept
+  // until taken: the caller then frees the collection and its elements.
+  const VOrdCollect* selectedFiles() const { return selectedFiles_; }
+  VOrdCollect* takeSelectedFiles() { return std::exchange(selectedFiles_, nullptr); }
 
   // The hook's handlers.
   UINT_PTR onSelectMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -121,7 +137,9 @@ class ChartSelectDlg : public VObject {
   const VPathString& currentDirectory() const { return currentDirectory_; }
 
  private:
-  VString* run(bool save, const VString* directory, VString* name, const VString* filter, const VString* title);
+  VString* run(bool save, const VString* directory, VString* name, const VString* filter, const VString* title,
+               const char* templateName);
+  void collectSelectedFiles(HWND dialog);
   void refresh(HWND dialog);
   void descriptionChosen(HWND dialog, bool doubleClick);
   UINT_PTR selectOk(HWND dialog);
@@ -136,6 +154,7 @@ class ChartSelectDlg : public VObject {
   HWND dialogWindow_ = nullptr;
   VString* descriptionOut_ = nullptr;
   std::string filter_;  // the prepared filter: the types' patterns
+  VOrdCollect* selectedFiles_ = nullptr;  // owned until taken
 };
 
 // The exported hooks of the two templates.

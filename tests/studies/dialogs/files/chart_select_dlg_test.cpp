@@ -428,3 +428,36 @@ TEST_F(ChartSelect, ASecondRefreshOfAnUnchangedFolderReadsNoHeaderAgain) {
   EXPECT_EQ(second, first);
   EXPECT_EQ(third, second + 1);
 }
+
+TEST_F(ChartSelect, AThousandAndOneChosenFilesGiveTheLimitAndAThousandWholePaths) {
+  // A folder deeper than 128 characters.
+  std::string deep = folder;
+  while (deep.size() <= 160) deep += "/a_rather_long_folder_name";
+  fs::create_directories(deep);
+  for (int i = 0; i < 1001; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "F%04d.CHT", i);
+    std::ofstream(deep + "/" + name) << 'x';
+  }
+  Responder r;
+  r.file = [&](DialogSession& d) -> INT_PTR {
+    EXPECT_EQ(d.items(chartselect::kDescriptionList).size(), 1001u);
+    SendDlgItemMessage(d.hwnd(), chartselect::kDescriptionList, LB_SETSEL, TRUE, -1);
+    EXPECT_TRUE(d.setText(edt1, "F0000.CHT"));
+    EXPECT_TRUE(d.click(IDOK));
+    return d.answer();
+  };
+  ChartSelectDlg dialog(nullptr, chartselect::kHelpOpenChart);
+  const VString dir(deep.c_str()), filter(kFilter);
+  VString* chosen = dialog.selectChartFiles(&dir, &filter, nullptr, "TEST_MULTI_SEL_DLG");
+  ASSERT_NE(chosen, nullptr);
+  delete chosen;
+  EXPECT_EQ(r.boxes, std::vector<std::string>{
+                         "Selection is limited to 1000 items.  Only the first 1000 items are selected."});
+  const VOrdCollect* files = dialog.selectedFiles();
+  ASSERT_NE(files, nullptr);
+  ASSERT_EQ(files->count(), 1000u);
+  EXPECT_EQ(std::string(static_cast<VPathString*>(files->at(0))->gets()), deep + "/F0000.CHT");
+  EXPECT_EQ(std::string(static_cast<VPathString*>(files->at(999))->gets()), deep + "/F0999.CHT");
+  EXPECT_TRUE(fs::exists(static_cast<VPathString*>(files->at(500))->gets()));
+}
