@@ -304,8 +304,9 @@ VString* ChartSelectDlg::run(bool save, const VString* directory, VString* name,
 }
 
 int16_t ChartSelectDlg::fillFileList(HWND descriptions, HWND files, const VPathString& directory) {
-  if (notifier) notifier->beginWait();
   currentDirectory_ = directory;
+  // The wait cursor once a header has to be read; kept lines are quick.
+  bool waiting = false;
   const std::string folder = directory.gets();
   SendMessage(descriptions, WM_SETREDRAW, FALSE, 0);
   SendMessage(descriptions, LB_RESETCONTENT, 0, 0);
@@ -325,6 +326,10 @@ int16_t ChartSelectDlg::fillFileList(HWND descriptions, HWND files, const VPathS
     if (stated && found != kept.end() && found->second.size == st.st_size && found->second.modified == modified) {
       line = &found->second.line;
     } else {
+      if (!waiting && notifier) {
+        notifier->beginWait();
+        waiting = true;
+      }
       read = descriptionLine(readChartHeader(platform::path::join(folder, name)));
       line = &read;
       if (stated) kept[name] = KeptLine{st.st_size, modified, read};
@@ -337,7 +342,7 @@ int16_t ChartSelectDlg::fillFileList(HWND descriptions, HWND files, const VPathS
   else
     SendMessage(descriptions, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
   SendMessage(descriptions, WM_SETREDRAW, TRUE, 0);
-  if (notifier) notifier->endWait();
+  if (waiting) notifier->endWait();
   return 1;
 }
 
