@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "chart/chartmdi.h"
+#include "platform/vclwin/vnotifier.h"
 #include "platform/win32/fileapi.h"
 #include "platform/win32/modal.h"
 #include "platform/wincore/commdlg.h"
@@ -460,4 +461,37 @@ TEST_F(ChartSelect, AThousandAndOneChosenFilesGiveTheLimitAndAThousandWholePaths
   EXPECT_EQ(std::string(static_cast<VPathString*>(files->at(0))->gets()), deep + "/F0000.CHT");
   EXPECT_EQ(std::string(static_cast<VPathString*>(files->at(999))->gets()), deep + "/F0999.CHT");
   EXPECT_TRUE(fs::exists(static_cast<VPathString*>(files->at(500))->gets()));
+}
+
+TEST_F(ChartSelect, HelpAndF1OpenTheTopicOfTheDialogsUse) {
+  ASSERT_NE(notifier, nullptr);
+  struct Case {
+    uint32_t topic;
+    bool remove;
+  };
+  for (const Case& c : {Case{chartselect::kHelpOpenChart, false}, Case{chartselect::kHelpDeleteFiles, true}}) {
+    Responder r;
+    size_t before = 0, afterClick = 0, afterF1 = 0;
+    r.file = [&](DialogSession& d) -> INT_PTR {
+      before = notifier->helpRequests().size();
+      EXPECT_TRUE(d.click(pshHelp));
+      afterClick = notifier->helpRequests().size();
+      HELPINFO info{};
+      info.cbSize = sizeof info;
+      SendMessage(d.hwnd(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+      d.pump();
+      afterF1 = notifier->helpRequests().size();
+      EXPECT_TRUE(d.click(IDCANCEL));
+      return d.answer();
+    };
+    ChartSelectDlg dialog(nullptr, c.topic);
+    const VString dir(folder.c_str()), filter(kFilter);
+    EXPECT_EQ(c.remove ? dialog.browseChartFiles(&dir, nullptr, &filter, nullptr)
+                       : dialog.openChartFile(&dir, nullptr, &filter, nullptr),
+              nullptr);
+    EXPECT_EQ(afterClick, before + 1);
+    EXPECT_EQ(afterF1, before + 2);
+    ASSERT_FALSE(notifier->helpRequests().empty());
+    EXPECT_EQ(notifier->helpRequests().back().context, c.topic);
+  }
 }
