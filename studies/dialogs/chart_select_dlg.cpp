@@ -95,6 +95,14 @@ std::string withExtension(const std::string& name, const char* extension) {
   return stem + "." + extension;
 }
 
+// A new file type, drive or folder: the dialog lists its files first (0),
+// the posted refresh then describes them.
+UINT_PTR refreshAfterDialog(HWND dialog, int id, int code) {
+  if ((id == lst2 && code == LBN_DBLCLK) || (id != lst2 && code == CBN_SELCHANGE))
+    PostMessage(dialog, kRefreshMessage, 0, 0);
+  return 0;
+}
+
 // A file name, not a pattern the dialog lists.
 bool isName(const std::string& text) { return !text.empty() && text.find_first_of("*?") == std::string::npos; }
 
@@ -459,12 +467,8 @@ UINT_PTR ChartSelectDlg::onSelectMessage(HWND dialog, UINT message, WPARAM wPara
           return 0;
         case cmb1:
         case cmb2:
-          if (code != CBN_SELCHANGE) return 0;
-          PostMessage(dialog, kRefreshMessage, 0, 0);
-          return 0;
         case lst2:
-          if (code == LBN_DBLCLK) PostMessage(dialog, kRefreshMessage, 0, 0);
-          return 0;
+          return refreshAfterDialog(dialog, id, code);
         case kDescriptionList:
           if (code == LBN_SELCHANGE || code == LBN_DBLCLK) descriptionChosen(dialog, code == LBN_DBLCLK);
           return 1;
@@ -562,11 +566,8 @@ UINT_PTR ChartSelectDlg::onSaveMessage(HWND dialog, UINT message, WPARAM wParam,
           return 1;
         case cmb1:
         case cmb2:
-          if (code == CBN_SELCHANGE) PostMessage(dialog, kRefreshMessage, 0, 0);
-          return 0;
         case lst2:
-          if (code == LBN_DBLCLK) PostMessage(dialog, kRefreshMessage, 0, 0);
-          return 0;
+          return refreshAfterDialog(dialog, id, code);
         case edt1:
           // A typed name is enough to save, also in a folder with no charts.
           if (code == EN_CHANGE && isName(itemText(dialog, edt1))) EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
