@@ -140,6 +140,8 @@ TEST_F(Composites, ANewCompositeSavesWithTwoMembersForRatioAndReopensWithItsMemb
   r.handlers.push_back([&](DialogSession& list) -> INT_PTR {
     before = list.items(composites::kCompositeList);
     EXPECT_FALSE(list.enabled(composites::kEditButton));
+    // The only row says there are none: a double click opens nothing.
+    EXPECT_TRUE(list.doubleClick(composites::kCompositeList, 0));
     // New: three members and the ratio method are refused, two are saved.
     r.handlers.push_back([&](DialogSession& e) -> INT_PTR {
       EXPECT_EQ(e.caption(), t(composites::kIdsNewTitle));
