@@ -143,6 +143,8 @@ class ZevMdiFrame : public CMDIFrameWnd, public VMdiAppView {
   afx_msg void OnSecurityMaintenance();
   afx_msg void OnPortfolioExchange();
   afx_msg void OnSecurityDownload();
+  afx_msg void OnDeleteFiles();
+  afx_msg void OnSecurityComposites();
   afx_msg void OnUpdateSecurityExchange(CCmdUI* ui);
   afx_msg void OnSecuritySetup();
   DECLARE_MESSAGE_MAP()

@@ -8,6 +8,7 @@
 #include "app/mainframe_commands.h"
 #include "chart/chartmdi.h"
 #include "app/open_chart.h"
+#include "app/file_composite_services.h"
 #include "app/secmaint_services.h"
 #include "app/security_setup.h"
 #include "shell/private_label.h"
@@ -44,7 +45,7 @@ BEGIN_MESSAGE_MAP(ZevMdiFrame, CMDIFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_SAVE_WORKSPACE, OnUpdateCurrentWorkspace)
   ON_UPDATE_COMMAND_UI(ID_SAVE_WORKSPACE_AS, OnUpdateCurrentWorkspace)
   ON_COMMAND_RANGE(ID_IMPORT_INDICATORS, ID_IMPORT_SYSTEMS, OnImportFormulas)
-  ON_UPDATE_COMMAND_UI(ID_DELETE_FILES, OnUpdateNotBuilt)
+  ON_COMMAND(ID_DELETE_FILES, OnDeleteFiles)
   ON_UPDATE_COMMAND_UI(ID_PRINT_BATCH, OnUpdateNotBuilt)
   ON_COMMAND(ID_EXIT, OnExit)
   // Edit: an active chart window answers Copy Settings itself.
@@ -70,7 +71,7 @@ BEGIN_MESSAGE_MAP(ZevMdiFrame, CMDIFrameWnd)
   // Security.
   ON_COMMAND(ID_SEC_MAINTENANCE, OnSecurityMaintenance)
   ON_UPDATE_COMMAND_UI(ID_SEC_MAINTENANCE, OnUpdateUnlessEndOfDay)
-  ON_UPDATE_COMMAND_UI(ID_SEC_COMPOSITES, OnUpdateNotBuilt)
+  ON_COMMAND(ID_SEC_COMPOSITES, OnSecurityComposites)
   ON_COMMAND(ID_SEC_DOWNLOAD, OnSecurityDownload)
   ON_COMMAND(ID_SEC_PORTFOLIO_EXCHANGE, OnPortfolioExchange)
   ON_COMMAND(ID_SEC_IMPORT, OnSecurityImport)
@@ -118,6 +119,10 @@ void ZevMdiFrame::OnPortfolioExchange() {
   FolioDlg dialog(VWindow::of(m_hWnd));
   appSettingsArchive.portfolioExchange = dialog.runModal();
 }
+
+// File > Delete Files and Security > Composites.
+void ZevMdiFrame::OnDeleteFiles() { app::runDeleteFiles(m_hWnd); }
+void ZevMdiFrame::OnSecurityComposites() { app::runComposites(m_hWnd); }
 
 // Security > Download: the data collection over the frame's window.
 void ZevMdiFrame::OnSecurityDownload() { DataCollectionDlg collection(VWindow::of(m_hWnd), nullptr); }

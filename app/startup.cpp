@@ -22,6 +22,7 @@
 #include "platform/wincore/vregion.h"
 #include "platform/vcl/vordcollect.h"
 #include "app/secmaint_services.h"
+#include "app/file_composite_services.h"
 #include "shell/private_label.h"
 #include "shell/program_settings.h"
 #include "shell/windows/treelist.h"
@@ -463,6 +464,8 @@ BOOL ZEV_App::initInstance() {
   chart::setPointFigureMaker(&pointfigure::maker());
   // Open Chart, workspaces and chart archives reach the chart windows here.
   chart::installChartWindows();
+  // Open Chart on the chart selection dialog; the composite editor's choosers.
+  app::installChartFileDialogs();
   // Indicator plots make their reference lines and dialogs here.
   chart::setIndicatorServices(&studies::indicatorServices());
   // The chart's Grid and colour commands open their dialogs here.

@@ -134,6 +134,7 @@ void CChartSettings::OnOK() {
 namespace studies {
 
 EndOfDayCheck setEndOfDayCheck(EndOfDayCheck check) { return std::exchange(endOfDayCheck(), std::move(check)); }
+bool serverProcessingEndOfDay() { return processingEndOfDay(); }
 
 bool askViewPeriod(CWnd* parent, char& period, int32_t& barWeight) {
   CChartSettings dialog(parent, period, barWeight);

@@ -62,6 +62,8 @@ namespace studies {
 using EndOfDayCheck = std::function<bool()>;
 EndOfDayCheck setEndOfDayCheck(EndOfDayCheck check);
 using ScopedEndOfDayCheck = platform::ScopedHook<&setEndOfDayCheck, EndOfDayCheck>;
+// The installed answer, else the server's.
+bool serverProcessingEndOfDay();
 
 // The dialog over parent on the period and bar weight; true for OK (both
 // then hold the choice).

@@ -172,9 +172,11 @@ TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
       {ID_NEW_CHART, false},
       // The chart engine reads chart files.
       {ID_OPEN_CHART, true},
-      {ID_DELETE_FILES, false}, {ID_PRINT_BATCH, false},
+      // The chart selection dialog deletes chart files; the composite dialogs.
+      {ID_DELETE_FILES, true}, {ID_SEC_COMPOSITES, true},
+      {ID_PRINT_BATCH, false},
       {ID_SCAN, false}, {ID_SCAN_RESULTS, false}, {ID_PLANNER, false},
-      {ID_ALERT_MONITOR, false}, {ID_SERVICE_USAGE, false}, {ID_SEC_COMPOSITES, false},
+      {ID_ALERT_MONITOR, false}, {ID_SERVICE_USAGE, false},
       {ID_HELP_TOPICS, false}, {ID_HELP_INTRODUCTION, false}, {ID_HELP_USING_HELP, false}, {ID_HELP_GLOSSARY, false},
       {ID_FILE_NEW_TIME_SALES, false}, {ID_FILE_NEW_NEWS, false}, {ID_FILE_OPEN_NEWS, false},
       {ID_FILE_OPEN_TIME_SALES, false}, {ID_TOOLS_INTERNET_RESEARCH, false},
@@ -230,6 +232,37 @@ TEST_F(Frame, SecuritySetupOpensTheCdSetUpAndStartUpAsksForItOnce) {
   EXPECT_EQ(dialogs, std::vector<std::string>{"Security List and CD Setup"});
   appSettingsArchive.cdIndexSynced = 0;
   resetFinishStartup();
+  stop();
+}
+
+TEST_F(Frame, DeleteFilesAndCompositesOpenTheirDialogs) {
+  ASSERT_TRUE(start());
+  const std::string charts = tmp.file("deletable");
+  std::filesystem::create_directories(charts);
+  tmp.write("deletable/OLD.CHT", "x");
+  appSettingsArchive.chartDirectory = charts.c_str();
+  std::vector<std::string> seen;
+  std::string folderShown, okText;
+  std::vector<std::string> files;
+  platform::ScopedModalResponder mine([&](const platform::ModalRequest& r) -> INT_PTR {
+    if (!platform::DialogSession::isSession(r.object)) return IDCANCEL;
+    auto* s = static_cast<platform::DialogSession*>(r.object);
+    seen.push_back(s->caption());
+    if (r.kind == platform::ModalKind::FileChooser) {
+      folderShown = s->text(1088);
+      okText = s->text(IDOK);
+      files = s->items(1120);
+    }
+    s->click(IDCANCEL);
+    return s->answer();
+  });
+  frame()->SendMessage(WM_COMMAND, ID_DELETE_FILES);
+  frame()->SendMessage(WM_COMMAND, ID_SEC_COMPOSITES);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Delete Files", "Composites"}));
+  EXPECT_EQ(std::filesystem::path(folderShown), std::filesystem::path(charts));
+  EXPECT_EQ(okText, "&Delete");
+  EXPECT_EQ(files, std::vector<std::string>{"OLD.CHT"});
+  EXPECT_TRUE(std::filesystem::exists(charts + "/OLD.CHT"));
   stop();
 }
 
