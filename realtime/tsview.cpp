@@ -86,6 +86,7 @@ int CTSView::OnCreate(LPCREATESTRUCT cs) {
 void CTSView::SetupColumns() {
   CTSDoc* doc = GetDocument();
   const bool withType = !doc || !CTSDoc::SingleKind(doc->GetDisplayMask());
+  m_hasType = withType;
   int at = 0;
   for (int i = 0; i < 6; ++i) {
     if (i == kType && !withType) continue;
@@ -203,12 +204,14 @@ int CTSView::ColumnIndex(int logical) const {
 void CTSView::RemoveTypeColumn() {
   if (!HasTypeColumn()) return;
   m_list.DeleteColumn(2);
+  m_hasType = false;
   FitFrameToColumns();
 }
 
 void CTSView::AddTypeColumn() {
   if (!m_list.m_hWnd || columnTitle(m_list, 2) != "Price") return;
   m_list.InsertColumn(2, "Type", LVCFMT_CENTER, kTypeWidth, kType);
+  m_hasType = true;
   FitFrameToColumns();
 }
 
@@ -273,9 +276,7 @@ int CTSView::ArrowShown() const {
 // ----- Ticks ------------------------------------------------------------------
 
 std::string CTSView::priceText(double price, bool change) {
-  CDoubleToFractRep rep;
-  rep.SetFractFormat(static_cast<E_FRACTFORMAT>(m_fractionFormat));
-  rep.SetRounding(static_cast<E_ROUNDING>(m_rounding));
+  CDoubleToFractRep& rep = m_rep;
   const auto type = static_cast<E_DISPTYPE>(m_displayType);
   if (m_rounding == 0)
     rep.FindNumeralRepRound(price, type);
@@ -297,6 +298,8 @@ bool CTSView::AddTicks(int count, bool newTicks, int, const TICKREC* records) {
   double previousClose = doc->GetSecPrevClose(&status);
   if (status < 0) previousClose = 0;
   doc->GetDisplayOptions(m_displayType, m_fractionFormat, m_rounding);
+  m_rep.SetFractFormat(static_cast<E_FRACTFORMAT>(m_fractionFormat));
+  m_rep.SetRounding(static_cast<E_ROUNDING>(m_rounding));
   auto shown = [mask](uint8_t kind) {
     switch (kind) {
       case 0: return (mask & 4) != 0;
@@ -322,15 +325,35 @@ bool CTSView::AddTicks(int count, bool newTicks, int, const TICKREC* records) {
   for (int i = 0; i < count; ++i)
     if (shown(records[i].attribute)) AddTickRow(0, records[i], previousClose, zone, records[i].attribute);
   if (keep != 0)
-    while (m_list.GetItemCount() > keep) m_list.DeleteItem(m_list.GetItemCount() - 1);
+    for (int rows = m_list.GetItemCount(); rows > keep;) m_list.DeleteItem(--rows);
   return true;
+}
+
+void CTSView::localTime(DateValue value, TimeZoneCode zone, int& month, int& day, int& year, int& hour, int& minute,
+                        int& second) {
+  // Ticks come in bursts within one local hour: that hour is converted
+  // once, the minutes and seconds counted from its start.
+  LocalHour& h = m_localHour;
+  if (h.valid && h.zone == zone && value >= h.start && value - h.start < 3600) {
+    const DateValue into = value - h.start;
+    month = h.month;
+    day = h.day;
+    year = h.year;
+    hour = h.hour;
+    minute = static_cast<int>(into / 60);
+    second = static_cast<int>(into % 60);
+    return;
+  }
+  Date(value).getDateTime(month, day, year, hour, minute, second, zone);
+  h = LocalHour{true, zone, value - static_cast<DateValue>(minute * 60 + second), month, day, year, hour};
 }
 
 int CTSView::AddTickRow(int position, const TICKREC& tick, double previousClose, TimeZoneCode zone, uint8_t kind) {
   if (!GetDocument()) return -1;
+  // Only a list scrolled away from its top may need to follow the new row.
   const int firstVisible = m_list.GetTopIndex();
-  const int visible = m_list.GetCountPerPage();
-  const int rows = m_list.GetItemCount();
+  const int visible = firstVisible != 0 ? m_list.GetCountPerPage() : 0;
+  const int rows = firstVisible != 0 ? m_list.GetItemCount() : 0;
   const bool lastVisible = rows == 0 || rows - 1 < firstVisible + visible;
   // The record as a price record of its own: the date, the volume and the
   // price as all four prices.
@@ -342,16 +365,15 @@ int CTSView::AddTickRow(int position, const TICKREC& tick, double previousClose,
   record.high = tick.price;
   record.low = tick.price;
   record.openInterest = RT_MISSING_OPEN_INTEREST;
-  const Date date(static_cast<DateValue>(record.date));
   int month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
-  date.getDateTime(month, day, year, hour, minute, second, zone);
+  localTime(static_cast<DateValue>(record.date), zone, month, day, year, hour, minute, second);
   char text[64];
   std::snprintf(text, sizeof text, "%02d/%02d/%02d", month, day, year);
   const int row = m_list.InsertItem(position, text);
   if (row < 0) return row;
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", hour, minute, second);
   m_list.SetItemText(row, kTime, text);
-  if (HasTypeColumn()) {
+  if (m_hasType) {
     const char* name = kind == 0 ? "Tick" : kind == 1 ? "Bid" : kind == 2 ? "Ask" : "???";
     m_list.SetItemText(row, kType, name);
   }

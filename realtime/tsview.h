@@ -7,12 +7,14 @@
 #include <functional>
 #include <string>
 
+#include "calendar/timezones.h"
 #include "platform/mfcwin/afx_cmnctrl.h"
 #include "platform/mfcwin/afx_ctrl.h"
 #include "platform/mfcwin/afx_doc.h"
 #include "platform/mfcwin/afx_frame.h"
 #include "platform/ole/oledrag.h"
 #include "realtime/tsdoc.h"
+#include "rt/cache/fractrep.h"
 #include "shell/windows/small_edits.h"
 
 struct TICKREC;
@@ -94,11 +96,23 @@ class CTSView : public CView {
   std::string priceText(double price, bool change);
   void setColumnWidths();
 
+  void localTime(DateValue value, TimeZoneCode zone, int& month, int& day, int& year, int& hour, int& minute,
+                 int& second);
+  struct LocalHour {
+    bool valid = false;
+    TimeZoneCode zone = 0;
+    DateValue start = 0;
+    int month = 0, day = 0, year = 0, hour = 0;
+  };
+
   COleDataSource m_source;
   DropTarget m_dropTarget{*this};
   UINT_PTR m_timer = 0;
   CRect m_editRect;
   int m_displayType = 4, m_fractionFormat = 0, m_rounding = 0;
+  CDoubleToFractRep m_rep;
+  bool m_hasType = false;
+  LocalHour m_localHour;
 };
 
 // The time-and-sales MDI child frame (template 0x3139).

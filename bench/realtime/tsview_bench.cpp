@@ -100,7 +100,7 @@ void FormattedRowsIntoTheList(benchmark::State& state) {
     for (const Row& row : rows) {
       const int at = list.InsertItem(0, row.cells[0].c_str());
       for (int c = 1; c < 5; ++c) list.SetItemText(at, c, row.cells[c].c_str());
-      while (list.GetItemCount() > 300) list.DeleteItem(list.GetItemCount() - 1);
+      for (int count = list.GetItemCount(); count > 300;) list.DeleteItem(--count);
     }
     benchmark::DoNotOptimize(list.GetItemCount());
   }
