@@ -40,6 +40,7 @@
 #include "portfolio/pfdoc.h"
 #include "portfolio/pfview.h"
 #include "platform/win32/modal.h"
+#include "realtime/fundreport.h"
 #include "realtime/tsdoc.h"
 #include "realtime/tsview.h"
 #include "realtime/watchdoc.h"
@@ -460,6 +461,7 @@ BOOL ZEV_App::initInstance() {
   app::setWorkspaceManager(m_workspaces.get());
   CWatchDoc::SetWorkspaceManager(m_workspaces.get());  // a quote list marks its workspace modified
   CTSDoc::SetWorkspaceManager(m_workspaces.get());
+  realtime::installFundamentalsReport();  // the data sheet's current fundamentals
   // Open quote lists take changed options after the Options sheet.
   m_quoteListOptionsHook = app::addOptionsAppliedHook([] { CWatchDoc::ApplyOptionsToOpenDocuments(); });
   m_portfolioOptionsHook = app::addOptionsAppliedHook([] { CPortfolioDoc::ApplyDisplaySettingsToOpenDocuments(); });
@@ -584,6 +586,7 @@ int ZEV_App::ExitInstance() {
   if (app::workspaceManager() == m_workspaces.get()) app::setWorkspaceManager(nullptr);
   CWatchDoc::SetWorkspaceManager(nullptr);
   CTSDoc::SetWorkspaceManager(nullptr);
+  realtime::removeFundamentalsReport();
   app::removeOptionsAppliedHook(m_quoteListOptionsHook);
   app::removeOptionsAppliedHook(m_portfolioOptionsHook);
   m_workspaces.reset();
