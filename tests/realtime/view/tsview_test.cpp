@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "calendar/date.h"
+#include "platform/mfc/afx_file.h"
 #include "platform/mfcwin/afx_frame.h"
 #include "platform/wincore/dialog.h"
 #include "platform/win32/message.h"
@@ -221,6 +224,66 @@ TEST_F(TimeSalesWindow, StoppingSaysNotCollectingAndGivesTheDocumentItsDefaultPa
   EXPECT_EQ(std::string(doc->GetTitle().GetString()), "Time and Sales - Not collecting MSFT");
   EXPECT_EQ(std::string(doc->GetPathName().GetString()), "Untitled.tns");
   EXPECT_FALSE(doc->IsCollecting());
+}
+
+// ----- The file -------------------------------------------------------------------
+
+TEST_F(TimeSalesWindow, SavingKeepsTheColumnWidthsAndOpeningTakesTheSettingsOrRefusesAForeignVersion) {
+  std::vector<std::string> told;
+  platform::ScopedModalResponder responder([&](const platform::ModalRequest& r) -> INT_PTR {
+    told.push_back(r.text);
+    return IDOK;
+  });
+  open(TimeSalesSettings::kBids | TimeSalesSettings::kAsks | TimeSalesSettings::kTrades, 40);
+  view->m_list.SetColumnWidth(3, 90);  // the user drags Price wider
+  const std::string path = tmp.file("ibm.tns");
+  ASSERT_TRUE(doc->OnSaveDocument(path.c_str()));
+  TimeSalesSettings saved;
+  {
+    CFile file(path.c_str(), CFile::modeRead);
+    CArchive ar(&file, CArchive::load);
+    saved.Serialize(ar);
+  }
+  EXPECT_EQ(saved.version, 4u);
+  EXPECT_EQ(std::string(saved.symbol.GetString()), "IBM");
+  EXPECT_EQ(saved.keepCount, 40);
+  ASSERT_EQ(saved.columnWidths.GetSize(), 6);
+  EXPECT_EQ(saved.columnWidths[3], 90) << "the view put its widths into the file";
+
+  // Another window's file: its settings, its kinds and its symbol.
+  TimeSalesSettings other;
+  other.symbol = "MSFT";
+  other.displayMask = TimeSalesSettings::kBids;
+  other.fromMinute = 10;
+  const std::string otherPath = tmp.file("msft.tns");
+  {
+    CFile file(otherPath.c_str(), CFile::modeCreate | CFile::modeWrite);
+    CArchive ar(&file, CArchive::store);
+    other.Serialize(ar);
+  }
+  ASSERT_TRUE(doc->OnOpenDocument(otherPath.c_str()));
+  EXPECT_EQ(std::string(doc->GetSymbol().GetString()), "MSFT");
+  EXPECT_EQ(doc->GetDisplayMask(), TimeSalesSettings::kBids);
+  CString edit;
+  view->m_symbolEdit.GetWindowText(edit);
+  EXPECT_EQ(std::string(edit.GetString()), "MSFT") << "the edit box shows the file's symbol";
+  EXPECT_TRUE(told.empty());
+
+  // A newer version is refused and the window keeps what it had.
+  std::string bytes;
+  {
+    std::ifstream in(otherPath, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  bytes[4] = 5;  // the version
+  {
+    std::ofstream out(tmp.file("newer.tns"), std::ios::binary);
+    out << bytes;
+  }
+  EXPECT_FALSE(doc->OnOpenDocument(tmp.file("newer.tns").c_str()));
+  EXPECT_EQ(told.size(), 1u) << "the failed load is told";
+  EXPECT_EQ(std::string(doc->GetSymbol().GetString()), "MSFT");
+  EXPECT_EQ(doc->Settings().fromMinute, 10);
 }
 
 // ----- The settings dialog ------------------------------------------------------
