@@ -22,6 +22,7 @@ BEGIN_MESSAGE_MAP(CTSDoc, CDocument)
   ON_COMMAND(CTSDoc::kProperties, OnProperties)
   ON_COMMAND(CTSDoc::kAlertManager, OnAlertManager)
   ON_COMMAND(CTSDoc::kQuickQuote, OnQuickQuote)
+  ON_UPDATE_COMMAND_UI(CTSDoc::kQuickQuote, OnUpdateQuickQuote)
 END_MESSAGE_MAP()
 
 using realtime::CWorkSpace;
@@ -339,6 +340,9 @@ void CTSDoc::OnAlertManager() {
   CAlertManagerDlg dialog(AfxGetMainWnd());
   dialog.DoModal();
 }
+
+// Without the program's quote sheet there is nothing to show.
+void CTSDoc::OnUpdateQuickQuote(CCmdUI* ui) { ui->Enable(app::quoteDialog() ? TRUE : FALSE); }
 
 void CTSDoc::OnQuickQuote() {
   const app::QuoteDialog& quote = app::quoteDialog();

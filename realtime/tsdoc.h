@@ -108,6 +108,7 @@ class CTSDoc : public CDocument, public CTimeAndSales, public RTServer_Event {
   afx_msg void OnProperties();
   afx_msg void OnAlertManager();
   afx_msg void OnQuickQuote();
+  afx_msg void OnUpdateQuickQuote(CCmdUI* ui);
   DECLARE_MESSAGE_MAP()
 
  private:

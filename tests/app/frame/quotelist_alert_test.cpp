@@ -8,10 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Client/client_harness.h"
-#include "frame_env.h"
+#include "local_server_env.h"
 #include "platform/win32/process.h"
-#include "platform/win32/profile.h"
 #include "realtime/alertactions.h"
 #include "realtime/alertmanager.h"
 #include "realtime/watchview.h"
@@ -23,34 +21,8 @@ namespace {
 
 constexpr int64_t kServerTime = 1700049600;  // 2023-11-15 12:00 UTC, in session
 
-class QuoteListAlert : public FrameTest {
+class QuoteListAlert : public LocalServerFrameTest {
  protected:
-  void SetUp() override {
-    FrameTest::SetUp();
-    winsock::WSADATA data;
-    ASSERT_EQ(winsock::WSAStartup(0x0101, &data), 0);
-    port = nettest::serverPort();
-    const std::string p = std::to_string(port);
-    WritePrivateProfileString("Local ZevServer", "Port", p.c_str(), "ZevServer.INI");
-    WritePrivateProfileString("ClientProperties", "LocalPort", p.c_str(), "ZevClient.ini");
-    WritePrivateProfileString("ClientProperties", "LocalAddrMethod", "2", "ZevClient.ini");
-    WritePrivateProfileString("ClientProperties", "LoadWaitSeconds", "300", "ZevClient.ini");
-  }
-  void TearDown() override {
-    FrameTest::TearDown();
-    winsock::WSACleanup();
-  }
-  void typeSymbol(CWatchView* view, int row, const std::string& symbol) {
-    view->m_grid.SetActiveCell(row, view->GetSymbolColumn(view->CurrentPage()));
-    view->m_grid.SetFocus();
-    ::PostMessage(view->m_grid.m_hWnd, WM_KEYDOWN, VK_F1 + 1, 1);
-    pump();
-    HWND editor = ::GetFocus();
-    ASSERT_NE(editor, view->m_grid.m_hWnd);
-    for (char ch : symbol) ::PostMessage(editor, WM_CHAR, static_cast<unsigned char>(ch), 1);
-    ::PostMessage(editor, WM_KEYDOWN, VK_RETURN, 1);
-    pump();
-  }
   static double field(CWatchObj* row, int id) {
     const CWatchField* f = row->GetField(id);
     return f && f->m_hasValue ? f->m_double : 0.0;
@@ -62,7 +34,6 @@ class QuoteListAlert : public FrameTest {
         << "price " << field(row, 4) << " awaited " << price;
     for (int i = 0; i < 5; ++i) pump();
   }
-  uint16_t port = 0;
   std::unique_ptr<clienttest::DataServer> server;
 };
 

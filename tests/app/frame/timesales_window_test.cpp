@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Client/client_harness.h"
-#include "frame_env.h"
-#include "platform/win32/profile.h"
+#include "local_server_env.h"
 #include "realtime/tsdialog.h"
 #include "realtime/tsview.h"
 #include "rt/rtserver.h"
@@ -22,23 +20,11 @@ namespace {
 
 constexpr int64_t kServerTime = 1700049600;  // 2023-11-15 12:00 UTC, in session
 
-class TimeSalesWindow : public FrameTest {
+class TimeSalesWindow : public LocalServerFrameTest {
  protected:
-  void SetUp() override {
-    FrameTest::SetUp();
-    winsock::WSADATA data;
-    ASSERT_EQ(winsock::WSAStartup(0x0101, &data), 0);
-    port = nettest::serverPort();
-    const std::string p = std::to_string(port);
-    WritePrivateProfileString("Local ZevServer", "Port", p.c_str(), "ZevServer.INI");
-    WritePrivateProfileString("ClientProperties", "LocalPort", p.c_str(), "ZevClient.ini");
-    WritePrivateProfileString("ClientProperties", "LocalAddrMethod", "2", "ZevClient.ini");
-    WritePrivateProfileString("ClientProperties", "LoadWaitSeconds", "300", "ZevClient.ini");
-  }
   void TearDown() override {
     CTSDoc::s_clock = nullptr;
-    FrameTest::TearDown();
-    winsock::WSACleanup();
+    LocalServerFrameTest::TearDown();
   }
   std::vector<std::string> column(CTSView* view, int logical) {
     std::vector<std::string> out;
@@ -61,7 +47,6 @@ class TimeSalesWindow : public FrameTest {
     const auto prices = column(view, CTSView::kPrice);
     return static_cast<int>(prices.size()) > row ? priceOf(prices[static_cast<size_t>(row)]) : 0.0;
   }
-  uint16_t port = 0;
   int64_t serverNow = kServerTime;
   std::unique_ptr<clienttest::DataServer> server;
 };

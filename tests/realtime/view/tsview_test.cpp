@@ -226,6 +226,18 @@ TEST_F(TimeSalesWindow, StoppingSaysNotCollectingAndGivesTheDocumentItsDefaultPa
   EXPECT_FALSE(doc->IsCollecting());
 }
 
+TEST_F(TimeSalesWindow, EnterInTheSymbolBoxTakesTheTypedSymbolInCapitals) {
+  open(TimeSalesSettings::kTrades, 0);
+  view->m_symbolEdit.SetWindowText("");
+  view->m_symbolEdit.SetFocus();
+  for (char ch : std::string("msft")) ::PostMessage(view->m_symbolEdit.m_hWnd, WM_CHAR, static_cast<unsigned char>(ch), 1);
+  ::PostMessage(view->m_symbolEdit.m_hWnd, WM_CHAR, VK_RETURN, 1);
+  platform::pumpMessages();
+  EXPECT_EQ(std::string(doc->GetSymbol().GetString()), "MSFT");
+  const std::string title = doc->GetTitle().GetString();
+  EXPECT_EQ(title.substr(title.size() - 5), " MSFT") << "the title follows the new symbol: " << title;
+}
+
 // ----- The file -------------------------------------------------------------------
 
 TEST_F(TimeSalesWindow, SavingKeepsTheColumnWidthsAndOpeningTakesTheSettingsOrRefusesAForeignVersion) {
