@@ -40,6 +40,10 @@
 #include "rt/glance.h"
 #include "portfolio/pfdoc.h"
 #include "portfolio/pfview.h"
+#include "platform/win32/modal.h"
+#include "realtime/fundreport.h"
+#include "realtime/tsdoc.h"
+#include "realtime/tsview.h"
 #include "realtime/watchdoc.h"
 #include "realtime/quoteoptions.h"
 #include "realtime/watchview.h"
@@ -223,12 +227,13 @@ BEGIN_MESSAGE_MAP(ZEV_App, CWinApp)
   ON_UPDATE_COMMAND_UI(ID_FILE_NEW_NEWS, OnUpdateNewWindow)
   ON_UPDATE_COMMAND_UI(ID_FILE_NEW_QUOTE_LIST, OnUpdateNewWindow)
   ON_COMMAND(ID_FILE_NEW_QUOTE_LIST, OnNewQuoteList)
+  ON_COMMAND(ID_FILE_NEW_TIME_SALES, OnNewTimeSales)
+  ON_COMMAND(ID_FILE_OPEN_TIME_SALES, OnOpenTimeSales)
   ON_UPDATE_COMMAND_UI(ID_QUICK_QUOTE_NEW, OnUpdateNewWindow)
   ON_COMMAND(ID_FILE_NEW_PORTFOLIO, OnNewPortfolio)
   ON_COMMAND(ID_VIEW_PORTFOLIO, OnViewPortfolio)
   ON_UPDATE_COMMAND_UI(ID_FILE_OPEN_NEWS, OnUpdateNotBuilt)
-  ON_UPDATE_COMMAND_UI(ID_FILE_OPEN_TIME_SALES, OnUpdateNotBuilt)
-  ON_UPDATE_COMMAND_UI(ID_FILE_OPEN, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_FILE_OPEN_TIME_SALES, OnUpdateNewWindow)
   ON_UPDATE_COMMAND_UI(ID_TOOLS_INTERNET_RESEARCH, OnUpdateNotBuilt)
   ON_COMMAND(ID_APP_ABOUT, OnAbout)
   ON_COMMAND(ID_QUICK_QUOTE, OnQuickQuote)
@@ -343,6 +348,14 @@ BOOL ZEV_App::initInstance() {
   // 12-13. The document templates in their order: news, time and sales,
   // quote list, portfolio; news and time and sales come with their
   // subsystems.
+  m_tsTemplate = new CMultiDocTemplate(CTSMDI::kResourceId, RUNTIME_CLASS(CTSDoc), RUNTIME_CLASS(CTSMDI),
+                                       RUNTIME_CLASS(CTSView));
+  AddDocTemplate(m_tsTemplate);
+  CTSMDI::SetActivationHook([](CTSMDI*, bool active) {
+    if (!g_mainFrame) return;
+    if (active) g_mainFrame->SetToolBar(static_cast<int>(CTSMDI::kResourceId), 0, nullptr);
+    g_mainFrame->KickIdle();
+  });
   m_watchTemplate = new CMultiDocTemplate(CWatchMDI::kResourceId, RUNTIME_CLASS(CWatchDoc), RUNTIME_CLASS(CWatchMDI),
                                           RUNTIME_CLASS(CWatchView));
   AddDocTemplate(m_watchTemplate);
@@ -449,6 +462,8 @@ BOOL ZEV_App::initInstance() {
   });
   app::setWorkspaceManager(m_workspaces.get());
   CWatchDoc::SetWorkspaceManager(m_workspaces.get());  // a quote list marks its workspace modified
+  CTSDoc::SetWorkspaceManager(m_workspaces.get());
+  realtime::installFundamentalsReport();  // the data sheet's current fundamentals
   // Open quote lists take changed options after the Options sheet.
   m_quoteListOptionsHook = app::addOptionsAppliedHook([] { CWatchDoc::ApplyOptionsToOpenDocuments(); });
   m_portfolioOptionsHook = app::addOptionsAppliedHook([] { CPortfolioDoc::ApplyDisplaySettingsToOpenDocuments(); });
@@ -574,6 +589,8 @@ int ZEV_App::ExitInstance() {
   using app::recordStep;
   if (app::workspaceManager() == m_workspaces.get()) app::setWorkspaceManager(nullptr);
   CWatchDoc::SetWorkspaceManager(nullptr);
+  CTSDoc::SetWorkspaceManager(nullptr);
+  realtime::removeFundamentalsReport();
   app::removeOptionsAppliedHook(m_quoteListOptionsHook);
   app::removeOptionsAppliedHook(m_portfolioOptionsHook);
   m_workspaces.reset();
@@ -686,13 +703,30 @@ void ZEV_App::OnUpdateConnectToggle(CCmdUI* ui) { ui->SetCheck(RTServer::IsConne
 
 void ZEV_App::OnUpdateNewWindow(CCmdUI* ui) {
   // Enabled only outside end-of-day processing, and only for the kinds of
-  // window whose templates exist: the quote list's.
-  const bool built = ui->m_nID == ID_FILE_NEW_QUOTE_LIST && m_watchTemplate;
+  // window whose templates exist: the quote list's and time and sales'.
+  const bool built = (ui->m_nID == ID_FILE_NEW_QUOTE_LIST && m_watchTemplate) ||
+                     ((ui->m_nID == ID_FILE_NEW_TIME_SALES || ui->m_nID == ID_FILE_OPEN_TIME_SALES) && m_tsTemplate);
   ui->Enable(built && !app::serverProcessingEndOfDay());
 }
 
 void ZEV_App::OnNewQuoteList() {
   if (m_watchTemplate && !app::serverProcessingEndOfDay()) m_watchTemplate->OpenDocumentFile(nullptr);
+}
+
+void ZEV_App::OnNewTimeSales() {
+  if (m_tsTemplate && !app::serverProcessingEndOfDay()) m_tsTemplate->OpenDocumentFile(nullptr);
+}
+
+void ZEV_App::OnOpenTimeSales() {
+  if (!m_tsTemplate || app::serverProcessingEndOfDay()) return;
+  platform::ModalRequest r;
+  r.kind = platform::ModalKind::FileChooser;
+  r.owner = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
+  r.caption = "Open Time and Sales";
+  r.text = "Time and Sales (*.tns)|*.tns||";
+  std::string chosen;
+  r.object = &chosen;
+  if (platform::runModal(r) == IDOK && !chosen.empty()) m_tsTemplate->OpenDocumentFile(chosen.c_str());
 }
 
 void ZEV_App::OnUpdateNotBuilt(CCmdUI* ui) { ui->Enable(FALSE); }

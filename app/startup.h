@@ -141,6 +141,8 @@ class ZEV_App : public CWinApp, public RTServer_Event {
   afx_msg void OnUpdateConnectToggle(CCmdUI* ui);
   afx_msg void OnUpdateNewWindow(CCmdUI* ui);
   afx_msg void OnNewQuoteList();
+  afx_msg void OnNewTimeSales();
+  afx_msg void OnOpenTimeSales();
   afx_msg void OnUpdateNotBuilt(CCmdUI* ui);
   afx_msg void OnNewPortfolio();
   afx_msg void OnViewPortfolio();
@@ -173,7 +175,10 @@ class ZEV_App : public CWinApp, public RTServer_Event {
   int m_reconnectsPosted = 0;
   // The quote lists' template (owned by the application's template list).
   CMultiDocTemplate* m_watchTemplate = nullptr;
+  // The time-and-sales windows' template (likewise).
+  CMultiDocTemplate* m_tsTemplate = nullptr;
 
  public:
   CMultiDocTemplate* watchTemplate() const { return m_watchTemplate; }
+  CMultiDocTemplate* timeSalesTemplate() const { return m_tsTemplate; }
 };

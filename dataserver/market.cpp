@@ -152,8 +152,28 @@ const std::vector<double>& Market::sessionPath(const std::string& symbol, int64_
   return s.paths.emplace(day, std::move(path)).first->second;
 }
 
+void Market::scriptPrices(const std::string& symbol, int64_t from, int64_t stepSeconds, std::vector<double> prices) {
+  if (prices.empty()) {
+    scripted_.erase(symbol);
+    return;
+  }
+  ScriptedPath& path = scripted_[symbol];
+  path.from = from;
+  path.step = std::max<int64_t>(1, stepSeconds);
+  path.prices = std::move(prices);
+}
+
+const Market::ScriptedPath* Market::scriptedAt(const std::string& symbol, int64_t time) const {
+  auto it = scripted_.find(symbol);
+  return it != scripted_.end() && time >= it->second.from ? &it->second : nullptr;
+}
+
 // The price path of a session: a bridge from the open to the close.
 double Market::priceAt(const std::string& symbol, int64_t time, uint64_t step) {
+  if (const ScriptedPath* path = scriptedAt(symbol, time)) {
+    const auto i = static_cast<size_t>((time - path->from) / path->step);
+    return path->prices[std::min(i, path->prices.size() - 1)];
+  }
   if (const Tick* t = recordedTickAt(symbol, time)) return t->price;
   int64_t day = floorDiv(time, kDay);
   double prev = dayClose(symbol, day - 1);

@@ -125,6 +125,10 @@ class Market {
   static bool catalogueKind(int kind);
   // The ranked list of a kind (the most active, gainers, losers ...).
   std::vector<std::string> ranked(int kind, int count, int64_t now);
+  // A scripted price path: from `from` on, each price holds for `stepSeconds`
+  // and the last one stays; quotes, bars and trades of the symbol follow it.
+  // An empty path gives the symbol its own walk back.
+  void scriptPrices(const std::string& symbol, int64_t from, int64_t stepSeconds, std::vector<double> prices);
 
  private:
   struct Series {
@@ -141,8 +145,15 @@ class Market {
   Series& series(const std::string& symbol);
   const Tick* recordedTickAt(const std::string& symbol, int64_t time);
 
+  struct ScriptedPath {
+    int64_t from = 0, step = 1;
+    std::vector<double> prices;
+  };
+  const ScriptedPath* scriptedAt(const std::string& symbol, int64_t time) const;
+
   uint64_t seed_;
   std::map<std::string, Series> series_;
+  std::map<std::string, ScriptedPath> scripted_;
 };
 
 // The Julian day number of the UTC day that holds a moment (1970-01-01 is

@@ -856,6 +856,24 @@ bool Server::command(const std::string& line) {
     for (int i = 0; i < n; ++i) step();
     return ok(), true;
   }
+  if (cmd == "price") {
+    // price SYMBOL P1 [P2 ...]: from now on the symbol trades at P1 for one
+    // step, then P2 ..., and stays at the last; "price SYMBOL off" ends it.
+    std::istringstream a(rest);
+    std::string symbol, item;
+    if (!(a >> symbol) || !Market::validSymbol(symbol)) return bad("price <symbol> <price>... | off"), true;
+    std::vector<double> path;
+    while (a >> item) {
+      if (item == "off" && path.empty()) break;
+      char* end = nullptr;
+      const double v = std::strtod(item.c_str(), &end);
+      if (!end || *end || !(v > 0)) return bad("price <symbol> <price>... | off"), true;
+      path.push_back(v);
+    }
+    if (path.empty() && item != "off") return bad("price <symbol> <price>... | off"), true;
+    market_.scriptPrices(symbol, now_ + (path.empty() ? 0 : options_.stepSeconds), options_.stepSeconds, path);
+    return ok(), true;
+  }
   if (cmd == "time") {
     now_ = std::atoll(rest.c_str());
     return ok(), true;

@@ -56,6 +56,27 @@ TEST(Market, TradingKeepsToTheSessions) {
   for (auto& b : m.dailyBars("IBM", 1703203200, 1703721600)) EXPECT_TRUE(Market::isTradingDay(b.time)) << b.time;
 }
 
+TEST(Market, AScriptedPathLeadsTheQuotesAndTradesAndEndsOnRequest) {
+  Market m;
+  const double walk = m.quote("IBM", kWednesday + 100).last;
+  m.scriptPrices("IBM", kWednesday, 10, {50.0, 51.5, 49.25});
+  struct Case {
+    int64_t after;
+    double last;
+  } cases[] = {{0, 50.0}, {9, 50.0}, {10, 51.5}, {25, 49.25}, {3600, 49.25}};
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(m.quote("IBM", kWednesday + c.after).last, c.last) << c.after;
+  EXPECT_NE(m.quote("IBM", kWednesday - 1).last, 50.0) << "before the path the walk holds";
+  EXPECT_EQ(m.quote("IBM", kWednesday + 15).direction, 1);
+  EXPECT_EQ(m.quote("IBM", kWednesday + 20).direction, -1);
+  const auto trades = m.ticks("IBM", kWednesday, kWednesday + 60);
+  ASSERT_EQ(trades.size(), 3u);
+  EXPECT_FLOAT_EQ(trades[0].price, 51.5f) << "the trade at 10 s follows the path";
+  EXPECT_FLOAT_EQ(trades[1].price, 49.25f);
+  EXPECT_NE(m.quote("MSFT", kWednesday).last, 50.0) << "other symbols keep their walks";
+  m.scriptPrices("IBM", 0, 1, {});
+  EXPECT_DOUBLE_EQ(m.quote("IBM", kWednesday + 100).last, walk);
+}
+
 TEST(Market, ListsRankingsAndNews) {
   Market m;
   EXPECT_EQ(m.list("DOW30").size(), 30u);

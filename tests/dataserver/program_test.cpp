@@ -115,12 +115,18 @@ TEST_F(ProgramTest, CommandsAnswerAndUnknownOnesAreNamed) {
   std::string out;
   int port = 40000 + getpid() % 20000;
   EXPECT_EQ(run({"--control", "--tick-ms", "0", "--port", std::to_string(port)},
-                "logon nonsense\nlogon redirect nowhere\nkeepalive 1\nburst IBM 0\nfrobnicate\ntick 2\nsessions\nquit\n",
+                "logon nonsense\nlogon redirect nowhere\nkeepalive 1\nburst IBM 0\nfrobnicate\ntick 2\nsessions\n"
+                "price IBM\nprice IBM 10 x\nprice IBM -1\nprice IBM 10.5 11\nprice IBM off\nquit\n",
                 &out),
             0);
   for (const char* line : {"ERROR logon: unknown rule", "ERROR logon: not an address", "ERROR keepalive:",
                            "ERROR burst:", "ERROR frobnicate: unknown command", "OK tick", "SESSIONS count=0", "OK quit"})
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  size_t bad = 0, good = 0;
+  for (size_t at = out.find("ERROR price:"); at != std::string::npos; at = out.find("ERROR price:", at + 1)) ++bad;
+  for (size_t at = out.find("OK price"); at != std::string::npos; at = out.find("OK price", at + 1)) ++good;
+  EXPECT_EQ(bad, 3u) << out;
+  EXPECT_EQ(good, 2u) << out;
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Client/client_harness.h"
+#include "live_server.h"
 #include "platform/mfc/afx_file.h"
 #include "realtime/watchpage.h"
 #include "rt/dataservicerights.h"
@@ -20,7 +20,7 @@ namespace {
 
 using clienttest::DataServer;
 
-constexpr int64_t kServerTime = 1700049600;  // 2023-11-15 12:00 UTC
+using livetest::kServerTime;
 
 // What a quote-list document does with its pages when the server speaks.
 class LiveDoc : public CWatchPageOwner, public RTServer_Event {
@@ -89,54 +89,8 @@ class LiveDoc : public CWatchPageOwner, public RTServer_Event {
   int quotesAtDisconnect = -1;
 };
 
-class WatchPageLive : public zevtest::IsolatedTest {
+class WatchPageLive : public livetest::LiveServerTest {
  protected:
-  void SetUp() override {
-    IsolatedTest::SetUp();
-    const std::string program = tmp.file("program");
-    std::filesystem::create_directories(program);
-    std::filesystem::create_symlink(DataServer::binDir() + "/libClient.so", program + "/libClient.so");
-    setenv("ZEV_PROGRAM_DIR", program.c_str(), 1);
-    setenv("ZEV_RUNTIME_DIR", tmp.file("run").c_str(), 1);
-    setenv("ZEV_SECRET_KEY_FILE", tmp.file("windows/secret.key").c_str(), 1);
-    winsock::WSADATA data;
-    winsock::WSAStartup(0x0101, &data);
-    RTServer::InitCache(false, tmp.file("cache").c_str(), 5, 0);
-    app::BuildSymbolColumnDefaults(app::columnLists().custom);
-    app::BuildRankColumnDefaults(app::columnLists().ranking);
-    g_appDataServiceRights.Reset();
-
-    const uint16_t port = nettest::serverPort();
-    WritePrivateProfileString("ClientProperties", "NetworkPort", std::to_string(port).c_str(), "ZevClient.ini");
-    tmp.write("program/zevservers.ini", "[Server Addresses]\r\nDemo = 127.0.0.2\r\n\r\n[Login Order]\r\nDemo = 0\r\n");
-    server = std::make_unique<DataServer>(std::vector<std::string>{
-        "--network", "--port", std::to_string(port), "--address", "127.0.0.2", "--time", std::to_string(kServerTime)});
-    ASSERT_NE(server->waitFor("READY"), "");
-    ASSERT_TRUE(LoadRTServer(1, 0)) << platform::win32::lastLoadError();
-    logon = std::make_unique<platform::ScopedModalResponder>([](const platform::ModalRequest& q) -> INT_PTR {
-      if (q.kind != platform::ModalKind::Dialog) return IDOK;
-      auto* d = static_cast<DialogModel*>(q.object);
-      d->type(1004, "alice");
-      d->type(1005, "secret1");
-      d->press(1);
-      d->runUntilEnded(5000);
-      return d->endCode();
-    });
-    ASSERT_EQ(RTServer::Connect("alice", "secret1", 0x01000000, 0, 1), 0);
-    ASSERT_TRUE(RTServer::IsConnected());
-    ASSERT_NE(server->waitFor("LOGON"), "");
-  }
-  void TearDown() override {
-    RTServer::CloseServer();
-    logon.reset();
-    server.reset();
-    winsock::WSACleanup();
-    g_appDataServiceRights.Reset();
-    unsetenv("ZEV_PROGRAM_DIR");
-    unsetenv("ZEV_RUNTIME_DIR");
-    unsetenv("ZEV_SECRET_KEY_FILE");
-    IsolatedTest::TearDown();
-  }
   // New entitlements from the server, waited for.
   void rights(LiveDoc& doc, const std::string& list) {
     const int before = doc.rights;
@@ -148,8 +102,6 @@ class WatchPageLive : public zevtest::IsolatedTest {
     return f && f->m_hasValue && f->m_double > 0;
   }
 
-  std::unique_ptr<DataServer> server;
-  std::unique_ptr<platform::ScopedModalResponder> logon;
 };
 
 TEST_F(WatchPageLive, ACustomPageGetsStreamingFieldsIntoItsCellsAndQueuesItsChangedRows) {

@@ -735,7 +735,7 @@ TEST_F(SheetWindowTest, DisplayCurrentFundamentalsKeepsOneReportThatQuickViewFol
   appSecurityList = list;
   SheetMdiDoc* w = open("AAA");
   ASSERT_TRUE(w->opened());
-  EXPECT_FALSE(commandState(54665).enabled);  // no report window in the program yet
+  EXPECT_TRUE(commandState(54665).enabled);  // the program's real-time fundamentals report
   int made = 0, destroyed = 0;
   CountingReport* last = nullptr;
   VMethod closedWith;
