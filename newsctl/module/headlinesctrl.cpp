@@ -3,8 +3,10 @@
 // sorted by a column, and the selection told half a second after the user
 // stops on a row. While the server is away or in its nightly run it shows
 // one notice row and refuses every change.
-#include <mutex>
 #include <ctime>
+#include <mutex>
+#include <memory>
+#include <vector>
 
 #include "newsctl/module/newsctl_ids.h"
 #include "platform/ole/olectl.h"
@@ -38,43 +40,41 @@ std::tm localParts(int32_t seconds) {
   return parts;
 }
 
-int sign(long v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int sign(long long v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
-int compareDates(const std::tm& a, const std::tm& b) {
-  if (a.tm_year != b.tm_year) return sign(a.tm_year - b.tm_year);
-  if (a.tm_mon != b.tm_mon) return sign(a.tm_mon - b.tm_mon);
-  return sign(a.tm_mday - b.tm_mday);
+// A headline's local date and time as one number: seconds of the local
+// wall clock, so that comparing it compares the date, then the time of day.
+int64_t localWall(int32_t seconds) {
+  const std::tm parts = localParts(seconds);
+  return static_cast<int64_t>(seconds) + parts.tm_gmtoff;
 }
-int compareTimes(const std::tm& a, const std::tm& b) {
-  if (a.tm_hour != b.tm_hour) return sign(a.tm_hour - b.tm_hour);
-  if (a.tm_min != b.tm_min) return sign(a.tm_min - b.tm_min);
-  return sign(a.tm_sec - b.tm_sec);
-}
-int compareWhen(const RTNewsHeadline& a, const RTNewsHeadline& b) {
-  const std::tm x = localParts(a.GetDateAndTime());
-  const std::tm y = localParts(b.GetDateAndTime());
-  const int d = compareDates(x, y);
-  return d ? d : compareTimes(x, y);
-}
+int64_t timeOfDay(int64_t wall) { return ((wall % 86400) + 86400) % 86400; }
 
-// The list's order of two headlines under a sort column: texts ascending
-// (equal texts oldest first); dates, times and sources newest or highest
-// first.
-int CompareHeadlines(const RTNewsHeadline* a, const RTNewsHeadline* b, int column) {
+// A row's item data: the headline and its local time, worked out once when
+// the row is added rather than at every comparison of a sort.
+struct Row {
+  RTNewsHeadline* headline;
+  int64_t wall;
+};
+
+// The list's order of two rows under a sort column: texts ascending (equal
+// texts oldest first); dates, times and sources newest or highest first.
+int CompareRows(const Row* a, const Row* b, int column) {
   if (!a || !b) return a ? 1 : (b ? -1 : 0);
   switch (column) {
     case 0: {
-      const int c = sign(std::strcmp(a->GetHeadline(), b->GetHeadline()));
-      return c ? c : compareWhen(*a, *b);
+      const int c = sign(std::strcmp(a->headline->GetHeadline(), b->headline->GetHeadline()));
+      return c ? c : sign(a->wall - b->wall);
     }
     case 1:
-      return -compareWhen(*a, *b);
+      return -sign(a->wall - b->wall);
     case 2:
-      return -compareTimes(localParts(a->GetDateAndTime()), localParts(b->GetDateAndTime()));
+      return -sign(timeOfDay(a->wall) - timeOfDay(b->wall));
     case 3: {
       if (!g_showSources) return 0;
-      const int c = sign(static_cast<int>(a->GetNewsSource()) - static_cast<int>(b->GetNewsSource()));
-      return -(c ? c : compareWhen(*a, *b));
+      const int c =
+          sign(static_cast<int>(a->headline->GetNewsSource()) - static_cast<int>(b->headline->GetNewsSource()));
+      return -(c ? c : sign(a->wall - b->wall));
     }
     default:
       return 0;
@@ -100,9 +100,11 @@ class CNewsHeadlinesCtrl : public COleControl {
     item.mask = LVIF_TEXT | LVIF_PARAM;
     item.iItem = m_list.GetItemCount();
     item.pszText = LPSTR_TEXTCALLBACK;
-    item.lParam = static_cast<LPARAM>(data);
+    auto row = std::make_unique<Row>(Row{headline, localWall(headline->GetDateAndTime())});
+    item.lParam = reinterpret_cast<LPARAM>(row.get());
     const int at = m_list.InsertItem(&item);
     if (at < 0) return FALSE;
+    m_rows.push_back(std::move(row));
     const int columns = g_showSources ? 4 : 3;
     for (int c = 1; c < columns; ++c) m_list.SetItemText(at, c, LPSTR_TEXTCALLBACK);
     return TRUE;
@@ -112,12 +114,17 @@ class CNewsHeadlinesCtrl : public COleControl {
     StopSelectionTimer();
     FireEvent(kEvSelChange, params(VTS_INT_PTR VTS_BOOL), intptr_t{0}, FALSE);
     if (m_list.m_hWnd) m_list.DeleteAllItems();
+    m_rows.clear();
   }
   BOOL RemoveHeadline(LONG articleId) {
     if (m_unavailable || !m_list.m_hWnd) return FALSE;
     for (int i = 0; i < m_list.GetItemCount(); ++i) {
-      const auto* h = reinterpret_cast<const RTNewsHeadline*>(m_list.GetItemData(i));
-      if (h && h->GetArticleID() == static_cast<uint32_t>(articleId)) return m_list.DeleteItem(i);
+      const Row* row = RowAt(i);
+      if (row && row->headline->GetArticleID() == static_cast<uint32_t>(articleId)) {
+        const BOOL deleted = m_list.DeleteItem(i);
+        Forget(row);
+        return deleted;
+      }
     }
     return FALSE;
   }
@@ -127,7 +134,7 @@ class CNewsHeadlinesCtrl : public COleControl {
   }
   intptr_t GetItemData(LONG row) {
     if (m_unavailable || !m_list.m_hWnd || row < 0 || row >= m_list.GetItemCount()) return 0;
-    return static_cast<intptr_t>(m_list.GetItemData(row));
+    return reinterpret_cast<intptr_t>(HeadlineAt(row));
   }
   LONG GetSortColumn() { return m_sortColumn; }
   void SetSortColumn(LONG column) {
@@ -237,8 +244,19 @@ class CNewsHeadlinesCtrl : public COleControl {
 
  private:
   static int Compare(LPARAM a, LPARAM b, LPARAM column) {
-    return CompareHeadlines(reinterpret_cast<const RTNewsHeadline*>(a), reinterpret_cast<const RTNewsHeadline*>(b),
-                            static_cast<int>(column));
+    return CompareRows(reinterpret_cast<const Row*>(a), reinterpret_cast<const Row*>(b), static_cast<int>(column));
+  }
+  const Row* RowAt(int i) const { return reinterpret_cast<const Row*>(m_list.GetItemData(i)); }
+  RTNewsHeadline* HeadlineAt(int i) const {
+    const Row* row = RowAt(i);
+    return row ? row->headline : nullptr;
+  }
+  void Forget(const Row* row) {
+    for (auto it = m_rows.begin(); it != m_rows.end(); ++it)
+      if (it->get() == row) {
+        m_rows.erase(it);
+        return;
+      }
   }
 
   LRESULT OnListNotify(const NMHDR* hdr) {
@@ -258,7 +276,9 @@ class CNewsHeadlinesCtrl : public COleControl {
           StopSelectionTimer();
           m_selectionTimer = static_cast<UINT>(SetTimer(kSelectionTimer, kSelectionMs, nullptr));
         } else if (was && !is) {
-          FireEvent(kEvSelChange, params(VTS_INT_PTR VTS_BOOL), static_cast<intptr_t>(change->lParam), FALSE);
+          const auto* row = reinterpret_cast<const Row*>(change->lParam);
+          FireEvent(kEvSelChange, params(VTS_INT_PTR VTS_BOOL), reinterpret_cast<intptr_t>(row ? row->headline : nullptr),
+                    FALSE);
         }
         return 0;
       }
@@ -268,7 +288,7 @@ class CNewsHeadlinesCtrl : public COleControl {
       case NM_DBLCLK: {
         const int row = m_list.GetNextItem(-1, LVNI_SELECTED);
         if (row < 0) return 0;
-        const auto* h = reinterpret_cast<const RTNewsHeadline*>(m_list.GetItemData(row));
+        const RTNewsHeadline* h = HeadlineAt(row);
         if (!h) return 0;
         FireEvent(kEvDoubleClick, params(VTS_I4 VTS_I4 VTS_BOOL), static_cast<LONG>(h->GetArticleID()),
                   static_cast<LONG>(h->GetDateAndTime()), TRUE);
@@ -280,7 +300,8 @@ class CNewsHeadlinesCtrl : public COleControl {
   }
 
   void CellText(LVITEM& item) {
-    const auto* h = reinterpret_cast<const RTNewsHeadline*>(item.lParam ? item.lParam : m_list.GetItemData(item.iItem));
+    const auto* row = reinterpret_cast<const Row*>(item.lParam ? item.lParam : m_list.GetItemData(item.iItem));
+    const RTNewsHeadline* h = row ? row->headline : nullptr;
     if (!h || !item.pszText || item.cchTextMax <= 0) return;
     m_cell[0] = 0;
     switch (item.iSubItem) {
@@ -312,7 +333,7 @@ class CNewsHeadlinesCtrl : public COleControl {
     if (m_unavailable || !m_list.m_hWnd) return;
     const int row = m_list.GetNextItem(-1, LVNI_SELECTED);
     if (row >= 0)
-      FireEvent(kEvSelChange, params(VTS_INT_PTR VTS_BOOL), static_cast<intptr_t>(m_list.GetItemData(row)), TRUE);
+      FireEvent(kEvSelChange, params(VTS_INT_PTR VTS_BOOL), reinterpret_cast<intptr_t>(HeadlineAt(row)), TRUE);
   }
   void StopSelectionTimer() {
     if (m_selectionTimer && m_hWnd) KillTimer(m_selectionTimer);
@@ -324,8 +345,7 @@ class CNewsHeadlinesCtrl : public COleControl {
     if (m_list.m_hWnd) m_list.InsertItem(0, notice);
   }
   void MarkDeletable(int can) {
-    for (int i = 0; i < m_list.GetItemCount(); ++i)
-      if (auto* h = reinterpret_cast<RTNewsHeadline*>(m_list.GetItemData(i))) h->SetCanDelete(can);
+    for (const auto& row : m_rows) row->headline->SetCanDelete(can);
   }
 
   std::mutex m_lock;
@@ -335,6 +355,7 @@ class CNewsHeadlinesCtrl : public COleControl {
   BOOL m_selected = FALSE;
   LONG m_sortColumn = 1;
   CListCtrl m_list;
+  std::vector<std::unique_ptr<Row>> m_rows;  // the listed rows' item data
   char m_cell[49] = {};
 };
 

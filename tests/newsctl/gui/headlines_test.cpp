@@ -47,6 +47,12 @@ class CHeadlines : public CWnd {
     InvokeHelper(3, DISPATCH_METHOD, VT_BOOL, &r, reinterpret_cast<const BYTE*>(VTS_I4), article);
     return r;
   }
+  // The row's headline, by dispatch id.
+  RTNewsHeadline* headline(LONG row) {
+    intptr_t r = 0;
+    InvokeHelper(5, DISPATCH_METHOD, VT_INT_PTR, &r, reinterpret_cast<const BYTE*>(VTS_I4), row);
+    return reinterpret_cast<RTNewsHeadline*>(r);
+  }
   CListCtrl& list() {
     m_list.m_hWnd = ::GetDlgItem(m_hWnd, 123);
     return m_list;
@@ -54,8 +60,7 @@ class CHeadlines : public CWnd {
   // Article ids from the top row down.
   std::vector<uint32_t> order() {
     std::vector<uint32_t> ids;
-    for (int i = 0; i < list().GetItemCount(); ++i)
-      ids.push_back(reinterpret_cast<RTNewsHeadline*>(list().GetItemData(i))->GetArticleID());
+    for (int i = 0; i < list().GetItemCount(); ++i) ids.push_back(headline(i)->GetArticleID());
     return ids;
   }
   ~CHeadlines() override { m_list.m_hWnd = nullptr; }
