@@ -194,6 +194,13 @@ class CRealTimeNewsDoc : public COleDocument, public RTSecurity {
   // Before the controls and the conversations go.
   void PrepareForClose();
 
+  // ----- Printing the selected headline's story (newsprint.cpp) --------------------
+  // The number of pages of the story, its page starts kept.
+  int PaginateStory(CDC* dc, CPrintInfo* info);
+  // Prints info->m_nCurPage; m_bContinuePrinting tells whether text remains.
+  void PrintStoryPage(CDC* dc, CPrintInfo* info);
+  const std::vector<uint32_t>& GetPageStarts() const { return m_pageStarts; }
+
  private:
   static int ArticleBodyCallback(RTNewsHeadline* headline, uintptr_t document);
 
@@ -206,6 +213,10 @@ class CRealTimeNewsDoc : public COleDocument, public RTSecurity {
   CNewsLayout* m_layout = nullptr;
   // The headline whose story is on its way, by handle (it may go first).
   RTNewsHandle m_pendingStory = 0;
+  std::vector<uint32_t> m_pageStarts;
+
+  struct PageLayout;
+  bool LayOutPage(CDC* dc, CPrintInfo* info, bool draw, PageLayout& out);
 };
 
 // A window whose children include the news controls: it hands every event
