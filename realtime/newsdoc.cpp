@@ -7,6 +7,7 @@
 #include "realtime/alertmanager.h"
 #include "platform/win32/clock.h"
 #include "realtime/newsclasses.h"
+#include "realtime/newsdialogs.h"
 #include "realtime/newsexpr.h"
 #include "realtime/searchtopic.h"
 #include "rt/rtserver.h"
@@ -20,6 +21,7 @@ const BYTE* params(const char* p) { return reinterpret_cast<const BYTE*>(p); }
 const char kSymbolFields[] = {4, 5, 10, 11, 1, 2, 58, 3, 8, 59, 7, 8, 0};
 
 constexpr int32_t kPropNewsSourcesShown = 12;
+constexpr UINT kIdsUnableToOpen = 12321;
 
 }  // namespace
 
@@ -192,6 +194,26 @@ void CRealTimeNewsDoc::SetViews(CNewsItems* items, CNewsHeadlinesCtrl* headlines
   m_headlines = headlines;
   m_body = body;
   m_manager = manager;
+}
+
+BOOL CRealTimeNewsDoc::OnNewDocument() {
+  if (!COleDocument::OnNewDocument()) return FALSE;
+  CNewNewsDlg dlg(this, AfxGetMainWnd());
+  return dlg.DoModal() == IDOK;
+}
+
+BOOL CRealTimeNewsDoc::OnOpenDocument(LPCTSTR path) {
+  if (!COleDocument::OnOpenDocument(path)) {
+    if (path && *path) {
+      CString format, text;
+      format.LoadString(kIdsUnableToOpen);
+      text.Format(format, path);
+      AfxMessageBox(text, MB_ICONINFORMATION);
+    }
+    OnNewDocument();
+    SetTitle("");
+  }
+  return TRUE;
 }
 
 BOOL CRealTimeNewsDoc::IsModified() {

@@ -154,6 +154,11 @@ class CRealTimeNewsDoc : public COleDocument, public RTSecurity {
 
   void Serialize(CArchive& ar) override;
   BOOL IsModified() override;
+  // "Open News Window" chooses the first news item; Cancel makes no window.
+  BOOL OnNewDocument() override;
+  // A file that cannot be read is told (12321) and the window starts as a
+  // new one; the window opens in every case.
+  BOOL OnOpenDocument(LPCTSTR path) override;
 
   // Upper-case letters only, 1 to 39 of them, and a quote request the
   // server takes; with keepOpen the request stays open for the tool tip.

@@ -10,6 +10,8 @@
 
 #include "platform/storage/storage.h"
 #include "platform/win32/modal.h"
+#include "platform/wincore/dialog.h"
+#include "realtime/newsdialogs.h"
 #include "platform/win32/module.h"
 #include "realtime/alertmanager.h"
 #include "realtime/newsclasses.h"
@@ -146,17 +148,37 @@ TEST_F(NewsDoc, WhatIsNoNewsDocumentIsRefusedWithItsCause) {
       EXPECT_EQ(e.m_cause, c.cause) << c.name;
     }
   }
-  // A file that is no compound file at all does not open.
+  // A file that is no news document is told, and the window starts as a
+  // new one: "Open News Window" chooses its first item.
   const std::string plain = tmp.write("plain.rtn", "just text");
-  std::string told;
+  std::vector<std::string> told;
+  std::vector<std::string> offered;
   {
     platform::ScopedModalResponder answer([&](const platform::ModalRequest& r) -> INT_PTR {
-      told = r.text;
+      if (r.kind == platform::ModalKind::Dialog && platform::DialogSession::isSession(r.object)) {
+        auto& s = *static_cast<platform::DialogSession*>(r.object);
+        told.push_back(s.caption());
+        offered = s.items(CNewNewsDlg::IDC_LIST);
+        EXPECT_FALSE(s.enabled(IDOK)) << "OK waits for a choice";
+        s.select(CNewNewsDlg::IDC_LIST, 0);
+        s.click(IDOK);
+        return s.answer();
+      }
+      told.push_back(r.text);
       return IDOK;
     });
-    EXPECT_FALSE(doc.OnOpenDocument(plain.c_str()));
+    EXPECT_TRUE(doc.OnOpenDocument(plain.c_str())) << "the window opens all the same";
   }
-  EXPECT_NE(told.find("plain.rtn"), std::string::npos) << "the user is told which file: " << told;
+  ASSERT_EQ(told.size(), 3u);
+  EXPECT_NE(told[0].find("plain.rtn"), std::string::npos) << "the framework's report: " << told[0];
+  EXPECT_EQ(told[1], "Unable to open file " + plain + ". Creating an empty document.");
+  EXPECT_EQ(told[2], "Open News Window");
+  EXPECT_EQ(offered, (std::vector<std::string>{"Latest Headlines", "Keyword Search", "Symbol Search",
+                                               "Symbol List Search"}));
+  CSearchTopic* first = items.GetItemData(0);
+  ASSERT_NE(first, nullptr) << "the latest headlines were added";
+  EXPECT_STREQ(first->m_strSearchText, "*");
+  EXPECT_EQ(first->m_nArticles, 100);
 }
 
 TEST_F(NewsDoc, OnlyUpperCaseLettersCanBeASymbol) {
@@ -243,6 +265,45 @@ TEST_F(NewsDoc, ClosingLetsGoOfTheListsAndTheCurrentConversation) {
   EXPECT_EQ(items.GetCurrentSel(), -1);
   EXPECT_EQ(items.GetItemData(0), nullptr) << "nor the items list a topic";
   EXPECT_EQ(doc.GetCurrentConversation(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AddNewsItemDialog, AsksItsQuestionAndGivesTheChoice) {
+  struct Case {
+    const char* question;
+    const char* firstLabel;
+    int choose;  // the radio the user clicks
+    std::string shownQuestion, shownFirst;
+    int choice;
+  } cases[] = {
+      {"", "", CAddNewsItemDlg::IDC_SECOND,
+       "Do you want to add the new search topic as a keyword or symbol search?", "&Keyword", 1},
+      {"Is this information a stock symbol or other information?", "Informational", CAddNewsItemDlg::IDC_FIRST,
+       "Is this information a stock symbol or other information?", "Informational", 0},
+  };
+  for (const Case& c : cases) {
+    CAddNewsItemDlg dlg;
+    dlg.m_strQuestion = c.question;
+    dlg.m_strFirstLabel = c.firstLabel;
+    dlg.m_nChoice = c.choose == CAddNewsItemDlg::IDC_FIRST ? 1 : 0;
+    std::string question, first;
+    platform::ScopedModalResponder answer([&](const platform::ModalRequest& r) -> INT_PTR {
+      if (r.kind != platform::ModalKind::Dialog || !platform::DialogSession::isSession(r.object)) return IDCANCEL;
+      auto& s = *static_cast<platform::DialogSession*>(r.object);
+      question = s.text(CAddNewsItemDlg::IDC_QUESTION);
+      first = s.text(CAddNewsItemDlg::IDC_FIRST);
+      s.click(c.choose);
+      s.click(IDOK);
+      return s.answer();
+    });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(question, c.shownQuestion);
+    EXPECT_EQ(first, c.shownFirst);
+    EXPECT_EQ(dlg.m_nChoice, c.choice);
+  }
 }
 
 }  // namespace
