@@ -123,10 +123,15 @@ class CConnectionManager : public COleControl, public RTServer_Event {
     if (!item) return;
     std::vector<RTNewsHeadline*> headlines;
     item->GetHeadlines(headlines);
-    for (RTNewsHeadline* h : headlines) {
-      // A handler may remove headlines: fire only for those still held.
-      if (!Own(data) || !item->GetNewsHeadline(h->GetArticleID())) continue;
-      FireEvent(kEvNewArticleAdded, params(VTS_INT_PTR VTS_INT_PTR), data, reinterpret_cast<intptr_t>(h));
+    // A handler may remove headlines or the conversation: each is looked up
+    // again by its id before it is told.
+    std::vector<uint32_t> ids;
+    ids.reserve(headlines.size());
+    for (const RTNewsHeadline* h : headlines) ids.push_back(h->GetArticleID());
+    for (uint32_t id : ids) {
+      if (!Own(data)) return;
+      if (RTNewsHeadline* h = item->GetNewsHeadline(id))
+        FireEvent(kEvNewArticleAdded, params(VTS_INT_PTR VTS_INT_PTR), data, reinterpret_cast<intptr_t>(h));
     }
   }
   BOOL RequestArticleBody(LONG, LONG, intptr_t) { return FALSE; }
