@@ -1,0 +1,147 @@
+// The news document with the real controls in a window, logged on to the
+// stand-in data server: the latest headlines arrive, their count reaches
+// the items list, choosing the item lists them, choosing a headline brings
+// its story, and the nightly run shows its notice and recovers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Client/client_harness.h"
+#include "platform/win32/message.h"
+#include "platform/win32/modal.h"
+#include "platform/win32/module.h"
+#include "platform/wincore/dialog.h"
+#include "realtime/newsdoc.h"
+#include "realtime/searchtopic.h"
+#include "rt/dataservicerights.h"
+#include "rt/rtserver.h"
+#include "support/pictures.h"
+
+namespace {
+
+using clienttest::DataServer;
+
+class Host : public CNewsControlHost {};
+
+class NewsWindowLive : public zevtest::IsolatedTest {
+ protected:
+  void SetUp() override {
+    IsolatedTest::SetUp();
+    const std::string program = tmp.file("program");
+    std::filesystem::create_directories(program);
+    for (const char* lib : {"libClient.so", "libZEV News Control.so"})
+      std::filesystem::create_symlink(DataServer::binDir() + "/" + lib, program + "/" + lib);
+    setenv("ZEV_PROGRAM_DIR", program.c_str(), 1);
+    setenv("ZEV_RUNTIME_DIR", tmp.file("run").c_str(), 1);
+    setenv("ZEV_SECRET_KEY_FILE", tmp.file("windows/secret.key").c_str(), 1);
+    winsock::WSADATA data;
+    winsock::WSAStartup(0x0101, &data);
+    RTServer::InitCache(false, tmp.file("cache").c_str(), 5, 0);
+    const uint16_t port = nettest::serverPort();
+    WritePrivateProfileString("ClientProperties", "NetworkPort", std::to_string(port).c_str(), "ZevClient.ini");
+    tmp.write("program/zevservers.ini", "[Server Addresses]\r\nDemo = 127.0.0.2\r\n\r\n[Login Order]\r\nDemo = 0\r\n");
+    server = std::make_unique<DataServer>(std::vector<std::string>{"--network", "--port", std::to_string(port),
+                                                                   "--address", "127.0.0.2", "--time", "1700049600"});
+    ASSERT_NE(server->waitFor("READY"), "");
+    ASSERT_TRUE(server->command("rights 11=100 13=100"));
+    AfxEnableControlContainer();
+    HMODULE m = LoadLibrary("ZEV News Control.OCX");
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(procAddress<HRESULT (*)()>(m, "DllRegisterServer")(), S_OK);
+    FreeLibrary(m);
+    {
+      platform::ScopedModalResponder logon([](const platform::ModalRequest& q) -> INT_PTR {
+        if (q.kind != platform::ModalKind::Dialog) return IDOK;
+        auto* d = static_cast<DialogModel*>(q.object);
+        d->type(1004, "alice");
+        d->type(1005, "secret1");
+        d->press(1);
+        d->runUntilEnded(5000);
+        return d->endCode();
+      });
+      ASSERT_TRUE(LoadRTServer(1, 0));
+      ASSERT_EQ(RTServer::Connect("alice", "secret1", 0x01000000, 0, 1), 0);
+    }
+    ASSERT_TRUE(RTServer::IsConnected());
+    ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), "News", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 740, 420,
+                              nullptr, nullptr));
+    ASSERT_TRUE(items.Create(&host, RECT{0, 0, 175, 150}));
+    ASSERT_TRUE(headlines.Create(&host, RECT{175, 0, 725, 150}));
+    ASSERT_TRUE(body.Create(&host, RECT{0, 150, 725, 400}));
+    ASSERT_TRUE(manager.Create(&host));
+    doc.SetViews(&items, &headlines, &body, &manager);
+    host.m_pNewsDoc = &doc;
+    EXPECT_TRUE(manager.ConnectToServer());
+  }
+  void TearDown() override {
+    doc.PrepareForClose();
+    host.m_pNewsDoc = nullptr;
+    manager.DestroyWindow();
+    body.DestroyWindow();
+    headlines.DestroyWindow();
+    items.DestroyWindow();
+    host.DestroyWindow();
+    RTServer::CloseServer();
+    server.reset();
+    winsock::WSACleanup();
+    g_appDataServiceRights.Reset();
+    unsetenv("ZEV_PROGRAM_DIR");
+    unsetenv("ZEV_RUNTIME_DIR");
+    unsetenv("ZEV_SECRET_KEY_FILE");
+    IsolatedTest::TearDown();
+  }
+  int listed() {
+    int n = 0;
+    while (headlines.GetItemData(n)) ++n;
+    return n;
+  }
+  std::unique_ptr<DataServer> server;
+  Host host;
+  CNewsItems items;
+  CNewsHeadlinesCtrl headlines;
+  CNewsBody body;
+  CConnectionManager manager;
+  CRealTimeNewsDoc doc;
+};
+
+TEST_F(NewsWindowLive, LatestHeadlinesArriveAndAChosenHeadlineBringsItsStory) {
+  ASSERT_EQ(items.AddNewsItem("*", "*", 8, 1, 0, FALSE, TRUE, TRUE, nullptr, 0, 0, TRUE, TRUE, TRUE), 0);
+  CSearchTopic* topic = items.GetItemData(0);
+  ASSERT_NE(topic, nullptr);
+  ASSERT_TRUE(nettest::pumpUntil([&] { return topic->m_nHeadlineCount == 8; })) << server->transcript();
+  EXPECT_STREQ(topic->m_strHeadlineCount, "8") << "the count reaches the items list";
+  // The item was selected when added: its conversation is the current one
+  // and its headlines are listed.
+  ASSERT_NE(doc.GetCurrentConversation(), nullptr);
+  ASSERT_TRUE(nettest::pumpUntil([&] { return listed() == 8; }));
+
+  CListCtrl list;
+  list.m_hWnd = ::GetDlgItem(headlines.m_hWnd, 123);
+  list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  list.m_hWnd = nullptr;
+  RTNewsHeadline* chosen = headlines.GetItemData(0);
+  ASSERT_NE(chosen, nullptr);
+  const std::string article = std::to_string(chosen->GetArticleID());
+  ASSERT_TRUE(nettest::pumpUntil([&] { return body.GetBodyText().Find("article " + CString(article.c_str())) >= 0; }))
+      << body.GetBodyText().GetString();
+  platform::pumpMessages();
+  ::UpdateWindow(host.m_hWnd);
+  if (HWND story = ::GetDlgItem(body.m_hWnd, 100)) ::UpdateWindow(story);
+  zevtest::Picture p = zevtest::saveWindowPicture(host.m_hWnd, "news_window_live_story");
+  ASSERT_FALSE(p.empty()) << p.error;
+  EXPECT_TRUE(zevtest::notBlank(p));
+  // Headline rows in the upper right pane, the story's text in the body.
+  EXPECT_TRUE(zevtest::holds(p, RECT{180, 40, 420, 150}, RGB(0, 0, 0), 200)) << "headline rows";
+  EXPECT_TRUE(zevtest::holds(p, RECT{0, 150, 700, 380}, RGB(0, 0, 0), 100)) << "the story";
+
+  // The nightly run: the notice row, then the headlines again.
+  ASSERT_TRUE(server->command("eod 1"));
+  ASSERT_TRUE(nettest::pumpUntil([&] { return headlines.GetCurrentSel() == -1 && listed() == 0; }));
+  EXPECT_EQ(body.GetBodyText(), "");
+  ASSERT_TRUE(server->command("eod 0"));
+  ASSERT_TRUE(nettest::pumpUntil([&] { return topic->m_nHeadlineCount == 8; })) << server->transcript();
+}
+
+}  // namespace
