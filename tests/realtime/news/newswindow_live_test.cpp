@@ -145,3 +145,30 @@ TEST_F(NewsWindowLive, LatestHeadlinesArriveAndAChosenHeadlineBringsItsStory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NewsWindowLive, ClosingWhileAStoryIsOnItsWayLeavesNothingToCallBack) {
+  ASSERT_EQ(items.AddNewsItem("*", "*", 4, 1, 0, FALSE, TRUE, TRUE, nullptr, 0, 0, TRUE, TRUE, TRUE), 0);
+  ASSERT_TRUE(nettest::pumpUntil([&] { return listed() == 4; })) << server->transcript();
+  // A second document over the same controls, gone before its story comes.
+  auto* closing = new CRealTimeNewsDoc;
+  closing->SetViews(&items, &headlines, &body, &manager);
+  host.m_pNewsDoc = closing;
+  ASSERT_TRUE(server->command("silent"));  // the story's answer waits
+  CListCtrl list;
+  list.m_hWnd = ::GetDlgItem(headlines.m_hWnd, 123);
+  list.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  list.m_hWnd = nullptr;
+  ASSERT_TRUE(server->eventuallySaw("REQUEST type=202")) << server->transcript();
+  closing->PrepareForClose();
+  host.m_pNewsDoc = &doc;
+  delete closing;
+  EXPECT_EQ(headlines.GetItemData(0), nullptr) << "the lists were emptied before the conversations go";
+  ASSERT_TRUE(server->command("talk"));
+  // Whatever still comes for the story finds nobody to call.
+  nettest::pumpUntil([] { return false; }, 1500);
+  SUCCEED();
+}
+
+}  // namespace
