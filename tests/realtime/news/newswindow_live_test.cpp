@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Client/client_harness.h"
+#include "Client/news_session.h"
 #include "platform/win32/message.h"
 #include "platform/win32/modal.h"
 #include "platform/win32/module.h"
@@ -29,42 +29,9 @@ class NewsWindowLive : public zevtest::IsolatedTest {
  protected:
   void SetUp() override {
     IsolatedTest::SetUp();
-    const std::string program = tmp.file("program");
-    std::filesystem::create_directories(program);
-    for (const char* lib : {"libClient.so", "libZEV News Control.so"})
-      std::filesystem::create_symlink(DataServer::binDir() + "/" + lib, program + "/" + lib);
-    setenv("ZEV_PROGRAM_DIR", program.c_str(), 1);
-    setenv("ZEV_RUNTIME_DIR", tmp.file("run").c_str(), 1);
-    setenv("ZEV_SECRET_KEY_FILE", tmp.file("windows/secret.key").c_str(), 1);
-    winsock::WSADATA data;
-    winsock::WSAStartup(0x0101, &data);
-    RTServer::InitCache(false, tmp.file("cache").c_str(), 5, 0);
-    const uint16_t port = nettest::serverPort();
-    WritePrivateProfileString("ClientProperties", "NetworkPort", std::to_string(port).c_str(), "ZevClient.ini");
-    tmp.write("program/zevservers.ini", "[Server Addresses]\r\nDemo = 127.0.0.2\r\n\r\n[Login Order]\r\nDemo = 0\r\n");
-    server = std::make_unique<DataServer>(std::vector<std::string>{"--network", "--port", std::to_string(port),
-                                                                   "--address", "127.0.0.2", "--time", "1700049600"});
-    ASSERT_NE(server->waitFor("READY"), "");
-    ASSERT_TRUE(server->command("rights 11=100 13=100"));
-    AfxEnableControlContainer();
-    HMODULE m = LoadLibrary("ZEV News Control.OCX");
-    ASSERT_NE(m, nullptr);
-    ASSERT_EQ(procAddress<HRESULT (*)()>(m, "DllRegisterServer")(), S_OK);
-    FreeLibrary(m);
-    {
-      platform::ScopedModalResponder logon([](const platform::ModalRequest& q) -> INT_PTR {
-        if (q.kind != platform::ModalKind::Dialog) return IDOK;
-        auto* d = static_cast<DialogModel*>(q.object);
-        d->type(1004, "alice");
-        d->type(1005, "secret1");
-        d->press(1);
-        d->runUntilEnded(5000);
-        return d->endCode();
-      });
-      ASSERT_TRUE(LoadRTServer(1, 0));
-      ASSERT_EQ(RTServer::Connect("alice", "secret1", 0x01000000, 0, 1), 0);
-    }
-    ASSERT_TRUE(RTServer::IsConnected());
+    ASSERT_TRUE(session.start(tmp));
+    server = session.server.get();
+    ASSERT_TRUE(session.logOn());
     ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), "News", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 740, 420,
                               nullptr, nullptr));
     ASSERT_TRUE(items.Create(&host, RECT{0, 0, 175, 150}));
@@ -83,13 +50,7 @@ class NewsWindowLive : public zevtest::IsolatedTest {
     headlines.DestroyWindow();
     items.DestroyWindow();
     host.DestroyWindow();
-    RTServer::CloseServer();
-    server.reset();
-    winsock::WSACleanup();
-    g_appDataServiceRights.Reset();
-    unsetenv("ZEV_PROGRAM_DIR");
-    unsetenv("ZEV_RUNTIME_DIR");
-    unsetenv("ZEV_SECRET_KEY_FILE");
+    session.stop();
     IsolatedTest::TearDown();
   }
   int listed() {
@@ -97,7 +58,8 @@ class NewsWindowLive : public zevtest::IsolatedTest {
     while (headlines.GetItemData(n)) ++n;
     return n;
   }
-  std::unique_ptr<DataServer> server;
+  clienttest::NewsSession session;
+  DataServer* server = nullptr;
   Host host;
   CNewsItems items;
   CNewsHeadlinesCtrl headlines;
