@@ -293,7 +293,10 @@ TEST_F(ConnectionManagerLive, ADroppedConnectionEmptiesAndTheReconnectionRestart
                                           "Disconnected",
                                           "Connected",
                                           "Enabled " + hex(ibm)};
-  EXPECT_EQ(host.events, expected);
+  // The restarted search's reply may already have come: its batch follows.
+  std::vector<std::string> upToRestart(host.events.begin(),
+                                       std::find(host.events.begin(), host.events.end(), std::string("Starting")));
+  EXPECT_EQ(upToRestart, expected);
   EXPECT_TRUE(conversation(ibm)->IsCollecting());
   EXPECT_FALSE(conversation(earnings)->IsCollecting());
   EXPECT_TRUE(nettest::pumpUntil([&] { return conversation(ibm)->GetHeadlineCount() > 0; }));
