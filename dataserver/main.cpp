@@ -49,7 +49,8 @@ const char* kUsage =
     "  --cert FILE          where the https certificate is written (default zevdataserver-http.pem)\n"
     "commands: logon accept|refuse [text]|refuse-user ID|update|redirect IP|silent|drop, drop, silent, talk,\n"
     "  broadcast ID PRIVATE REPLY TEXT, logoff HEXFLAGS [IP], keepalive INTERVAL LIMIT, eod FLAG,\n"
-    "  rights KIND=LIMIT[/UNITS]..., tick [N], time SECONDS, price SYMBOL P1 [P2 ...]|off, burst SYMBOL N, compress auto|on|off [THRESHOLD],\n"
+    "  rights KIND=LIMIT[/UNITS]..., tick [N], time SECONDS, price SYMBOL P1 [P2 ...]|off, burst SYMBOL N,\n"
+    "  headline ARTICLE SOURCE TEXT, compress auto|on|off [THRESHOLD],\n"
     "  end FIRST COUNT STATUS, raw HEXBYTES..., sessions, quit\n";
 
 HWND g_window = nullptr;

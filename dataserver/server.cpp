@@ -851,6 +851,39 @@ bool Server::command(const std::string& line) {
     forEachSession([&](Session* s) { send(s, Writer(netmsg::EodCounter).u32(flag).finish()); });
     return ok(), true;
   }
+  if (cmd == "headline") {
+    // headline ARTICLE SOURCE TEXT: the headline, dated now, to every
+    // streaming search whose text it holds ("*" takes all), at once.
+    std::istringstream a(rest);
+    uint32_t article = 0;
+    unsigned source = 0;
+    std::string text;
+    if (!(a >> article >> source) || source > 255) return bad("headline <article> <source> <text>"), true;
+    std::getline(a, text);
+    if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+    if (text.empty()) return bad("headline <article> <source> <text>"), true;
+    auto upper = [](std::string t) {
+      for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      return t;
+    };
+    const std::string head = upper(text);
+    static const char* const names[] = {"", "Market Wire", "Business Daily", "Exchange News"};
+    const std::string sourceText = source < 4 ? names[source] : "";
+    long long sent = 0;
+    forEachSession([&](Session* s) {
+      if (!s->loggedOn) return;
+      for (auto& [id, sub] : s->subs) {
+        if (sub.kind != netmsg::ReqHeadlines) continue;
+        if (sub.symbol != "*" && head.find(upper(sub.symbol)) == std::string::npos) continue;
+        Writer w(netmsg::Headlines);
+        w.u32(id).u32(1).text(text).text(sourceText).u8(static_cast<uint8_t>(source)).u32(article);
+        w.i32(static_cast<int32_t>(now_)).u8(0);
+        if (send(s, w.finish())) ++sent;
+      }
+    });
+    say("HEADLINE sent=" + std::to_string(sent));
+    return ok(), true;
+  }
   if (cmd == "tick") {
     int n = rest.empty() ? 1 : std::atoi(rest.c_str());
     for (int i = 0; i < n; ++i) step();

@@ -57,7 +57,26 @@ TEST_F(NewsModule, RegistersItsClassesOnceAndUnregistersThem) {
   EXPECT_EQ(body.threadingModel, "Apartment");
   EXPECT_EQ(body.miscStatus, kControlMiscStatus);
   EXPECT_EQ(body.typeLib, StringFromCLSID(kTypeLib));
-  EXPECT_EQ(platform::ole::controlClasses().size(), 1u) << "only the controls that exist are registered";
+  EXPECT_EQ(platform::ole::controlClasses().size(), 4u) << "every control of the module is registered";
+  struct Registered {
+    CLSID clsid;
+    const char* name;
+    const char* progId;
+    int bitmap;
+    bool insertable;
+  } others[] = {
+      {kNewsItemsClass, "Brevant News Items Control", kNewsItemsProgId, 1, true},
+      {kNewsHeadlinesClass, "Brevant News Headlines Control", kNewsHeadlinesProgId, 202, true},
+      {kConnectionManagerClass, "Brevant Connection Manager", kConnectionManagerProgId, 203, false},
+  };
+  for (const Registered& r : others) {
+    platform::ole::ControlClass c;
+    ASSERT_TRUE(platform::ole::findControlClass(r.clsid, &c)) << r.name;
+    EXPECT_EQ(c.name, r.name);
+    EXPECT_EQ(c.progId, r.progId);
+    EXPECT_EQ(c.toolboxBitmap, r.bitmap) << r.name;
+    EXPECT_EQ(c.insertable, r.insertable) << r.name;
+  }
 
   for (const CLSID& page : {kNewsHeadlinesPage, kNewsItemsPage, kConnectionManagerPage}) {
     std::string file, progId;

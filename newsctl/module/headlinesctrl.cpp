@@ -1,0 +1,397 @@
+// The headlines control: a report list of the headlines a host hands it
+// (pointers owned by their conversation), texts asked for when drawn,
+// sorted by a column, and the selection told half a second after the user
+// stops on a row. While the server is away or in its nightly run it shows
+// one notice row and refuses every change.
+#include <ctime>
+#include <mutex>
+#include <memory>
+#include <vector>
+
+#include "newsctl/module/newsctl_ids.h"
+#include "platform/ole/olectl.h"
+#include "platform/wincore/icons.h"
+#include "rt/rtnews.h"
+#include "rt/rtserver.h"
+
+namespace newsctl {
+namespace {
+
+constexpr UINT kListId = 123;
+constexpr UINT_PTR kSelectionTimer = 12;
+constexpr UINT kSelectionMs = 500;
+constexpr int kColumns = 4;
+constexpr int32_t kPropNewsSourcesShown = 12;
+
+constexpr const char* kNightlyNotice = "News temporarily unavailable. Nightly update in progress.";
+constexpr const char* kDisconnectedNotice = "No news. Disconnected from server.";
+
+enum : DISPID { kEvSelChange = 1, kEvDoubleClick = 2 };
+
+const BYTE* params(const char* p) { return reinterpret_cast<const BYTE*>(p); }
+
+// Set at each window creation: the Source column exists.
+bool g_showSources = false;
+
+std::tm localParts(int32_t seconds) {
+  const time_t t = seconds;
+  std::tm parts{};
+  localtime_r(&t, &parts);
+  return parts;
+}
+
+int sign(long long v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+// A headline's local date and time as one number: seconds of the local
+// wall clock, so that comparing it compares the date, then the time of day.
+int64_t localWall(int32_t seconds) {
+  const std::tm parts = localParts(seconds);
+  return static_cast<int64_t>(seconds) + parts.tm_gmtoff;
+}
+int64_t timeOfDay(int64_t wall) { return ((wall % 86400) + 86400) % 86400; }
+
+// A row's item data: the headline and its local time, worked out once when
+// the row is added rather than at every comparison of a sort.
+struct Row {
+  RTNewsHeadline* headline;
+  int64_t wall;
+};
+
+// The list's order of two rows under a sort column: texts ascending (equal
+// texts oldest first); dates, times and sources newest or highest first.
+int CompareRows(const Row* a, const Row* b, int column) {
+  if (!a || !b) return a ? 1 : (b ? -1 : 0);
+  switch (column) {
+    case 0: {
+      const int c = sign(std::strcmp(a->headline->GetHeadline(), b->headline->GetHeadline()));
+      return c ? c : sign(a->wall - b->wall);
+    }
+    case 1:
+      return -sign(a->wall - b->wall);
+    case 2:
+      return -sign(timeOfDay(a->wall) - timeOfDay(b->wall));
+    case 3: {
+      if (!g_showSources) return 0;
+      const int c =
+          sign(static_cast<int>(a->headline->GetNewsSource()) - static_cast<int>(b->headline->GetNewsSource()));
+      return -(c ? c : sign(a->wall - b->wall));
+    }
+    default:
+      return 0;
+  }
+}
+
+class CNewsHeadlinesCtrl : public COleControl {
+  DECLARE_OLECREATE_EX(CNewsHeadlinesCtrl)
+  DECLARE_DISPATCH_MAP()
+
+ public:
+  CNewsHeadlinesCtrl() {
+    SetInterfaceIds(kNewsHeadlinesIid, kNewsHeadlinesEventsIid);
+    SetPropPageIds({kNewsHeadlinesPage});
+    SetSortColumn(1);
+  }
+
+  // ----- Dispatch ------------------------------------------------------------------
+  BOOL AddNewHeadline(intptr_t data) {
+    auto* headline = reinterpret_cast<RTNewsHeadline*>(data);
+    if (m_unavailable || !headline || !m_list.m_hWnd) return FALSE;
+    LVITEM item{};
+    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.iItem = m_list.GetItemCount();
+    item.pszText = LPSTR_TEXTCALLBACK;
+    auto row = std::make_unique<Row>(Row{headline, localWall(headline->GetDateAndTime())});
+    item.lParam = reinterpret_cast<LPARAM>(row.get());
+    const int at = m_list.InsertItem(&item);
+    if (at < 0) return FALSE;
+    m_rows.push_back(std::move(row));
+    const int columns = g_showSources ? 4 : 3;
+    for (int c = 1; c < columns; ++c) m_list.SetItemText(at, c, LPSTR_TEXTCALLBACK);
+    return TRUE;
+  }
+  void ResetControl() {
+    if (m_unavailable) return;
+    StopSelectionTimer();
+    FireEvent(kEvSelChange, params(VTS_INT_PTR VTS_BOOL), intptr_t{0}, FALSE);
+    if (m_list.m_hWnd) m_list.DeleteAllItems();
+    m_rows.clear();
+  }
+  BOOL RemoveHeadline(LONG articleId) {
+    if (m_unavailable || !m_list.m_hWnd) return FALSE;
+    for (int i = 0; i < m_list.GetItemCount(); ++i) {
+      const Row* row = RowAt(i);
+      if (row && row->headline->GetArticleID() == static_cast<uint32_t>(articleId)) {
+        const BOOL deleted = m_list.DeleteItem(i);
+        Forget(row);
+        return deleted;
+      }
+    }
+    return FALSE;
+  }
+  LONG GetCurrentSel() {
+    if (m_unavailable || !m_list.m_hWnd) return -1;
+    return m_list.GetNextItem(-1, LVNI_SELECTED);
+  }
+  intptr_t GetItemData(LONG row) {
+    if (m_unavailable || !m_list.m_hWnd || row < 0 || row >= m_list.GetItemCount()) return 0;
+    return reinterpret_cast<intptr_t>(HeadlineAt(row));
+  }
+  LONG GetSortColumn() { return m_sortColumn; }
+  void SetSortColumn(LONG column) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_unavailable || column < 0 || column > 3) return;
+    m_sortColumn = column;
+    if (!m_list.m_hWnd) return;
+    const int before = m_list.GetNextItem(-1, LVNI_SELECTED);
+    MarkDeletable(0);
+    m_list.SortItems(&CNewsHeadlinesCtrl::Compare, static_cast<DWORD_PTR>(column));
+    if (before >= 0 && m_list.GetNextItem(-1, LVNI_SELECTED) >= 0) m_list.EnsureVisible(before, FALSE);
+    MarkDeletable(1);
+  }
+  void SortNow(short column) {
+    if (m_unavailable) return;
+    SetSortColumn(column == -1 ? m_sortColumn : column);
+  }
+  void SortByDate() {
+    if (!m_unavailable) SetSortColumn(1);
+  }
+  void SortByHeadline() {
+    if (!m_unavailable) SetSortColumn(0);
+  }
+  void SortByTime() {
+    if (!m_unavailable) SetSortColumn(2);
+  }
+  void SortBySource() {
+    if (!m_unavailable && g_showSources) SetSortColumn(3);
+  }
+  LONG GetColumnWidth(LONG column) { return m_list.m_hWnd ? m_list.GetColumnWidth(column) : 0; }
+  void SetColumnWidth(LONG column, LONG width) {
+    if (m_list.m_hWnd) m_list.SetColumnWidth(column, static_cast<int16_t>(width));
+  }
+  LONG GetNumColumns() { return kColumns; }
+  void EODProcessingStarted() { BecomeUnavailable(kNightlyNotice); }
+  void EODProcessingFinished() {
+    m_unavailable = FALSE;
+    ResetControl();
+  }
+  void TurnOffRedraw() {
+    HCURSOR previous = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
+    if (!m_savedCursor) m_savedCursor = previous;
+  }
+  void TurnOnRedraw() {
+    if (m_savedCursor) ::SetCursor(m_savedCursor);
+    m_savedCursor = nullptr;
+    if (m_list.m_hWnd) m_list.Invalidate();
+  }
+  void DisconnectedFromServer() { BecomeUnavailable(kDisconnectedNotice); }
+  void RefreshCurrentSel() {
+    if (!m_list.m_hWnd) return;
+    const int row = m_list.GetNextItem(-1, LVNI_SELECTED);
+    if (row >= 0) m_list.RedrawItems(row, row);
+  }
+
+  void AboutBox() override {
+    CDialog about(kDlgAboutHeadlines);
+    about.DoModal();
+  }
+  void DoPropExchange(CPropExchange* px) override {
+    ExchangeVersion(px, 0x00010000);
+    ExchangeStockProps(px);
+  }
+  void OnDraw(CDC*, const CRect&, const CRect&) override {}
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    switch (message) {
+      case WM_CREATE: {
+        const LRESULT r = COleControl::WindowProc(message, wParam, lParam);
+        if (r == -1) return r;
+        g_showSources = RTServer::GetProperty(kPropNewsSourcesShown, 0) != 0;
+        CRect client;
+        GetClientRect(&client);
+        if (!m_list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_ALIGNLEFT,
+                           client, this, kListId))
+          return -1;
+        m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
+        m_list.InsertColumn(0, "Headlines", LVCFMT_LEFT, 250);
+        m_list.InsertColumn(1, "Date", LVCFMT_LEFT, 100);
+        m_list.InsertColumn(2, "Time", LVCFMT_LEFT, 100);
+        if (g_showSources) m_list.InsertColumn(3, "Source", LVCFMT_LEFT, 100);
+        return r;
+      }
+      case WM_SIZE:
+        if (m_list.m_hWnd) m_list.MoveWindow(0, 0, LOWORD(lParam), HIWORD(lParam));
+        break;
+      case WM_TIMER:
+        if (wParam == kSelectionTimer) {
+          OnSelectionTimer();
+          return 0;
+        }
+        break;
+      case WM_DESTROY:
+        m_unavailable = FALSE;
+        ResetControl();
+        break;
+      case WM_NOTIFY: {
+        const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+        if (hdr && hdr->idFrom == kListId) return OnListNotify(hdr);
+        break;
+      }
+      default:
+        break;
+    }
+    return COleControl::WindowProc(message, wParam, lParam);
+  }
+
+ private:
+  static int Compare(LPARAM a, LPARAM b, LPARAM column) {
+    return CompareRows(reinterpret_cast<const Row*>(a), reinterpret_cast<const Row*>(b), static_cast<int>(column));
+  }
+  const Row* RowAt(int i) const { return reinterpret_cast<const Row*>(m_list.GetItemData(i)); }
+  RTNewsHeadline* HeadlineAt(int i) const {
+    const Row* row = RowAt(i);
+    return row ? row->headline : nullptr;
+  }
+  void Forget(const Row* row) {
+    for (auto it = m_rows.begin(); it != m_rows.end(); ++it)
+      if (it->get() == row) {
+        m_rows.erase(it);
+        return;
+      }
+  }
+
+  LRESULT OnListNotify(const NMHDR* hdr) {
+    if (hdr->code == LVN_GETDISPINFO) {
+      auto* info = const_cast<NMLVDISPINFO*>(reinterpret_cast<const NMLVDISPINFO*>(hdr));
+      if (!m_unavailable && (info->item.mask & LVIF_TEXT)) CellText(info->item);
+      return 0;
+    }
+    if (m_unavailable) return 0;
+    switch (hdr->code) {
+      case LVN_ITEMCHANGED: {
+        const auto* change = reinterpret_cast<const NMLISTVIEW*>(hdr);
+        const bool was = (change->uOldState & LVIS_SELECTED) != 0;
+        const bool is = (change->uNewState & LVIS_SELECTED) != 0;
+        if (is && !was) {
+          m_selected = TRUE;
+          StopSelectionTimer();
+          m_selectionTimer = static_cast<UINT>(SetTimer(kSelectionTimer, kSelectionMs, nullptr));
+        } else if (was && !is) {
+          const auto* row = reinterpret_cast<const Row*>(change->lParam);
+          FireEvent(kEvSelChange, params(VTS_INT_PTR VTS_BOOL), reinterpret_cast<intptr_t>(row ? row->headline : nullptr),
+                    FALSE);
+        }
+        return 0;
+      }
+      case LVN_COLUMNCLICK:
+        SetSortColumn(reinterpret_cast<const NMLISTVIEW*>(hdr)->iSubItem);
+        return 0;
+      case NM_DBLCLK: {
+        const int row = m_list.GetNextItem(-1, LVNI_SELECTED);
+        if (row < 0) return 0;
+        const RTNewsHeadline* h = HeadlineAt(row);
+        if (!h) return 0;
+        FireEvent(kEvDoubleClick, params(VTS_I4 VTS_I4 VTS_BOOL), static_cast<LONG>(h->GetArticleID()),
+                  static_cast<LONG>(h->GetDateAndTime()), TRUE);
+        return 0;
+      }
+      default:
+        return 0;
+    }
+  }
+
+  void CellText(LVITEM& item) {
+    const auto* row = reinterpret_cast<const Row*>(item.lParam ? item.lParam : m_list.GetItemData(item.iItem));
+    const RTNewsHeadline* h = row ? row->headline : nullptr;
+    if (!h || !item.pszText || item.cchTextMax <= 0) return;
+    m_cell[0] = 0;
+    switch (item.iSubItem) {
+      case 0:
+        item.pszText = const_cast<char*>(h->GetHeadline().GetString());
+        return;
+      case 1:
+      case 2: {
+        const std::tm parts = localParts(h->GetDateAndTime());
+        std::strftime(m_cell, sizeof m_cell, item.iSubItem == 1 ? "%m/%d/%y" : "%H:%M:%S", &parts);
+        break;
+      }
+      case 3: {
+        CString name;
+        if (h->GetNewsSource(name) && !name.IsEmpty())
+          std::snprintf(m_cell, sizeof m_cell, "%s", name.GetString());
+        else
+          std::snprintf(m_cell, sizeof m_cell, "%u", static_cast<unsigned>(h->GetNewsSource()));
+        break;
+      }
+      default:
+        return;
+    }
+    item.pszText = m_cell;
+  }
+
+  void OnSelectionTimer() {
+    StopSelectionTimer();
+    if (m_unavailable || !m_list.m_hWnd) return;
+    const int row = m_list.GetNextItem(-1, LVNI_SELECTED);
+    if (row >= 0)
+      FireEvent(kEvSelChange, params(VTS_INT_PTR VTS_BOOL), reinterpret_cast<intptr_t>(HeadlineAt(row)), TRUE);
+  }
+  void StopSelectionTimer() {
+    if (m_selectionTimer && m_hWnd) KillTimer(m_selectionTimer);
+    m_selectionTimer = 0;
+  }
+  void BecomeUnavailable(const char* notice) {
+    ResetControl();
+    m_unavailable = TRUE;
+    if (m_list.m_hWnd) m_list.InsertItem(0, notice);
+  }
+  void MarkDeletable(int can) {
+    for (const auto& row : m_rows) row->headline->SetCanDelete(can);
+  }
+
+  std::mutex m_lock;
+  HCURSOR m_savedCursor = nullptr;
+  BOOL m_unavailable = FALSE;
+  UINT m_selectionTimer = 0;
+  BOOL m_selected = FALSE;
+  LONG m_sortColumn = 1;
+  CListCtrl m_list;
+  std::vector<std::unique_ptr<Row>> m_rows;  // the listed rows' item data
+  char m_cell[49] = {};
+};
+
+BEGIN_DISPATCH_MAP(CNewsHeadlinesCtrl, COleControl)
+  DISP_FUNCTION_ID(CNewsHeadlinesCtrl, "AddNewHeadline", 1, AddNewHeadline, VT_BOOL, VTS_INT_PTR)
+  DISP_FUNCTION_ID(CNewsHeadlinesCtrl, "ResetControl", 2, ResetControl, VT_EMPTY, VTS_NONE)
+  DISP_FUNCTION_ID(CNewsHeadlinesCtrl, "RemoveHeadline", 3, RemoveHeadline, VT_BOOL, VTS_I4)
+  DISP_FUNCTION_ID(CNewsHeadlinesCtrl, "GetCurrentSel", 4, GetCurrentSel, VT_I4, VTS_NONE)
+  DISP_FUNCTION_ID(CNewsHeadlinesCtrl, "GetItemData", 5, GetItemData, VT_INT_PTR, VTS_I4)
+  DISP_FUNCTION_ID(CNewsHeadlinesCtrl, "GetSortColumn", 6, GetSortColumn, VT_I4, VTS_NONE)
+  DISP_FUNCTION_ID(CNewsHeadlinesCtrl, "SetSortColumn", 7, SetSortColumn, VT_EMPTY, VTS_I4)
+  DISP_FUNCTION_ID(CNewsHeadlinesCtrl, "SortNow", 8, SortNow, VT_EMPTY, VTS_I2)
+  DISP_FUNCTION_ID(CNewsHeadlinesCtrl, "SortByDate", 9, SortByDate, VT_EMPTY, VTS_NONE)
+  DISP_FUNCTION_ID(CNewsHeadlinesCtrl, "SortByHeadline", 10, SortByHeadline, VT_EMPTY, VTS_NONE)
+  DISP_FUNCTION_ID(CNewsHeadlinesCtrl, "SortByTime", 11, SortByTime, VT_EMPTY, VTS_NONE)
+  DISP_FUNCTION_ID(CNewsHeadlinesCtrl, "SortBySource", 12, SortBySource, VT_EMPTY, VTS_NONE)
+  DISP_FUNCTION_ID(CNewsHeadlinesCtrl, "GetColumnWidth", 13, GetColumnWidth, VT_I4, VTS_I4)
+  DISP_FUNCTION_ID(CNewsHeadlinesCtrl, "SetColumnWidth", 14, SetColumnWidth, VT_EMPTY, VTS_I4 VTS_I4)
+  DISP_FUNCTION_ID(CNewsHeadlinesCtrl, "GetNumColumns", 15, GetNumColumns, VT_I4, VTS_NONE)
+  DISP_FUNCTION_ID(CNewsHeadlinesCtrl, "EODProcessingStarted", 16, EODProcessingStarted, VT_EMPTY, VTS_NONE)
+  DISP_FUNCTION_ID(CNewsHeadlinesCtrl, "EODProcessingFinished", 17, EODProcessingFinished, VT_EMPTY, VTS_NONE)
+  DISP_FUNCTION_ID(CNewsHeadlinesCtrl, "TurnOffRedraw", 18, TurnOffRedraw, VT_EMPTY, VTS_NONE)
+  DISP_FUNCTION_ID(CNewsHeadlinesCtrl, "TurnOnRedraw", 19, TurnOnRedraw, VT_EMPTY, VTS_NONE)
+  DISP_FUNCTION_ID(CNewsHeadlinesCtrl, "ConnectedToServer", 20, EODProcessingFinished, VT_EMPTY, VTS_NONE)
+  DISP_FUNCTION_ID(CNewsHeadlinesCtrl, "DisconnectedFromServer", 21, DisconnectedFromServer, VT_EMPTY, VTS_NONE)
+  DISP_FUNCTION_ID(CNewsHeadlinesCtrl, "RefreshCurrentSel", 22, RefreshCurrentSel, VT_EMPTY, VTS_NONE)
+END_DISPATCH_MAP()
+
+IMPLEMENT_OLECREATE_EX(CNewsHeadlinesCtrl, kNewsHeadlinesProgId, 0x2DCA4670, 0x92E9, 0x4460, 0xBA, 0x33, 0x79, 0x4C,
+                       0x9F, 0xF7, 0xBF, 0x48)
+
+BOOL CNewsHeadlinesCtrl::CNewsHeadlinesCtrlFactory::UpdateRegistry(BOOL bRegister) {
+  if (!bRegister) return AfxOleUnregisterClass(guid, kNewsHeadlinesProgId);
+  return AfxOleRegisterControlClass(moduleHandle(), guid, kNewsHeadlinesProgId, kIdsNewsHeadlinesType, 202,
+                                    afxRegInsertable | afxRegApartmentThreading, kControlMiscStatus, kTypeLib, 1, 0);
+}
+
+}  // namespace
+}  // namespace newsctl

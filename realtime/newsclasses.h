@@ -1,0 +1,17 @@
+#pragma once
+// The class ids of the news control module's four controls, by which the
+// news window makes them (and the module registers them).
+#include "platform/ole/ole.h"
+
+namespace newsctl {
+
+// {6DE571D8-ED0E-4D1B-9B5C-808D3F7C5339}
+constexpr CLSID kConnectionManagerClass{0x6DE571D8, 0xED0E, 0x4D1B, {0x9B, 0x5C, 0x80, 0x8D, 0x3F, 0x7C, 0x53, 0x39}};
+// {066F5414-838D-426E-84BF-9752469EE1ED}
+constexpr CLSID kNewsItemsClass{0x066F5414, 0x838D, 0x426E, {0x84, 0xBF, 0x97, 0x52, 0x46, 0x9E, 0xE1, 0xED}};
+// {2DCA4670-92E9-4460-BA33-794C9FF7BF48}
+constexpr CLSID kNewsHeadlinesClass{0x2DCA4670, 0x92E9, 0x4460, {0xBA, 0x33, 0x79, 0x4C, 0x9F, 0xF7, 0xBF, 0x48}};
+// {88335E74-0EEF-41A1-8FA1-BF94B7C3C3E3}
+constexpr CLSID kNewsBodyClass{0x88335E74, 0x0EEF, 0x41A1, {0x8F, 0xA1, 0xBF, 0x94, 0xB7, 0xC3, 0xC3, 0xE3}};
+
+}  // namespace newsctl
