@@ -58,6 +58,7 @@
 #include "studies/drawing/study_maker.h"
 #include "analysis/plots/movavg.h"
 #include "analysis/plots/pointfigure.h"
+#include "analysis/plots/pointfigure_dialog.h"
 #include "analysis/dialogs/custom_formulas_dlg.h"
 #include "chart/pointfigure_maker.h"
 #include "chart/chartfile.h"
@@ -460,6 +461,7 @@ BOOL ZEV_App::initInstance() {
   // The pane's drawing and text tools make their lines and labels here.
   chart::setStudyMaker(&drawing::studyMaker());
   chart::setPointFigureMaker(&pointfigure::maker());
+  pointfigure::setDialogMaker(&pointfigure::valuesDialogMaker());
   // Open Chart, workspaces and chart archives reach the chart windows here.
   chart::installChartWindows();
   // Indicator plots make their reference lines and dialogs here.
@@ -579,6 +581,7 @@ int ZEV_App::ExitInstance() {
   systest::setReportFonts(nullptr, nullptr, nullptr);
   chart::setStudyMaker(nullptr);
   chart::setPointFigureMaker(nullptr);
+  pointfigure::setDialogMaker(nullptr);
   app::setChartWindows(nullptr);
   chart::setIndicatorServices(nullptr);
   systest::uninstallTester();
