@@ -59,6 +59,8 @@
 #include "analysis/plots/movavg.h"
 #include "analysis/plots/pointfigure.h"
 #include "analysis/plots/pointfigure_dialog.h"
+#include "studies/dialogs/pointfigure_dlg.h"
+#include "studies/dialogs/newchart_dlg.h"
 #include "analysis/dialogs/custom_formulas_dlg.h"
 #include "chart/pointfigure_maker.h"
 #include "chart/chartfile.h"
@@ -462,8 +464,10 @@ BOOL ZEV_App::initInstance() {
   chart::setStudyMaker(&drawing::studyMaker());
   chart::setPointFigureMaker(&pointfigure::maker());
   pointfigure::setDialogMaker(&pointfigure::valuesDialogMaker());
+  studies::setPointFigureApplier(&pointfigure::applyValues);
   // Open Chart, workspaces and chart archives reach the chart windows here.
   chart::installChartWindows();
+  app::setNewCharts(&studies::newCharts());
   // Indicator plots make their reference lines and dialogs here.
   chart::setIndicatorServices(&studies::indicatorServices());
   // The chart's Grid and colour commands open their dialogs here.
@@ -582,7 +586,9 @@ int ZEV_App::ExitInstance() {
   chart::setStudyMaker(nullptr);
   chart::setPointFigureMaker(nullptr);
   pointfigure::setDialogMaker(nullptr);
+  studies::setPointFigureApplier(nullptr);
   app::setChartWindows(nullptr);
+  app::setNewCharts(nullptr);
   chart::setIndicatorServices(nullptr);
   systest::uninstallTester();
   formuladialogs::uninstall();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "calendar/pricerecord.h"
 #include "secdb/security.h"
@@ -15,6 +16,14 @@ VCL_REGISTER(PointfigureDlg, VDialog);
 namespace studies {
 
 PointFigureTarget::~PointFigureTarget() = default;
+
+namespace {
+PointFigureApplier g_applier = nullptr;
+}
+PointFigureApplier setPointFigureApplier(PointFigureApplier a) { return std::exchange(g_applier, a); }
+void applyPointFigureValues(PointFigurePlot* plot, const PointFigureValues& values) {
+  if (plot && g_applier) g_applier(plot, values);
+}
 
 float proposedBoxSize(const Security* security) {
   if (security && security->recordCount > 0) {

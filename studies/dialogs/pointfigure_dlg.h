@@ -27,6 +27,7 @@
 #include "platform/vclwin/vdialog.h"
 
 class ChartWindow;
+class PointFigurePlot;
 class Security;
 
 namespace studies {
@@ -62,6 +63,12 @@ class PointFigureTarget {
   // The dialog is closing: the plot forgets it.
   virtual void endEdit() = 0;
 };
+
+// Puts the values into a chart's point-and-figure plot (the plot library
+// installs it; none: the plot keeps its own).
+using PointFigureApplier = void (*)(PointFigurePlot* plot, const PointFigureValues& values);
+PointFigureApplier setPointFigureApplier(PointFigureApplier applier);
+void applyPointFigureValues(PointFigurePlot* plot, const PointFigureValues& values);
 
 // The box size proposed for a new chart: a fiftieth of the security's
 // price range, 5.0 without highs and lows.
