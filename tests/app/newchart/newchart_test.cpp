@@ -426,6 +426,24 @@ TEST_F(NewChartTest, TypingSelectsAtOnceAndScrollsAfterHalfASecond) {
   EXPECT_EQ(studies::lastSecurityId(), int32_t(list->itemAt(35)->securityId));
 }
 
+TEST_F(NewChartTest, FileNewChartRunsTheDialogFromTheFrame) {
+  writeList(2);
+  lastChosenIsFirstRow();
+  int shown = 0;
+  onSession = [&](DialogSession& s) -> INT_PTR {
+    if (s.caption() != kCaption) return -1;
+    ++shown;
+    s.click(IDOK);
+    return s.answer();
+  };
+  EXPECT_TRUE(commandState(ID_NEW_CHART).enabled);
+  frame()->SendMessage(WM_COMMAND, ID_NEW_CHART);
+  pump();
+  onSession = nullptr;
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(windowSymbols(), std::vector<std::string>{"S00"});
+}
+
 TEST(CommonDateRange, NarrowsToTheSharedDates) {
   auto sec = [](int y0, int y1) {
     auto s = std::make_unique<Security>();
