@@ -426,6 +426,25 @@ TEST_F(NewChartTest, TypingSelectsAtOnceAndScrollsAfterHalfASecond) {
   EXPECT_EQ(studies::lastSecurityId(), int32_t(list->itemAt(35)->securityId));
 }
 
+TEST_F(NewChartTest, ShowingTheLastPeriodsStartsADailyChartThatManyPeriodsBeforeItsEnd) {
+  writeList(2, 120);
+  lastChosenIsFirstRow();
+  appSettingsArchive.loadSecondRangeMode = 1;
+  appSettingsArchive.loadSecondRangeCount = 30;
+  const int16_t r = newChart([](DialogSession& s, NewChartDlg&) { s.click(IDOK); });
+  EXPECT_EQ(r, 1);
+  const std::vector<ChartMdi*> windows = chartWindows(frame()->mdiClientWindow());
+  ASSERT_EQ(windows.size(), 1u);
+  Chart* c = windows[0]->getChart();
+  ASSERT_NE(c, nullptr);
+  Security* s = c->getSecurities().front();
+  Date expected = s->endDate();
+  s->subPeriods(expected, 30);
+  ASSERT_NE(c->startupRecord, nullptr);
+  EXPECT_EQ(c->startupRecord->start.value, expected.value);
+  EXPECT_EQ(c->startupRecord->end.value, s->endDate().value);
+}
+
 TEST_F(NewChartTest, FileNewChartRunsTheDialogFromTheFrame) {
   writeList(2);
   lastChosenIsFirstRow();
