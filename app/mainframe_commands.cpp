@@ -30,7 +30,8 @@ BEGIN_MESSAGE_MAP(ZevMdiFrame, CMDIFrameWnd)
   ON_WM_INITMENU()
   ON_WM_TIMECHANGE()
   // File.
-  ON_UPDATE_COMMAND_UI(ID_NEW_CHART, OnUpdateNotBuilt)
+  ON_COMMAND(ID_NEW_CHART, OnNewChart)
+  ON_UPDATE_COMMAND_UI(ID_NEW_CHART, OnUpdateNewChart)
   ON_COMMAND(ID_NEW_WORKSPACE, OnNewWorkspace)
   ON_UPDATE_COMMAND_UI(ID_NEW_WORKSPACE, OnUpdateWorkspaceCreate)
   ON_COMMAND(ID_OPEN_WORKSPACE, OnOpenWorkspace)
@@ -150,6 +151,14 @@ void ZevMdiFrame::OnWorkspaceListItem(UINT id) {
     m->setCurrentWorkspace(static_cast<int>(id - ID_WORKSPACE_FIRST));
 }
 
+// File > New Chart: the chart dialogs' new-chart dialog, once start-up
+// handed it over; not while the server processes its end-of-day update.
+void ZevMdiFrame::OnNewChart() {
+  if (app::NewCharts* charts = app::newCharts()) charts->openNewCharts(this);
+}
+void ZevMdiFrame::OnUpdateNewChart(CCmdUI* ui) {
+  ui->Enable(app::newCharts() != nullptr && !app::serverProcessingEndOfDay());
+}
 void ZevMdiFrame::OnOpenChart() { ::OnOpenChart(this); }
 void ZevMdiFrame::OnUpdateOpenChart(CCmdUI* ui) { ui->Enable(app::CanOpenChart()); }
 void ZevMdiFrame::OnImportFormulas(UINT id) { ::OnImportFormulas(id, this); }

@@ -63,6 +63,9 @@
 #include "studies/drawing/study_maker.h"
 #include "analysis/plots/movavg.h"
 #include "analysis/plots/pointfigure.h"
+#include "analysis/plots/pointfigure_dialog.h"
+#include "studies/dialogs/pointfigure_dlg.h"
+#include "studies/dialogs/newchart_dlg.h"
 #include "analysis/dialogs/custom_formulas_dlg.h"
 #include "chart/pointfigure_maker.h"
 #include "chart/chartfile.h"
@@ -477,10 +480,13 @@ BOOL ZEV_App::initInstance() {
   // The pane's drawing and text tools make their lines and labels here.
   chart::setStudyMaker(&drawing::studyMaker());
   chart::setPointFigureMaker(&pointfigure::maker());
+  pointfigure::setDialogMaker(&pointfigure::valuesDialogMaker());
+  studies::setPointFigureApplier(&pointfigure::applyValues);
   // Open Chart, workspaces and chart archives reach the chart windows here.
   chart::installChartWindows();
   // Open Chart on the chart selection dialog; the composite editor's choosers.
   app::installChartFileDialogs();
+  app::setNewCharts(&studies::newCharts());
   // Indicator plots make their reference lines and dialogs here.
   chart::setIndicatorServices(&studies::indicatorServices());
   // The chart's Grid and colour commands open their dialogs here.
@@ -600,7 +606,10 @@ int ZEV_App::ExitInstance() {
   systest::setReportFonts(nullptr, nullptr, nullptr);
   chart::setStudyMaker(nullptr);
   chart::setPointFigureMaker(nullptr);
+  pointfigure::setDialogMaker(nullptr);
+  studies::setPointFigureApplier(nullptr);
   app::setChartWindows(nullptr);
+  app::setNewCharts(nullptr);
   chart::setIndicatorServices(nullptr);
   systest::uninstallTester();
   formuladialogs::uninstall();

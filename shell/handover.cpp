@@ -24,6 +24,12 @@ std::array<OptionsPageMaker, 6>& pageMakers() {
 ChartWindows* setChartWindows(ChartWindows* charts) { return std::exchange(g_charts, charts); }
 ChartWindows* chartWindows() { return g_charts; }
 
+namespace {
+NewCharts* g_newCharts = nullptr;
+}
+NewCharts* setNewCharts(NewCharts* charts) { return std::exchange(g_newCharts, charts); }
+NewCharts* newCharts() { return g_newCharts; }
+
 WorkspaceManagerAccess* setWorkspaceManager(WorkspaceManagerAccess* manager) {
   return std::exchange(g_workspaces, manager);
 }

@@ -23,6 +23,8 @@ class VObject;
 class VPathString;
 class VRectangle;
 
+class VView;
+
 namespace app {
 
 // ----- The chart engine -----------------------------------------------------------------
@@ -67,6 +69,18 @@ class ChartWindows {
 };
 ChartWindows* setChartWindows(ChartWindows* charts);
 ChartWindows* chartWindows();
+
+// ----- New charts ----------------------------------------------------------------------
+
+// File > New Chart: the chart dialogs' new-chart dialog over the frame's
+// view; 1 when windows opened. Start-up hands it over.
+class NewCharts {
+ public:
+  virtual ~NewCharts() = default;
+  virtual int16_t openNewCharts(VView* frame) = 0;
+};
+NewCharts* setNewCharts(NewCharts* charts);
+NewCharts* newCharts();
 
 // ----- The workspace manager ------------------------------------------------------------
 

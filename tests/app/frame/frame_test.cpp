@@ -168,8 +168,9 @@ TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
       {ID_CLOSE_WORKSPACE, false}, {ID_SAVE_WORKSPACE, false}, {ID_SAVE_WORKSPACE_AS, false},
       // Offered once their programs are there, or an update was announced.
       {ID_LAUNCH_TICKER, false}, {ID_PROGRAM_UPDATE, false},
+      // The chart dialogs' new-chart dialog.
+      {ID_NEW_CHART, true},
       // Commands whose subsystems come later.
-      {ID_NEW_CHART, false},
       // The chart engine reads chart files.
       {ID_OPEN_CHART, true},
       // The chart selection dialog deletes chart files; the composite dialogs.
