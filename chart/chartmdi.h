@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <functional>
 #include <vector>
 
 #include "calendar/date.h"
@@ -266,6 +267,14 @@ class ChartMdi : public VMdiView {
   // orientation above 12. 1.
   static int16_t getCellRect(int32_t count, int32_t index, const VRectangle& page, VRectangle* cell);
   int16_t printCell(VDisplay* device, VPort* port, int32_t index, int32_t count, VRectangle* page);
+  // Several charts in one job of printer (batch printing, scans): windows
+  // in order, count to a page (below 1 counts as 1) across each row, with
+  // the printer's batch switches, the switches of every chart put back
+  // afterwards. Whether the job goes on is asked between windows; between
+  // (when set) is called after each chart drawn, with its index. 1
+  // printed, 0 cancelled or failed. A window may appear more than once.
+  static int16_t printChartsToPages(PrinterExt* printer, const std::vector<ChartMdi*>& windows, int32_t count,
+                                    const char* jobName, const std::function<void(size_t)>& between = {});
   PrinterExt* printer() const;
   int16_t showPrintDialog = 1;
   // ----- The clipboard picture (chartmdi_clipboard.cpp). drawMetafile

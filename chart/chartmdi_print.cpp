@@ -9,6 +9,7 @@
 #include "platform/wincore/vregion.h"
 #include "secdb/security.h"
 #include "shell/app_strings.h"
+#include "shell/printing/print_cancel.h"
 #include "shell/printing/print_settings.h"
 #include "shell/printing/printer_ext.h"
 
@@ -39,7 +40,84 @@ void cellGrid(int32_t count, bool landscape, int32_t& columns, int32_t& rows) {
   }
 }
 
+// The page painter of printChartsToPages: count cells a page.
+class ChartPages : public VObject {
+ public:
+  ChartPages(PrinterExt* printer, const std::vector<ChartMdi*>& windows, int32_t count,
+             const std::function<void(size_t)>& between)
+      : printer_(printer), windows_(windows), count_(size_t(std::max<int32_t>(count, 1))), between_(between) {}
+
+  int32_t page(VPort* port, VRectangle* rect, int32_t number) {
+    const size_t first = size_t(std::max<int32_t>(number, 1) - 1) * count_;
+    for (size_t i = first; i < windows_.size() && i < first + count_; ++i) {
+      ChartMdi* w = windows_[i];
+      Chart* chart = w ? w->getChart() : nullptr;
+      if (!chart) continue;
+      const int16_t mono = chart->monochrome, grid = chart->showGrid, pen = chart->penGrids;
+      chart->monochrome = printer_->batchBlackWhite();
+      chart->showGrid = printer_->batchOptionB();
+      chart->penGrids = printer_->batchOptionA();
+      chart->printing = 1;
+      const int16_t drawn = w->printCell(printer_, port, int32_t(i - first), int32_t(count_), rect);
+      chart->monochrome = mono;
+      chart->showGrid = grid;
+      chart->penGrids = pen;
+      ++drawn_;
+      if (between_) between_(i);
+      // Cancel is asked between windows: the next chart is not drawn.
+      if (!drawn || chart->checkPrintCancelled() || !PrintContinues()) {
+        cancelled_ = true;
+        return -1;
+      }
+    }
+    return first + count_ < windows_.size() ? 1 : 0;
+  }
+  bool cancelled() const { return cancelled_; }
+
+ private:
+  PrinterExt* printer_;
+  const std::vector<ChartMdi*>& windows_;
+  size_t count_;
+  const std::function<void(size_t)>& between_;
+  size_t drawn_ = 0;
+  bool cancelled_ = false;
+};
+
 }  // namespace
+
+int16_t ChartMdi::printChartsToPages(PrinterExt* printer, const std::vector<ChartMdi*>& windows, int32_t count,
+                                     const char* jobName, const std::function<void(size_t)>& between) {
+  if (!printer) return 0;
+  if (windows.empty()) return 1;
+  // Each chart once: the printing state, no live reloads while the job runs,
+  // and no layout for the screen.
+  std::vector<ChartMdi*> distinct;
+  for (ChartMdi* w : windows)
+    if (w && w->getChart() && std::find(distinct.begin(), distinct.end(), w) == distinct.end()) distinct.push_back(w);
+  std::vector<Security*> held;
+  for (ChartMdi* w : distinct) {
+    w->getChart()->invalidateTree(1, 1, 0);
+    w->getChart()->printingAborted = 0;
+    w->layoutEnabled = 0;
+    for (Security* s : w->getChart()->getSecurities())
+      if (s) {
+        s->holdNotifications();
+        held.push_back(s);
+      }
+  }
+  ChartPages pages(printer, windows, count, between);
+  const std::string job = jobName && *jobName ? std::string(jobName) : app::loadString(kIdsChartJob);
+  int16_t result = printer->printPages(job.c_str(), &pages, &ChartPages::page, PRINT_BATCH, 0, nullptr, nullptr,
+                                       PRINT_START_JOB | PRINT_END_JOB);
+  if (pages.cancelled()) result = 0;
+  for (ChartMdi* w : distinct) {
+    w->getChart()->printing = 0;
+    w->layoutEnabled = 1;
+  }
+  for (Security* s : held) s->releaseNotifications();
+  for (ChartMdi* w : distinct) w->layoutChart();
+  return result ? 1 : 0;
+}
 
 PrinterExt* ChartMdi::printer() const { return app::printSettings().chartPrinter.get(); }
 

@@ -19,6 +19,8 @@
 #include "chart/plot_kit.h"
 #include "frame_env.h"
 #include "secdb/derived/securityloader.h"
+#include "platform/win32/modal.h"
+#include "shell/msgbox.h"
 #include "shell/printing/print_cancel.h"
 #include "shell/printing/printer_ext.h"
 #include "shell/printing/printer_setup.h"
@@ -203,6 +205,112 @@ TEST_F(ChartDeviceTest, PrintingTheWindowGivesOnePdfPageInThePriceColour) {
   ASSERT_TRUE(zevtest::renderPdf(pdf, 300, "chart-print", pages));
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_TRUE(zevtest::holds(pages[0], plot, kPriceColor, 200));
+  app::setDefaultPrinterSource(oldDefault);
+  app::setPrinterListSource(oldList);
+}
+
+// Several charts to a page in one batch job, into PDF files: two on a page
+// (one above the other), 24 on a page (four across, six down on the
+// portrait page), three at two a page on two pages; every cell holds the
+// price colour where getCellRect puts it, and the screen keeps its state.
+TEST_F(ChartDeviceTest, ChartsGoSeveralToAPageInTheirCells) {
+  const auto oldDefault = app::setDefaultPrinterSource(&pdfDefault);
+  const auto oldList = app::setPrinterListSource(&pdfOnly);
+  app::setPrintContinues(1);
+  PrinterExt* printer = window->printer();
+  ASSERT_NE(printer, nullptr);
+  app::PrintOptions options = printer->options();
+  options.batchBlackWhite = 0;
+  printer->setOptions(options);
+  const struct {
+    const char* name;
+    int32_t windows, count;
+    size_t pages;
+  } cases[] = {{"charts-two", 2, 2, 1}, {"charts-24", 24, 24, 1}, {"charts-three-by-two", 3, 2, 2}};
+  const int16_t grid = chart->showGrid, mono = chart->monochrome;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = tmp.file(std::string(c.name) + ".pdf");
+    app::DevMode m;
+    m.deviceName = "PDF";
+    m.dpi = 100;
+    m.toFile = true;
+    m.outputFile = pdf;
+    printer->setSetup(PRINT_BATCH, app::newBlock(m.encode()),
+                      app::newBlock(app::DevNames{"ZEVPRINT", "PDF", "FILE:"}.encode()));
+    const std::vector<ChartMdi*> windows(size_t(c.windows), window);
+    std::vector<size_t> drawn;
+    EXPECT_EQ(ChartMdi::printChartsToPages(printer, windows, c.count, "Charts", [&](size_t i) { drawn.push_back(i); }),
+              1)
+        << (boxes.empty() ? "" : boxes.back());
+    EXPECT_EQ(drawn.size(), size_t(c.windows));
+    EXPECT_EQ(chart->printing, 0);
+    EXPECT_EQ(chart->showGrid, grid);
+    EXPECT_EQ(chart->monochrome, mono);
+    EXPECT_EQ(window->layoutEnabled, 1);
+    EXPECT_EQ(chart->getSecurities().front()->notificationsHeld(), 0);
+    std::vector<zevtest::Picture> pages;
+    ASSERT_TRUE(zevtest::renderPdf(pdf, 100, c.name, pages));
+    ASSERT_EQ(pages.size(), c.pages);
+    // The printable page: a quarter of an inch in from every side.
+    const VRectangle page(25, 25, pages[0].width - 50, pages[0].height - 50);
+    for (int32_t i = 0; i < c.windows; ++i) {
+      SCOPED_TRACE(i);
+      VRectangle cell;
+      ChartMdi::getCellRect(c.count, i % c.count, page, &cell);
+      EXPECT_TRUE(zevtest::holds(pages[size_t(i / c.count)], rectOf(cell), kPriceColor, 5));
+      if (c.count == 24) {
+        EXPECT_NEAR(cell.width(), page.width() / 4, 4);
+        EXPECT_NEAR(cell.height(), page.height() / 6, 6);
+      }
+    }
+    // Nothing of a chart outside the cells: the margins stay white.
+    const RECT margin{0, 0, pages[0].width, 20};
+    EXPECT_EQ(pages[0].count(kPriceColor, &margin), 0);
+  }
+  app::setDefaultPrinterSource(oldDefault);
+  app::setPrinterListSource(oldList);
+}
+
+// Cancel pressed on the job's cancel dialog while the first of three
+// charts prints, and the question answered Yes: the next window is not
+// drawn, the job reports failure and the chart is as before.
+TEST_F(ChartDeviceTest, CancelStopsBetweenWindows) {
+  const auto oldDefault = app::setDefaultPrinterSource(&pdfDefault);
+  const auto oldList = app::setPrinterListSource(&pdfOnly);
+  app::setPrintContinues(1);
+  PrinterExt* printer = window->printer();
+  ASSERT_NE(printer, nullptr);
+  const std::string pdf = tmp.file("charts-cancelled.pdf");
+  app::DevMode m;
+  m.deviceName = "PDF";
+  m.dpi = 100;
+  m.toFile = true;
+  m.outputFile = pdf;
+  printer->setSetup(PRINT_BATCH, app::newBlock(m.encode()),
+                    app::newBlock(app::DevNames{"ZEVPRINT", "PDF", "FILE:"}.encode()));
+  int questions = 0;
+  platform::ScopedModalResponder yes([&](const platform::ModalRequest& r) -> INT_PTR {
+    if (r.kind != platform::ModalKind::MessageBox) return IDCANCEL;
+    if (r.text == app::idText(app::kIdsCancelQuestion)) ++questions;
+    return IDYES;
+  });
+  std::vector<size_t> drawn;
+  const std::vector<ChartMdi*> windows(3, window);
+  EXPECT_EQ(ChartMdi::printChartsToPages(printer, windows, 1, "Charts",
+                                         [&](size_t i) {
+                                           drawn.push_back(i);
+                                           ASSERT_NE(printer->cancelDialog(), nullptr);
+                                           printer->cancelDialog()->cancelButton()->click();
+                                         }),
+            0);
+  EXPECT_EQ(questions, 1);
+  EXPECT_EQ(drawn, std::vector<size_t>{0});
+  EXPECT_EQ(chart->printing, 0);
+  EXPECT_EQ(window->layoutEnabled, 1);
+  EXPECT_EQ(chart->getSecurities().front()->notificationsHeld(), 0);
+  EXPECT_EQ(printer->cancelDialog(), nullptr);
+  app::setPrintContinues(1);
   app::setDefaultPrinterSource(oldDefault);
   app::setPrinterListSource(oldList);
 }
