@@ -1,14 +1,17 @@
 // Printing a chart window: the chart alone on a page through the
 // program's chart printer, and the cells of several charts to a page.
 #include <algorithm>
+#include <utility>
 
 #include "chart/chart.h"
 #include "chart/chartmdi.h"
 #include "chart/datawindow.h"
 #include "chart/plot.h"
+#include "chart/report_pages.h"
 #include "platform/wincore/vregion.h"
 #include "secdb/security.h"
 #include "shell/app_strings.h"
+#include "shell/msgbox.h"
 #include "shell/printing/print_cancel.h"
 #include "shell/printing/print_settings.h"
 #include "shell/printing/printer_ext.h"
@@ -16,6 +19,36 @@
 namespace {
 
 constexpr UINT kIdsChartJob = 5221;
+constexpr UINT kIdsReportJob = 5222;
+constexpr UINT kIdsOnlyReports = 4148;
+constexpr UINT kIdsNoSystemTest = 4149;
+
+chart::ReportPages* g_reportPages = nullptr;
+
+// The page painter of one plot's reports in a chart's job; a page counter
+// runs over every report of the job.
+class ReportJob : public VObject {
+ public:
+  ReportJob(chart::ReportPages& pages, Plot* plot, Chart* chart, int32_t& counter)
+      : pages_(pages), plot_(plot), chart_(chart), counter_(counter) {}
+  int32_t page(VPort* port, VRectangle* rect, int32_t) {
+    const int32_t answer = pages_.paintPage(plot_, port, rect, ++counter_);
+    // A failed page or a cancelled job ends the document.
+    if (answer == -1 || (chart_ && chart_->checkPrintCancelled())) {
+      failed_ = true;
+      return -1;
+    }
+    return answer == 1 ? 1 : 0;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  chart::ReportPages& pages_;
+  Plot* plot_;
+  Chart* chart_;
+  int32_t& counter_;
+  bool failed_ = false;
+};
 
 // Columns and rows of a page of count charts; a count under 1 counts as 1.
 void cellGrid(int32_t count, bool landscape, int32_t& columns, int32_t& rows) {
@@ -119,6 +152,11 @@ int16_t ChartMdi::printChartsToPages(PrinterExt* printer, const std::vector<Char
   return result ? 1 : 0;
 }
 
+namespace chart {
+ReportPages* reportPages() { return g_reportPages; }
+ReportPages* setReportPages(ReportPages* pages) { return std::exchange(g_reportPages, pages); }
+}  // namespace chart
+
 PrinterExt* ChartMdi::printer() const { return app::printSettings().chartPrinter.get(); }
 
 int16_t ChartMdi::getCellRect(int32_t count, int32_t index, const VRectangle& page, VRectangle* cell) {
@@ -185,21 +223,41 @@ int16_t ChartMdi::printChart() {
     if (s) s->holdNotifications();
   layoutEnabled = 0;
   int16_t result = 1;
-  if (p->printChart(PRINT_SINGLE)) {
+  // The plots with reports, and the job switches: the chart page (C), the
+  // reports (R).
+  std::vector<Plot*> reported;
+  if (chart::ReportPages* pages = chart::reportPages())
+    for (Plot* plot : chart->getAllPlots())
+      if (plot && pages->hasReports(plot)) reported.push_back(plot);
+  const bool withChart = p->printChart(PRINT_SINGLE) != 0;
+  const bool withReports = p->printSystemTestPages(PRINT_SINGLE) != 0 && !reported.empty();
+  if (!withChart && p->printSystemTestPages(PRINT_SINGLE) && reported.empty())
+    LearningBox(this, "%s%s", app::loadString(kIdsOnlyReports), app::loadString(kIdsNoSystemTest));
+  if (withChart) {
     const int16_t mono = chart->monochrome, grid = chart->showGrid, pen = chart->penGrids;
     chart->monochrome = p->singleBlackWhite();
     chart->showGrid = p->singleOptionB();
     chart->penGrids = p->singleOptionA();
     chart->printingAborted = 0;
-    // The report pages come with the system tests' report painter: until
-    // then the chart's page is the whole job.
     const std::string job = app::loadString(kIdsChartJob);
-    result = p->printPages(job.c_str(), this, &ChartMdi::printPage, PRINT_SINGLE, 0, nullptr, nullptr,
-                           PRINT_START_JOB | PRINT_END_JOB);
+    const int16_t flags = withReports ? PRINT_START_JOB : PRINT_START_JOB | PRINT_END_JOB;
+    result = p->printPages(job.c_str(), this, &ChartMdi::printPage, PRINT_SINGLE, 0, nullptr, nullptr, flags);
     if (chart->printingAborted) result = 0;
     chart->monochrome = mono;
     chart->showGrid = grid;
     chart->penGrids = pen;
+  }
+  if (result && withReports) {
+    // One document: the chart's job begins it, the last report ends it.
+    const std::string job = app::loadString(kIdsReportJob);
+    int32_t counter = 0;
+    for (size_t i = 0; i < reported.size() && result; ++i) {
+      int16_t flags = i == 0 && !withChart ? PRINT_START_JOB : 0;
+      if (i + 1 == reported.size()) flags |= PRINT_END_JOB;
+      ReportJob painter(*chart::reportPages(), reported[i], chart, counter);
+      result = p->printPages(job.c_str(), &painter, &ReportJob::page, PRINT_SINGLE, 0, nullptr, nullptr, flags);
+      if (painter.failed()) result = 0;
+    }
   }
   chart->printing = 0;
   for (Security* s : securities)

@@ -17,6 +17,7 @@
 #include "chart/graph.h"
 #include "chart/graphwindow.h"
 #include "chart/plot_kit.h"
+#include "chart/report_pages.h"
 #include "frame_env.h"
 #include "secdb/derived/securityloader.h"
 #include "platform/win32/modal.h"
@@ -205,6 +206,97 @@ TEST_F(ChartDeviceTest, PrintingTheWindowGivesOnePdfPageInThePriceColour) {
   ASSERT_TRUE(zevtest::renderPdf(pdf, 300, "chart-print", pages));
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_TRUE(zevtest::holds(pages[0], plot, kPriceColor, 200));
+  app::setDefaultPrinterSource(oldDefault);
+  app::setPrinterListSource(oldList);
+}
+
+// System-test reports of the tests' own behind the chart's interface: the
+// plots named have reports, each page a black square whose place along the
+// page says the page's number over the job.
+class Reports : public chart::ReportPages {
+ public:
+  bool hasReports(const Plot* plot) const override {
+    return std::find(plots.begin(), plots.end(), plot) != plots.end();
+  }
+  int32_t paintPage(Plot* plot, VPort* port, VRectangle* rect, int32_t page) override {
+    calls.emplace_back(plot, page);
+    const int32_t inch = port->pixelsPerInch();
+    VBrush black(0x000000);
+    VBrush* old = port->useBrush(&black);
+    VRectangle square(rect->x() + (page - 1) * inch, rect->y() + inch, inch / 2, inch / 2);
+    port->fillRegion(&square);
+    port->useBrush(old);
+    const size_t i = calls.size() - 1;
+    return i < answers.size() ? answers[i] : 0;
+  }
+  std::vector<Plot*> plots;
+  std::vector<int32_t> answers;
+  std::vector<std::pair<Plot*, int32_t>> calls;
+};
+
+// Print Active Chart with the chart and the reports switched on: the chart
+// page, then the first plot's two report pages and the second's one, in one
+// document; a report page that fails ends the job there.
+TEST_F(ChartDeviceTest, TheReportsOfTheSystemTestsFollowTheChartInOneDocument) {
+  const auto oldDefault = app::setDefaultPrinterSource(&pdfDefault);
+  const auto oldList = app::setPrinterListSource(&pdfOnly);
+  app::setPrintContinues(1);
+  PrinterExt* printer = window->printer();
+  ASSERT_NE(printer, nullptr);
+  app::PrintOptions options = printer->options();
+  options.singleBlackWhite = 0;
+  options.singleChart = 1;
+  options.singleSystemTestPages = 1;
+  printer->setOptions(options);
+  window->showPrintDialog = 0;
+  Plot* volume = chart->getGraphWindows()[1]->getPlots().front();
+  const struct {
+    const char* name;
+    std::vector<int32_t> answers;
+    int16_t result;
+    size_t calls, pages;
+  } cases[] = {{"chart-reports", {1, 0, 0}, 1, 3, 4}, {"chart-report-fails", {-1}, 0, 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reports reports;
+    reports.plots = {price, volume};
+    reports.answers = c.answers;
+    chart::ReportPages* before = chart::setReportPages(&reports);
+    const std::string pdf = tmp.file(std::string(c.name) + ".pdf");
+    app::DevMode m;
+    m.deviceName = "PDF";
+    m.dpi = 100;
+    m.toFile = true;
+    m.outputFile = pdf;
+    printer->setSetup(PRINT_SINGLE, app::newBlock(m.encode()),
+                      app::newBlock(app::DevNames{"ZEVPRINT", "PDF", "FILE:"}.encode()));
+    const int16_t grid = chart->showGrid, mono = chart->monochrome;
+    EXPECT_EQ(window->printChart(), c.result);
+    chart::setReportPages(before);
+    EXPECT_EQ(chart->printing, 0);
+    EXPECT_EQ(chart->showGrid, grid);
+    EXPECT_EQ(chart->monochrome, mono);
+    EXPECT_EQ(window->layoutEnabled, 1);
+    ASSERT_EQ(reports.calls.size(), c.calls);
+    for (size_t i = 0; i < reports.calls.size(); ++i) {
+      EXPECT_EQ(reports.calls[i].first, i < 2 ? price : volume);
+      EXPECT_EQ(reports.calls[i].second, int32_t(i + 1));
+    }
+    if (c.pages == 0) continue;
+    std::vector<zevtest::Picture> pages;
+    ASSERT_TRUE(zevtest::renderPdf(pdf, 100, c.name, pages));
+    ASSERT_EQ(pages.size(), c.pages);
+    const RECT whole{0, 0, pages[0].width, pages[0].height};
+    EXPECT_GT(pages[0].count(kPriceColor, &whole), 500);
+    for (size_t k = 1; k < pages.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(pages[k].count(kPriceColor, &whole), 0);
+      // The square of report page k, a quarter inch in and an inch down.
+      const int32_t x = 25 + int32_t(k - 1) * 100;
+      const RECT square{x + 5, 130, x + 45, 170};
+      EXPECT_TRUE(zevtest::holds(pages[k], square, RGB(0, 0, 0), 1200));
+    }
+  }
   app::setDefaultPrinterSource(oldDefault);
   app::setPrinterListSource(oldList);
 }
