@@ -276,6 +276,15 @@ class ChartMdi : public VMdiView {
   static int16_t printChartsToPages(PrinterExt* printer, const std::vector<ChartMdi*>& windows, int32_t count,
                                     const char* jobName, const std::function<void(size_t)>& between = {});
   PrinterExt* printer() const;
+  // The chart's printing switches of those names, each answering the one
+  // it replaced (0 without a chart).
+  int16_t setMonochrome(int16_t value);
+  int16_t setShowGrid(int16_t value);
+  int16_t setPenGrids(int16_t value);
+  // The active-chart switches of the program's chart printer (black and
+  // white, grid, pen grids) taken into the chart: a window opened for a
+  // scan prints as the program's settings say.
+  void applyPrintSettings();
   int16_t showPrintDialog = 1;
   // ----- The clipboard picture (chartmdi_clipboard.cpp). drawMetafile
   // records the chart into the metafile context (null for none) and closes

@@ -159,6 +159,18 @@ ReportPages* setReportPages(ReportPages* pages) { return std::exchange(g_reportP
 
 PrinterExt* ChartMdi::printer() const { return app::printSettings().chartPrinter.get(); }
 
+int16_t ChartMdi::setMonochrome(int16_t value) { return chart ? std::exchange(chart->monochrome, value) : 0; }
+int16_t ChartMdi::setShowGrid(int16_t value) { return chart ? std::exchange(chart->showGrid, value) : 0; }
+int16_t ChartMdi::setPenGrids(int16_t value) { return chart ? std::exchange(chart->penGrids, value) : 0; }
+
+void ChartMdi::applyPrintSettings() {
+  const PrinterExt* p = app::printSettings().chartPrinter.get();
+  if (!p || !chart) return;
+  setMonochrome(p->singleBlackWhite());
+  setShowGrid(p->singleOptionB());
+  setPenGrids(p->singleOptionA());
+}
+
 int16_t ChartMdi::getCellRect(int32_t count, int32_t index, const VRectangle& page, VRectangle* cell) {
   if (!cell) return 0;
   const int32_t n = std::max<int32_t>(count, 1);

@@ -13,6 +13,7 @@
 
 #include "chart/chart.h"
 #include "chart/chart_kit.h"
+#include "chart/chartfile.h"
 #include "chart/chartmdi.h"
 #include "chart/graph.h"
 #include "chart/graphwindow.h"
@@ -299,6 +300,35 @@ TEST_F(ChartDeviceTest, TheReportsOfTheSystemTestsFollowTheChartInOneDocument) {
   }
   app::setDefaultPrinterSource(oldDefault);
   app::setPrinterListSource(oldList);
+}
+
+// A window opened for a security (as the scans open theirs) takes the
+// program's active-chart switches: it prints as the settings say.
+TEST_F(ChartDeviceTest, AWindowOpenedForASecurityTakesTheProgramsPrintSwitches) {
+  PrinterExt* printer = window->printer();
+  ASSERT_NE(printer, nullptr);
+  const app::PrintOptions kept = printer->options();
+  const struct {
+    int16_t blackWhite, grid, pens;
+  } cases[] = {{1, 0, 1}, {0, 1, 0}};
+  for (const auto& c : cases) {
+    app::PrintOptions options = kept;
+    options.singleBlackWhite = c.blackWhite;
+    options.singleOptionB = c.grid;
+    options.singleOptionA = c.pens;
+    printer->setOptions(options);
+    const VString reference(("0 " + folder + "/" + charttest::fileOf(Kind::Daily)).c_str());
+    ChartMdi* opened = OpenChartForSecurity(nullptr, &reference, 0, 0, 0, 0, nullptr, nullptr, nullptr, 0, 255);
+    ASSERT_NE(opened, nullptr) << (boxes.empty() ? "" : boxes.back());
+    EXPECT_EQ(ChartMdi::getLastOpenStatus(), 0);
+    ASSERT_NE(opened->getChart(), nullptr);
+    EXPECT_EQ(opened->getChart()->monochrome, c.blackWhite);
+    EXPECT_EQ(opened->getChart()->showGrid, c.grid);
+    EXPECT_EQ(opened->getChart()->penGrids, c.pens);
+    opened->free();
+    pump();
+  }
+  printer->setOptions(kept);
 }
 
 // Several charts to a page in one batch job, into PDF files: two on a page
