@@ -394,6 +394,49 @@ TEST_F(ChartDeviceTest, ChartsGoSeveralToAPageInTheirCells) {
   app::setPrinterListSource(oldList);
 }
 
+// A live record that arrives while a page prints reaches the chart after
+// the job: the page is drawn from the records as they were, and the chart
+// then ends on the new bar.
+TEST_F(ChartDeviceTest, LiveRecordsDuringAPageReachTheChartAfterTheJob) {
+  const auto oldDefault = app::setDefaultPrinterSource(&pdfDefault);
+  const auto oldList = app::setPrinterListSource(&pdfOnly);
+  app::setPrintContinues(1);
+  PrinterExt* printer = window->printer();
+  ASSERT_NE(printer, nullptr);
+  app::DevMode m;
+  m.deviceName = "PDF";
+  m.dpi = 100;
+  m.toFile = true;
+  m.outputFile = tmp.file("charts-live.pdf");
+  printer->setSetup(PRINT_BATCH, app::newBlock(m.encode()),
+                    app::newBlock(app::DevNames{"ZEVPRINT", "PDF", "FILE:"}.encode()));
+  Security* s = chart->getSecurities().front();
+  const DateValue endBefore = chart->getCalendarEnd().value;
+  Date next = s->recordDate(s->recordCount - 1);
+  next.addPeriodUnits(1, MASK_WEEKDAYS);
+  std::vector<DateValue> endsSeen;
+  const std::vector<ChartMdi*> windows(2, window);
+  EXPECT_EQ(ChartMdi::printChartsToPages(printer, windows, 1, "Charts",
+                                         [&](size_t i) {
+                                           if (i == 0) {
+                                             charttest::append(*s, charttest::record(next.value, 60.0f, 61.0f, 59.0f,
+                                                                                     60.0f, 100));
+                                             s->notifyClients(SEC_EVENT_RECORDS_ADDED, 1);
+                                           }
+                                           endsSeen.push_back(chart->getCalendarEnd().value);
+                                         }),
+            1);
+  // Held while the job ran: both pages saw the old end.
+  EXPECT_EQ(endsSeen, (std::vector<DateValue>{endBefore, endBefore}));
+  EXPECT_EQ(s->notificationsHeld(), 0);
+  // Told afterwards: the calendar (the last record and the blank bars
+  // after it) moved on by the new bar.
+  EXPECT_EQ(s->recordDate(s->recordCount - 1).value, next.value);
+  EXPECT_GT(chart->getCalendarEnd().value, endBefore);
+  app::setDefaultPrinterSource(oldDefault);
+  app::setPrinterListSource(oldList);
+}
+
 // Cancel pressed on the job's cancel dialog while the first of three
 // charts prints, and the question answered Yes: the next window is not
 // drawn, the job reports failure and the chart is as before.
