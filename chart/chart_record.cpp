@@ -63,7 +63,7 @@ void Chart::putTo(VArchiver& a) {
   ChartWindow::putTo(a);
   a << showGrid << gridStyle << drawingTool << userTextFont << reservedLongs[0] << studyParameter << regressionField
     << cycleLength << uint32_t(studyColor) << uint32_t(studyColor3) << studyLinePattern << reservedLongs[1]
-    << studyTransparent << lastScaleType << mode << maximizedPaneSavedHeight;
+    << studyTransparent << lastScaleType << mode << (maximizedPane ? -1.0f : maximizedPaneSavedHeight);
   a.putObject(&calendarStart);
   a.putObject(&calendarEnd);
   a << calendarPeriods << reservedLongs[2] << reservedLongs[3] << barsShown;
@@ -90,7 +90,15 @@ void Chart::putTo(VArchiver& a) {
   a.putObject(textFont);
   a << initialViewMode << initialBarCount << basePeriod << barInterval << hasBatchSettings;
   a << static_cast<int32_t>(graphs.size());
+  // The record names no maximised pane: a maximised one is written at the
+  // height it goes back to, so the chart opens with every pane in its place.
+  float mx = 0, my = 0, mw = 0, mh = 0;
+  if (maximizedPane) {
+    maximizedPane->getFrame(&mx, &my, &mw, &mh);
+    maximizedPane->keepFrame(0.0f, 0.0f, 1.0f, maximizedPaneSavedHeight);
+  }
   for (Graph* g : graphs) a.putObject(g);
+  if (maximizedPane) maximizedPane->keepFrame(mx, my, mw, mh);
   a.putObject(fillerBlock);
   a << int32_t(dataWindow ? 1 : 0);
 }

@@ -294,6 +294,7 @@ ChartMdi* OpenChartForSecurity(const char* chartFile, const VString* reference, 
     }
   }
   restoreShowState();
+  window->applyPrintSettings();
   return window;
 }
 

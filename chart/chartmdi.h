@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <functional>
 #include <vector>
 
 #include "calendar/date.h"
@@ -266,7 +267,24 @@ class ChartMdi : public VMdiView {
   // orientation above 12. 1.
   static int16_t getCellRect(int32_t count, int32_t index, const VRectangle& page, VRectangle* cell);
   int16_t printCell(VDisplay* device, VPort* port, int32_t index, int32_t count, VRectangle* page);
+  // Several charts in one job of printer (batch printing, scans): windows
+  // in order, count to a page (below 1 counts as 1) across each row, with
+  // the printer's batch switches, the switches of every chart put back
+  // afterwards. Whether the job goes on is asked between windows; between
+  // (when set) is called after each chart drawn, with its index. 1
+  // printed, 0 cancelled or failed. A window may appear more than once.
+  static int16_t printChartsToPages(PrinterExt* printer, const std::vector<ChartMdi*>& windows, int32_t count,
+                                    const char* jobName, const std::function<void(size_t)>& between = {});
   PrinterExt* printer() const;
+  // The chart's printing switches of those names, each answering the one
+  // it replaced (0 without a chart).
+  int16_t setMonochrome(int16_t value);
+  int16_t setShowGrid(int16_t value);
+  int16_t setPenGrids(int16_t value);
+  // The active-chart switches of the program's chart printer (black and
+  // white, grid, pen grids) taken into the chart: a window opened for a
+  // scan prints as the program's settings say.
+  void applyPrintSettings();
   int16_t showPrintDialog = 1;
   // ----- The clipboard picture (chartmdi_clipboard.cpp). drawMetafile
   // records the chart into the metafile context (null for none) and closes

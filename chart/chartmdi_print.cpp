@@ -1,20 +1,54 @@
 // Printing a chart window: the chart alone on a page through the
 // program's chart printer, and the cells of several charts to a page.
 #include <algorithm>
+#include <utility>
 
 #include "chart/chart.h"
 #include "chart/chartmdi.h"
 #include "chart/datawindow.h"
 #include "chart/plot.h"
+#include "chart/report_pages.h"
 #include "platform/wincore/vregion.h"
 #include "secdb/security.h"
 #include "shell/app_strings.h"
+#include "shell/msgbox.h"
+#include "shell/printing/print_cancel.h"
 #include "shell/printing/print_settings.h"
 #include "shell/printing/printer_ext.h"
 
 namespace {
 
 constexpr UINT kIdsChartJob = 5221;
+constexpr UINT kIdsReportJob = 5222;
+constexpr UINT kIdsOnlyReports = 4148;
+constexpr UINT kIdsNoSystemTest = 4149;
+
+chart::ReportPages* g_reportPages = nullptr;
+
+// The page painter of one plot's reports in a chart's job; a page counter
+// runs over every report of the job.
+class ReportJob : public VObject {
+ public:
+  ReportJob(chart::ReportPages& pages, Plot* plot, Chart* chart, int32_t& counter)
+      : pages_(pages), plot_(plot), chart_(chart), counter_(counter) {}
+  int32_t page(VPort* port, VRectangle* rect, int32_t) {
+    const int32_t answer = pages_.paintPage(plot_, port, rect, ++counter_);
+    // A failed page or a cancelled job ends the document.
+    if (answer == -1 || (chart_ && chart_->checkPrintCancelled())) {
+      failed_ = true;
+      return -1;
+    }
+    return answer == 1 ? 1 : 0;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  chart::ReportPages& pages_;
+  Plot* plot_;
+  Chart* chart_;
+  int32_t& counter_;
+  bool failed_ = false;
+};
 
 // Columns and rows of a page of count charts; a count under 1 counts as 1.
 void cellGrid(int32_t count, bool landscape, int32_t& columns, int32_t& rows) {
@@ -39,9 +73,103 @@ void cellGrid(int32_t count, bool landscape, int32_t& columns, int32_t& rows) {
   }
 }
 
+// The page painter of printChartsToPages: count cells a page.
+class ChartPages : public VObject {
+ public:
+  ChartPages(PrinterExt* printer, const std::vector<ChartMdi*>& windows, int32_t count,
+             const std::function<void(size_t)>& between)
+      : printer_(printer), windows_(windows), count_(size_t(std::max<int32_t>(count, 1))), between_(between) {}
+
+  int32_t page(VPort* port, VRectangle* rect, int32_t number) {
+    const size_t first = size_t(std::max<int32_t>(number, 1) - 1) * count_;
+    for (size_t i = first; i < windows_.size() && i < first + count_; ++i) {
+      ChartMdi* w = windows_[i];
+      Chart* chart = w ? w->getChart() : nullptr;
+      if (!chart) continue;
+      const int16_t mono = chart->monochrome, grid = chart->showGrid, pen = chart->penGrids;
+      chart->monochrome = printer_->batchBlackWhite();
+      chart->showGrid = printer_->batchOptionB();
+      chart->penGrids = printer_->batchOptionA();
+      chart->printing = 1;
+      const int16_t drawn = w->printCell(printer_, port, int32_t(i - first), int32_t(count_), rect);
+      chart->monochrome = mono;
+      chart->showGrid = grid;
+      chart->penGrids = pen;
+      ++drawn_;
+      if (between_) between_(i);
+      // Cancel is asked between windows: the next chart is not drawn.
+      if (!drawn || chart->checkPrintCancelled() || !PrintContinues()) {
+        cancelled_ = true;
+        return -1;
+      }
+    }
+    return first + count_ < windows_.size() ? 1 : 0;
+  }
+  bool cancelled() const { return cancelled_; }
+
+ private:
+  PrinterExt* printer_;
+  const std::vector<ChartMdi*>& windows_;
+  size_t count_;
+  const std::function<void(size_t)>& between_;
+  size_t drawn_ = 0;
+  bool cancelled_ = false;
+};
+
 }  // namespace
 
+int16_t ChartMdi::printChartsToPages(PrinterExt* printer, const std::vector<ChartMdi*>& windows, int32_t count,
+                                     const char* jobName, const std::function<void(size_t)>& between) {
+  if (!printer) return 0;
+  if (windows.empty()) return 1;
+  // Each chart once: the printing state, no live reloads while the job runs,
+  // and no layout for the screen.
+  std::vector<ChartMdi*> distinct;
+  for (ChartMdi* w : windows)
+    if (w && w->getChart() && std::find(distinct.begin(), distinct.end(), w) == distinct.end()) distinct.push_back(w);
+  std::vector<Security*> held;
+  for (ChartMdi* w : distinct) {
+    w->getChart()->invalidateTree(1, 1, 0);
+    w->getChart()->printingAborted = 0;
+    w->layoutEnabled = 0;
+    for (Security* s : w->getChart()->getSecurities())
+      if (s) {
+        s->holdNotifications();
+        held.push_back(s);
+      }
+  }
+  ChartPages pages(printer, windows, count, between);
+  const std::string job = jobName && *jobName ? std::string(jobName) : app::loadString(kIdsChartJob);
+  int16_t result = printer->printPages(job.c_str(), &pages, &ChartPages::page, PRINT_BATCH, 0, nullptr, nullptr,
+                                       PRINT_START_JOB | PRINT_END_JOB);
+  if (pages.cancelled()) result = 0;
+  for (ChartMdi* w : distinct) {
+    w->getChart()->printing = 0;
+    w->layoutEnabled = 1;
+  }
+  for (Security* s : held) s->releaseNotifications();
+  for (ChartMdi* w : distinct) w->layoutChart();
+  return result ? 1 : 0;
+}
+
+namespace chart {
+ReportPages* reportPages() { return g_reportPages; }
+ReportPages* setReportPages(ReportPages* pages) { return std::exchange(g_reportPages, pages); }
+}  // namespace chart
+
 PrinterExt* ChartMdi::printer() const { return app::printSettings().chartPrinter.get(); }
+
+int16_t ChartMdi::setMonochrome(int16_t value) { return chart ? std::exchange(chart->monochrome, value) : 0; }
+int16_t ChartMdi::setShowGrid(int16_t value) { return chart ? std::exchange(chart->showGrid, value) : 0; }
+int16_t ChartMdi::setPenGrids(int16_t value) { return chart ? std::exchange(chart->penGrids, value) : 0; }
+
+void ChartMdi::applyPrintSettings() {
+  const PrinterExt* p = app::printSettings().chartPrinter.get();
+  if (!p || !chart) return;
+  setMonochrome(p->singleBlackWhite());
+  setShowGrid(p->singleOptionB());
+  setPenGrids(p->singleOptionA());
+}
 
 int16_t ChartMdi::getCellRect(int32_t count, int32_t index, const VRectangle& page, VRectangle* cell) {
   if (!cell) return 0;
@@ -107,21 +235,41 @@ int16_t ChartMdi::printChart() {
     if (s) s->holdNotifications();
   layoutEnabled = 0;
   int16_t result = 1;
-  if (p->printChart(PRINT_SINGLE)) {
+  // The plots with reports, and the job switches: the chart page (C), the
+  // reports (R).
+  std::vector<Plot*> reported;
+  if (chart::ReportPages* pages = chart::reportPages())
+    for (Plot* plot : chart->getAllPlots())
+      if (plot && pages->hasReports(plot)) reported.push_back(plot);
+  const bool withChart = p->printChart(PRINT_SINGLE) != 0;
+  const bool withReports = p->printSystemTestPages(PRINT_SINGLE) != 0 && !reported.empty();
+  if (!withChart && p->printSystemTestPages(PRINT_SINGLE) && reported.empty())
+    LearningBox(this, "%s%s", app::loadString(kIdsOnlyReports), app::loadString(kIdsNoSystemTest));
+  if (withChart) {
     const int16_t mono = chart->monochrome, grid = chart->showGrid, pen = chart->penGrids;
     chart->monochrome = p->singleBlackWhite();
     chart->showGrid = p->singleOptionB();
     chart->penGrids = p->singleOptionA();
     chart->printingAborted = 0;
-    // The report pages come with the system tests' report painter: until
-    // then the chart's page is the whole job.
     const std::string job = app::loadString(kIdsChartJob);
-    result = p->printPages(job.c_str(), this, &ChartMdi::printPage, PRINT_SINGLE, 0, nullptr, nullptr,
-                           PRINT_START_JOB | PRINT_END_JOB);
+    const int16_t flags = withReports ? PRINT_START_JOB : PRINT_START_JOB | PRINT_END_JOB;
+    result = p->printPages(job.c_str(), this, &ChartMdi::printPage, PRINT_SINGLE, 0, nullptr, nullptr, flags);
     if (chart->printingAborted) result = 0;
     chart->monochrome = mono;
     chart->showGrid = grid;
     chart->penGrids = pen;
+  }
+  if (result && withReports) {
+    // One document: the chart's job begins it, the last report ends it.
+    const std::string job = app::loadString(kIdsReportJob);
+    int32_t counter = 0;
+    for (size_t i = 0; i < reported.size() && result; ++i) {
+      int16_t flags = i == 0 && !withChart ? PRINT_START_JOB : 0;
+      if (i + 1 == reported.size()) flags |= PRINT_END_JOB;
+      ReportJob painter(*chart::reportPages(), reported[i], chart, counter);
+      result = p->printPages(job.c_str(), &painter, &ReportJob::page, PRINT_SINGLE, 0, nullptr, nullptr, flags);
+      if (painter.failed()) result = 0;
+    }
   }
   chart->printing = 0;
   for (Security* s : securities)

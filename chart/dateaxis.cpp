@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -51,19 +52,26 @@ struct DateAxis::Walk {
   int32_t previousDateLabelX = -1;
   int32_t dateWidth = 0;
   Date atK = Date(DateValue(0));  // the date of the bar the day-change search stands on
+  // A paint's strip: marks and labels that start further left than reach
+  // or right of it draw nothing there.
+  int32_t clipLeft = INT32_MIN, clipRight = INT32_MAX, reach = 0;
+
+  bool outside(int32_t x0, int32_t x1) const {
+    return int64_t(x1) < int64_t(clipLeft) - 1 || x0 > clipRight || (x0 == x1 && int64_t(x0) + reach < clipLeft);
+  }
 
   int32_t x(const DateAxis& a, int32_t i) const {
     return int32_t(std::trunc((float(i) + a.barOffset) * p)) + a.originX + left;
   }
   void line(DateAxis& a, COLORREF c, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    if (!drawing) return;
+    if (!drawing || outside(std::min(x0, x1), std::max(x0, x1))) return;
     a.linePen.color(c);
     port.usePen(&a.linePen);
     port.moveTo(x0, y0);
     port.lineTo(x1, y1);
   }
   void text(DateAxis& a, const char* s, int32_t x0, int32_t y0) {
-    if (!drawing) return;
+    if (!drawing || x0 > clipRight || int64_t(x0) + reach < clipLeft) return;
     a.linePen.color(a.foregroundColor);
     port.usePen(&a.linePen);
     port.wrtText(s, x0, y0);
@@ -351,9 +359,6 @@ int16_t DateAxis::walkDaily(Walk& w) {
     R = y + L + 1;
     r = y + L;
   }
-  if (w.verticalGrid) gridMarks.clear();
-  if (w.demarcationGrid) boundaryMarks.clear();
-
   // The small font for two-digit years.
   VFont small("Small Fonts", axisFont ? (20 * axisFont->points()) / 30 : 5);
   if (axisFont) {
@@ -365,6 +370,39 @@ int16_t DateAxis::walkDaily(Walk& w) {
   port.textSize("91", &sw, &sh);
   port.useFont(axisFont);
   const int32_t d2 = (L - sh) / 2, d4 = d2 / 2;
+
+  // A paint of a strip (a live update's last bars) walks from the first bar
+  // whose line or label can reach into it, when the axis stands as at the
+  // last whole walk: the marks left of the strip are still those.
+  const WalkKey key{w.atK.value, w.bars, originX, w.left, w.w, barOffset, w.p, period,
+                    int16_t(showDayNumbers | showMonthNames << 1 | showMonthAbbreviations << 2 |
+                            showMonthInitials << 3 | showYearsOnly << 4),
+                    w.verticalGrid};
+  int32_t from = 0;
+  if (w.drawing && isPainting() && !output) {
+    const RECT e = exposed();
+    w.clipLeft = e.left;
+    w.clipRight = e.right;
+    w.reach = std::max(textWidth(port, "September"), textWidth(port, "0000")) + d4 + 2;
+  }
+  if (w.drawing && isPainting() && !output && lastWalkKnown_ && key == lastWalk_ && w.p > 0.0f) {
+    const int32_t target = w.clipLeft - w.reach;
+    if (target > w.left) {
+      from = std::max(0, int32_t(std::floor(float(target - originX - w.left) / w.p - barOffset)) - 1);
+      while (from < w.bars && w.x(*this, from) < target) ++from;
+      if (from >= w.bars) from = 0;
+    }
+  }
+  if (from > 0) {
+    const int32_t cut = w.x(*this, from);
+    if (w.verticalGrid) gridMarks.erase(std::lower_bound(gridMarks.begin(), gridMarks.end(), cut), gridMarks.end());
+    step(d, from);
+  } else {
+    if (w.verticalGrid) gridMarks.clear();
+    if (w.demarcationGrid) boundaryMarks.clear();
+    lastWalk_ = key;
+    lastWalkKnown_ = true;
+  }
 
   Date before = d;
   step(before, -1);
@@ -384,7 +422,7 @@ int16_t DateAxis::walkDaily(Walk& w) {
   const bool wide = monthPixels > T;
 
   char buf[32];
-  for (int32_t i = 0; i < w.bars; ++i) {
+  for (int32_t i = from; i < w.bars; ++i) {
     const int32_t x = w.x(*this, i);
     if (showDayNumbers && d.dayOfWeek() == 1) {
       w.line(*this, lineColor, x, y, x, y + L / 2);

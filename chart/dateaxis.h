@@ -88,6 +88,19 @@ class DateAxis : public GraphWindow {
   TimeZoneCode labelZone() const;
   char periodCode() const;
   void step(Date& d, int32_t n);
+  // What the last whole daily walk stood on: a paint of a strip at the end
+  // walks only the bars that reach it while the axis stands the same.
+  struct WalkKey {
+    DateValue first = 0;
+    int32_t bars = 0, originX = 0, left = 0, width = 0;
+    float barOffset = 0.0f, p = 0.0f;
+    char period = 0;
+    int16_t labels = 0;
+    bool grids = false;
+    bool operator==(const WalkKey&) const = default;
+  };
+  WalkKey lastWalk_;
+  bool lastWalkKnown_ = false;
 };
 
 // Two-digit year: since 1900 below 2000, since 2000 up to 2999, else the year.

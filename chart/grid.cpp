@@ -183,13 +183,24 @@ int16_t GraphWindow::drawGrid(GridKind kind, VPort* port, VRectangle* area) {
   const COLORREF oldBack = SetBkColor(dc, backgroundColor);
   HGDIOBJ oldBrush = SelectObject(dc, brush);
   POINT oldOrigin{0, 0};
+  // A paint of a strip fills only the strip: the pattern stands where it
+  // stands for the whole line.
+  int32_t x0 = left, x1 = left + w;
+  if (isPainting()) {
+    const RECT e = exposed();
+    if (e.right > e.left) {
+      x0 = std::max(x0, int32_t(e.left));
+      x1 = std::min(x1, int32_t(e.right));
+    }
+  }
   for (int32_t v : at) {
     if (kind == GridKind::Horizontal) {
       // The dots move with the bars while the pane scrolls.
       SetBrushOrgEx(dc, originX, 0, &oldOrigin);
-      PatBlt(dc, left, v, w, 1, PATCOPY);
+      if (x1 > x0) PatBlt(dc, x0, v, x1 - x0, 1, PATCOPY);
       continue;
     }
+    if (v + 1 < x0 || v >= x1) continue;
     SetBrushOrgEx(dc, 0, 0, &oldOrigin);
     PatBlt(dc, v, top, 1, h, PATCOPY);
     if (pair) PatBlt(dc, v + 1, top, 1, h, PATCOPY);

@@ -32,15 +32,9 @@ void deleteColumn(SecColumn<T>*& c) {
 bool isDailyCode(PeriodCode p) { return (p & 1) == 0; }
 
 // The accumulator of one bar.
-struct Bar {
-  int64_t volume = 0;
-  int32_t openInterest = MISSING_VALUE;
-  float open = 0.0f, close = 0.0f;
-  // Highs and lows that are neither missing nor 0 (0 stands for no value,
-  // as in the finished bar), so that bars of negative prices keep theirs.
-  float high = 0.0f, low = 0.0f;
-  bool anyHigh = false, anyLow = false;
-
+// Highs and lows count when neither missing nor 0 (0 stands for no value,
+// as in the finished bar), so that bars of negative prices keep theirs.
+struct Bar : ConversionSnapshot::Sums {
   void add(int32_t v, int32_t oi, float o, float c, float h, float l) {
     if (v != MISSING_VALUE && volume < kVolumeCap) volume = std::min<int64_t>(volume + v, kVolumeCap);
     // Open interest is a level: the bar's is its last one.
@@ -88,6 +82,8 @@ void ConversionSnapshot::clear() {
   recordCount = loadedRecordCount = 0;
   emptyRecords.clear();
   taken = false;
+  tailFirst = tailOut = heldCount = tailEnd = -1;
+  tailDate = 0;
 }
 
 void Security::takeConversionSnapshot() {
@@ -277,7 +273,7 @@ int16_t Security::convertTo(PeriodCode newPeriod, int32_t newBarLength, const Da
 int16_t Security::aggregateRecords(PeriodCode newPeriod, const DateValue* dates, const int32_t* volumes,
                                    const int32_t* openInterests, const float* closes, const float* opens,
                                    const float* highs, const float* lows, int32_t count, int32_t newBarLength,
-                                   const Date& now) {
+                                   const Date& now, int32_t from, int32_t out, bool resume) {
   if (count > 0 && !(dates && volumes && closes && opens && highs && lows)) return 0;
   const bool barSource = storedPeriod == PERIOD_INTRADAY && storedBarLength != 1;
   int32_t ratio = 0;  // 0: bars by period
@@ -291,8 +287,13 @@ int16_t Security::aggregateRecords(PeriodCode newPeriod, const DateValue* dates,
   const HOLIDAYS_INFO* holidays = holidayList();
   const TradingDayMask mask = TradingDayMask(storedPeriod);
 
-  int32_t out = 0;
-  for (int32_t i = 0; i < count;) {
+  ConversionSnapshot& tail = conversionState;
+  // Resuming: the last bar's sums go on from the stored record after it.
+  const ConversionSnapshot::Sums resumed = tail.tailSums;
+  const int32_t resumeAt = tail.tailEnd;
+  resume = resume && resumeAt > from && resumeAt <= count;
+  tail.tailFirst = -1;
+  for (int32_t i = from; i < count;) {
     const int32_t first = i;
     Date end(dateValueFromJulian(dates[i]));
     if (minuteBars)
@@ -301,13 +302,22 @@ int16_t Security::aggregateRecords(PeriodCode newPeriod, const DateValue* dates,
       end.setToLastTradingDayOfPeriod(newPeriod, mask, ZONE_OWN);
     Bar bar;
     DateValue last = dates[i];
-    for (;;) {
+    if (resume) {
+      static_cast<ConversionSnapshot::Sums&>(bar) = resumed;
+      i = resumeAt;
+      last = dates[i - 1];
+      resume = false;
+    } else {
+      bar.add(volumes[i], openInterests ? openInterests[i] : MISSING_VALUE, opens[i], closes[i], highs[i], lows[i]);
+      ++i;
+    }
+    while (i < count && !(ratio > 0 ? i - first >= ratio : dateValueFromJulian(dates[i]) > end.value)) {
       bar.add(volumes[i], openInterests ? openInterests[i] : MISSING_VALUE, opens[i], closes[i], highs[i], lows[i]);
       last = dates[i];
       ++i;
-      if (i >= count) break;
-      if (ratio > 0 ? i - first >= ratio : dateValueFromJulian(dates[i]) > end.value) break;
     }
+    tail.tailSums = bar;
+    tail.tailEnd = i;
     DateValue date = last;
     // Minute bars carry the last second of their bar, as the bars of the
     // data server and the gap filling do, so that empty bars fall on the
@@ -317,8 +327,18 @@ int16_t Security::aggregateRecords(PeriodCode newPeriod, const DateValue* dates,
     else if (newPeriod == PERIOD_WEEKLY)
       date = end.value;  // the week's last trading day, also when its last days had no record
     PriceRecord r = bar.record(date);
+    tail.tailFirst = first;
+    tail.tailOut = out;
+    const int16_t has[6] = {hasHigh, hasLow, hasOpen, hasClose, hasVolume, hasOpenInterest};
+    std::copy(has, has + 6, tail.tailHas);
+    tail.tailFlat = flatRecordCount;
+    tail.tailEmpty = emptyRecords_.size();
     const int32_t at = putRec(out, r);
-    if (at < 0) return 0;
+    if (at < 0) {
+      tail.tailFirst = -1;
+      return 0;
+    }
+    tail.tailDate = dateAt(at);
     out = at + 1;
   }
 
@@ -327,15 +347,93 @@ int16_t Security::aggregateRecords(PeriodCode newPeriod, const DateValue* dates,
   if (minuteBars && recordCount > 0 && !skipEmpty) {
     Date target = now;
     target.addPeriods(1, PERIOD_INTRADAY, newBarLength, session, holidays, barZone);
-    if (target.value > dateValueFromJulian(dateAt(recordCount - 1)) && fillGap(recordCount, target.value) < 0)
+    if (target.value > dateValueFromJulian(dateAt(recordCount - 1)) && fillGap(recordCount, target.value) < 0) {
+      tail.tailFirst = -1;
       return 0;
+    }
   }
+  tail.heldCount = recordCount;
   return 1;
+}
+
+// ---- live deliveries into a converted form ---------------------------------------------------
+
+void Security::exchangeForm(ConversionSnapshot& o) {
+  auto* mine = static_cast<DateValue*>(VContainer::releaseStorage());
+  if (o.dates) VContainer::adoptStorage(o.dates, o.capacity);
+  o.dates = mine;
+  std::swap(capacity_, o.capacity);
+  std::swap(volumes_, o.volumes);
+  std::swap(openInterests_, o.openInterests);
+  // The price columns that are the closes point at the member: they travel
+  // as null.
+  auto own = [&](SecColumn<float>* c) { return c == &closes_ ? nullptr : c; };
+  SecColumn<float>* const mineOpens = own(opens_);
+  SecColumn<float>* const mineHighs = own(highs_);
+  SecColumn<float>* const mineLows = own(lows_);
+  std::swap(closes_, o.closes);
+  opens_ = o.opens ? o.opens : &closes_;
+  highs_ = o.highs ? o.highs : &closes_;
+  lows_ = o.lows ? o.lows : &closes_;
+  o.opens = mineOpens;
+  o.highs = mineHighs;
+  o.lows = mineLows;
+  std::swap(startDate_, o.start);
+  std::swap(endDate_, o.end);
+  std::swap(fundamentalHistoryDate, o.fundamentalHistoryDate);
+  std::swap(fundamentalsDate_, o.fundamentalsDate);
+  std::swap(recordCount, o.recordCount);
+  std::swap(loadedRecordCount, o.loadedRecordCount);
+  std::swap(emptyRecords_, o.emptyRecords);
+  std::swap(hasHigh, o.hasHigh);
+  std::swap(hasLow, o.hasLow);
+  std::swap(hasOpen, o.hasOpen);
+  std::swap(hasClose, o.hasClose);
+  std::swap(hasVolume, o.hasVolume);
+  std::swap(hasOpenInterest, o.hasOpenInterest);
+  std::swap(flatRecordCount, o.flatRecordCount);
+  std::swap(rtDataAdded, o.rtDataAdded);
+}
+
+bool Security::canExchangeForLive() const {
+  const ConversionSnapshot& s = conversionState;
+  // The held bars must be those the last build left, with their empty
+  // records shown: anything else is built in full.
+  return incrementalBars && s.taken && s.dates && s.tailFirst >= 0 && s.tailOut > 0 && s.heldCount == recordCount &&
+         recordCount > s.tailOut && showEmpty == 1 && skipEmpty == 0 && dateStorage() &&
+         uint32_t(recordCount) <= capacity_ && dateAt(s.tailOut) == s.tailDate;
+}
+
+bool Security::rebuildConvertedTail(int32_t firstChange) {
+  const ConversionSnapshot& s = conversionState;
+  // The records before the last bar must be as they were built.
+  if (firstChange < 0 || !s.taken || s.tailFirst < 0 || s.tailOut <= 0 || firstChange < s.tailFirst ||
+      s.recordCount <= s.tailFirst || s.heldCount != recordCount || s.tailOut >= recordCount)
+    return false;
+  const int32_t first = s.tailFirst, out = s.tailOut;
+  // Only records after the last bar's changed: its sums go on.
+  const bool resume = s.tailEnd > first && firstChange >= s.tailEnd && s.tailEnd <= s.recordCount;
+  // Back to the state before the last bar was put, as a full build had it.
+  hasHigh = s.tailHas[0];
+  hasLow = s.tailHas[1];
+  hasOpen = s.tailHas[2];
+  hasClose = s.tailHas[3];
+  hasVolume = s.tailHas[4];
+  hasOpenInterest = s.tailHas[5];
+  flatRecordCount = s.tailFlat;
+  if (emptyRecords_.size() > s.tailEmpty) emptyRecords_.resize(s.tailEmpty);
+  fillMissing(uint32_t(out));
+  recordCount = out;
+  const float* closes = s.closes.data;
+  return aggregateRecords(PeriodCode(period), s.dates, s.volumes.data,
+                          s.openInterests ? s.openInterests->data : nullptr, closes, s.opens ? s.opens->data : closes,
+                          s.highs ? s.highs->data : closes, s.lows ? s.lows->data : closes, s.recordCount, barLength,
+                          liveNow(), first, out, resume) != 0;
 }
 
 // ---- the stored form for a while ----------------------------------------------------------------
 
-Security::StoredFormScope::StoredFormScope(Security& security)
+Security::StoredFormScope::StoredFormScope(Security& security, bool live)
     : security_(security),
       period_(security.period),
       barLength_(security.barLength),
@@ -343,10 +441,38 @@ Security::StoredFormScope::StoredFormScope(Security& security)
       skipEmpty_(security.skipEmpty) {
   if (security.period == security.storedPeriod && security.barLength == security.storedBarLength) return;
   converted_ = true;
+  if (live && security.canExchangeForLive()) {
+    // The stored records come in as they are, the held bars go aside: no
+    // copy of either.
+    security.exchangeForm(held_);
+    security.exchangeForm(security.conversionState);
+    security.conversionState.taken = false;
+    security.period = security.storedPeriod;
+    security.barLength = security.storedBarLength;
+    security.showEmpty = 1;
+    security.skipEmpty = 0;
+    exchanged_ = true;
+    return;
+  }
   ok_ = security.convertTo(PeriodCode(security.storedPeriod), security.storedBarLength, security.liveNow(), false) != 0;
 }
 
 Security::StoredFormScope::~StoredFormScope() {
+  if (exchanged_) {
+    Security& s = security_;
+    s.exchangeForm(s.conversionState);
+    s.conversionState.taken = true;
+    s.exchangeForm(held_);
+    s.period = period_;
+    s.barLength = barLength_;
+    s.showEmpty = showEmpty_;
+    s.skipEmpty = skipEmpty_;
+    if (s.rebuildConvertedTail(firstChange_)) return;
+    // Built in full from the stored records, as any other scope does.
+    s.restoreConversionSnapshot();
+    s.period = s.storedPeriod;
+    s.barLength = s.storedBarLength;
+  }
   if (!converted_ || !ok_) return;
   if (!security_.convertTo(PeriodCode(period_), barLength_, security_.liveNow(), false)) return;
   // Built again, the bars show their empty records: as they were before.

@@ -213,6 +213,26 @@ struct ConversionSnapshot {
   int32_t flatRecordCount = 0;
   int32_t barLength = 1;
   int16_t rtDataAdded = 0;
+  // Where the last built bar began: its first stored record, its index,
+  // its date, the count of bars built, and what the counters held before
+  // it. A live delivery that lands in or after that bar builds the bars
+  // again from there only. tailFirst -1: not known.
+  int32_t tailFirst = -1, tailOut = -1, heldCount = -1;
+  DateValue tailDate = 0;
+  int16_t tailHas[6] = {0, 0, 0, 0, 0, 0};
+  int32_t tailFlat = 0;
+  size_t tailEmpty = 0;
+  // The last bar's sums as built, and the stored record after its last: a
+  // delivery appended there goes on from the sums.
+  struct Sums {
+    int64_t volume = 0;
+    int32_t openInterest = MISSING_VALUE;
+    float open = 0.0f, close = 0.0f;
+    float high = 0.0f, low = 0.0f;
+    bool anyHigh = false, anyLow = false;
+  };
+  Sums tailSums;
+  int32_t tailEnd = -1;
 };
 // ---- end of period conversion ----
 
@@ -442,10 +462,16 @@ class Security : public VContainer, public RTSessSecurity {
   // to its stored form, and back to the form it held when the scope ends,
   // built again from the stored records, its empty records shown or
   // hidden as they were.
+  // live: a delivery of live items, which the scope takes into the stored
+  // records without copying them, building again only the bars from the
+  // last one on when changedFrom names a record inside or after it.
   class StoredFormScope {
    public:
-    explicit StoredFormScope(Security& security);
+    explicit StoredFormScope(Security& security, bool live = false);
     ~StoredFormScope();
+    // The index of the first stored record the work changed or added:
+    // those before it are as they were.
+    void changedFrom(int32_t index) { firstChange_ = index; }
     StoredFormScope(const StoredFormScope&) = delete;
     StoredFormScope& operator=(const StoredFormScope&) = delete;
     // Whether a converted form was given up for the scope.
@@ -460,7 +486,13 @@ class Security : public VContainer, public RTSessSecurity {
     int16_t showEmpty_, skipEmpty_;
     bool converted_ = false;
     bool ok_ = true;
+    bool exchanged_ = false;
+    int32_t firstChange_ = -1;
+    ConversionSnapshot held_;  // the converted form while exchanged
   };
+  // Off: every live delivery builds all converted bars again (the twin of
+  // the comparison tests).
+  bool incrementalBars = true;
 
   // ---- composite components (secdb/derived/composite.cpp) ----
   // Appends item index of the list: its file, symbol and name, its
@@ -826,7 +858,15 @@ class Security : public VContainer, public RTSessSecurity {
   void dropHeldColumns();
   int16_t aggregateRecords(PeriodCode newPeriod, const DateValue* dates, const int32_t* volumes,
                            const int32_t* openInterests, const float* closes, const float* opens, const float* highs,
-                           const float* lows, int32_t count, int32_t newBarLength, const Date& now);
+                           const float* lows, int32_t count, int32_t newBarLength, const Date& now,
+                           int32_t from = 0, int32_t out = 0, bool resume = false);
+  // Exchanges the held columns and what describes them with other's.
+  void exchangeForm(ConversionSnapshot& other);
+  // Whether a live delivery can work on the stored records in place.
+  bool canExchangeForLive() const;
+  // The bars from the last one on built again from the stored records,
+  // when the stored records changed from firstChange on lie in or after it.
+  bool rebuildConvertedTail(int32_t firstChange);
   // ---- end of period conversion ----
 };
 

@@ -492,7 +492,7 @@ bool Security::ReqTickCallback(uint32_t, int32_t count, int32_t done, int32_t li
   const int32_t shownBefore = recordCount;
   std::optional<StoredFormScope> stored;
   if (converted) {
-    stored.emplace(*this);
+    stored.emplace(*this, live != 0);
     if (!stored->ok()) {
       stored.reset();
       if (rtDisabled == 0 || live == 0) {
@@ -546,16 +546,27 @@ bool Security::ReqTickCallback(uint32_t, int32_t count, int32_t done, int32_t li
     return recordCount > 0;
   }
 
+  bool storedEmptied = false;
   if (rtDataAdded == 1 && barLength == 1) {
     recordCount = 0;
     emptyRecords_.clear();
     rtDataAdded = 0;
     offline = 1;
+    storedEmptied = true;
   }
   const int32_t before = recordCount;
   bool lastUpdated = false;
   int32_t trailing = -1;  // records at the end that a late first bar reaches
   DateValue firstItem = 0;
+  // The first stored record the items may change: from the one that holds
+  // the first item's date on, or the end for items after the last.
+  auto firstTouched = [this](DateValue date) {
+    int32_t k = recordCount;
+    if (k > 0 && conv(date) >= conv(dateAt(k - 1))) return k;
+    while (k > 0 && conv(dateAt(k - 1)) >= conv(date)) --k;
+    return k;
+  };
+  int32_t changedFrom = -1;
 
   if (barLength == 1) {
     offline = 1;
@@ -567,6 +578,8 @@ bool Security::ReqTickCallback(uint32_t, int32_t count, int32_t done, int32_t li
       c.closes.push_back(t.price);
     }
     firstItem = c.dates.front();
+    // Ticks of the last record's second or later go after it.
+    changedFrom = firstTouched(firstItem);
     insertRecords(c.size(), sizeof(DateValue), c.dates.data(), c.volumes.data(), c.closes.data(), nullptr, nullptr,
                   nullptr, nullptr);
   } else if (barLength < 0) {
@@ -591,6 +604,9 @@ bool Security::ReqTickCallback(uint32_t, int32_t count, int32_t done, int32_t li
         trailing = at < 0 ? recordCount : recordCount - at;
       }
       lastUpdated = conv(first.value) == end;
+      // A bar of the last record's time revises it.
+      changedFrom = firstTouched(first.value);
+      if (changedFrom == recordCount && conv(first.value) == end) --changedFrom;
     }
     insertRecords(c.size(), sizeof(DateValue), c.dates.data(), c.volumes.data(), c.closes.data(), c.opens.data(),
                   c.highs.data(), c.lows.data(), nullptr);
@@ -616,6 +632,7 @@ bool Security::ReqTickCallback(uint32_t, int32_t count, int32_t done, int32_t li
         // A bar that replaces the last record starts where that one did.
         firstItem = replace && recordCount > 0 ? dateAt(recordCount - 1) : b.time;
         if (replace && recordCount > 0) lastUpdated = true;
+        changedFrom = replace ? std::max(recordCount - 1, 0) : std::max(recordCount, 0);
       }
       skipEmpty = 0;
       putRec(replace ? std::max(recordCount - 1, 0) : std::max(recordCount, 0), r);
@@ -626,6 +643,7 @@ bool Security::ReqTickCallback(uint32_t, int32_t count, int32_t done, int32_t li
   offline = doneFlag;
   if (recordCount > 0) endDate_ = recordDate(recordCount - 1);
   int32_t added = std::max(recordCount - before, 0);
+  if (stored && !storedEmptied) stored->changedFrom(changedFrom);
   stored.reset();
   if (converted && firstItem != 0) {
     // The shown bar that holds the first new item: the last one updated,

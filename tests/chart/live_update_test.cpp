@@ -107,6 +107,44 @@ TEST_F(LiveUpdateTest, APriceAboveTheRangeRedrawsThePaneWhole) {
   EXPECT_GE(newHigh, high + 100.0f);
 }
 
+// The strip a live update paints joins what was there: the pane and the
+// date axis show the same pixels as when painted again whole, after
+// revisions of the newest bar and after a new bar that moved the view.
+TEST_F(LiveUpdateTest, TheRepaintedStripMatchesAWholeRepaint) {
+  ASSERT_TRUE(chart->dateAxis);
+  auto picturesOf = [&](const std::string& name) {
+    windowstest::settle(host.hwnd());
+    return std::pair{zevtest::saveWindowPicture(pane->hwnd(), name + "_pane"),
+                     zevtest::saveWindowPicture(chart->dateAxis->hwnd(), name + "_axis")};
+  };
+  auto revise = [&](float close) {
+    const int32_t last = s->recordCount - 1;
+    PriceRecord r = record(s->dateAt(last), close, s->highAt(last), s->lowAt(last), s->openAt(last), 100);
+    s->putRec(last, r);
+    SecurityEventRecord e{s, 0, 0, 0};
+    chart->onSecurityEvent(SEC_EVENT_LAST_RECORD_UPDATED, &e);
+  };
+  const struct {
+    const char* name;
+    bool appendFirst;
+  } steps[] = {{"live_strip_revised", false}, {"live_strip_revised_again", false}, {"live_strip_appended", true}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.appendFirst) appendOne(53.0f, 55.0f);
+    revise(51.5f);
+    const auto [pane1, axis1] = picturesOf(step.name);
+    ASSERT_FALSE(pane1.empty()) << pane1.error;
+    ASSERT_FALSE(axis1.empty()) << axis1.error;
+    InvalidateRect(pane->hwnd(), nullptr, TRUE);
+    InvalidateRect(chart->dateAxis->hwnd(), nullptr, TRUE);
+    const auto [pane2, axis2] = picturesOf(std::string(step.name) + "_whole");
+    EXPECT_TRUE(pane1.pixels == pane2.pixels);
+    EXPECT_TRUE(axis1.pixels == axis2.pixels);
+    // The axis shows its labels.
+    EXPECT_TRUE(zevtest::notBlank(axis1));
+  }
+}
+
 TEST_F(LiveUpdateTest, ScrolledIntoThePastTheViewStays) {
   chart->scrollTo(0);
   windowstest::settle(pane->hwnd());

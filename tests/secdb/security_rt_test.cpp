@@ -583,3 +583,122 @@ TEST_F(StoredCopy, TakesTheDeliveredDaysButNotAnUnfinishedNewestOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// Everything a client can read of a security's shown bars.
+void expectSameBars(const Security& a, const Security& b) {
+  ASSERT_EQ(a.recordCount, b.recordCount);
+  for (int32_t i = 0; i < a.recordCount; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(a.dateAt(i), b.dateAt(i));
+    ASSERT_EQ(a.openAt(i), b.openAt(i));
+    ASSERT_EQ(a.highAt(i), b.highAt(i));
+    ASSERT_EQ(a.lowAt(i), b.lowAt(i));
+    ASSERT_EQ(a.closeAt(i), b.closeAt(i));
+    ASSERT_EQ(a.volumeAt(i), b.volumeAt(i));
+    ASSERT_EQ(a.openIntAt(i), b.openIntAt(i));
+  }
+  ASSERT_EQ(a.emptyRecordCount(), b.emptyRecordCount());
+  for (int32_t k = 0; k < a.emptyRecordCount(); ++k) {
+    EXPECT_EQ(a.emptyRecordEntries()[k].index, b.emptyRecordEntries()[k].index);
+    EXPECT_EQ(a.emptyRecordEntries()[k].date, b.emptyRecordEntries()[k].date);
+  }
+  EXPECT_EQ(a.startDate().value, b.startDate().value);
+  EXPECT_EQ(a.endDate().value, b.endDate().value);
+  EXPECT_EQ(a.flatRecordCount, b.flatRecordCount);
+  EXPECT_EQ((std::vector<int16_t>{a.hasHigh, a.hasLow, a.hasOpen, a.hasClose, a.hasVolume, a.hasOpenInterest}),
+            (std::vector<int16_t>{b.hasHigh, b.hasLow, b.hasOpen, b.hasClose, b.hasVolume, b.hasOpenInterest}));
+  EXPECT_EQ(a.period, b.period);
+  EXPECT_EQ(a.barLength, b.barLength);
+}
+
+TEST_F(LiveCallbacks, LiveItemsIntoAConvertedFormGiveTheBarsOfAFullBuild) {
+  struct Case {
+    const char* what;
+    int32_t stored, shownAs;
+  };
+  const Case cases[] = {{"ticks as 5-minute bars", 1, -5},
+                        {"ticks as minute bars", 1, -1},
+                        {"ticks as 7-tick bars", 1, 7},
+                        {"10-tick bars as 30-tick bars", 10, 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WallClock wall(at(10, 30, 0));
+    // The security under test, and its twin that builds every bar again.
+    Security fast("IBM", c.stored, 0, 0, LOAD_DEFAULT), full("IBM", c.stored, 0, 0, LOAD_DEFAULT);
+    full.incrementalBars = false;
+    Chart fastChart, fullChart;
+    for (Security* s : {&fast, &full}) {
+      regularSessions(*s);
+      if (c.stored == 1) {
+        std::vector<TICKREC> history;
+        for (int k = 59; k >= 0; --k) history.push_back(TICKREC{at(10, k / 3, k % 3 * 20), uint32_t(k + 1), 10.0f + k, 0});
+        ASSERT_TRUE(s->ReqTickCallback(0, int32_t(history.size()), 0, 0, 1, history.data()));
+      } else {
+        std::vector<RTINTRADAY_PRICEREC> history;
+        for (int k = 19; k >= 0; --k) history.push_back(bar(at(10, k, 0), 10.0f + k));
+        ASSERT_TRUE(s->ReqTickCallback(0, int32_t(history.size()), 0, 0, 4, history.data()));
+      }
+      ASSERT_NE(s->convertPeriod(PERIOD_INTRADAY, c.shownAs), 0);
+    }
+    fast.addClient(&fastChart, &Chart::onSecurityEvent);
+    full.addClient(&fullChart, &Chart::onSecurityEvent);
+    expectSameBars(fast, full);
+
+    // Deliveries of one to three items: most in the same second or a few
+    // seconds on, some minutes later (empty bars between), one back inside
+    // the last bar and one before it, one with a price and volume of 0.
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t n) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 16) % n;
+    };
+    DateValue t = at(10, 20, 0);
+    for (int step = 0; step < 120; ++step) {
+      SCOPED_TRACE(step);
+      const uint32_t r = next(100);
+      DateValue first = t;
+      if (r < 50)
+        first = t;
+      else if (r < 85)
+        first = t + DateValue(1 + next(20));
+      else if (r < 95)
+        first = t + DateValue(60 * (1 + next(12)));
+      else if (r < 98)
+        first = t - DateValue(next(40));
+      else
+        first = at(10, 1, 0);
+      t = std::max(t, first);
+      wall.set(std::max(t, at(10, 30, 0)) + 30);
+      const int n = 1 + int(next(3));
+      const bool zero = step == 60;
+      std::vector<TICKREC> ticks;
+      std::vector<RTSecurity::TickBarRecord> tickBars;
+      for (int k = 0; k < n; ++k) {
+        const DateValue when = first + DateValue(k);
+        const float price = zero ? 0.0f : 20.0f + float(next(500)) * 0.01f;
+        const uint32_t volume = zero ? 0 : 1 + next(90);
+        ticks.push_back(TICKREC{when, volume, price, 0});
+        tickBars.push_back(tickBar(when, price, next(3) == 0, volume));
+        t = std::max(t, when);
+      }
+      for (Security* s : {&fast, &full}) {
+        if (c.stored == 1)
+          EXPECT_TRUE(s->ReqTickCallback(0, n, 0, 1, 1, ticks.data()));
+        else
+          EXPECT_TRUE(s->ReqTickCallback(0, n, 0, 1, 3, tickBars.data()));
+      }
+      ASSERT_NO_FATAL_FAILURE(expectSameBars(fast, full));
+      ASSERT_EQ(fastChart.events, fullChart.events);
+    }
+    // And the stored records under both are the same.
+    ASSERT_NE(fast.convertPeriod(PERIOD_INTRADAY, c.stored), 0);
+    ASSERT_NE(full.convertPeriod(PERIOD_INTRADAY, c.stored), 0);
+    expectSameBars(fast, full);
+    fast.removeClient(&fastChart, &Chart::onSecurityEvent);
+    full.removeClient(&fullChart, &Chart::onSecurityEvent);
+  }
+}
+
+}  // namespace

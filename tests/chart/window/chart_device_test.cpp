@@ -13,12 +13,16 @@
 
 #include "chart/chart.h"
 #include "chart/chart_kit.h"
+#include "chart/chartfile.h"
 #include "chart/chartmdi.h"
 #include "chart/graph.h"
 #include "chart/graphwindow.h"
 #include "chart/plot_kit.h"
+#include "chart/report_pages.h"
 #include "frame_env.h"
 #include "secdb/derived/securityloader.h"
+#include "platform/win32/modal.h"
+#include "shell/msgbox.h"
 #include "shell/printing/print_cancel.h"
 #include "shell/printing/printer_ext.h"
 #include "shell/printing/printer_setup.h"
@@ -203,6 +207,275 @@ TEST_F(ChartDeviceTest, PrintingTheWindowGivesOnePdfPageInThePriceColour) {
   ASSERT_TRUE(zevtest::renderPdf(pdf, 300, "chart-print", pages));
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_TRUE(zevtest::holds(pages[0], plot, kPriceColor, 200));
+  app::setDefaultPrinterSource(oldDefault);
+  app::setPrinterListSource(oldList);
+}
+
+// System-test reports of the tests' own behind the chart's interface: the
+// plots named have reports, each page a black square whose place along the
+// page says the page's number over the job.
+class Reports : public chart::ReportPages {
+ public:
+  bool hasReports(const Plot* plot) const override {
+    return std::find(plots.begin(), plots.end(), plot) != plots.end();
+  }
+  int32_t paintPage(Plot* plot, VPort* port, VRectangle* rect, int32_t page) override {
+    calls.emplace_back(plot, page);
+    const int32_t inch = port->pixelsPerInch();
+    VBrush black(0x000000);
+    VBrush* old = port->useBrush(&black);
+    VRectangle square(rect->x() + (page - 1) * inch, rect->y() + inch, inch / 2, inch / 2);
+    port->fillRegion(&square);
+    port->useBrush(old);
+    const size_t i = calls.size() - 1;
+    return i < answers.size() ? answers[i] : 0;
+  }
+  std::vector<Plot*> plots;
+  std::vector<int32_t> answers;
+  std::vector<std::pair<Plot*, int32_t>> calls;
+};
+
+// Print Active Chart with the chart and the reports switched on: the chart
+// page, then the first plot's two report pages and the second's one, in one
+// document; a report page that fails ends the job there.
+TEST_F(ChartDeviceTest, TheReportsOfTheSystemTestsFollowTheChartInOneDocument) {
+  const auto oldDefault = app::setDefaultPrinterSource(&pdfDefault);
+  const auto oldList = app::setPrinterListSource(&pdfOnly);
+  app::setPrintContinues(1);
+  PrinterExt* printer = window->printer();
+  ASSERT_NE(printer, nullptr);
+  app::PrintOptions options = printer->options();
+  options.singleBlackWhite = 0;
+  options.singleChart = 1;
+  options.singleSystemTestPages = 1;
+  printer->setOptions(options);
+  window->showPrintDialog = 0;
+  Plot* volume = chart->getGraphWindows()[1]->getPlots().front();
+  const struct {
+    const char* name;
+    std::vector<int32_t> answers;
+    int16_t result;
+    size_t calls, pages;
+  } cases[] = {{"chart-reports", {1, 0, 0}, 1, 3, 4}, {"chart-report-fails", {-1}, 0, 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reports reports;
+    reports.plots = {price, volume};
+    reports.answers = c.answers;
+    chart::ReportPages* before = chart::setReportPages(&reports);
+    const std::string pdf = tmp.file(std::string(c.name) + ".pdf");
+    app::DevMode m;
+    m.deviceName = "PDF";
+    m.dpi = 100;
+    m.toFile = true;
+    m.outputFile = pdf;
+    printer->setSetup(PRINT_SINGLE, app::newBlock(m.encode()),
+                      app::newBlock(app::DevNames{"ZEVPRINT", "PDF", "FILE:"}.encode()));
+    const int16_t grid = chart->showGrid, mono = chart->monochrome;
+    EXPECT_EQ(window->printChart(), c.result);
+    chart::setReportPages(before);
+    EXPECT_EQ(chart->printing, 0);
+    EXPECT_EQ(chart->showGrid, grid);
+    EXPECT_EQ(chart->monochrome, mono);
+    EXPECT_EQ(window->layoutEnabled, 1);
+    ASSERT_EQ(reports.calls.size(), c.calls);
+    for (size_t i = 0; i < reports.calls.size(); ++i) {
+      EXPECT_EQ(reports.calls[i].first, i < 2 ? price : volume);
+      EXPECT_EQ(reports.calls[i].second, int32_t(i + 1));
+    }
+    if (c.pages == 0) continue;
+    std::vector<zevtest::Picture> pages;
+    ASSERT_TRUE(zevtest::renderPdf(pdf, 100, c.name, pages));
+    ASSERT_EQ(pages.size(), c.pages);
+    const RECT whole{0, 0, pages[0].width, pages[0].height};
+    EXPECT_GT(pages[0].count(kPriceColor, &whole), 500);
+    for (size_t k = 1; k < pages.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(pages[k].count(kPriceColor, &whole), 0);
+      // The square of report page k, a quarter inch in and an inch down.
+      const int32_t x = 25 + int32_t(k - 1) * 100;
+      const RECT square{x + 5, 130, x + 45, 170};
+      EXPECT_TRUE(zevtest::holds(pages[k], square, RGB(0, 0, 0), 1200));
+    }
+  }
+  app::setDefaultPrinterSource(oldDefault);
+  app::setPrinterListSource(oldList);
+}
+
+// A window opened for a security (as the scans open theirs) takes the
+// program's active-chart switches: it prints as the settings say.
+TEST_F(ChartDeviceTest, AWindowOpenedForASecurityTakesTheProgramsPrintSwitches) {
+  PrinterExt* printer = window->printer();
+  ASSERT_NE(printer, nullptr);
+  const app::PrintOptions kept = printer->options();
+  const struct {
+    int16_t blackWhite, grid, pens;
+  } cases[] = {{1, 0, 1}, {0, 1, 0}};
+  for (const auto& c : cases) {
+    app::PrintOptions options = kept;
+    options.singleBlackWhite = c.blackWhite;
+    options.singleOptionB = c.grid;
+    options.singleOptionA = c.pens;
+    printer->setOptions(options);
+    const VString reference(("0 " + folder + "/" + charttest::fileOf(Kind::Daily)).c_str());
+    ChartMdi* opened = OpenChartForSecurity(nullptr, &reference, 0, 0, 0, 0, nullptr, nullptr, nullptr, 0, 255);
+    ASSERT_NE(opened, nullptr) << (boxes.empty() ? "" : boxes.back());
+    EXPECT_EQ(ChartMdi::getLastOpenStatus(), 0);
+    ASSERT_NE(opened->getChart(), nullptr);
+    EXPECT_EQ(opened->getChart()->monochrome, c.blackWhite);
+    EXPECT_EQ(opened->getChart()->showGrid, c.grid);
+    EXPECT_EQ(opened->getChart()->penGrids, c.pens);
+    opened->free();
+    pump();
+  }
+  printer->setOptions(kept);
+}
+
+// Several charts to a page in one batch job, into PDF files: two on a page
+// (one above the other), 24 on a page (four across, six down on the
+// portrait page), three at two a page on two pages; every cell holds the
+// price colour where getCellRect puts it, and the screen keeps its state.
+TEST_F(ChartDeviceTest, ChartsGoSeveralToAPageInTheirCells) {
+  const auto oldDefault = app::setDefaultPrinterSource(&pdfDefault);
+  const auto oldList = app::setPrinterListSource(&pdfOnly);
+  app::setPrintContinues(1);
+  PrinterExt* printer = window->printer();
+  ASSERT_NE(printer, nullptr);
+  app::PrintOptions options = printer->options();
+  options.batchBlackWhite = 0;
+  printer->setOptions(options);
+  const struct {
+    const char* name;
+    int32_t windows, count;
+    size_t pages;
+  } cases[] = {{"charts-two", 2, 2, 1}, {"charts-24", 24, 24, 1}, {"charts-three-by-two", 3, 2, 2}};
+  const int16_t grid = chart->showGrid, mono = chart->monochrome;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = tmp.file(std::string(c.name) + ".pdf");
+    app::DevMode m;
+    m.deviceName = "PDF";
+    m.dpi = 100;
+    m.toFile = true;
+    m.outputFile = pdf;
+    printer->setSetup(PRINT_BATCH, app::newBlock(m.encode()),
+                      app::newBlock(app::DevNames{"ZEVPRINT", "PDF", "FILE:"}.encode()));
+    const std::vector<ChartMdi*> windows(size_t(c.windows), window);
+    std::vector<size_t> drawn;
+    EXPECT_EQ(ChartMdi::printChartsToPages(printer, windows, c.count, "Charts", [&](size_t i) { drawn.push_back(i); }),
+              1)
+        << (boxes.empty() ? "" : boxes.back());
+    EXPECT_EQ(drawn.size(), size_t(c.windows));
+    EXPECT_EQ(chart->printing, 0);
+    EXPECT_EQ(chart->showGrid, grid);
+    EXPECT_EQ(chart->monochrome, mono);
+    EXPECT_EQ(window->layoutEnabled, 1);
+    EXPECT_EQ(chart->getSecurities().front()->notificationsHeld(), 0);
+    std::vector<zevtest::Picture> pages;
+    ASSERT_TRUE(zevtest::renderPdf(pdf, 100, c.name, pages));
+    ASSERT_EQ(pages.size(), c.pages);
+    // The printable page: a quarter of an inch in from every side.
+    const VRectangle page(25, 25, pages[0].width - 50, pages[0].height - 50);
+    for (int32_t i = 0; i < c.windows; ++i) {
+      SCOPED_TRACE(i);
+      VRectangle cell;
+      ChartMdi::getCellRect(c.count, i % c.count, page, &cell);
+      EXPECT_TRUE(zevtest::holds(pages[size_t(i / c.count)], rectOf(cell), kPriceColor, 5));
+      if (c.count == 24) {
+        EXPECT_NEAR(cell.width(), page.width() / 4, 4);
+        EXPECT_NEAR(cell.height(), page.height() / 6, 6);
+      }
+    }
+    // Nothing of a chart outside the cells: the margins stay white.
+    const RECT margin{0, 0, pages[0].width, 20};
+    EXPECT_EQ(pages[0].count(kPriceColor, &margin), 0);
+  }
+  app::setDefaultPrinterSource(oldDefault);
+  app::setPrinterListSource(oldList);
+}
+
+// A live record that arrives while a page prints reaches the chart after
+// the job: the page is drawn from the records as they were, and the chart
+// then ends on the new bar.
+TEST_F(ChartDeviceTest, LiveRecordsDuringAPageReachTheChartAfterTheJob) {
+  const auto oldDefault = app::setDefaultPrinterSource(&pdfDefault);
+  const auto oldList = app::setPrinterListSource(&pdfOnly);
+  app::setPrintContinues(1);
+  PrinterExt* printer = window->printer();
+  ASSERT_NE(printer, nullptr);
+  app::DevMode m;
+  m.deviceName = "PDF";
+  m.dpi = 100;
+  m.toFile = true;
+  m.outputFile = tmp.file("charts-live.pdf");
+  printer->setSetup(PRINT_BATCH, app::newBlock(m.encode()),
+                    app::newBlock(app::DevNames{"ZEVPRINT", "PDF", "FILE:"}.encode()));
+  Security* s = chart->getSecurities().front();
+  const DateValue endBefore = chart->getCalendarEnd().value;
+  Date next = s->recordDate(s->recordCount - 1);
+  next.addPeriodUnits(1, MASK_WEEKDAYS);
+  std::vector<DateValue> endsSeen;
+  const std::vector<ChartMdi*> windows(2, window);
+  EXPECT_EQ(ChartMdi::printChartsToPages(printer, windows, 1, "Charts",
+                                         [&](size_t i) {
+                                           if (i == 0) {
+                                             charttest::append(*s, charttest::record(next.value, 60.0f, 61.0f, 59.0f,
+                                                                                     60.0f, 100));
+                                             s->notifyClients(SEC_EVENT_RECORDS_ADDED, 1);
+                                           }
+                                           endsSeen.push_back(chart->getCalendarEnd().value);
+                                         }),
+            1);
+  // Held while the job ran: both pages saw the old end.
+  EXPECT_EQ(endsSeen, (std::vector<DateValue>{endBefore, endBefore}));
+  EXPECT_EQ(s->notificationsHeld(), 0);
+  // Told afterwards: the calendar (the last record and the blank bars
+  // after it) moved on by the new bar.
+  EXPECT_EQ(s->recordDate(s->recordCount - 1).value, next.value);
+  EXPECT_GT(chart->getCalendarEnd().value, endBefore);
+  app::setDefaultPrinterSource(oldDefault);
+  app::setPrinterListSource(oldList);
+}
+
+// Cancel pressed on the job's cancel dialog while the first of three
+// charts prints, and the question answered Yes: the next window is not
+// drawn, the job reports failure and the chart is as before.
+TEST_F(ChartDeviceTest, CancelStopsBetweenWindows) {
+  const auto oldDefault = app::setDefaultPrinterSource(&pdfDefault);
+  const auto oldList = app::setPrinterListSource(&pdfOnly);
+  app::setPrintContinues(1);
+  PrinterExt* printer = window->printer();
+  ASSERT_NE(printer, nullptr);
+  const std::string pdf = tmp.file("charts-cancelled.pdf");
+  app::DevMode m;
+  m.deviceName = "PDF";
+  m.dpi = 100;
+  m.toFile = true;
+  m.outputFile = pdf;
+  printer->setSetup(PRINT_BATCH, app::newBlock(m.encode()),
+                    app::newBlock(app::DevNames{"ZEVPRINT", "PDF", "FILE:"}.encode()));
+  int questions = 0;
+  platform::ScopedModalResponder yes([&](const platform::ModalRequest& r) -> INT_PTR {
+    if (r.kind != platform::ModalKind::MessageBox) return IDCANCEL;
+    if (r.text == app::idText(app::kIdsCancelQuestion)) ++questions;
+    return IDYES;
+  });
+  std::vector<size_t> drawn;
+  const std::vector<ChartMdi*> windows(3, window);
+  EXPECT_EQ(ChartMdi::printChartsToPages(printer, windows, 1, "Charts",
+                                         [&](size_t i) {
+                                           drawn.push_back(i);
+                                           ASSERT_NE(printer->cancelDialog(), nullptr);
+                                           printer->cancelDialog()->cancelButton()->click();
+                                         }),
+            0);
+  EXPECT_EQ(questions, 1);
+  EXPECT_EQ(drawn, std::vector<size_t>{0});
+  EXPECT_EQ(chart->printing, 0);
+  EXPECT_EQ(window->layoutEnabled, 1);
+  EXPECT_EQ(chart->getSecurities().front()->notificationsHeld(), 0);
+  EXPECT_EQ(printer->cancelDialog(), nullptr);
+  app::setPrintContinues(1);
   app::setDefaultPrinterSource(oldDefault);
   app::setPrinterListSource(oldList);
 }

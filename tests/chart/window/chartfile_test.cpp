@@ -754,3 +754,57 @@ TEST_F(ChartFileTest, OlderChartRecordsTakeTheirVersionsDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chart saved with its volume pane maximised opens with both panes at
+// their heights from before the maximising (the file names no maximised
+// pane), and the pane maximises again; the saved window stays maximised.
+TEST_F(ChartFileTest, AChartSavedWithAMaximisedPaneOpensWithEveryPaneInItsPlace) {
+  ChartMdi* w = open({Kind::Daily}, 0);
+  Chart* c = w->getChart();
+  ASSERT_EQ(c->getGraphs().size(), 2u);
+  auto heights = [](Chart* chart) {
+    std::vector<float> h;
+    for (Graph* g : chart->getGraphs()) {
+      float x = 0, y = 0, width = 0, height = 0;
+      g->getFrame(&x, &y, &width, &height);
+      h.push_back(height);
+    }
+    return h;
+  };
+  const std::vector<float> normal = heights(c);
+  c->setSelection(c->getGraphs()[1]->getGraphWindow(), 1);
+  ASSERT_EQ(c->toggleMaximizedPane(), 1);
+  ASSERT_TRUE(c->isPaneMaximized());
+  const std::string path = folder + "/MAXED.CHT";
+  ASSERT_TRUE(w->writeChartFile(path.c_str()));
+  // Saving changes nothing on the screen.
+  EXPECT_TRUE(c->isPaneMaximized());
+  EXPECT_EQ(c->getGraphs()[0]->hiddenByMaximize, 1);
+
+  ChartMdi* r = openFile(path);
+  ASSERT_NE(r, nullptr) << (boxes.empty() ? "" : boxes.back());
+  Chart* back = r->getChart();
+  ASSERT_EQ(back->getGraphs().size(), 2u);
+  EXPECT_FALSE(back->isPaneMaximized());
+  const std::vector<float> restored = heights(back);
+  ASSERT_EQ(restored.size(), normal.size());
+  for (size_t i = 0; i < normal.size(); ++i) EXPECT_NEAR(restored[i], normal[i], 0.01f) << i;
+  for (Graph* g : back->getGraphs()) {
+    EXPECT_EQ(g->hiddenByMaximize, 0);
+    EXPECT_TRUE(IsWindowVisible(g->hwnd()));
+  }
+  back->setSelection(back->getGraphs()[1]->getGraphWindow(), 1);
+  ASSERT_EQ(back->toggleMaximizedPane(), 1);
+  EXPECT_TRUE(back->isPaneMaximized());
+  EXPECT_EQ(back->getGraphs()[0]->hiddenByMaximize, 1);
+  ASSERT_EQ(back->toggleMaximizedPane(), 1);
+  for (size_t i = 0; i < normal.size(); ++i) EXPECT_NEAR(heights(back)[i], normal[i], 0.01f) << i;
+  // The window that was saved: still maximised, its volume pane restores.
+  ASSERT_EQ(c->toggleMaximizedPane(), 1);
+  for (size_t i = 0; i < normal.size(); ++i) EXPECT_NEAR(heights(c)[i], normal[i], 0.01f) << i;
+  close(r);
+}
+
+}  // namespace
