@@ -355,8 +355,6 @@ std::string ChartFileWindows::chooseChartFile(CWnd*, const std::string& director
 bool writeChartBlock(VArchiver& block, ChartMdi* window) {
   if (!window) return false;
   window->fileKind = kKindChart;
-  // As for a chart file: the record keeps every pane at its own size.
-  if (Chart* c = window->getChart(); c && c->isPaneMaximized()) c->toggleMaximizedPane();
   return block.putObject(window, 0) && !block.failed();
 }
 

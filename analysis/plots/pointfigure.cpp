@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "calendar/pricerecord.h"
 #include "chart/chart.h"
@@ -97,7 +98,9 @@ PointFigure::PointFigure(Security* s, COLORREF c, int32_t linePattern, int32_t w
   viewStartDate = s && s->recordCount > 0 ? s->recordDate(0) : Date(DateValue(0));
 }
 
-PointFigure::~PointFigure() = default;
+PointFigure::~PointFigure() {
+  if (pointfigure::ValuesDialog* open = std::exchange(dialog, nullptr)) open->plotGone();
+}
 
 bool PointFigure::free() {
   pool.clear();

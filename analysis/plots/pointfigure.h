@@ -79,6 +79,9 @@ class ValuesDialog {
   virtual ~ValuesDialog() = default;
   virtual void showBoxSize(float size) = 0;
   virtual void showStartDate(const Date& start) = 0;
+  // The plot goes while the dialog is open: the dialog closes without
+  // touching it.
+  virtual void plotGone() = 0;
 };
 
 // Opens the modeless values dialog for the plot on the owner window; null

@@ -1,6 +1,7 @@
 #include "analysis/plots/pointfigure_dialog.h"
 
 #include <memory>
+#include <utility>
 
 #include "chart/chart.h"
 #include "chart/graphwindow.h"
@@ -15,6 +16,10 @@ namespace {
 class PlotValues : public studies::PointFigureTarget, public ValuesDialog {
  public:
   explicit PlotValues(PointFigure* plot) : plot_(plot) {}
+  // However the dialog goes, the plot no longer points at it.
+  ~PlotValues() override {
+    if (plot_) plot_->endEdit();
+  }
 
   void attach(PointfigureDlg* dialog) { dialog_ = dialog; }
   PointfigureDlg* dialog() const { return dialog_; }
@@ -45,6 +50,11 @@ class PlotValues : public studies::PointFigureTarget, public ValuesDialog {
   }
   void showStartDate(const Date& start) override {
     if (dialog_) dialog_->showStartDate(start);
+  }
+  void plotGone() override {
+    plot_ = nullptr;
+    // The dialog owns this object: nothing of it is touched after the free.
+    if (PointfigureDlg* d = std::exchange(dialog_, nullptr)) d->free();
   }
 
  private:

@@ -591,8 +591,8 @@ TEST_F(ChartFileTest, OpenChartOpensTheFileTheDialogChose) {
 // ----- Workspaces ------------------------------------------------------------------------------
 
 // A chart window saved in a workspace comes back from the workspace file
-// with its securities, panes and title; a maximised pane is written with
-// every pane at its own size.
+// with its securities, panes and title; a maximised pane stays so on the
+// screen and is written with every pane at its own size.
 TEST_F(ChartFileTest, AWorkspaceSavesItsChartWindowAndOpensItAgain) {
   auto* spaces = dynamic_cast<realtime::CWorkSpaceManager*>(app::workspaceManager());
   ASSERT_NE(spaces, nullptr);
@@ -612,7 +612,7 @@ TEST_F(ChartFileTest, AWorkspaceSavesItsChartWindowAndOpensItAgain) {
 
   ASSERT_TRUE(spaces->SaveCurrentWorkSpace(frame(), false)) << (boxes.empty() ? "" : boxes.back());
   EXPECT_TRUE(boxes.empty()) << boxes.front();
-  EXPECT_FALSE(c->isPaneMaximized());
+  EXPECT_TRUE(c->isPaneMaximized());
   const std::string bytes = readBytes(name + ".ZWS");
   EXPECT_NE(bytes.find("ChartMdi"), std::string::npos);
   EXPECT_NE(bytes.find(std::string("0 ") + charttest::fileOf(Kind::Daily)), std::string::npos);

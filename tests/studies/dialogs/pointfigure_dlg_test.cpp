@@ -122,6 +122,29 @@ TEST_F(PointFigureDlgTest, PlotModeShowsThePlotAndKeepsEachMethodsNumber) {
   EXPECT_TRUE(texts.empty());
 }
 
+// The plot going while its dialog is open closes the dialog; the dialog
+// going first leaves the plot free to open a new one.
+TEST_F(PointFigureDlgTest, ThePlotAndItsDialogCanEachGoFirst) {
+  Security* s = risingSecurity();
+  auto chart = chartOf({s});
+  PointFigure* pf = plotOn(*chart, s);
+  ASSERT_EQ(pf->editParameters(), 1);
+  PointfigureDlg* d = pointfigure::dialogOf(pf);
+  ASSERT_NE(d, nullptr);
+  d->free();
+  EXPECT_EQ(pf->valuesDialog(), nullptr);
+  ASSERT_EQ(pf->editParameters(), 1);
+  d = pointfigure::dialogOf(pf);
+  ASSERT_NE(d, nullptr);
+  HWND window = d->hwnd();
+  ASSERT_TRUE(::IsWindow(window));
+  GraphWindow* pane = pf->getGraphWindow();
+  ASSERT_NE(pane, nullptr);
+  pane->removePlot(pf);
+  pf->free();
+  EXPECT_FALSE(::IsWindow(window));
+}
+
 TEST_F(PointFigureDlgTest, ChangeChecksTheEntriesAndAppliesThemAtOnce) {
   Security* s = risingSecurity();
   auto chart = chartOf({s});
