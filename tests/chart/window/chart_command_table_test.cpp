@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWidget>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -170,6 +171,7 @@ class ChartCommandTable : public frametest::FrameTest {
   }
   INT_PTR answer(const platform::ModalRequest& r) {
     ++modals;
+    kinds.push_back(r.kind);
     if (r.kind == platform::ModalKind::MessageBox) {
       boxes.push_back(r.text);
       return boxAnswer;
@@ -249,6 +251,8 @@ class ChartCommandTable : public frametest::FrameTest {
   INT_PTR boxAnswer = IDOK;
   int modals = 0;
   std::vector<std::string> templateLines;
+  std::vector<platform::ModalKind> kinds;
+  bool asked(platform::ModalKind k) const { return std::find(kinds.begin(), kinds.end(), k) != kinds.end(); }
 };
 
 // ----- Update rules -----------------------------------------------------------------------------------
@@ -747,6 +751,34 @@ TEST_F(ChartCommandTable, TheExpertNumbersSignalFormulasFirstPaneByPane) {
   command(kExpert);
   EXPECT_EQ(title, app::idText(5569));
   EXPECT_EQ(shown, r);
+  close(w);
+}
+
+TEST_F(ChartCommandTable, TheChartMenuReachesTheProgramsDialogs) {
+  ChartMdi* w = open(Kind::Daily);
+  Chart* c = w->getChart();
+  // Change View Period: the program's view-period dialog; cancelled, the period stays.
+  command(kChangePeriod);
+  EXPECT_EQ(dialogs, std::vector<std::string>{"View Period"});
+  EXPECT_EQ(c->getPrimarySecurity()->period, 'D');
+  // User Defined over the selected pane: the range dialog; cancelled, nothing marked.
+  dialogs.clear();
+  c->setSelection(pane(c), 0);
+  w->setModified(0);
+  command(kUserRange);
+  EXPECT_EQ(dialogs, std::vector<std::string>{"User Defined Vertical Range"});
+  EXPECT_EQ(w->isModified(), 0);
+  // View > Grid...: the grid dialog.
+  dialogs.clear();
+  command(49427);
+  EXPECT_EQ(dialogs, std::vector<std::string>{"Grid"});
+  // File > Save Chart As...: the file chooser; Print Active Chart: the print dialog.
+  kinds.clear();
+  command(49375);
+  EXPECT_TRUE(asked(platform::ModalKind::FileChooser));
+  kinds.clear();
+  command(kPrint);
+  EXPECT_TRUE(asked(platform::ModalKind::PrintDialog));
   close(w);
 }
 
