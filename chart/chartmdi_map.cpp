@@ -17,6 +17,7 @@
 #include "platform/wincore/window.h"
 #include "rt/rtserver.h"
 #include "secdb/security.h"
+#include "shell/printing/printer_ext.h"
 #include "shell/handover.h"
 
 namespace {
@@ -26,6 +27,7 @@ enum : UINT {
   kSaveChart = 49374,
   kSaveChartAs = 49375,
   kPrintActiveChart = 49372,
+  kActiveChartSetup = 49373,
   kUndo = 57643,
   kCut = 57635,
   kCopy = 57634,
@@ -94,6 +96,12 @@ enum : UINT {
   kIgnoredKeyB = 338,
 };
 
+// File > Printer Setup > Active Chart Setup...: the chart printer's print
+// dialog in its set-up form.
+void activeChartSetup(ChartMdi& w) {
+  if (PrinterExt* p = w.printer()) p->printDialog(w.mainFrame, 1, PRINT_SINGLE, nullptr, nullptr);
+}
+
 void colorTargetState(const ChartMdi& w, CCmdUI& ui) {
   ui.Enable(TRUE);
   ui.SetCheck((ui.m_nID == kColorTargetMain) == (w.paletteTarget != 0) ? 1 : 0);
@@ -106,6 +114,8 @@ BEGIN_MESSAGE_MAP(ChartMdi, VMdiView)
   ON_COMMAND_RANGE(kSaveChart, kSaveChartAs, OnSaveChart)
   ON_COMMAND(kPrintActiveChart, OnPrintActiveChart)
   ON_UPDATE_COMMAND_UI(kPrintActiveChart, OnUpdatePrintActiveChart)
+  {AfxEntry::command, WM_COMMAND, 0, kActiveChartSetup, kActiveChartSetup, ZEV_AFX_T(activeChartSetup(*self_); return TRUE),
+   nullptr},
   // Edit.
   ON_COMMAND(kUndo, OnUndo)
   ON_UPDATE_COMMAND_UI(kUndo, OnUpdateUndo)

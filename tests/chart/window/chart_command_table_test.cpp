@@ -779,6 +779,10 @@ TEST_F(ChartCommandTable, TheChartMenuReachesTheProgramsDialogs) {
   kinds.clear();
   command(kPrint);
   EXPECT_TRUE(asked(platform::ModalKind::PrintDialog));
+  // File > Printer Setup > Active Chart Setup...: the print dialog too.
+  kinds.clear();
+  command(49373);
+  EXPECT_TRUE(asked(platform::ModalKind::PrintDialog));
   close(w);
 }
 
