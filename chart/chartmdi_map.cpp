@@ -31,6 +31,7 @@ enum : UINT {
   kUndo = 57643,
   kCut = 57635,
   kCopy = 57634,
+  kCopySettings = 53399,
   kPaste = 57637,
   kPeriodPointer = 49463,
   kVerticalTrendline = 49469,
@@ -119,6 +120,10 @@ BEGIN_MESSAGE_MAP(ChartMdi, VMdiView)
   // Edit.
   ON_COMMAND(kUndo, OnUndo)
   ON_UPDATE_COMMAND_UI(kUndo, OnUpdateUndo)
+  // The clipboard settings dialog is not built yet: greyed, never a
+  // command that seems to work and does nothing.
+  {AfxEntry::updateUI, WM_COMMAND, static_cast<UINT>(CN_UPDATE_COMMAND_UI), kCopySettings, kCopySettings,
+   ZEV_AFX_T(static_cast<CCmdUI*>(c_.pExtra)->Enable(FALSE); return TRUE), nullptr},
   ON_COMMAND(kCut, OnCut)
   ON_UPDATE_COMMAND_UI(kCut, OnUpdateCut)
   ON_COMMAND(kCopy, OnCopy)

@@ -296,6 +296,7 @@ TEST_F(ChartCommandTable, UpdateRulesFollowWhatThePaintsAndWhatIsSelected) {
       {"cut, label", true, Text, kCut, true, -1},
       {"cut, plot", true, PricePlot, kCut, false, -1},
       {"undo, nothing deleted", true, None, kUndo, false, -1},
+      {"copy settings, not built", true, None, 53399, false, -1},
       {"print, daily", true, None, kPrint, true, -1},
       {"print, not painting", false, None, kPrint, false, -1},
       {"change period, painting", true, None, kChangePeriod, true, -1},
