@@ -97,8 +97,11 @@ BEGIN_MESSAGE_MAP(ZevMdiFrame, CMDIFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_HELP_LEARNING, OnUpdateLearningMode)
   // The workspace list of the Window menu.
   ON_COMMAND_RANGE(ID_WORKSPACE_FIRST, ID_WORKSPACE_LAST, OnWorkspaceListItem)
-  // The Line Style bar's styles belong to the chart studies.
-  ON_UPDATE_COMMAND_UI_RANGE(ID_LINE_SOLID, ID_LINE_THICK, OnUpdateNotBuilt)
+  // The Line Style bar and the colour bar act on the active chart window,
+  // whose table takes them first; without one they are disabled.
+  ON_UPDATE_COMMAND_UI_RANGE(ID_LINE_SOLID, ID_LINE_DASH_DOT_DOT, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_LINE_OPAQUE, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_COLOR_TARGET_MAIN, ID_COLOR_TARGET_GAP, OnUpdateNotBuilt)
   ON_UPDATE_COMMAND_UI(ID_COLOR_BAR, OnUpdateNotBuilt)
 END_MESSAGE_MAP()
 

@@ -84,12 +84,15 @@ constexpr unsigned ID_WORKSPACE_FIRST = 32903;
 constexpr unsigned ID_WORKSPACE_LAST = 32912;
 // The Line Style bar's last button: the colour bar takes its place.
 constexpr unsigned ID_COLOR_BAR = 32863;
-// Line styles of the Line Style bar (the chart studies answer them).
-constexpr unsigned ID_LINE_SOLID = 23100;
-constexpr unsigned ID_LINE_DASH = 23101;
-constexpr unsigned ID_LINE_DOT = 23102;
-constexpr unsigned ID_LINE_THIN = 23103;
-constexpr unsigned ID_LINE_THICK = 23104;
+// The Line Style bar's commands: an active chart window answers them.
+constexpr unsigned ID_LINE_SOLID = 49514;
+constexpr unsigned ID_LINE_DASH = 49515;
+constexpr unsigned ID_LINE_DOT = 49516;
+constexpr unsigned ID_LINE_DASH_DOT = 49517;
+constexpr unsigned ID_LINE_DASH_DOT_DOT = 49518;
+constexpr unsigned ID_LINE_OPAQUE = 49525;
+constexpr unsigned ID_COLOR_TARGET_MAIN = 50393;
+constexpr unsigned ID_COLOR_TARGET_GAP = 50394;
 
 // The help contexts of OnHelpCommand and queryHelp.
 constexpr unsigned kHelpContextFrame = 49161;

@@ -1,4 +1,6 @@
 #include "app/startup.h"
+
+#include "app/chart_command_services.h"
 #include "download/collection/requests.h"
 #include "download/scheduler/schedule.h"
 
@@ -492,6 +494,8 @@ BOOL ZEV_App::initInstance() {
   // The chart's Grid and colour commands open their dialogs here.
   chart::setGridDialogRunner(&studies::gridDialogRunner());
   chart::setDialogOpener(&studies::chartDialogOpener());
+  // The chart window's alert, range, view-period and report windows.
+  app::installChartCommandServices();
   MovAvgDlg::setAverageMaker(&makeMovAvg);
   studies::setEndOfDayCheck([] { return app::serverProcessingEndOfDay(); });
   // The chart's custom formulas command opens the formula dialogs, which
@@ -615,6 +619,7 @@ int ZEV_App::ExitInstance() {
   formuladialogs::uninstall();
   chart::setGridDialogRunner(nullptr);
   chart::setDialogOpener(nullptr);
+  app::uninstallChartCommandServices();
   MovAvgDlg::setAverageMaker(nullptr);
   studies::setEndOfDayCheck(nullptr);
   detachImportFilters();

@@ -228,6 +228,95 @@ class ChartMdi : public VMdiView {
   // 1). The alert windows are not built yet: 0.
   virtual int16_t chartAlertSetup(int16_t argument);
 
+  // ----- The command table (chartmdi_map.cpp). While the window is the
+  // main frame's active child it takes the commands of the chart menu, the
+  // context menus, the keys, the tool bars and the colour strip; each
+  // update handler disables its commands unless the window is ready (a
+  // chart that paints), except Change View Period and the alert commands.
+  // A command the table does not hold goes on to the frame.
+  bool ready() const;
+  void OnSaveChart(UINT id);
+  void OnPrintActiveChart();
+  void OnCut();
+  void OnCopy();
+  void OnPaste();
+  void OnDeleteAllStudiesTrendlines();
+  void OnMaximizeWindowPane();
+  void OnResizeWindowPanes();
+  void OnChartSettings();
+  void OnColor();
+  void OnPeriodView(UINT id);
+  void OnIgnoredKey() {}
+  void OnUpdateChartReady(CCmdUI* ui);
+  void OnUpdatePrintActiveChart(CCmdUI* ui);
+  void OnUpdateUndo(CCmdUI* ui);
+  void OnUpdateCut(CCmdUI* ui);
+  void OnUpdateCopy(CCmdUI* ui);
+  void OnUpdatePaste(CCmdUI* ui);
+  void OnUpdateDelete(CCmdUI* ui);
+  void OnUpdateQuickView(CCmdUI* ui);
+  void OnUpdateChangeViewPeriod(CCmdUI* ui);
+  void OnUpdateInsertCommand(CCmdUI* ui);
+  void OnUpdateSystemTesting(CCmdUI* ui);
+  void OnUpdateGrid(CCmdUI* ui);
+
+  // ----- Drawing tools and editing (chartmdi_editing.cpp)
+  void OnToolMode(UINT id);
+  void OnCrossHairs();
+  void OnDataWindow();
+  void OnInsertStudy(UINT id);
+  void OnRegressionTrendline(UINT id);
+  void OnTrendlineProjection(UINT id);
+  void OnPlotLineStyle(UINT id);
+  // The pattern of the selected plot and of new studies; with nothing
+  // selected only of new studies, and nothing is marked modified. 1.
+  int16_t setLineStyle(int32_t pattern);
+  void OnLineTransparency(UINT id);
+  void OnColorTarget(UINT id);
+  void OnPaletteColor(UINT id);
+  // The colour onto the colour target: the selection's main colour and new
+  // studies' (paletteTarget 1), or the selected plot's gap colour (0).
+  int16_t applyPaletteColor(COLORREF colour);
+  void OnFontTextAnnotation();
+  void OnFontChartLabels();
+  void OnSelectNextPlot();
+  void OnAlertActions();
+  void OnAlertManager();
+  int16_t runAlertActions(int16_t withCallback);
+  int16_t runAlertManager(int16_t withCallback);
+  void OnUpdateToolMode(CCmdUI* ui);
+  void OnUpdateDataWindow(CCmdUI* ui);
+  void OnUpdatePlotLineStyle(CCmdUI* ui);
+  void OnUpdateLineTransparency(CCmdUI* ui);
+  void OnUpdateTrendlineProjection(CCmdUI* ui);
+  void OnUpdateAlerts(CCmdUI* ui);
+  // The once-a-run hints of the line-style bar, shown again (tests).
+  static void resetLineStyleHints();
+
+  // ----- Scaling, style and view (chartmdi_scaling.cpp)
+  void OnShareVerticalScales();
+  void OnOverlayVerticalScale();
+  void OnPaneScaleType(UINT id);
+  void OnPaneRangeMode(UINT id);
+  void OnPlotStyle(UINT id);
+  void OnPlotParameters();
+  void OnViewAll();
+  void OnViewPrevious();
+  void OnRedraw();
+  void OnUpdatePlotScaling(CCmdUI* ui);
+  void OnUpdatePaneScaleType(CCmdUI* ui);
+  void OnUpdatePaneRangeMode(CCmdUI* ui);
+  void OnUpdatePlotStyle(CCmdUI* ui);
+  void OnUpdatePlotParameters(CCmdUI* ui);
+
+  // ----- Plot description and the chart analysis expert
+  // (chartmdi_describe.cpp)
+  void OnPlotDescription();
+  void OnChartAnalysisExpert();
+  void OnUpdatePlotDescription(CCmdUI* ui);
+  // The expert's report text (also what the report window shows).
+  std::string chartAnalysisReport();
+
   // ----- Chart files (chartfile.cpp, chartfile_open.cpp). The record of
   // the window and its chart; with headerOnly only items 1-8. loadStatus: 0
   // read, 1 failed (the caller destroys the window), 2 a header newer than
@@ -348,6 +437,9 @@ class ChartMdi : public VMdiView {
   int16_t reservedShorts[2] = {0, 0};
   int32_t loadBarInterval = 0;
   int32_t savedFrame[4] = {0, 0, 0, 0};  // left, top, width, height
+
+ private:
+  DECLARE_MESSAGE_MAP()
 
  private:
   // The securities loaded by a read, not yet taken over by a chart: back

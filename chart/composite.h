@@ -113,6 +113,9 @@ class CompositePlot : public Plot {
 class FormulaSignalPlot : public CompositePlot {
  public:
   ~FormulaSignalPlot() override;
+  // The name of the formula in its list (the system list for a plot with
+  // trading-system signals); empty for none.
+  virtual std::string formulaListName() const { return {}; }
 
   int16_t tradingSystemSignals = 0;  // signals of the kinds 12 to 15 drawn
   int16_t markSignals = 0;           // alert markers (16, 17) drawn

@@ -113,6 +113,7 @@ class CustomPlot : public FormulaSignalPlot, public FormulaPlotOwner {
   // the chart when needed).
   VCollection* securities() { return fetchSecurities(); }
   const VString& formulaName() const { return formulaName_; }
+  std::string formulaListName() const override { return formulaName_.gets(); }
   void setFormulaName(const VString& n) { formulaName_ = n; }
   void setSecurities(VCollection* s) { securities_ = s; }
   VOrdCollect& lineTexts() { return lineTexts_; }

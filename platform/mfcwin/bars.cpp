@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/mfcwin/afxwin.h"
+#include "platform/mfcwin/toolbar_hover.h"
 
 IMPLEMENT_DYNAMIC(CControlBar, CWnd)
 
@@ -99,6 +100,7 @@ BOOL CControlBar::OnEraseBkgnd(CDC* dc) {
 }
 
 void CControlBar::OnDestroy() {
+  mfcwin::releaseHover(m_hWnd);
   if (m_pDockSite) m_pDockSite->RemoveControlBar(this);
   m_pDockSite = nullptr;
   CWnd::OnDestroy();

@@ -1,9 +1,14 @@
 // CToolBar: buttons from a tool-bar resource and its bitmap, separators
 // that embedded controls can sit on, horizontal and vertical layout, the
-// buttons' update handlers and clicks.
+// buttons' update handlers and clicks, and the prompt and tool tip of the
+// button under the mouse (toolbar_hover.h).
 #include <algorithm>
+#include <map>
+#include <memory>
 
+#include "platform/mfcwin/afx_tooltip.h"
 #include "platform/mfcwin/afxwin.h"
+#include "platform/mfcwin/toolbar_hover.h"
 
 namespace {
 
@@ -30,7 +35,80 @@ class CToolCmdUI : public CCmdUI {
   void SetText(LPCTSTR) override {}
 };
 
+// What a bar shows of the button under the mouse.
+struct Hover {
+  int index = -1;
+  UINT command = 0;
+  std::unique_ptr<CToolTipCtrl> tip;
+};
+constexpr UINT_PTR kHoverTimer = 0x7A43;
+constexpr UINT kHoverCheckMs = 150;
+constexpr UINT_PTR kTipTool = 1;
+
+std::map<HWND, Hover>& hovers() {
+  static std::map<HWND, Hover> m;
+  return m;
+}
+
+CFrameWnd* promptFrame(CWnd* bar) {
+  if (auto* f = dynamic_cast<CFrameWnd*>(bar->GetOwner())) return f;
+  return bar->GetParentFrame();
+}
+
+void endHover(HWND h) {
+  auto it = hovers().find(h);
+  if (it == hovers().end() || it->second.index < 0) return;
+  Hover& hv = it->second;
+  hv.index = -1;
+  hv.command = 0;
+  ::KillTimer(h, kHoverTimer);
+  if (hv.tip && hv.tip->m_hWnd) {
+    hv.tip->DelTool(CWnd::FromHandle(h), kTipTool);
+    hv.tip->Pop();
+  }
+  if (CWnd* bar = CWnd::FromHandlePermanent(h))
+    if (CFrameWnd* f = promptFrame(bar)) f->SetMessageText(AFX_IDS_IDLEMESSAGE);
+}
+
+// Leaving the bar sends it nothing: the cursor is looked at while a button
+// is hovered.
+void checkHover(HWND h, UINT, UINT_PTR, DWORD) {
+  POINT at{0, 0};
+  RECT r{0, 0, 0, 0};
+  if (!::GetCursorPos(&at) || !::GetWindowRect(h, &r) || !::PtInRect(&r, at)) endHover(h);
+}
+
 }  // namespace
+
+namespace mfcwin {
+
+UINT hoveredCommand(HWND bar) {
+  auto it = hovers().find(bar);
+  return it == hovers().end() ? 0 : it->second.command;
+}
+
+CString hoverTipText(HWND bar) {
+  CString text;
+  auto it = hovers().find(bar);
+  if (it != hovers().end() && it->second.index >= 0 && it->second.tip && it->second.tip->m_hWnd)
+    it->second.tip->GetText(text, CWnd::FromHandle(bar), kTipTool);
+  return text;
+}
+
+HWND hoverTipWindow(HWND bar) {
+  auto it = hovers().find(bar);
+  return it == hovers().end() || !it->second.tip ? nullptr : it->second.tip->m_hWnd;
+}
+
+void releaseHover(HWND bar) {
+  auto it = hovers().find(bar);
+  if (it == hovers().end()) return;
+  ::KillTimer(bar, kHoverTimer);
+  if (it->second.tip && it->second.tip->m_hWnd) it->second.tip->DestroyWindow();
+  hovers().erase(it);
+}
+
+}  // namespace mfcwin
 
 IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
 
@@ -345,7 +423,35 @@ void CToolBar::OnLButtonDown(UINT, CPoint point) {
 }
 
 void CToolBar::OnMouseMove(UINT, CPoint point) {
-  if (m_nPressed < 0) return;
+  if (m_nPressed < 0) {
+    const int i = HitTest(point);
+    Hover& hv = hovers()[m_hWnd];
+    if (i != hv.index) {
+      endHover(m_hWnd);
+      if (i >= 0) {
+        hv.index = i;
+        hv.command = m_buttons[static_cast<size_t>(i)].id;
+        CString full, tip;
+        if (AfxLoadString(hv.command, full)) AfxExtractSubString(tip, full, 1);
+        if (!hv.tip) {
+          hv.tip = std::make_unique<CToolTipCtrl>();
+          hv.tip->Create(this);
+        }
+        if (hv.tip->m_hWnd && !tip.IsEmpty()) {
+          hv.tip->AddTool(this, tip, &m_rects[static_cast<size_t>(i)], kTipTool);
+          hv.tip->Activate(TRUE);
+        }
+        if (CFrameWnd* f = promptFrame(this)) f->SetMessageText(hv.command);
+        ::SetTimer(m_hWnd, kHoverTimer, kHoverCheckMs, &checkHover);
+      }
+    }
+    if (hv.index >= 0 && hv.tip && hv.tip->m_hWnd)
+      if (const MSG* m = GetCurrentMessage()) {
+        MSG relayed = *m;
+        hv.tip->RelayEvent(&relayed);
+      }
+    return;
+  }
   // Pressed only while the mouse stays over it.
   Button& b = m_buttons[static_cast<size_t>(m_nPressed)];
   const bool over = HitTest(point) == m_nPressed;

@@ -1,0 +1,10 @@
+#pragma once
+// What the chart window's commands reach above the chart engine, as the
+// program hands it over at start-up: the alert windows, the user-defined
+// range dialog, the view-period dialog and the expert's report window.
+namespace app {
+
+void installChartCommandServices();
+void uninstallChartCommandServices();
+
+}  // namespace app
