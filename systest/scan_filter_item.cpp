@@ -286,3 +286,10 @@ bool AddScanFilterItemDlg::okClicked(VButton*) {
   setModalResult(1);
   return endModal();
 }
+
+namespace systest {
+VDictionary* currentFundamentalDescriptions() {
+  const auto& source = descriptionSource();
+  return source ? source() : nullptr;
+}
+}  // namespace systest
