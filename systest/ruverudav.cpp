@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <strings.h>
@@ -16,6 +17,8 @@
 #include "platform/vcl/vdictionary.h"
 #include "platform/vcl/vstream.h"
 #include "platform/vclwin/vnotifier.h"
+#include "platform/win32/msgbox.h"
+#include "platform/wincore/file_open.h"
 #include "secdb/derived/securitygroup.h"
 #include "secdb/list/securityid.h"
 #include "secdb/list/securitylist.h"
@@ -23,8 +26,10 @@
 #include "shell/app_dirs.h"
 #include "shell/app_strings.h"
 #include "shell/msgbox.h"
+#include "shell/status_monitors.h"
 #include "studies/dialogs/scan_settings.h"
 #include "systest/scan_filter_item.h"
+#include "systest/system_test_report_win.h"
 
 VCL_REGISTER(RuverUdav, VObject);
 
@@ -78,6 +83,9 @@ RuverUdav::RuverUdav() = default;
 RuverUdav::~RuverUdav() {
   closeScanList();
   if (running_) endRun();
+  // The results window is this engine's: it closes (and keeps its text in
+  // the results file) with it.
+  if (SystemTestReportWin* w = resultsWindow(); w && w->closeHookObject == this) w->close();
 }
 
 bool RuverUdav::free() {
@@ -538,4 +546,112 @@ int16_t RuverUdav::scanFundamentals(VStream* header, VCollection* securities, VS
   if (anyPassed && header) header->clear();
   reportFull(*report);
   return anyPassed ? 1 : 0;
+}
+
+// ----- the overflow file at the end of a run, the results window -------------------------------------
+
+
+namespace systest {
+bool scheduledEventRunning() {
+  app::StatusMonitors* m = app::StatusMonitors::main();
+  return m && m->schedule() && m->schedule()->runningEventKind() != 5;
+}
+}  // namespace systest
+
+namespace {
+SystemTestReportWin* g_results = nullptr;
+constexpr int32_t kResultTabs[] = {37, 49, 60, 64, 68, 71, 80};
+constexpr int32_t kHeaderLines = 6;
+constexpr size_t kResultsReadLimit = 65000;
+}  // namespace
+
+SystemTestReportWin* RuverUdav::resultsWindow() { return g_results; }
+
+void RuverUdav::settleOverflowFile(VStream& report) {
+  const std::string path = overflowPath();
+  std::error_code ec;
+  if (!fs::exists(path, ec) || fs::file_size(path, ec) <= 1) return;
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out.write(report.str().data(), static_cast<std::streamsize>(report.str().size()));
+  }
+  report.write(text(systest::kIdsReportTooLong));
+  report.write(format(systest::kIdsOverflowNotice, {arg(path.c_str())}));
+  if (systest::scheduledEventRunning()) return;
+  const int16_t quiet = SetMsgBoxQuiet(0);
+  const std::string question = format(systest::kIdsOpenOverflow, {arg(path.c_str())}) + text(systest::kIdsOpenOverflowMore);
+  if (MsgBoxText(0x24, nullptr, app::applicationTitle().c_str(), "%s", question.c_str()) == MSGBOX_YES)
+    platform::openFile(path);
+  SetMsgBoxQuiet(quiet);
+}
+
+void RuverUdav::showResults(const char* t, const char* header) {
+  const std::string caption = text(systest::kIdsResultsCaption);
+  const int32_t tabs = static_cast<int32_t>(std::size(kResultTabs));
+  if (!g_results) {
+    g_results = new SystemTestReportWin(nullptr, caption.c_str(), header, kHeaderLines, t, kResultTabs, tabs, 10);
+    g_results->closeHookObject = this;
+    g_results->closeHookMethod = VMethod(&RuverUdav::saveResultsFile);
+  } else {
+    g_results->setReport(caption.c_str(), header, kHeaderLines, t, kResultTabs, tabs);
+    g_results->takeFocus();
+  }
+  const size_t length = t ? std::strlen(t) : 0;
+  if (static_cast<size_t>(g_results->textLength()) >= length) return;
+  // The editor's limit: the whole text goes to the overflow file once.
+  VStream whole(t ? t : "");
+  if (!overflowWritten) {
+    spillToOverflowFile(whole);
+    whole = t ? t : "";
+    MsgBoxIds(0x10, nullptr, appTitleId, systest::kIdsEditorFull);
+  }
+  std::string shown = whole.str().substr(0, static_cast<size_t>(std::max(0, g_results->textLength() - 100)));
+  shown += text(systest::kIdsLineEnd) + text(systest::kIdsEditorFull);
+  g_results->setText(shown.c_str());
+}
+
+int16_t RuverUdav::saveResultsFile(SystemTestReportWin* window) {
+  if (!window) return 1;
+  VString header, body;
+  window->getHeaderText(header);
+  window->getText(body);
+  std::string bytes = header.str() + body.str();
+  bytes.push_back('\0');
+  const std::string path = platform::path::join(g_appDir.str(), systest::kResultsFile);
+  const std::string temp = path + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::error_code ec;
+  fs::rename(temp, path, ec);
+  if (window == g_results) g_results = nullptr;
+  return 1;
+}
+
+int16_t RuverUdav::showLastResults() {
+  const std::string path = platform::path::join(g_appDir.str(), systest::kResultsFile);
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes;
+  if (in) {
+    bytes.resize(kResultsReadLimit);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+  }
+  if (bytes.empty()) {
+    showResults("", text(systest::kIdsNoResults).c_str());
+    return 1;
+  }
+  VStream stream(bytes);
+  std::string header;
+  for (int i = 0; i < kHeaderLines; ++i) {
+    VString line;
+    if (!stream.getln(line, 100)) break;
+    header += line.str() + "\r\n";
+  }
+  std::string rest = bytes.substr(static_cast<size_t>(std::min<int64_t>(stream.fromAt(), stream.length())));
+  if (const size_t zero = rest.find('\0'); zero != std::string::npos) rest.resize(zero);
+  overflowWritten = 1;  // read back, never spilled again
+  showResults(rest.c_str(), header.c_str());
+  return 1;
 }

@@ -21,6 +21,7 @@
 #include "systest/rankings.h"
 
 class Security;
+class SystemTestReportWin;
 class SecurityGroup;
 class SecurityList;
 class VCollection;
@@ -73,7 +74,14 @@ enum : uint32_t {
   kIdsFundamentals = 5811,
   kIdsSwitchSeparator = 5812,
   kIdsScanRunning = 5846,
+  kIdsResultsCaption = 4206,
+  kIdsEditorFull = 5181,
+  kIdsOpenOverflow = 4242,
+  kIdsOpenOverflowMore = 5593,
 };
+
+// Whether a scheduled event runs now (the scan then asks nothing).
+bool scheduledEventRunning();
 
 constexpr const char* kResultsFile = "ZUZEVAVA.LOG";
 
@@ -125,6 +133,17 @@ class RuverUdav : public VObject, public systest::ScanReport {
   // The six-line summary above the report.
   std::string summaryHeader(int32_t hits) const;
   std::string logHeader() const;
+  // End of a run: a used overflow file takes the rest of the report, which
+  // then ends with the notice of where the whole report is; the user may
+  // open the file (never in a scheduled run).
+  void settleOverflowFile(VStream& report);
+
+  // ----- the results window and "ZUZEVAVA.LOG"
+  void showResults(const char* text, const char* header);
+  // The window's close hook: header, text and a zero byte to the file.
+  int16_t saveResultsFile(SystemTestReportWin* window);
+  int16_t showLastResults();
+  static SystemTestReportWin* resultsWindow();
 
   int16_t overflowWritten = 0;
   SecurityList* scanList = nullptr;
