@@ -19,7 +19,10 @@
 #include "platform/vclwin/vnotifier.h"
 #include "platform/win32/msgbox.h"
 #include "platform/wincore/file_open.h"
+#include "rt/dataservicerights.h"
+#include "rt/rtserver.h"
 #include "secdb/derived/securitygroup.h"
+#include "secdb/derived/securityloader.h"
 #include "secdb/list/securityid.h"
 #include "secdb/list/securitylist.h"
 #include "secdb/security.h"
@@ -27,6 +30,7 @@
 #include "shell/app_strings.h"
 #include "shell/msgbox.h"
 #include "shell/status_monitors.h"
+#include "shell/windows/progress.h"
 #include "studies/dialogs/scan_settings.h"
 #include "systest/scan_filter_item.h"
 #include "systest/system_test_report_win.h"
@@ -654,4 +658,118 @@ int16_t RuverUdav::showLastResults() {
   overflowWritten = 1;  // read back, never spilled again
   showResults(rest.c_str(), header.c_str());
   return 1;
+}
+
+// ----- a run -----------------------------------------------------------------------------------------
+
+
+int16_t RuverUdav::run(studies::ScanSettings* setup) {
+  if (!beginRun(setup)) return 0;
+  updateHitGroup(nullptr, setup->hitGroupPath.str().c_str());
+  resetOverflowFile();
+  appendToScanLog(nullptr);
+  int16_t cancel = 0;
+  int16_t* outerCancel = cancelFlag;
+  cancelFlag = &cancel;
+  VStream report;
+  int32_t hits = 0;
+  bool found = false;
+  {
+    RankSystemsStatus status(nullptr, text(systest::kIdsStatusTitle).c_str(), &cancel);
+    status.setText(text(systest::kIdsStatusStarting).c_str(), "");
+    if (setup->scanChartFiles) report.write(text(systest::kIdsChartFilesUnavailable));
+    if (setup->scanSecurityList && !cancel) {
+      if (openScanList()) found = scanSecurities(report, hits, &status, cancel) != 0;
+      closeScanList();
+    }
+  }
+  cancelFlag = outerCancel;
+  if (!found && !cancel) report.write(text(systest::kIdsNothingFound));
+  const std::string header = summaryHeader(hits);
+  settleOverflowFile(report);
+  showResults(report.str().c_str(), header.c_str());
+  if (setup->printScanReport && resultsWindow()) resultsWindow()->printClicked(nullptr);
+  updateHitGroup(nullptr, nullptr);
+  if (SecurityList* main = appSecurityList; main && main->groupFilter())
+    main->groupFilter()->load(main->groupFilter()->fileName.str().c_str());
+  appendToScanLog(&report);
+  endRun();
+  return 1;
+}
+
+int16_t RuverUdav::scanSecurities(VStream& report, int32_t& hits, RankSystemsStatus* status, int16_t& cancel) {
+  studies::ScanSettings* setup = setupRecord;
+  if (!setup || !setup->securityGroup || setup->securityGroup->count() == 0 || scanStopped) return 0;
+  SecurityLoader* loader = appSecurityLoader;
+  if (!loader) return 0;
+  // The data service's symbol limit, told once.
+  if (RTServer::IsConnected()) {
+    const uint32_t limit = g_appDataServiceRights.GetEntitlementLimit(SERVICE_SYMBOL_POSITIONS);
+    if (limit != CDataServiceRights::kUnlimited && limit < static_cast<uint32_t>(securityCount))
+      MsgBoxIds(0x30, nullptr, appTitleId, systest::kIdsSymbolLimit, static_cast<int32_t>(limit));
+  }
+  if (report.length() > 0) report.write("\r\n");
+  VStream header;
+  bool hit = false;
+  int32_t handled = 0;
+  std::unique_ptr<VStream> ref(firstReference());
+  for (int32_t i = 0; i < securityCount && ref; ++i, ref.reset(nextReference())) {
+    yieldMessages();
+    if (cancel) {
+      report.write(format(systest::kIdsSecurityCancelled, {arg(handled), arg(securityCount)}));
+      return 0;
+    }
+    if (reportFull(report)) continue;
+    ++handled;
+    if (status)
+      status->setText(format(systest::kIdsSecurityProgress, {arg(handled), arg(securityCount)}).c_str(), nullptr);
+    const VString reference(ref->str().c_str());
+    // Every security loads alike, so that the rankings see its history.
+    Security* s = setup->useStartDate ? loader->loadReferenceRange(&reference, &setup->startDate, nullptr, 0,
+                                                                   LOAD_DEFAULT)
+                                      : loader->loadReference(&reference, 0, 0, LOAD_DEFAULT);
+    if (!s) {
+      const std::string file = reference.str().size() > 2 ? reference.str().substr(2) : reference.str();
+      MsgBoxIds(0x30, nullptr, 0, systest::kIdsCannotLoad, file.c_str());
+      continue;
+    }
+    if (s->recordCount <= 0) {
+      MsgBoxText(0x30, nullptr, "", app::idText(systest::kIdsNoRecords).c_str(), s->name.str().c_str());
+      loader->release(s);
+      continue;
+    }
+    VOrdCollect securities;
+    securities.add(s);
+    header.clear();
+    header.write("\r\n[" + s->name.str() + "]\r\n");
+    bool any = false;
+    if (setup->scanPriceVolumeChanges)
+      any |= scanPriceVolumeChanges(&header, &securities, &report, &hits, setup->closeChange, setup->highChange,
+                                    setup->lowChange, setup->volumeChange, setup->lookbackBars,
+                                    setup->anyChangeSuffices, setup->latestSignalOnly) != 0;
+    if (setup->scanFundamentals)
+      any |= scanFundamentals(&header, &securities, &report, &hits, setup->lookbackBars, setup->latestSignalOnly) != 0;
+    if (setup->scanRankings) {
+      auto* list = dynamic_cast<RankingVarianceList*>(setup->rankings);
+      RankingVarianceList own;
+      if (!list) list = &own;
+      list->cancelFlag = &cancel;
+      if (RankingVarResultList* r = list->rankChart(&header, nullptr, &securities, &report, setup, nullptr, this)) {
+        r->free();
+        ++hits;
+        updateHitGroup(s, nullptr);
+        any = true;
+      }
+      list->cancelFlag = nullptr;
+    }
+    securities.removeAll();
+    loader->release(s);
+    if (any) hit = true;
+    if (cancel) {
+      report.write(format(systest::kIdsSecurityCancelled, {arg(handled), arg(securityCount)}));
+      return 0;
+    }
+  }
+  if (scanStopped) return 0;
+  return hit ? 1 : 0;
 }

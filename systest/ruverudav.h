@@ -20,6 +20,7 @@
 #include "platform/vcl/vstring.h"
 #include "systest/rankings.h"
 
+class RankSystemsStatus;
 class Security;
 class SystemTestReportWin;
 class SecurityGroup;
@@ -78,6 +79,14 @@ enum : uint32_t {
   kIdsEditorFull = 5181,
   kIdsOpenOverflow = 4242,
   kIdsOpenOverflowMore = 5593,
+  kIdsStatusTitle = 5149,
+  kIdsStatusStarting = 5151,
+  kIdsSecurityProgress = 4231,
+  kIdsSecurityCancelled = 4230,
+  kIdsCannotLoad = 4229,
+  kIdsNoRecords = 5344,
+  kIdsSymbolLimit = 5841,
+  kIdsChartFilesUnavailable = 5847,
 };
 
 // Whether a scheduled event runs now (the scan then asks nothing).
@@ -105,6 +114,18 @@ class RuverUdav : public VObject, public systest::ScanReport {
   // else 1, the running flag set until endRun.
   int16_t beginRun(studies::ScanSettings* setup);
   void endRun();
+
+  // A whole run over the set-up: 1 when it took place (also when it found
+  // nothing or was cancelled), 0 when refused. The security-list phase
+  // loads every chosen security alike (from startDate or whole) and runs
+  // the percent-change, fundamental and ranking tests on it; the chart-file
+  // phase and templates (system and alert signals) need chart windows that
+  // this engine does not open yet: the report says so.
+  int16_t run(studies::ScanSettings* setup);
+  // The security-list phase: 1 when a security had a hit.
+  int16_t scanSecurities(VStream& report, int32_t& hits, RankSystemsStatus* status, int16_t& cancel);
+  // Cancel for the run in progress (the status dialog's button sets it).
+  int16_t* cancelFlag = nullptr;
 
   // ----- the securities to scan and the hit group
   int16_t openScanList();

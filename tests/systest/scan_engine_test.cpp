@@ -277,9 +277,12 @@ TEST_F(ScanEngine, AReportPastTheLimitGoesToTheOverflowFileWholeAndInOrder) {
 TEST_F(ScanEngine, TwoRunsWithoutANewLogLeaveTwoHeaders) {
   setup.keepScanLog = 1;
   setup.newScanLogEachRun = 0;
-  setup.scanLogPath = VPathString("scan.log");
+  setup.scanLogPath = VPathString("two-runs.log");
   setup.scanPriceVolumeChanges = 1;
   setup.scanSecurityList = 1;
+  const std::string path = platform::path::join(g_appDir.str(), "two-runs.log");
+  std::error_code ec;
+  fs::remove(path, ec);
   for (int run = 0; run < 2; ++run) {
     ASSERT_EQ(scan.beginRun(&setup), 1);
     scan.appendToScanLog(nullptr);
@@ -287,7 +290,7 @@ TEST_F(ScanEngine, TwoRunsWithoutANewLogLeaveTwoHeaders) {
     scan.appendToScanLog(&piece);
     scan.endRun();
   }
-  const std::string log = slurp(platform::path::join(g_appDir.str(), "scan.log"));
+  const std::string log = slurp(path);
   const std::string rule = app::idText(systest::kIdsRule);
   const size_t first = log.find(rule), second = log.find(rule, first + 1);
   ASSERT_NE(first, std::string::npos) << log;
@@ -303,7 +306,7 @@ TEST_F(ScanEngine, TwoRunsWithoutANewLogLeaveTwoHeaders) {
   VStream piece("report 2\r\n");
   scan.appendToScanLog(&piece);
   scan.endRun();
-  const std::string again = slurp(platform::path::join(g_appDir.str(), "scan.log"));
+  const std::string again = slurp(path);
   EXPECT_EQ(again.find("report 0"), std::string::npos);
   EXPECT_NE(again.find("report 2"), std::string::npos);
 }
