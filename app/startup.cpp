@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "app/scan_engine.h"
 #include "download/collection/requests.h"
 #include "download/scheduler/schedule.h"
 
@@ -474,6 +475,8 @@ BOOL ZEV_App::initInstance() {
   formuladialogs::install();
   // The chart's system testing command opens the system tester.
   systest::installTester();
+  // Scans from the menu and the scheduler.
+  app::installScanEngine();
   // The system test's report window, in the frame's shared fonts.
   systest::setReportFonts(g_smallFont, g_largeFont, g_boldFont);
   frame->monitors().setReportFactory(&systest::makeSystemTestReport);
@@ -582,6 +585,7 @@ int ZEV_App::ExitInstance() {
   app::setChartWindows(nullptr);
   chart::setIndicatorServices(nullptr);
   systest::uninstallTester();
+  app::uninstallScanEngine();
   formuladialogs::uninstall();
   chart::setGridDialogRunner(nullptr);
   chart::setDialogOpener(nullptr);

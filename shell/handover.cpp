@@ -24,6 +24,12 @@ std::array<OptionsPageMaker, 6>& pageMakers() {
 ChartWindows* setChartWindows(ChartWindows* charts) { return std::exchange(g_charts, charts); }
 ChartWindows* chartWindows() { return g_charts; }
 
+namespace {
+ScanCommands* g_scans = nullptr;
+}
+ScanCommands* setScanCommands(ScanCommands* commands) { return std::exchange(g_scans, commands); }
+ScanCommands* scanCommands() { return g_scans; }
+
 WorkspaceManagerAccess* setWorkspaceManager(WorkspaceManagerAccess* manager) {
   return std::exchange(g_workspaces, manager);
 }
