@@ -50,9 +50,19 @@ std::string formatValue(double v) {
   return buf;
 }
 
-std::string cut(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
-
 }  // namespace
+
+namespace systest {
+std::string cutText(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
+std::string numericDate(uint32_t v) {
+  if (v == 0 || v == MISSING_DATE_VALUE) return "00/00/00";
+  int m = 0, d = 0, y = 0;
+  decomposeDateValue(v, m, d, y);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", m, d, y % 100);
+  return buf;
+}
+}  // namespace systest
 
 namespace systest {
 
@@ -657,7 +667,7 @@ int16_t RankingVarResultList::reportAgreement(VStream* output, VStream* header) 
     header->clear();
   }
   char line[128];
-  std::snprintf(line, sizeof line, "[%s]\tCriteria Met\t%d of %d agree\r\n", cut(s->name.str(), 20).c_str(),
+  std::snprintf(line, sizeof line, "[%s]\tCriteria Met\t%d of %d agree\r\n", systest::cutText(s->name.str(), 20).c_str(),
                 longs >= agree ? longs : shorts, kept);
   append(output, line);
   for (int32_t i = kept - 1; i >= 0; --i) writeLine(output, plots_[i], setup_->rankingGoal);
@@ -666,18 +676,14 @@ int16_t RankingVarResultList::reportAgreement(VStream* output, VStream* header) 
 
 void RankingVarResultList::writeLine(VStream* output, SystemTestPlot* plot, int32_t goal) {
   if (!output || !plot || !plot->lastTrade) return;
-  const std::string name = cut(plot->systemName().str(), 20);
+  const std::string name = systest::cutText(plot->systemName().str(), 20);
   std::string position = "Out";
   if (plot->position == 1) position = app::idText(systest::kIdsEnterLong);
   if (plot->position == 2) position = app::idText(systest::kIdsEnterShort);
   std::string line = name + "\t" + position + "\t" + valueText(systest::goalValue(*plot, goal));
   const DateValue entry = plot->lastTrade->entryDate;
   if (plot->position != 0 && entry != 0 && entry != static_cast<DateValue>(MISSING_VALUE)) {
-    int m = 0, d = 0, y = 0;
-    decomposeDateValue(entry, m, d, y);
-    char date[16];
-    std::snprintf(date, sizeof date, " (%02d/%02d/%02d)", m, d, y % 100);
-    line += date;
+    line += " (" + systest::numericDate(entry) + ")";
   }
   line += "\r\n";
   VOrdCollect& vars = plot->variables();

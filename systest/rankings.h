@@ -68,6 +68,11 @@ struct GoalValue {
 };
 constexpr int32_t kGoalCount = 44;
 const char* goalName(int32_t index);
+
+// What the scan's lines share: a text cut to n characters, and a date
+// written MM/DD/YY ("00/00/00" without one).
+std::string cutText(const std::string& text, size_t n);
+std::string numericDate(uint32_t dateValue);
 GoalValue goalValue(const SystemTestPlot& plot, int32_t index);
 
 }  // namespace systest

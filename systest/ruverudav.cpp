@@ -58,16 +58,8 @@ std::string format(uint32_t id, std::initializer_list<app::fmt::Arg> args) {
   return app::formatMessage(text(id), args);
 }
 
-std::string cut(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
-
-std::string numericDate(DateValue v) {
-  if (v == 0 || v == MISSING_DATE_VALUE) return "00/00/00";
-  int m = 0, d = 0, y = 0;
-  decomposeDateValue(v, m, d, y);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", m, d, y % 100);
-  return buf;
-}
+using systest::numericDate;
+std::string cut(const std::string& s, size_t n) { return systest::cutText(s, n); }
 
 std::string inProgramDir(const std::string& name) {
   if (!platform::path::directory(name).empty()) return name;
