@@ -139,6 +139,10 @@ class ZevMdiFrame : public CMDIFrameWnd, public VMdiAppView {
   afx_msg void OnUpdateProgramUpdate(CCmdUI* ui);
   afx_msg void OnExit();
   afx_msg void OnUpdateUnlessEndOfDay(CCmdUI* ui);
+  afx_msg void OnScan();
+  afx_msg void OnUpdateScan(CCmdUI* ui);
+  afx_msg void OnScanResults();
+  afx_msg void OnUpdateScanResults(CCmdUI* ui);
   afx_msg void OnUpdateNotBuilt(CCmdUI* ui);
   afx_msg void OnSecurityImport();
   afx_msg void OnSecurityExport();

@@ -3,6 +3,7 @@
 // command shows. A command whose subsystem is not part of the program yet
 // stays in the menus and is disabled by OnUpdateNotBuilt.
 #include "app/app_commands.h"
+#include "shell/handover.h"
 #include "shell/app_dirs.h"
 #include "app/mainframe.h"
 #include "app/mainframe_commands.h"
@@ -59,8 +60,10 @@ BEGIN_MESSAGE_MAP(ZevMdiFrame, CMDIFrameWnd)
   ON_COMMAND(ID_CHART_CAPTIONS, OnChartCaptions)
   ON_UPDATE_COMMAND_UI(ID_CHART_CAPTIONS, OnUpdateChartCaptions)
   // Tools.
-  ON_UPDATE_COMMAND_UI(ID_SCAN, OnUpdateNotBuilt)
-  ON_UPDATE_COMMAND_UI(ID_SCAN_RESULTS, OnUpdateNotBuilt)
+  ON_COMMAND(ID_SCAN, OnScan)
+  ON_UPDATE_COMMAND_UI(ID_SCAN, OnUpdateScan)
+  ON_COMMAND(ID_SCAN_RESULTS, OnScanResults)
+  ON_UPDATE_COMMAND_UI(ID_SCAN_RESULTS, OnUpdateScanResults)
   ON_UPDATE_COMMAND_UI(ID_PLANNER, OnUpdateNotBuilt)
   ON_COMMAND(ID_EVENT_MONITOR, OnEventStatusMonitor)
   ON_COMMAND(ID_ALERT_MANAGER, OnAlertManager)
@@ -132,6 +135,20 @@ void ZevMdiFrame::OnSecurityComposites() { app::runComposites(m_hWnd); }
 void ZevMdiFrame::OnSecurityDownload() { DataCollectionDlg collection(VWindow::of(m_hWnd), nullptr); }
 
 void ZevMdiFrame::OnUpdateUnlessEndOfDay(CCmdUI* ui) { ui->Enable(!app::serverProcessingEndOfDay()); }
+
+// ----- Scans (the scan engine's, handed over at start-up) ---------------------------------
+
+void ZevMdiFrame::OnScan() {
+  if (app::ScanCommands* scans = app::scanCommands()) scans->scan(this);
+}
+void ZevMdiFrame::OnUpdateScan(CCmdUI* ui) {
+  const app::ScanCommands* scans = app::scanCommands();
+  ui->Enable(scans && !scans->running() && !app::serverProcessingEndOfDay());
+}
+void ZevMdiFrame::OnScanResults() {
+  if (app::ScanCommands* scans = app::scanCommands()) scans->showLastResults();
+}
+void ZevMdiFrame::OnUpdateScanResults(CCmdUI* ui) { ui->Enable(app::scanCommands() != nullptr); }
 
 // ----- Workspaces, charts, formulas (the shell's commands) -------------------------------------
 

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/chart_command_services.h"
+#include "app/scan_engine.h"
 #include "download/collection/requests.h"
 #include "download/scheduler/schedule.h"
 
@@ -503,6 +504,8 @@ BOOL ZEV_App::initInstance() {
   formuladialogs::install();
   // The chart's system testing command opens the system tester.
   systest::installTester();
+  // Scans from the menu and the scheduler.
+  app::installScanEngine();
   // The system test's report window, in the frame's shared fonts.
   systest::setReportFonts(g_smallFont, g_largeFont, g_boldFont);
   frame->monitors().setReportFactory(&systest::makeSystemTestReport);
@@ -616,6 +619,7 @@ int ZEV_App::ExitInstance() {
   app::setNewCharts(nullptr);
   chart::setIndicatorServices(nullptr);
   systest::uninstallTester();
+  app::uninstallScanEngine();
   formuladialogs::uninstall();
   chart::setGridDialogRunner(nullptr);
   chart::setDialogOpener(nullptr);

@@ -30,6 +30,12 @@ NewCharts* g_newCharts = nullptr;
 NewCharts* setNewCharts(NewCharts* charts) { return std::exchange(g_newCharts, charts); }
 NewCharts* newCharts() { return g_newCharts; }
 
+namespace {
+ScanCommands* g_scans = nullptr;
+}
+ScanCommands* setScanCommands(ScanCommands* commands) { return std::exchange(g_scans, commands); }
+ScanCommands* scanCommands() { return g_scans; }
+
 WorkspaceManagerAccess* setWorkspaceManager(WorkspaceManagerAccess* manager) {
   return std::exchange(g_workspaces, manager);
 }

@@ -82,6 +82,21 @@ class NewCharts {
 NewCharts* setNewCharts(NewCharts* charts);
 NewCharts* newCharts();
 
+// ----- The scan engine ------------------------------------------------------------------
+// The frame's scan commands (53365 and 54659) reach the scan engine here.
+class ScanCommands {
+ public:
+  virtual ~ScanCommands() = default;
+  // Sets up and runs the program's interactive scan.
+  virtual void scan(CWnd* frame) = 0;
+  // Shows the results of the last scan again.
+  virtual void showLastResults() = 0;
+  // A scan runs now (the scan command is disabled meanwhile).
+  virtual bool running() const = 0;
+};
+ScanCommands* setScanCommands(ScanCommands* commands);
+ScanCommands* scanCommands();
+
 // ----- The workspace manager ------------------------------------------------------------
 
 // What the commands need of the workspace manager; the quote and news
@@ -162,6 +177,7 @@ const OptionsPageMaker& optionsPageMaker(OptionsPage page);
 template <auto Set, typename Value>
 using ScopedHandover = platform::ScopedHook<Set, Value>;
 using ScopedChartWindows = ScopedHandover<&setChartWindows, ChartWindows*>;
+using ScopedScanCommands = ScopedHandover<&setScanCommands, ScanCommands*>;
 using ScopedWorkspaceManager = ScopedHandover<&setWorkspaceManager, WorkspaceManagerAccess*>;
 using ScopedQuoteDialog = ScopedHandover<&setQuoteDialog, QuoteDialog>;
 

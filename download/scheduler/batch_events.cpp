@@ -344,6 +344,95 @@ void BatchAnalyzeEvent::getFrom(VArchiver& a) {
   }
 }
 
+studies::ScanSettings BatchAnalyzeEvent::scanSettings() {
+  studies::ScanSettings s;
+  s.chartFiles = templates.get();
+  s.securityGroup = &securities;
+  s.fundamentalFilters = &collection36;
+  s.rankings = rankingList.get();
+  s.templateName = dynamic_cast<const VString*>(optionObject.get());
+  s.dataDirectory = dataDirectory;
+  s.listFormat = dataFormat;
+  s.groupFileName = path35;
+  s.scanChartFiles = scanTemplates;
+  s.scanSecurityList = scanSecurities;
+  s.chartLoadOption = option17;
+  s.useStartDate = option26;
+  s.startDate = startDate;
+  s.loadPeriod = option41;
+  s.lookbackBars = count;
+  s.latestSignalOnly = option10;
+  s.scanSystemSignals = scanTradingSystems;
+  s.scanAlertSignals = scanAlerts;
+  s.scanPriceVolumeChanges = scanPercentChanges;
+  s.closeChange = percentThresholds[0];
+  s.highChange = percentThresholds[1];
+  s.lowChange = percentThresholds[2];
+  s.volumeChange = percentThresholds[3];
+  s.anyChangeSuffices = option27;
+  s.scanFundamentals = scanFundamentals;
+  s.ignoreMissingFundamentals = options38[0];
+  s.listFundamentalDetails = options38[1];
+  s.allFiltersMustPass = options38[2];
+  s.scanRankings = scanRankings;
+  s.rankingGoal = rankGoal;
+  s.rankingSystemCount = rankOutOf;
+  s.rankingAgreeCount = rankAgree;
+  s.rankingMinTrades = rankMinTrades;
+  s.rankingEveryCombination = option50;
+  s.rankingOptions = defaults58;
+  s.rankingStops = defaults24;
+  s.openHitCharts = options3[0];
+  s.printHitCharts = options3[1];
+  s.printScanReport = options3[2];
+  s.printHitSystemReports = option12;
+  s.saveHitsToGroup = flag23;
+  s.clearHitGroup = option29;
+  s.hitGroupPath = path28;
+  s.keepScanLog = writeLog;
+  s.newScanLogEachRun = newLog;
+  s.scanLogPath = logFile;
+  s.scanRunning = started;
+  return s;
+}
+
+void BatchAnalyzeEvent::takeScanSettings(const studies::ScanSettings& s) {
+  dataDirectory = s.dataDirectory;
+  dataFormat = s.listFormat;
+  path35 = s.groupFileName;
+  scanTemplates = s.scanChartFiles;
+  scanSecurities = s.scanSecurityList;
+  option17 = s.chartLoadOption;
+  option26 = s.useStartDate;
+  startDate = s.startDate;
+  count = s.lookbackBars;
+  option10 = s.latestSignalOnly;
+  scanTradingSystems = s.scanSystemSignals;
+  scanAlerts = s.scanAlertSignals;
+  scanPercentChanges = s.scanPriceVolumeChanges;
+  percentThresholds = {s.closeChange, s.highChange, s.lowChange, s.volumeChange};
+  option27 = s.anyChangeSuffices;
+  scanFundamentals = s.scanFundamentals;
+  options38 = {s.ignoreMissingFundamentals, s.listFundamentalDetails, s.allFiltersMustPass};
+  scanRankings = s.scanRankings;
+  rankGoal = s.rankingGoal;
+  rankOutOf = s.rankingSystemCount;
+  rankAgree = s.rankingAgreeCount;
+  rankMinTrades = s.rankingMinTrades;
+  option50 = s.rankingEveryCombination;
+  defaults58 = s.rankingOptions;
+  defaults24 = s.rankingStops;
+  options3 = {s.openHitCharts, s.printHitCharts, s.printScanReport};
+  option12 = s.printHitSystemReports;
+  flag23 = s.saveHitsToGroup;
+  option29 = s.clearHitGroup;
+  path28 = s.hitGroupPath;
+  writeLog = s.keepScanLog;
+  newLog = s.newScanLogEachRun;
+  logFile = s.scanLogPath;
+  started = s.scanRunning;
+}
+
 int16_t BatchAnalyzeEvent::edit(VWindow* owner) {
   if (!scheduler::g_engine) {
     MsgBoxText(48, owner, app::idText(scheduler::kIdsScheduler).c_str(), "%s",

@@ -34,6 +34,7 @@
 #include "secdb/derived/securitygroup.h"
 #include "shell/printing/printer_ext.h"
 #include "studies/dialogs/chart_data_settings.h"
+#include "studies/dialogs/scan_settings.h"
 
 class VWindow;
 class BatchPrintEvent;
@@ -136,6 +137,13 @@ class BatchAnalyzeEvent : public BaseEvent {
   // Replaces the templates (the old collection is freed).
   void setTemplates(VOrdCollect* templates);
   VOrdCollect* getTemplates() const { return templates.get(); }
+
+  // The scan's view of the record: the fields by their roles, the
+  // collections, group, template name and ranking list pointed at.
+  // takeScanSettings writes the scalars and paths back; the loading period
+  // (item 41) is not stored.
+  studies::ScanSettings scanSettings();
+  void takeScanSettings(const studies::ScanSettings& s);
 
   std::unique_ptr<VOrdCollect> templates;
   std::array<int16_t, 3> options3{0, 0, 0};  // items 3-5

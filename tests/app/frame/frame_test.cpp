@@ -9,6 +9,11 @@
 #include <stdexcept>
 
 #include "app/open_chart.h"
+#include "platform/base/path.h"
+#include "shell/app_dirs.h"
+#include "studies/dialogs/scan_settings.h"
+#include "systest/ruverudav.h"
+#include "systest/system_test_report_win.h"
 #include "shell/windows/treelist.h"
 #include "realtime/alertmanager.h"
 #include "realtime/workspace.h"
@@ -176,7 +181,8 @@ TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
       // The chart selection dialog deletes chart files; the composite dialogs.
       {ID_DELETE_FILES, true}, {ID_SEC_COMPOSITES, true},
       {ID_PRINT_BATCH, false},
-      {ID_SCAN, false}, {ID_SCAN_RESULTS, false}, {ID_PLANNER, false},
+      // The scan engine is there: its set-up says it is not built.
+      {ID_SCAN, true}, {ID_SCAN_RESULTS, true}, {ID_PLANNER, false},
       {ID_ALERT_MONITOR, false}, {ID_SERVICE_USAGE, false},
       {ID_HELP_TOPICS, false}, {ID_HELP_INTRODUCTION, false}, {ID_HELP_USING_HELP, false}, {ID_HELP_GLOSSARY, false},
       {ID_FILE_NEW_NEWS, false}, {ID_FILE_OPEN_NEWS, false}, {ID_TOOLS_INTERNET_RESEARCH, false},
@@ -192,6 +198,38 @@ TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
   // The ticker is offered once its program is in the program directory.
   tmp.write("program/zevticker", "#!/bin/sh\n");
   EXPECT_TRUE(commandState(ID_LAUNCH_TICKER).enabled);
+  stop();
+}
+
+TEST_F(Frame, TheScanCommandsReachTheScanEngine) {
+  ASSERT_TRUE(start());
+  // Results: the last ones, none kept yet.
+  std::error_code ec;
+  std::filesystem::remove(platform::path::join(g_appDir.str(), systest::kResultsFile), ec);
+  frame()->SendMessage(WM_COMMAND, ID_SCAN_RESULTS);
+  SystemTestReportWin* w = RuverUdav::resultsWindow();
+  ASSERT_NE(w, nullptr);
+  VString header;
+  w->getHeaderText(header);
+  EXPECT_NE(header.str().find("No scan results are kept."), std::string::npos) << header.str();
+  w->close();
+  // The scan: its set-up is not in this build, and it says so.
+  boxes.clear();
+  frame()->SendMessage(WM_COMMAND, ID_SCAN);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("scan set-up is not available"), std::string::npos) << boxes[0];
+  // While a scan runs the command waits.
+  studies::ScanSettings s;
+  VOrdCollect files;
+  s.chartFiles = &files;
+  s.scanSecurityList = 1;
+  s.scanPriceVolumeChanges = 1;
+  RuverUdav running;
+  ASSERT_EQ(running.beginRun(&s), 1);
+  EXPECT_FALSE(commandState(ID_SCAN).enabled);
+  EXPECT_TRUE(commandState(ID_SCAN_RESULTS).enabled);
+  running.endRun();
+  EXPECT_TRUE(commandState(ID_SCAN).enabled);
   stop();
 }
 

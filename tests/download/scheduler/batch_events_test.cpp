@@ -287,6 +287,72 @@ TEST(BatchAnalyzeEvent, EveryOptionComesBackButItem41) {
   EXPECT_EQ(b.getTemplates()->count(), 1u);
 }
 
+// The scan reads the record through its settings by role; what it writes
+// back is archived in the record's own items, the same bytes as before.
+TEST(BatchAnalyzeEvent, TheScanSettingsAreTheRecordsItemsByRole) {
+  BatchAnalyzeEvent e;
+  auto* templates = new VOrdCollect;
+  templates->add(new VPathString("a.cht"));
+  e.setTemplates(templates);
+  auto* name = new VString("template.cht");
+  e.optionObject.reset(name);
+  studies::ScanSettings s = e.scanSettings();
+  EXPECT_EQ(s.chartFiles, templates);
+  EXPECT_EQ(s.securityGroup, &e.securities);
+  EXPECT_EQ(s.fundamentalFilters, &e.collection36);
+  EXPECT_EQ(s.templateName, name);
+  EXPECT_EQ(s.lookbackBars, 5);
+  EXPECT_EQ(s.loadPeriod, studies::ScanSettings::kDefaultLoadPeriod);
+  EXPECT_EQ(s.rankingSystemCount, 5);
+  EXPECT_EQ(s.rankingAgreeCount, 3);
+  EXPECT_EQ(s.useStartDate, 1);
+  EXPECT_EQ(s.newScanLogEachRun, 1);
+  s.scanChartFiles = 1;
+  s.scanSecurityList = 1;
+  s.keepScanLog = 1;
+  s.lookbackBars = 9;
+  s.rankingSystemCount = 7;
+  s.rankingAgreeCount = 4;
+  s.rankingEveryCombination = 1;
+  s.closeChange = 0.05f;
+  s.volumeChange = 0.5f;
+  s.rankingOptions[3] = 33;
+  s.rankingStops[5] = 55;
+  s.scanLogPath = VPathString("scan.log");
+  s.hitGroupPath = VPathString("hits.grp");
+  s.scanRunning = 1;
+  e.takeScanSettings(s);
+  EXPECT_EQ(e.scanTemplates, 1);
+  EXPECT_EQ(e.scanSecurities, 1);
+  EXPECT_EQ(e.writeLog, 1);
+  EXPECT_EQ(e.count, 9);
+  EXPECT_EQ(e.rankOutOf, 7);
+  EXPECT_EQ(e.rankAgree, 4);
+  EXPECT_EQ(e.option50, 1);
+  EXPECT_EQ(e.percentThresholds[0], 0.05f);
+  EXPECT_EQ(e.percentThresholds[3], 0.5f);
+  EXPECT_EQ(e.defaults58[3], 33);
+  EXPECT_EQ(e.defaults24[5], 55);
+  EXPECT_EQ(e.logFile.str(), "scan.log");
+  EXPECT_EQ(e.path28.str(), "hits.grp");
+  EXPECT_EQ(e.started, 1);
+  VArchiver out;
+  out.openMemoryWrite();
+  out.putObject(&e);
+  BatchAnalyzeEvent b;
+  ASSERT_TRUE(readBack(out, b));
+  const studies::ScanSettings t = b.scanSettings();
+  EXPECT_EQ(t.lookbackBars, 9);
+  EXPECT_EQ(t.rankingSystemCount, 7);
+  EXPECT_EQ(t.rankingEveryCombination, 1);
+  EXPECT_EQ(t.rankingOptions, s.rankingOptions);
+  EXPECT_EQ(t.rankingStops, s.rankingStops);
+  EXPECT_EQ(t.scanLogPath.str(), "scan.log");
+  EXPECT_EQ(t.scanRunning, 0) << "the running flag is not archived";
+  ASSERT_NE(t.templateName, nullptr);
+  EXPECT_EQ(t.templateName->str(), "template.cht");
+}
+
 struct Recording : scheduler::BatchPrinting, scheduler::ScanEngine {
   int prints = 0, scans = 0;
   int16_t quietSeen = 0;

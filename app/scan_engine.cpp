@@ -1,0 +1,79 @@
+#include "app/scan_engine.h"
+
+#include <memory>
+
+#include "download/scheduler/batch_events.h"
+#include "secmaint/datasheet/fundamentals.h"
+#include "shell/app_dirs.h"
+#include "shell/handover.h"
+#include "shell/msgbox.h"
+#include "shell/program_settings.h"
+#include "studies/dialogs/scan_settings.h"
+#include "systest/rankings.h"
+#include "systest/ruverudav.h"
+#include "systest/scan_filter_item.h"
+
+namespace app {
+namespace {
+
+class Engine : public scheduler::ScanEngine, public ScanCommands {
+ public:
+  int16_t setUp(VWindow* owner, BatchAnalyzeEvent&) override {
+    MsgBoxText(48, owner, applicationTitle().c_str(), "%s",
+               "The scan set-up is not available in this version of the program.");
+    return 0;
+  }
+  int16_t run(BatchAnalyzeEvent& event) override {
+    if (!event.rankingList) event.rankingList = std::make_unique<RankingVarianceList>();
+    studies::ScanSettings settings = event.scanSettings();
+    // Refusals are the user's to see unless a scheduled event runs.
+    const bool shown = !systest::scheduledEventRunning();
+    if (shown) {
+      const int16_t quiet = SetMsgBoxQuiet(0);
+      // Only the refusals are shown: the run itself reports to the log.
+      studies::ScanSettings probe = settings;
+      RuverUdav check;
+      if (!check.beginRun(&probe)) {
+        SetMsgBoxQuiet(quiet);
+        return 0;
+      }
+      check.endRun();
+      SetMsgBoxQuiet(quiet);
+    }
+    const int16_t result = engine_.run(&settings);
+    event.takeScanSettings(settings);
+    return result;
+  }
+  void scan(CWnd*) override {
+    auto* event = dynamic_cast<BatchAnalyzeEvent*>(appSettingsArchive.scanSettings.get());
+    if (!event) return;
+    if (event->edit(nullptr)) event->run();
+  }
+  void showLastResults() override { engine_.showLastResults(); }
+  bool running() const override { return systest::scanRunning(); }
+
+ private:
+  RuverUdav engine_;
+};
+
+std::unique_ptr<Engine> g_engine;
+
+}  // namespace
+
+void installScanEngine() {
+  g_engine = std::make_unique<Engine>();
+  scheduler::setScanEngine(g_engine.get());
+  setScanCommands(g_engine.get());
+  systest::installScanFilterEditor();
+  systest::setFundamentalDescriptionSource([] { return secmaint::fundamentalDescriptions(); });
+}
+
+void uninstallScanEngine() {
+  if (scheduler::ScanEngine* was = scheduler::setScanEngine(nullptr); was != g_engine.get()) scheduler::setScanEngine(was);
+  if (scanCommands() == g_engine.get()) setScanCommands(nullptr);
+  studies::setScanFilterEditor(nullptr);
+  systest::setFundamentalDescriptionSource(nullptr);
+  g_engine.reset();
+}
+
+}  // namespace app
