@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -270,6 +274,38 @@ TEST_F(FetchwellDialogTest, AbortAsksAndRemovesThePartialFile) {
   EXPECT_EQ(d.lastResult().outcome, update::Outcome::Aborted);
   EXPECT_FALSE(fs::exists(tmp.file("down/setup.sh")));
   EXPECT_FALSE(fs::exists(tmp.file("down/setup.sh.part")));
+}
+
+// The start-up check: a process that cannot open a socket says so (text
+// 103) before any dialog, and goes on once it can.
+TEST_F(FetchwellDialogTest, StartUpWithoutTheNetworkShowsItsText) {
+  std::vector<ModalRequest> shown;
+  platform::ScopedModalResponder answer([&](const ModalRequest& r) -> INT_PTR {
+    shown.push_back(r);
+    return IDOK;
+  });
+  ASSERT_TRUE(startUpNetwork());  // the transfer library set up, descriptors free
+  EXPECT_TRUE(shown.empty());
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  int used = 0;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) used += e.path().filename() != "." ? 1 : 0;
+  rlimit low = old;
+  low.rlim_cur = static_cast<rlim_t>(used + 8);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> taken;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+  const bool ready = startUpNetwork();
+  for (int fd : taken) ::close(fd);
+  ::setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_FALSE(ready);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, ModalKind::MessageBox);
+  EXPECT_EQ(shown[0].text, "Windows sockets initialization failed.");
+  EXPECT_EQ(shown[0].style & MB_ICONSTOP, static_cast<UINT>(MB_ICONSTOP));
+  shown.clear();
+  EXPECT_TRUE(startUpNetwork());
+  EXPECT_TRUE(shown.empty());
 }
 
 }  // namespace
