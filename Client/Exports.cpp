@@ -68,6 +68,8 @@ int32_t clientOpenServer(const char* user, const char* password, ClientNetworkCa
 
 void clientCloseServer() {
   ClientState& s = state();
+  // Closing ends a logon under way too, or it would log on again after it.
+  endSilentLogon();
   if (s.conn) {
     auto msg = netmsg::clientLogoff();
     NetStreamSend(s.conn, msg.data(), 0);

@@ -527,6 +527,15 @@ void endLogons() {
   freeRetired();
 }
 
+void endSilentLogon() {
+  ClientState& s = state();
+  s.flags &= static_cast<uint8_t>(~kSilent);
+  if (!s.logon || s.logon->hasWindow()) return;
+  // Its own call may be on the stack (a timer): retired, freed later.
+  s.logon->stopTimers();
+  retireLogonObject();
+}
+
 void releaseRetiredLogons() { g_retired.release(); }
 
 int logonToServer(int autoLogon) {

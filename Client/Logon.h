@@ -71,6 +71,10 @@ class CLogonDlg : public ClientDialog {
 
   // Timer procedures (thread timers of the user-interface thread).
   void onLogonTimer();
+  void stopTimers() {
+    killLogonTimer();
+    killCountdown();
+  }
   void onCountdownTick();
 
  protected:
@@ -113,6 +117,11 @@ class CLogonDlg : public ClientDialog {
 
 // Ends any logon under way (and its timers).
 void endLogons();
+// The host closed the server: a logon without a window that is under way,
+// or that logged on and would log on again when the line drops, ends with
+// its timers, and no automatic logon follows. A logon dialog stays (the
+// user is in it).
+void endSilentLogon();
 // Builds and sends the logon message on the current connection.
 void sendLogonMessage();
 

@@ -2,6 +2,7 @@
 
 #include "app/mainframe.h"
 #include "download/scheduler/event_windows.h"
+#include "download/scheduler/planner_dlg.h"
 #include "download/scheduler/schedule.h"
 #include "download/services/service.h"
 #include "rt/dataservicerights.h"
@@ -42,6 +43,8 @@ class FrameSchedulerHost : public scheduler::SchedulerHost {
     else g_appDataServiceRights.LoadIntraHistoryUniverse(path.c_str());
   }
 
+  ZevMdiFrame* frame() const { return frame_; }
+
  private:
   ZevMdiFrame* frame_;
 };
@@ -67,6 +70,8 @@ void makeFrameSchedule(ZevMdiFrame* frame) {
 void endFrameSchedule() {
   Schedule* schedule = scheduler::programSchedule();
   if (!schedule) return;
+  // The schedule dialog works on the schedule: it goes first.
+  if (g_host && g_host->frame()->scheduleDialog) g_host->frame()->scheduleDialog->scheduleGone();
   schedule->SyncUniverseFiles(0, 1);
   if (g_mainFrame) g_mainFrame->monitors().setSchedule(nullptr);
   scheduler::setProgramSchedule(nullptr);

@@ -32,6 +32,7 @@ class VFont;
 class VBrush;
 class SecurityLoader;
 class ColorStrip;
+class PlannerDlg;
 
 VCL_SLOT(ZevMdiFrame);
 
@@ -89,6 +90,8 @@ class ZevMdiFrame : public CMDIFrameWnd, public VMdiAppView {
   int16_t m_toolsHidden = 0;
   int16_t m_showChartCaptions = 1;
   VString m_runningEventName;
+  // The open schedule dialog (null: none); the dialog clears it as it goes.
+  PlannerDlg* scheduleDialog = nullptr;
 
   // Tool bars by index: 0 "Main", 1 "Standard", 2 "Line Style".
   static constexpr int kToolBarCount = 3;
@@ -151,6 +154,7 @@ class ZevMdiFrame : public CMDIFrameWnd, public VMdiAppView {
   afx_msg void OnSecurityDownload();
   afx_msg void OnDeleteFiles();
   afx_msg void OnSecurityComposites();
+  afx_msg void OpenScheduleDialog();
   afx_msg void OnUpdateSecurityExchange(CCmdUI* ui);
   afx_msg void OnSecuritySetup();
   DECLARE_MESSAGE_MAP()

@@ -20,6 +20,7 @@
 #include "platform/vclwin/vnotifier.h"
 #include "platform/win32/process.h"
 #include "download/collection/data_collection_dlg.h"
+#include "download/scheduler/planner_dlg.h"
 #include "portfolio/foliodlg.h"
 #include "rt/rtserver.h"
 
@@ -64,7 +65,8 @@ BEGIN_MESSAGE_MAP(ZevMdiFrame, CMDIFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_SCAN, OnUpdateScan)
   ON_COMMAND(ID_SCAN_RESULTS, OnScanResults)
   ON_UPDATE_COMMAND_UI(ID_SCAN_RESULTS, OnUpdateScanResults)
-  ON_UPDATE_COMMAND_UI(ID_PLANNER, OnUpdateNotBuilt)
+  ON_COMMAND(ID_PLANNER, OpenScheduleDialog)
+  ON_UPDATE_COMMAND_UI(ID_PLANNER, OnUpdateUnlessEndOfDay)
   ON_COMMAND(ID_EVENT_MONITOR, OnEventStatusMonitor)
   ON_COMMAND(ID_ALERT_MANAGER, OnAlertManager)
   ON_UPDATE_COMMAND_UI(ID_ALERT_MONITOR, OnUpdateNotBuilt)
@@ -133,6 +135,16 @@ void ZevMdiFrame::OnSecurityComposites() { app::runComposites(m_hWnd); }
 
 // Security > Download: the data collection over the frame's window.
 void ZevMdiFrame::OnSecurityDownload() { DataCollectionDlg collection(VWindow::of(m_hWnd), nullptr); }
+
+// Tools > the schedule dialog: one at a time, the open one brought forward.
+void ZevMdiFrame::OpenScheduleDialog() {
+  if (scheduleDialog) {
+    if (scheduleDialog->hwnd()) ::SetForegroundWindow(scheduleDialog->hwnd());
+    scheduleDialog->takeFocus();
+    return;
+  }
+  new PlannerDlg(VWindow::of(m_hWnd), &scheduleDialog);
+}
 
 void ZevMdiFrame::OnUpdateUnlessEndOfDay(CCmdUI* ui) { ui->Enable(!app::serverProcessingEndOfDay()); }
 

@@ -318,7 +318,12 @@ int32_t RTServer::Connect(const char* user, const char* password, uint32_t clien
 
 void RTServer::Disconnect() {
   if (s_networkMode != 1) g_appDataServiceRights.SetUnlimited();
-  if (!IsConnected()) return;
+  if (!IsConnected()) {
+    // A logon under way (a lost line logging on again) ends too; nobody was
+    // told of a connection, so nobody is told of its end.
+    if (IsLoaded() && m_lpCloseServer) m_lpCloseServer();
+    return;
+  }
   if (m_lpCloseServer) m_lpCloseServer();
   s_eodFlag = 0;
   m_lStatus = -1;

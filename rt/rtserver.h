@@ -102,6 +102,8 @@ class ZEVRT_API RTServer : public EventMulticaster<RTServer_Event> {
   // ----- Connection -----
   static int32_t Connect(const char* user, const char* password, uint32_t clientCode, int alternatePort,
                          int networkMode);
+  // Logs off and tells the listeners; when not connected, ends a logon
+  // that is under way and tells nobody.
   static void Disconnect();
   static bool IsConnected();
   static int IsLocal();

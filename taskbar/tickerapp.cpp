@@ -215,7 +215,7 @@ void CLumeridgeApp::OnServerConnect(int) { m_wasConnected = true; }
 
 void CLumeridgeApp::OnServerDisconnect() {
   if (m_wasConnected && m_pMainWnd && m_pMainWnd->GetSafeHwnd())
-    ::PostMessage(m_pMainWnd->GetSafeHwnd(), WM_COMMAND, ID_SERVER_CONNECT, 0);
+    ::PostMessage(m_pMainWnd->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(ID_SERVER_CONNECT, kReconnectNotice), 0);
 }
 
 bool CLumeridgeApp::connected() const { return RTServer::IsLoaded() && RTServer::m_lStatus == 0; }
@@ -227,6 +227,11 @@ void CLumeridgeApp::serverCommand(UINT id) {
     m_wasConnected = false;
     RTServer::Disconnect();
   }
+}
+
+// A posted logon that comes after the user's Disconnect stays undone.
+void CLumeridgeApp::reconnect() {
+  if (m_wasConnected) serverCommand(ID_SERVER_CONNECT);
 }
 
 void CLumeridgeApp::showSymbol(HWND parent, const std::string& symbol) {

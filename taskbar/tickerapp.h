@@ -7,7 +7,9 @@
 //
 // The listener's one flag, was-connected, makes a lost connection log on
 // again (the bar is posted command 32945), while a disconnect the user
-// chose, or a failed logon through 32945, stays off line.
+// chose, or a failed logon through 32945, stays off line. The user's
+// Disconnect also ends a logon under way and a posted logon that has not
+// run yet.
 //
 // Logon data of the installation: section "Ticker" of KASTELON.INI,
 // "LogonUser" (the login name by default), "LogonPassword" (a protected
@@ -53,7 +55,8 @@ class CLumeridgeApp : public CWinApp, public RTServer_Event, public TickerBarHos
   int Run() override { return ExitInstance(); }
   int ExitInstance() override;
 
-  int32_t logOn();
+  // The logon with the installation's data; RTServer::Connect's answer.
+  virtual int32_t logOn();
   bool wasConnected() const { return m_wasConnected; }
 
   // RTServer_Event
@@ -63,6 +66,7 @@ class CLumeridgeApp : public CWinApp, public RTServer_Event, public TickerBarHos
   // TickerBarHost
   bool connected() const override;
   void serverCommand(UINT id) override;
+  void reconnect() override;
   void showSymbol(HWND parent, const std::string& symbol) override;
   void showStory(CWnd* parent, intptr_t headline) override;
 

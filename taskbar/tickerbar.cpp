@@ -486,7 +486,9 @@ BOOL ZEV_TickerBar::OnCommand(WPARAM wParam, LPARAM lParam) {
     case ID_TICKER_MENU: showContextMenu(); return TRUE;
     case ID_SERVER_CONNECT:
     case ID_SERVER_DISCONNECT:
-      if (m_host) m_host->serverCommand(id);
+      if (!m_host) return TRUE;
+      if (id == ID_SERVER_CONNECT && HIWORD(wParam) == kReconnectNotice) m_host->reconnect();
+      else m_host->serverCommand(id);
       return TRUE;
     default: return CAppBar::OnCommand(wParam, lParam);
   }

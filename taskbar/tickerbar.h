@@ -29,6 +29,9 @@ constexpr UINT ID_TICKER_DELETE = 32775;
 constexpr UINT ID_TICKER_MENU = 1040;
 constexpr UINT ID_SERVER_CONNECT = 32945;
 constexpr UINT ID_SERVER_DISCONNECT = 32946;
+// The notification code of the 32945 that a lost line posts (a menu's is 0,
+// an accelerator's 1), so that the bar tells it from the user's command.
+constexpr WORD kReconnectNotice = 2;
 constexpr UINT kControlCommandFirst = 0xB000;
 constexpr UINT kControlCommandLast = 0xBFFF;
 
@@ -78,6 +81,9 @@ class TickerBarHost {
   virtual bool connected() const = 0;
   // Commands 32945 and 32946.
   virtual void serverCommand(UINT id) = 0;
+  // Command 32945 as a lost line posts it (notification kReconnectNotice):
+  // logs on again unless the user went off line meanwhile.
+  virtual void reconnect() { serverCommand(ID_SERVER_CONNECT); }
   virtual void showSymbol(HWND parent, const std::string& symbol) = 0;
   virtual void showStory(CWnd* parent, intptr_t headline) = 0;
 };

@@ -7,6 +7,7 @@
 #include "platform/win32/presence.h"
 #include "platform/win32/process.h"
 #include "platform/win32/systime.h"
+#include "update/transfer.h"
 
 namespace {
 
@@ -18,6 +19,12 @@ bool sameFromSecond(const std::string& className, const char* pattern) {
 }
 
 }  // namespace
+
+bool startUpNetwork() {
+  if (update::networkAvailable()) return true;
+  AfxMessageBox(kIdSocketsFailed, MB_OK | MB_ICONSTOP);
+  return false;
+}
 
 bool isMainProgramWindow(const std::string& className, const std::string&) {
   return sameFromSecond(className, "ZEVClass");

@@ -33,6 +33,9 @@ FetchwellEnvironment systemEnvironment();
 // server's main window (class compared from its second character on).
 bool isMainProgramWindow(const std::string& className, const std::string& title);
 bool isDataServerWindow(const std::string& className);
+// The program's first step: false, after text 103, when the network cannot
+// be used (then the program ends without its dialog).
+bool startUpNetwork();
 
 class CFetchwellDialog : public CDialog {
  public:

@@ -11,6 +11,7 @@ namespace {
 class CFetchwellApp : public CWinApp {
  public:
   BOOL InitInstance() override {
+    if (!startUpNetwork()) return FALSE;
     std::vector<std::string> words(CommandLineArguments().begin() + (CommandLineArguments().empty() ? 0 : 1),
                                    CommandLineArguments().end());
     const update::Arguments args = update::parseArguments(words);

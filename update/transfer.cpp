@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -41,10 +44,22 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 }  // namespace
 
+static bool globalInit() {
+  static const bool global = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return global;
+}
+
+bool networkAvailable() {
+  if (!globalInit()) return false;
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return false;
+  ::close(s);
+  return true;
+}
+
 TransferResult download(const Transfer& t) {
   TransferResult r;
-  static const bool global = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  if (!global) {
+  if (!globalInit()) {
     r.error = "the network library could not be initialised";
     return r;
   }

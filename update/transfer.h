@@ -30,6 +30,10 @@ struct TransferResult {
 
 TransferResult download(const Transfer& t);
 
+// The start-up check of the network: the transfer library sets itself up
+// and the process can open a socket.
+bool networkAvailable();
+
 // What a failed local file (the list's copy or the installer) shows, by the
 // cause (an errno value), naming the file where the text does.
 std::string fileErrorText(int cause, const std::string& path);

@@ -90,6 +90,13 @@ SchedulerHost& schedulerHost() { return g_host ? *g_host : defaultHost(); }
 Schedule* programSchedule() { return g_schedule; }
 void setProgramSchedule(Schedule* schedule) { g_schedule = schedule; }
 
+bool onceEntryIsPast(const PlannerEvent& e) {
+  const std::tm now = localNow();
+  const int day = dayAgainstToday(e.date, now);
+  if (day != 0) return day < 0;
+  return e.timeOfDay.hour() * 60 + e.timeOfDay.minute() < now.tm_hour * 60 + now.tm_min;
+}
+
 }  // namespace scheduler
 
 using scheduler::schedulerHost;

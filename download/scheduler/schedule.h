@@ -108,6 +108,10 @@ class ScopedSchedulerHost {
   SchedulerHost* previous_;
 };
 
+// A once-only entry whose date is before today, or today at a time
+// earlier than now to the minute: it will never fall due.
+bool onceEntryIsPast(const PlannerEvent& entry);
+
 // The program's schedule (the frame's), null when none.
 Schedule* programSchedule();
 void setProgramSchedule(Schedule* schedule);

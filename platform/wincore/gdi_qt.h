@@ -24,6 +24,8 @@ void setSystemClip(HDC dc, const QRegion* region);
 void retarget(HDC dc, QImage* image, QPoint origin, QSize size);
 HWND windowOfDC(HDC dc);
 
+// The picture of an icon or cursor (ARGB32; null for a bad handle).
+QImage iconImage(HICON icon);
 // A bitmap holding a copy of image; monochrome keeps only black (< 50%
 // grey) and white.
 HBITMAP bitmapFromImage(const QImage& image, bool monochrome = false);

@@ -438,6 +438,15 @@ int ShowCursor(BOOL show) {
   return n;
 }
 
+namespace platform::gdi {
+
+QImage iconImage(HICON icon) {
+  IconObject o;
+  return lookup(icon, &o) ? o.image : QImage();
+}
+
+}  // namespace platform::gdi
+
 namespace platform {
 
 SIZE iconSize(HICON icon) {

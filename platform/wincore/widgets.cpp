@@ -6,6 +6,8 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -18,6 +20,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/wincore/gdi_qt.h"
 #include "platform/wincore/nonclient.h"
 #include "platform/wincore/screen.h"
 #include "platform/wincore/window_impl.h"
@@ -459,6 +462,23 @@ void syncTitle(Window* w) {
   if (!w->frame) return;
   if (!w->isChild()) w->frame->setWindowTitle(QString::fromStdString(w->text));
   else w->frame->update();
+}
+
+void syncIcon(Window* w) {
+  if (!w->frame || w->isChild()) return;
+  HICON big = nullptr, small = nullptr;
+  {
+    std::lock_guard lk(model().m);
+    big = w->bigIcon;
+    small = w->smallIcon;
+  }
+  QIcon icon;
+  for (HICON h : {big, small}) {
+    const QImage image = gdi::iconImage(h);
+    if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+  }
+  SyncGuard guard;
+  w->frame->setWindowIcon(icon);
 }
 
 void syncEnabled(Window* w) {

@@ -124,10 +124,13 @@ bool Window::defaultProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
     }
     case WM_SETICON:
     case WM_GETICON: {
-      std::lock_guard lk(model().m);
-      HICON& slot = wParam == ICON_BIG ? bigIcon : smallIcon;
-      result = reinterpret_cast<LRESULT>(slot);
-      if (msg == WM_SETICON) slot = reinterpret_cast<HICON>(lParam);
+      {
+        std::lock_guard lk(model().m);
+        HICON& slot = wParam == ICON_BIG ? bigIcon : smallIcon;
+        result = reinterpret_cast<LRESULT>(slot);
+        if (msg == WM_SETICON) slot = reinterpret_cast<HICON>(lParam);
+      }
+      if (msg == WM_SETICON) syncIcon(this);
       return true;
     }
     case WM_GETTEXT: {

@@ -209,6 +209,9 @@ void syncGeometry(Window* w);
 void syncVisibility(Window* w);
 void syncStacking(Window* parentOrNull);
 void syncTitle(Window* w);
+// The top-level window's icons (WM_SETICON) become its Qt window's, which
+// the desktop shows for it, minimised ones included.
+void syncIcon(Window* w);
 void syncEnabled(Window* w);
 void syncParent(Window* w);
 void syncFocus(Window* w);

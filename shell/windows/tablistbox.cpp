@@ -61,6 +61,8 @@ TabListBox::TabListBox(const char* text, float x, float y, float width, float he
   make(VFrame::fractions(x, y, width, height), parent, text);
 }
 
+TabListBox::TabListBox(const VFrame& frame, VWindow* parent) : TabListBox() { make(frame, parent, nullptr); }
+
 TabListBox::~TabListBox() { delete tabStops_; }
 
 bool TabListBox::free() {

@@ -30,6 +30,8 @@ class TabListBox : public VListBox {
   TabListBox(int id, VWindow* parent);
   // A list in a frame of fractions of the parent.
   TabListBox(const char* text, float x, float y, float width, float height, VWindow* parent);
+  // A list on a frame of its parent (dialog units of a dialog built in code).
+  TabListBox(const VFrame& frame, VWindow* parent);
   ~TabListBox() override;
 
   bool free() override;

@@ -167,6 +167,7 @@ TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
       {ID_HELP_ADVISOR, true}, {ID_EVENT_MONITOR, true}, {ID_ALERT_MANAGER, true}, {ID_SEC_IMPORT, true},
       {ID_SEC_EXPORT, true}, {ID_SEC_PORTFOLIO_EXCHANGE, true}, {ID_SEC_SETUP, true}, {ID_SEC_MAINTENANCE, true},
       {ID_SEC_DOWNLOAD, true}, {ID_FILE_NEW_PORTFOLIO, true}, {ID_VIEW_PORTFOLIO, true},
+      {ID_PLANNER, true},
       // The workspace manager is there; with no workspace open nothing can be
       // saved or closed yet.
       {ID_NEW_WORKSPACE, true}, {ID_OPEN_WORKSPACE, true}, {ID_NEXT_WORKSPACE, true}, {ID_PREVIOUS_WORKSPACE, true},
@@ -182,7 +183,7 @@ TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
       {ID_DELETE_FILES, true}, {ID_SEC_COMPOSITES, true},
       {ID_PRINT_BATCH, false},
       // The scan engine is there: its set-up says it is not built.
-      {ID_SCAN, true}, {ID_SCAN_RESULTS, true}, {ID_PLANNER, false},
+      {ID_SCAN, true}, {ID_SCAN_RESULTS, true},
       {ID_ALERT_MONITOR, false}, {ID_SERVICE_USAGE, false},
       {ID_HELP_TOPICS, false}, {ID_HELP_INTRODUCTION, false}, {ID_HELP_USING_HELP, false}, {ID_HELP_GLOSSARY, false},
       {ID_FILE_NEW_NEWS, false}, {ID_FILE_OPEN_NEWS, false}, {ID_TOOLS_INTERNET_RESEARCH, false},

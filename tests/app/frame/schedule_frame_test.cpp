@@ -10,6 +10,7 @@
 #include "app/mainframe_commands.h"
 #include "calendar/timezones.h"
 #include "download/scheduler/event_windows.h"
+#include "download/scheduler/planner_dlg.h"
 #include "download/scheduler/schedule.h"
 #include "frame_env.h"
 #include "platform/base/atomic_file.h"
@@ -115,6 +116,39 @@ TEST_F(ScheduleFrame, AnEntryDueAtSixRunsInTheFrameWhichWillNotCloseMeanwhile) {
   EXPECT_EQ(scheduler::programSchedule()->at(0)->hasRun, 1);
   EXPECT_EQ(std::string(frame()->GetPaneText(57089)), "PLAN ON");
   stop();
+}
+
+// The schedule dialog from the Tools menu: one at a time, over the frame's
+// schedule, its Activate shown in the frame's plan pane; the frame's close
+// takes an open one with it.
+TEST_F(ScheduleFrame, TheScheduleCommandKeepsOneDialogOverTheFramesSchedule) {
+  ASSERT_TRUE(start());
+  ASSERT_NE(scheduler::programSchedule(), nullptr);
+  EXPECT_TRUE(commandState(ID_PLANNER).enabled);
+  frame()->SendMessage(WM_COMMAND, ID_PLANNER);
+  PlannerDlg* dialog = frame()->scheduleDialog;
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(IsWindowVisible(dialog->hwnd()));
+  EXPECT_EQ(dialog->schedule(), scheduler::programSchedule());
+  EXPECT_EQ(dialog->getText().str().rfind("Event Scheduler - ", 0), 0u) << dialog->getText().str();
+  frame()->SendMessage(WM_COMMAND, ID_PLANNER);
+  EXPECT_EQ(frame()->scheduleDialog, dialog);
+  EXPECT_EQ(std::string(frame()->GetPaneText(57089)), "PLAN OFF");
+  dialog->activateButton->click();
+  EXPECT_EQ(std::string(frame()->GetPaneText(57089)), "PLAN ON");
+  dialog->activateButton->click();
+  EXPECT_EQ(std::string(frame()->GetPaneText(57089)), "PLAN OFF");
+  const HWND first = dialog->hwnd();
+  dialog->closeButton->click();
+  pump();
+  EXPECT_EQ(frame()->scheduleDialog, nullptr);
+  EXPECT_FALSE(IsWindow(first));
+  // Opened again and left open when the program ends.
+  frame()->SendMessage(WM_COMMAND, ID_PLANNER);
+  ASSERT_NE(frame()->scheduleDialog, nullptr);
+  const HWND second = frame()->scheduleDialog->hwnd();
+  stop();
+  EXPECT_FALSE(IsWindow(second));
 }
 
 }  // namespace

@@ -154,4 +154,100 @@ TEST_F(TickerAppLive, TwoBandsOfLiveQuotesAndTheConnectionCommands) {
   EXPECT_EQ(app.Run(), 0);
 }
 
+// The user's Disconnect while a lost line is logging on again: the logon
+// under way ends and never completes, even once the server answers logons
+// again and the logon's own time-out has passed.
+TEST_F(TickerAppLive, DisconnectEndsALogonUnderWay) {
+  platform::ManualClock clock(0);
+  platform::ScopedClock scoped(clock);
+  CLumeridgeApp app;
+  const BOOL ran = start(app, [&](platform::DialogSession&, ZEV_TickerBar& bar) {
+    ASSERT_NE(server->waitFor("LOGON"), "");
+    ASSERT_TRUE(RTServer::IsConnected());
+    // The next logon is heard and never answered.
+    ASSERT_TRUE(server->command("logon silent"));
+    ASSERT_TRUE(server->command("drop"));
+    ASSERT_NE(server->waitFor("LOGON", 10000), "") << server->transcript();
+    ASSERT_TRUE(server->command("logon accept"));
+    bar.SendMessage(WM_COMMAND, ID_SERVER_DISCONNECT);
+    EXPECT_FALSE(app.wasConnected());
+    // Past the logon's time-out and its retries, on the loop's clock.
+    for (int i = 0; i < 120; ++i) {
+      clock.advance(1000);
+      nettest::pumpUntil([] { return false; }, 2);
+    }
+    EXPECT_EQ(server->waitFor("LOGON", 1000), "") << server->transcript();
+    EXPECT_FALSE(RTServer::IsConnected());
+    EXPECT_FALSE(app.wasConnected());
+    // The user's Connect logs on.
+    bar.SendMessage(WM_COMMAND, ID_SERVER_CONNECT);
+    EXPECT_NE(server->waitFor("LOGON", 5000), "") << server->transcript();
+    EXPECT_TRUE(nettest::pumpUntil([] { return RTServer::IsConnected(); }, 5000));
+  });
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(app.Run(), 0);
+}
+
+// A lost line posts the bar its logon; the user's Disconnect before that
+// command runs leaves it undone.
+TEST_F(TickerAppLive, DisconnectCancelsAPostedLogonThatHasNotRunYet) {
+  CLumeridgeApp app;
+  const BOOL ran = start(app, [&](platform::DialogSession&, ZEV_TickerBar& bar) {
+    ASSERT_NE(server->waitFor("LOGON"), "");
+    ASSERT_TRUE(app.wasConnected());
+    // What the run time tells of a lost line: the logon is posted ...
+    app.OnServerDisconnect();
+    MSG queued{};
+    ASSERT_TRUE(PeekMessage(&queued, bar.GetSafeHwnd(), WM_COMMAND, WM_COMMAND, PM_NOREMOVE));
+    EXPECT_EQ(LOWORD(queued.wParam), ID_SERVER_CONNECT);
+    // ... and the user disconnects before it runs.
+    const int dialogsBefore = logonDialogs;
+    bar.SendMessage(WM_COMMAND, ID_SERVER_DISCONNECT);
+    // The posted command runs, and nothing logs on.
+    EXPECT_TRUE(nettest::pumpUntil([&] {
+      MSG m{};
+      return !PeekMessage(&m, bar.GetSafeHwnd(), WM_COMMAND, WM_COMMAND, PM_NOREMOVE);
+    }));
+    EXPECT_EQ(logonDialogs, dialogsBefore);
+    EXPECT_FALSE(RTServer::IsConnected());
+    EXPECT_FALSE(app.wasConnected());
+    EXPECT_NE(server->waitFor("CLOSED", 5000), "") << server->transcript();
+    EXPECT_EQ(server->waitFor("LOGON", 1500), "") << server->transcript();
+    EXPECT_FALSE(RTServer::IsConnected());
+  });
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(app.Run(), 0);
+}
+
+// The first logon's answer decides whether the bar shows: -5 (logon
+// failed) and -6 end the program without it; working off line shows it.
+TEST_F(TickerAppLive, AFirstLogonAnsweringMinusFiveOrSixEndsWithoutABar) {
+  class Answering : public CLumeridgeApp {
+   public:
+    explicit Answering(int32_t answer) : answer_(answer) {}
+    int32_t logOn() override {
+      ++logons;
+      return answer_;
+    }
+    int logons = 0;
+
+   private:
+    int32_t answer_;
+  };
+  struct Case {
+    int32_t answer;
+    bool bar;
+  };
+  for (const Case c : {Case{-5, false}, Case{-6, false}, Case{-1, true}}) {
+    SCOPED_TRACE(c.answer);
+    barShown = false;
+    Answering app(c.answer);
+    const BOOL ran = start(app, [](platform::DialogSession&, ZEV_TickerBar&) {});
+    EXPECT_EQ(app.logons, 1);
+    EXPECT_EQ(ran != FALSE, c.bar);
+    EXPECT_EQ(barShown, c.bar);
+    EXPECT_EQ(app.ExitInstance(), 0);
+  }
+}
+
 }  // namespace

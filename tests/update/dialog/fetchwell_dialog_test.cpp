@@ -4,14 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <thread>
+
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
 
 #include "platform/win32/modal.h"
 #include "platform/win32/profile.h"
 #include "platform/win32/wait.h"
 #include "platform/wincore/dialog.h"
+#include "platform/wincore/window_qt.h"
 #include "support/httpd/httpd_process.h"
 #include "support/pictures.h"
 #include "support/test_env.h"
@@ -270,6 +280,88 @@ TEST_F(FetchwellDialogTest, AbortAsksAndRemovesThePartialFile) {
   EXPECT_EQ(d.lastResult().outcome, update::Outcome::Aborted);
   EXPECT_FALSE(fs::exists(tmp.file("down/setup.sh")));
   EXPECT_FALSE(fs::exists(tmp.file("down/setup.sh.part")));
+}
+
+// The start-up check: a process that cannot open a socket says so (text
+// 103) before any dialog, and goes on once it can.
+TEST_F(FetchwellDialogTest, StartUpWithoutTheNetworkShowsItsText) {
+  std::vector<ModalRequest> shown;
+  platform::ScopedModalResponder answer([&](const ModalRequest& r) -> INT_PTR {
+    shown.push_back(r);
+    return IDOK;
+  });
+  ASSERT_TRUE(startUpNetwork());  // the transfer library set up, descriptors free
+  EXPECT_TRUE(shown.empty());
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  int used = 0;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) used += e.path().filename() != "." ? 1 : 0;
+  rlimit low = old;
+  low.rlim_cur = static_cast<rlim_t>(used + 8);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> taken;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+  const bool ready = startUpNetwork();
+  for (int fd : taken) ::close(fd);
+  ::setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_FALSE(ready);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, ModalKind::MessageBox);
+  EXPECT_EQ(shown[0].text, "Windows sockets initialization failed.");
+  EXPECT_EQ(shown[0].style & MB_ICONSTOP, static_cast<UINT>(MB_ICONSTOP));
+  shown.clear();
+  EXPECT_TRUE(startUpNetwork());
+  EXPECT_TRUE(shown.empty());
+}
+
+// Minimised, the dialog is its icon on the desktop: the Qt window of the
+// dialog carries icon 128 (32 and 16 pixels), blue with the white arrow
+// down its middle, and the dialog comes back whole on restore.
+TEST_F(FetchwellDialogTest, MinimisedItShowsItsIcon) {
+  WritePrivateProfileString("ZEV", "InetUpdateURL", "http://127.0.0.1:1/none", "KASTELON.INI");
+  bool seen = false;
+  platform::ScopedModalResponder responder([&](const ModalRequest& r) -> INT_PTR {
+    if (r.kind != ModalKind::Dialog || !DialogSession::isSession(r.object)) return IDOK;
+    auto& s = *static_cast<DialogSession*>(r.object);
+    const HWND h = s.hwnd();
+    seen = true;
+    ShowWindow(h, SW_MINIMIZE);
+    s.pump();
+    EXPECT_TRUE(IsIconic(h));
+    QWidget* window = platform::frameWidget(h);
+    EXPECT_NE(window, nullptr);
+    EXPECT_TRUE(window && window->isMinimized());
+    const QIcon icon = window ? window->windowIcon() : QIcon();
+    EXPECT_FALSE(icon.isNull());
+    for (const int size : {32, 16}) {
+      const QImage image = icon.pixmap(size, size).toImage();
+      EXPECT_EQ(image.width(), size);
+      const std::string png = zevtest::artifactDir() + "/fetchwell-minimised-" + std::to_string(size) + ".png";
+      EXPECT_TRUE(image.save(QString::fromStdString(png)));
+      const zevtest::Picture p = zevtest::loadPng(png);
+      EXPECT_FALSE(p.empty()) << p.error;
+      const COLORREF blue = RGB(0, 96, 160), white = RGB(255, 255, 255);
+      // Mostly blue, the arrow white down the middle, the corners clear.
+      EXPECT_GT(p.count(blue), size * size / 3) << size;
+      const RECT middle{size / 2 - 1, size / 4, size / 2 + 1, size * 3 / 4};
+      EXPECT_TRUE(zevtest::holds(p, middle, white, size / 4)) << size;
+      const RECT left{0, 0, size / 4, size};
+      EXPECT_EQ(p.count(white, &left), 0) << size;
+      EXPECT_NE(p.at(0, 0), blue);
+    }
+    ShowWindow(h, SW_RESTORE);
+    s.pump();
+    EXPECT_FALSE(IsIconic(h));
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(h, kIdPicture)));
+    platform::waitUntil([&] { return !d_running(); }, nullptr, 10000);
+    s.click(IDOK);
+    return s.answer();
+  });
+  CFetchwellDialog d(args_, settings_, env_);
+  running_ = &d;
+  d.DoModal();
+  running_ = nullptr;
+  EXPECT_TRUE(seen);
 }
 
 }  // namespace
