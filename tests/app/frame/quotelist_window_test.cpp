@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "Client/client_harness.h"
-#include "frame_env.h"
-#include "platform/win32/profile.h"
+#include "local_server_env.h"
 #include "realtime/quoteoptions.h"
 #include "realtime/watchview.h"
 #include "shell/printing/column_info.h"
@@ -21,38 +20,7 @@
 namespace frametest {
 namespace {
 
-class QuoteListWindow : public FrameTest {
- protected:
-  void SetUp() override {
-    FrameTest::SetUp();
-    winsock::WSADATA data;
-    ASSERT_EQ(winsock::WSAStartup(0x0101, &data), 0);
-    port = nettest::serverPort();
-    const std::string p = std::to_string(port);
-    WritePrivateProfileString("Local ZevServer", "Port", p.c_str(), "ZevServer.INI");
-    WritePrivateProfileString("ClientProperties", "LocalPort", p.c_str(), "ZevClient.ini");
-    WritePrivateProfileString("ClientProperties", "LocalAddrMethod", "2", "ZevClient.ini");
-    WritePrivateProfileString("ClientProperties", "LoadWaitSeconds", "300", "ZevClient.ini");
-  }
-  void TearDown() override {
-    FrameTest::TearDown();
-    winsock::WSACleanup();
-  }
-  // F2 on the symbol cell, the text, Enter: as the user types a symbol.
-  void typeSymbol(CWatchView* view, int row, const std::string& symbol) {
-    view->m_grid.SetActiveCell(row, view->GetSymbolColumn(view->CurrentPage()));
-    view->m_grid.SetFocus();
-    ::PostMessage(view->m_grid.m_hWnd, WM_KEYDOWN, VK_F1 + 1, 1);
-    pump();
-    HWND editor = ::GetFocus();
-    ASSERT_NE(editor, view->m_grid.m_hWnd) << "editing " << view->m_editing << " boxes " << boxes.size()
-                                           << (boxes.empty() ? "" : boxes.back());
-    for (char ch : symbol) ::PostMessage(editor, WM_CHAR, static_cast<unsigned char>(ch), 1);
-    ::PostMessage(editor, WM_KEYDOWN, VK_RETURN, 1);
-    pump();
-  }
-  uint16_t port = 0;
-};
+using QuoteListWindow = LocalServerFrameTest;
 
 TEST_F(QuoteListWindow, FileNewQuoteListOpensAWindowThatQuotesStreamIntoInTheirColours) {
   auto server =
