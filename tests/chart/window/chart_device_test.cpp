@@ -176,20 +176,42 @@ TEST(ChartCells, ThePageIsCutByTheCountAndItsOrientation) {
 std::vector<app::PrinterChoice> pdfOnly() { return {{"PDF", app::kFilePort}}; }
 std::string pdfDefault() { return "PDF"; }
 
+// While it lives, the program's one printer is a PDF printer writing to a
+// file, and print jobs go on.
+class PdfPrinting {
+ public:
+  PdfPrinting()
+      : oldDefault_(app::setDefaultPrinterSource(&pdfDefault)), oldList_(app::setPrinterListSource(&pdfOnly)) {
+    app::setPrintContinues(1);
+  }
+  ~PdfPrinting() {
+    app::setPrintContinues(1);
+    app::setDefaultPrinterSource(oldDefault_);
+    app::setPrinterListSource(oldList_);
+  }
+
+ private:
+  decltype(app::setDefaultPrinterSource(nullptr)) oldDefault_;
+  decltype(app::setPrinterListSource(nullptr)) oldList_;
+};
+
+// The printer's single or batch set-up prints into the PDF file.
+void printInto(PrinterExt* printer, int kind, const std::string& pdf, int dpi) {
+  app::DevMode m;
+  m.deviceName = "PDF";
+  m.dpi = dpi;
+  m.toFile = true;
+  m.outputFile = pdf;
+  printer->setSetup(kind, app::newBlock(m.encode()), app::newBlock(app::DevNames{"ZEVPRINT", "PDF", "FILE:"}.encode()));
+}
+
 // Print Active Chart through the program's chart printer into a PDF file.
 TEST_F(ChartDeviceTest, PrintingTheWindowGivesOnePdfPageInThePriceColour) {
-  const auto oldDefault = app::setDefaultPrinterSource(&pdfDefault);
-  const auto oldList = app::setPrinterListSource(&pdfOnly);
-  app::setPrintContinues(1);
+  PdfPrinting pdfPrinting;
   PrinterExt* printer = window->printer();
   ASSERT_NE(printer, nullptr);
   const std::string pdf = tmp.file("chart-print.pdf");
-  app::DevMode m;
-  m.deviceName = "PDF";
-  m.dpi = 300;
-  m.toFile = true;
-  m.outputFile = pdf;
-  printer->setSetup(PRINT_SINGLE, app::newBlock(m.encode()), app::newBlock(app::DevNames{"ZEVPRINT", "PDF", "FILE:"}.encode()));
+  printInto(printer, PRINT_SINGLE, pdf, 300);
   app::PrintOptions options = printer->options();
   options.singleBlackWhite = 0;
   options.singleChart = 1;
@@ -207,8 +229,6 @@ TEST_F(ChartDeviceTest, PrintingTheWindowGivesOnePdfPageInThePriceColour) {
   ASSERT_TRUE(zevtest::renderPdf(pdf, 300, "chart-print", pages));
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_TRUE(zevtest::holds(pages[0], plot, kPriceColor, 200));
-  app::setDefaultPrinterSource(oldDefault);
-  app::setPrinterListSource(oldList);
 }
 
 // System-test reports of the tests' own behind the chart's interface: the
@@ -239,9 +259,7 @@ class Reports : public chart::ReportPages {
 // page, then the first plot's two report pages and the second's one, in one
 // document; a report page that fails ends the job there.
 TEST_F(ChartDeviceTest, TheReportsOfTheSystemTestsFollowTheChartInOneDocument) {
-  const auto oldDefault = app::setDefaultPrinterSource(&pdfDefault);
-  const auto oldList = app::setPrinterListSource(&pdfOnly);
-  app::setPrintContinues(1);
+  PdfPrinting pdfPrinting;
   PrinterExt* printer = window->printer();
   ASSERT_NE(printer, nullptr);
   app::PrintOptions options = printer->options();
@@ -264,13 +282,7 @@ TEST_F(ChartDeviceTest, TheReportsOfTheSystemTestsFollowTheChartInOneDocument) {
     reports.answers = c.answers;
     chart::ReportPages* before = chart::setReportPages(&reports);
     const std::string pdf = tmp.file(std::string(c.name) + ".pdf");
-    app::DevMode m;
-    m.deviceName = "PDF";
-    m.dpi = 100;
-    m.toFile = true;
-    m.outputFile = pdf;
-    printer->setSetup(PRINT_SINGLE, app::newBlock(m.encode()),
-                      app::newBlock(app::DevNames{"ZEVPRINT", "PDF", "FILE:"}.encode()));
+    printInto(printer, PRINT_SINGLE, pdf, 100);
     const int16_t grid = chart->showGrid, mono = chart->monochrome;
     EXPECT_EQ(window->printChart(), c.result);
     chart::setReportPages(before);
@@ -298,8 +310,6 @@ TEST_F(ChartDeviceTest, TheReportsOfTheSystemTestsFollowTheChartInOneDocument) {
       EXPECT_TRUE(zevtest::holds(pages[k], square, RGB(0, 0, 0), 1200));
     }
   }
-  app::setDefaultPrinterSource(oldDefault);
-  app::setPrinterListSource(oldList);
 }
 
 // A window opened for a security (as the scans open theirs) takes the
@@ -336,9 +346,7 @@ TEST_F(ChartDeviceTest, AWindowOpenedForASecurityTakesTheProgramsPrintSwitches) 
 // portrait page), three at two a page on two pages; every cell holds the
 // price colour where getCellRect puts it, and the screen keeps its state.
 TEST_F(ChartDeviceTest, ChartsGoSeveralToAPageInTheirCells) {
-  const auto oldDefault = app::setDefaultPrinterSource(&pdfDefault);
-  const auto oldList = app::setPrinterListSource(&pdfOnly);
-  app::setPrintContinues(1);
+  PdfPrinting pdfPrinting;
   PrinterExt* printer = window->printer();
   ASSERT_NE(printer, nullptr);
   app::PrintOptions options = printer->options();
@@ -353,13 +361,7 @@ TEST_F(ChartDeviceTest, ChartsGoSeveralToAPageInTheirCells) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string pdf = tmp.file(std::string(c.name) + ".pdf");
-    app::DevMode m;
-    m.deviceName = "PDF";
-    m.dpi = 100;
-    m.toFile = true;
-    m.outputFile = pdf;
-    printer->setSetup(PRINT_BATCH, app::newBlock(m.encode()),
-                      app::newBlock(app::DevNames{"ZEVPRINT", "PDF", "FILE:"}.encode()));
+    printInto(printer, PRINT_BATCH, pdf, 100);
     const std::vector<ChartMdi*> windows(size_t(c.windows), window);
     std::vector<size_t> drawn;
     EXPECT_EQ(ChartMdi::printChartsToPages(printer, windows, c.count, "Charts", [&](size_t i) { drawn.push_back(i); }),
@@ -390,26 +392,16 @@ TEST_F(ChartDeviceTest, ChartsGoSeveralToAPageInTheirCells) {
     const RECT margin{0, 0, pages[0].width, 20};
     EXPECT_EQ(pages[0].count(kPriceColor, &margin), 0);
   }
-  app::setDefaultPrinterSource(oldDefault);
-  app::setPrinterListSource(oldList);
 }
 
 // A live record that arrives while a page prints reaches the chart after
 // the job: the page is drawn from the records as they were, and the chart
 // then ends on the new bar.
 TEST_F(ChartDeviceTest, LiveRecordsDuringAPageReachTheChartAfterTheJob) {
-  const auto oldDefault = app::setDefaultPrinterSource(&pdfDefault);
-  const auto oldList = app::setPrinterListSource(&pdfOnly);
-  app::setPrintContinues(1);
+  PdfPrinting pdfPrinting;
   PrinterExt* printer = window->printer();
   ASSERT_NE(printer, nullptr);
-  app::DevMode m;
-  m.deviceName = "PDF";
-  m.dpi = 100;
-  m.toFile = true;
-  m.outputFile = tmp.file("charts-live.pdf");
-  printer->setSetup(PRINT_BATCH, app::newBlock(m.encode()),
-                    app::newBlock(app::DevNames{"ZEVPRINT", "PDF", "FILE:"}.encode()));
+  printInto(printer, PRINT_BATCH, tmp.file("charts-live.pdf"), 100);
   Security* s = chart->getSecurities().front();
   const DateValue endBefore = chart->getCalendarEnd().value;
   Date next = s->recordDate(s->recordCount - 1);
@@ -433,27 +425,17 @@ TEST_F(ChartDeviceTest, LiveRecordsDuringAPageReachTheChartAfterTheJob) {
   // after it) moved on by the new bar.
   EXPECT_EQ(s->recordDate(s->recordCount - 1).value, next.value);
   EXPECT_GT(chart->getCalendarEnd().value, endBefore);
-  app::setDefaultPrinterSource(oldDefault);
-  app::setPrinterListSource(oldList);
 }
 
 // Cancel pressed on the job's cancel dialog while the first of three
 // charts prints, and the question answered Yes: the next window is not
 // drawn, the job reports failure and the chart is as before.
 TEST_F(ChartDeviceTest, CancelStopsBetweenWindows) {
-  const auto oldDefault = app::setDefaultPrinterSource(&pdfDefault);
-  const auto oldList = app::setPrinterListSource(&pdfOnly);
-  app::setPrintContinues(1);
+  PdfPrinting pdfPrinting;
   PrinterExt* printer = window->printer();
   ASSERT_NE(printer, nullptr);
   const std::string pdf = tmp.file("charts-cancelled.pdf");
-  app::DevMode m;
-  m.deviceName = "PDF";
-  m.dpi = 100;
-  m.toFile = true;
-  m.outputFile = pdf;
-  printer->setSetup(PRINT_BATCH, app::newBlock(m.encode()),
-                    app::newBlock(app::DevNames{"ZEVPRINT", "PDF", "FILE:"}.encode()));
+  printInto(printer, PRINT_BATCH, pdf, 100);
   int questions = 0;
   platform::ScopedModalResponder yes([&](const platform::ModalRequest& r) -> INT_PTR {
     if (r.kind != platform::ModalKind::MessageBox) return IDCANCEL;
@@ -475,9 +457,6 @@ TEST_F(ChartDeviceTest, CancelStopsBetweenWindows) {
   EXPECT_EQ(window->layoutEnabled, 1);
   EXPECT_EQ(chart->getSecurities().front()->notificationsHeld(), 0);
   EXPECT_EQ(printer->cancelDialog(), nullptr);
-  app::setPrintContinues(1);
-  app::setDefaultPrinterSource(oldDefault);
-  app::setPrinterListSource(oldList);
 }
 
 }  // namespace
