@@ -7,6 +7,7 @@
 #include "chart/chart_defaults.h"
 #include "chart/chartframe.h"
 #include "chart/chartmdi.h"
+#include "chart/chartmdi_shared.h"
 #include "chart/composite.h"
 #include "chart/graphwindow.h"
 #include "chart/plot.h"
@@ -82,11 +83,9 @@ enum : UINT {
 bool g_lineStyleHintShown = false;
 bool g_colorTargetHintShown = false;
 
-bool learningMode() { return !appSettingsArchive.learningModeOff; }
+using chart::learningMode;
 
-void focusChart(Chart* c) {
-  if (notifier && c) notifier->setFocus(c);
-}
+using chart::focusChart;
 
 void kickIdle() {
   if (chart::FrameServices* f = chart::frameServices()) f->kickIdle();

@@ -2,6 +2,7 @@
 // step the view; each passes to the chart's own navigation.
 #include "chart/chart.h"
 #include "chart/chartmdi.h"
+#include "chart/chartmdi_shared.h"
 #include "platform/mfcwin/afx_misc.h"
 #include "platform/vclwin/vnotifier.h"
 
@@ -9,9 +10,7 @@ namespace {
 
 int16_t g_indicatorDialogSwitch = 0;
 
-void focusChart(Chart* c) {
-  if (notifier && c) notifier->setFocus(c);
-}
+using chart::focusChart;
 
 }  // namespace
 

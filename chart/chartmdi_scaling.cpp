@@ -8,6 +8,7 @@
 #include "chart/chart.h"
 #include "chart/chart_commands.h"
 #include "chart/chartmdi.h"
+#include "chart/chartmdi_shared.h"
 #include "chart/composite.h"
 #include "chart/graphwindow.h"
 #include "chart/plot.h"
@@ -36,11 +37,9 @@ constexpr UINT kIdsRangeNotThere = 7385;
 enum : UINT { kShare = 49527, kSemiLog = 49534, kByView = 32892, kByAllData = 32893, kUserDefined = 32894 };
 enum : UINT { kBar = 49536, kCandlestick = 49537 };
 
-bool learningMode() { return !appSettingsArchive.learningModeOff; }
+using chart::learningMode;
 
-void focusChart(Chart* c) {
-  if (notifier && c) notifier->setFocus(c);
-}
+using chart::focusChart;
 
 // The selection, or a composite's current member when it has one.
 Plot* styledPlot(Chart* c) {
