@@ -543,6 +543,35 @@ int16_t DataSheet::removeLastRows(int32_t count) {
   return 1;
 }
 
+namespace {
+
+// Moves a column's values count rows down (count > 0: the new leading rows
+// missing) or -count rows up, in place: a leading row on a million-row sheet
+// is one move of each column, and the storage grows within its allocation
+// step. An empty column stays empty.
+bool shiftInPlace(DataArray& a, int32_t count) {
+  // Listed empty records would point at the wrong rows afterwards.
+  if (a.emptyRecordCount() != 0 || !a.emptyRecordsShown()) return false;
+  const int32_t n = a.count();
+  if (n == 0) return true;
+  if (count > 0) {
+    if (int64_t(n) + count > MAX_RECORDS || !a.expandTo(uint32_t(n + count))) return false;
+    float* v = a.values();
+    std::memmove(v + count, v, size_t(n) * sizeof(float));
+    std::fill(v, v + count, MISSING_VALUE_FLOAT);
+    a.setCount(n + count);
+  } else {
+    const int32_t drop = std::min(-count, n);
+    float* v = a.values();
+    std::memmove(v, v + drop, size_t(n - drop) * sizeof(float));
+    a.setCount(n - drop);
+    a.expandTo(uint32_t(n - drop));
+  }
+  return true;
+}
+
+}  // namespace
+
 void DataSheet::shiftRows(int32_t count) {
   undoKind = UndoNothing;
   protectedRows = 0;
@@ -550,7 +579,7 @@ void DataSheet::shiftRows(int32_t count) {
   for (Column& c : columns_) {
     for (DataArray** slot : {&c.values, &c.highHalves}) {
       DataArray* old = *slot;
-      if (!old) continue;
+      if (!old || shiftInPlace(*old, count)) continue;
       auto* moved = new DataArray;
       const int32_t n = old->count();
       if (count > 0) {
