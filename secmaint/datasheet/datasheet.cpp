@@ -198,6 +198,13 @@ int16_t DataSheet::setGridSize(int32_t rows, int32_t cols) {
 
 // ----- Cells ------------------------------------------------------------------------------------
 
+uint32_t DataSheet::dateOfHalves(float lowHalf, float highHalf) {
+  if (isMissing(lowHalf) || isMissing(highHalf)) return static_cast<uint32_t>(MISSING_VALUE);
+  const auto low = static_cast<int64_t>(lowHalf);
+  const auto high = static_cast<int64_t>(highHalf);
+  return static_cast<uint32_t>(high * 65536 + (((low % 65536) + 65536) % 65536));
+}
+
 int16_t DataSheet::getCell(void* out, int32_t row, int32_t column, int32_t* kind) const {
   if (row == -1) row = currentRow;
   if (column == -1) column = currentColumn;
@@ -224,13 +231,7 @@ int16_t DataSheet::getCell(void* out, int32_t row, int32_t column, int32_t* kind
   } else {
     // A row whose halves were never written (or were shifted in empty)
     // holds no date.
-    const float lowHalf = valueOf(c->values, row), highHalf = valueOf(c->highHalves, row);
-    uint32_t date = static_cast<uint32_t>(MISSING_VALUE);
-    if (!isMissing(lowHalf) && !isMissing(highHalf)) {
-      const auto low = static_cast<int64_t>(lowHalf);
-      const auto high = static_cast<int64_t>(highHalf);
-      date = static_cast<uint32_t>(high * 65536 + (((low % 65536) + 65536) % 65536));
-    }
+    const uint32_t date = dateOfHalves(valueOf(c->values, row), valueOf(c->highHalves, row));
     std::memcpy(out, &date, sizeof date);
   }
   if (kind) {
