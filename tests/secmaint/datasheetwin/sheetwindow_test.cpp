@@ -688,6 +688,67 @@ TEST_F(SheetWindowTest, MergeCandidatesHaveRecordsTheSamePeriodAndSourceCodeZero
   closeWindow(w);
 }
 
+// Merge: a chosen security that starts earlier takes the window's records
+// into an unshared copy, so its shared object and its file stay as they
+// were while the grid shows the merge and Save writes it for the window's
+// security.
+TEST_F(SheetWindowTest, AMergeIntoAnEarlierSecurityLeavesItsSharedObjectAndFileAlone) {
+  addSecurity("WIN.SEC", "WIN", kMonday, 5);
+  addSecurity("EAR.SEC", "EAR", sectest::jan(1), 3);
+  const std::string earBytes = tmp.read("sheets/EAR.SEC");
+  // Another client of the chosen security, as a chart would hold it.
+  Security* shared = appSecurityLoader->loadListItem(list, indexOf("EAR"), 0, 0, 0, 0x1010001);
+  ASSERT_NE(shared, nullptr);
+  const int32_t sharedRecords = shared->recordCount;
+  // The merge dialog reads the folder's index from the disk.
+  ASSERT_EQ(list->writeIndex(0), 1);
+  SecurityList* appList = appSecurityList;
+  appSecurityList = list;
+  selectDialogs = [](SecuritySelectDlg& d, platform::DialogSession& s) {
+    const int32_t row = d.securityList()->indexOfSymbol("EAR", 0);
+    ASSERT_GE(row, 0);
+    d.tree()->selectItem(row);
+    d.listSelect(row);
+    if (!s.ended() && s.enabled(IDOK)) s.click(IDOK);
+  };
+  SheetMdiDoc* w = open("WIN");
+  ASSERT_TRUE(w->opened());
+  boxAnswers = {IDYES};
+  command(w, 50330);
+  // Monday the first to Wednesday the third, the empty days up to Friday,
+  // then the window's five days from the eighth.
+  ASSERT_EQ(w->grid->gridRows, 10);
+  EXPECT_EQ(dayText(dateAt(w, 0)), "2024-01-01");
+  EXPECT_EQ(dayText(dateAt(w, 9)), "2024-01-12");
+  EXPECT_FLOAT_EQ(valueAt(w, 0, w->closeColumn), 100.0f);
+  EXPECT_FLOAT_EQ(valueAt(w, 5, w->closeColumn), 100.0f);
+  EXPECT_EQ(w->grid->modified, 1);
+  EXPECT_EQ(shared->recordCount, sharedRecords);
+  EXPECT_EQ(shared->startDate().value, sectest::jan(1));
+  EXPECT_EQ(tmp.read("sheets/EAR.SEC"), earBytes);
+  // Saved, the window's security holds the merge; the chosen one's file is
+  // still as it was.
+  boxAnswers = {IDYES};
+  command(w, SheetMdiDoc::kSaveSecurityCommand);
+  EXPECT_EQ(w->grid->modified, 0);
+  Security* again = appSecurityLoader->newSecurityOfItem(list, indexOf("WIN"));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->recordCount, 10);
+  again->free();
+  EXPECT_EQ(tmp.read("sheets/EAR.SEC"), earBytes);
+  // A chosen security whose file is gone ends the merge with the table as
+  // it was.
+  fs::remove(folder + "/EAR.SEC");
+  appSecurityLoader->release(shared);
+  shared = nullptr;
+  boxAnswers = {IDYES};
+  command(w, 50330);
+  EXPECT_EQ(w->grid->gridRows, 10);
+  EXPECT_EQ(w->grid->modified, 0);
+  closeWindow(w);
+  appSecurityList = appList;
+}
+
 TEST_F(SheetWindowTest, AReadOnlyGridDoesNotSaveOffersNoQuickViewAndKeepsSaveWorkspace) {
   addSecurity("AAA.SEC", "AAA", kMonday, 5);
   addSecurity("BBB.SEC", "BBB", kMonday, 3);
