@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -747,6 +748,67 @@ TEST_F(SheetWindowTest, AMergeIntoAnEarlierSecurityLeavesItsSharedObjectAndFileA
   EXPECT_EQ(w->grid->modified, 0);
   closeWindow(w);
   appSecurityList = appList;
+}
+
+// A table that another object feeds cell by cell, as a chart's data sheet.
+class TableFeeder : public VWindow {
+ public:
+  int32_t heading(int32_t column, VString* out) {
+    *out = column == 0 ? "When" : ("Plot " + std::to_string(column)).c_str();
+    return 1;
+  }
+  int32_t value(int32_t row, int32_t column, void* four) {
+    if (column == 0) {
+      const uint32_t d = uint32_t(kMonday) + uint32_t(row) * 86400u;
+      std::memcpy(four, &d, sizeof d);
+      return DataSheet::KindDate;
+    }
+    const float v = float(row * 10 + column) + 0.5f;
+    std::memcpy(four, &v, sizeof v);
+    return DataSheet::KindDecimal;
+  }
+  int32_t closed(SheetMdiDoc* window) {
+    closedWith = window;
+    return 1;
+  }
+  const void* closedWith = nullptr;
+};
+
+// In cell-source mode the feeder heads and fills the cells, the grid takes
+// no typing, a new size shows more rows, and the feeder hears when the
+// window goes.
+TEST_F(SheetWindowTest, AFedTableShowsTheFeedersCellsTakesNoTypingAndTellsItsFeederWhenItCloses) {
+  TableFeeder feeder;
+  auto* w = new SheetMdiDoc(frame(), &feeder, VMethod(&TableFeeder::heading), VMethod(&TableFeeder::value), nullptr,
+                            nullptr, VMethod(&TableFeeder::closed), 3, 3, 0, char(255));
+  pump();
+  ASSERT_TRUE(w->opened());
+  EXPECT_EQ(w->security, nullptr);
+  EXPECT_NE(w->grid->options & DataSheet::SheetReadOnly, 0);
+  VString text;
+  ASSERT_EQ(w->grid->cellText(text, 1, 2, 0), 1);
+  EXPECT_EQ(text.str(), "12.5");
+  EXPECT_EQ(dayText(dateAt(w, 2)), "2024-01-10");
+  // The current cell starts on the last row.
+  EXPECT_EQ(w->grid->currentRow, 2);
+  // Typing changes nothing (the grid's own tests cover its boxes).
+  const int32_t learning = appSettingsArchive.learningModeOff;
+  appSettingsArchive.learningModeOff = 1;
+  w->grid->key('5', '5');
+  pump();
+  appSettingsArchive.learningModeOff = learning;
+  ASSERT_EQ(w->grid->cellText(text, 2, 1, 0), 1);
+  EXPECT_EQ(text.str(), "21.5");
+  EXPECT_EQ(w->grid->modified, 0);
+  EXPECT_TRUE(shown.empty());
+  ASSERT_EQ(w->setTableSize(5, 3), 1);
+  EXPECT_EQ(w->grid->gridRows, 5);
+  ASSERT_EQ(w->grid->cellText(text, 4, 1, 0), 1);
+  EXPECT_EQ(text.str(), "41.5");
+  const void* window = w;
+  closeWindow(w);
+  EXPECT_EQ(feeder.closedWith, window);
+  EXPECT_EQ(SheetMdiDoc::openSheetCount(), 0);
 }
 
 TEST_F(SheetWindowTest, AReadOnlyGridDoesNotSaveOffersNoQuickViewAndKeepsSaveWorkspace) {
