@@ -262,8 +262,9 @@ int16_t DataArray::loadDateHalves(Security* s, DataArray& other, char letter) {
   copyAttributes(s);
   other.copyAttributes(s);
   const int32_t n = std::max(s->recordCount, 0);
-  expandTo(uint32_t(n));
-  other.expandTo(uint32_t(n));
+  // Both are written in full below whenever their storage holds n.
+  expandForOverwrite(uint32_t(n));
+  other.expandForOverwrite(uint32_t(n));
   int16_t result = 0;
   if (hasStorage() && s->dateData() && size() >= uint32_t(n)) {
     const bool both = other.hasStorage() && other.size() >= uint32_t(n);
@@ -326,10 +327,11 @@ int16_t DataArray::loadFundamental(Security* s, const char* name) {
   if (!name || reserved || (!inHistory && !s->hasFundamental(name))) return 0;
   copyAttributes(s);
   const int32_t n = std::max(s->recordCount, 0);
-  expandTo(uint32_t(n));
+  // Every value is written once here: missing, then the dated ones.
+  expandForOverwrite(uint32_t(n));
   if (!hasStorage() || size() < uint32_t(n)) return 0;
   float* v = values();
-  for (int32_t i = 0; i < n; ++i) v[i] = MISSING_VALUE_FLOAT;
+  std::fill(v, v + n, MISSING_VALUE_FLOAT);
   // Each value goes to the record of its date, or to the next record that
   // has a close; a later entry on the same record replaces an earlier one.
   auto place = [&](float value, DateValue when) {

@@ -198,6 +198,13 @@ int16_t DataSheet::setGridSize(int32_t rows, int32_t cols) {
 
 // ----- Cells ------------------------------------------------------------------------------------
 
+uint32_t DataSheet::dateOfHalves(float lowHalf, float highHalf) {
+  if (isMissing(lowHalf) || isMissing(highHalf)) return static_cast<uint32_t>(MISSING_VALUE);
+  const auto low = static_cast<int64_t>(lowHalf);
+  const auto high = static_cast<int64_t>(highHalf);
+  return static_cast<uint32_t>(high * 65536 + (((low % 65536) + 65536) % 65536));
+}
+
 int16_t DataSheet::getCell(void* out, int32_t row, int32_t column, int32_t* kind) const {
   if (row == -1) row = currentRow;
   if (column == -1) column = currentColumn;
@@ -224,13 +231,7 @@ int16_t DataSheet::getCell(void* out, int32_t row, int32_t column, int32_t* kind
   } else {
     // A row whose halves were never written (or were shifted in empty)
     // holds no date.
-    const float lowHalf = valueOf(c->values, row), highHalf = valueOf(c->highHalves, row);
-    uint32_t date = static_cast<uint32_t>(MISSING_VALUE);
-    if (!isMissing(lowHalf) && !isMissing(highHalf)) {
-      const auto low = static_cast<int64_t>(lowHalf);
-      const auto high = static_cast<int64_t>(highHalf);
-      date = static_cast<uint32_t>(high * 65536 + (((low % 65536) + 65536) % 65536));
-    }
+    const uint32_t date = dateOfHalves(valueOf(c->values, row), valueOf(c->highHalves, row));
     std::memcpy(out, &date, sizeof date);
   }
   if (kind) {
@@ -543,6 +544,35 @@ int16_t DataSheet::removeLastRows(int32_t count) {
   return 1;
 }
 
+namespace {
+
+// Moves a column's values count rows down (count > 0: the new leading rows
+// missing) or -count rows up, in place: a leading row on a million-row sheet
+// is one move of each column, and the storage grows within its allocation
+// step. An empty column stays empty.
+bool shiftInPlace(DataArray& a, int32_t count) {
+  // Listed empty records would point at the wrong rows afterwards.
+  if (a.emptyRecordCount() != 0 || !a.emptyRecordsShown()) return false;
+  const int32_t n = a.count();
+  if (n == 0) return true;
+  if (count > 0) {
+    if (int64_t(n) + count > MAX_RECORDS || !a.expandTo(uint32_t(n + count))) return false;
+    float* v = a.values();
+    std::memmove(v + count, v, size_t(n) * sizeof(float));
+    std::fill(v, v + count, MISSING_VALUE_FLOAT);
+    a.setCount(n + count);
+  } else {
+    const int32_t drop = std::min(-count, n);
+    float* v = a.values();
+    std::memmove(v, v + drop, size_t(n - drop) * sizeof(float));
+    a.setCount(n - drop);
+    a.expandTo(uint32_t(n - drop));
+  }
+  return true;
+}
+
+}  // namespace
+
 void DataSheet::shiftRows(int32_t count) {
   undoKind = UndoNothing;
   protectedRows = 0;
@@ -550,7 +580,7 @@ void DataSheet::shiftRows(int32_t count) {
   for (Column& c : columns_) {
     for (DataArray** slot : {&c.values, &c.highHalves}) {
       DataArray* old = *slot;
-      if (!old) continue;
+      if (!old || shiftInPlace(*old, count)) continue;
       auto* moved = new DataArray;
       const int32_t n = old->count();
       if (count > 0) {

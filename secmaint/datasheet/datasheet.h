@@ -157,6 +157,9 @@ class DataSheet : public VView {
   // column's low halves, and a date column's high halves.
   const DataArray* columnValues(int column) const;
   const DataArray* columnHighHalves(int column) const;
+  // A date cell's value from its two halves; MISSING_VALUE when either is
+  // missing (a row whose halves were never written holds no date).
+  static uint32_t dateOfHalves(float lowHalf, float highHalf);
   int16_t writeText(VString& out);
 
   // ----- Display and input -----------------------------------------------------------------

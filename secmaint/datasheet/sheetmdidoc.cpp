@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "calendar/tradingmask.h"
@@ -284,6 +285,21 @@ int16_t SheetMdiDoc::layoutColumns(Security* s) {
 
 namespace {
 
+// One column of the grid read straight from its values, as getCell reads
+// it (a row beyond the values is missing): storing a million rows asks for
+// each cell once.
+struct ColumnReader {
+  const float* values = nullptr;
+  int32_t count = 0;
+  explicit ColumnReader(const DataArray* a) {
+    if (a && a->hasStorage()) {
+      values = a->values();
+      count = a->count();
+    }
+  }
+  float at(int32_t row) const { return row < count ? values[row] : MISSING_VALUE_FLOAT; }
+};
+
 // The grid's rows into target (emptied first, identity kept); false at the
 // first row that cannot be stored, whose index goes to failedRow.
 bool storeRows(const SheetMdiDoc& w, Security& target, int32_t& failedRow, int32_t& failure) {
@@ -297,40 +313,50 @@ bool storeRows(const SheetMdiDoc& w, Security& target, int32_t& failedRow, int32
   target.loadedRecordCount = loaded;
   const int32_t rows = grid->gridRows;
   const int32_t first = rows > target.maxRecords() ? rows - target.maxRecords() : 0;
-  std::vector<std::pair<int32_t, std::string>> fundamentals;
+  auto column = [&](int32_t c) { return ColumnReader(c >= 0 ? grid->columnValues(c) : nullptr); };
+  const ColumnReader lowHalves = column(w.dateColumn);
+  const ColumnReader highHalves(grid->columnHighHalves(w.dateColumn));
+  const ColumnReader opens = column(w.openColumn), highs = column(w.highColumn), lows = column(w.lowColumn),
+                     closes = column(w.closeColumn), volumes = column(w.volumeColumn),
+                     openInterests = column(w.openInterestColumn);
+  std::vector<std::pair<ColumnReader, std::string>> fundamentals;
   for (int32_t c = w.firstFundamentalColumn; c < w.totalColumns; ++c)
     if (const VString* h = grid->columnHeading(c))
-      if (!h->isEmpty()) fundamentals.emplace_back(c, h->str());
+      if (!h->isEmpty()) fundamentals.emplace_back(column(c), h->str());
+  // The date column is a date column only with both halves.
+  const bool dated = grid->columnHighHalves(w.dateColumn) != nullptr;
   PriceRecord record;
   for (int32_t row = first; row < rows; ++row) {
     record = PriceRecord{};
     record.open = MISSING_VALUE_FLOAT;
     record.openInterest = MISSING_VALUE;
     uint32_t date = 0;
-    grid->getCell(&date, row, w.dateColumn, nullptr);
+    if (dated) {
+      date = DataSheet::dateOfHalves(lowHalves.at(row), highHalves.at(row));
+    } else {
+      const float v = lowHalves.at(row);
+      std::memcpy(&date, &v, sizeof date);
+    }
     record.date = static_cast<DateValue>(date);
-    auto value = [&](int32_t column) {
-      float v = MISSING_VALUE_FLOAT;
-      grid->getCell(&v, row, column, nullptr);
-      return v;
-    };
-    if (w.openColumn >= 0) record.open = value(w.openColumn);
-    record.high = value(w.highColumn);
-    record.low = value(w.lowColumn);
-    record.close = value(w.closeColumn);
-    record.volume = static_cast<int32_t>(value(w.volumeColumn));
-    if (w.openInterestColumn >= 0) record.openInterest = static_cast<int32_t>(value(w.openInterestColumn));
+    if (w.openColumn >= 0) record.open = opens.at(row);
+    record.high = highs.at(row);
+    record.low = lows.at(row);
+    record.close = closes.at(row);
+    record.volume = static_cast<int32_t>(volumes.at(row));
+    if (w.openInterestColumn >= 0) record.openInterest = static_cast<int32_t>(openInterests.at(row));
     const int32_t result = target.putRec(target.recordCount, record);
     if (result < 0) {
       failedRow = row;
       failure = result;
       return false;
     }
-    const Date at(record.date);
-    for (const auto& [column, name] : fundamentals) {
-      const float v = value(column);
+    // Most rows hold no fundamental: the row's Date is made only for one.
+    std::optional<Date> at;
+    for (const auto& [values, name] : fundamentals) {
+      const float v = values.at(row);
       if (v == -32080.0f || v == -32081.0f) continue;
-      target.putFundamentalAt(&at, name.c_str(), v, nullptr);
+      if (!at) at.emplace(record.date);
+      target.putFundamentalAt(&*at, name.c_str(), v, nullptr);
     }
   }
   return true;

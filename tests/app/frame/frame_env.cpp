@@ -55,6 +55,8 @@ void FrameTest::SetUp() {
   fs::create_symlink(binDir() + "/Z32ENG.LNG", program + "/Z32ENG.LNG");
   fs::create_symlink(binDir() + "/libtab32d20.so", program + "/libtab32d20.so");
   fs::create_symlink(binDir() + "/libVCF132.so", program + "/libVCF132.so");
+  // The tree and list control that the selection dialogs load by name.
+  fs::create_symlink(binDir() + "/libPCTREE32.so", program + "/libPCTREE32.so");
   ::setenv("ZEV_PROGRAM_DIR", program.c_str(), 1);
   ::setenv(app::kDataDirVariable, tmp.file("data").c_str(), 1);
   ::setenv("ZEV_SECRET_KEY_FILE", tmp.file("windows/secret.key").c_str(), 1);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -686,6 +687,128 @@ TEST_F(SheetWindowTest, MergeCandidatesHaveRecordsTheSamePeriodAndSourceCodeZero
   EXPECT_EQ(w->isMergeCandidate(list, indexOf("WKL")), 0);
   EXPECT_EQ(w->isMergeCandidate(list, indexOf("CDS")), 0);
   closeWindow(w);
+}
+
+// Merge: a chosen security that starts earlier takes the window's records
+// into an unshared copy, so its shared object and its file stay as they
+// were while the grid shows the merge and Save writes it for the window's
+// security.
+TEST_F(SheetWindowTest, AMergeIntoAnEarlierSecurityLeavesItsSharedObjectAndFileAlone) {
+  addSecurity("WIN.SEC", "WIN", kMonday, 5);
+  addSecurity("EAR.SEC", "EAR", sectest::jan(1), 3);
+  const std::string earBytes = tmp.read("sheets/EAR.SEC");
+  // Another client of the chosen security, as a chart would hold it.
+  Security* shared = appSecurityLoader->loadListItem(list, indexOf("EAR"), 0, 0, 0, 0x1010001);
+  ASSERT_NE(shared, nullptr);
+  const int32_t sharedRecords = shared->recordCount;
+  // The merge dialog reads the folder's index from the disk.
+  ASSERT_EQ(list->writeIndex(0), 1);
+  SecurityList* appList = appSecurityList;
+  appSecurityList = list;
+  selectDialogs = [](SecuritySelectDlg& d, platform::DialogSession& s) {
+    const int32_t row = d.securityList()->indexOfSymbol("EAR", 0);
+    ASSERT_GE(row, 0);
+    d.tree()->selectItem(row);
+    d.listSelect(row);
+    if (!s.ended() && s.enabled(IDOK)) s.click(IDOK);
+  };
+  SheetMdiDoc* w = open("WIN");
+  ASSERT_TRUE(w->opened());
+  boxAnswers = {IDYES};
+  command(w, 50330);
+  // Monday the first to Wednesday the third, the empty days up to Friday,
+  // then the window's five days from the eighth.
+  ASSERT_EQ(w->grid->gridRows, 10);
+  EXPECT_EQ(dayText(dateAt(w, 0)), "2024-01-01");
+  EXPECT_EQ(dayText(dateAt(w, 9)), "2024-01-12");
+  EXPECT_FLOAT_EQ(valueAt(w, 0, w->closeColumn), 100.0f);
+  EXPECT_FLOAT_EQ(valueAt(w, 5, w->closeColumn), 100.0f);
+  EXPECT_EQ(w->grid->modified, 1);
+  EXPECT_EQ(shared->recordCount, sharedRecords);
+  EXPECT_EQ(shared->startDate().value, sectest::jan(1));
+  EXPECT_EQ(tmp.read("sheets/EAR.SEC"), earBytes);
+  // Saved, the window's security holds the merge; the chosen one's file is
+  // still as it was.
+  boxAnswers = {IDYES};
+  command(w, SheetMdiDoc::kSaveSecurityCommand);
+  EXPECT_EQ(w->grid->modified, 0);
+  Security* again = appSecurityLoader->newSecurityOfItem(list, indexOf("WIN"));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->recordCount, 10);
+  again->free();
+  EXPECT_EQ(tmp.read("sheets/EAR.SEC"), earBytes);
+  // A chosen security whose file is gone ends the merge with the table as
+  // it was.
+  fs::remove(folder + "/EAR.SEC");
+  appSecurityLoader->release(shared);
+  shared = nullptr;
+  boxAnswers = {IDYES};
+  command(w, 50330);
+  EXPECT_EQ(w->grid->gridRows, 10);
+  EXPECT_EQ(w->grid->modified, 0);
+  closeWindow(w);
+  appSecurityList = appList;
+}
+
+// A table that another object feeds cell by cell, as a chart's data sheet.
+class TableFeeder : public VWindow {
+ public:
+  int32_t heading(int32_t column, VString* out) {
+    *out = column == 0 ? "When" : ("Plot " + std::to_string(column)).c_str();
+    return 1;
+  }
+  int32_t value(int32_t row, int32_t column, void* four) {
+    if (column == 0) {
+      const uint32_t d = uint32_t(kMonday) + uint32_t(row) * 86400u;
+      std::memcpy(four, &d, sizeof d);
+      return DataSheet::KindDate;
+    }
+    const float v = float(row * 10 + column) + 0.5f;
+    std::memcpy(four, &v, sizeof v);
+    return DataSheet::KindDecimal;
+  }
+  int32_t closed(SheetMdiDoc* window) {
+    closedWith = window;
+    return 1;
+  }
+  const void* closedWith = nullptr;
+};
+
+// In cell-source mode the feeder heads and fills the cells, the grid takes
+// no typing, a new size shows more rows, and the feeder hears when the
+// window goes.
+TEST_F(SheetWindowTest, AFedTableShowsTheFeedersCellsTakesNoTypingAndTellsItsFeederWhenItCloses) {
+  TableFeeder feeder;
+  auto* w = new SheetMdiDoc(frame(), &feeder, VMethod(&TableFeeder::heading), VMethod(&TableFeeder::value), nullptr,
+                            nullptr, VMethod(&TableFeeder::closed), 3, 3, 0, char(255));
+  pump();
+  ASSERT_TRUE(w->opened());
+  EXPECT_EQ(w->security, nullptr);
+  EXPECT_NE(w->grid->options & DataSheet::SheetReadOnly, 0);
+  VString text;
+  ASSERT_EQ(w->grid->cellText(text, 1, 2, 0), 1);
+  EXPECT_EQ(text.str(), "12.5");
+  EXPECT_EQ(dayText(dateAt(w, 2)), "2024-01-10");
+  // The current cell starts on the last row.
+  EXPECT_EQ(w->grid->currentRow, 2);
+  // Typing changes nothing (the grid's own tests cover its boxes).
+  const int32_t learning = appSettingsArchive.learningModeOff;
+  appSettingsArchive.learningModeOff = 1;
+  w->grid->key('5', '5');
+  pump();
+  appSettingsArchive.learningModeOff = learning;
+  ASSERT_EQ(w->grid->cellText(text, 2, 1, 0), 1);
+  EXPECT_EQ(text.str(), "21.5");
+  EXPECT_EQ(w->grid->modified, 0);
+  EXPECT_TRUE(shown.empty());
+  ASSERT_EQ(w->setTableSize(5, 3), 1);
+  EXPECT_EQ(w->grid->gridRows, 5);
+  ASSERT_EQ(w->grid->cellText(text, 4, 1, 0), 1);
+  EXPECT_EQ(text.str(), "41.5");
+  const void* window = w;
+  closeWindow(w);
+  EXPECT_EQ(feeder.closedWith, window);
+  EXPECT_EQ(SheetMdiDoc::openSheetCount(), 0);
 }
 
 TEST_F(SheetWindowTest, AReadOnlyGridDoesNotSaveOffersNoQuickViewAndKeepsSaveWorkspace) {
