@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <string>
 
 #include "calendar/tradingmask.h"
@@ -325,11 +324,7 @@ bool storeRows(const SheetMdiDoc& w, Security& target, int32_t& failedRow, int32
       if (!h->isEmpty()) fundamentals.emplace_back(column(c), h->str());
   // The date column is a date column only with both halves.
   const bool dated = grid->columnHighHalves(w.dateColumn) != nullptr;
-  PriceRecord record;
-  for (int32_t row = first; row < rows; ++row) {
-    record = PriceRecord{};
-    record.open = MISSING_VALUE_FLOAT;
-    record.openInterest = MISSING_VALUE;
+  auto rowDate = [&](int32_t row) {
     uint32_t date = 0;
     if (dated) {
       date = DataSheet::dateOfHalves(lowHalves.at(row), highHalves.at(row));
@@ -337,7 +332,14 @@ bool storeRows(const SheetMdiDoc& w, Security& target, int32_t& failedRow, int32
       const float v = lowHalves.at(row);
       std::memcpy(&date, &v, sizeof date);
     }
-    record.date = static_cast<DateValue>(date);
+    return static_cast<DateValue>(date);
+  };
+  PriceRecord record;
+  for (int32_t row = first; row < rows; ++row) {
+    record = PriceRecord{};
+    record.open = MISSING_VALUE_FLOAT;
+    record.openInterest = MISSING_VALUE;
+    record.date = rowDate(row);
     if (w.openColumn >= 0) record.open = opens.at(row);
     record.high = highs.at(row);
     record.low = lows.at(row);
@@ -350,14 +352,31 @@ bool storeRows(const SheetMdiDoc& w, Security& target, int32_t& failedRow, int32
       failure = result;
       return false;
     }
-    // Most rows hold no fundamental: the row's Date is made only for one.
-    std::optional<Date> at;
-    for (const auto& [values, name] : fundamentals) {
-      const float v = values.at(row);
-      if (v == -32080.0f || v == -32081.0f) continue;
-      if (!at) at.emplace(record.date);
-      target.putFundamentalAt(&*at, name.c_str(), v, nullptr);
+  }
+  // The fundamentals go in row by row, each row's columns in order, once
+  // every record is stored (filing a value needs only its date). Each
+  // column is scanned on its own: the few cells that hold a value are found
+  // without walking twenty columns side by side for every row.
+  struct Value {
+    int32_t row;
+    int32_t column;
+    float value;
+  };
+  std::vector<Value> values;
+  for (size_t k = 0; k < fundamentals.size(); ++k) {
+    const ColumnReader& c = fundamentals[k].first;
+    const int32_t end = std::min(rows, c.count);
+    for (int32_t row = first; row < end; ++row) {
+      const float v = c.values[row];
+      if (v != -32080.0f && v != -32081.0f) values.push_back({row, int32_t(k), v});
     }
+  }
+  std::stable_sort(values.begin(), values.end(), [](const Value& a, const Value& b) { return a.row < b.row; });
+  for (size_t i = 0; i < values.size();) {
+    const int32_t row = values[i].row;
+    const Date at(rowDate(row));
+    for (; i < values.size() && values[i].row == row; ++i)
+      target.putFundamentalAt(&at, fundamentals[size_t(values[i].column)].second.c_str(), values[i].value, nullptr);
   }
   return true;
 }

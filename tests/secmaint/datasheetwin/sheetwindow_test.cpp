@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -248,6 +249,62 @@ TEST_F(SheetWindowTest, AnEditedCellIsInTheFileAfterSaveSecurity) {
   EXPECT_FLOAT_EQ(reread.closeAt(2), 123.5f);
   EXPECT_FLOAT_EQ(reread.closeAt(3), 103.0f);
   closeWindow(w);
+}
+
+// Fundamental columns are saved with the records: each value at its row's
+// date, an emptied cell gone, a new value kept.
+TEST_F(SheetWindowTest, FundamentalCellsAreSavedAtTheirRowsDates) {
+  {
+    Security s;
+    s.symbol = s.name = "FND";
+    s.storedPeriod = s.period = MASK_WEEKDAYS;
+    Date d(kMonday);
+    for (int k = 0; k < 5; ++k) {
+      sectest::put(s, sectest::rec(d.value, 10.0f + float(k)));
+      d.addTradingDays(1, MASK_WEEKDAYS);
+    }
+    const Date first(kMonday), third(s.dateAt(2));
+    s.putFundamentalAt(&first, "EPS", 1.5f, nullptr);
+    s.putFundamentalAt(&third, "EPS", 2.5f, nullptr);
+    s.putFundamentalAt(&third, "DIV", 0.25f, nullptr);
+    s.filePath = (folder + "/FND.SEC").c_str();
+    ASSERT_EQ(s.save(list), 0);
+  }
+  SheetMdiDoc* w = open("FND");
+  ASSERT_TRUE(w->opened());
+  int eps = -1, div = -1;
+  for (int c = w->firstFundamentalColumn; c < w->totalColumns; ++c) {
+    if (heading(w, c) == "EPS") eps = c;
+    if (heading(w, c) == "DIV") div = c;
+  }
+  ASSERT_GE(eps, 0);
+  ASSERT_GE(div, 0);
+  EXPECT_FLOAT_EQ(valueAt(w, 2, eps), 2.5f);
+  ASSERT_EQ(w->grid->setCellValue(MISSING_VALUE_FLOAT, 0, eps, 0), 1);
+  ASSERT_EQ(w->grid->setCellValue(4.75f, 4, eps, 0), 1);
+  boxAnswers = {IDYES};
+  command(w, SheetMdiDoc::kSaveSecurityCommand);
+  EXPECT_EQ(w->grid->modified, 0);
+  closeWindow(w);
+  Security* again = appSecurityLoader->newSecurityOfItem(list, indexOf("FND"));
+  ASSERT_NE(again, nullptr);
+  std::map<DateValue, std::map<std::string, float>> stored;
+  for (int32_t k = 0; k < again->fundamentalHistoryDateCount(); ++k)
+    for (const char* name : {"EPS", "DIV"}) {
+      float v = 0;
+      DateValue when = 0;
+      if (again->getFundamentalAt(k, name, &v, &when) && v != NO_FUNDAMENTAL_VALUE) stored[when][name] = v;
+    }
+  auto at = [&](int record, const char* name) {
+    const auto d = stored.find(again->dateAt(record));
+    if (d == stored.end() || !d->second.count(name)) return -1.0f;
+    return d->second.at(name);
+  };
+  EXPECT_EQ(at(0, "EPS"), -1.0f) << "the emptied cell";
+  EXPECT_FLOAT_EQ(at(2, "EPS"), 2.5f);
+  EXPECT_FLOAT_EQ(at(2, "DIV"), 0.25f);
+  EXPECT_FLOAT_EQ(at(4, "EPS"), 4.75f);
+  again->free();
 }
 
 TEST_F(SheetWindowTest, ARowWithoutADateStopsTheSaveAndLeavesTheFileAndTheSharedSecurityAsTheyWere) {
