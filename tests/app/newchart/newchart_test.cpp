@@ -62,8 +62,6 @@ class NewChartTest : public frametest::FrameTest {
  protected:
   void SetUp() override {
     FrameTest::SetUp();
-    // The security rows' list control, as the program directory holds it.
-    std::filesystem::create_symlink(frametest::binDir() + "/libPCTREE32.so", program + "/libPCTREE32.so");
     ASSERT_TRUE(start());
     ASSERT_NE(appSecurityLoader, nullptr);
     dataDir = tmp.file("nc/data");

@@ -34,7 +34,6 @@ class ChartCommandsOnServer : public frametest::FrameTest {
     WritePrivateProfileString("ClientProperties", "LocalPort", p.c_str(), "ZevClient.ini");
     WritePrivateProfileString("ClientProperties", "LocalAddrMethod", "2", "ZevClient.ini");
     WritePrivateProfileString("ClientProperties", "LoadWaitSeconds", "300", "ZevClient.ini");
-    std::filesystem::create_symlink(frametest::binDir() + "/libPCTREE32.so", program + "/libPCTREE32.so");
   }
   void TearDown() override {
     FrameTest::TearDown();

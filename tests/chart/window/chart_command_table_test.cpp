@@ -151,9 +151,6 @@ class ChartCommandTable : public frametest::FrameTest {
  protected:
   void SetUp() override {
     FrameTest::SetUp();
-    // The list control from the program directory, as the program has it:
-    // start-up binds it once for the whole run.
-    std::filesystem::create_symlink(frametest::binDir() + "/libPCTREE32.so", program + "/libPCTREE32.so");
     ASSERT_TRUE(start());
     folder = tmp.file("data/charts");
     ASSERT_TRUE(charttest::writeAll(folder));

@@ -53,8 +53,6 @@ class ChartCommandsTest : public frametest::FrameTest {
  protected:
   void SetUp() override {
     FrameTest::SetUp();
-    // The selection dialog's list control, from the program directory.
-    std::filesystem::create_symlink(frametest::binDir() + "/libPCTREE32.so", program + "/libPCTREE32.so");
     if (!listControl) listControl = LoadLibrary(pctree::kLibraryName);
     ASSERT_NE(listControl, nullptr);
     ASSERT_TRUE(TreeList::loadControl());
