@@ -528,6 +528,11 @@ int16_t SecurityLoader::rangeFromCount(Date* out, const Date* end, PeriodCode p,
   // refuses every step.
   const bool endTrades = (p & 1) != 0 || d.isTradingDay(TradingDayMask(p));
   if (!d.subPeriodUnits(endTrades ? n - 1 : n, p)) return 0;
+  // Counted back from a day off, the step can land on a day off too: the
+  // range then begins on the trading day after it, which holds the same
+  // records.
+  if ((p & 1) == 0 && d.value != 0)
+    for (int k = 0; k < 7 && !d.isTradingDay(TradingDayMask(p)) && d < *end; ++k) d.addDays(1);
   *out = d;
   return 1;
 }
