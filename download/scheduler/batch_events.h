@@ -138,10 +138,12 @@ class BatchAnalyzeEvent : public BaseEvent {
   void setTemplates(VOrdCollect* templates);
   VOrdCollect* getTemplates() const { return templates.get(); }
 
-  // The scan's view of the record: the fields by their roles, the
-  // collections, group, template name and ranking list pointed at.
-  // takeScanSettings writes the scalars and paths back; the loading period
-  // (item 41) is not stored.
+  // The scan's view of the record: the fields by their roles (in the order
+  // of the set-up's record: template path, data directory, load option,
+  // group, flags, template index, ... group filter, sort key, log, hit
+  // group), the collections, group and ranking list pointed at.
+  // takeScanSettings writes the scalars and paths back, the loading period
+  // too, which the archive writes and does not read back.
   studies::ScanSettings scanSettings();
   void takeScanSettings(const studies::ScanSettings& s);
 
