@@ -254,6 +254,13 @@ VOrdCollect* ChartSelectDlg::chooseSecurityFiles(const VString* directory, VStri
   return chosen;
 }
 
+VOrdCollect* studies::runScanSetUp(VWindow* owner, const std::string& folder, ScanSettings& settings) {
+  ChartSelectDlg dialog(owner, kHelpScan);
+  const VString directory(folder.c_str()), filter(text(kIdsScanFilter).c_str()), title(text(kIdsScanTitle).c_str());
+  return dialog.chooseSecurityFiles(folder.empty() ? nullptr : &directory, nullptr, &filter, &title, kScanTemplate,
+                                    &settings, nullptr);
+}
+
 void ChartSelectDlg::useSecurityList(SecurityList* list, bool owned) {
   Scan& s = *scan_;
   if (s.ownList.get() != list) s.ownList.reset(owned ? list : nullptr);

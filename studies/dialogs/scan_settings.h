@@ -129,6 +129,12 @@ using ScanFilterDescriber = std::string (*)(const std::string& key);
 ScanFilterMaker setScanFilterMaker(ScanFilterMaker maker);
 ScanFilterDescriber setScanFilterDescriber(ScanFilterDescriber describer);
 ScanFilterMaker scanFilterMaker();
+// The scan set-up tab dialog over the settings, starting in folder: the
+// chart files chosen (the caller owns the collection and its paths), or
+// null when cancelled. The selection group, data folder and format change
+// as the user changes them, also when cancelled.
+VOrdCollect* runScanSetUp(VWindow* owner, const std::string& folder, ScanSettings& settings);
+
 // A new filter object of those fields; null without a maker.
 VObject* makeScanFilter(const ScanFilterFields& fields);
 std::string describeScanFilterField(const std::string& key);
