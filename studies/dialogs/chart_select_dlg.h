@@ -48,6 +48,7 @@
 class BillBoard;
 class ChartMdi;
 class SecurityList;
+class TreeList;
 class VStream;
 class VWindow;
 namespace studies {
@@ -198,6 +199,8 @@ class ChartSelectDlg : public VObject {
   // picture) and a double click (toggles wherever it hits); 1.
   int16_t onTreeCheck(int32_t row);
   int16_t onTreeDoubleClick(int32_t row);
+  // The scan's securities tree once built (null before).
+  TreeList* securityTree() const;
 
  public:
   struct Scan;

@@ -702,6 +702,8 @@ int16_t ChartSelectDlg::fillSecurityTree(HWND dialog) {
   return 1;
 }
 
+TreeList* ChartSelectDlg::securityTree() const { return scan_ ? scan_->tree.get() : nullptr; }
+
 int16_t ChartSelectDlg::onTreeCheck(int32_t row) {
   if (!scan_ || !dialogWindow_) return 1;
   Scan& s = *scan_;
