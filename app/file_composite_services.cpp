@@ -54,6 +54,7 @@ void editScanGroups(VWindow* parent, SecurityList* list, VPathString& folder) {
 
 void installChartFileDialogs() {
   chartselect::installChartSelectWindows();
+  chartselect::installChartSaveDialog();
   composites::setMemberPicker(&chooseMembers);
   composites::setDirectoryPicker(&chooseDirectory);
   chartselect::setFolderPicker(&chooseScanFolder);

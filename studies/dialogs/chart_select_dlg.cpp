@@ -672,6 +672,25 @@ app::ChartWindows* installChartSelectWindows() {
   return app::setChartWindows(&windows);
 }
 
+chart::SaveChartDialog installChartSaveDialog() {
+  return chart::setSaveChartDialog([](ChartMdi* owner, const std::string& filter, const std::string& title,
+                                      chart::SaveChoice& choice) {
+    ChartSelectDlg dialog(owner, kHelpSaveChart);
+    const VString folder(choice.folder.c_str()), types(filter.c_str()), caption(title.c_str());
+    VString name, description;
+    VString* chosen =
+        dialog.saveChartFile(choice.folder.empty() ? nullptr : &folder, &name, &types, &caption, &description);
+    if (!chosen) return false;
+    choice.name = chosen->gets();
+    delete chosen;
+    choice.description = description.gets();
+    // The dialog leaves the chosen folder current.
+    char here[4096] = {};
+    if (getcwd(here, sizeof here)) choice.folder = here;
+    return true;
+  });
+}
+
 void runDeleteFiles(VWindow* owner, const std::string& directory) {
   ChartSelectDlg dialog(owner, kHelpDeleteFiles);
   const VString folder(directory.c_str()), types(text(kIdsDeleteFilter).c_str()), caption(text(kIdsDeleteTitle).c_str());

@@ -277,6 +277,10 @@ class ChartSelectWindows : public chart::ChartFileWindows {
 // Installs it as the shell's chart windows; answers the previous access.
 app::ChartWindows* installChartSelectWindows();
 
+// Installs this dialog's save mode as the chart windows' Save As dialog;
+// answers the previous one.
+chart::SaveChartDialog installChartSaveDialog();
+
 // Delete Files over the chart directory: the dialog in delete mode.
 void runDeleteFiles(VWindow* owner, const std::string& directory);
 
