@@ -511,6 +511,10 @@ UINT_PTR ChartSelectDlg::onSelectMessage(HWND dialog, UINT message, WPARAM wPara
           return 1;
         case IDOK:
           if (scan_) {
+            if (studies::serverProcessingEndOfDay()) {
+              MsgBoxIds(kStop, nullptr, appTitleId, kIdsEndOfDay);
+              return 1;
+            }
             if (!scanOk(dialog)) return 1;
             collectSelectedFiles(dialog);
             accepted_ = true;

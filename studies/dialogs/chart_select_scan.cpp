@@ -819,7 +819,8 @@ void ChartSelectDlg::changeDirectory(HWND dialog, int button) {
     if (same) {
       if (!appSecurityList->isLoaded()) secdb::openSecurityList(appSecurityList);
       useSecurityList(appSecurityList, false);
-      s.savedGroupName = appSecurityList->groupFilter() ? appSecurityList->groupFilter()->fileName.str() : "";
+      // The list's filter from the start is the one it gets back at the end,
+      // not one the dialog applied meanwhile.
     } else {
       auto* own = new SecurityList(folder.str().c_str(), 1);
       secdb::openSecurityList(own);

@@ -374,7 +374,7 @@ TEST_F(ScanSetUp, OkStoresWhatThePagesShow) {
   EXPECT_EQ(shown, "12.5");
 }
 
-TEST_F(ScanSetUp, OkRefusesTodayAnUnreadableDateAndNothingChosenAndTheDialogStays) {
+TEST_F(ScanSetUp, OkRefusesTodayAnUnreadableDateNothingChosenAndEndOfDayProcessingAndTheDialogStays) {
   const Date today;
   Date earlier;
   earlier.addDays(-3);
@@ -383,14 +383,18 @@ TEST_F(ScanSetUp, OkRefusesTodayAnUnreadableDateAndNothingChosenAndTheDialogStay
     std::string date;
     bool member;
     std::string message;
+    bool endOfDay = false;
   };
   const Case cases[] = {
       {"today", dateText(today), true, s(chartselect::kIdsStartNotBeforeToday)},
       {"unreadable", "31/31/xx", true, ""},
       {"nothing chosen", dateText(earlier), false, s(chartselect::kIdsNothingChosen)},
+      {"the server's end-of-day processing", dateText(earlier), true, s(chartselect::kIdsEndOfDay), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const bool endOfDay = c.endOfDay;
+    studies::setEndOfDayCheck([endOfDay] { return endOfDay; });
     group.clearMembers();
     if (c.member) group.add(idOf("BBB"));
     Responder r;
@@ -650,7 +654,7 @@ TEST_F(ScanSetUp, ASearchWithBlanksFindsTheSameSecurityAndCheckAllFillsTheGroup)
   EXPECT_EQ(group.count(), 3u);
 }
 
-TEST_F(ScanSetUp, ANewDataFolderEmptiesTheSelectionAndShowsItsSecuritiesUnchecked) {
+TEST_F(ScanSetUp, ANewDataFolderEmptiesTheSelectionAndTheProgramsListKeepsItsGroupFilter) {
   const std::string other = tmp.file("other");
   fs::create_directories(other);
   saveSecurity(other, "XXX", "Ex Corp");
@@ -661,8 +665,20 @@ TEST_F(ScanSetUp, ANewDataFolderEmptiesTheSelectionAndShowsItsSecuritiesUnchecke
     index.writeIndex(0);
   }
   group.add(idOf("AAA"));
+  // The program's list has a group filter, the record another one.
+  for (const char* name : {"BEES.SGP", "CEES.SGP"}) {
+    SecurityGroup g;
+    g.add(idOf(name[0] == 'B' ? "BBB" : "CCC"));
+    g.name = name;
+    g.setDirectory((dataDir + "/x").c_str());
+    g.setFileName(name);
+    ASSERT_TRUE(g.save(list.get()));
+  }
+  list->setGroupFilter("BEES.SGP", dataDir.c_str());
+  settings.groupFileName = VPathString("CEES.SGP");
+  std::string next = other;
   const auto old = chartselect::setFolderPicker([&](VWindow*, VPathString& folder, uint32_t, const char*) {
-    folder = VPathString(other.c_str());
+    folder = VPathString(next.c_str());
     return true;
   });
   std::string folderShown, count;
@@ -672,9 +688,16 @@ TEST_F(ScanSetUp, ANewDataFolderEmptiesTheSelectionAndShowsItsSecuritiesUnchecke
     EXPECT_TRUE(d.click(116));
     folderShown = d.text(230);
     count = d.text(124);
+    // Back to the program's list, then away again.
+    next = dataDir;
+    EXPECT_TRUE(d.click(116));
+    next = other;
+    EXPECT_TRUE(d.click(116));
     return IDCANCEL;
   });
   chartselect::setFolderPicker(old);
+  ASSERT_NE(list->groupFilter(), nullptr);
+  EXPECT_EQ(list->groupFilter()->fileName.str(), "BEES.SGP") << "the program's list keeps its own group filter";
   EXPECT_EQ(group.count(), 0u);
   EXPECT_EQ(settings.dataDirectory.str(), other) << "the folder changes at once, also when cancelled";
   EXPECT_EQ(folderShown, other);
