@@ -20,15 +20,11 @@
 #include "calendar/date.h"
 #include "calendar/datevalue.h"
 #include "chart/chartmdi.h"
-#include "platform/controls/tab/tabctl.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/modal.h"
 #include "platform/wincore/commdlg.h"
 #include "platform/wincore/controls.h"
 #include "platform/wincore/dialog.h"
-#include "rt/cache/seccache.h"
-#include "rt/cache/secchange.h"
-#include "rt/rtserver.h"
 #include "secdb/derived/securitygroup.h"
 #include "secdb/list/securitylist.h"
 #include "secdb/pricefile_util.h"
@@ -161,11 +157,10 @@ class ScanSetUp : public zevtest::IsolatedTest {
     IsolatedTest::SetUp();
     char buf[4096];
     saved_ = getcwd(buf, sizeof buf) ? buf : "/";
-    programDir = tmp.file("prog");
     dataDir = tmp.file("data");
     chartDir = tmp.file("charts");
     templateDir = tmp.file("templates");
-    for (const auto& d : {programDir, dataDir, chartDir, templateDir}) fs::create_directories(d);
+    for (const auto& d : {dataDir, chartDir, templateDir}) fs::create_directories(d);
     saveSecurity(dataDir, "AAA", "Alpha Corp");
     saveSecurity(dataDir, "BBB", "Beta Corp");
     saveSecurity(dataDir, "CCC", "Gamma Corp");
@@ -232,7 +227,7 @@ class ScanSetUp : public zevtest::IsolatedTest {
     return chosen != nullptr;
   }
   std::string saved_;
-  std::string programDir, dataDir, chartDir, templateDir;
+  std::string dataDir, chartDir, templateDir;
   std::unique_ptr<SecurityList> list;
   SecurityGroup group;
   VOrdCollect filters;
@@ -467,7 +462,9 @@ TEST_F(ScanSetUp, EachPageShowsOnlyItsOwnControlsInItsPicture) {
           EXPECT_FALSE(d.visible(id)) << id << " of page " << other;
         }
       for (int id : kPages[page])
-        if (d.item(id)) EXPECT_TRUE(d.visible(id)) << id;
+        if (d.item(id)) {
+          EXPECT_TRUE(d.visible(id)) << id;
+        }
       const std::string path = zevtest::artifactDir() + "/scan_setup_" + names[page] + ".png";
       EXPECT_TRUE(d.savePng(path));
       const zevtest::Picture pic = zevtest::loadPng(path);
