@@ -4,6 +4,7 @@
 
 #include "platform/vclwin/vwindow.h"
 #include "secdb/derived/securitygroup.h"
+#include "secmaint/export/editsecgroups.h"
 #include "secmaint/selection/pathchange.h"
 #include "secmaint/selection/securityselect.h"
 #include "shell/program_settings.h"
@@ -33,21 +34,31 @@ bool chooseMembers(composites::MemberRequest& r) {
   return select.accepted != 0;
 }
 
-bool chooseDirectory(VWindow* parent, VPathString& directory) {
+// The folder picker with a title and template (0 and none: its own).
+bool chooseScanFolder(VWindow* parent, VPathString& folder, uint32_t titleId, const char* templateName) {
   int16_t accepted = 0;
-  VPathString path = directory;
-  { PathChangeDlg picker(&accepted, parent, &path, 0, nullptr); }
+  VPathString path = folder;
+  { PathChangeDlg picker(&accepted, parent, &path, titleId, templateName); }
   if (!accepted || path.isEmpty()) return false;
-  directory = path;
+  folder = path;
   return true;
+}
+
+bool chooseDirectory(VWindow* parent, VPathString& directory) { return chooseScanFolder(parent, directory, 0, nullptr); }
+
+void editScanGroups(VWindow* parent, SecurityList* list, VPathString& folder) {
+  EditSecGroupsDlg editor(parent, list, &folder);
 }
 
 }  // namespace
 
 void installChartFileDialogs() {
   chartselect::installChartSelectWindows();
+  chartselect::installChartSaveDialog();
   composites::setMemberPicker(&chooseMembers);
   composites::setDirectoryPicker(&chooseDirectory);
+  chartselect::setFolderPicker(&chooseScanFolder);
+  chartselect::setGroupsEditor(&editScanGroups);
 }
 
 void runDeleteFiles(HWND frame) {

@@ -3,11 +3,15 @@
 #include <memory>
 
 #include "download/scheduler/batch_events.h"
+#include "platform/base/path.h"
+#include "platform/vclwin/vwindow.h"
+
 #include "secmaint/datasheet/fundamentals.h"
 #include "shell/app_dirs.h"
 #include "shell/handover.h"
 #include "shell/msgbox.h"
 #include "shell/program_settings.h"
+#include "shell/window_access.h"
 #include "studies/dialogs/scan_settings.h"
 #include "systest/rankings.h"
 #include "systest/ruverudav.h"
@@ -18,10 +22,23 @@ namespace {
 
 class Engine : public scheduler::ScanEngine, public ScanCommands {
  public:
-  int16_t setUp(VWindow* owner, BatchAnalyzeEvent&) override {
-    MsgBoxText(48, owner, applicationTitle().c_str(), "%s",
-               "The scan set-up is not available in this version of the program.");
-    return 0;
+  int16_t setUp(VWindow* owner, BatchAnalyzeEvent& event) override {
+    studies::ScanSettings settings = event.scanSettings();
+    // The folder of the first chart file chosen before, else the charts'.
+    std::string folder(appSettingsArchive.chartDirectory.view());
+    if (const VOrdCollect* files = event.getTemplates(); files && files->count() > 0)
+      if (const auto* first = dynamic_cast<const VString*>(files->at(0)))
+        folder = platform::path::directory(first->gets());
+    VOrdCollect* chosen = studies::runScanSetUp(owner, folder, settings);
+    if (!chosen) {
+      // The Securities page changes its folder and format at once.
+      event.dataDirectory = settings.dataDirectory;
+      event.dataFormat = settings.listFormat;
+      return 0;
+    }
+    event.takeScanSettings(settings);
+    event.setTemplates(chosen);
+    return 1;
   }
   int16_t run(BatchAnalyzeEvent& event) override {
     if (!event.rankingList) event.rankingList = std::make_unique<RankingVarianceList>();
@@ -47,7 +64,7 @@ class Engine : public scheduler::ScanEngine, public ScanCommands {
   void scan(CWnd*) override {
     auto* event = dynamic_cast<BatchAnalyzeEvent*>(appSettingsArchive.scanSettings.get());
     if (!event) return;
-    if (event->edit(nullptr)) event->run();
+    if (event->edit(VWindow::of(mainFrameWindow()))) event->run();
   }
   void showLastResults() override { engine_.showLastResults(); }
   bool running() const override { return systest::scanRunning(); }
@@ -72,6 +89,8 @@ void uninstallScanEngine() {
   if (scheduler::ScanEngine* was = scheduler::setScanEngine(nullptr); was != g_engine.get()) scheduler::setScanEngine(was);
   if (scanCommands() == g_engine.get()) setScanCommands(nullptr);
   studies::setScanFilterEditor(nullptr);
+  studies::setScanFilterMaker(nullptr);
+  studies::setScanFilterDescriber(nullptr);
   systest::setFundamentalDescriptionSource(nullptr);
   g_engine.reset();
 }

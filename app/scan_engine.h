@@ -2,9 +2,8 @@
 // The scan engine of the program: one RuverUdav for the frame's scan
 // commands and the scheduler's batch-analysis events. It works on the
 // record's settings by role (BatchAnalyzeEvent::scanSettings) and writes
-// them back after a run. The set-up tab dialog is not part of this build:
-// the set-up says so and nothing runs from the menu until a record is set
-// up; scheduled events run their stored records.
+// them back after a run. The set-up is the chart selection dialog's scan
+// tab dialog, for the menu's Scan and the scheduler's event editor alike.
 namespace app {
 
 // Start-up: hands the engine to the scheduler and the frame, the filter

@@ -28,6 +28,7 @@
 // reach the chart windows through (app::ChartWindows); the program
 // installs it at start-up with installChartWindows.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "calendar/date.h"
@@ -95,6 +96,19 @@ std::string findChartFile(const std::string& path);
 // The chart directory: where Save As starts and what it remembers.
 std::string chartDirectory();
 void setChartDirectory(const std::string& directory);
+
+// The save-chart dialog of Save As, which the chart dialogs' library
+// installs at start-up: it starts in folder with the file types and the
+// title; on OK folder holds the chosen folder, name the chosen name (the
+// bare extension "CHT" or "TPL" when the name was left empty) and
+// description the text typed in the dialog. Without one Save As takes the
+// plain save dialog and asks for the description after it.
+struct SaveChoice {
+  std::string folder, name, description;
+};
+using SaveChartDialog = std::function<bool(ChartMdi* owner, const std::string& filter, const std::string& title,
+                                           SaveChoice& choice)>;
+SaveChartDialog setSaveChartDialog(SaveChartDialog dialog);
 
 // The shell's access to the chart windows.
 class ChartFileWindows : public app::ChartWindows {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "chart/chart.h"
 #include "chart/chart_defaults.h"
@@ -69,6 +70,15 @@ std::string findChartFile(const std::string& path) {
   }
   return {};
 }
+
+namespace {
+SaveChartDialog& saveChartDialog() {
+  static SaveChartDialog dialog;
+  return dialog;
+}
+}  // namespace
+
+SaveChartDialog setSaveChartDialog(SaveChartDialog dialog) { return std::exchange(saveChartDialog(), std::move(dialog)); }
 
 std::string chartDirectory() { return appSettingsArchive.chartDirectory.str(); }
 void setChartDirectory(const std::string& directory) { appSettingsArchive.chartDirectory = directory.c_str(); }
@@ -149,15 +159,27 @@ int16_t ChartMdi::saveChart(UINT command) {
     return write(fileName.str()) ? 1 : 0;
   }
   // Save As, and Save of an untitled window.
-  VPathString chosen;
-  const std::string start = chart::chartDirectory();
-  if (!VFileSelect::saveCommonDlg(this, chosen, start.empty() ? nullptr : start.c_str(), "",
-                                  app::loadString(chart::kIdsSaveFilter).c_str(),
-                                  app::loadString(chart::kIdsSaveTitle).c_str()))
-    return 0;
-  std::string path = chosen.str();
-  std::string folder = platform::path::directory(path);
-  std::string name = platform::path::fileName(path);
+  const std::string filter = app::loadString(chart::kIdsSaveFilter), title = app::loadString(chart::kIdsSaveTitle);
+  chart::SaveChoice choice;
+  choice.folder = chart::chartDirectory();
+  VString text(description);
+  const bool withDescription = static_cast<bool>(chart::saveChartDialog());
+  if (withDescription) {
+    if (!chart::saveChartDialog()(this, filter, title, choice)) return 0;
+    // The window keeps what its description field holds.
+    if (choice.description.size() > sizeof description - 1) choice.description.resize(sizeof description - 1);
+    text = choice.description.c_str();
+  } else {
+    VPathString chosen;
+    if (!VFileSelect::saveCommonDlg(this, chosen, choice.folder.empty() ? nullptr : choice.folder.c_str(), "",
+                                    filter.c_str(), title.c_str()))
+      return 0;
+    choice.folder = platform::path::directory(chosen.str());
+    choice.name = platform::path::fileName(chosen.str());
+  }
+  std::string path;
+  const std::string& folder = choice.folder;
+  std::string name = choice.name;
   // An empty name comes back as the bare extension: a name is made up.
   std::string bare = name;
   if (!bare.empty() && bare[0] == '.') bare.erase(0, 1);
@@ -169,13 +191,12 @@ int16_t ChartMdi::saveChart(UINT command) {
     name = made.str();
   }
   if (name.empty()) return 0;
-  VString text(description);
-  {
+  if (!withDescription) {
     char prompt[256];
     const bool tpl = chart::fileKindOfPath(name.c_str()) == chart::kKindTemplate;
     std::snprintf(prompt, sizeof prompt, app::loadString(chart::kIdsDescriptionPrompt).c_str(),
                   app::loadString(tpl ? chart::kIdsPromptTemplate : chart::kIdsPromptChart).c_str());
-    if (!VInput::dialog(this, prompt, text, app::loadString(chart::kIdsSaveTitle).c_str(), 199)) return 0;
+    if (!VInput::dialog(this, prompt, text, title.c_str(), 199)) return 0;
   }
   if (text.isEmpty()) return 0;
   setTitleText(text.gets());

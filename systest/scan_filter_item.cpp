@@ -195,6 +195,8 @@ FundamentalDescriptionSource setFundamentalDescriptionSource(FundamentalDescript
   return old;
 }
 
+VDictionary* currentFundamentalDescriptions();
+
 namespace {
 int16_t editFilter(VWindow* parent, studies::ScanFilterFields& fields) {
   ScanFilterItem item(fields);
@@ -203,9 +205,23 @@ int16_t editFilter(VWindow* parent, studies::ScanFilterFields& fields) {
   fields = item;
   return 1;
 }
+VObject* makeFilter(const studies::ScanFilterFields& fields) { return new ScanFilterItem(fields); }
+std::string describeField(const std::string& key) {
+  if (VDictionary* d = currentFundamentalDescriptions())
+    for (uint32_t i = 0; i < d->count(); ++i) {
+      auto* k = dynamic_cast<VString*>(d->keyAt(i));
+      auto* text = dynamic_cast<VString*>(d->valueAt(i));
+      if (k && text && sameKey(k->str(), key.c_str())) return text->str();
+    }
+  return {};
+}
 }  // namespace
 
-void installScanFilterEditor() { studies::setScanFilterEditor(&editFilter); }
+void installScanFilterEditor() {
+  studies::setScanFilterEditor(&editFilter);
+  studies::setScanFilterMaker(&makeFilter);
+  studies::setScanFilterDescriber(&describeField);
+}
 
 }  // namespace systest
 

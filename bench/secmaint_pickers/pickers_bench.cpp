@@ -33,42 +33,15 @@
 
 // After the suite's headers: Qt's keyword macros would meet their names.
 #include <QApplication>
+#include "bench/support/index_folder.h"
 #include "bench/support/time_keeper.h"
 
 namespace {
 
 constexpr int kSecurities = 30000;
 
-// The folder and its index, made once for the run and removed at its end.
-struct Directory {
-  std::string path;
-  Directory() {
-    char pattern[] = "/tmp/zevbench.pickers.XXXXXX";
-    const char* made = mkdtemp(pattern);
-    path = made ? made : "";
-    SecurityList list(path.c_str(), FORMAT_OWN);
-    for (int k = 0; k < kSecurities; ++k) {
-      auto* e = new SecurityListItem;
-      char symbol[16], file[32];
-      std::snprintf(symbol, sizeof symbol, "S%05d", k);
-      std::snprintf(file, sizeof file, "s%05d.SEC", k);
-      e->setSymbol(symbol);
-      e->setName(std::string("Security ") + symbol);
-      e->setFileName(file);
-      e->securityId = uint32_t(k + 1);
-      e->lastClose = 10.0f + float(k % 100);
-      list.addItem(e, 1, 1, 1, 1, 1, 1);
-    }
-    list.writeIndex(0);
-  }
-  ~Directory() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-};
-
-const Directory& directory() {
-  static const Directory d;
+const zevbench::IndexFolder& directory() {
+  static const zevbench::IndexFolder d("pickers", kSecurities);
   return d;
 }
 

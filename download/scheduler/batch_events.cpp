@@ -350,10 +350,12 @@ studies::ScanSettings BatchAnalyzeEvent::scanSettings() {
   s.securityGroup = &securities;
   s.fundamentalFilters = &collection36;
   s.rankings = rankingList.get();
-  s.templateName = dynamic_cast<const VString*>(optionObject.get());
+  if (const auto* name = dynamic_cast<const VString*>(optionObject.get())) s.templateName = VPathString(name->gets());
+  s.templateIndex = option24;
   s.dataDirectory = dataDirectory;
   s.listFormat = dataFormat;
-  s.groupFileName = path35;
+  s.groupFileName = path28;
+  s.sortKey = option29;
   s.scanChartFiles = scanTemplates;
   s.scanSecurityList = scanSecurities;
   s.chartLoadOption = option17;
@@ -386,25 +388,35 @@ studies::ScanSettings BatchAnalyzeEvent::scanSettings() {
   s.printHitCharts = options3[1];
   s.printScanReport = options3[2];
   s.printHitSystemReports = option12;
-  s.saveHitsToGroup = flag23;
-  s.clearHitGroup = option29;
-  s.hitGroupPath = path28;
+  s.saveHitsToGroup = option33;
+  s.clearHitGroup = option34;
+  s.hitGroupPath = path35;
   s.keepScanLog = writeLog;
   s.newScanLogEachRun = newLog;
   s.scanLogPath = logFile;
+  s.lastPage = flag23;
   s.scanRunning = started;
   return s;
 }
 
 void BatchAnalyzeEvent::takeScanSettings(const studies::ScanSettings& s) {
+  // The template object is replaced only when its text changes, so that a
+  // run leaves the record's object as it was.
+  const auto* name = dynamic_cast<const VString*>(optionObject.get());
+  if (!s.templateName) optionObject.reset();
+  else if (!name || s.templateName->str() != name->gets())
+    optionObject = std::make_unique<VPathString>(s.templateName->str().c_str());
+  option24 = s.templateIndex;
   dataDirectory = s.dataDirectory;
   dataFormat = s.listFormat;
-  path35 = s.groupFileName;
+  path28 = s.groupFileName;
+  option29 = s.sortKey;
   scanTemplates = s.scanChartFiles;
   scanSecurities = s.scanSecurityList;
   option17 = s.chartLoadOption;
   option26 = s.useStartDate;
   startDate = s.startDate;
+  option41 = s.loadPeriod;
   count = s.lookbackBars;
   option10 = s.latestSignalOnly;
   scanTradingSystems = s.scanSystemSignals;
@@ -424,12 +436,13 @@ void BatchAnalyzeEvent::takeScanSettings(const studies::ScanSettings& s) {
   defaults24 = s.rankingStops;
   options3 = {s.openHitCharts, s.printHitCharts, s.printScanReport};
   option12 = s.printHitSystemReports;
-  flag23 = s.saveHitsToGroup;
-  option29 = s.clearHitGroup;
-  path28 = s.hitGroupPath;
+  option33 = s.saveHitsToGroup;
+  option34 = s.clearHitGroup;
+  path35 = s.hitGroupPath;
   writeLog = s.keepScanLog;
   newLog = s.newScanLogEachRun;
   logFile = s.scanLogPath;
+  flag23 = static_cast<int16_t>(s.lastPage);
   started = s.scanRunning;
 }
 

@@ -138,10 +138,14 @@ class BatchAnalyzeEvent : public BaseEvent {
   void setTemplates(VOrdCollect* templates);
   VOrdCollect* getTemplates() const { return templates.get(); }
 
-  // The scan's view of the record: the fields by their roles, the
-  // collections, group, template name and ranking list pointed at.
-  // takeScanSettings writes the scalars and paths back; the loading period
-  // (item 41) is not stored.
+  // The scan's view of the record: the fields by their roles (items 17-41
+  // hold the set-up's fields in its order: load option, template path,
+  // data directory, group, ..., template index, start date, ..., group
+  // filter, sort key, the log's two flags and path, the hit group's two
+  // flags and path, the filters, the fundamental options, the load mask),
+  // the collections, group and ranking list pointed at.
+  // takeScanSettings writes the scalars and paths back, the loading period
+  // too, which the archive writes and does not read back.
   studies::ScanSettings scanSettings();
   void takeScanSettings(const studies::ScanSettings& s);
 

@@ -1,6 +1,7 @@
 #include "studies/dialogs/chart_select_dlg.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,9 @@
 #include "shell/msgbox.h"
 #include "shell/program_settings.h"
 #include "shell/window_access.h"
+#include "shell/windows/billboard.h"
+#include "studies/dialogs/chart_select_scan.h"
+#include "studies/dialogs/scan_settings.h"
 #include "studies/dialogs/view_period_dlg.h"
 
 VCL_REGISTER(ChartSelectDlg, VObject);
@@ -51,41 +55,6 @@ std::map<std::string, std::unordered_map<std::string, KeptLine>>& keptLines() {
 constexpr MsgBoxStyle kStop = 16, kQuestionNoDefault = 292;
 
 std::string text(UINT id) { return app::loadString(id); }
-
-std::string windowText(HWND h) {
-  const int n = GetWindowTextLength(h);
-  if (n <= 0) return {};
-  std::string s(static_cast<size_t>(n) + 1, '\0');
-  GetWindowText(h, s.data(), n + 1);
-  s.resize(static_cast<size_t>(n));
-  return s;
-}
-std::string itemText(HWND dialog, int id) { return windowText(GetDlgItem(dialog, id)); }
-
-std::string listText(HWND list, int i) {
-  const auto n = static_cast<int>(SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0));
-  if (n < 0) return {};
-  std::string s(static_cast<size_t>(n) + 1, '\0');
-  SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(s.data()));
-  s.resize(static_cast<size_t>(n));
-  return s;
-}
-
-std::string comboText(HWND combo, int i) {
-  const auto n = static_cast<int>(SendMessage(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0));
-  if (n < 0) return {};
-  std::string s(static_cast<size_t>(n) + 1, '\0');
-  SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(s.data()));
-  s.resize(static_cast<size_t>(n));
-  return s;
-}
-
-// The file name without folder of entry i of the dialog's own file list.
-std::string fileAt(HWND dialog, int i) { return listText(GetDlgItem(dialog, lst1), i); }
-
-void sendCommand(HWND dialog, int id, WORD code) {
-  SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
 
 // The name with the kind's extension in place of its own.
 std::string withExtension(const std::string& name, const char* extension) {
@@ -124,6 +93,40 @@ std::vector<std::string> patternsOf(const std::string& prepared) {
 
 }  // namespace
 
+std::string windowText(HWND h) {
+  const int n = GetWindowTextLength(h);
+  if (n <= 0) return {};
+  std::string s(static_cast<size_t>(n) + 1, '\0');
+  GetWindowText(h, s.data(), n + 1);
+  s.resize(static_cast<size_t>(n));
+  return s;
+}
+std::string itemText(HWND dialog, int id) { return windowText(GetDlgItem(dialog, id)); }
+
+std::string listText(HWND list, int i) {
+  const auto n = static_cast<int>(SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0));
+  if (n < 0) return {};
+  std::string s(static_cast<size_t>(n) + 1, '\0');
+  SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(s.data()));
+  s.resize(static_cast<size_t>(n));
+  return s;
+}
+
+std::string comboText(HWND combo, int i) {
+  const auto n = static_cast<int>(SendMessage(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0));
+  if (n < 0) return {};
+  std::string s(static_cast<size_t>(n) + 1, '\0');
+  SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(s.data()));
+  s.resize(static_cast<size_t>(n));
+  return s;
+}
+
+std::string fileAt(HWND dialog, int i) { return listText(GetDlgItem(dialog, lst1), i); }
+
+void sendCommand(HWND dialog, int id, WORD code) {
+  SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
 int16_t saveKind() { return g_saveKind; }
 void setSaveKind(int16_t kind) { g_saveKind = kind ? 1 : 0; }
 
@@ -156,6 +159,7 @@ ChartHeader readChartHeader(const std::string& path) {
   h.description = description;
   h.systemTest = reader.containsSystemTest;
   h.formulaMarkers = reader.containsFormulaMarkers;
+  h.securityCount = count;
   return h;
 }
 
@@ -196,6 +200,8 @@ void takeActive(UINT message, LPARAM lParam) {
 }
 
 }  // namespace
+
+bool chartselect::initialising() { return g_initialising; }
 
 UINT_PTR ChartSelectDlgHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   takeActive(message, lParam);
@@ -300,6 +306,8 @@ VString* ChartSelectDlg::run(bool save, const VString* directory, VString* name,
   o.Flags = save ? (OFN_ENABLETEMPLATE | OFN_ENABLEHOOK | OFN_SHOWHELP | OFN_HIDEREADONLY)
                  : (OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_ENABLETEMPLATE | OFN_ENABLEHOOK | OFN_SHOWHELP |
                     OFN_HIDEREADONLY);
+  // The scan's files need not exist: OK ends the dialog itself.
+  if (scan_) o.Flags = OFN_ALLOWMULTISELECT | OFN_ENABLETEMPLATE | OFN_ENABLEHOOK | OFN_SHOWHELP | OFN_HIDEREADONLY;
   o.lCustData = reinterpret_cast<LPARAM>(this);
   o.lpfnHook = save ? &ChartSaveDlgHookProc : &ChartSelectDlgHookProc;
   o.lpTemplateName = templateName;
@@ -345,10 +353,24 @@ int16_t ChartSelectDlg::fillFileList(HWND descriptions, HWND files, const VPathS
     SendMessage(descriptions, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line->c_str()));
   }
   if (folderFd >= 0) ::close(folderFd);
-  if (GetWindowLong(descriptions, GWL_STYLE) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL))
+  const bool multi = GetWindowLong(descriptions, GWL_STYLE) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL);
+  if (multi)
     SendMessage(descriptions, LB_SETSEL, FALSE, -1);
   else
     SendMessage(descriptions, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  // The scan's chart files chosen before are chosen again.
+  if (multi && scan_ && scan_->settings->chartFiles) {
+    const VOrdCollect& chosen = *scan_->settings->chartFiles;
+    for (int i = 0; i < n; ++i) {
+      const std::string name = listText(files, i);
+      for (uint32_t k = 0; k < chosen.count(); ++k)
+        if (const auto* path = dynamic_cast<const VString*>(chosen.at(k));
+            path && strcasecmp(platform::path::fileName(path->gets()).c_str(), name.c_str()) == 0) {
+          SendMessage(descriptions, LB_SETSEL, TRUE, i);
+          break;
+        }
+    }
+  }
   SendMessage(descriptions, WM_SETREDRAW, TRUE, 0);
   if (waiting) notifier->endWait();
   return 1;
@@ -436,21 +458,34 @@ void ChartSelectDlg::collectSelectedFiles(HWND dialog) {
   for (int i : lines) selectedFiles_->add(new VPathString(platform::path::join(folder, fileAt(dialog, i)).c_str()));
 }
 
-UINT_PTR ChartSelectDlg::onSelectMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+UINT_PTR ChartSelectDlg::onSelectMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (scan_ && message != WM_INITDIALOG) {
+    bool handled = false;
+    const UINT_PTR answer = onScanMessage(dialog, message, wParam, lParam, handled);
+    if (handled) return answer;
+  }
   switch (message) {
     case WM_INITDIALOG:
       g_initialising = true;
       dialogWindow_ = dialog;
       ShowWindow(GetDlgItem(dialog, lst1), SW_HIDE);
+      if (scan_) initScanPages(dialog);
       if (mode_ == 1) {
         SetDlgItemText(dialog, IDOK, text(kIdsDeleteButton).c_str());
         SetDlgItemText(dialog, IDCANCEL, text(kIdsClose).c_str());
       }
       g_initialising = false;
       onSelectMessage(dialog, kRefreshMessage, 0, 0);
+      if (scan_ && scan_->handedBoard) {
+        scan_->handedBoard->hide();
+        delete scan_->handedBoard;
+        scan_->handedBoard = nullptr;
+      }
       return 1;
     case kRefreshMessage:
       refresh(dialog);
+      if (scan_ && SendDlgItemMessage(dialog, kDescriptionList, LB_GETSELCOUNT, 0, 0) > 0)
+        SetDlgItemText(dialog, edt1, fileAt(dialog, 0).c_str());
       SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kDescriptionList, LBN_SELCHANGE),
                   reinterpret_cast<LPARAM>(GetDlgItem(dialog, kDescriptionList)));
       return 1;
@@ -461,9 +496,11 @@ UINT_PTR ChartSelectDlg::onSelectMessage(HWND dialog, UINT message, WPARAM wPara
       const int id = LOWORD(wParam), code = HIWORD(wParam);
       switch (id) {
         case pshHelp:
+          if (scan_ && scan_->currentPage >= 0) helpContext_ = chartselect::scanHelpTopic(scan_->currentPage);
           openHelp();
           return 1;
         case IDCANCEL:
+          if (scan_) KillTimer(dialog, kBlinkTimer);
           return 0;
         case cmb1:
         case cmb2:
@@ -473,6 +510,17 @@ UINT_PTR ChartSelectDlg::onSelectMessage(HWND dialog, UINT message, WPARAM wPara
           if (code == LBN_SELCHANGE || code == LBN_DBLCLK) descriptionChosen(dialog, code == LBN_DBLCLK);
           return 1;
         case IDOK:
+          if (scan_) {
+            if (studies::serverProcessingEndOfDay()) {
+              MsgBoxIds(kStop, nullptr, appTitleId, kIdsEndOfDay);
+              return 1;
+            }
+            if (!scanOk(dialog)) return 1;
+            collectSelectedFiles(dialog);
+            accepted_ = true;
+            EndDialog(dialog, IDOK);
+            return 1;
+          }
           return selectOk(dialog);
         default:
           return 0;
@@ -626,6 +674,25 @@ std::string ChartSelectWindows::chooseChartFile(CWnd*, const std::string& direct
 app::ChartWindows* installChartSelectWindows() {
   static ChartSelectWindows windows;
   return app::setChartWindows(&windows);
+}
+
+chart::SaveChartDialog installChartSaveDialog() {
+  return chart::setSaveChartDialog([](ChartMdi* owner, const std::string& filter, const std::string& title,
+                                      chart::SaveChoice& choice) {
+    ChartSelectDlg dialog(owner, kHelpSaveChart);
+    const VString folder(choice.folder.c_str()), types(filter.c_str()), caption(title.c_str());
+    VString name, description;
+    VString* chosen =
+        dialog.saveChartFile(choice.folder.empty() ? nullptr : &folder, &name, &types, &caption, &description);
+    if (!chosen) return false;
+    choice.name = chosen->gets();
+    delete chosen;
+    choice.description = description.gets();
+    // The dialog leaves the chosen folder current.
+    char here[4096] = {};
+    if (getcwd(here, sizeof here)) choice.folder = here;
+    return true;
+  });
 }
 
 void runDeleteFiles(VWindow* owner, const std::string& directory) {

@@ -4,8 +4,8 @@
 // the scan set-up; it fills this struct before a run or a set-up and takes
 // the scalars back afterwards, so that neither needs the scheduler.
 //
-// The collections, the security group, the template name and the ranking
-// list stay the record's: the struct only points at them (null: none).
+// The collections, the security group and the ranking list stay the
+// record's: the struct only points at them (null: none).
 //
 // ScanFilterFields are the plain fields of one fundamental filter; the
 // filter item dialog edits them through the editor hook below, which the
@@ -13,6 +13,7 @@
 // filter as it was).
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "calendar/date.h"
@@ -36,17 +37,22 @@ struct ScanSettings {
   SecurityGroup* securityGroup = nullptr;     // the securities chosen
   VOrdCollect* fundamentalFilters = nullptr;  // of ScanFilterItem
   VObject* rankings = nullptr;                // the ranking list
-  const VString* templateName = nullptr;      // template chart of the security-list phase
+
+  // The template chart of the security-list phase (none: a plain chart of
+  // each security) and its entry in the set-up's template list.
+  std::optional<VPathString> templateName;
+  int32_t templateIndex = 0;
 
   // The security list.
   VPathString dataDirectory;
   int16_t listFormat = 0;
-  VPathString groupFileName;
+  VPathString groupFileName;  // the list's group filter
+  int32_t sortKey = 0;         // the list's sort order
 
   // Phases and loading.
   int16_t scanChartFiles = 0;
   int16_t scanSecurityList = 0;
-  int32_t chartLoadOption = 0;
+  int32_t chartLoadOption = 0;  // 4: no template chosen
   int16_t useStartDate = 1;
   Date startDate;
   int32_t loadPeriod = kDefaultLoadPeriod;
@@ -88,6 +94,9 @@ struct ScanSettings {
   int16_t newScanLogEachRun = 1;
   VPathString scanLogPath;
 
+  // The set-up's page last shown.
+  int32_t lastPage = 0;
+
   uint8_t scanRunning = 0;
 };
 
@@ -110,5 +119,24 @@ ScanFilterEditor scanFilterEditor();
 // Runs the installed editor; without one says that the filters cannot be
 // edited in this build and returns 0, the fields untouched.
 int16_t editScanFilter(VWindow* parent, ScanFilterFields& fields);
+
+// The filter objects of the record belong to the library of the editor,
+// which installs with it a maker of new ones (null: none, and no filter
+// can be added) and the description of a field for the filter list (empty:
+// the list shows the key).
+using ScanFilterMaker = VObject* (*)(const ScanFilterFields& fields);
+using ScanFilterDescriber = std::string (*)(const std::string& key);
+ScanFilterMaker setScanFilterMaker(ScanFilterMaker maker);
+ScanFilterDescriber setScanFilterDescriber(ScanFilterDescriber describer);
+ScanFilterMaker scanFilterMaker();
+// The scan set-up tab dialog over the settings, starting in folder: the
+// chart files chosen (the caller owns the collection and its paths), or
+// null when cancelled. The selection group, data folder and format change
+// as the user changes them, also when cancelled.
+VOrdCollect* runScanSetUp(VWindow* owner, const std::string& folder, ScanSettings& settings);
+
+// A new filter object of those fields; null without a maker.
+VObject* makeScanFilter(const ScanFilterFields& fields);
+std::string describeScanFilterField(const std::string& key);
 
 }  // namespace studies

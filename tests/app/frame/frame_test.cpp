@@ -4,11 +4,16 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
 
 #include "app/open_chart.h"
+#include "chart/chartmdi.h"
+#include "download/scheduler/batch_events.h"
+#include "platform/win32/modal.h"
+#include "shell/app_strings.h"
 #include "platform/base/path.h"
 #include "shell/app_dirs.h"
 #include "studies/dialogs/scan_settings.h"
@@ -214,11 +219,72 @@ TEST_F(Frame, TheScanCommandsReachTheScanEngine) {
   w->getHeaderText(header);
   EXPECT_NE(header.str().find("No scan results are kept."), std::string::npos) << header.str();
   w->close();
-  // The scan: its set-up is not in this build, and it says so.
-  boxes.clear();
-  frame()->SendMessage(WM_COMMAND, ID_SCAN);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find("scan set-up is not available"), std::string::npos) << boxes[0];
+  // The scan: its set-up tab dialog; Cancel runs nothing, OK runs the scan
+  // over the chart file chosen on the Charts page.
+  const std::string charts = tmp.file("scan-charts");
+  std::filesystem::create_directories(charts);
+  {
+    ChartMdi chart;
+    std::strcpy(chart.description, "Scanned chart");
+    ASSERT_TRUE(chart.writeChartFile((charts + "/SCAN.CHT").c_str()));
+  }
+  appSettingsArchive.chartDirectory = VPathString(charts.c_str());
+  int setUps = 0;
+  bool accept = false;
+  std::string caption;
+  std::vector<std::string> lines;
+  {
+    platform::ScopedModalResponder answers([&](const platform::ModalRequest& r) -> INT_PTR {
+      if (r.kind == platform::ModalKind::MessageBox) {
+        boxes.push_back(r.text);
+        return IDOK;
+      }
+      if (r.kind != platform::ModalKind::FileChooser || !platform::DialogSession::isSession(r.object)) return IDCANCEL;
+      ++setUps;
+      auto& d = *static_cast<platform::DialogSession*>(r.object);
+      caption = d.caption();
+      if (!accept) return IDCANCEL;
+      d.check(135);
+      d.check(134);
+      HWND tabs = d.item(215);
+      RECT rc;
+      GetClientRect(tabs, &rc);
+      const int x = 5 * (rc.right - rc.left) / 12;  // the Charts tab, third of six
+      SendMessage(tabs, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 8));
+      SendMessage(tabs, WM_LBUTTONUP, 0, MAKELPARAM(x, 8));
+      d.pump();
+      lines = d.items(1732);
+      d.click(216);
+      d.click(IDOK);
+      d.pump();
+      return d.answer();
+    });
+    boxes.clear();
+    frame()->SendMessage(WM_COMMAND, ID_SCAN);
+    EXPECT_EQ(setUps, 1);
+    EXPECT_EQ(caption, app::loadString(4206));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    auto* event = dynamic_cast<BatchAnalyzeEvent*>(appSettingsArchive.scanSettings.get());
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->getTemplates(), nullptr) << "Cancel keeps the record's chart files";
+    accept = true;
+    frame()->SendMessage(WM_COMMAND, ID_SCAN);
+    pump();
+    EXPECT_EQ(setUps, 2);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Scanned chart"}));
+    ASSERT_NE(event->getTemplates(), nullptr);
+    ASSERT_EQ(event->getTemplates()->count(), 1u);
+    EXPECT_EQ(dynamic_cast<VString*>(event->getTemplates()->at(0))->str(), charts + "/SCAN.CHT");
+    EXPECT_EQ(event->scanTemplates, 1);
+    EXPECT_EQ(event->scanPercentChanges, 1);
+    // The run reports into the results window.
+    SystemTestReportWin* shown = RuverUdav::resultsWindow();
+    ASSERT_NE(shown, nullptr);
+    VString after;
+    shown->getHeaderText(after);
+    EXPECT_EQ(after.str().find("No scan results are kept."), std::string::npos) << after.str();
+    shown->close();
+  }
   // While a scan runs the command waits.
   studies::ScanSettings s;
   VOrdCollect files;

@@ -42,6 +42,7 @@
 #include "secdb/derived/securityloader.h"
 #include "secdb/list/securitylist.h"
 #include "shell/app_strings.h"
+#include "studies/dialogs/chart_select_dlg.h"
 
 namespace {
 
@@ -443,48 +444,86 @@ TEST_F(ChartFileTest, OpenChartForASecurityTellsItsStatusAndLeavesTheCurrentDire
 
 // ----- Saving ----------------------------------------------------------------------------------
 
-TEST_F(ChartFileTest, SaveAsGivenTheBareTemplateExtensionNamesTheFileAndAsksTheDescriptionOnce) {
+// Save As runs the chart selection dialog's save mode, which asks for the
+// name, the kind and the description at once.
+TEST_F(ChartFileTest, SaveAsTakesNameKindAndDescriptionFromTheSaveDialogAndMakesUpABareName) {
   ChartMdi* w = open({Kind::Daily}, 0);
   chart::setChartDirectory(folder);
-  int inputs = 0;
-  std::string typed = "TPL";
+  int inputs = 0, dialogs = 0;
+  std::string typed, description = "Saved as a template", caption;
+  int kind = chartselect::kTemplateRadio;
   platform::ScopedModalResponder answers([&](const platform::ModalRequest& r) -> INT_PTR {
     auto* d = static_cast<platform::DialogSession*>(r.object);
     if (r.kind == platform::ModalKind::FileChooser) {
-      d->setText(edt1, typed.c_str());
-      d->click(IDOK);
+      ++dialogs;
+      caption = d->caption();
+      d->pump();
+      d->check(kind);
+      d->click(kind);
+      d->pump();
+      d->setText(chartselect::kDescriptionEdit, description.c_str());
+      // Without a name the default-name button gives the kind's bare extension.
+      if (typed.empty()) {
+        d->click(chartselect::kDefaultNameButton);
+      } else {
+        d->setText(edt1, typed.c_str());
+        d->click(IDOK);
+      }
+      d->pump();
       return d->answer();
     }
     if (r.kind == platform::ModalKind::Input) {
+      // Save of a named window asks for its description alone.
       ++inputs;
-      d->setText(VInput::kTextId, "Saved as a template");
+      d->setText(VInput::kTextId, "Saved again");
       d->click(IDOK);
       return d->answer();
     }
-    if (r.kind == platform::ModalKind::MessageBox) boxes.push_back(r.text);
+    if (r.kind == platform::ModalKind::MessageBox) {
+      boxes.push_back(r.text);
+      return (r.style & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+    }
     return IDOK;
   });
   ASSERT_EQ(w->saveChart(chart::kCmdSaveChartAs), 1) << (boxes.empty() ? "" : boxes.back());
-  EXPECT_EQ(inputs, 1);
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(inputs, 0) << "the description comes with the dialog";
+  EXPECT_EQ(caption, app::loadString(chart::kIdsSaveTitle));
   EXPECT_TRUE(fs::exists(folder + "/DLY0001.TPL"));
   EXPECT_EQ(w->fileKind, chart::kKindTemplate);
   EXPECT_STREQ(w->titleText(), "Saved as a template");
   EXPECT_EQ(w->fileName.str(), folder + "/DLY0001.TPL");
-  // A g names the group kind.
-  typed = "SET.GRP";
+  // A typed name takes the chosen kind's extension; an empty description
+  // saves nothing.
+  kind = chartselect::kChartRadio;
+  typed = "SET";
+  description = "";
+  boxes.clear();
+  EXPECT_EQ(w->saveChart(chart::kCmdSaveChartAs), 0);
+  EXPECT_FALSE(fs::exists(folder + "/SET.CHT"));
+  EXPECT_EQ(boxes, (std::vector<std::string>{app::loadString(chartselect::kIdsNoDescription)}));
+  description = "A set of charts";
+  ASSERT_EQ(w->saveChart(chart::kCmdSaveChartAs), 1) << (boxes.empty() ? "" : boxes.back());
+  EXPECT_EQ(w->fileKind, chart::kKindChart);
+  EXPECT_EQ(w->fileName.str(), folder + "/SET.CHT");
+  EXPECT_STREQ(w->titleText(), "A set of charts");
+  // Saving over it asks first.
+  boxes.clear();
   ASSERT_EQ(w->saveChart(chart::kCmdSaveChartAs), 1);
-  EXPECT_EQ(w->fileKind, chart::kKindGroup);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes.front().find("A set of charts"), std::string::npos) << boxes.front();
+  EXPECT_EQ(inputs, 0) << "Save As asks for the description in its dialog";
 
   // Save of a file that cannot be replaced: the old file stays byte for
   // byte and the window stays modified.
-  const std::string before = readBytes(folder + "/SET.GRP");
+  const std::string before = readBytes(folder + "/SET.CHT");
   w->setModified(1);
   platform::ScopedAtomicFileHook full([](platform::AtomicStep, size_t, size_t&) { return ENOSPC; });
   boxes.clear();
   EXPECT_EQ(w->saveChart(chart::kCmdSaveChart), 0);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes.front(), app::loadString(chart::kIdsCannotWrite));
-  EXPECT_EQ(readBytes(folder + "/SET.GRP"), before);
+  EXPECT_EQ(readBytes(folder + "/SET.CHT"), before);
   EXPECT_EQ(w->isModified(), 1);
 }
 

@@ -300,7 +300,8 @@ TEST(BatchAnalyzeEvent, TheScanSettingsAreTheRecordsItemsByRole) {
   EXPECT_EQ(s.chartFiles, templates);
   EXPECT_EQ(s.securityGroup, &e.securities);
   EXPECT_EQ(s.fundamentalFilters, &e.collection36);
-  EXPECT_EQ(s.templateName, name);
+  ASSERT_TRUE(s.templateName);
+  EXPECT_EQ(s.templateName->str(), "template.cht");
   EXPECT_EQ(s.lookbackBars, 5);
   EXPECT_EQ(s.loadPeriod, studies::ScanSettings::kDefaultLoadPeriod);
   EXPECT_EQ(s.rankingSystemCount, 5);
@@ -320,8 +321,16 @@ TEST(BatchAnalyzeEvent, TheScanSettingsAreTheRecordsItemsByRole) {
   s.rankingStops[5] = 55;
   s.scanLogPath = VPathString("scan.log");
   s.hitGroupPath = VPathString("hits.grp");
+  s.groupFileName = VPathString("filter.grp");
+  s.saveHitsToGroup = 1;
+  s.clearHitGroup = 1;
+  s.sortKey = 1;
+  s.templateIndex = 3;
+  s.lastPage = 4;
+  s.loadPeriod = 0x10000;
   s.scanRunning = 1;
   e.takeScanSettings(s);
+  EXPECT_EQ(e.optionObject.get(), name) << "the same template keeps its object";
   EXPECT_EQ(e.scanTemplates, 1);
   EXPECT_EQ(e.scanSecurities, 1);
   EXPECT_EQ(e.writeLog, 1);
@@ -334,7 +343,16 @@ TEST(BatchAnalyzeEvent, TheScanSettingsAreTheRecordsItemsByRole) {
   EXPECT_EQ(e.defaults58[3], 33);
   EXPECT_EQ(e.defaults24[5], 55);
   EXPECT_EQ(e.logFile.str(), "scan.log");
-  EXPECT_EQ(e.path28.str(), "hits.grp");
+  // The set-up's record order: group filter, sort key, the log, the hit
+  // group's two flags and its path.
+  EXPECT_EQ(e.path28.str(), "filter.grp");
+  EXPECT_EQ(e.option29, 1);
+  EXPECT_EQ(e.option33, 1);
+  EXPECT_EQ(e.option34, 1);
+  EXPECT_EQ(e.path35.str(), "hits.grp");
+  EXPECT_EQ(e.option24, 3);
+  EXPECT_EQ(e.flag23, 4);
+  EXPECT_EQ(e.option41, 0x10000);
   EXPECT_EQ(e.started, 1);
   VArchiver out;
   out.openMemoryWrite();
@@ -349,8 +367,12 @@ TEST(BatchAnalyzeEvent, TheScanSettingsAreTheRecordsItemsByRole) {
   EXPECT_EQ(t.rankingStops, s.rankingStops);
   EXPECT_EQ(t.scanLogPath.str(), "scan.log");
   EXPECT_EQ(t.scanRunning, 0) << "the running flag is not archived";
-  ASSERT_NE(t.templateName, nullptr);
+  ASSERT_TRUE(t.templateName);
   EXPECT_EQ(t.templateName->str(), "template.cht");
+  EXPECT_EQ(t.loadPeriod, studies::ScanSettings::kDefaultLoadPeriod) << "item 41 is not read back";
+  s.templateName.reset();
+  e.takeScanSettings(s);
+  EXPECT_EQ(e.optionObject, nullptr);
 }
 
 struct Recording : scheduler::BatchPrinting, scheduler::ScanEngine {
