@@ -909,6 +909,8 @@ int16_t Chart::deleteSelection() {
     relayout(0);
     setSelection(nullptr, 1);
     updateFiller();
+    // The pane's plots leave the data sheet too.
+    if (chartMdi) chartMdi->refreshDataSheet();
     return 1;
   }
   if (auto* plot = dynamic_cast<Plot*>(selection)) {
@@ -1005,6 +1007,7 @@ int16_t Chart::undo() {
     }
   }
   updateFiller();
+  if (chartMdi) chartMdi->refreshDataSheet();
   return 1;
 }
 
