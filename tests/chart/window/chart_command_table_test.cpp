@@ -83,6 +83,10 @@ enum : UINT {
   kExpert = 54667,
   kColorMain = 50393,
   kColorGap = 50394,
+  kChartSettings = 45065,
+  kDataSheet = 53157,
+  kSystemResults = 54234,
+  kFundamentals = 54665,
 };
 
 // Stand-ins of the plots whose classes live above the chart engine.
@@ -323,6 +327,14 @@ TEST_F(ChartCommandTable, UpdateRulesFollowWhatThePaintsAndWhatIsSelected) {
       {"parameters, daily, nothing", true, None, kParameters, false, -1},
       {"description, plot", true, PricePlot, kDescription, true, -1},
       {"description, not painting", false, PricePlot, kDescription, false, -1},
+      {"data sheet, answered", true, None, kDataSheet, true, -1},
+      {"data sheet, not painting", false, None, kDataSheet, false, -1},
+      {"fundamentals, line", true, Line, kFundamentals, true, -1},
+      {"fundamentals, not painting", false, None, kFundamentals, false, -1},
+      {"system results, pane", true, Pane, kSystemResults, true, -1},
+      {"system results, not painting", false, None, kSystemResults, false, -1},
+      {"chart settings, plot", true, PricePlot, kChartSettings, true, -1},
+      {"chart settings, not painting", false, None, kChartSettings, false, -1},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -359,8 +371,10 @@ TEST_F(ChartCommandTable, IntradayPrintingWaitsForEveryAnswerAndTickChartsKeepTh
   const int16_t answered = s->rtDisabled;
   s->rtDisabled = 0;  // its data request not answered yet
   EXPECT_FALSE(commandState(kPrint).enabled);
+  EXPECT_FALSE(commandState(kDataSheet).enabled);
   s->rtDisabled = 1;
   EXPECT_TRUE(commandState(kPrint).enabled);
+  EXPECT_TRUE(commandState(kDataSheet).enabled);
   s->rtDisabled = answered;
   c->setSelection(pricePlot(c), 0);
   EXPECT_TRUE(commandState(kBar).enabled) << "minute bars may change style";
