@@ -204,7 +204,7 @@ void Chart::initDefaults() {
   studyParameter = 0.0f;
   regressionField = 'C';
   cycleLength = 30;
-  studyColor = 0x000000FF;
+  studyColor = chart::currentDefaults().studyColor & 0xFFFFFF;
   studyColor3 = 0xFFFFFF00;
   studyLinePattern = 0;
   studyTransparent = 1;

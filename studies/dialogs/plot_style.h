@@ -95,7 +95,8 @@ class PlotStyleBar : public VObject {
   // The indicator dialog's bar: along the bottom, 0.835938 of the dialog's
   // width; buttons, swatch and strip laid out by the tool bar with gaps of
   // 7 before the Line button, the swatch and the strip; the strip widened to
-  // end 5 pixels before the bar's end; red chosen.
+  // end 5 pixels before the bar's end; the new-indicator colour of the
+  // palette's defaults chosen (red as shipped).
   void buildIndicatorBar();
   // The moving-average dialog's bar: over the whole width, the buttons at
   // their own places, the swatch and the strip at the right; `initial`
