@@ -183,6 +183,9 @@ class ChartMdi : public VMdiView {
   void OnUpdateCurrentFundamentals(CCmdUI* ui);
   int16_t onFundamentalsClosed(secmaint::FundamentalsReport* report);
   void closeSecurityWindows();
+  // An open fundamentals report shows the security (before the one it
+  // showed may go back to the loader).
+  void followWithFundamentals(Security* security);
   VWindow* dataSheet = nullptr;                               // not owned
   std::vector<Plot*> sheetColumns;
   secmaint::FundamentalsReport* fundamentalsWindow = nullptr;  // not owned

@@ -6,7 +6,6 @@
 
 #include "chart/chart.h"
 #include "chart/chart_choose.h"
-#include "chart/chart_commands.h"
 #include "chart/chart_defaults.h"
 #include "chart/chartmdi.h"
 #include "chart/plot.h"
@@ -382,9 +381,6 @@ int16_t ChartMdi::OnQuickView(UINT id) {
   } else {
     chart::tellSymbolsPerDayLimit(m_hWnd, fresh);
   }
-  // An open fundamentals report follows the chart.
-  if (fundamentalsWindow)
-    if (chart::SecurityWindows* windows = chart::securityWindows()) windows->showFundamentals(*this, fresh);
   return 1;
 }
 
