@@ -22,6 +22,7 @@
 #include "frame_env.h"
 #include "platform/wincore/dialog.h"
 #include "platform/wincore/window.h"
+#include "realtime/fundreport.h"
 #include "secdb/derived/securityloader.h"
 #include "secdb/security.h"
 #include "secmaint/datasheet/fundamentals.h"
@@ -311,12 +312,34 @@ TEST_F(ChartSheetTest, ClosingTheChartClosesItsSheetAndItsFundamentalsReport) {
   for (FakeReport* r : reports) delete r;
 }
 
+// The program's report windows on the screen, by their class.
+std::vector<DynRTFundUpdateReportWin*> reportWindows() {
+  std::vector<DynRTFundUpdateReportWin*> out;
+  ::EnumWindows(
+      [](HWND h, LPARAM list) -> BOOL {
+        if (auto* r = dynamic_cast<DynRTFundUpdateReportWin*>(VWindow::of(h)))
+          reinterpret_cast<std::vector<DynRTFundUpdateReportWin*>*>(list)->push_back(r);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&out));
+  return out;
+}
+
 TEST_F(ChartSheetTest, TheRealFundamentalsReportOpensForTheChartsSecurityAndGoesWithTheChart) {
   ChartMdi* w = open(Kind::Daily);
+  Security* s = w->getChart()->getPrimarySecurity();
   command(kFundamentals);
   ASSERT_NE(w->fundamentalsWindow, nullptr);
+  std::vector<DynRTFundUpdateReportWin*> shown = reportWindows();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]->shownSecurity(), s);
+  ASSERT_FALSE(shown[0]->lines().empty());
+  const zevtest::Picture p = zevtest::saveWindowPicture(shown[0]->hwnd(), "chart_current_fundamentals");
+  ASSERT_FALSE(p.empty()) << p.error;
+  EXPECT_TRUE(zevtest::notBlank(p, 0.01));
   w->free();
   pump();
+  EXPECT_TRUE(reportWindows().empty()) << "the report went with its chart";
   // The program still runs and another chart opens its own report.
   ChartMdi* again = open(Kind::Daily);
   command(kFundamentals);
