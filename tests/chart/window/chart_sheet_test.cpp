@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "calendar/dataarray.h"
@@ -409,6 +410,20 @@ TEST_F(ChartSheetTest, ChartSettingsChangeTheWindowAndPutTheApplicationsDefaults
   EXPECT_EQ(w->isModified(), 1);
   EXPECT_EQ(appSettingsArchive.loadCount, appSpaces);
   EXPECT_EQ(appSettingsArchive.loadFirstRangeCount, appCount);
+  // The last 100 records: the chart's security is loaded again over them.
+  onDialog = [&](platform::DialogSession& s) {
+    s.setText(LoadOptionsDlg::kLoadCountEdit, "100");
+    s.click(IDOK);
+  };
+  Security* before = w->getChart()->getPrimarySecurity();
+  const int32_t records = before->recordCount;
+  command(kChartSettings);
+  Security* after = w->getChart()->getPrimarySecurity();
+  EXPECT_EQ(w->requestedPeriods, 100);
+  EXPECT_NE(after, before);
+  EXPECT_LT(after->recordCount, records);
+  EXPECT_GE(after->recordCount, 100);
+  EXPECT_EQ(appSettingsArchive.loadFirstRangeCount, appCount);
   w->free();
   pump();
   // Intraday: the intraday dialog on the window's own settings.
@@ -424,6 +439,26 @@ TEST_F(ChartSheetTest, ChartSettingsChangeTheWindowAndPutTheApplicationsDefaults
   EXPECT_EQ(dialogs, std::vector<std::string>{"Intra Day Chart Settings"});
   EXPECT_EQ(m->blankBars, 7);
   EXPECT_EQ(appSettingsArchive.intradaySpaces, appIntradaySpaces);
+  // A custom trading day from 10:00 to 15:00: the window keeps it as its own.
+  const auto appDay = std::make_tuple(appSettingsArchive.tradingDay, appSettingsArchive.tradingStart,
+                                      appSettingsArchive.tradingClose);
+  onDialog = [&](platform::DialogSession& s) {
+    s.click(CRTOptionsDlg::kCustomDay);
+    s.setText(CRTOptionsDlg::kStartHour, "10");
+    s.setText(CRTOptionsDlg::kStartMinute, "0");
+    s.setText(CRTOptionsDlg::kCloseHour, "15");
+    s.setText(CRTOptionsDlg::kCloseMinute, "0");
+    s.click(IDOK);
+  };
+  command(kChartSettings);
+  EXPECT_EQ(m->ownSessionSettings, 1);
+  EXPECT_EQ(m->sessionMode, 2);
+  EXPECT_EQ(m->customSessionStart, 600);
+  EXPECT_EQ(m->customSessionEnd, 900);
+  EXPECT_NE(m->getChart(), nullptr);
+  EXPECT_EQ(std::make_tuple(appSettingsArchive.tradingDay, appSettingsArchive.tradingStart,
+                            appSettingsArchive.tradingClose),
+            appDay);
   m->free();
   pump();
 }
