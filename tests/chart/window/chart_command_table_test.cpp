@@ -474,6 +474,22 @@ TEST_F(ChartCommandTable, KeysThroughTheMainFrameRunTheirCommands) {
   press(w, Qt::Key_P, Qt::ControlModifier);
   EXPECT_EQ(opener.kinds.size(), 1u);
   c->editedLabel = nullptr;
+  // Alt+Enter: the chart settings dialog of a daily chart; Ctrl+R the
+  // system results.
+  std::vector<bool> settingsAsked;
+  chart::ScopedChartSettingsRunner settings([&](VWindow*, bool intraday, chart::ChartSettings&) {
+    settingsAsked.push_back(intraday);
+    return false;
+  });
+  int results = 0;
+  chart::ScopedSystemResultsRunner showResults([&](ChartMdi&) {
+    ++results;
+    return true;
+  });
+  press(w, Qt::Key_Return, Qt::AltModifier);
+  EXPECT_EQ(settingsAsked, std::vector<bool>{false});
+  press(w, Qt::Key_R, Qt::ControlModifier);
+  EXPECT_EQ(results, 1);
   // Del with the price plot selected deletes it.
   c->setSelection(pricePlot(c), 0);
   press(w, Qt::Key_Delete);
