@@ -220,6 +220,32 @@ TEST_F(ChartSheetTest, APriceAndAVolumePlotGiveSevenTitledColumnsAndRowsOutsideA
   pump();
 }
 
+TEST_F(ChartSheetTest, AnIntradaySheetDatesEachRowByTheEndOfItsBar) {
+  ChartMdi* w = open(Kind::Minute5);
+  Chart* c = w->getChart();
+  ASSERT_NE(c, nullptr);
+  Security* s = c->getPrimarySecurity();
+  // Until the server has answered the security, there is no sheet.
+  s->rtDisabled = 0;
+  EXPECT_FALSE(commandState(kDataSheet).enabled);
+  s->rtDisabled = 1;
+  command(kDataSheet);
+  ASSERT_NE(sheetOf(w), nullptr);
+  VString title;
+  ASSERT_TRUE(w->getSheetColumnTitle(0, &title));
+  EXPECT_EQ(title.str(), app::loadString(5223));
+  for (int row : {0, 1, 5}) {
+    uint32_t date = 0;
+    ASSERT_EQ(sheetOf(w)->grid->getCell(&date, row, 0, nullptr), 1);
+    // A bar's record is stamped at its last second; the row shows the
+    // bar's end, on the five-minute mark.
+    EXPECT_EQ(int64_t(date) - int64_t(s->dateAt(row)), 1) << row;
+    EXPECT_EQ(date % 300, 0u) << row;
+  }
+  w->free();
+  pump();
+}
+
 TEST_F(ChartSheetTest, TwoPricePlotsArePrefixedAndAnIndicatorsMembersNumbered) {
   ChartMdi* w = open(Kind::Daily);
   Chart* c = w->getChart();
