@@ -87,8 +87,7 @@ void ChartMdi::OnChartSettings() {
   if (!run(this, intraday, v)) return;
 
   if (!intraday) {
-    if (v.blankBars == before.blankBars && v.loadCount == before.loadCount) return;
-    setModified(1);
+    if (v.blankBars != before.blankBars || v.loadCount != before.loadCount) setModified(1);
     blankBars = v.blankBars;
     if (v.loadCount != before.loadCount && securityLoader) {
       // Every security loaded again over the new range, in place of the old.
