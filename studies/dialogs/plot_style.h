@@ -37,8 +37,9 @@ constexpr COLORREF kBlack = 0x000000, kGrey = 0x7F7F7F, kWhite = 0xFFFFFF, kRed 
                    kDarkRed = 0x000080, kDarkGreen = 0x008000, kDarkBlue = 0x800000, kDarkCyan = 0x808000,
                    kDarkMagenta = 0x800080, kDarkYellow = 0x008080;
 
-// The program's first colours of a new moving average and a new price
-// plot. The settings file has no field for them.
+// The shipped colours of a new moving average and a new price or volume
+// plot: the factory values of the palette's new-plot colours 917 and 914,
+// which the dialogs take (chart::currentDefaults()).
 constexpr COLORREF kDefaultMovAvgColor = kYellow, kDefaultPriceColor = kCyan;
 
 // The strips' colours in strip order.
