@@ -269,7 +269,29 @@ TEST_F(ChartSheetTest, TwoPricePlotsArePrefixedAndAnIndicatorsMembersNumbered) {
   EXPECT_EQ(std::vector<std::string>(t.begin() + 6, t.begin() + 11),
             (std::vector<std::string>{"o-CLS", "h-CLS", "l-CLS", "c-CLS", "oi-CLS"}));
   EXPECT_EQ(std::vector<std::string>(t.begin() + 12, t.end()), (std::vector<std::string>{"Moment-p1", "Moment-p2"}));
+  // Fundamentals with two price plots and nothing selected: which one is
+  // asked for, and no report opens; with one selected, its security's.
+  std::vector<Security*> reported;
+  secmaint::ScopedFundamentalsReportMaker maker(
+      [&](Security* shown, VDictionary*, VObject* client, VMethod closed) -> secmaint::FundamentalsReport* {
+        reported.push_back(shown);
+        return new FakeReport(shown, client, closed);
+      });
+  w->MDIActivate();
+  pump();
+  c->setSelection(nullptr, 0);
+  boxes.clear();
+  command(kFundamentals);
+  EXPECT_EQ(boxes, std::vector<std::string>{app::loadString(5556)});
+  EXPECT_TRUE(reported.empty());
+  c->setSelection(price, 0);
+  command(kFundamentals);
+  EXPECT_EQ(reported, std::vector<Security*>{second});
+  auto* report = static_cast<FakeReport*>(w->fundamentalsWindow);
   w->free();
+  pump();
+  EXPECT_TRUE(report && report->gone);
+  delete report;
   pump();
   appSecurityLoader->release(second);
 }
