@@ -174,7 +174,8 @@ class ChartMdi : public VMdiView {
   int16_t buildSheetColumns();
   // The sheet's callbacks: a column's title (false for none), a cell (6 a
   // date value, 3 a float, 7 nothing), an edit (always refused) and the
-  // sheet's end.
+  // sheet's end. Titles and cells read the plots the chart holds at that
+  // moment, so a plot that rebuilt its lines or left is never read.
   int16_t getSheetColumnTitle(int column, VString* title);
   int32_t getSheetCell(int row, int column, void* out);
   int16_t setSheetCell(int row, int column, void* value);
@@ -499,6 +500,8 @@ class ChartMdi : public VMdiView {
   Plot* sheetColumnPlot(int column, int& offset) const;
   // The calendar's periods, less the blank bars unless asked for.
   int32_t sheetRows(bool withBlankBars);
+  void syncSheetColumns();
+  std::vector<Plot*> sheetScratch;
   void updateWorkspaceModified();
   std::vector<Security*> registered;
   int16_t modifiedMark = 0;

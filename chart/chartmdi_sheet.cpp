@@ -16,6 +16,7 @@
 #include "chart/chartmdi.h"
 #include "chart/composite.h"
 #include "chart/daterange.h"
+#include "chart/graphwindow.h"
 #include "chart/plot.h"
 #include "chart/price.h"
 #include "platform/mfcwin/afxwin.h"
@@ -55,23 +56,44 @@ void putFloat(void* out, float v) { std::memcpy(out, &v, sizeof v); }
 
 // ----- Columns ---------------------------------------------------------------------------------
 
-int16_t ChartMdi::buildSheetColumns() {
-  sheetColumns.clear();
-  if (!chart) return 1;
+namespace {
+
+// The columns of the chart's plots as they are now.
+void collectSheetColumns(Chart* chart, std::vector<Plot*>& out) {
+  out.clear();
+  if (!chart) return;
   auto add = [&](Plot* p) {
-    sheetColumns.push_back(p);
-    if (hasFieldColumns(p)) sheetColumns.insert(sheetColumns.end(), 4, nullptr);
+    out.push_back(p);
+    if (hasFieldColumns(p)) out.insert(out.end(), 4, nullptr);
   };
-  for (Plot* p : chart->getAllPlots()) {
-    if (!p || dynamic_cast<LineStudy*>(p)) continue;
-    if (auto* composite = dynamic_cast<CompositePlot*>(p)) {
-      for (uint32_t i = 0; i < composite->memberCount(); ++i)
-        if (Plot* m = composite->memberAt(i); m && !dynamic_cast<LineStudy*>(m)) add(m);
-      continue;
+  // The panes' own lists, in the chart's order: the chart's shared list of
+  // all plots may be walked by whoever made the sheet ask.
+  for (GraphWindow* pane : chart->getGraphWindows()) {
+    if (!pane) continue;
+    for (Plot* p : pane->getPlots()) {
+      if (!p || dynamic_cast<LineStudy*>(p)) continue;
+      if (auto* composite = dynamic_cast<CompositePlot*>(p)) {
+        for (uint32_t i = 0; i < composite->memberCount(); ++i)
+          if (Plot* m = composite->memberAt(i); m && !dynamic_cast<LineStudy*>(m)) add(m);
+        continue;
+      }
+      add(p);
     }
-    add(p);
   }
+}
+
+}  // namespace
+
+int16_t ChartMdi::buildSheetColumns() {
+  collectSheetColumns(chart, sheetColumns);
   return 1;
+}
+
+void ChartMdi::syncSheetColumns() {
+  // A formula plot may rebuild its lines without telling its pane: the
+  // sheet reads only plots that are in the chart now, never one that went.
+  collectSheetColumns(chart, sheetScratch);
+  if (sheetScratch != sheetColumns) sheetColumns.swap(sheetScratch);
 }
 
 Plot* ChartMdi::sheetColumnPlot(int column, int& offset) const {
@@ -92,6 +114,7 @@ int32_t ChartMdi::sheetRows(bool withBlankBars) {
 
 int16_t ChartMdi::getSheetColumnTitle(int column, VString* title) {
   if (column < 0 || !title) return 0;
+  syncSheetColumns();
   if (column == 0) {
     *title = app::loadString(displayPeriod == 'I' ? kIdsDateTimeTitle : kIdsDateTitle).c_str();
     return 1;
@@ -143,6 +166,7 @@ int16_t ChartMdi::getSheetColumnTitle(int column, VString* title) {
 
 int32_t ChartMdi::getSheetCell(int row, int column, void* out) {
   if (column < 0 || !out || !chart) return kCellNothing;
+  if (column > 0) syncSheetColumns();
   const PeriodCode period = PeriodCode(chart->period);
   if (column == 0) {
     Date d = chart->getCalendarStart();

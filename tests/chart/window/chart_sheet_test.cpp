@@ -269,6 +269,22 @@ TEST_F(ChartSheetTest, TwoPricePlotsArePrefixedAndAnIndicatorsMembersNumbered) {
   EXPECT_EQ(std::vector<std::string>(t.begin() + 6, t.begin() + 11),
             (std::vector<std::string>{"o-CLS", "h-CLS", "l-CLS", "c-CLS", "oi-CLS"}));
   EXPECT_EQ(std::vector<std::string>(t.begin() + 12, t.end()), (std::vector<std::string>{"Moment-p1", "Moment-p2"}));
+  // The indicator builds its lines again without telling its pane (as a
+  // formula plot does): the sheet reads the new line, never the old ones.
+  for (uint32_t i = 0; i < indicator->memberCount(); ++i) indicator->memberAt(i)->free();
+  indicator->members.removeAll();
+  indicator->currentMember = nullptr;
+  auto* fresh = new DataArray;
+  for (int i = 0; i < s->recordCount; ++i) fresh->putAt(i, 1000.0f + float(i));
+  fresh->setStartDate(Date(s->dateAt(0)));
+  fresh->setEndDate(Date(s->dateAt(s->recordCount - 1)));
+  indicator->addPlot(new ArrayPlot(fresh, RGB(0, 0, 255), 0, 1, 0, 0, nullptr));
+  float v = 0;
+  EXPECT_EQ(cell(w, 7, 12, &v), 3);
+  EXPECT_FLOAT_EQ(v, 1007.0f);
+  EXPECT_EQ(cell(w, 7, 13), 7);
+  VString gone;
+  EXPECT_FALSE(w->getSheetColumnTitle(13, &gone));
   // Fundamentals with two price plots and nothing selected: which one is
   // asked for, and no report opens; with one selected, its security's.
   std::vector<Security*> reported;
