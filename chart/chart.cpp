@@ -204,7 +204,7 @@ void Chart::initDefaults() {
   studyParameter = 0.0f;
   regressionField = 'C';
   cycleLength = 30;
-  studyColor = 0x000000FF;
+  studyColor = chart::currentDefaults().studyColor & 0xFFFFFF;
   studyColor3 = 0xFFFFFF00;
   studyLinePattern = 0;
   studyTransparent = 1;
@@ -909,6 +909,8 @@ int16_t Chart::deleteSelection() {
     relayout(0);
     setSelection(nullptr, 1);
     updateFiller();
+    // The pane's plots leave the data sheet too.
+    if (chartMdi) chartMdi->refreshDataSheet();
     return 1;
   }
   if (auto* plot = dynamic_cast<Plot*>(selection)) {
@@ -1005,6 +1007,7 @@ int16_t Chart::undo() {
     }
   }
   updateFiller();
+  if (chartMdi) chartMdi->refreshDataSheet();
   return 1;
 }
 

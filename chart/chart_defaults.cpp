@@ -14,6 +14,12 @@ ChartDefaults currentDefaults() {
   d.textColor = app::chartColorCell(s.chartColors, app::kCellForeground);
   d.lineColor = app::chartColorCell(s.chartColors, app::kCellLine);
   d.gridColor = app::chartColorCell(s.chartColors, app::kCellGrid);
+  // ... and new plots their five colours.
+  d.volumeColor = app::chartColorCell(s.chartColors, app::kCellNewPriceVolume);
+  d.studyColor = app::chartColorCell(s.chartColors, app::kCellNewStudy);
+  d.priceColor = app::chartColorCell(s.chartColors, app::kCellNewChartPrice);
+  d.movingAverageColor = app::chartColorCell(s.chartColors, app::kCellNewMovingAverage);
+  d.indicatorColor = app::chartColorCell(s.chartColors, app::kCellNewIndicator);
   d.initialViewMode = s.loadSecondRangeMode;
   d.initialBarCount = s.loadSecondRangeCount;
   d.gridStyle = s.gridKind[0];

@@ -1,7 +1,8 @@
 #pragma once
-// The application's chart defaults, taken at the moment a chart or chart
-// window is built. What the program settings file (Z32.CFG) holds comes
-// from appSettingsArchive: the palette (fields 17-25), the initial view
+// The application's chart defaults, taken at the moment a chart, chart
+// window or plot is built. What the program settings file (Z32.CFG) holds
+// comes from appSettingsArchive: the palette (fields 17-25: the chart's
+// colours and the five colours of new plots), the initial view
 // (29-30), the grids (32-36, 65), the intraday blank bars (66), the session
 // choices (68-74) and the time-zone choice (75). Everything else is stated
 // here, once, until the Options sheet gives it a place.
@@ -64,8 +65,12 @@ struct ChartDefaults {
   uint32_t backgroundColor = 0x000000;  // black
   uint32_t lineColor = 0x0000FF;        // red (0x00BBGGRR)
   uint32_t textColor = 0xFFFFFF;        // white
-  uint32_t priceColor = 0x00FF00;       // green
-  uint32_t volumeColor = 0xFFFF00;      // cyan
+  // The new-plot colours of the palette (their factory values given).
+  uint32_t priceColor = 0x00FF00;          // a new chart's price plot: green
+  uint32_t volumeColor = 0xFFFF00;         // price and volume plots added, and a new chart's volume: cyan
+  uint32_t studyColor = 0x0000FF;          // new studies: red
+  uint32_t movingAverageColor = 0x00FFFF;  // new moving averages: yellow
+  uint32_t indicatorColor = 0x0000FF;      // new indicators and formulas: red
   uint32_t gridColor = 0x6E6E6E;        // grey
   int16_t monochrome = 0;               // print in black and white
   std::array<int32_t, 3> intradayBarCounts{300, 150, 100};  // ticks, minute bars, tick bars

@@ -256,6 +256,8 @@ ChartMdi::ChartMdi(VView* frame, SecurityLoader* loader, DateRange* record, Batc
 }
 
 ChartMdi::~ChartMdi() {
+  // The data sheet and the fundamentals report call this window back.
+  closeSecurityWindows();
   // Unregister through our own list, while the securities still live: the
   // chart releases them to the loader when it goes.
   for (Security* s : registered) s->removeClient(this, &ChartMdi::onSecurityEvent);
@@ -574,8 +576,6 @@ int16_t ChartMdi::onSecurityEvent(int32_t code, void* record) {
 }
 
 int16_t ChartMdi::chartAlertSetup(int16_t) { return 0; }
-
-int16_t ChartMdi::refreshDataSheet() { return 0; }
 
 // ----- Services --------------------------------------------------------------------------------------
 

@@ -37,6 +37,7 @@ class BatchSettings;
 class BitmapButton;
 class Chart;
 class CMultiDocTemplate;
+class Plot;
 class PointFigurePlot;
 class Security;
 class SecurityList;
@@ -47,6 +48,9 @@ class VDisplay;
 class VPort;
 class VRectangle;
 struct DateRange;
+namespace secmaint {
+class FundamentalsReport;
+}
 
 VCL_SLOT(ChartMdi);
 
@@ -151,8 +155,41 @@ class ChartMdi : public VMdiView {
 
   // The security clients' call: events of every security of the window.
   int16_t onSecurityEvent(int32_t code, void* record);
-  // The open data sheet takes the new records; nothing while none is open.
+  // ----- The data sheet and the fundamentals report (chartmdi_sheet.cpp),
+  // windows of security maintenance reached through
+  // chart::SecurityWindows. View Chart Data Sheet opens the sheet, or
+  // brings the open one to the front; the sheet reads the window's table
+  // through the callbacks below. Display Current Fundamentals opens the
+  // report of the command's security (two price plots and no selection:
+  // 5556). Closing the window closes both first.
+  void OnViewChartDataSheet();
+  void OnUpdateChartDataSheet(CCmdUI* ui);
+  // The open sheet takes the plots and records as they are now (the blank
+  // bars at the right included); nothing while none is open.
   int16_t refreshDataSheet();
+  // One entry per column after the date: a plot, followed by four nulls
+  // for a price or point-and-figure plot (its high, low, close and open
+  // interest after its open). Trend lines get none; a composite gives its
+  // members.
+  int16_t buildSheetColumns();
+  // The sheet's callbacks: a column's title (false for none), a cell (6 a
+  // date value, 3 a float, 7 nothing), an edit (always refused) and the
+  // sheet's end. Titles and cells read the plots the chart holds at that
+  // moment, so a plot that rebuilt its lines or left is never read.
+  int16_t getSheetColumnTitle(int column, VString* title);
+  int32_t getSheetCell(int row, int column, void* out);
+  int16_t setSheetCell(int row, int column, void* value);
+  int16_t sheetClosed(VWindow* sheet);
+  void OnCurrentFundamentals();
+  void OnUpdateCurrentFundamentals(CCmdUI* ui);
+  int16_t onFundamentalsClosed(secmaint::FundamentalsReport* report);
+  void closeSecurityWindows();
+  // An open fundamentals report shows the security (before the one it
+  // showed may go back to the loader).
+  void followWithFundamentals(Security* security);
+  VWindow* dataSheet = nullptr;                               // not owned
+  std::vector<Plot*> sheetColumns;
+  secmaint::FundamentalsReport* fundamentalsWindow = nullptr;  // not owned
 
   // ----- Securities replaced under the chart (chartmdi_securities.cpp).
   // Old by new (the same object for a reload of its stored data), then the
@@ -197,6 +234,10 @@ class ChartMdi : public VMdiView {
   int16_t OnQuickView(UINT id);
   int16_t acceptQuickViewItem(SecurityList* list, int32_t index);
   bool quickViewEnabled() const;
+  // The security the security commands act on: the selected plot's, else
+  // the only price plot's; with several price plots and no selection the
+  // refusal is shown and refused set.
+  Security* commandSecurity(UINT refusal, bool& refused);
   // The quote dialog of the window's security (or the selected plot's).
   bool OnQuickQuote();
   // The history asked again from the server after the user agreed.
@@ -243,7 +284,15 @@ class ChartMdi : public VMdiView {
   void OnDeleteAllStudiesTrendlines();
   void OnMaximizeWindowPane();
   void OnResizeWindowPanes();
+  // Format > Chart Settings...: the chart settings dialog of the chart's
+  // kind (chart::ChartSettingsRunner) over the window's settings; OK takes
+  // the changed ones and rebuilds the chart.
   void OnChartSettings();
+  void OnUpdateChartSettings(CCmdUI* ui);
+  // Tools > System Results: the report of the chart's system test; without
+  // one the user is asked whether to set one up.
+  void OnSystemResults();
+  void OnUpdateSystemResults(CCmdUI* ui);
   void OnColor();
   void OnPeriodView(UINT id);
   void OnIgnoredKey() {}
@@ -448,6 +497,11 @@ class ChartMdi : public VMdiView {
   bool readSecurities(VArchiver& a, int32_t version, DateRange* record);
   const Security* calendarSecurity() const;
   void initMembers();
+  Plot* sheetColumnPlot(int column, int& offset) const;
+  // The calendar's periods, less the blank bars unless asked for.
+  int32_t sheetRows(bool withBlankBars);
+  void syncSheetColumns();
+  std::vector<Plot*> sheetScratch;
   void updateWorkspaceModified();
   std::vector<Security*> registered;
   int16_t modifiedMark = 0;

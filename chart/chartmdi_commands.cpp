@@ -247,12 +247,20 @@ bool ChartMdi::OnPreviousViewPeriod() {
 
 namespace {
 
+int32_t firstChosen(SecurityList* list, const SecurityGroup& group) {
+  for (int32_t i = 0; i < list->count(); ++i)
+    if (group.contains(int32_t(list->securityId(i)))) return i;
+  return -1;
+}
+
+}  // namespace
+
 // The security the commands act on: the selected plot's, else the only
 // price plot's. `refused` is set (and the box shown) for two or more price
 // plots without a selection.
-Security* commandSecurity(ChartMdi* w, UINT refusal, bool& refused) {
+Security* ChartMdi::commandSecurity(UINT refusal, bool& refused) {
   refused = false;
-  Chart* c = w->getChart();
+  Chart* c = chart;
   if (!c) return nullptr;
   if (auto* p = dynamic_cast<Plot*>(c->getSelection()))
     if (Security* s = p->getSecurity()) return s;
@@ -265,19 +273,12 @@ Security* commandSecurity(ChartMdi* w, UINT refusal, bool& refused) {
     }
   if (prices >= 2) {
     refused = true;
-    chart::informationBox(w->m_hWnd, app::loadString(refusal));
+    chart::informationBox(m_hWnd, app::loadString(refusal));
     return nullptr;
   }
   return only ? only->getSecurity() : nullptr;
 }
 
-int32_t firstChosen(SecurityList* list, const SecurityGroup& group) {
-  for (int32_t i = 0; i < list->count(); ++i)
-    if (group.contains(int32_t(list->securityId(i)))) return i;
-  return -1;
-}
-
-}  // namespace
 
 int16_t ChartMdi::acceptQuickViewItem(SecurityList* list, int32_t index) {
   if (!list || list->numberRecs(index) == 0) return 0;
@@ -291,7 +292,7 @@ bool ChartMdi::quickViewEnabled() const {
 int16_t ChartMdi::OnQuickView(UINT id) {
   if (id == kChangeSecurities) id = kQuickViewSelect;
   bool refused = false;
-  Security* current = commandSecurity(this, kIdsSeveralPricePlots, refused);
+  Security* current = commandSecurity(kIdsSeveralPricePlots, refused);
   if (!current || !chart) return 0;
   SecurityList* list = appSecurityList;
   if (!list || !securityLoader) return 0;

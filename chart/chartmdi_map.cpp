@@ -95,6 +95,10 @@ enum : UINT {
   kPeriodViewLast = 49801,
   kIgnoredKeyA = 337,
   kIgnoredKeyB = 338,
+  kChartSettings = 45065,
+  kViewDataSheet = 53157,
+  kSystemResults = 54234,
+  kCurrentFundamentals = 54665,
 };
 
 // File > Printer Setup > Active Chart Setup...: the chart printer's print
@@ -166,6 +170,8 @@ BEGIN_MESSAGE_MAP(ChartMdi, VMdiView)
   ON_UPDATE_COMMAND_UI(kDataWindow, OnUpdateDataWindow)
   ON_COMMAND(kChangeViewPeriod, OnChangeViewPeriod)
   ON_UPDATE_COMMAND_UI(kChangeViewPeriod, OnUpdateChangeViewPeriod)
+  ON_COMMAND(kViewDataSheet, OnViewChartDataSheet)
+  ON_UPDATE_COMMAND_UI(kViewDataSheet, OnUpdateChartDataSheet)
   // Insert.
   ON_COMMAND(kMovingAverages, OnMovingAverages)
   ON_UPDATE_COMMAND_UI(kMovingAverages, OnUpdateInsertCommand)
@@ -198,6 +204,8 @@ BEGIN_MESSAGE_MAP(ChartMdi, VMdiView)
   ON_UPDATE_COMMAND_UI_RANGE(kRangeFirst, kRangeLast, OnUpdatePaneRangeMode)
   ON_COMMAND_RANGE(kProjectionFirst, kProjectionLast, OnTrendlineProjection)
   ON_UPDATE_COMMAND_UI_RANGE(kProjectionFirst, kProjectionLast, OnUpdateTrendlineProjection)
+  ON_COMMAND(kChartSettings, OnChartSettings)
+  ON_UPDATE_COMMAND_UI(kChartSettings, OnUpdateChartSettings)
   ON_COMMAND(kColor, OnColor)
   ON_COMMAND(kFontAnnotation, OnFontTextAnnotation)
   ON_COMMAND(kFontLabels, OnFontChartLabels)
@@ -206,11 +214,15 @@ BEGIN_MESSAGE_MAP(ChartMdi, VMdiView)
   // Tools.
   ON_COMMAND(kAlertManager, OnAlertManager)
   ON_UPDATE_COMMAND_UI(kAlertManager, OnUpdateAlerts)
+  ON_COMMAND(kSystemResults, OnSystemResults)
+  ON_UPDATE_COMMAND_UI(kSystemResults, OnUpdateSystemResults)
   // Security.
   ON_COMMAND_RANGE(kQuickViewFirst, kQuickViewLast, OnQuickView)
   ON_UPDATE_COMMAND_UI_RANGE(kQuickViewFirst, kQuickViewLast, OnUpdateQuickView)
   ON_COMMAND_RANGE(kChangeSecurities, kChangeSecurities, OnQuickView)
   ON_UPDATE_COMMAND_UI(kChangeSecurities, OnUpdateQuickView)
+  ON_COMMAND(kCurrentFundamentals, OnCurrentFundamentals)
+  ON_UPDATE_COMMAND_UI(kCurrentFundamentals, OnUpdateCurrentFundamentals)
   // The context menus, the bars, the colour strip and the keys.
   ON_COMMAND(kPlotDescription, OnPlotDescription)
   ON_UPDATE_COMMAND_UI(kPlotDescription, OnUpdatePlotDescription)

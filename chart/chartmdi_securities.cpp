@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "chart/chart.h"
+#include "chart/chart_commands.h"
 #include "chart/chartmdi.h"
 #include "chart/composite.h"
 #include "chart/daterange.h"
@@ -47,6 +48,11 @@ bool recalculatedWithAll(Plot* p) { return dynamic_cast<FormulaSignalPlot*>(p) |
 
 }  // namespace
 
+void ChartMdi::followWithFundamentals(Security* security) {
+  if (!fundamentalsWindow || !security) return;
+  if (chart::SecurityWindows* windows = chart::securityWindows()) windows->showFundamentals(*this, security);
+}
+
 int16_t ChartMdi::reloadSecurities(Security* old, Security* replacement) {
   if (!chart || !replacement) return 0;
   const bool differ = old != replacement;
@@ -80,6 +86,8 @@ int16_t ChartMdi::reloadSecurities(Security* old, Security* replacement) {
       replacement->addClient(this, &ChartMdi::onSecurityEvent);
       registered.push_back(replacement);
     }
+    // An open fundamentals report follows, before the old security goes.
+    followWithFundamentals(replacement);
     if (old && securityLoader) securityLoader->release(old);
   }
   chart->updateTitleLine(replacement);
@@ -125,6 +133,7 @@ int16_t ChartMdi::replaceSecurities(Security* security) {
     security->addClient(this, &ChartMdi::onSecurityEvent);
     registered.push_back(security);
   }
+  if (!given.empty()) followWithFundamentals(security);
   for (Security* s : given)
     if (securityLoader) securityLoader->release(s);
   if (Chart::isAnswered(security)) security->notifyClients(SEC_EVENT_REQUEST_FINISHED, 0, 0, 0);

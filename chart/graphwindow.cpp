@@ -117,6 +117,7 @@ void GraphWindow::finishAdding(Plot* plot) {
     if (auto* composite = dynamic_cast<CompositePlot*>(plot)) composite->assignMemberIds();
     if (chartMdi) chartMdi->setModified(1);
   }
+  if (chartMdi) chartMdi->refreshDataSheet();
 }
 
 int16_t GraphWindow::addPlot(Plot* plot, int16_t updatePane, int32_t) {
@@ -196,7 +197,11 @@ int16_t GraphWindow::removePlot(Plot* plot) {
     chart->plotRemoved(plot);
   }
   if (plots.empty()) rangeHigh = rangeLow = kNoRange;
-  if (chartMdi) chartMdi->setModified(1);
+  if (chartMdi) {
+    chartMdi->setModified(1);
+    // The sheet must not read the plot after it went.
+    chartMdi->refreshDataSheet();
+  }
   if (selectedPlot == plot) selectedPlot = nullptr;
   return 1;
 }

@@ -348,6 +348,8 @@ class AveragePlot : public Plot {
   ~AveragePlot() override;
   // The computed average (bands on an average copy it); null before one.
   virtual DataArray* averageSeries() const { return nullptr; }
+  // The number of periods averaged.
+  virtual int32_t averagePeriods() const { return 0; }
 };
 
 // What the chart knows of the point-and-figure plot (PointFigure,

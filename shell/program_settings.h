@@ -56,7 +56,20 @@ constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8)
 // new-plot colours, that is fields 17, 19, 18, 20, 21 ... 25. The index into
 // chartColors of each palette cell:
 inline constexpr size_t kChartColorOfCell[9] = {0, 2, 1, 3, 4, 5, 6, 7, 8};
-enum ChartColorCell : size_t { kCellBackground = 0, kCellForeground = 1, kCellLine = 2, kCellGrid = 3 };
+// The five new-plot colours (palette entries 914 to 918) colour, in turn,
+// price and volume plots added to a chart, new studies, the price plot of a
+// new chart, new moving averages and new indicators.
+enum ChartColorCell : size_t {
+  kCellBackground = 0,
+  kCellForeground = 1,
+  kCellLine = 2,
+  kCellGrid = 3,
+  kCellNewPriceVolume = 4,
+  kCellNewStudy = 5,
+  kCellNewChartPrice = 6,
+  kCellNewMovingAverage = 7,
+  kCellNewIndicator = 8,
+};
 inline uint32_t chartColorCell(const std::array<uint32_t, 9>& colours, size_t cell) {
   return colours[kChartColorOfCell[cell]];
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "chart/chart_defaults.h"
 #include "analysis/dialogs/formula_edit_dlg.h"
 #include "analysis/formula/formula_list.h"
 #include "analysis/plots/custom_plot.h"
@@ -502,7 +503,7 @@ bool CustomFormulasDlg::applyFormula(VButton*) {
                            : (chartSecurities.empty() ? nullptr : chartSecurities.front());
   VOrdCollect all;
   for (Security* s : chartSecurities) all.add(s);
-  const COLORREF color = styleBar_ ? styleBar_->color() : plotstyle::kRed;
+  const COLORREF color = styleBar_ ? styleBar_->color() : chart::currentDefaults().indicatorColor;
   const int32_t lineStyle = styleBar_ ? styleBar_->lineStyle() : 0;
   const int32_t plotKind = styleBar_ && !styleBar_->linePlot() ? 1 : 0;
   auto* plot = new CustomPlot(this, security, &all, entry->name, entry->lines, entry->variables, color, lineStyle,

@@ -76,6 +76,7 @@ class MovAvg : public AveragePlot {
 
   DataArray* dataArray() const { return series; }
   DataArray* averageSeries() const override { return series; }
+  int32_t averagePeriods() const override { return periods; }
   int16_t validateParameters(VString* values, int32_t context);
   void buildLabel(Plot* source);
   void noteChangedRange(DataArray* old, Date* from, Date* to);

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "chart/chart_defaults.h"
 #include "chart/chart.h"
 #include "chart/composite.h"
 #include "chart/datawindow.h"
@@ -272,7 +273,7 @@ chart::IndicatorChoice IndicatorDlg::choice() {
   c.listRow = indicators_ ? indicators_->selectedItem() : -1;
   c.chart = chart_;
   c.securityRow = securities_ ? std::max(0, securities_->selectedItem()) : 0;
-  c.color = styleBar_ ? styleBar_->color() : plotstyle::kRed;
+  c.color = styleBar_ ? styleBar_->color() : chart::currentDefaults().indicatorColor;
   c.linePattern = lineStyle();
   c.lineForm = plotType();
   c.parent = this;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "chart/chart_defaults.h"
 #include "chart/arrayplot.h"
 #include "chart/chart.h"
 #include "chart/composite.h"
@@ -153,7 +154,7 @@ MovAvgDlg::MovAvgDlg(Chart* chart, VObject* selection)
   periodsChanged(periodsEdit_.get());
 
   styleBar_ = std::make_unique<PlotStyleBar>(this);
-  styleBar_->buildMovAvgBar(plotstyle::kDefaultMovAvgColor);
+  styleBar_->buildMovAvgBar(chart::currentDefaults().movingAverageColor);
   show();
 }
 
@@ -447,7 +448,7 @@ bool MovAvgDlg::offsetChanged(VEditBox*) {
 // ----- OK --------------------------------------------------------------------------------------
 
 Plot* MovAvgDlg::makePlot() {
-  const COLORREF color = styleBar_ ? styleBar_->color() : plotstyle::kDefaultMovAvgColor;
+  const COLORREF color = styleBar_ ? styleBar_->color() : chart::currentDefaults().movingAverageColor;
   const int32_t style = styleBar_ ? styleBar_->lineStyle() : 0;
   const int32_t lineFlag = !styleBar_ || styleBar_->linePlot() ? 1 : 0;
   if (kind_ == kAverage) {
@@ -485,7 +486,7 @@ int16_t MovAvgDlg::apply() {
     dropOwnedPrice();
     Security* s = sourceSecurity();
     if (!s) return 1;
-    const COLORREF color = styleBar_ ? styleBar_->color() : plotstyle::kDefaultMovAvgColor;
+    const COLORREF color = styleBar_ ? styleBar_->color() : chart::currentDefaults().movingAverageColor;
     ownedPrice_ = new Price(s, color, styleBar_ ? styleBar_->lineStyle() : 0, 1, color);
     float low = 0.0f, high = 0.0f;
     ownedPrice_->getDataRange(&low, &high);

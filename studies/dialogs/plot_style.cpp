@@ -1,5 +1,6 @@
 #include "studies/dialogs/plot_style.h"
 
+#include "chart/chart_defaults.h"
 #include "chart/fillerblock.h"
 #include "shell/msgbox.h"
 #include "shell/windows/bitmapbutton.h"
@@ -169,7 +170,8 @@ void PlotStyleBar::buildIndicatorBar() {
   bar_->setGap(5, 7);
   bar_->setGap(7, 7);
   bar_->setGap(8, 7);
-  choose(kRed);
+  // New indicators and formulas take the palette's colour for them.
+  choose(chart::currentDefaults().indicatorColor);
   bar_->show();
   for (BitmapButton* b : buttons_) b->show();
   swatch_->show();

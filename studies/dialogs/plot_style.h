@@ -37,8 +37,9 @@ constexpr COLORREF kBlack = 0x000000, kGrey = 0x7F7F7F, kWhite = 0xFFFFFF, kRed 
                    kDarkRed = 0x000080, kDarkGreen = 0x008000, kDarkBlue = 0x800000, kDarkCyan = 0x808000,
                    kDarkMagenta = 0x800080, kDarkYellow = 0x008080;
 
-// The program's first colours of a new moving average and a new price
-// plot. The settings file has no field for them.
+// The shipped colours of a new moving average and a new price or volume
+// plot: the factory values of the palette's new-plot colours 917 and 914,
+// which the dialogs take (chart::currentDefaults()).
 constexpr COLORREF kDefaultMovAvgColor = kYellow, kDefaultPriceColor = kCyan;
 
 // The strips' colours in strip order.
@@ -95,7 +96,8 @@ class PlotStyleBar : public VObject {
   // The indicator dialog's bar: along the bottom, 0.835938 of the dialog's
   // width; buttons, swatch and strip laid out by the tool bar with gaps of
   // 7 before the Line button, the swatch and the strip; the strip widened to
-  // end 5 pixels before the bar's end; red chosen.
+  // end 5 pixels before the bar's end; the new-indicator colour of the
+  // palette's defaults chosen (red as shipped).
   void buildIndicatorBar();
   // The moving-average dialog's bar: over the whole width, the buttons at
   // their own places, the swatch and the strip at the right; `initial`

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "chart/chart_defaults.h"
 #include "chart/chart.h"
 #include "chart/graphwindow.h"
 #include "chart/plot.h"
@@ -66,7 +67,7 @@ PvDlg::PvDlg(Chart* chart, VObject* selection)
   help_->uponClick(this, &studies::ChartDialog::helpClicked);
 
   styleBar_ = std::make_unique<PlotStyleBar>(this);
-  styleBar_->buildPriceVolumeBar(plotstyle::kDefaultPriceColor);
+  styleBar_->buildPriceVolumeBar(chart::currentDefaults().volumeColor);
 
   items_->clearList();
   for (const Item& i : kItemTable)
@@ -223,7 +224,7 @@ bool PvDlg::paneSelected(VComboBox* list) {
 // ----- Plot ------------------------------------------------------------------------------------
 
 Plot* PvDlg::makePlot(Security* security) {
-  const COLORREF color = styleBar_ ? styleBar_->color() : plotstyle::kDefaultPriceColor;
+  const COLORREF color = styleBar_ ? styleBar_->color() : chart::currentDefaults().volumeColor;
   const int32_t pen = styleBar_ ? styleBar_->lineStyle() : 0;
   const Item& item = kItemTable[itemIndex_];
   if (item.priceStyle < 0)

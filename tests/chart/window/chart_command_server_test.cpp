@@ -3,19 +3,26 @@
 // program logs on to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "Client/client_harness.h"
 #include "chart/chart.h"
+#include "chart/chart_choose.h"
 #include "chart/chart_kit.h"
 #include "chart/chartmdi.h"
 #include "chart/daterange.h"
 #include "frame_env.h"
 #include "platform/win32/profile.h"
+#include "platform/win32/modal.h"
+#include "rt/dataservicerights.h"
 #include "rt/rtserver.h"
 #include "secdb/derived/securityloader.h"
+#include "secdb/list/securitylist.h"
+#include "secdb/security.h"
+#include "shell/app_strings.h"
 
 namespace {
 
@@ -86,6 +93,68 @@ TEST_F(ChartCommandsOnServer, ChangeViewPeriodStaysUntilTheServersEndOfDayProces
   w->free();
   pump();
   stop();
+}
+
+TEST_F(ChartCommandsOnServer, TheDailySymbolLimitIsToldOnceAcrossTwoQuickViewSteps) {
+  clienttest::DataServer market({"--market-only"});
+  ASSERT_NE(market.waitFor("READY"), "");
+  clienttest::DataServer local({"--port", std::to_string(port)});
+  ASSERT_NE(local.waitFor("READY"), "");
+  logon = frametest::Logon::Local;
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(pumpUntil([&] { return RTServer::IsConnected() != 0; })) << local.transcript();
+  // The plan: one symbol a day, which the chart's own security takes.
+  ASSERT_TRUE(local.command("rights 0x80000000=1"));
+  ASSERT_TRUE(pumpUntil([] { return g_appDataServiceRights.GetEntitlementLimit(SERVICE_SYMBOL_POSITIONS) == 1; }));
+  chart::resetOncePerRun();
+  // Three daily securities in the program's list.
+  const std::string folder = tmp.file("data/listed");
+  std::filesystem::create_directories(folder);
+  auto list = std::make_unique<SecurityList>(folder.c_str(), FORMAT_OWN);
+  for (const char* symbol : {"AAA", "BBB", "CCC"}) {
+    Security* s = charttest::build(Kind::Daily);
+    s->symbol = symbol;
+    s->name = symbol;
+    s->filePath = (folder + "/" + symbol + ".SEC").c_str();
+    ASSERT_EQ(s->save(list.get()), 0) << symbol;
+    delete s;
+  }
+  list->writeIndex(0);
+  list->setSortOrder(SORT_BY_SYMBOL);
+  SecurityList* savedList = appSecurityList;
+  appSecurityList = list.get();
+  std::vector<std::string> warnings;
+  platform::ScopedModalResponder answers([&](const platform::ModalRequest& r) -> INT_PTR {
+    if (r.kind == platform::ModalKind::MessageBox) warnings.push_back(r.text);
+    return IDOK;
+  });
+  const VString path((folder + "/AAA.SEC").c_str());
+  Security* first = appSecurityLoader->loadByPath(&path, nullptr, nullptr, 0, 0, nullptr, 0x110001);
+  ASSERT_NE(first, nullptr);
+  auto* record = new DateRange;
+  record->securities.push_back(first);
+  record->start = first->recordDate(0);
+  record->end = first->recordDate(first->recordCount - 1);
+  auto* w = new ChartMdi(frame(), appSecurityLoader, record, nullptr, 0, 1);
+  pump();
+  ASSERT_NE(w->getChart(), nullptr);
+  EXPECT_EQ(first->historyLimitReached, 0) << "the chart's own symbol fits the plan";
+  // Two steps, each to a symbol beyond the plan: told the first time only.
+  const std::string notice = app::loadString(chart::kIdsSymbolsPerDayLimit);
+  ASSERT_EQ(w->OnQuickView(ChartMdi::kQuickViewNext), 1);
+  pump();
+  EXPECT_EQ(w->getChart()->getPrimarySecurity()->symbol.str(), "BBB");
+  EXPECT_EQ(w->getChart()->getPrimarySecurity()->historyLimitReached, 1);
+  ASSERT_EQ(w->OnQuickView(ChartMdi::kQuickViewNext), 1);
+  pump();
+  EXPECT_EQ(w->getChart()->getPrimarySecurity()->symbol.str(), "CCC");
+  EXPECT_EQ(w->getChart()->getPrimarySecurity()->historyLimitReached, 1);
+  EXPECT_EQ(std::count(warnings.begin(), warnings.end(), notice), 1) << ::testing::PrintToString(warnings);
+  w->free();
+  pump();
+  appSecurityList = savedList;
+  stop();
+  g_appDataServiceRights.Reset();
 }
 
 }  // namespace

@@ -83,6 +83,10 @@ enum : UINT {
   kExpert = 54667,
   kColorMain = 50393,
   kColorGap = 50394,
+  kChartSettings = 45065,
+  kDataSheet = 53157,
+  kSystemResults = 54234,
+  kFundamentals = 54665,
 };
 
 // Stand-ins of the plots whose classes live above the chart engine.
@@ -320,6 +324,14 @@ TEST_F(ChartCommandTable, UpdateRulesFollowWhatThePaintsAndWhatIsSelected) {
       {"parameters, daily, nothing", true, None, kParameters, false, -1},
       {"description, plot", true, PricePlot, kDescription, true, -1},
       {"description, not painting", false, PricePlot, kDescription, false, -1},
+      {"data sheet, answered", true, None, kDataSheet, true, -1},
+      {"data sheet, not painting", false, None, kDataSheet, false, -1},
+      {"fundamentals, line", true, Line, kFundamentals, true, -1},
+      {"fundamentals, not painting", false, None, kFundamentals, false, -1},
+      {"system results, pane", true, Pane, kSystemResults, true, -1},
+      {"system results, not painting", false, None, kSystemResults, false, -1},
+      {"chart settings, plot", true, PricePlot, kChartSettings, true, -1},
+      {"chart settings, not painting", false, None, kChartSettings, false, -1},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -356,8 +368,10 @@ TEST_F(ChartCommandTable, IntradayPrintingWaitsForEveryAnswerAndTickChartsKeepTh
   const int16_t answered = s->rtDisabled;
   s->rtDisabled = 0;  // its data request not answered yet
   EXPECT_FALSE(commandState(kPrint).enabled);
+  EXPECT_FALSE(commandState(kDataSheet).enabled);
   s->rtDisabled = 1;
   EXPECT_TRUE(commandState(kPrint).enabled);
+  EXPECT_TRUE(commandState(kDataSheet).enabled);
   s->rtDisabled = answered;
   c->setSelection(pricePlot(c), 0);
   EXPECT_TRUE(commandState(kBar).enabled) << "minute bars may change style";
@@ -457,6 +471,22 @@ TEST_F(ChartCommandTable, KeysThroughTheMainFrameRunTheirCommands) {
   press(w, Qt::Key_P, Qt::ControlModifier);
   EXPECT_EQ(opener.kinds.size(), 1u);
   c->editedLabel = nullptr;
+  // Alt+Enter: the chart settings dialog of a daily chart; Ctrl+R the
+  // system results.
+  std::vector<bool> settingsAsked;
+  chart::ScopedChartSettingsRunner settings([&](VWindow*, bool intraday, chart::ChartSettings&) {
+    settingsAsked.push_back(intraday);
+    return false;
+  });
+  int results = 0;
+  chart::ScopedSystemResultsRunner showResults([&](ChartMdi&) {
+    ++results;
+    return true;
+  });
+  press(w, Qt::Key_Return, Qt::AltModifier);
+  EXPECT_EQ(settingsAsked, std::vector<bool>{false});
+  press(w, Qt::Key_R, Qt::ControlModifier);
+  EXPECT_EQ(results, 1);
   // Del with the price plot selected deletes it.
   c->setSelection(pricePlot(c), 0);
   press(w, Qt::Key_Delete);

@@ -26,6 +26,7 @@
 #include "secdb/derived/securityloader.h"
 #include "secdb/list/securitylist.h"
 #include "secdb/security.h"
+#include "secmaint/datasheet/fundamentals.h"
 #include "secmaint/selection/securityselect.h"
 #include "shell/app_strings.h"
 #include "shell/handover.h"
@@ -424,6 +425,34 @@ TEST_F(ChartCommandsTest, QuickViewStepsThroughTheListWrapsAndKeepsTheCursorOff)
   EXPECT_EQ(w->acceptQuickViewItem(list.get(), list->indexOfSymbol("AWK", 0)), 0);
   EXPECT_EQ(w->acceptQuickViewItem(list.get(), list->indexOfSymbol("BBB", 0)), 1);
   EXPECT_EQ(AfxWaitCursorCount(), 0);
+  close(w);
+}
+
+// A report of the tests' own that records the security it shows.
+class ShownReport : public secmaint::FundamentalsReport {
+ public:
+  explicit ShownReport(Security* s) : shown(s) {}
+  void setSecurity(Security* s, VDictionary*) override { shown = s; }
+  void focus() override {}
+  void destroy() override { delete this; }
+  Security* shown;
+};
+
+TEST_F(ChartCommandsTest, AnOpenFundamentalsReportFollowsQuickViewBeforeTheOldSecurityGoes) {
+  ShownReport* report = nullptr;
+  secmaint::ScopedFundamentalsReportMaker maker(
+      [&](Security* s, VDictionary*, VObject*, VMethod) -> secmaint::FundamentalsReport* {
+        return report = new ShownReport(s);
+      });
+  ChartMdi* w = open("BBB");
+  w->OnCurrentFundamentals();
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(std::string(report->shown->symbol.gets()), "BBB");
+  ASSERT_EQ(w->OnQuickView(ChartMdi::kQuickViewNext), 1);
+  Security* now = w->getChart()->getPrimarySecurity();
+  EXPECT_EQ(std::string(now->symbol.gets()), "CCC");
+  EXPECT_EQ(report->shown, now);
+  EXPECT_TRUE(appSecurityLoader->holds(now));
   close(w);
 }
 

@@ -514,6 +514,40 @@ TEST_F(ChartWindowTest, ANewChartTakesThePalettesDefaultColours) {
   close(w);
 }
 
+TEST_F(ChartWindowTest, PlotsMadeAfterThePalettesNewPlotColoursChangedShowThem) {
+  const auto saved = appSettingsArchive.chartColors;
+  // Palette entries 914 to 918, in the palette's order of cells.
+  const COLORREF priceVolume = RGB(255, 128, 0), study = RGB(0, 128, 255), price = RGB(255, 0, 255),
+                 average = RGB(128, 255, 128), indicator = RGB(128, 0, 64);
+  const COLORREF cells[5] = {priceVolume, study, price, average, indicator};
+  for (size_t i = 0; i < 5; ++i) appSettingsArchive.chartColors[app::kChartColorOfCell[app::kCellNewPriceVolume + i]] = cells[i];
+  const chart::ChartDefaults d = chart::currentDefaults();
+  EXPECT_EQ(d.volumeColor, priceVolume);
+  EXPECT_EQ(d.studyColor, study);
+  EXPECT_EQ(d.priceColor, price);
+  EXPECT_EQ(d.movingAverageColor, average);
+  EXPECT_EQ(d.indicatorColor, indicator);
+  ChartMdi* w = open({Kind::Daily}, 0);
+  appSettingsArchive.chartColors = saved;
+  ::MoveWindow(w->m_hWnd, 0, 0, 900, 600, TRUE);
+  pump();
+  Chart* chart = w->getChart();
+  ASSERT_NE(chart, nullptr);
+  ASSERT_GE(chart->getGraphWindows().size(), 2u);
+  EXPECT_EQ(chart->getStudyColor(), study) << "the next study drawn";
+  const zevtest::Picture pic = zevtest::saveWindowPicture(chart->hwnd(), "chart-new-plot-colours");
+  ASSERT_FALSE(pic.empty()) << pic.error;
+  // The price bars in the price pane, the volume in its own, each in the
+  // palette's colour for it and not in the other's.
+  const RECT pricePane = inChart(chart, chart->getGraphWindows().at(0));
+  const RECT volumePane = inChart(chart, chart->getGraphWindows().at(1));
+  EXPECT_GT(pic.count(price, &pricePane), 200);
+  EXPECT_EQ(pic.count(priceVolume, &pricePane), 0);
+  EXPECT_GT(pic.count(priceVolume, &volumePane), 200);
+  EXPECT_EQ(pic.count(price, &volumePane), 0);
+  close(w);
+}
+
 TEST_F(ChartWindowTest, ADailyChartOfThreePanesOverEveryBarAndASemiLogPane) {
   ChartMdi* w = open({Kind::Daily}, 0);
   Chart* chart = w->getChart();

@@ -4,20 +4,25 @@
 // starting target, the add-security entry and what the dialog shows.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../../chart/plot_kit.h"
+#include "chart/chart_defaults.h"
 #include "chart/chart_dialogs.h"
 #include "chart/fillerblock.h"
 #include "chart/indicator_plot.h"
 #include "chart/price.h"
 #include "chart/securityplot.h"
 #include "platform/win32/modal.h"
+#include "platform/wincore/commdlg.h"
+#include "shell/program_settings.h"
 #include "shell/window_access.h"
 #include "shell/windows/infoline.h"
 #include "studies/dialogs/chart_dialog_opener.h"
+#include "studies/dialogs/color_palette.h"
 #include "studies/dialogs/indicator_services.h"
 #include "studies/dialogs/pv_dlg.h"
 #include "support/pictures.h"
@@ -41,6 +46,8 @@ class PvDlgTest : public charttest::PaneTest {
     price = new Price(security, RGB(0, 200, 0), 0, 1, RGB(0, 200, 0));
     chart->addGraph(price, 1, 0, -1, 1.0f);
     hook = std::make_unique<platform::ScopedModalResponder>([this](const platform::ModalRequest& r) -> INT_PTR {
+      if (r.kind == platform::ModalKind::ColorChooser && DialogSession::isSession(r.object) && onPalette)
+        return onPalette(*static_cast<DialogSession*>(r.object));
       if (r.kind == platform::ModalKind::MessageBox) texts.push_back(r.text);
       return IDOK;
     });
@@ -80,6 +87,7 @@ class PvDlgTest : public charttest::PaneTest {
   Price* price = nullptr;
   std::unique_ptr<DialogSession> session;
   std::vector<std::string> texts;
+  std::function<INT_PTR(DialogSession&)> onPalette;
   DynamicInfoLine* savedLine = nullptr;
   std::unique_ptr<platform::ScopedModalResponder> hook;
 };
@@ -128,6 +136,46 @@ TEST_F(PvDlgTest, EachItemAndTypeGivesItsPlot) {
     }
     EXPECT_EQ(added->getColor(), plotstyle::kDefaultPriceColor);
   }
+}
+
+TEST_F(PvDlgTest, APlotAddedAfterThePalettesNewPlotColourChangedIsDrawnInIt) {
+  const auto saved = appSettingsArchive.chartColors;
+  ColorPalette::resetRemembered();
+  // The user sets "New Plot Color 1" of the defaults for new charts to orange.
+  const COLORREF orange = RGB(255, 128, 0);
+  onPalette = [&](DialogSession& s) -> INT_PTR {
+    EXPECT_TRUE(s.click(ColorPalette::kDefaultsButton));
+    EXPECT_TRUE(s.select(ColorPalette::kElementList, 4));
+    EXPECT_EQ(s.items(ColorPalette::kElementList).at(4), "New Plot Color 1");
+    s.setText(COLOR_RED, "255");
+    s.setText(COLOR_GREEN, "128");
+    s.setText(COLOR_BLUE, "0");
+    EXPECT_TRUE(s.click(IDOK));
+    EXPECT_TRUE(s.click(IDCANCEL));
+    return s.answer();
+  };
+  {
+    chart::ScopedDialogOpener use(&studies::chartDialogOpener());
+    chart->editColors();
+  }
+  onPalette = nullptr;
+  ASSERT_EQ(chart::currentDefaults().volumeColor, orange);
+  // Then adds the volume to the price pane: it comes in orange.
+  ASSERT_NE(open(), nullptr);
+  PvDlg* d = dialog();
+  ASSERT_TRUE(session->select(id(d->itemList()), kVolumeRow));
+  plot();
+  Plot* added = price->getGraphWindow()->getPlots().back();
+  EXPECT_EQ(added->getColor(), orange);
+  closeDialog();
+  appSettingsArchive.chartColors = saved;
+  chart->move(0, 0, 600, 400);
+  GraphWindow* pane = price->getGraphWindow();
+  pane->invalidateAll();
+  pane->update();
+  const zevtest::Picture p = zevtest::saveWindowPicture(pane->hwnd(), "pv-plot-new-plot-colour");
+  ASSERT_FALSE(p.empty()) << p.error;
+  EXPECT_GT(p.count(orange), 100) << "the new volume line in the palette's colour";
 }
 
 TEST_F(PvDlgTest, TwoPlotsIntoANewTopPaneShareItAndAMaximisedPaneIsRestoredFirst) {
