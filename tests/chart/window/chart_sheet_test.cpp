@@ -87,7 +87,6 @@ class ChartSheetTest : public frametest::FrameTest {
  protected:
   void SetUp() override {
     FrameTest::SetUp();
-    std::filesystem::create_symlink(frametest::binDir() + "/libPCTREE32.so", program + "/libPCTREE32.so");
     ASSERT_TRUE(start());
     folder = tmp.file("data/charts");
     ASSERT_TRUE(charttest::writeAll(folder));
