@@ -249,9 +249,7 @@ BOOL CNewsMDI::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
       !m_outer.CreateView(1, 0, RUNTIME_CLASS(CBodyView), CSize(kTopHeight, kTopHeight), context))
     return FALSE;
   m_ready = true;
-  m_inner.SetColumnInfo(0, kItemsWidth, 0);
-  m_inner.SetColumnInfo(1, kHeadlinesWidth, 0);
-  m_outer.SetRowInfo(0, kTopHeight, 0);
+  SetSplitterSizes(kTopHeight, kItemsWidth, kHeadlinesWidth);
   return TRUE;
 }
 
@@ -286,8 +284,15 @@ void CNewsMDI::SetSplitterSizes(int top, int left, int right) {
   m_outer.SetRowInfo(0, top, 0);
   m_inner.SetColumnInfo(0, left, 0);
   m_inner.SetColumnInfo(1, right, 0);
-  m_outer.RecalcLayout();
-  m_inner.RecalcLayout();
+  // The outer splitter fills the frame's client area; the inner one its
+  // upper pane.
+  if (m_outer.m_hWnd) {
+    CRect client;
+    GetClientRect(&client);
+    m_outer.MoveWindow(&client);
+    m_outer.RecalcLayout();
+  }
+  if (m_inner.m_hWnd) m_inner.RecalcLayout();
 }
 
 void CNewsMDI::OnDestroy() {
