@@ -13,11 +13,13 @@
 #include "platform/ole/olectl.h"
 #include "platform/win32/module.h"
 #include "realtime/alertactions.h"
+#include "realtime/alertdialogs.h"
 #include "realtime/alertmanager.h"
 #include "realtime/newsframe.h"
 #include "realtime/searchtopic.h"
 #include "rt/rtserver.h"
 #include "shell/status_monitors.h"
+#include "platform/mfcwin/afx_preview.h"
 #include "support/pictures.h"
 
 namespace fs = std::filesystem;
@@ -367,6 +369,106 @@ TEST_F(NewsWindow, AWindowSavedAsAnRtnFileOpensAgainWithItsItemsAndPanes) {
   EXPECT_EQ(top, 120);
   EXPECT_EQ(left, 200);
   EXPECT_FALSE(docOf(again)->IsModified());
+  stop();
+}
+
+TEST_F(NewsWindow, FormatAlertActionsTicksAnActionOfTheSelectedItemAndTheManagerIsOneStepAway) {
+  ASSERT_NO_FATAL_FAILURE(startLoggedOn());
+  CNewsMDI* w = openLatestHeadlines();
+  ASSERT_NE(w, nullptr);
+  CSearchTopic* latest = topicNamed(w, "*");
+  ASSERT_NE(latest, nullptr);
+  ASSERT_EQ(w->GetNewsItemsView()->GetSelectedTopic(), latest);
+  auto* desk = new CMsgAlertConfig(kAlertMessage, "Desk", 0, 0);
+  ASSERT_NE(g_alertManager.AddAlertConfig(desk), 0);
+  ASSERT_TRUE(commandState(CRealTimeNewsDoc::kCmdAlertActions).enabled);
+  bool managerOffered = false;
+  onSession = [&](platform::DialogSession& s) -> INT_PTR {
+    if (s.caption().rfind("Configure Alert Actions", 0) != 0) return -1;
+    EXPECT_NE(s.caption().find("Latest Headlines"), std::string::npos) << s.caption();
+    managerOffered = s.enabled(realtime::kIdcOpenManager);
+    const auto names = s.items(realtime::kIdcConfigList);
+    for (size_t i = 0; i < names.size(); ++i)
+      if (names[i].find("Desk") != std::string::npos) s.select(realtime::kIdcConfigList, static_cast<int>(i));
+    s.key(VK_SPACE);
+    s.click(IDOK);
+    return s.answer();
+  };
+  frame()->SendMessage(WM_COMMAND, CRealTimeNewsDoc::kCmdAlertActions);
+  pump();
+  EXPECT_TRUE(managerOffered) << "the alert manager is one step away";
+  EXPECT_TRUE(latest->IsAlertActionOn(desk->m_id));
+
+  // Tools > Alert Manager... from the news window offers to assign the
+  // selected item's actions.
+  bool assignOffered = false;
+  onSession = [&](platform::DialogSession& s) -> INT_PTR {
+    if (s.caption() != "Alert Manager") return -1;
+    assignOffered = s.enabled(realtime::kIdcAssign);
+    s.click(IDCANCEL);
+    if (!s.ended()) s.end(IDCANCEL);
+    return s.answer();
+  };
+  frame()->SendMessage(WM_COMMAND, CRealTimeNewsDoc::kCmdAlertManager);
+  pump();
+  EXPECT_TRUE(assignOffered);
+  onSession = nullptr;
+  stop();
+}
+
+TEST_F(NewsWindow, PrintPreviewShowsTheChosenStoryOnItsPage) {
+  ASSERT_NO_FATAL_FAILURE(startLoggedOn());
+  CNewsMDI* w = openLatestHeadlines();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return listed(w) > 0; }, 10000));
+  EXPECT_FALSE(commandState(CRealTimeNewsDoc::kCmdPrintPreview).enabled) << "no headline chosen";
+  ListOf(w->GetHeadlinesView()->m_headlines, kHeadlineList).choose(0);
+  CNewsBody& body = w->GetBodyView()->m_body;
+  ASSERT_TRUE(pumpUntil([&] { return body.GetBodyText().Find("article") >= 0; }, 10000));
+  ASSERT_TRUE(commandState(CRealTimeNewsDoc::kCmdPrintPreview).enabled);
+  frame()->SendMessage(WM_COMMAND, CRealTimeNewsDoc::kCmdPrintPreview);
+  pump();
+  HWND preview = ::FindWindow(CPrintPreviewWnd::kClassName, nullptr);
+  ASSERT_NE(preview, nullptr) << "no preview window";
+  ::UpdateWindow(preview);
+  pump();
+  char title[128] = "";
+  ::GetWindowText(preview, title, sizeof title);
+  EXPECT_NE(std::string(title).find("Page 1 of 1"), std::string::npos) << title;
+  auto* window = static_cast<CPrintPreviewWnd*>(CWnd::FromHandlePermanent(preview));
+  ASSERT_NE(window, nullptr);
+  const zevtest::Picture p = zevtest::saveWindowPicture(preview, "zev32_news_print_preview");
+  ASSERT_FALSE(p.empty()) << p.error;
+  // On the white page: the shaded subject box and the story's text.
+  const RECT paper = window->PaperRect();
+  EXPECT_TRUE(zevtest::holds(p, paper, RGB(255, 255, 255), 1000));
+  EXPECT_TRUE(zevtest::holds(p, paper, RGB(0, 0, 0), 50)) << "text on the page";
+  EXPECT_TRUE(zevtest::holds(p, paper, RGB(225, 225, 225), 50)) << "the subject box";
+  // At the printer's scale: an inch of margin above the header, the story
+  // in the upper half, the footer's rule above the bottom inch.
+  const int inch = (paper.right - paper.left) * 10 / 85;
+  const RECT topMargin{paper.left, paper.top, paper.right, paper.top + inch * 9 / 10};
+  EXPECT_EQ(p.count(RGB(0, 0, 0), &topMargin), 0);
+  const RECT header{paper.left + inch, paper.top + inch, paper.right - inch, paper.top + 2 * inch};
+  EXPECT_TRUE(zevtest::holds(p, header, RGB(0, 0, 0), 200)) << "the header's labels and values";
+  const RECT footer{paper.left + inch, paper.bottom - 2 * inch, paper.right - inch, paper.bottom - inch};
+  EXPECT_TRUE(zevtest::holds(p, footer, RGB(0, 0, 0), 200)) << "the footer's rule and page number";
+  ::DestroyWindow(preview);
+  stop();
+}
+
+TEST_F(NewsWindow, ASymbolInTheStoryIsFollowedForTheToolTip) {
+  ASSERT_NO_FATAL_FAILURE(startLoggedOn());
+  CNewsMDI* w = openLatestHeadlines();
+  ASSERT_NE(w, nullptr);
+  CRealTimeNewsDoc* doc = docOf(w);
+  EXPECT_FALSE(doc->IsStockSymbol("Ibm", TRUE)) << "mixed case";
+  EXPECT_FALSE(doc->IsStockSymbol("IBM2", TRUE)) << "a digit";
+  // The body asks when the pointer rests on a word: the quote follows.
+  ASSERT_TRUE(doc->IsStockSymbol("IBM", TRUE));
+  ASSERT_TRUE(pumpUntil([&] { return !doc->GetSymbolTitle().IsEmpty(); }, 10000)) << server->transcript();
+  EXPECT_NE(doc->GetSymbolTitle().Find("I"), -1) << doc->GetSymbolTitle().GetString();
+  doc->OnStopCollection();
   stop();
 }
 
