@@ -15,7 +15,9 @@
 #include "realtime/alertactions.h"
 #include "realtime/alertdialogs.h"
 #include "realtime/alertmanager.h"
+#include "realtime/newsdialogs.h"
 #include "realtime/newsframe.h"
+#include "realtime/watchdoc.h"
 #include "realtime/searchtopic.h"
 #include "rt/rtserver.h"
 #include "shell/status_monitors.h"
@@ -469,6 +471,78 @@ TEST_F(NewsWindow, ASymbolInTheStoryIsFollowedForTheToolTip) {
   ASSERT_TRUE(pumpUntil([&] { return !doc->GetSymbolTitle().IsEmpty(); }, 10000)) << server->transcript();
   EXPECT_NE(doc->GetSymbolTitle().Find("I"), -1) << doc->GetSymbolTitle().GetString();
   doc->OnStopCollection();
+  stop();
+}
+
+TEST_F(NewsWindow, TheStorysRightClickCommandsAddSymbolAndKeywordItems) {
+  ASSERT_NO_FATAL_FAILURE(startLoggedOn());
+  CNewsMDI* w = openLatestHeadlines();
+  ASSERT_NE(w, nullptr);
+  struct Case {
+    const char* text;
+    int choice;  // the radio button chosen in "Add News Item"
+    const char* display;
+    bool byKeyword;
+    bool caseSensitive;
+  };
+  for (const Case& c : {Case{"IBM", CAddNewsItemDlg::IDC_SECOND, "IBM", false, false},
+                        Case{"rates", CAddNewsItemDlg::IDC_FIRST, "\"rates\"", true, true}}) {
+    SCOPED_TRACE(c.text);
+    std::string question;
+    onSession = [&](platform::DialogSession& s) -> INT_PTR {
+      if (s.caption() != "Add News Item") return -1;
+      question = s.text(CAddNewsItemDlg::IDC_QUESTION);
+      s.check(c.choice);
+      s.click(IDOK);
+      return s.answer();
+    };
+    boxes.clear();
+    // The body tells its command with the word under the pointer.
+    w->GetBodyView()->OnBodyCommand(CRealTimeNewsDoc::kCmdAddTopic, c.text);
+    pump();
+    onSession = nullptr;
+    EXPECT_EQ(question, "Do you want to add the new search topic as a keyword or symbol search?");
+    CSearchTopic* topic = topicNamed(w, c.text);
+    ASSERT_NE(topic, nullptr);
+    EXPECT_EQ(std::string(topic->m_strDisplayName.GetString()), c.display);
+    EXPECT_EQ(topic->m_bByKeyword != FALSE, c.byKeyword);
+    EXPECT_EQ(topic->m_bCaseSensitive != FALSE, c.caseSensitive);
+    EXPECT_EQ(!boxes.empty() && boxes[0] == "Do you want this keyword to be added as case sensitive?", c.byKeyword);
+  }
+  // The symbols' own commands take symbols only: mixed case asks nothing.
+  const size_t shown = dialogs.size();
+  w->GetBodyView()->OnBodyCommand(CRealTimeNewsDoc::kCmdAtAGlance, "Ibm");
+  w->GetBodyView()->OnBodyCommand(CRealTimeNewsDoc::kCmdHomePage, "Ibm");
+  pump();
+  EXPECT_EQ(dialogs.size(), shown);
+  stop();
+}
+
+TEST_F(NewsWindow, ClosingAsksBeforeTheWindowLeavesItsWorkspaceAndNoKeepsIt) {
+  ASSERT_NO_FATAL_FAILURE(startLoggedOn());
+  CNewsMDI* first = openLatestHeadlines();
+  CNewsMDI* second = openLatestHeadlines();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  std::vector<std::string> asked;
+  onBox = [&](const platform::ModalRequest& r) -> INT_PTR {
+    if ((r.style & 0xF) != MB_YESNO) return r.text.rfind("Save changes to", 0) == 0 ? IDNO : -1;
+    asked.push_back(r.text);
+    return asked.size() == 1 ? IDNO : IDYES;
+  };
+  second->SendMessage(WM_CLOSE);
+  pump();
+  ASSERT_EQ(asked.size(), 1u) << "the window belongs to the workspace";
+  EXPECT_EQ(asked[0], CWatchDoc::kLeaveWorkspaceText);
+  EXPECT_EQ(windows(), 2) << "No keeps the window";
+  second->SendMessage(WM_CLOSE);
+  pump();
+  EXPECT_EQ(windows(), 1);
+  first->SendMessage(WM_CLOSE);
+  pump();
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[2], CWatchDoc::kLastWindowText) << "the workspace's last window";
+  EXPECT_EQ(windows(), 0);
   stop();
 }
 
