@@ -304,6 +304,10 @@ void CNewsMDI::OnDestroy() {
     m_pNewsDoc->SetViews(nullptr, nullptr, nullptr, nullptr);
     m_pNewsDoc->SetLayout(nullptr);
   }
+  // The panes' controls tell nobody while they go.
+  for (CNewsPaneView* pane : {static_cast<CNewsPaneView*>(GetNewsItemsView()),
+                              static_cast<CNewsPaneView*>(GetHeadlinesView()), static_cast<CNewsPaneView*>(GetBodyView())})
+    if (pane) pane->m_pNewsDoc = nullptr;
   m_pNewsDoc = nullptr;
   m_ready = false;
   m_pViewActive = nullptr;

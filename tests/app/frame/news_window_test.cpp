@@ -143,6 +143,10 @@ TEST_F(NewsWindow, LatestHeadlinesShowTheServersHeadlinesAndTheirCountInThreePan
   EXPECT_EQ(CNewsMDI::RegistrationCount(), 1) << "the unregistered module was registered for the first window";
   CRealTimeNewsDoc* doc = docOf(w);
   EXPECT_EQ(std::string(doc->GetTitle().GetString()), "VureVoda Varo");
+  POSITION first = app->GetFirstDocTemplatePosition();
+  EXPECT_EQ(app->GetNextDocTemplate(first), app->newsTemplate()) << "the news template comes first";
+  pump();
+  EXPECT_EQ(frame()->mainToolBarId(), 12288) << "the active news window's tool bar";
   int top = 0, left = 0, right = 0;
   w->GetSplitterSizes(top, left, right);
   EXPECT_EQ(top, 150);
