@@ -61,6 +61,17 @@ double pumpUntil(const std::function<bool()>& done) {
   return spent;
 }
 
+// The history first: until a count of headlines stops growing.
+bool settled(const std::function<int()>& count) {
+  int last = -1;
+  return pumpUntil([&] {
+           const int now = count();
+           const bool still = now == last && now > 0;
+           last = now;
+           return still;
+         }) >= 0;
+}
+
 struct Session {
   std::string folder;
   std::unique_ptr<zevbench::DataServerProcess> server;
@@ -139,15 +150,7 @@ Session& session() {
 double plainConversation(Session& s) {
   RTNewsItem item("*", 1, 0, 1, 2 * kHeadlines, 1, 0);
   if (!item.StartNewsCollection(0, SERVICE_KEYWORD_NEWS)) return -1;
-  int last = -1;
-  // The history first, until it stops growing.
-  if (pumpUntil([&] {
-        const int now = item.GetHeadlineCount();
-        const bool still = now == last && now > 0;
-        last = now;
-        return still;
-      }) < 0)
-    return -1;
+  if (!settled([&] { return item.GetHeadlineCount(); })) return -1;
   const uint32_t lastOfBurst = s.burst();
   const double spent = pumpUntil([&] { return item.GetNewsHeadline(lastOfBurst) != nullptr; });
   item.StopNewsCollection();
@@ -201,14 +204,7 @@ double newsWindow(Session& s) {
   }
   if (w.items.AddNewsItem("*", "*", 2 * kHeadlines, 1, 0, FALSE, TRUE, TRUE, nullptr, 0, 0, TRUE, TRUE, TRUE) < 0)
     return -1;
-  int last = -1;
-  if (pumpUntil([&] {
-        const int now = w.listed();
-        const bool still = now == last && now > 0;
-        last = now;
-        return still;
-      }) < 0)
-    return -1;
+  if (!settled([&] { return w.listed(); })) return -1;
   RTNewsItem* current = w.doc.GetCurrentConversation();
   if (!current) return -1;
   const uint32_t lastOfBurst = s.burst();
