@@ -6,6 +6,7 @@
 // again, and when the news control module is registered.
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -553,10 +554,12 @@ TEST_F(NewsWindow, ClosingAsksBeforeTheWindowLeavesItsWorkspaceAndNoKeepsIt) {
 // Whether the first news window registers the module, by the module's state
 // and the developers' setting.
 struct RegistrationCase {
+  const char* name;
   bool registeredBefore;
   const char* setting;
   int registrations;
 };
+void PrintTo(const RegistrationCase& c, std::ostream* out) { *out << c.name; }
 
 class NewsModuleRegistration : public NewsWindow, public ::testing::WithParamInterface<RegistrationCase> {
  protected:
@@ -580,9 +583,12 @@ TEST_P(NewsModuleRegistration, TheFirstWindowRegistersTheModuleWhenItMustOrTheSe
 }
 
 INSTANTIATE_TEST_SUITE_P(ModuleAndSetting, NewsModuleRegistration,
-                         ::testing::Values(RegistrationCase{false, nullptr, 1}, RegistrationCase{true, "y", 1},
-                                           RegistrationCase{true, "Yes", 1}, RegistrationCase{true, "n", 0},
-                                           RegistrationCase{true, nullptr, 0}));
+                         ::testing::Values(RegistrationCase{"UnregisteredWithoutSetting", false, nullptr, 1},
+                                           RegistrationCase{"RegisteredSettingY", true, "y", 1},
+                                           RegistrationCase{"RegisteredSettingYes", true, "Yes", 1},
+                                           RegistrationCase{"RegisteredSettingN", true, "n", 0},
+                                           RegistrationCase{"RegisteredWithoutSetting", true, nullptr, 0}),
+                         [](const ::testing::TestParamInfo<RegistrationCase>& info) { return info.param.name; });
 
 TEST_F(NewsModuleRegistration, ASecondFailureInTheSameRunDoesNotRegisterAgain) {
   ASSERT_TRUE(start());
