@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Net/NetMessages.h"
 #include "local_server_env.h"
 #include "platform/ole/olectl.h"
 #include "platform/win32/module.h"
@@ -548,6 +549,32 @@ TEST_F(NewsWindow, ClosingAsksBeforeTheWindowLeavesItsWorkspaceAndNoKeepsIt) {
   ASSERT_EQ(asked.size(), 3u);
   EXPECT_EQ(asked[2], CWatchDoc::kLastWindowText) << "the workspace's last window";
   EXPECT_EQ(windows(), 0);
+  stop();
+}
+
+TEST_F(NewsWindow, TheDeleteKeyInTheItemsPaneRemovesTheSelectedItemAndItsSearch) {
+  ASSERT_NO_FATAL_FAILURE(startLoggedOn());
+  CNewsMDI* w = openLatestHeadlines();
+  ASSERT_NE(w, nullptr);
+  CNewsItems& items = w->GetNewsItemsView()->m_items;
+  ASSERT_GE(items.AddNewsItem("bonds", "bonds", 10, 1, 0, FALSE, TRUE, TRUE, nullptr, 0, 0, TRUE, TRUE, TRUE), 0);
+  CSearchTopic* bonds = topicNamed(w, "bonds");
+  ASSERT_NE(bonds, nullptr);
+  CConnectionManager* manager = w->GetConnectionManager();
+  ASSERT_NE(manager->GetMatchingNewsItemData(bonds), nullptr);
+  ASSERT_TRUE(commandState(CRealTimeNewsDoc::kCmdDelete).enabled);
+  const int before = ListOf(items, kItemList).rows();
+  HWND list = ::GetDlgItem(items.m_hWnd, kItemList);
+  ::SetFocus(list);
+  ::SendMessage(list, WM_KEYDOWN, VK_DELETE, 1);
+  ::SendMessage(list, WM_KEYUP, VK_DELETE, 1);
+  pump();
+  EXPECT_EQ(ListOf(items, kItemList).rows(), before - 1) << "one item, at once";
+  EXPECT_EQ(topicNamed(w, "bonds"), nullptr);
+  EXPECT_NE(topicNamed(w, "*"), nullptr);
+  EXPECT_TRUE(docOf(w)->IsModified());
+  // Its search, which no other item shared, ends at the server.
+  EXPECT_TRUE(server->eventuallySaw("CANCEL type=" + std::to_string(netmsg::CancelHeadlines))) << server->transcript();
   stop();
 }
 
