@@ -20,6 +20,7 @@
 #include "realtime/newsdialogs.h"
 #include "realtime/newsframe.h"
 #include "realtime/watchdoc.h"
+#include "realtime/workspace.h"
 #include "realtime/searchtopic.h"
 #include "rt/rtserver.h"
 #include "shell/status_monitors.h"
@@ -575,6 +576,40 @@ TEST_F(NewsWindow, TheDeleteKeyInTheItemsPaneRemovesTheSelectedItemAndItsSearch)
   EXPECT_TRUE(docOf(w)->IsModified());
   // Its search, which no other item shared, ends at the server.
   EXPECT_TRUE(server->eventuallySaw("CANCEL type=" + std::to_string(netmsg::CancelHeadlines))) << server->transcript();
+  stop();
+}
+
+TEST_F(NewsWindow, AWorkspaceKeepsItsNewsWindowWithItsItemsAndOpensItAgain) {
+  ASSERT_NO_FATAL_FAILURE(startLoggedOn());
+  CNewsMDI* w = openLatestHeadlines();
+  ASSERT_NE(w, nullptr);
+  CRealTimeNewsDoc* doc = docOf(w);
+  ASSERT_GE(w->GetNewsItemsView()->m_items.AddNewsItem("bonds", "bonds", 10, 1, 0, FALSE, TRUE, TRUE, nullptr, 0, 0,
+                                                       TRUE, TRUE, FALSE),
+            0);
+  realtime::CWorkSpaceManager* spaces = CRealTimeNewsDoc::GetWorkspaceManager();
+  ASSERT_NE(spaces, nullptr);
+  realtime::CWorkSpace* space = spaces->GetCurrentWorkSpace();
+  ASSERT_NE(space, nullptr);
+  EXPECT_TRUE(space->ContainsDocument(doc)) << "a new news window joins the current workspace";
+  const std::string path = tmp.file("data/Desk");
+  fs::create_directories(tmp.file("data"));
+  spaces->setFileChooser([&](bool, const std::string&, const std::string&, const char*, const char*) { return path; });
+  ASSERT_TRUE(spaces->SaveCurrentWorkSpace(frame(), true));
+  spaces->CloseAll();
+  pump();
+  ASSERT_EQ(windows(), 0);
+
+  ASSERT_EQ(spaces->OpenWorkSpace(frame(), (path + ".ZWS").c_str()), 0) << "boxes " << boxes.size();
+  pump();
+  CNewsMDI* again = lastWindow();
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(topicNamed(again, "*"), nullptr);
+  EXPECT_NE(topicNamed(again, "bonds"), nullptr);
+  EXPECT_TRUE(spaces->GetCurrentWorkSpace()->ContainsDocument(docOf(again)));
+  CSearchTopic* latest = topicNamed(again, "*");
+  ASSERT_TRUE(pumpUntil([&] { return latest && latest->m_nHeadlineCount > 0 && listed(again) > 0; }, 10000))
+      << "the reopened window searches again";
   stop();
 }
 
