@@ -476,7 +476,7 @@ TEST_F(NewsWindow, ASymbolInTheStoryIsFollowedForTheToolTip) {
   // The body asks when the pointer rests on a word: the quote follows.
   ASSERT_TRUE(doc->IsStockSymbol("IBM", TRUE));
   ASSERT_TRUE(pumpUntil([&] { return !doc->GetSymbolTitle().IsEmpty(); }, 10000)) << server->transcript();
-  EXPECT_NE(doc->GetSymbolTitle().Find("I"), -1) << doc->GetSymbolTitle().GetString();
+  EXPECT_GE(doc->GetSymbolTitle().Find("IBM "), 0) << "the description: " << doc->GetSymbolTitle().GetString();
   doc->OnStopCollection();
   stop();
 }
