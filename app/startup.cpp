@@ -45,6 +45,7 @@
 #include "portfolio/pfview.h"
 #include "platform/win32/modal.h"
 #include "realtime/fundreport.h"
+#include "realtime/newsframe.h"
 #include "realtime/tsdoc.h"
 #include "realtime/tsview.h"
 #include "realtime/watchdoc.h"
@@ -235,10 +236,12 @@ BEGIN_MESSAGE_MAP(ZEV_App, CWinApp)
   ON_COMMAND(ID_FILE_NEW_QUOTE_LIST, OnNewQuoteList)
   ON_COMMAND(ID_FILE_NEW_TIME_SALES, OnNewTimeSales)
   ON_COMMAND(ID_FILE_OPEN_TIME_SALES, OnOpenTimeSales)
+  ON_COMMAND(ID_FILE_NEW_NEWS, OnNewNews)
+  ON_COMMAND(ID_FILE_OPEN_NEWS, OnOpenNews)
   ON_UPDATE_COMMAND_UI(ID_QUICK_QUOTE_NEW, OnUpdateNewWindow)
   ON_COMMAND(ID_FILE_NEW_PORTFOLIO, OnNewPortfolio)
   ON_COMMAND(ID_VIEW_PORTFOLIO, OnViewPortfolio)
-  ON_UPDATE_COMMAND_UI(ID_FILE_OPEN_NEWS, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_FILE_OPEN_NEWS, OnUpdateNewWindow)
   ON_UPDATE_COMMAND_UI(ID_FILE_OPEN_TIME_SALES, OnUpdateNewWindow)
   ON_UPDATE_COMMAND_UI(ID_TOOLS_INTERNET_RESEARCH, OnUpdateNotBuilt)
   ON_COMMAND(ID_APP_ABOUT, OnAbout)
@@ -352,8 +355,15 @@ BOOL ZEV_App::initInstance() {
   recordStep("control containment and profile settings");
 
   // 12-13. The document templates in their order: news, time and sales,
-  // quote list, portfolio; news and time and sales come with their
-  // subsystems.
+  // quote list, portfolio.
+  m_newsTemplate = new CMultiDocTemplate(CNewsMDI::kResourceId, RUNTIME_CLASS(CRealTimeNewsDoc),
+                                         RUNTIME_CLASS(CNewsMDI), RUNTIME_CLASS(CRealTimeNewsView));
+  AddDocTemplate(m_newsTemplate);
+  CNewsMDI::SetActivationHook([](CNewsMDI*, bool active) {
+    if (!g_mainFrame) return;
+    if (active) g_mainFrame->SetToolBar(static_cast<int>(CNewsMDI::kResourceId), 0, nullptr);
+    g_mainFrame->KickIdle();
+  });
   m_tsTemplate = new CMultiDocTemplate(CTSMDI::kResourceId, RUNTIME_CLASS(CTSDoc), RUNTIME_CLASS(CTSMDI),
                                        RUNTIME_CLASS(CTSView));
   AddDocTemplate(m_tsTemplate);
@@ -469,6 +479,7 @@ BOOL ZEV_App::initInstance() {
   app::setWorkspaceManager(m_workspaces.get());
   CWatchDoc::SetWorkspaceManager(m_workspaces.get());  // a quote list marks its workspace modified
   CTSDoc::SetWorkspaceManager(m_workspaces.get());
+  CRealTimeNewsDoc::SetWorkspaceManager(m_workspaces.get());
   realtime::installFundamentalsReport();  // the data sheet's current fundamentals
   // Open quote lists take changed options after the Options sheet.
   m_quoteListOptionsHook = app::addOptionsAppliedHook([] { CWatchDoc::ApplyOptionsToOpenDocuments(); });
@@ -603,6 +614,7 @@ int ZEV_App::ExitInstance() {
   if (app::workspaceManager() == m_workspaces.get()) app::setWorkspaceManager(nullptr);
   CWatchDoc::SetWorkspaceManager(nullptr);
   CTSDoc::SetWorkspaceManager(nullptr);
+  CRealTimeNewsDoc::SetWorkspaceManager(nullptr);
   realtime::removeFundamentalsReport();
   app::removeOptionsAppliedHook(m_quoteListOptionsHook);
   app::removeOptionsAppliedHook(m_portfolioOptionsHook);
@@ -721,9 +733,10 @@ void ZEV_App::OnUpdateConnectToggle(CCmdUI* ui) { ui->SetCheck(RTServer::IsConne
 
 void ZEV_App::OnUpdateNewWindow(CCmdUI* ui) {
   // Enabled only outside end-of-day processing, and only for the kinds of
-  // window whose templates exist: the quote list's and time and sales'.
+  // window whose templates exist: news, quote lists and time and sales.
   const bool built = (ui->m_nID == ID_FILE_NEW_QUOTE_LIST && m_watchTemplate) ||
-                     ((ui->m_nID == ID_FILE_NEW_TIME_SALES || ui->m_nID == ID_FILE_OPEN_TIME_SALES) && m_tsTemplate);
+                     ((ui->m_nID == ID_FILE_NEW_TIME_SALES || ui->m_nID == ID_FILE_OPEN_TIME_SALES) && m_tsTemplate) ||
+                     ((ui->m_nID == ID_FILE_NEW_NEWS || ui->m_nID == ID_FILE_OPEN_NEWS) && m_newsTemplate);
   ui->Enable(built && !app::serverProcessingEndOfDay());
 }
 
@@ -735,16 +748,26 @@ void ZEV_App::OnNewTimeSales() {
   if (m_tsTemplate && !app::serverProcessingEndOfDay()) m_tsTemplate->OpenDocumentFile(nullptr);
 }
 
-void ZEV_App::OnOpenTimeSales() {
-  if (!m_tsTemplate || app::serverProcessingEndOfDay()) return;
+void ZEV_App::OnOpenTimeSales() { openWindowFile(m_tsTemplate, "Open Time and Sales", "Time and Sales (*.tns)|*.tns||"); }
+
+void ZEV_App::OnNewNews() {
+  if (m_newsTemplate && !app::serverProcessingEndOfDay()) m_newsTemplate->OpenDocumentFile(nullptr);
+}
+
+void ZEV_App::OnOpenNews() {
+  openWindowFile(m_newsTemplate, "Open News", "VureVoda Varo Files (*.rtn)|*.rtn||");
+}
+
+void ZEV_App::openWindowFile(CMultiDocTemplate* tmpl, const char* caption, const char* filter) {
+  if (!tmpl || app::serverProcessingEndOfDay()) return;
   platform::ModalRequest r;
   r.kind = platform::ModalKind::FileChooser;
   r.owner = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
-  r.caption = "Open Time and Sales";
-  r.text = "Time and Sales (*.tns)|*.tns||";
+  r.caption = caption;
+  r.text = filter;
   std::string chosen;
   r.object = &chosen;
-  if (platform::runModal(r) == IDOK && !chosen.empty()) m_tsTemplate->OpenDocumentFile(chosen.c_str());
+  if (platform::runModal(r) == IDOK && !chosen.empty()) tmpl->OpenDocumentFile(chosen.c_str());
 }
 
 void ZEV_App::OnUpdateNotBuilt(CCmdUI* ui) { ui->Enable(FALSE); }

@@ -143,6 +143,10 @@ class ZEV_App : public CWinApp, public RTServer_Event {
   afx_msg void OnNewQuoteList();
   afx_msg void OnNewTimeSales();
   afx_msg void OnOpenTimeSales();
+  afx_msg void OnNewNews();
+  afx_msg void OnOpenNews();
+  // The file chooser of a kind of window, then its window for the file.
+  void openWindowFile(CMultiDocTemplate* tmpl, const char* caption, const char* filter);
   afx_msg void OnUpdateNotBuilt(CCmdUI* ui);
   afx_msg void OnNewPortfolio();
   afx_msg void OnViewPortfolio();
@@ -177,8 +181,10 @@ class ZEV_App : public CWinApp, public RTServer_Event {
   CMultiDocTemplate* m_watchTemplate = nullptr;
   // The time-and-sales windows' template (likewise).
   CMultiDocTemplate* m_tsTemplate = nullptr;
+  CMultiDocTemplate* m_newsTemplate = nullptr;
 
  public:
   CMultiDocTemplate* watchTemplate() const { return m_watchTemplate; }
   CMultiDocTemplate* timeSalesTemplate() const { return m_tsTemplate; }
+  CMultiDocTemplate* newsTemplate() const { return m_newsTemplate; }
 };

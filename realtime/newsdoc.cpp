@@ -1,17 +1,29 @@
 // The news document and the wrappers of the news controls.
 #include "realtime/newsdoc.h"
 
+#include <cmath>
 #include <cstring>
 #include <ctime>
 
-#include "realtime/alertmanager.h"
 #include "platform/win32/clock.h"
+#include "realtime/alertdialogs.h"
+#include "realtime/alertmanager.h"
 #include "realtime/newsclasses.h"
 #include "realtime/newsdialogs.h"
 #include "realtime/newsexpr.h"
 #include "realtime/searchtopic.h"
+#include "realtime/watchdoc.h"
+#include "realtime/workspace.h"
+#include "rt/cache/fractrep.h"
+#include "rt/dataservicerights.h"
+#include "rt/glance.h"
+#include "rt/inetresearch.h"
+#include "platform/win32/registry.h"
+#include "rt/privateprofile.h"
 #include "rt/rtserver.h"
+#include "secdb/security.h"
 #include "shell/alert_info.h"
+#include "shell/program_settings.h"
 
 namespace {
 
@@ -181,12 +193,32 @@ RTNewsItem* CConnectionManager::GetMatchingNewsItemData(const CSearchTopic* topi
 
 IMPLEMENT_DYNCREATE(CRealTimeNewsDoc, COleDocument)
 
+BEGIN_MESSAGE_MAP(CRealTimeNewsDoc, COleDocument)
+  ON_COMMAND(CRealTimeNewsDoc::kCmdInsertKeyword, OnInsertKeyword)
+  ON_COMMAND(CRealTimeNewsDoc::kCmdInsertSymbol, OnInsertSymbol)
+  ON_COMMAND(CRealTimeNewsDoc::kCmdInsertSymbolList, OnInsertSymbolList)
+  ON_COMMAND(CRealTimeNewsDoc::kCmdDelete, OnDelete)
+  ON_UPDATE_COMMAND_UI(CRealTimeNewsDoc::kCmdDelete, OnUpdateItemSelected)
+  ON_UPDATE_COMMAND_UI(CRealTimeNewsDoc::kCmdEditItem, OnUpdateItemSelected)
+  ON_COMMAND(CRealTimeNewsDoc::kCmdCopy, OnCopy)
+  ON_UPDATE_COMMAND_UI(CRealTimeNewsDoc::kCmdCopy, OnUpdateCopy)
+  ON_COMMAND(CRealTimeNewsDoc::kCmdServerPath, OnServerPath)
+  ON_COMMAND(CRealTimeNewsDoc::kCmdAlertActions, OnAlertActions)
+  ON_UPDATE_COMMAND_UI(CRealTimeNewsDoc::kCmdAlertActions, OnUpdateItemSelected)
+  ON_COMMAND(CRealTimeNewsDoc::kCmdAlertManager, OnAlertManager)
+  ON_UPDATE_COMMAND_UI(CRealTimeNewsDoc::kCmdPrint, OnUpdatePrint)
+  ON_UPDATE_COMMAND_UI(CRealTimeNewsDoc::kCmdPrintPreview, OnUpdatePrint)
+END_MESSAGE_MAP()
+
 CRealTimeNewsDoc::CRealTimeNewsDoc() {
   EnableCompoundFile(TRUE);
   LoadRTServer(1, 0);
 }
 
-CRealTimeNewsDoc::~CRealTimeNewsDoc() { CloseSecurity(); }
+CRealTimeNewsDoc::~CRealTimeNewsDoc() {
+  CloseSecurity();
+  if (s_workspaces) s_workspaces->RemoveDocumentWindow(this);
+}
 
 void CRealTimeNewsDoc::SetViews(CNewsItems* items, CNewsHeadlinesCtrl* headlines, CNewsBody* body,
                                 CConnectionManager* manager) {
@@ -199,7 +231,9 @@ void CRealTimeNewsDoc::SetViews(CNewsItems* items, CNewsHeadlinesCtrl* headlines
 BOOL CRealTimeNewsDoc::OnNewDocument() {
   if (!COleDocument::OnNewDocument()) return FALSE;
   CNewNewsDlg dlg(this, AfxGetMainWnd());
-  return dlg.DoModal() == IDOK;
+  if (dlg.DoModal() != IDOK) return FALSE;
+  if (s_workspaces) s_workspaces->AddDocumentWindow(this);
+  return TRUE;
 }
 
 BOOL CRealTimeNewsDoc::OnOpenDocument(LPCTSTR path) {
@@ -213,7 +247,23 @@ BOOL CRealTimeNewsDoc::OnOpenDocument(LPCTSTR path) {
     OnNewDocument();
     SetTitle("");
   }
+  SaveLastFile();
   return TRUE;
+}
+
+BOOL CRealTimeNewsDoc::SaveModified() {
+  BOOL result = TRUE;
+  realtime::CWorkSpace* space = s_workspaces ? s_workspaces->GetCurrentWorkSpace() : nullptr;
+  if (space && !space->closing() && appSettingsArchive.promptRemoveWindow) {
+    const char* text = space->members().size() == 1 ? CWatchDoc::kLastWindowText : CWatchDoc::kLeaveWorkspaceText;
+    result = AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDNO ? FALSE : TRUE;
+  }
+  SaveLastFile();
+  return result;
+}
+
+void CRealTimeNewsDoc::SaveLastFile() {
+  CRegistry("Software\\Brevant", HKEY_CURRENT_USER).SetString("RealTime", "Last File", GetPathName());
 }
 
 BOOL CRealTimeNewsDoc::IsModified() {
@@ -442,6 +492,214 @@ void CRealTimeNewsDoc::OnNewsItemSelChange(CSearchTopic* topic) {
   if (m_headlines) m_headlines->SortNow(-1);
 }
 
+// ----- The body's commands ------------------------------------------------------------
+
+void CRealTimeNewsDoc::OnBodyRightClick(short command, const char* text) {
+  if (!text || !*text) return;
+  CWnd* main = AfxGetMainWnd();
+  switch (command) {
+    case kCmdAddTopic: {
+      CAddNewsItemDlg ask(main);
+      if (ask.DoModal() != IDOK) return;
+      const BOOL byKeyword = ask.m_nChoice == 0;
+      CString search = text;
+      BOOL caseSensitive = FALSE;
+      if (byKeyword) {
+        search.Format("\"%s\"", text);
+        caseSensitive = AfxMessageBox("Do you want this keyword to be added as case sensitive?",
+                                      MB_YESNO | MB_ICONQUESTION) == IDYES;
+      }
+      const ServiceLimit limit = byKeyword ? SERVICE_KEYWORD_NEWS : SERVICE_SYMBOL_NEWS;
+      if (g_appDataServiceRights.GetCurrentUsage(limit) != 0) {
+        if (m_items && m_items->m_hWnd)
+          m_items->AddNewsItem(search, text, 10, 1, 0, caseSensitive, TRUE, byKeyword, nullptr, 0, 0, TRUE, TRUE,
+                               FALSE);
+        return;
+      }
+      const CString message =
+          NewsEntitlementMessage(byKeyword ? "Keyword" : "Symbol", g_appDataServiceRights.GetEntitlementLimit(limit) != 0);
+      ::MessageBox(main ? main->m_hWnd : nullptr, message, AfxGetAppName(), MB_OK | MB_ICONINFORMATION);
+      return;
+    }
+    case kCmdAtAGlance:
+      if (IsStockSymbol(text, FALSE)) DisplaySymbolAtAGlanceDlg(main ? main->m_hWnd : nullptr, text);
+      return;
+    case kCmdHomePage:
+      if (IsStockSymbol(text, FALSE)) CInetResearch(text, nullptr).GotoHomePage(TRUE, main);
+      return;
+    case kCmdSearchInternet: {
+      CAddNewsItemDlg ask(main);
+      ask.m_strQuestion = "Is this information a stock symbol or other information?";
+      ask.m_strFirstLabel = "Informational";
+      ask.m_nChoice = IsStockSymbol(text, FALSE) ? 1 : 0;
+      if (ask.DoModal() != IDOK) return;
+      CInetResearch research;
+      if (ask.m_nChoice == 1)
+        research.UpdateSymbolName(text);
+      else
+        research.UpdateExtraSearchText(text);
+      research.DoInetSearch(main);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void CRealTimeNewsDoc::OnDisplaySymbolInfo(const char* text) {
+  CWnd* main = AfxGetMainWnd();
+  DisplaySymbolAtAGlanceDlg(main ? main->m_hWnd : nullptr, text);
+}
+
+// ----- The selection and the alert actions ---------------------------------------------
+
+CSearchTopic* CRealTimeNewsDoc::GetSelectedTopic() {
+  if (!m_items || !m_items->m_hWnd) return nullptr;
+  const LONG row = m_items->GetCurrentSel();
+  return row == -1 ? nullptr : m_items->GetItemData(row);
+}
+
+RTNewsHeadline* CRealTimeNewsDoc::GetSelectedHeadline() {
+  if (!m_headlines || !m_headlines->m_hWnd) return nullptr;
+  const LONG row = m_headlines->GetCurrentSel();
+  return row == -1 ? nullptr : m_headlines->GetItemData(row);
+}
+
+namespace {
+int isTopicAction(uint32_t id, void* topic) {
+  return topic && static_cast<CSearchTopic*>(topic)->IsAlertActionOn(id) ? TRUE : FALSE;
+}
+void setTopicAction(uint32_t id, int on, void* topic) {
+  auto* t = static_cast<CSearchTopic*>(topic);
+  if (!t) return;
+  if (on)
+    t->AddAlertAction(id);
+  else
+    t->RemoveAlertAction(id);
+}
+void openAlertManager(void* document) { static_cast<CRealTimeNewsDoc*>(document)->ShowAlertManager(FALSE); }
+void editTopicAlerts(void* document) { static_cast<CRealTimeNewsDoc*>(document)->EditTopicAlertActions(FALSE); }
+}  // namespace
+
+void CRealTimeNewsDoc::EditTopicAlertActions(BOOL withManagerLink) {
+  CSearchTopic* topic = GetSelectedTopic();
+  if (!topic) return;
+  g_alertManager.EditAlertActions(&isTopicAction, &setTopicAction, topic, topic->m_strDisplayName,
+                                  withManagerLink ? &openAlertManager : nullptr, withManagerLink ? this : nullptr);
+}
+
+void CRealTimeNewsDoc::ShowAlertManager(BOOL withTopicLink) {
+  CAlertManagerDlg dialog(nullptr, withTopicLink ? &editTopicAlerts : nullptr, withTopicLink ? this : nullptr);
+  dialog.DoModal();
+}
+
+// ----- Commands --------------------------------------------------------------------------
+
+void CRealTimeNewsDoc::OnInsertKeyword() {
+  if (m_items && m_items->m_hWnd) m_items->CreateKeywordSearch();
+}
+void CRealTimeNewsDoc::OnInsertSymbol() {
+  if (m_items && m_items->m_hWnd) m_items->CreateSymbolSearch();
+}
+void CRealTimeNewsDoc::OnInsertSymbolList() {
+  if (m_items && m_items->m_hWnd) m_items->CreateSymbolListSearch();
+}
+void CRealTimeNewsDoc::OnDelete() {
+  if (m_items && m_items->m_hWnd) m_items->RemoveCurrentSelection();
+}
+void CRealTimeNewsDoc::OnUpdateItemSelected(CCmdUI* ui) {
+  ui->Enable(m_items && m_items->m_hWnd && m_items->GetCurrentSel() != -1);
+}
+void CRealTimeNewsDoc::OnCopy() {
+  if (m_body && m_body->m_hWnd) m_body->CopySelection();
+}
+void CRealTimeNewsDoc::OnUpdateCopy(CCmdUI* ui) { ui->Enable(GetSelectedHeadline() != nullptr); }
+void CRealTimeNewsDoc::OnServerPath() {
+  if (m_manager && m_manager->m_hWnd) m_manager->PromptForServerPath();
+}
+void CRealTimeNewsDoc::OnAlertActions() { EditTopicAlertActions(TRUE); }
+void CRealTimeNewsDoc::OnAlertManager() { ShowAlertManager(GetSelectedTopic() != nullptr); }
+void CRealTimeNewsDoc::OnUpdatePrint(CCmdUI* ui) {
+  ui->Enable(GetSelectedHeadline() != nullptr && GetSelectedTopic() != nullptr);
+}
+
+// ----- The followed symbol ---------------------------------------------------------------
+
+void CRealTimeNewsDoc::BuildSymbolTitle() {
+  int32_t status = 0;
+  const char* description = GetSecString(2, &status);
+  m_symbolTitle.Empty();
+  if (status < 0 || !description || !*description) return;
+  const uint8_t flags = GetSecBitFlags(&status);
+  if (status >= 0 && (flags & 0x20)) m_symbolTitle += "(d)";
+  const int exchange = GetSecExchange(&status);
+  if (status >= 0 && (exchange == 122 || exchange == 123 || exchange == 128 || exchange == 129)) {
+    char name[40] = "";
+    RTSecurity::GetExchangeString(exchange, 2, name, sizeof name, "Unknown");
+    if (name[0]) {
+      m_symbolTitle += " [";
+      m_symbolTitle += name;
+      m_symbolTitle += "] ";
+    }
+  }
+  m_symbolTitle += description;
+  // The body turns these into tick marks.
+  if (GetDirection() == 1) m_symbolTitle += '\x01';
+  if (GetDirection() == 2) m_symbolTitle += '\x02';
+}
+
+void CRealTimeNewsDoc::OnSecChanged() {
+  AFX_MANAGE_STATE(AfxGetAppModuleState());
+  int32_t status = 0;
+  const uint8_t flags = GetSecBitFlags(&status);
+  if (status >= 0 && (flags & 0x20)) secdb::showDelayedQuotesNotice();
+  BuildSymbolTitle();
+  auto value = [this](int field) {
+    int32_t st = 0;
+    const float v = GetSecFloat(field, &st);
+    return st < 0 ? 0.0 : static_cast<double>(v);
+  };
+  int32_t st = 0;
+  double last = GetSecLastTrade(&st);
+  if (st < 0) last = 0;
+  double previous = GetSecPrevClose(&st);
+  if (st < 0) previous = 0;
+  const double high = value(10), low = value(11);
+  const double change = last - previous;
+  const double percent = previous == 0 ? 0 : change / std::fabs(previous) * 100.0;
+  const int32_t given = GetSecInt(58, &st);
+  const int displayGiven = st < 0 ? 0 : given;
+  const RTSecurityType type = GetSecAssetType(&st);
+  const int securityType = st < 0 ? 0 : static_cast<int>(type);
+  const auto& options = CDoubleToFractRep::s_default;
+  CDoubleToFractRep rep;
+  const E_DISPTYPE display = CDoubleToFractRep::displayType(displayGiven, options, securityType);
+  const E_FRACTFORMAT format = CDoubleToFractRep::fractionFormat(displayGiven, options, securityType);
+  const E_ROUNDING rounding = CDoubleToFractRep::rounding(displayGiven, options, securityType);
+  rep.SetFractFormat(format);
+  rep.SetRounding(rounding);
+  auto price = [&](double v, bool sign) {
+    if (rounding != 0)
+      rep.FindNumeralRepTrunc(v, display);
+    else
+      rep.FindNumeralRepRound(v, display);
+    char buffer[80] = "";
+    rep.Format(sign ? (format != 0 ? "%#S" : "%#L") : (format != 0 ? "$%S" : "$%L"), buffer, sizeof buffer);
+    return CString(buffer);
+  };
+  CString percentText;
+  percentText.Format("%04.2f%%", percent);
+  if (m_body && m_body->m_hWnd)
+    m_body->UpdateCurrentSymbolData(price(last, false), m_symbolTitle, price(change, true), percentText,
+                                    price(high, false), price(low, false));
+}
+
+void CRealTimeNewsDoc::OnSecClosed() {
+  AFX_MANAGE_STATE(AfxGetAppModuleState());
+  RTSecurity::OnSecClosed();
+  if (m_body && m_body->m_hWnd) m_body->UpdateCurrentSymbolData(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
 // ----- Stories -----------------------------------------------------------------------------
 
 void CRealTimeNewsDoc::OnHeadlineSelChange(RTNewsHeadline* headline, BOOL selected) {
@@ -484,105 +742,96 @@ RTNewsItem* item(intptr_t v) { return reinterpret_cast<RTNewsItem*>(v); }
 RTNewsHeadline* headlineOf(intptr_t v) { return reinterpret_cast<RTNewsHeadline*>(v); }
 }  // namespace
 
-BOOL CNewsControlHost::OnTotals(intptr_t i) {
+BOOL CNewsEvents::OnTotals(intptr_t i) {
   if (m_pNewsDoc) m_pNewsDoc->OnUpdateArticleTotals(item(i));
   return TRUE;
 }
-BOOL CNewsControlHost::OnAdded(intptr_t i, intptr_t h) {
+BOOL CNewsEvents::OnAdded(intptr_t i, intptr_t h) {
   if (m_pNewsDoc) m_pNewsDoc->OnNewArticleAdded(item(i), headlineOf(h));
   return TRUE;
 }
-BOOL CNewsControlHost::OnAllRemoved() {
+BOOL CNewsEvents::OnAllRemoved() {
   if (m_pNewsDoc) m_pNewsDoc->OnAllArticlesRemoved();
   return TRUE;
 }
-BOOL CNewsControlHost::OnDisabled(intptr_t i) {
+BOOL CNewsEvents::OnDisabled(intptr_t i) {
   if (m_pNewsDoc) m_pNewsDoc->OnConversationDisabled(item(i));
   return TRUE;
 }
-BOOL CNewsControlHost::OnEnabled(intptr_t i) {
+BOOL CNewsEvents::OnEnabled(intptr_t i) {
   if (m_pNewsDoc) m_pNewsDoc->OnConversationEnabled(item(i));
   return TRUE;
 }
-BOOL CNewsControlHost::OnEodStart() {
+BOOL CNewsEvents::OnEodStart() {
   if (m_pNewsDoc) m_pNewsDoc->OnDatabaseClosedForEOD();
   return TRUE;
 }
-BOOL CNewsControlHost::OnEodEnd() {
+BOOL CNewsEvents::OnEodEnd() {
   if (m_pNewsDoc) m_pNewsDoc->OnDatabaseOpened();
   return TRUE;
 }
-BOOL CNewsControlHost::OnRemoved(intptr_t i, intptr_t h) {
+BOOL CNewsEvents::OnRemoved(intptr_t i, intptr_t h) {
   if (m_pNewsDoc) m_pNewsDoc->OnArticleRemoved(item(i), headlineOf(h));
   return TRUE;
 }
-BOOL CNewsControlHost::OnAllAdded(intptr_t i) {
+BOOL CNewsEvents::OnAllAdded(intptr_t i) {
   if (m_pNewsDoc) m_pNewsDoc->OnAllNewHeadlinesAdded(item(i));
   return TRUE;
 }
-BOOL CNewsControlHost::OnStarting() {
+BOOL CNewsEvents::OnStarting() {
   if (m_pNewsDoc) m_pNewsDoc->OnStartingToAddNewHeadlines();
   return TRUE;
 }
-BOOL CNewsControlHost::OnDisconnected() {
+BOOL CNewsEvents::OnDisconnected() {
   if (m_pNewsDoc) m_pNewsDoc->OnDisconnectedFromServer();
   return TRUE;
 }
-BOOL CNewsControlHost::OnConnected() {
+BOOL CNewsEvents::OnConnected() {
   if (m_pNewsDoc) m_pNewsDoc->OnConnectedToServer();
   return TRUE;
 }
-BOOL CNewsControlHost::OnNewSearch(LPCTSTR text, LONG articles, LONG begin, LONG end, BOOL caseSensitive,
+BOOL CNewsEvents::OnNewSearch(LPCTSTR text, LONG articles, LONG begin, LONG end, BOOL caseSensitive,
                                    BOOL wholeWords, BOOL byKeyword, short source, BOOL signalUnknown) {
   if (m_pNewsDoc)
     m_pNewsDoc->OnNewSearchTopic(text, articles, begin, end, caseSensitive, wholeWords, byKeyword, source,
                                  signalUnknown);
   return TRUE;
 }
-BOOL CNewsControlHost::OnRemoveSearch(intptr_t topic) {
+BOOL CNewsEvents::OnRemoveSearch(intptr_t topic) {
   if (m_pNewsDoc) m_pNewsDoc->OnRemoveSearchTopic(reinterpret_cast<CSearchTopic*>(topic));
   return TRUE;
 }
-BOOL CNewsControlHost::OnItemSelChange(intptr_t topic) {
+BOOL CNewsEvents::OnItemSelChange(intptr_t topic) {
   if (m_pNewsDoc) m_pNewsDoc->OnNewsItemSelChange(reinterpret_cast<CSearchTopic*>(topic));
   return TRUE;
 }
-BOOL CNewsControlHost::OnIsTextSymbol(LPCTSTR text, BOOL* result) {
+BOOL CNewsEvents::OnItemAlerts(LONG) {
+  if (m_pNewsDoc) m_pNewsDoc->EditTopicAlertActions(TRUE);
+  return TRUE;
+}
+BOOL CNewsEvents::OnIsTextSymbol(LPCTSTR text, BOOL* result) {
   if (result) *result = m_pNewsDoc ? m_pNewsDoc->IsStockSymbol(text, FALSE) : FALSE;
   return TRUE;
 }
-BOOL CNewsControlHost::OnHeadlineSel(intptr_t headline, BOOL selected) {
+BOOL CNewsEvents::OnHeadlineSel(intptr_t headline, BOOL selected) {
   if (m_pNewsDoc) m_pNewsDoc->OnHeadlineSelChange(headlineOf(headline), selected);
   return TRUE;
 }
-BOOL CNewsControlHost::OnStartCollection(LPCTSTR text, BOOL* result) {
+BOOL CNewsEvents::OnBodyCommand(short command, LPCTSTR text) {
+  if (m_pNewsDoc) m_pNewsDoc->OnBodyRightClick(command, text);
+  return TRUE;
+}
+BOOL CNewsEvents::OnSymbolInfo(LPCTSTR text, BOOL* handled) {
+  if (handled) *handled = TRUE;
+  if (m_pNewsDoc) m_pNewsDoc->OnDisplaySymbolInfo(text);
+  return TRUE;
+}
+BOOL CNewsEvents::OnStartCollection(LPCTSTR text, BOOL* result) {
   if (result) *result = m_pNewsDoc ? m_pNewsDoc->IsStockSymbol(text, TRUE) : FALSE;
   return TRUE;
 }
-BOOL CNewsControlHost::OnStopCollection() {
+BOOL CNewsEvents::OnStopCollection() {
   if (m_pNewsDoc) m_pNewsDoc->OnStopCollection();
   return TRUE;
 }
 
-BEGIN_EVENTSINK_MAP(CNewsControlHost, CWnd)
-  ON_EVENT(CNewsControlHost, kConnectionManagerWindowId, 1, OnTotals, VTS_INT_PTR)
-  ON_EVENT(CNewsControlHost, kConnectionManagerWindowId, 2, OnAdded, VTS_INT_PTR VTS_INT_PTR)
-  ON_EVENT(CNewsControlHost, kConnectionManagerWindowId, 4, OnAllRemoved, VTS_NONE)
-  ON_EVENT(CNewsControlHost, kConnectionManagerWindowId, 5, OnDisabled, VTS_INT_PTR)
-  ON_EVENT(CNewsControlHost, kConnectionManagerWindowId, 6, OnEnabled, VTS_INT_PTR)
-  ON_EVENT(CNewsControlHost, kConnectionManagerWindowId, 7, OnEodStart, VTS_NONE)
-  ON_EVENT(CNewsControlHost, kConnectionManagerWindowId, 8, OnEodEnd, VTS_NONE)
-  ON_EVENT(CNewsControlHost, kConnectionManagerWindowId, 9, OnRemoved, VTS_INT_PTR VTS_INT_PTR)
-  ON_EVENT(CNewsControlHost, kConnectionManagerWindowId, 10, OnAllAdded, VTS_INT_PTR)
-  ON_EVENT(CNewsControlHost, kConnectionManagerWindowId, 11, OnStarting, VTS_NONE)
-  ON_EVENT(CNewsControlHost, kConnectionManagerWindowId, 12, OnDisconnected, VTS_NONE)
-  ON_EVENT(CNewsControlHost, kConnectionManagerWindowId, 13, OnConnected, VTS_NONE)
-  ON_EVENT(CNewsControlHost, kNewsItemsWindowId, 1, OnNewSearch,
-           VTS_BSTR VTS_I4 VTS_I4 VTS_I4 VTS_BOOL VTS_BOOL VTS_BOOL VTS_I2 VTS_BOOL)
-  ON_EVENT(CNewsControlHost, kNewsItemsWindowId, 2, OnRemoveSearch, VTS_INT_PTR)
-  ON_EVENT(CNewsControlHost, kNewsItemsWindowId, 3, OnItemSelChange, VTS_INT_PTR)
-  ON_EVENT(CNewsControlHost, kNewsItemsWindowId, 6, OnIsTextSymbol, VTS_BSTR VTS_PBOOL)
-  ON_EVENT(CNewsControlHost, kNewsHeadlinesWindowId, 1, OnHeadlineSel, VTS_INT_PTR VTS_BOOL)
-  ON_EVENT(CNewsControlHost, kNewsBodyWindowId, 2, OnStartCollection, VTS_BSTR VTS_PBOOL)
-  ON_EVENT(CNewsControlHost, kNewsBodyWindowId, 5, OnStopCollection, VTS_NONE)
-END_EVENTSINK_MAP()

@@ -31,6 +31,9 @@
 #include "rt/rtsecurity.h"
 
 class CSearchTopic;
+namespace realtime {
+class CWorkSpaceManager;
+}
 
 // Control window ids, as the news frame makes them.
 enum : UINT {
@@ -141,6 +144,19 @@ class CRealTimeNewsDoc : public COleDocument, public RTSecurity {
   static constexpr int kDefaultTop = 150;
   static constexpr int kDefaultLeft = 150;
   static constexpr int kDefaultRight = 550;
+  // The template of news windows (document string, menu, accelerators,
+  // tool bar).
+  static constexpr UINT kTemplateId = 12288;
+  // The title of every news window.
+  static constexpr const char* kTitle = "VureVoda Varo";
+  // The body's right-click commands.
+  enum : short { kCmdAddTopic = 222, kCmdAtAGlance = 223, kCmdHomePage = 224, kCmdSearchInternet = 225 };
+  // The window's commands.
+  enum : UINT {
+    kCmdInsertKeyword = 45058, kCmdInsertSymbol = 45069, kCmdInsertSymbolList = 45070, kCmdDelete = 45067,
+    kCmdEditItem = 45065, kCmdCopy = 57634, kCmdServerPath = 45071, kCmdAlertActions = 32876,
+    kCmdAlertManager = 32878, kCmdPrint = 57607, kCmdPrintPreview = 57609,
+  };
 
   CRealTimeNewsDoc();
   ~CRealTimeNewsDoc() override;
@@ -154,6 +170,9 @@ class CRealTimeNewsDoc : public COleDocument, public RTSecurity {
 
   void Serialize(CArchive& ar) override;
   BOOL IsModified() override;
+  // Never saves: asks whether the window may leave its workspace (when the
+  // option says so), then keeps the path as the last file.
+  BOOL SaveModified() override;
   // "Open News Window" chooses the first news item; Cancel makes no window.
   BOOL OnNewDocument() override;
   // A file that cannot be read is told (12321) and the window starts as a
@@ -185,6 +204,26 @@ class CRealTimeNewsDoc : public COleDocument, public RTSecurity {
   void OnNewsItemSelChange(CSearchTopic* topic);
   void OnHeadlineSelChange(RTNewsHeadline* headline, BOOL selected);
   void OnStopCollection() { CloseSecurity(); }
+  // A command of the body's right-click menu on a text.
+  void OnBodyRightClick(short command, const char* text);
+  void OnDisplaySymbolInfo(const char* text);
+
+  // The alert actions of the selected news item, with a way to the alert
+  // manager or without; the alert manager, with a way back to the selected
+  // item's actions or without.
+  void EditTopicAlertActions(BOOL withManagerLink);
+  void ShowAlertManager(BOOL withTopicLink);
+  CSearchTopic* GetSelectedTopic();
+  RTNewsHeadline* GetSelectedHeadline();
+
+  // The followed symbol's quote for the body's tool tip.
+  void OnSecChanged() override;
+  void OnSecClosed() override;
+  const CString& GetSymbolTitle() const { return m_symbolTitle; }
+
+  // The program's workspaces (null: none), handed over at start-up.
+  static void SetWorkspaceManager(realtime::CWorkSpaceManager* manager) { s_workspaces = manager; }
+  static realtime::CWorkSpaceManager* GetWorkspaceManager() { return s_workspaces; }
 
   // Fires one alert action of a topic for a headline; an action that says
   // it is spent leaves the topic.
@@ -206,8 +245,25 @@ class CRealTimeNewsDoc : public COleDocument, public RTSecurity {
   void PrintStoryPage(CDC* dc, CPrintInfo* info);
   const std::vector<uint32_t>& GetPageStarts() const { return m_pageStarts; }
 
+ protected:
+  afx_msg void OnInsertKeyword();
+  afx_msg void OnInsertSymbol();
+  afx_msg void OnInsertSymbolList();
+  afx_msg void OnDelete();
+  afx_msg void OnUpdateItemSelected(CCmdUI* ui);
+  afx_msg void OnCopy();
+  afx_msg void OnUpdateCopy(CCmdUI* ui);
+  afx_msg void OnServerPath();
+  afx_msg void OnAlertActions();
+  afx_msg void OnAlertManager();
+  afx_msg void OnUpdatePrint(CCmdUI* ui);
+  DECLARE_MESSAGE_MAP()
+
  private:
   static int ArticleBodyCallback(RTNewsHeadline* headline, uintptr_t document);
+  void SaveLastFile();
+  void BuildSymbolTitle();
+  static inline realtime::CWorkSpaceManager* s_workspaces = nullptr;
 
   CConnectionManager* m_manager = nullptr;
   uint32_t m_version = kFileVersion;
@@ -219,18 +275,19 @@ class CRealTimeNewsDoc : public COleDocument, public RTSecurity {
   // The headline whose story is on its way, by handle (it may go first).
   RTNewsHandle m_pendingStory = 0;
   std::vector<uint32_t> m_pageStarts;
+  CString m_symbolTitle;
 
   struct PageLayout;
   bool LayOutPage(CDC* dc, CPrintInfo* info, bool draw, PageLayout& out);
 };
 
-// A window whose children include the news controls: it hands every event
-// of theirs to its document. The news frame and its views derive from it.
-class CNewsControlHost : public CWnd {
+// The handlers of the news controls' events, for whichever window is the
+// controls' parent: the news frame (the connection manager), its three
+// views, or a test's host. Each hands the event to its document.
+class CNewsEvents {
  public:
   CRealTimeNewsDoc* m_pNewsDoc = nullptr;
 
- protected:
   BOOL OnTotals(intptr_t item);
   BOOL OnAdded(intptr_t item, intptr_t headline);
   BOOL OnAllRemoved();
@@ -247,9 +304,59 @@ class CNewsControlHost : public CWnd {
                    BOOL byKeyword, short source, BOOL signalUnknown);
   BOOL OnRemoveSearch(intptr_t topic);
   BOOL OnItemSelChange(intptr_t topic);
+  BOOL OnItemAlerts(LONG row);
   BOOL OnIsTextSymbol(LPCTSTR text, BOOL* result);
   BOOL OnHeadlineSel(intptr_t headline, BOOL selected);
+  BOOL OnBodyCommand(short command, LPCTSTR text);
   BOOL OnStartCollection(LPCTSTR text, BOOL* result);
+  BOOL OnSymbolInfo(LPCTSTR text, BOOL* handled);
   BOOL OnStopCollection();
-  DECLARE_EVENTSINK_MAP()
+};
+
+// The one event table of the news controls, made for the host window class
+// (which derives from CNewsEvents); its GetEventSinkMap answers it.
+// Each entry reaches the handlers through the host's CNewsEvents part.
+#define ZEV_NEWS_EVENT(id, dispid, pfn, vtsParams)                                                           \
+  ::platform::ole::SinkEntry{id, dispid, [](CCmdTarget* self, DISPPARAMS* p, BOOL* handled) -> HRESULT {       \
+    static constexpr char vts[] = vtsParams;                                                                  \
+    CNewsEvents* events = static_cast<Host*>(self);                                                           \
+    return ::platform::ole::detail::Caller<decltype(&CNewsEvents::pfn)>::template handle<CNewsEvents,          \
+        &CNewsEvents::pfn>(events, vts, p, handled);                                                          \
+  }},
+template <class Host>
+const AFX_EVENTSINKMAP* NewsEventSinkMap() {
+  static const ::platform::ole::SinkEntry entries[] = {
+      ZEV_NEWS_EVENT(kConnectionManagerWindowId, 1, OnTotals, VTS_INT_PTR)
+      ZEV_NEWS_EVENT(kConnectionManagerWindowId, 2, OnAdded, VTS_INT_PTR VTS_INT_PTR)
+      ZEV_NEWS_EVENT(kConnectionManagerWindowId, 4, OnAllRemoved, VTS_NONE)
+      ZEV_NEWS_EVENT(kConnectionManagerWindowId, 5, OnDisabled, VTS_INT_PTR)
+      ZEV_NEWS_EVENT(kConnectionManagerWindowId, 6, OnEnabled, VTS_INT_PTR)
+      ZEV_NEWS_EVENT(kConnectionManagerWindowId, 7, OnEodStart, VTS_NONE)
+      ZEV_NEWS_EVENT(kConnectionManagerWindowId, 8, OnEodEnd, VTS_NONE)
+      ZEV_NEWS_EVENT(kConnectionManagerWindowId, 9, OnRemoved, VTS_INT_PTR VTS_INT_PTR)
+      ZEV_NEWS_EVENT(kConnectionManagerWindowId, 10, OnAllAdded, VTS_INT_PTR)
+      ZEV_NEWS_EVENT(kConnectionManagerWindowId, 11, OnStarting, VTS_NONE)
+      ZEV_NEWS_EVENT(kConnectionManagerWindowId, 12, OnDisconnected, VTS_NONE)
+      ZEV_NEWS_EVENT(kConnectionManagerWindowId, 13, OnConnected, VTS_NONE)
+      ZEV_NEWS_EVENT(kNewsItemsWindowId, 1, OnNewSearch,
+               VTS_BSTR VTS_I4 VTS_I4 VTS_I4 VTS_BOOL VTS_BOOL VTS_BOOL VTS_I2 VTS_BOOL)
+      ZEV_NEWS_EVENT(kNewsItemsWindowId, 2, OnRemoveSearch, VTS_INT_PTR)
+      ZEV_NEWS_EVENT(kNewsItemsWindowId, 3, OnItemSelChange, VTS_INT_PTR)
+      ZEV_NEWS_EVENT(kNewsItemsWindowId, 5, OnItemAlerts, VTS_I4)
+      ZEV_NEWS_EVENT(kNewsItemsWindowId, 6, OnIsTextSymbol, VTS_BSTR VTS_PBOOL)
+      ZEV_NEWS_EVENT(kNewsHeadlinesWindowId, 1, OnHeadlineSel, VTS_INT_PTR VTS_BOOL)
+      ZEV_NEWS_EVENT(kNewsBodyWindowId, 1, OnBodyCommand, VTS_I2 VTS_BSTR)
+      ZEV_NEWS_EVENT(kNewsBodyWindowId, 2, OnStartCollection, VTS_BSTR VTS_PBOOL)
+      ZEV_NEWS_EVENT(kNewsBodyWindowId, 3, OnSymbolInfo, VTS_BSTR VTS_PBOOL)
+      ZEV_NEWS_EVENT(kNewsBodyWindowId, 5, OnStopCollection, VTS_NONE)
+      ::platform::ole::SinkEntry{}};
+  static const AFX_EVENTSINKMAP map{{nullptr, entries}};
+  return &map;
+}
+#undef ZEV_NEWS_EVENT
+
+// A plain window whose children include the news controls.
+class CNewsControlHost : public CWnd, public CNewsEvents {
+ public:
+  const AFX_EVENTSINKMAP* GetEventSinkMap() const override { return NewsEventSinkMap<CNewsControlHost>(); }
 };

@@ -95,8 +95,8 @@ namespace {
 
 constexpr UINT kIdsNewsTitle = 8130;
 
-HFONT makeFont(HDC dc, const char* face, int points, int weight) {
-  const int height = -::MulDiv(points, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
+HFONT makeFont(int dpiY, const char* face, int points, int weight) {
+  const int height = -::MulDiv(points, dpiY, 72);
   return ::CreateFont(height, 0, 0, 0, weight, 0, 0, 0, 0, 0, 0, 0, 0, face);
 }
 
@@ -116,7 +116,9 @@ bool CRealTimeNewsDoc::LayOutPage(CDC* dc, CPrintInfo* info, bool draw, PageLayo
   CSearchTopic* topic = row >= 0 ? m_items->GetItemData(row) : nullptr;
   if (!headline || !topic) return false;
   const HDC h = dc->m_hDC;
-  const int dpiX = ::GetDeviceCaps(h, LOGPIXELSX), dpiY = ::GetDeviceCaps(h, LOGPIXELSY);
+  // The device's resolution: the printer's also when a preview draws.
+  const HDC device = dc->m_hAttribDC ? dc->m_hAttribDC : h;
+  const int dpiX = ::GetDeviceCaps(device, LOGPIXELSX), dpiY = ::GetDeviceCaps(device, LOGPIXELSY);
   const int pt = ::MulDiv(1, dpiX, 72), ptY = ::MulDiv(1, dpiY, 72);
   RECT area = info->m_rectDraw;
   area.left += dpiX;
@@ -128,15 +130,15 @@ bool CRealTimeNewsDoc::LayOutPage(CDC* dc, CPrintInfo* info, bool draw, PageLayo
   const std::string ws(80, 'W');
   for (int size = 10; size >= 6; --size) {
     if (out.body) ::DeleteObject(out.body);
-    out.body = makeFont(h, "Courier New", size, FW_NORMAL);
+    out.body = makeFont(dpiY, "Courier New", size, FW_NORMAL);
     HGDIOBJ old = ::SelectObject(h, out.body);
     SIZE s{};
     ::GetTextExtentPoint32(h, ws.c_str(), 80, &s);
     ::SelectObject(h, old);
     if (s.cx <= area.right - area.left) break;
   }
-  HFONT label = makeFont(h, "Arial", 10, FW_BOLD);
-  HFONT value = makeFont(h, "Arial", 10, FW_NORMAL);
+  HFONT label = makeFont(dpiY, "Arial", 10, FW_BOLD);
+  HFONT value = makeFont(dpiY, "Arial", 10, FW_NORMAL);
   HGDIOBJ old = ::SelectObject(h, label);
   TEXTMETRIC tm{};
   ::GetTextMetrics(h, &tm);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/base/atomic_file.h"
@@ -302,6 +303,18 @@ int CPrivateProfile::SaveLastPath(const char* valueName) {
 // ----- CRegistry -----------------------------------------------------------------
 
 CRegistry::CRegistry(const char* basePath, HKEY__* root) : m_basePath(basePath), m_root(root) {}
+
+int CRegistry::SetString(const char* subKey, const char* valueName, const char* value) const {
+  CString path;
+  path.Format("%s\\%s", m_basePath.GetString(), subKey ? subKey : "");
+  HKEY key = nullptr;
+  if (RegCreateKeyEx(m_root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS) return -1;
+  const char* text = value ? value : "";
+  const LSTATUS rc = RegSetValueEx(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                                   static_cast<DWORD>(std::strlen(text) + 1));
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS ? 0 : -1;
+}
 
 int CRegistry::GetString(const char* subKey, const char* valueName, const char* defaultText,
                          CString& value) const {

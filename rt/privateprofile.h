@@ -83,7 +83,7 @@ class ZEVRT_API CPrivateProfile : public CObject {
   std::map<CString, std::unique_ptr<KeyMap>> m_sections;
 };
 
-// Reads one string value below a fixed registry path.
+// Reads and writes one string value below a fixed registry path.
 class ZEVRT_API CRegistry : public CObject {
  public:
   CRegistry(const char* basePath, HKEY__* root);
@@ -91,6 +91,9 @@ class ZEVRT_API CRegistry : public CObject {
   // The value of "<base>\<subKey>", or the default (empty for null) when the
   // key or the value cannot be read. Result: the length of the text.
   int GetString(const char* subKey, const char* valueName, const char* defaultText, CString& value) const;
+  // Makes "<base>\<subKey>" when needed and writes the value with its
+  // terminating zero: 0, or -1 when the key or the value cannot be written.
+  int SetString(const char* subKey, const char* valueName, const char* value) const;
 
  private:
   CString m_basePath;

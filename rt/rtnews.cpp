@@ -394,14 +394,14 @@ int RTNewsItem::HeadlineRelay(uint32_t requestId, int32_t status, uint32_t artic
 // ----- CNewsUnavailableDlg ---------------------------------------------------------------------
 
 CNewsUnavailableDlg::CNewsUnavailableDlg(const char* message, const char* symbols, HWND parent)
-    : m_message(message ? message : ""), m_symbols(splitBlanks(symbols)), m_parent(parent) {}
+    : zevrt::ResearchDialog(IDD, parent ? CWnd::FromHandle(parent) : nullptr),
+      m_message(message ? message : ""),
+      m_symbols(splitBlanks(symbols)) {}
 
-INT_PTR CNewsUnavailableDlg::DoModal() {
-  platform::ModalRequest request;
-  request.kind = platform::ModalKind::Dialog;
-  request.owner = m_parent;
-  request.caption = "News Unavailable";
-  request.text = m_message.str();
-  request.object = this;
-  return platform::runModal(request);
+BOOL CNewsUnavailableDlg::OnInitDialog() {
+  zevrt::ResearchDialog::OnInitDialog();
+  SetDlgItemText(IDC_MESSAGE, m_message);
+  for (const CString& symbol : m_symbols)
+    SendDlgItemMessage(IDC_SYMBOLS, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(symbol.GetString()));
+  return TRUE;
 }

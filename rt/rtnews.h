@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/mfc/afx.h"
+#include "rt/inetresearch.h"
 #include "rt/rttypes.h"
 #include "rt/zevrt_api.h"
 
@@ -169,19 +170,17 @@ class ZEVRT_API RTNewsItem {
   std::vector<uint8_t> m_sources;
 };
 
-// "News Unavailable" (dialog 226): a message and the symbols that failed.
-class ZEVRT_API CNewsUnavailableDlg {
+// "News Unavailable" (dialog 226, from this library's resources): the
+// message over the list of the symbols that failed, and OK.
+class ZEVRT_API CNewsUnavailableDlg : public zevrt::ResearchDialog {
  public:
   static constexpr int IDD = 226;
   static constexpr int IDC_MESSAGE = 240;
   static constexpr int IDC_SYMBOLS = 5125;
 
   CNewsUnavailableDlg(const char* message, const char* symbols, HWND parent = nullptr);
-  INT_PTR DoModal();
+  BOOL OnInitDialog() override;
 
   CString m_message;
   std::vector<CString> m_symbols;
-
- private:
-  HWND m_parent;
 };

@@ -3,6 +3,11 @@
 // sorted by a column, and the selection told half a second after the user
 // stops on a row. While the server is away or in its nightly run it shows
 // one notice row and refuses every change.
+//
+// A headline added goes where a stable sort under the current column puts
+// it (after its equals), so the list stays in order and asking to sort
+// again by the same column, as the host does after every arrival, costs
+// nothing.
 #include <ctime>
 #include <mutex>
 #include <memory>
@@ -98,9 +103,17 @@ class CNewsHeadlinesCtrl : public COleControl {
     if (m_unavailable || !headline || !m_list.m_hWnd) return FALSE;
     LVITEM item{};
     item.mask = LVIF_TEXT | LVIF_PARAM;
-    item.iItem = m_list.GetItemCount();
     item.pszText = LPSTR_TEXTCALLBACK;
     auto row = std::make_unique<Row>(Row{headline, localWall(headline->GetDateAndTime())});
+    int low = 0, high = m_list.GetItemCount();
+    while (low < high) {
+      const int middle = low + (high - low) / 2;
+      if (CompareRows(row.get(), RowAt(middle), m_sortColumn) < 0)
+        high = middle;
+      else
+        low = middle + 1;
+    }
+    item.iItem = high;
     item.lParam = reinterpret_cast<LPARAM>(row.get());
     const int at = m_list.InsertItem(&item);
     if (at < 0) return FALSE;
@@ -118,13 +131,16 @@ class CNewsHeadlinesCtrl : public COleControl {
   }
   BOOL RemoveHeadline(LONG articleId) {
     if (m_unavailable || !m_list.m_hWnd) return FALSE;
-    for (int i = 0; i < m_list.GetItemCount(); ++i) {
-      const Row* row = RowAt(i);
-      if (row && row->headline->GetArticleID() == static_cast<uint32_t>(articleId)) {
-        const BOOL deleted = m_list.DeleteItem(i);
-        Forget(row);
-        return deleted;
-      }
+    // The row by its headline, then its place in the list by its item data.
+    for (const auto& row : m_rows) {
+      if (row->headline->GetArticleID() != static_cast<uint32_t>(articleId)) continue;
+      LVFINDINFO find{};
+      find.flags = LVFI_PARAM;
+      find.lParam = reinterpret_cast<LPARAM>(row.get());
+      const int at = m_list.FindItem(&find);
+      const BOOL deleted = at >= 0 && m_list.DeleteItem(at);
+      Forget(row.get());
+      return deleted;
     }
     return FALSE;
   }
@@ -140,6 +156,9 @@ class CNewsHeadlinesCtrl : public COleControl {
   void SetSortColumn(LONG column) {
     std::lock_guard<std::mutex> hold(m_lock);
     if (m_unavailable || column < 0 || column > 3) return;
+    // The source column's order follows a setting: it is sorted whenever
+    // asked; the others are in order already.
+    if (column == m_sortColumn && column != 3) return;
     m_sortColumn = column;
     if (!m_list.m_hWnd) return;
     const int before = m_list.GetNextItem(-1, LVNI_SELECTED);

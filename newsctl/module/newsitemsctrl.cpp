@@ -9,6 +9,7 @@
 // format, the two column widths, the orders of both columns and the sort
 // column.
 #include <cstring>
+#include <vector>
 
 #include "newsctl/module/newsctl_ids.h"
 #include "newsctl/searchdialogs.h"
@@ -120,6 +121,7 @@ class CNewsItemsCtrl : public COleControl {
     if (row < 0) return FALSE;
     auto* topic = TopicAt(row);
     m_list.DeleteItem(row);
+    ListChanged();
     FireEvent(kEvRemoveSearchTopic, params(VTS_INT_PTR), reinterpret_cast<intptr_t>(topic));
     delete topic;
     const int left = m_list.GetItemCount();
@@ -140,6 +142,7 @@ class CNewsItemsCtrl : public COleControl {
     item.pszText = const_cast<char*>(name.GetString());
     item.iImage = I_IMAGECALLBACK;
     const int at = m_list.InsertItem(&item);
+    ListChanged();
     if (at < 0) return -1;
     m_list.SetItemText(at, 1, LPSTR_TEXTCALLBACK);
     const CString text = byKeyword ? CString(search) : normalised(search);
@@ -149,6 +152,7 @@ class CNewsItemsCtrl : public COleControl {
     topic->SetWaiting(TRUE);
     for (LONG i = 0; alerts && i < alertCount; ++i) topic->AddAlertAction(static_cast<DWORD>(alerts[i]));
     m_list.SetItemData(at, reinterpret_cast<DWORD_PTR>(topic));
+    ListChanged();
     UpdateBlinking();
     FireNewSearch(*topic, signalUnknown);
     if (setCurrent) Select(at);
@@ -274,10 +278,12 @@ class CNewsItemsCtrl : public COleControl {
     for (int i = 0; i < rows; ++i) {
       CSearchTopic* topic = TopicAt(i);
       m_list.SetItemData(i, 0);
+      ListChanged();
       FireEvent(kEvRemoveSearchTopic, params(VTS_INT_PTR), reinterpret_cast<intptr_t>(topic));
       delete topic;
     }
     m_list.DeleteAllItems();
+    ListChanged();
     if (rows > 0) m_modified = TRUE;
     UpdateBlinking();
   }
@@ -292,7 +298,8 @@ class CNewsItemsCtrl : public COleControl {
   LONG FindNewsItemIndex(LPCTSTR text, BOOL byKeyword, LONG after) {
     if (m_disabled || !m_list.m_hWnd || !text) return -1;
     const CString wanted = byKeyword ? CString(text) : normalised(text);
-    for (int row = after + 1; row < m_list.GetItemCount(); ++row) {
+    const int rows = static_cast<int>(Topics().size());
+    for (int row = after + 1; row < rows; ++row) {
       const CSearchTopic* topic = TopicAt(row);
       if (topic && topic->m_strSearchText == wanted && (topic->m_bByKeyword != FALSE) == (byKeyword != FALSE))
         return row;
@@ -467,10 +474,26 @@ class CNewsItemsCtrl : public COleControl {
   }
 
  private:
-  CSearchTopic* TopicAt(int row) const { return reinterpret_cast<CSearchTopic*>(m_list.GetItemData(row)); }
+  // The topics in the list's order, read once after each change of the
+  // list: every arriving headline looks its topics up here.
+  const std::vector<CSearchTopic*>& Topics() const {
+    if (!m_topicsRead) {
+      m_topics.clear();
+      const int rows = m_list.m_hWnd ? m_list.GetItemCount() : 0;
+      for (int row = 0; row < rows; ++row) m_topics.push_back(reinterpret_cast<CSearchTopic*>(m_list.GetItemData(row)));
+      m_topicsRead = true;
+    }
+    return m_topics;
+  }
+  void ListChanged() { m_topicsRead = false; }
+  CSearchTopic* TopicAt(int row) const {
+    const auto& topics = Topics();
+    return row >= 0 && row < static_cast<int>(topics.size()) ? topics[static_cast<size_t>(row)] : nullptr;
+  }
   int RowOf(const CSearchTopic* topic) const {
-    for (int row = 0; row < m_list.GetItemCount(); ++row)
-      if (TopicAt(row) == topic) return row;
+    const auto& topics = Topics();
+    for (size_t row = 0; row < topics.size(); ++row)
+      if (topics[row] == topic) return static_cast<int>(row);
     return -1;
   }
   bool Own(const CSearchTopic* topic) const { return topic && RowOf(topic) >= 0; }
@@ -546,6 +569,7 @@ class CNewsItemsCtrl : public COleControl {
   // ----- Sorting ---------------------------------------------------------------------
   void Sort() {
     if (m_list.m_hWnd) m_list.SortItems(&CNewsItemsCtrl::Compare, reinterpret_cast<DWORD_PTR>(this));
+    ListChanged();
   }
   static int Compare(LPARAM a, LPARAM b, LPARAM self) {
     const auto* me = reinterpret_cast<const CNewsItemsCtrl*>(self);
@@ -681,6 +705,8 @@ class CNewsItemsCtrl : public COleControl {
   LONG m_version = 0;
   BOOL m_modified = FALSE;
   CListCtrl m_list;
+  mutable std::vector<CSearchTopic*> m_topics;
+  mutable bool m_topicsRead = false;
   CImageList m_images;
 };
 

@@ -7,7 +7,8 @@
 //
 // CView::OnFilePrintPreview (mapped to ID_FILE_PRINT_PREVIEW by the views
 // that offer it) shows a view's OnPrint pages here: each is drawn with the printer's page mapped onto the
-// preview page. The spreadsheet control's print preview uses it as well.
+// preview page, the printer as the DC's attribute DC (m_hAttribDC), so a
+// job that asks its device's resolution gets the printer's. The spreadsheet control's print preview uses it as well.
 #include <memory>
 
 #include "platform/mfcwin/afxwin.h"

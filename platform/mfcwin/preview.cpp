@@ -182,8 +182,13 @@ class ViewPages : public CPreviewPages {
     ::SetViewportExtEx(dc->m_hDC, dpi, dpi, nullptr);
     m_info.m_nCurPage = static_cast<UINT>(page);
     m_info.m_rectDraw = m_area;
+    // The printer answers what the job asks of its device (resolution,
+    // page size), as it would when printing.
+    const HDC attribute = dc->m_hAttribDC;
+    dc->m_hAttribDC = m_printer;
     m_view->OnPrepareDC(dc, &m_info);
     m_view->OnPrint(dc, &m_info);
+    dc->m_hAttribDC = attribute;
   }
   void Print() override {
     if (::IsWindow(m_viewWnd)) m_view->SendMessage(WM_COMMAND, ID_FILE_PRINT);

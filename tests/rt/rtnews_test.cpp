@@ -1,7 +1,9 @@
 // News items and headlines.
 #include <memory>
 
+#include "platform/wincore/dialog.h"
 #include "rt/rtnews.h"
+#include "support/test_env.h"
 #include "zevrt_fixture.h"
 
 namespace {
@@ -82,8 +84,15 @@ TEST_F(News, SymbolSearchesAskPerSymbolAndTellWhatFailed) {
   {
     platform::ScopedModalResponder answer([&](const platform::ModalRequest& r) {
       boxes.push_back(r);
-      if (r.kind == platform::ModalKind::Dialog) {
-        for (const CString& sym : static_cast<CNewsUnavailableDlg*>(r.object)->m_symbols) listed.push_back(sym.str());
+      if (r.kind == platform::ModalKind::Dialog && platform::DialogSession::isSession(r.object)) {
+        // The window as the user reads it: its message over the symbols.
+        auto* s = static_cast<platform::DialogSession*>(r.object);
+        boxes.back().caption = s->caption();
+        boxes.back().text = s->text(CNewsUnavailableDlg::IDC_MESSAGE);
+        listed = s->items(CNewsUnavailableDlg::IDC_SYMBOLS);
+        EXPECT_TRUE(s->savePng(zevtest::artifactDir() + "/zevrt_news_unavailable.png"));
+        s->click(IDOK);
+        return s->answer();
       }
       return static_cast<INT_PTR>(IDOK);
     });
@@ -94,6 +103,7 @@ TEST_F(News, SymbolSearchesAskPerSymbolAndTellWhatFailed) {
   EXPECT_EQ(item.GetRTNewsEvents(ids), 2);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].kind, platform::ModalKind::Dialog);
+  EXPECT_EQ(boxes[0].caption, "News Unavailable");
   EXPECT_EQ(boxes[0].text, "News was not available from the server on 1 out of the 3 symbols you listed.");
   EXPECT_EQ(listed, std::vector<std::string>{"MSFT"});
   EXPECT_EQ(item.StartNewsCollection(1, SERVICE_SYMBOL_NEWS), 1);  // already collecting

@@ -67,6 +67,8 @@ void FrameTest::SetUp() {
   responder = std::make_unique<platform::ScopedModalResponder>([this](const platform::ModalRequest& r) -> INT_PTR {
     if (r.kind == platform::ModalKind::MessageBox) {
       boxes.push_back(r.text);
+      if (onBox)
+        if (const INT_PTR answer = onBox(r); answer != -1) return answer;
       return IDOK;
     }
     if (r.kind != platform::ModalKind::Dialog) return IDCANCEL;

@@ -62,6 +62,8 @@ class FrameTest : public zevtest::IsolatedTest {
   // A dialog the test answers itself: its result, or -1 to let the
   // responder cancel it.
   std::function<INT_PTR(platform::DialogSession&)> onSession;
+  // A message box the test answers itself: its button, or -1 for OK.
+  std::function<INT_PTR(const platform::ModalRequest&)> onBox;
   bool ended = false;
 };
 

@@ -191,8 +191,9 @@ TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
       {ID_SCAN, true}, {ID_SCAN_RESULTS, true},
       {ID_ALERT_MONITOR, false}, {ID_SERVICE_USAGE, false},
       {ID_HELP_TOPICS, false}, {ID_HELP_INTRODUCTION, false}, {ID_HELP_USING_HELP, false}, {ID_HELP_GLOSSARY, false},
-      {ID_FILE_NEW_NEWS, false}, {ID_FILE_OPEN_NEWS, false}, {ID_TOOLS_INTERNET_RESEARCH, false},
-      // The time-and-sales windows.
+      {ID_TOOLS_INTERNET_RESEARCH, false},
+      // The news windows, the time-and-sales windows.
+      {ID_FILE_NEW_NEWS, true}, {ID_FILE_OPEN_NEWS, true},
       {ID_FILE_NEW_TIME_SALES, true}, {ID_FILE_OPEN_TIME_SALES, true},
       // The run time's quote sheet; the quote lists' window.
       {ID_QUICK_QUOTE, true}, {ID_FILE_NEW_QUOTE_LIST, true},

@@ -171,6 +171,22 @@ TEST_F(NewsHeadlines, SortOrdersOfTheColumns) {
   EXPECT_EQ(ctl.longCall(6), 2);
 }
 
+TEST_F(NewsHeadlines, AHeadlineAddedTakesThePlaceItsSortColumnGivesIt) {
+  ctl.Add(make(1, "Banks", local(2026, 3, 4, 9, 0)));
+  ctl.Add(make(2, "Oil", local(2026, 3, 4, 10, 0)));
+  ctl.SortNow(0);
+  // By text: between the two, and after an equal text that is older.
+  ctl.Add(make(3, "Gold", local(2026, 3, 4, 8, 0)));
+  ctl.Add(make(4, "Banks", local(2026, 3, 4, 11, 0)));
+  EXPECT_EQ(ctl.order(), (std::vector<uint32_t>{1, 4, 3, 2}));
+  // By date: newest first, as sorting again would put it.
+  ctl.SortNow(1);
+  ctl.Add(make(5, "Rates", local(2026, 3, 4, 9, 30)));
+  EXPECT_EQ(ctl.order(), (std::vector<uint32_t>{4, 2, 5, 1, 3}));
+  ctl.SortNow(-1);
+  EXPECT_EQ(ctl.order(), (std::vector<uint32_t>{4, 2, 5, 1, 3}));
+}
+
 TEST_F(NewsHeadlines, QuickSelectionsTellOnlyWhereTheUserStops) {
   platform::ManualClock clock(1'000'000);
   platform::ScopedClock use(clock);
