@@ -19,6 +19,8 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -168,6 +170,7 @@ void HitTest(benchmark::State& state) {
   VRectangle clip(0, 0, s.width, s.height);
   int64_t found = 0;
   for (auto _ : state) {
+    const GraphWindow::HitQuery query(*s.g, clip);  // as the pane asks its plots
     for (TrendLine* l : s.lines) found += l->hitTest(600, 300, 0, nullptr, &clip, s.g->firstDate, kInView, 1.0f) != nullptr;
     benchmark::ClobberMemory();
   }
@@ -178,7 +181,33 @@ void HitTest(benchmark::State& state) {
   state.counters["kept"] = kept;
 }
 
+struct Segment {
+  float x1, y1, x2, y2;
+};
+
+// The pixel ends of the last drawing, packed.
+std::vector<Segment> keptSegments(Scene& s) {
+  std::vector<Segment> segments;
+  for (TrendLine* l : s.lines) {
+    const TrendLine::Ends e = l->lastEnds();
+    segments.push_back({float(e.x1), float(e.y1), float(e.x2), float(e.y2)});
+  }
+  return segments;
+}
+
 // The distance from (px, py) to each segment, as plain arithmetic.
+[[gnu::noinline]] int64_t hitsOf(const std::vector<Segment>& segments, float px, float py) {
+  int64_t found = 0;
+  for (const Segment& g : segments) {
+    const float dx = g.x2 - g.x1, dy = g.y2 - g.y1, len = dx * dx + dy * dy;
+    float t = len > 0.0f ? ((px - g.x1) * dx + (py - g.y1) * dy) / len : 0.0f;
+    t = std::clamp(t, 0.0f, 1.0f);
+    const float ex = g.x1 + t * dx - px, ey = g.y1 + t * dy - py;
+    found += std::sqrt(ex * ex + ey * ey) <= 10.0f;
+  }
+  return found;
+}
+
 void HitTestBaseline(benchmark::State& state) {
   Scene& s = mixedScene();
   ImageDisplay image(s.width, s.height);
@@ -186,28 +215,50 @@ void HitTestBaseline(benchmark::State& state) {
   port.open();
   s.drawAll(port);
   port.close();
-  struct Segment {
-    float x1, y1, x2, y2;
-  };
-  std::vector<Segment> segments;
-  for (TrendLine* l : s.lines) {
-    const TrendLine::Ends& e = l->lastEnds();
-    segments.push_back({float(e.x1), float(e.y1), float(e.x2), float(e.y2)});
-  }
-  const float px = 600.0f, py = 300.0f;
+  const std::vector<Segment> segments = keptSegments(s);
   int64_t found = 0;
   for (auto _ : state) {
-    for (const Segment& g : segments) {
-      const float dx = g.x2 - g.x1, dy = g.y2 - g.y1, len = dx * dx + dy * dy;
-      float t = len > 0.0f ? ((px - g.x1) * dx + (py - g.y1) * dy) / len : 0.0f;
-      t = std::clamp(t, 0.0f, 1.0f);
-      const float ex = g.x1 + t * dx - px, ey = g.y1 + t * dy - py;
-      found += std::sqrt(ex * ex + ey * ey) <= 10.0f;
-    }
+    found += hitsOf(segments, 600.0f, 300.0f);
     benchmark::DoNotOptimize(found);
     benchmark::ClobberMemory();
   }
   state.counters["hits"] = double(found) / double(state.iterations());
+}
+
+void HitTestAgainstLoop(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  Scene& s = mixedScene();
+  ImageDisplay image(s.width, s.height);
+  VPort port(&image);
+  port.open();
+  s.drawAll(port);
+  port.close();
+  const std::vector<Segment> segments = keptSegments(s);
+  VRectangle clip(0, 0, s.width, s.height);
+  Clock::duration tested{}, looped{};
+  int64_t found = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (int pass = 0; pass < 10; ++pass) {
+      const GraphWindow::HitQuery query(*s.g, clip);
+      for (TrendLine* l : s.lines)
+        found += l->hitTest(600, 300, 0, nullptr, &clip, s.g->firstDate, kInView, 1.0f) != nullptr;
+      benchmark::ClobberMemory();
+    }
+    const auto t1 = Clock::now();
+    for (int pass = 0; pass < 10; ++pass) {
+      found += hitsOf(segments, 600.0f, 300.0f);
+      benchmark::ClobberMemory();
+    }
+    const auto t2 = Clock::now();
+    tested += t1 - t0;
+    looped += t2 - t1;
+  }
+  benchmark::DoNotOptimize(found);
+  const double n = double(state.iterations()) * 10.0;
+  state.counters["hit_us"] = std::chrono::duration<double, std::micro>(tested).count() / n;
+  state.counters["loop_us"] = std::chrono::duration<double, std::micro>(looped).count() / n;
+  state.counters["ratio"] = double(tested.count()) / double(looped.count());
 }
 
 void Redraw(benchmark::State& state) {
@@ -234,7 +285,7 @@ void RedrawBaseline(benchmark::State& state) {
   HDC dc = image.getHndl();
   for (auto _ : state) {
     for (TrendLine* l : s.lines) {
-      const TrendLine::Ends& e = l->lastEnds();
+      const TrendLine::Ends e = l->lastEnds();
       HGDIOBJ old = SelectObject(dc, l->pen.getHndl());
       MoveToEx(dc, e.x1, e.y1, nullptr);
       LineTo(dc, e.x2, e.y2);
@@ -294,6 +345,7 @@ void CycleLinesBaseline(benchmark::State& state) {
 
 BENCHMARK(HitTest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(HitTestBaseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(HitTestAgainstLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Redraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RedrawBaseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CycleLines)->Unit(benchmark::kMicrosecond);
