@@ -225,6 +225,10 @@ void HitTestBaseline(benchmark::State& state) {
   state.counters["hits"] = double(found) / double(state.iterations());
 }
 
+// Both in turn, ten passes each between clock reads, so that a change of the
+// machine's load reaches both alike; each pass of the hit tests inside the
+// pane's query, as the pane asks its plots. The ratio is a counter, printed
+// at the end.
 void HitTestAgainstLoop(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   Scene& s = mixedScene();
@@ -365,6 +369,8 @@ int main(int argc, char** argv) {
     if (t.count(n) && t.count(base) && t[base] > 0)
       std::printf("%s: %.3f us, baseline %.3f us: ratio %.2f\n", n, t[n], t[base], t[n] / t[base]);
   }
+  if (const double r = keeper.counter("HitTestAgainstLoop", "ratio"); r > 0)
+    std::printf("HitTest and the loop in turn: ratio %.2f\n", r);
   benchmark::Shutdown();
   return 0;
 }
