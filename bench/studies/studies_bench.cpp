@@ -3,9 +3,10 @@
 //
 // Hit: 200 lines of mixed styles (free-form, horizontal, vertical, angle,
 // rise over run, pixel lines) in one 1,200 x 600 pane, all hit-tested at
-// one pointer position as every mouse move asks. Baseline: a plain loop of
-// the same point-to-segment distances from the same pixel ends (those of
-// the last drawing). Asked: within 2 times.
+// one pointer position as every mouse move asks (inside the pane's query).
+// Baseline: a plain loop of the same point-to-segment distances from the
+// same pixel ends (those of the last drawing). Asked: within 2 times.
+// HitTestAgainstLoop runs both in turn and prints that ratio too.
 //
 // Redraw: the same 200 lines drawn into a 1,200 x 600 bitmap. Baseline:
 // the same segments drawn by MoveToEx / LineTo with the same pens on the
@@ -161,20 +162,33 @@ Scene& mixedScene() {
   return *scene;
 }
 
-void HitTest(benchmark::State& state) {
-  Scene& s = mixedScene();
+// Draws the lines once: the layout the mouse moves over.
+void layOut(Scene& s) {
   ImageDisplay image(s.width, s.height);
   VPort port(&image);
   port.open();
-  s.drawAll(port);  // the layout the mouse moves over
+  s.drawAll(port);
+  port.close();
+}
+
+// Every line at one pointer position inside the pane's query, as the pane
+// asks its plots.
+int64_t hitsAt(Scene& s, VRectangle& clip, int32_t x, int32_t y) {
+  const GraphWindow::HitQuery query(*s.g, clip);
+  int64_t found = 0;
+  for (TrendLine* l : s.lines) found += l->hitTest(x, y, 0, nullptr, &clip, s.g->firstDate, kInView, 1.0f) != nullptr;
+  return found;
+}
+
+void HitTest(benchmark::State& state) {
+  Scene& s = mixedScene();
+  layOut(s);
   VRectangle clip(0, 0, s.width, s.height);
   int64_t found = 0;
   for (auto _ : state) {
-    const GraphWindow::HitQuery query(*s.g, clip);  // as the pane asks its plots
-    for (TrendLine* l : s.lines) found += l->hitTest(600, 300, 0, nullptr, &clip, s.g->firstDate, kInView, 1.0f) != nullptr;
+    found += hitsAt(s, clip, 600, 300);
     benchmark::ClobberMemory();
   }
-  port.close();
   state.counters["hits"] = double(found) / double(state.iterations());
   int kept = 0;
   for (TrendLine* l : s.lines) kept += l->lastEnds().valid;
@@ -210,11 +224,7 @@ std::vector<Segment> keptSegments(Scene& s) {
 
 void HitTestBaseline(benchmark::State& state) {
   Scene& s = mixedScene();
-  ImageDisplay image(s.width, s.height);
-  VPort port(&image);
-  port.open();
-  s.drawAll(port);
-  port.close();
+  layOut(s);
   const std::vector<Segment> segments = keptSegments(s);
   int64_t found = 0;
   for (auto _ : state) {
@@ -232,11 +242,7 @@ void HitTestBaseline(benchmark::State& state) {
 void HitTestAgainstLoop(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   Scene& s = mixedScene();
-  ImageDisplay image(s.width, s.height);
-  VPort port(&image);
-  port.open();
-  s.drawAll(port);
-  port.close();
+  layOut(s);
   const std::vector<Segment> segments = keptSegments(s);
   VRectangle clip(0, 0, s.width, s.height);
   Clock::duration tested{}, looped{};
@@ -244,9 +250,7 @@ void HitTestAgainstLoop(benchmark::State& state) {
   for (auto _ : state) {
     const auto t0 = Clock::now();
     for (int pass = 0; pass < 10; ++pass) {
-      const GraphWindow::HitQuery query(*s.g, clip);
-      for (TrendLine* l : s.lines)
-        found += l->hitTest(600, 300, 0, nullptr, &clip, s.g->firstDate, kInView, 1.0f) != nullptr;
+      found += hitsAt(s, clip, 600, 300);
       benchmark::ClobberMemory();
     }
     const auto t1 = Clock::now();
