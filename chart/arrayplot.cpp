@@ -68,6 +68,27 @@ struct ViewColumns {
     return to >= from && c.step == step && c.lead == lead && c.left == left && c.originX == originX &&
            c.wholeBars == wholeBars && f == from && t == to;
   }
+  // The same geometry moved sideways (another origin or left edge): without
+  // a lead every x is trunc(R + base) for the rounded position R, an integer,
+  // and base = originX + left, exact in float below 2^24; so each x moves by
+  // the change of base and the columns' first records stay. True when it
+  // moved them.
+  bool shiftTo(const BarColumns& c, int32_t f, int32_t t) {
+    constexpr int64_t kExact = int64_t(1) << 24;
+    if (!(to >= from && !x.empty() && c.step == step && c.lead == 0.0f && lead == 0.0f &&
+          c.wholeBars == wholeBars && f == from && t == to))
+      return false;
+    const int64_t was = int64_t(originX) + left, now = int64_t(c.originX) + c.left, d = now - was;
+    auto exact = [&](int64_t v) { return v > -kExact && v < kExact; };
+    // x only grows, so its ends bound every x before and after.
+    if (!exact(was) || !exact(now) || !exact(x.front()) || !exact(x.back()) || !exact(x.front() + d) ||
+        !exact(x.back() + d))
+      return false;
+    for (int32_t& v : x) v += int32_t(d);
+    left = c.left;
+    originX = c.originX;
+    return true;
+  }
 };
 
 thread_local ViewColumns viewColumns;
@@ -158,7 +179,7 @@ int32_t PlotFrame::firstValueLine(const float* series, int32_t from, int32_t to,
   if (from >= to) return 0;
   const int32_t base = first;  // record k in view is series[first + k]
   ViewColumns& view = viewColumns;
-  if (!view.holds(columns, from, to)) {
+  if (!view.holds(columns, from, to) && !view.shiftTo(columns, from, to)) {
     view.to = -1;
     walkColumns(columns, from, to, view.first, view.x);
     view.step = columns.step;

@@ -1,5 +1,6 @@
 #include "chart/graphwindow.h"
 
+#include <atomic>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -338,6 +339,27 @@ float GraphWindow::yToLogValue(int32_t y, int32_t height) {
   float q = float(height) / l.span;
   if (q == 0.0f) q = 1.0f;
   return (l.bottom * q + (float(area().y0 + height) - float(y))) / q;
+}
+
+uint32_t GraphWindow::nextMappingStamp() {
+  // One count for all panes; 0 is never a stamp.
+  static std::atomic<uint32_t> last{0};
+  uint32_t s = last.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (s == 0) s = last.fetch_add(1, std::memory_order_relaxed) + 1;
+  return s;
+}
+
+uint32_t GraphWindow::newMappingStamp(int32_t w, int32_t h) const {
+  mappingKey_ = {firstDate.value,
+                 barCount,
+                 originX,
+                 scaleType,
+                 w,
+                 h,
+                 std::bit_cast<uint32_t>(barOffset),
+                 std::bit_cast<uint32_t>(rangeHigh),
+                 std::bit_cast<uint32_t>(rangeLow)};
+  return mappingStamp_ = nextMappingStamp();
 }
 
 int16_t GraphWindow::getOrigin(int32_t& x, int32_t& offsetBars) const {

@@ -75,6 +75,7 @@
 // colours, line pen width, first shown date, bars shown, the 16-bit flag,
 // the range mode with, in mode 3, userLow then userHigh, the plots.
 // Version 1 records read range mode 2.
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -163,6 +164,40 @@ class GraphWindow : public ChartWindow {
   int32_t logValueToYIn(float scaleValue, int32_t height);
   float yToLogValue(int32_t y, int32_t height);
   int16_t getOrigin(int32_t& x, int32_t& offsetBars) const;
+  // A number for the pixel mapping of a w x h area as it stands (first date,
+  // bars shown, origin, offset, scale and range): it changes whenever one of
+  // them does and no two panes share one, so a study can tell whether pixels
+  // it kept still hold. The fields are compared, not watched, because they
+  // are written directly.
+  uint32_t mappingStamp(int32_t w, int32_t h) const {
+    return mappingChanged(w, h) ? newMappingStamp(w, h) : mappingStamp_;
+  }
+  // Whether a stamp is the one of the mapping now; takes no new stamp (one
+  // that is not current never matches a new one).
+  bool mappingStands(uint32_t stamp, int32_t w, int32_t h) const {
+    if (query_.stamp != 0 && query_.w == w && query_.h == h) return stamp == query_.stamp;
+    return !mappingChanged(w, h) && stamp == mappingStamp_;
+  }
+  // While every plot is asked about one pointer position nothing moves the
+  // mapping: the pane's loop holds one of these, so each study compares one
+  // stamp instead of the fields.
+  class HitQuery {
+   public:
+    HitQuery(const GraphWindow& pane, const VRectangle& area) : pane_(pane), outer_(pane.query_) {
+      pane.query_ = {pane.mappingStamp(area.width(), area.height()), area.width(), area.height()};
+    }
+    ~HitQuery() { pane_.query_ = outer_; }
+    HitQuery(const HitQuery&) = delete;
+    HitQuery& operator=(const HitQuery&) = delete;
+
+   private:
+    const GraphWindow& pane_;
+    struct Query {
+      uint32_t stamp = 0;
+      int32_t w = 0, h = 0;
+    } outer_;
+    friend class GraphWindow;
+  };
   // The value in general notation, six significant digits, in one shared
   // buffer that the next call overwrites.
   static const char* formatValue(float value);
@@ -269,6 +304,26 @@ class GraphWindow : public ChartWindow {
   std::vector<int32_t> gridMarks, boundaryMarks;
   // The y of the pane's value labels.
   std::vector<int32_t> valueLabelY;
+
+ private:
+  struct MappingKey {
+    DateValue first = 0;
+    int32_t bars = 0, originX = 0, scale = 0, w = 0, h = 0;
+    uint32_t offset = 0, high = 0, low = 0;  // the floats' bits
+  };
+  static uint32_t nextMappingStamp();
+  bool mappingChanged(int32_t w, int32_t h) const {
+    const MappingKey& k = mappingKey_;
+    return (firstDate.value ^ k.first) | uint32_t(barCount ^ k.bars) | uint32_t(originX ^ k.originX) |
+           uint32_t(scaleType ^ k.scale) | uint32_t(w ^ k.w) | uint32_t(h ^ k.h) |
+           (std::bit_cast<uint32_t>(barOffset) ^ k.offset) | (std::bit_cast<uint32_t>(rangeHigh) ^ k.high) |
+           (std::bit_cast<uint32_t>(rangeLow) ^ k.low);
+  }
+  // Takes the key of the mapping now and a new stamp for it.
+  [[gnu::cold, gnu::noinline]] uint32_t newMappingStamp(int32_t w, int32_t h) const;
+  mutable MappingKey mappingKey_;
+  mutable uint32_t mappingStamp_ = nextMappingStamp();
+  mutable HitQuery::Query query_;
 
  protected:
   // A window whose parent is not a pane (the date axis, a child of the

@@ -96,6 +96,7 @@ Plot* GraphWindow::selectPlotAt(int x, int y, int keys) {
   VObject* before = chart->getSelection();
   dropSelection(*chart);
   Plot* hit = nullptr;
+  const HitQuery query(*this, plotRect);
   for (auto it = plots.rbegin(); it != plots.rend() && !hit; ++it) {
     Plot* h = (*it)->hitTest(x, y, keys, &p, &plotRect, firstDate, barCount, 1.0f);
     if (h && (h == before || *it == before)) continue;
@@ -327,6 +328,10 @@ bool GraphWindow::mouseMv(int x, int y, bool held) {
     Plot* study = activeStudy();
     int32_t h = 0;
     Plot* under = nullptr;
+    // The plots test against the whole client area.
+    RECT c{0, 0, 0, 0};
+    getClientRel(c);
+    const HitQuery query(*this, VRectangle(0, 0, c.right - c.left, c.bottom - c.top));
     if (study && (h = study->containsPoint(x, y)) != 0) under = study;
     for (auto it = plots.rbegin(); !under && it != plots.rend(); ++it)
       if (*it != study && (h = (*it)->containsPoint(x, y)) != 0) under = *it;

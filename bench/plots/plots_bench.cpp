@@ -185,12 +185,12 @@ void MovAvgDraw(benchmark::State& state) {
   port.close();
 }
 
-// The points the plot draws: one a column, mapped once; shifted right by
-// `left` pixels for an area that starts there.
-VPointArray baselinePoints(const AverageScene& scene, int32_t left = 0) {
+// The points the plot draws: one a column, mapped once, for an area `left`
+// pixels from the image's edge and `width` wide.
+VPointArray baselinePoints(const AverageScene& scene, int32_t left = 0, int32_t width = kW) {
   const DataArray& d = *scene.average->dataArray();
   const float lo = scene.average->rangeLow, hi = scene.average->rangeHigh;
-  VRectangle area(left, 0, kW, kH);
+  VRectangle area(left, 0, width, kH);
   const BarColumns columns = scene.average->barColumns(area, scene.records, 0.0f, 1.0f);
   VPointArray points;
   int32_t lastX = INT32_MIN;
@@ -220,19 +220,23 @@ void PolylineBaseline(benchmark::State& state) {
 }
 
 // Both in turn on one port, each iteration, so a change of the machine's
-// load reaches both sides alike: the ratio as a counter. With the second
-// argument 1 the area moves a pixel each drawing, so no drawing finds the
-// columns of the one before (a pane's first plot after a scroll).
+// load reaches both sides alike: the ratio as a counter. The second
+// argument: 0 the same view each drawing; 1 the area moves a pixel each
+// drawing (a pane's first plot after a smooth scroll: the same geometry
+// moved, whose columns move with it); 2 the area's width changes by a
+// pixel each drawing, so every drawing finds its columns anew (a first
+// drawing after a zoom or a resize).
 void MovAvgAgainstPolyline(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   AverageScene scene(int(state.range(0)));
-  const bool moving = state.range(1) != 0;
-  VPointArray points[2] = {baselinePoints(scene, 0), baselinePoints(scene, 1)};
+  const bool moving = state.range(1) != 0, resized = state.range(1) == 2;
+  const int32_t left1 = resized ? 0 : 1, width1 = resized ? kW - 1 : kW;
+  VPointArray points[2] = {baselinePoints(scene, 0), baselinePoints(scene, left1, width1)};
   ImageDisplay display;
   VPort port(&display);
   port.open();
   VPen pen(RGB(255, 255, 0));
-  VRectangle areas[2] = {VRectangle(0, 0, kW, kH), VRectangle(1, 0, kW, kH)};
+  VRectangle areas[2] = {VRectangle(0, 0, kW, kH), VRectangle(left1, 0, width1, kH)};
   const Date first = scene.security->recordDate(0);
   // The baseline draws what the plot draws.
   for (int a = 0; a < 2; ++a) {
@@ -274,6 +278,8 @@ BENCHMARK(MovAvgAgainstPolyline)
     ->Args({100000, 0})
     ->Args({2500, 1})
     ->Args({100000, 1})
+    ->Args({2500, 2})
+    ->Args({100000, 2})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -3,9 +3,10 @@
 //
 // Hit: 200 lines of mixed styles (free-form, horizontal, vertical, angle,
 // rise over run, pixel lines) in one 1,200 x 600 pane, all hit-tested at
-// one pointer position as every mouse move asks. Baseline: a plain loop of
-// the same point-to-segment distances from the same pixel ends (those of
-// the last drawing). Asked: within 2 times.
+// one pointer position as every mouse move asks (inside the pane's query).
+// Baseline: a plain loop of the same point-to-segment distances from the
+// same pixel ends (those of the last drawing). Asked: within 2 times.
+// HitTestAgainstLoop runs both in turn and prints that ratio too.
 //
 // Redraw: the same 200 lines drawn into a 1,200 x 600 bitmap. Baseline:
 // the same segments drawn by MoveToEx / LineTo with the same pens on the
@@ -19,6 +20,8 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -159,55 +162,111 @@ Scene& mixedScene() {
   return *scene;
 }
 
-void HitTest(benchmark::State& state) {
-  Scene& s = mixedScene();
+// Draws the lines once: the layout the mouse moves over.
+void layOut(Scene& s) {
   ImageDisplay image(s.width, s.height);
   VPort port(&image);
   port.open();
-  s.drawAll(port);  // the layout the mouse moves over
+  s.drawAll(port);
+  port.close();
+}
+
+// Every line at one pointer position inside the pane's query, as the pane
+// asks its plots.
+int64_t hitsAt(Scene& s, VRectangle& clip, int32_t x, int32_t y) {
+  const GraphWindow::HitQuery query(*s.g, clip);
+  int64_t found = 0;
+  for (TrendLine* l : s.lines) found += l->hitTest(x, y, 0, nullptr, &clip, s.g->firstDate, kInView, 1.0f) != nullptr;
+  return found;
+}
+
+void HitTest(benchmark::State& state) {
+  Scene& s = mixedScene();
+  layOut(s);
   VRectangle clip(0, 0, s.width, s.height);
   int64_t found = 0;
   for (auto _ : state) {
-    for (TrendLine* l : s.lines) found += l->hitTest(600, 300, 0, nullptr, &clip, s.g->firstDate, kInView, 1.0f) != nullptr;
+    found += hitsAt(s, clip, 600, 300);
     benchmark::ClobberMemory();
   }
-  port.close();
   state.counters["hits"] = double(found) / double(state.iterations());
   int kept = 0;
   for (TrendLine* l : s.lines) kept += l->lastEnds().valid;
   state.counters["kept"] = kept;
 }
 
-// The distance from (px, py) to each segment, as plain arithmetic.
-void HitTestBaseline(benchmark::State& state) {
-  Scene& s = mixedScene();
-  ImageDisplay image(s.width, s.height);
-  VPort port(&image);
-  port.open();
-  s.drawAll(port);
-  port.close();
-  struct Segment {
-    float x1, y1, x2, y2;
-  };
+struct Segment {
+  float x1, y1, x2, y2;
+};
+
+// The pixel ends of the last drawing, packed.
+std::vector<Segment> keptSegments(Scene& s) {
   std::vector<Segment> segments;
   for (TrendLine* l : s.lines) {
-    const TrendLine::Ends& e = l->lastEnds();
+    const TrendLine::Ends e = l->lastEnds();
     segments.push_back({float(e.x1), float(e.y1), float(e.x2), float(e.y2)});
   }
-  const float px = 600.0f, py = 300.0f;
+  return segments;
+}
+
+// The distance from (px, py) to each segment, as plain arithmetic.
+[[gnu::noinline]] int64_t hitsOf(const std::vector<Segment>& segments, float px, float py) {
+  int64_t found = 0;
+  for (const Segment& g : segments) {
+    const float dx = g.x2 - g.x1, dy = g.y2 - g.y1, len = dx * dx + dy * dy;
+    float t = len > 0.0f ? ((px - g.x1) * dx + (py - g.y1) * dy) / len : 0.0f;
+    t = std::clamp(t, 0.0f, 1.0f);
+    const float ex = g.x1 + t * dx - px, ey = g.y1 + t * dy - py;
+    found += std::sqrt(ex * ex + ey * ey) <= 10.0f;
+  }
+  return found;
+}
+
+void HitTestBaseline(benchmark::State& state) {
+  Scene& s = mixedScene();
+  layOut(s);
+  const std::vector<Segment> segments = keptSegments(s);
   int64_t found = 0;
   for (auto _ : state) {
-    for (const Segment& g : segments) {
-      const float dx = g.x2 - g.x1, dy = g.y2 - g.y1, len = dx * dx + dy * dy;
-      float t = len > 0.0f ? ((px - g.x1) * dx + (py - g.y1) * dy) / len : 0.0f;
-      t = std::clamp(t, 0.0f, 1.0f);
-      const float ex = g.x1 + t * dx - px, ey = g.y1 + t * dy - py;
-      found += std::sqrt(ex * ex + ey * ey) <= 10.0f;
-    }
+    found += hitsOf(segments, 600.0f, 300.0f);
     benchmark::DoNotOptimize(found);
     benchmark::ClobberMemory();
   }
   state.counters["hits"] = double(found) / double(state.iterations());
+}
+
+// Both in turn, ten passes each between clock reads, so that a change of the
+// machine's load reaches both alike; each pass of the hit tests inside the
+// pane's query, as the pane asks its plots. The ratio is a counter, printed
+// at the end.
+void HitTestAgainstLoop(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  Scene& s = mixedScene();
+  layOut(s);
+  const std::vector<Segment> segments = keptSegments(s);
+  VRectangle clip(0, 0, s.width, s.height);
+  Clock::duration tested{}, looped{};
+  int64_t found = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (int pass = 0; pass < 10; ++pass) {
+      found += hitsAt(s, clip, 600, 300);
+      benchmark::ClobberMemory();
+    }
+    const auto t1 = Clock::now();
+    for (int pass = 0; pass < 10; ++pass) {
+      found += hitsOf(segments, 600.0f, 300.0f);
+      benchmark::ClobberMemory();
+    }
+    const auto t2 = Clock::now();
+    tested += t1 - t0;
+    looped += t2 - t1;
+  }
+  benchmark::DoNotOptimize(found);
+  const double n = double(state.iterations()) * 10.0;
+  state.counters["hit_us"] = std::chrono::duration<double, std::micro>(tested).count() / n;
+  state.counters["loop_us"] = std::chrono::duration<double, std::micro>(looped).count() / n;
+  state.counters["ratio"] = double(tested.count()) / double(looped.count());
 }
 
 void Redraw(benchmark::State& state) {
@@ -234,7 +293,7 @@ void RedrawBaseline(benchmark::State& state) {
   HDC dc = image.getHndl();
   for (auto _ : state) {
     for (TrendLine* l : s.lines) {
-      const TrendLine::Ends& e = l->lastEnds();
+      const TrendLine::Ends e = l->lastEnds();
       HGDIOBJ old = SelectObject(dc, l->pen.getHndl());
       MoveToEx(dc, e.x1, e.y1, nullptr);
       LineTo(dc, e.x2, e.y2);
@@ -294,6 +353,7 @@ void CycleLinesBaseline(benchmark::State& state) {
 
 BENCHMARK(HitTest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(HitTestBaseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(HitTestAgainstLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Redraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RedrawBaseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CycleLines)->Unit(benchmark::kMicrosecond);
@@ -313,6 +373,8 @@ int main(int argc, char** argv) {
     if (t.count(n) && t.count(base) && t[base] > 0)
       std::printf("%s: %.3f us, baseline %.3f us: ratio %.2f\n", n, t[n], t[base], t[n] / t[base]);
   }
+  if (const double r = keeper.counter("HitTestAgainstLoop", "ratio"); r > 0)
+    std::printf("HitTest and the loop in turn: ratio %.2f\n", r);
   benchmark::Shutdown();
   return 0;
 }

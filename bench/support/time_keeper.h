@@ -25,6 +25,7 @@ class TimeKeeper : public benchmark::ConsoleReporter {
       if (median) medians_.insert(name);
       real_[name] = r.GetAdjustedRealTime();
       cpu_[name] = r.GetAdjustedCPUTime();
+      for (const auto& [key, c] : r.counters) counters_[name + "." + key] = c.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -37,6 +38,8 @@ class TimeKeeper : public benchmark::ConsoleReporter {
   double cpuRatio(const std::string& a, const std::string& b) const { return ratio(cpu_, a, b); }
   double realRatio(const std::string& a, const std::string& b) const { return ratio(real_, a, b); }
   std::map<std::string, double> cpuTimes() const { return cpu_; }
+  // A counter of the benchmark (its median with repetitions); 0 when absent.
+  double counter(const std::string& name, const std::string& key) const { return get(counters_, name + "." + key); }
   std::map<std::string, double> realTimes() const { return real_; }
 
  private:
@@ -49,7 +52,7 @@ class TimeKeeper : public benchmark::ConsoleReporter {
     return m.count(a) && d > 0 ? get(m, a) / d : 0.0;
   }
 
-  std::map<std::string, double> cpu_, real_;
+  std::map<std::string, double> cpu_, real_, counters_;
   std::set<std::string> medians_;
 };
 

@@ -48,13 +48,13 @@ void TrendLine::setUpStudyLine(COLORREF colour, COLORREF colour2) {
 
 TrendLine::TrendLine(Security* s, const Date& a, float va, const Date& b, COLORREF colour, COLORREF colour2,
                      char field)
-    : lineStyle(Regression), anchorA(a), anchorB(b), valueA(va), priceField(field) {
+    : lineStyle(Regression), valueA(va), anchorA(a), anchorB(b), priceField(field) {
   setUpStudyLine(colour, colour2);
   setSecurity(s);
 }
 
 TrendLine::TrendLine(const Date& a, float va, float r, float n, COLORREF colour, COLORREF colour2)
-    : lineStyle(RiseRun), anchorA(a), anchorB(a), valueA(va), rise(r), run(n) {
+    : lineStyle(RiseRun), valueA(va), anchorA(a), anchorB(a), rise(r), run(n) {
   setUpStudyLine(colour, colour2);
 }
 
@@ -69,13 +69,13 @@ TrendLine::TrendLine(const Date& a, float va, const Date& b, float vb, COLORREF 
 }
 
 TrendLine::TrendLine(const Date& a, float va, float degrees, COLORREF colour, COLORREF colour2)
-    : lineStyle(AngleLine), anchorA(a), anchorB(a), valueA(va), angle(degrees) {
+    : lineStyle(AngleLine), valueA(va), anchorA(a), anchorB(a), angle(degrees) {
   setUpStudyLine(colour, colour2);
   projection = projectionForAngle(degrees);
 }
 
 TrendLine::TrendLine(int32_t bars, const Date& base, float va, float degrees, COLORREF colour, COLORREF colour2)
-    : lineStyle(TimeZone), anchorA(base), anchorB(base), valueA(va), angle(degrees), barCount(bars),
+    : lineStyle(TimeZone), valueA(va), anchorA(base), anchorB(base), angle(degrees), barCount(bars),
       baseDate(base) {
   setUpStudyLine(colour, colour2);
   projection = projectionForAngle(degrees);

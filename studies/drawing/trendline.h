@@ -100,37 +100,57 @@ class TrendLine : public LineStudy {
   // The pixel ends of the last drawing (after projection) and whether they
   // are current; with them the x range whose dates lie between the
   // anchors. Hit tests reuse them while the layout they were found in (the
-  // view, the range, the size, the anchors) stands, so a mouse move does
-  // not walk the calendar.
-  struct Layout {
-    DateValue first = 0, a = 0, b = 0;
-    int32_t bars = 0, w = 0, h = 0, originX = 0, scale = 0, projection = 0;
-    float hi = 0, lo = 0, offset = 0, va = 0, vb = 0;
-    bool operator==(const Layout&) const = default;
-  };
+  // pane's mapping stamp for the area, the projection, the anchors) stands,
+  // so a mouse move does not walk the calendar.
   struct Ends {
     int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     int32_t dateLeft = 0, dateRight = 0;  // x of the first and last pointer inside the dates
     bool valid = false;
-    Layout layout;
   };
-  const Ends& lastEnds() const { return drawnEnds; }
+  Ends lastEnds() const {
+    return {kept.x1, kept.y1, kept.x2, kept.y2, kept.dateLeft, kept.dateRight, keptValid};
+  }
   // The x of every cycle line in a clip area (the walk of drawing and hit
   // tests); empty when none are drawn.
   void cycleLineXs(const VRectangle& clip, std::vector<int32_t>& xs);
 
-  // ----- Fields. What a hit test reads comes first, together: the style,
-  // the hit bit, the kept ends, the anchors and values.
-  int32_t lineStyle = FreeForm;
+  // ----- Fields. What a hit test reads comes first, on its own cache
+  // lines: the style, the hit bit, the values, what the kept ends were found
+  // with and the box that rejects most pointers on the first; the kept ends
+  // next; the two anchors (their date values) on the third.
+  alignas(64) int32_t lineStyle = FreeForm;
   int16_t hit = 0;
 
  private:
-  Ends drawnEnds;
+  bool keptValid = false;
+  // What the kept ends were found with: the pane's mapping stamp, the
+  // projection, the anchors' dates (a pixel line's points, packed) and values.
+  struct KeptKey {
+    uint32_t mapping = 0;
+    int32_t projection = 0;
+    DateValue a = 0, b = 0;
+    float va = 0, vb = 0;
+  };
+  // The pointers a kept line can hit lie inside: the ends' box widened by
+  // the 3 pixels of the test, cut to the x inside the dates.
+  struct KeptBox {
+    int32_t left = 0, right = -1, top = 0, bottom = -1;
+  };
+  struct KeptEnds {
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0, dateLeft = 0, dateRight = 0;
+  };
 
  public:
-  Date anchorA{DateValue(0)};
-  Date anchorB{DateValue(0)};
   float valueA = 0.0f, valueB = 0.0f;
+
+ private:
+  KeptKey keptKey;
+  KeptBox keptBox;
+  KeptEnds kept;
+
+ public:
+  alignas(64) Date anchorA{DateValue(0)};
+  Date anchorB{DateValue(0)};
   int32_t pixelXA = 0, pixelXB = 0, pixelYA = 0, pixelYB = 0;
   float reserved = 0.0f;
   float angle = 0.0f;
@@ -154,13 +174,17 @@ class TrendLine : public LineStudy {
   // anchors' pixels; false without a pane.
   bool basePoints(const VRectangle& clip, int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2);
   int32_t logY(float value, const VRectangle& clip);
-  Layout layoutNow(const VRectangle& clip) const;
-  // Whether the kept ends belong to the layout now, field by field.
+  KeptKey keyNow(const VRectangle& clip) const;
+  // Whether the kept ends belong to the layout now.
   bool layoutStands(const VRectangle& clip) const;
-  // The test on the two ends (pixel coordinates, y down) with h the clip's height.
+  // The test on the two ends (pixel coordinates, y down) with h the clip's
+  // height; hitInBox the same for a pointer inside their box.
   Plot* hitEnds(int32_t x, int32_t y, int32_t h, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  Plot* hitInBox(int32_t x, int32_t y, int32_t h, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   Plot* hitAfresh(int32_t x, int32_t y, VRectangle* clip);
   void keepEnds(const VRectangle& clip, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  // The x of the first and last pointer whose date lies between the anchors.
+  void keepDates(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   bool semiLogPane() const;
 };
 

@@ -173,7 +173,7 @@ int16_t TrendLine::draw(VPort* port, VRectangle* clip, const Date&, int32_t, flo
   // A line not drawn keeps no ends.
   if (!isReady() || !placed || !graphWindow || paintingSuspended() || !port || !clip ||
       (!computed() && !recalculate(nullptr, nullptr))) {
-    drawnEnds.valid = false;
+    keptValid = false;
     return 0;
   }
   pen.set(color, lineWidth + (selected ? 5 : 0), linePattern);
@@ -200,9 +200,9 @@ int16_t TrendLine::draw(VPort* port, VRectangle* clip, const Date&, int32_t, flo
   } else {
     // The ends of the last drawing serve again while its layout stands
     // (never for printing, whose rectangle is not part of it).
-    const bool kept = !drawingOffScreen() && layoutStands(*clip);
-    int32_t x1 = drawnEnds.x1, y1 = drawnEnds.y1, x2 = drawnEnds.x2, y2 = drawnEnds.y2;
-    if (!kept) {
+    const bool reuse = !drawingOffScreen() && layoutStands(*clip);
+    int32_t x1 = kept.x1, y1 = kept.y1, x2 = kept.x2, y2 = kept.y2;
+    if (!reuse) {
       basePoints(*clip, x1, y1, x2, y2);
       if (projection != 0) projectedEnds(x1, y1, x2, y2);
     }
@@ -210,7 +210,7 @@ int16_t TrendLine::draw(VPort* port, VRectangle* clip, const Date&, int32_t, flo
     points.add(x1, y1);
     points.add(x2, y2);
     port->drawLines(&points);
-    if (!kept) keepEnds(*clip, x1, y1, x2, y2);
+    if (!reuse) keepEnds(*clip, x1, y1, x2, y2);
   }
   port->enableBkColor(oldBk);
   port->useBrush(oldBrush);
@@ -218,45 +218,45 @@ int16_t TrendLine::draw(VPort* port, VRectangle* clip, const Date&, int32_t, flo
   return 1;
 }
 
-TrendLine::Layout TrendLine::layoutNow(const VRectangle& clip) const {
-  Layout l;
-  l.w = clip.width(), l.h = clip.height(), l.projection = projection;
-  l.a = anchorA.value, l.b = anchorB.value, l.va = valueA, l.vb = valueB;
+TrendLine::KeptKey TrendLine::keyNow(const VRectangle& clip) const {
+  KeptKey k;
+  k.mapping = graphWindow ? graphWindow->mappingStamp(clip.width(), clip.height()) : 0;
+  k.projection = projection;
+  k.a = anchorA.value, k.b = anchorB.value;
   if (lineStyle == PixelLine) {
-    l.a = DateValue(pixelXA) ^ (DateValue(pixelYA) << 16), l.b = DateValue(pixelXB) ^ (DateValue(pixelYB) << 16);
+    k.a = DateValue(pixelXA) ^ (DateValue(pixelYA) << 16), k.b = DateValue(pixelXB) ^ (DateValue(pixelYB) << 16);
   }
-  if (graphWindow) {
-    l.first = graphWindow->getFirstDate().value, l.bars = graphWindow->getBarsShown();
-    l.originX = graphWindow->originX, l.offset = graphWindow->barOffset, l.scale = graphWindow->getScaleType();
-    l.hi = graphWindow->rangeHigh, l.lo = graphWindow->rangeLow;
-  }
-  return l;
+  k.va = valueA, k.vb = valueB;
+  return k;
 }
 
-namespace {
-// Floats compared bit for bit: a kept layout is the same layout.
-inline bool same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
-}  // namespace
-
 [[gnu::always_inline]] inline bool TrendLine::layoutStands(const VRectangle& clip) const {
-  const Layout& l = drawnEnds.layout;
-  if (!drawnEnds.valid || l.w != clip.width() || l.h != clip.height() || l.projection != projection) return false;
+  // Only a line drawn in a pane keeps ends. Every field is compared in one
+  // go, floats by their bits (a kept layout is the same layout).
+  const KeptKey& k = keptKey;
+  if (!keptValid || !graphWindow) return false;
+  uint32_t changed = uint32_t(k.projection ^ projection);
   if (lineStyle == PixelLine) {
-    if (l.a != (DateValue(pixelXA) ^ (DateValue(pixelYA) << 16)) ||
-        l.b != (DateValue(pixelXB) ^ (DateValue(pixelYB) << 16)))
-      return false;
-  } else if ((l.a ^ anchorA.value) | (l.b ^ anchorB.value) || !same(l.va, valueA) || !same(l.vb, valueB)) {
-    return false;
+    changed |= (k.a ^ (DateValue(pixelXA) ^ (DateValue(pixelYA) << 16))) |
+               (k.b ^ (DateValue(pixelXB) ^ (DateValue(pixelYB) << 16)));
+  } else {
+    changed |= (k.a ^ anchorA.value) | (k.b ^ anchorB.value) |
+               (std::bit_cast<uint32_t>(k.va) ^ std::bit_cast<uint32_t>(valueA)) |
+               (std::bit_cast<uint32_t>(k.vb) ^ std::bit_cast<uint32_t>(valueB));
   }
-  const GraphWindow* p = graphWindow;
-  if (!p) return l.bars == 0;
-  return l.first == p->getFirstDate().value && l.bars == p->getBarsShown() && l.originX == p->originX &&
-         same(l.offset, p->barOffset) && l.scale == p->getScaleType() && same(l.hi, p->rangeHigh) &&
-         same(l.lo, p->rangeLow);
+  return !changed && graphWindow->mappingStands(k.mapping, clip.width(), clip.height());
 }
 
 void TrendLine::keepEnds(const VRectangle& clip, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  drawnEnds = {x1, y1, x2, y2, INT32_MIN, INT32_MAX, true, layoutNow(clip)};
+  kept = {x1, y1, x2, y2, INT32_MIN, INT32_MAX};
+  keptKey = keyNow(clip);
+  keptValid = graphWindow != nullptr;
+  keepDates(x1, y1, x2, y2);
+  keptBox = {std::max(kept.dateLeft, std::min(x1, x2) - 3), std::min(kept.dateRight, std::max(x1, x2) + 3),
+             std::min(y1, y2) - 3, std::max(y1, y2) + 3};
+}
+
+void TrendLine::keepDates(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   if (lineStyle == PixelLine || projection != 0 || !graphWindow) return;
   // The pointer's date (the nearest bar) must lie between the anchors:
   // only an x within the box's 3 pixels of an end can fall outside.
@@ -273,7 +273,7 @@ void TrendLine::keepEnds(const VRectangle& clip, int32_t x1, int32_t y1, int32_t
       hi = mid;
     }
   }
-  drawnEnds.dateLeft = lo;
+  kept.dateLeft = lo;
   lo = x2 - 4, hi = x2 + 3;  // the last x whose date is not after anchorB
   while (lo < hi) {
     const int32_t mid = lo + (hi - lo + 1) / 2;
@@ -284,13 +284,18 @@ void TrendLine::keepEnds(const VRectangle& clip, int32_t x1, int32_t y1, int32_t
       lo = mid;
     }
   }
-  drawnEnds.dateRight = lo;
+  kept.dateRight = lo;
 }
 
 [[gnu::always_inline]] inline Plot* TrendLine::hitEnds(int32_t x, int32_t y, int32_t h, int32_t x1, int32_t y1,
                                                       int32_t x2, int32_t y2) {
   if (x < std::min(x1, x2) - 3 || x > std::max(x1, x2) + 3 || y < std::min(y1, y2) - 3 || y > std::max(y1, y2) + 3)
     return nullptr;
+  return hitInBox(x, y, h, x1, y1, x2, y2);
+}
+
+[[gnu::always_inline]] inline Plot* TrendLine::hitInBox(int32_t x, int32_t y, int32_t h, int32_t x1, int32_t y1,
+                                                       int32_t x2, int32_t y2) {
   if (std::abs(x2 - x1) > 3) {
     const int32_t u1 = h - y1, u2 = h - y2, u = h - y;
     const int32_t at = int32_t(float(u2 - u1) / float(x2 - x1) * float(x - x1)) + u1;
@@ -309,13 +314,15 @@ Plot* TrendLine::hitTest(int32_t x, int32_t y, int32_t, VPort*, VRectangle* clip
   // stays placed).
   if (clip && lineStyle != CycleLines && layoutStands(*clip)) {
     hit = 0;
-    if (x < drawnEnds.dateLeft || x > drawnEnds.dateRight) return nullptr;
-    return hitEnds(x, y, clip->height(), drawnEnds.x1, drawnEnds.y1, drawnEnds.x2, drawnEnds.y2);
+    // One branch for the box: most lines end here, each its own way.
+    const KeptBox& b = keptBox;
+    if ((x < b.left) | (x > b.right) | (y < b.top) | (y > b.bottom)) return nullptr;
+    return hitInBox(x, y, clip->height(), kept.x1, kept.y1, kept.x2, kept.y2);
   }
   return hitAfresh(x, y, clip);
 }
 
-Plot* TrendLine::hitAfresh(int32_t x, int32_t y, VRectangle* clip) {
+[[gnu::noinline]] Plot* TrendLine::hitAfresh(int32_t x, int32_t y, VRectangle* clip) {
   if (!placed) return nullptr;
   std::optional<VRectangle> own;
   if (!clip) clip = &own.emplace(graphWindow ? clientArea(graphWindow) : VRectangle());

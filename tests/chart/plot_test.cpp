@@ -154,7 +154,8 @@ TEST(BarColumnsTest, TheColumnWalkMatchesSteppingColumnByColumn) {
 
 // The line through each column's first value that is not a sentinel: the
 // same points as the column walk with the frame's y, in the room the x
-// span gives, for a view drawn first and again (its columns kept), with
+// span gives, for a view drawn first, again (its columns kept) and moved
+// sideways, with
 // sentinels first in single columns and over whole runs, on a linear and
 // a semi-log scale.
 TEST(BarColumnsTest, TheFirstValueLineTakesEachColumnsFirstValue) {
@@ -190,20 +191,27 @@ TEST(BarColumnsTest, TheFirstValueLineTakesEachColumnsFirstValue) {
       if (i % 7 == 3 || (i >= 100 && i < 160)) values[size_t(i)] = NO_RESULT_VALUE_FLOAT;
       if (i % 11 == 5 || (i >= 900 && i < 903)) values[size_t(i)] = MISSING_VALUE_FLOAT;
     }
-    std::vector<std::array<int32_t, 2>> expected;
-    f.columns.forEachColumn(c.begin, c.end, [&](int32_t k, int32_t next, int32_t x) {
-      for (int32_t i = k; i < next; ++i)
-        if (!isSentinel(values[size_t(i)])) {
-          expected.push_back({x, f.y(values[size_t(i)])});
-          return;
-        }
-    });
-    const size_t room = size_t(f.x(c.end - 1) - f.x(c.begin) + 1);
-    // Drawn, drawn again, and of a series whose first record lies before
-    // the view.
+    auto expectedOf = [&](const PlotFrame& frame) {
+      std::vector<std::array<int32_t, 2>> points;
+      frame.columns.forEachColumn(c.begin, c.end, [&](int32_t k, int32_t next, int32_t x) {
+        for (int32_t i = k; i < next; ++i)
+          if (!isSentinel(values[size_t(i)])) {
+            points.push_back({x, frame.y(values[size_t(i)])});
+            return;
+          }
+      });
+      return points;
+    };
+    // Drawn, drawn again, of a series whose first record lies before the
+    // view, moved sideways (the kept columns move with it without a lead),
+    // and moved where x is no longer exact in float (found anew).
     std::vector<float> longer(5, 1.0f);
     longer.insert(longer.end(), values.begin(), values.end());
-    for (int pass = 0; pass < 3; ++pass) {
+    for (int pass = 0; pass < 5; ++pass) {
+      if (pass == 3) f.columns.left += 3, f.columns.originX -= 5;
+      if (pass == 4) f.columns.originX += 1 << 24;
+      const std::vector<std::array<int32_t, 2>> expected = expectedOf(f);
+      const size_t room = size_t(f.x(c.end - 1) - f.x(c.begin) + 1);
       std::vector<POINT> out(room + 4, POINT{-7, -7});
       f.first = pass == 2 ? 5 : 0;
       const int32_t n = f.firstValueLine(pass == 2 ? longer.data() : values.data(), c.begin, c.end, out.data());

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "drawing_kit.h"
 #include "platform/vcl/vstream.h"
@@ -459,6 +462,93 @@ TEST_F(TrendLineLayoutTest, HitTestsFromTheLastDrawingAnswerAsTheFullTest) {
   EXPECT_FALSE(drawn[1]->draw(&third, &clip, g->firstDate, 101, 1.0f));
   third.close();
   EXPECT_FALSE(drawn[1]->lastEnds().valid);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace drawtest;
+
+class KeptEndsTest : public DrawingTest {};
+
+// Lines of every kept kind, made alike for the drawn and the fresh set.
+std::vector<TrendLine*> everyKeptKind(const std::function<Date(int)>& bar) {
+  const COLORREF red = RGB(255, 0, 0);
+  auto* level = new TrendLine(TrendLine::Horizontal);
+  level->setAnchors(bar(20), 60.0f, bar(20), 0.0f);
+  auto* upright = new TrendLine(TrendLine::Vertical);
+  upright->setAnchors(bar(40), 60.0f, bar(40), 0.0f);
+  return {new TrendLine(bar(10), 40.0f, bar(30), 80.0f, red, red),
+          new TrendLine(bar(20), 150.0f, bar(21), 20.0f, red, red),  // steep
+          new TrendLine(bar(50), 100.0f, 30.0f, red, red),            // projected right
+          level,
+          upright,
+          new TrendLine(bar(15), 50.0f, 5.0f, 10.0f, red, red),
+          new TrendLine(int32_t(30), int32_t(20), int32_t(300), int32_t(150), red, red)};
+}
+
+TEST_F(KeptEndsTest, TheKeptEndsInThePanesQueryAnswerAsTheFullTestAfterEveryKindOfChange) {
+  using Bar = std::function<Date(int)>;
+  struct Change {
+    const char* what;
+    std::function<void(GraphWindow&, VRectangle&, const Bar&)> pane;
+    std::function<void(TrendLine&, const Bar&)> line;
+  };
+  const auto nothing = [](TrendLine&, const Bar&) {};
+  const auto stays = [](GraphWindow&, VRectangle&, const Bar&) {};
+  const Change changes[] = {
+      {"nothing", stays, nothing},
+      {"the first date", [](GraphWindow& p, VRectangle&, const Bar& bar) { p.firstDate = bar(5); }, nothing},
+      {"the bars shown", [](GraphWindow& p, VRectangle&, const Bar&) { p.barCount = 90; }, nothing},
+      {"the range", [](GraphWindow& p, VRectangle&, const Bar&) { p.rangeHigh = 150.0f; }, nothing},
+      {"the scale", [](GraphWindow& p, VRectangle&, const Bar&) { p.scaleType = 1; }, nothing},
+      {"the origin", [](GraphWindow& p, VRectangle&, const Bar&) { p.originX = 7; }, nothing},
+      {"the offset", [](GraphWindow& p, VRectangle&, const Bar&) { p.barOffset = 0.5f; }, nothing},
+      {"the area", [](GraphWindow&, VRectangle& c, const Bar&) { c = VRectangle(0, 0, 380, 190); }, nothing},
+      {"an anchor", stays,
+       [](TrendLine& l, const Bar& bar) {
+         if (l.lineStyle == TrendLine::PixelLine) l.pixelXA += 15;
+         else l.anchorA = bar(12);
+       }},
+      {"a value", stays, [](TrendLine& l, const Bar&) { l.valueA += 10.0f, l.valueB -= 5.0f; }},
+      {"the projection", stays,
+       [](TrendLine& l, const Bar&) {
+         if (l.lineStyle == TrendLine::FreeForm) l.projection = l.projection ? 0 : 1;
+       }},
+  };
+  for (const Change& change : changes) {
+    open(300, 400, 200, 101, 0.0f, 200.0f);
+    const Bar at = [this](int i) { return bar(i); };
+    VRectangle area(0, 0, 400, 200);
+    std::vector<TrendLine*> drawn = everyKeptKind(at), fresh = everyKeptKind(at);
+    VPort port(g);
+    ASSERT_TRUE(port.open());
+    for (TrendLine* l : drawn) {
+      put(l);
+      ASSERT_TRUE(l->draw(&port, &area, g->firstDate, 101, 1.0f));
+      ASSERT_TRUE(l->lastEnds().valid);
+    }
+    port.close();
+    for (TrendLine* l : fresh) l->setGraphWindow(g), l->recalculate(nullptr, nullptr);
+    change.pane(*g, area, at);
+    for (size_t i = 0; i < drawn.size(); ++i) change.line(*drawn[i], at), change.line(*fresh[i], at);
+    // The fresh lines were never drawn: they answer by the full test. Every
+    // pixel where the kept ends answer, every third after a change.
+    const int32_t step = &change == &changes[0] ? 1 : 3;
+    int hits = 0;
+    const GraphWindow::HitQuery query(*g, area);
+    for (size_t i = 0; i < drawn.size(); ++i)
+      for (int32_t x = 0; x < 400; x += step)
+        for (int32_t y = 0; y < 200; y += step) {
+          const bool kept = drawn[i]->hitTest(x, y, 0, nullptr, &area, g->firstDate, 101, 1.0f) != nullptr;
+          const bool full = fresh[i]->hitTest(x, y, 0, nullptr, &area, g->firstDate, 101, 1.0f) != nullptr;
+          ASSERT_EQ(kept, full) << change.what << ": line " << i << " at " << x << "," << y;
+          hits += kept;
+        }
+    EXPECT_GT(hits, 100) << change.what;
+    for (TrendLine* l : fresh) l->free();
+  }
 }
 
 }  // namespace
