@@ -11,6 +11,7 @@
 #include "chart/chartfile.h"
 #include "chart/chartmdi.h"
 #include "chart/daterange.h"
+#include "chart/graphwindow.h"
 #include "chart/plot.h"
 #include "platform/base/path.h"
 #include "platform/mfcwin/afx_app.h"
@@ -113,6 +114,9 @@ int16_t ChartMdi::recomputeAll() {
   if (!chart) return 0;
   Date from = chart->getCalendarStart(), to = chart->getCalendarEnd();
   for (Plot* p : std::vector<Plot*>(chart->getAllPlots())) p->recalculate(&from, &to);
+  // The panes fitted their ranges as they were read, before the plots had
+  // their values: a pane of series plots (volume) had none to fit.
+  for (GraphWindow* g : chart->getGraphWindows()) g->recomputeVerticalRange(0, true);
   chart->invalidateTree(1, 1, 0);
   return 1;
 }
@@ -137,6 +141,17 @@ bool ChartMdi::writeChartFile(const char* path) {
   }
   setModified(0);
   return true;
+}
+
+bool ChartMdi::writeChartFileOf(Chart* held, const char* title, const char* path) {
+  if (!held) return false;
+  ChartMdi window;
+  window.chart = held;
+  window.displayPeriod = window.securityPeriod = held->period;
+  window.setTitleText(title ? title : "");
+  const bool written = window.writeChartFile(path);
+  window.chart = nullptr;
+  return written;
 }
 
 int16_t ChartMdi::saveChart(UINT command) {

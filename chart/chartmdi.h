@@ -378,6 +378,11 @@ class ChartMdi : public VMdiView {
   // Writes the window (the kind from the path); the modified mark is
   // cleared only when the file was written. False when nothing was.
   bool writeChartFile(const char* path);
+  // A chart built without a window (on a view of its own, by a program
+  // that makes chart files without the main frame) written as a chart
+  // window holding it with that title would write it. The chart stays the
+  // caller's. False when nothing was written.
+  static bool writeChartFileOf(Chart* chart, const char* title, const char* path);
   // The header of a chart file: its description and, in count, its number
   // of securities; null when the file does not open or read.
   const char* openChartFile(const char* path, int32_t& count);

@@ -1,20 +1,31 @@
 // zevmakedemo: writes the demo database of the README's run command, a few
 // securities with three years of generated daily history, through the price
-// database (price files saved into their list, then the index). A folder
-// that already holds an index is left as it is.
+// database (price files saved into their list, then the index), and the
+// demo chart "DEMO.CHT" in the "charts" folder beside the database (where
+// File > Open Chart starts): Acme's prices and volume in two panes, built
+// and written by the chart engine with its reference relative to the
+// database. A folder that already holds an index is left as it is, and so
+// is a chart file that is there already.
 //
 //   zevmakedemo [folder]     (default: "demo/program/datanew" in the
 //                             user's data, see ZEV_DATA_DIR)
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "app/startup.h"
 #include "calendar/datevalue.h"
+#include "chart/chart.h"
+#include "chart/chartmdi.h"
+#include "chart/daterange.h"
 #include "platform/base/path.h"
+#include "platform/mfcwin/afx_app.h"
+#include "platform/vclwin/vwindow.h"
 #include "secdb/list/securitylist.h"
 #include "secdb/security.h"
 
@@ -38,6 +49,8 @@ constexpr DemoSecurity kSecurities[] = {
     {"ZDX", "Zev Demo Index", "zdx0001.SEC", 1250.0f, 0.0003f, 0.009f, 0},
 };
 constexpr int kYears = 3;
+constexpr const char* kDemoChart = "DEMO.CHT";
+constexpr const char* kDemoChartTitle = "Acme Industries: price and volume";
 
 // A weekday count: 0 Monday .. 6 Sunday (January 1st 2024 was a Monday).
 int weekdayOf(int month, int day, int year) {
@@ -74,9 +87,55 @@ bool fill(Security& s, const DemoSecurity& d, int month, int day, int year, int3
   return true;
 }
 
+// The demo chart of the first security, price and volume panes, written
+// through the chart engine: 0 written or kept, else 1.
+int writeDemoChart(const std::string& folder) {
+  namespace fs = std::filesystem;
+  const std::string charts = platform::path::join(platform::path::directory(folder), "charts");
+  const std::string path = platform::path::join(charts, kDemoChart);
+  std::error_code ec;
+  if (fs::exists(platform::path::resolve(path), ec)) {
+    std::printf("The demo chart %s is kept as it is.\n", path.c_str());
+    return 0;
+  }
+  fs::create_directories(charts, ec);
+  if (ec) {
+    std::fprintf(stderr, "zevmakedemo: cannot make %s: %s\n", charts.c_str(), ec.message().c_str());
+    return 1;
+  }
+  const std::string file = platform::path::join(folder, kSecurities[0].file);
+  Security security(file.c_str(), nullptr, nullptr, 0, 0, nullptr, LOAD_DEFAULT);
+  if (!security.isLoaded || security.recordCount < 2) {
+    std::fprintf(stderr, "zevmakedemo: %s does not load for the demo chart\n", file.c_str());
+    return 1;
+  }
+  // The chart's reference is written relative to the database.
+  appDataDirectory = folder.c_str();
+  VView host(VFrame::pixels(0, 0, 1000, 700), nullptr);
+  auto* record = new DateRange;  // the chart's
+  record->securities.push_back(&security);
+  record->chartKind = 0;  // bars, with a volume pane
+  record->start = security.recordDate(0);
+  record->end = security.recordDate(security.recordCount - 1);
+  bool written = false;
+  {
+    Chart chart(0.0f, 0.0f, 1.0f, 1.0f, &host, record, 0, 0, 0, nullptr);
+    // Sized as a chart window sizes it: the view, the panes' ranges.
+    chart.move(1, 1, 998, 698);
+    chart.resized(998, 698);
+    written = chart.getGraphs().size() == 2 && ChartMdi::writeChartFileOf(&chart, kDemoChartTitle, path.c_str());
+  }
+  if (!written) {
+    std::fprintf(stderr, "zevmakedemo: the demo chart %s was not written\n", path.c_str());
+    return 1;
+  }
+  std::printf("The demo chart is %s (File > Open Chart).\n", path.c_str());
+  return 0;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
+int writeDemo(int argc, char** argv) {
   if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
     std::fprintf(stderr, "usage: zevmakedemo [folder]\n");
     return 64;
@@ -87,7 +146,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   if (fs::exists(platform::path::resolve(platform::path::join(folder, "SECURITY.IDX")), ec)) {
     std::printf("The demo database in %s is kept as it is.\n", folder.c_str());
-    return 0;
+    return writeDemoChart(folder);
   }
   fs::create_directories(folder, ec);
   if (ec) {
@@ -120,5 +179,33 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("The demo database is in %s.\n", folder.c_str());
-  return 0;
+  return writeDemoChart(folder);
+}
+
+namespace {
+
+// The chart engine measures its labels: the application object gives it
+// fonts, offscreen, since nothing is shown.
+class DemoWriter : public CWinApp {
+ public:
+  BOOL InitInstance() override {
+    const std::vector<std::string>& args = CommandLineArguments();
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    code_ = writeDemo(int(argv.size()), argv.data());
+    return TRUE;
+  }
+  int Run() override { return code_; }
+
+ private:
+  int code_ = 1;
+};
+
+DemoWriter theWriter;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  return AfxWinMain(argc, argv);
 }

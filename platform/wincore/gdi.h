@@ -609,6 +609,12 @@ BOOL PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop);
 // closed picture is written to as SVG). Its units are pixels at 96 dpi.
 HDC CreateMetaFile(LPCSTR file);
 inline HDC CreateMetaFileA(LPCSTR file) { return CreateMetaFile(file); }
+namespace platform::gdi {
+// The same in pixels of another resolution (72 to 2400 dpi, else the
+// screen's): what a drawing for a device of that resolution records, as a
+// reference device gives a picture its units.
+HDC createMetaFileAt(LPCSTR file, int dpi);
+}  // namespace platform::gdi
 HMETAFILE CloseMetaFile(HDC dc);
 BOOL DeleteMetaFile(HMETAFILE mf);
 // Draws the picture on dc, its (0, 0) at the DC's logical origin.

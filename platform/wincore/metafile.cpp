@@ -645,6 +645,12 @@ HDC CreateMetaFile(LPCSTR file) {
   return addDC(dc);
 }
 
+HDC platform::gdi::createMetaFileAt(LPCSTR file, int dpi) {
+  HDC made = CreateMetaFile(file);
+  if (auto dc = made && dpi >= 72 && dpi <= 2400 ? lookupDC(made) : nullptr) dc->dpiX = dc->dpiY = dpi;
+  return made;
+}
+
 HMETAFILE CloseMetaFile(HDC hdc) {
   auto dc = lookupDC(hdc);
   if (!dc) return nullptr;

@@ -85,11 +85,19 @@ void resizeImage(Window* w) {
     next = QImage(s, QImage::Format_RGB32);
     next.setDotsPerMeterX(kDotsPerMeter);
     next.setDotsPerMeterY(kDotsPerMeter);
-    next.fill(Qt::white);
-    if (!w->image.isNull()) {
-      const int rows = std::min(next.height(), w->image.height());
-      const size_t bytes = static_cast<size_t>(std::min(next.width(), w->image.width())) * 4;
-      for (int y = 0; y < rows; ++y) std::memcpy(next.scanLine(y), w->image.constScanLine(y), bytes);
+    // The old pixels where they still fit, white in the rest (only there:
+    // a window sized down fills nothing).
+    const int rows = w->image.isNull() ? 0 : std::min(next.height(), w->image.height());
+    const int kept = w->image.isNull() ? 0 : std::min(next.width(), w->image.width());
+    const size_t bytes = static_cast<size_t>(kept) * 4;
+    for (int y = 0; y < rows; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(next.scanLine(y));
+      std::memcpy(row, w->image.constScanLine(y), bytes);
+      std::fill(row + kept, row + next.width(), 0xFFFFFFFFu);
+    }
+    for (int y = rows; y < next.height(); ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(next.scanLine(y));
+      std::fill(row, row + next.width(), 0xFFFFFFFFu);
     }
   }
   std::lock_guard lk(model().m);

@@ -3,6 +3,10 @@
 // what is there draw as copy; operations on bit blocks see white paper.
 #include <QPainter>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "platform/wincore/gdi_impl.h"
 #include "platform/wincore/vector_ink.h"
 
@@ -222,16 +226,37 @@ class PainterSurface : public Surface {
       if (dst.size() == out.size() && size_t(out.width()) * size_t(out.height()) <= 65536 && twoColours(out)) {
         // A grid or a hatch strip: rectangles of its runs, which a page
         // viewer neither blends nor moves off the device pixels as it does
-        // an image.
-        for (int y = 0; y < out.height(); ++y) {
-          const auto* row = reinterpret_cast<const uint32_t*>(out.constScanLine(y));
-          for (int x = 0; x < out.width();) {
-            int e = x + 1;
-            while (e < out.width() && row[e] == row[x]) ++e;
-            p_->fillRect(QRect(dst.x() + x, dst.y() + y, e - x, 1), QColor::fromRgb(row[x]));
-            x = e;
+        // an image. A column strip runs down its column. The runs of each
+        // colour go to the page as one fill: a fine grid line of a 600-dpi
+        // page has thousands.
+        const bool column = out.width() == 1;
+        const int lines = column ? 1 : out.height(), length = column ? out.height() : out.width();
+        auto pixel = [&](int line, int k) {
+          return column ? reinterpret_cast<const uint32_t*>(out.constScanLine(k))[0]
+                        : reinterpret_cast<const uint32_t*>(out.constScanLine(line))[k];
+        };
+        std::vector<std::pair<uint32_t, std::vector<QRectF>>> runs;
+        for (int line = 0; line < lines; ++line)
+          for (int k = 0; k < length;) {
+            const uint32_t c = pixel(line, k);
+            int e = k + 1;
+            while (e < length && pixel(line, e) == c) ++e;
+            auto it = std::find_if(runs.begin(), runs.end(), [c](const auto& r) { return r.first == c; });
+            if (it == runs.end()) it = runs.insert(runs.end(), {c, {}});
+            it->second.push_back(column ? QRectF(dst.x(), dst.y() + k, 1, e - k)
+                                        : QRectF(dst.x() + k, dst.y() + line, e - k, 1));
+            k = e;
           }
+        // Each run a fill of its own, as fillRect gives it (a viewer keeps a
+        // lone rectangle on its device pixels, not a path of several), but
+        // with the colour set once for all the runs of that colour.
+        p_->save();
+        p_->setPen(Qt::NoPen);
+        for (const auto& [c, rects] : runs) {
+          p_->setBrush(QColor::fromRgb(c));
+          for (const QRectF& r : rects) p_->drawRects(&r, 1);
         }
+        p_->restore();
         return;
       }
       p_->setRenderHint(QPainter::SmoothPixmapTransform, false);

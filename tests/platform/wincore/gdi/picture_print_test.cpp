@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "canvas.h"
 #include "platform/wincore/printer.h"
@@ -233,3 +234,84 @@ TEST(GdiPrinter, SetUpDecidesPaperResolutionAndMargins) {
 }
 
 }  // namespace
+
+namespace {
+
+// A one-bit strip of n pixels, every eighth one off (a fine grid line).
+std::vector<uint8_t> fineStripBits(int n, bool column) {
+  // Rows are padded to 16 bits.
+  if (column) {
+    std::vector<uint8_t> bits(size_t(n) * 2, 0);
+    for (int y = 0; y < n; ++y) bits[size_t(y) * 2] = y % 8 == 7 ? 0x80 : 0x00;
+    return bits;
+  }
+  std::vector<uint8_t> bits(size_t((n + 15) / 16) * 2, 0);
+  for (int i = 0; i < n / 8; ++i) bits[size_t(i)] = 0x01;
+  return bits;
+}
+
+}  // namespace
+
+// Grid strips (two-colour bit blocks) go to the page as filled runs, a
+// column strip down its column: every pixel as the strip has it.
+TEST(GdiPrinter, GridStripsBlittedOnAPageKeepEveryPixel) {
+  if (!havePdftoppm()) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  zevtest::TempDir tmp;
+  const std::string pdf = tmp.file("strips.pdf");
+  platform::gdi::PrinterSetup setup;
+  setup.paperWidthMm = 40;
+  setup.paperHeightMm = 40;
+  setup.dpi = 100;
+  HDC dc = platform::gdi::createPrinterDC(platform::gdi::kPdfPrinter, setup);
+  ASSERT_NE(dc, nullptr);
+  DOCINFO di{sizeof(DOCINFO), "Strips", pdf.c_str(), nullptr, 0};
+  ASSERT_GT(StartDoc(dc, &di), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  constexpr int n = 96;
+  HBITMAP row = CreateBitmap(n, 1, 1, 1, fineStripBits(n, false).data());
+  HBITMAP column = CreateBitmap(1, n, 1, 1, fineStripBits(n, true).data());
+  HDC mem = CreateCompatibleDC(dc);
+  SetTextColor(dc, 0x000000FF);  // the 0 bits
+  SetBkColor(dc, 0x00FFFFFF);
+  HGDIOBJ old = SelectObject(mem, row);
+  for (int y : {10, 20}) EXPECT_TRUE(BitBlt(dc, 10, y, n, 1, mem, 0, 0, SRCCOPY));
+  SelectObject(mem, column);
+  for (int x : {40, 50}) EXPECT_TRUE(BitBlt(dc, x, 30, 1, n, mem, 0, 0, SRCCOPY));
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(row);
+  DeleteObject(column);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  const std::string cmd = "pdftoppm -r 100 -aa no -aaVector no -png '" + pdf + "' '" + tmp.file("strips") + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  QImage page;
+  for (const char* name : {"strips-1.png", "strips-01.png"})
+    if (page.isNull()) page.load(QString::fromStdString(tmp.file(name)));
+  ASSERT_FALSE(page.isNull());
+  page = page.convertToFormat(QImage::Format_RGB32);
+  page.save(QString::fromStdString(zevtest::artifactDir() + "/gdi-grid-strips.png"));
+  // The page's printable area starts at the paper's margin: find the first
+  // strip's first red pixel.
+  QPoint origin(-1, -1);
+  for (int y = 0; y < page.height() && origin.x() < 0; ++y)
+    for (int x = 0; x < page.width(); ++x)
+      if (page.pixel(x, y) == qRgb(255, 0, 0)) {
+        origin = QPoint(x - 10, y - 10);
+        break;
+      }
+  ASSERT_GE(origin.x(), 0) << "no strip on the page";
+  auto red = [&](int x, int y) { return page.pixel(origin.x() + x, origin.y() + y) == qRgb(255, 0, 0); };
+  auto white = [&](int x, int y) { return page.pixel(origin.x() + x, origin.y() + y) == qRgb(255, 255, 255); };
+  for (int y : {10, 20})
+    for (int k = 0; k < n; ++k) {
+      EXPECT_TRUE(k % 8 == 7 ? white(10 + k, y) : red(10 + k, y)) << "row " << y << " pixel " << k;
+      EXPECT_TRUE(white(10 + k, y + 1)) << "below row " << y << " pixel " << k;
+    }
+  for (int x : {40, 50})
+    for (int k = 0; k < n; ++k) {
+      EXPECT_TRUE(k % 8 == 7 ? white(x, 30 + k) : red(x, 30 + k)) << "column " << x << " pixel " << k;
+      EXPECT_TRUE(white(x + 1, 30 + k)) << "beside column " << x << " pixel " << k;
+    }
+}

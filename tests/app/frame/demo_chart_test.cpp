@@ -1,0 +1,208 @@
+// The README's demo in the program's own frame: the demo writer's database
+// and chart file, File > Open Chart picking the demo chart in the chart
+// selection dialog, its picture, and the opened chart answering its menu,
+// an accelerator key and a tool-bar button given as posted messages.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/mainframe_commands.h"
+#include "chart/chart.h"
+#include "chart/chartmdi.h"
+#include "chart/graphwindow.h"
+#include "chart/price.h"
+#include "frame_env.h"
+#include "platform/mfcwin/win32_menu.h"
+#include "platform/wincore/dialog.h"
+#include "secdb/list/securitylist.h"
+#include "secdb/security.h"
+#include "studies/dialogs/chart_select_dlg.h"
+#include "support/pictures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kDemoTitle = "Acme Industries: price and volume";
+// The chart window's commands (string id = command id).
+constexpr UINT kCrossHairs = 49430, kDataWindow = 49470, kViewAll = 49431;
+
+// The item of that command in a menu or one of its submenus.
+bool menuHolds(HMENU menu, UINT id) {
+  if (!menu) return false;
+  for (int i = 0, n = ::GetMenuItemCount(menu); i < n; ++i) {
+    if (HMENU sub = ::GetSubMenu(menu, i)) {
+      if (menuHolds(sub, id)) return true;
+    } else if (::GetMenuItemID(menu, i) == id) {
+      return true;
+    }
+  }
+  return false;
+}
+
+RECT within(HWND inner, HWND outer) {
+  RECT i{0, 0, 0, 0}, o{0, 0, 0, 0};
+  ::GetWindowRect(inner, &i);
+  ::GetWindowRect(outer, &o);
+  return RECT{i.left - o.left, i.top - o.top, i.right - o.left, i.bottom - o.top};
+}
+
+class DemoChart : public frametest::FrameTest {
+ protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    // The demo as scripts/run-demo lays it out: the database and the charts
+    // in the program directory. "run-demo --check" names the user's demo to
+    // check; otherwise the demo writer makes one here.
+    if (const char* demo = std::getenv("ZEV_DEMO_PROGRAM_DIR"); demo && *demo) {
+      std::error_code ec;
+      for (const char* sub : {"datanew", "charts"}) {
+        fs::copy(fs::path(demo) / sub, fs::path(program) / sub, fs::copy_options::recursive, ec);
+        ASSERT_FALSE(ec) << "the demo's " << sub << " in " << demo << ": " << ec.message();
+      }
+    } else {
+      const std::string command = "'" + frametest::binDir() + "/zevmakedemo' '" + program + "/datanew' >/dev/null";
+      ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    chartFile = program + "/charts/DEMO.CHT";
+    ASSERT_TRUE(fs::exists(chartFile));
+    ASSERT_TRUE(start());
+  }
+
+  // File > Open Chart, the demo chart's line picked in the dialog's
+  // description list; the active chart window afterwards.
+  ChartMdi* openDemoChart() {
+    std::vector<std::string> lines;
+    int choosers = 0;
+    platform::ScopedModalResponder answers([&](const platform::ModalRequest& r) -> INT_PTR {
+      if (r.kind == platform::ModalKind::FileChooser) {
+        ++choosers;
+        auto* d = static_cast<platform::DialogSession*>(r.object);
+        lines = d->items(chartselect::kDescriptionList);
+        for (size_t i = 0; i < lines.size(); ++i)
+          if (lines[i] == kDemoTitle) {
+            d->select(chartselect::kDescriptionList, int(i));
+            d->click(IDOK);
+          }
+        if (!d->ended()) d->click(IDCANCEL);
+        return d->answer();
+      }
+      if (r.kind == platform::ModalKind::MessageBox) boxes.push_back(r.text);
+      return IDCANCEL;
+    });
+    ::PostMessage(frame()->m_hWnd, WM_COMMAND, ID_OPEN_CHART, 0);
+    pump();
+    EXPECT_EQ(choosers, 1);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), kDemoTitle), lines.end()) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+    auto* w = dynamic_cast<ChartMdi*>(frame()->MDIGetActive());
+    opened = w;
+    if (w) {
+      ::MoveWindow(w->m_hWnd, 0, 0, 900, 560, TRUE);
+      pump();
+    }
+    return w;
+  }
+
+  // A command chosen from the frame's menu: it is there and enabled, and
+  // its choice arrives as a posted WM_COMMAND.
+  void choose(UINT id) {
+    EXPECT_TRUE(menuHolds(::GetMenu(frame()->m_hWnd), id)) << id << " is not in the chart's menu";
+    EXPECT_TRUE(commandState(id).enabled) << id;
+    ::PostMessage(frame()->m_hWnd, WM_COMMAND, id, 0);
+    pump();
+  }
+
+  // The chart closed first: the workspace it joined has nothing to ask.
+  void TearDown() override {
+    if (opened && frame() && ::IsWindow(opened->m_hWnd)) opened->free();
+    pump();
+    FrameTest::TearDown();
+  }
+
+  std::string chartFile;
+  ChartMdi* opened = nullptr;
+};
+
+TEST_F(DemoChart, OpenChartPicksTheDemoChartAndItsPriceShowsInThePricePane) {
+  ChartMdi* w = openDemoChart();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->fileName.str(), chartFile);
+  EXPECT_STREQ(w->titleText(), kDemoTitle);
+  Chart* c = w->getChart();
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->getGraphWindows().size(), 2u) << "price and volume";
+  ASSERT_EQ(c->getSecurities().size(), 1u);
+  Security* acme = c->getSecurities().front();
+  EXPECT_STREQ(acme->symbol.gets(), "ACME");
+  EXPECT_GT(acme->recordCount, 700);
+  Price* price = c->findPlot<Price>();
+  ASSERT_NE(price, nullptr);
+  EXPECT_EQ(price->getGraphWindow(), c->getGraphWindows()[0]);
+
+  ::RedrawWindow(w->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  pump();
+  const zevtest::Picture p = zevtest::saveWindowPicture(w->m_hWnd, "demo_chart_opened");
+  ASSERT_FALSE(p.empty()) << p.error;
+  const COLORREF colour = price->getColor() & 0xFFFFFF;
+  const RECT pricePane = within(c->getGraphWindows()[0]->hwnd(), w->m_hWnd);
+  const RECT volumePane = within(c->getGraphWindows()[1]->hwnd(), w->m_hWnd);
+  // The bars fill the price pane from side to side in the price colour.
+  const int width = pricePane.right - pricePane.left;
+  EXPECT_TRUE(zevtest::holds(p, pricePane, colour, width));
+  int columns = 0;
+  for (int x = pricePane.left; x < pricePane.right; ++x) {
+    RECT column{x, pricePane.top, x + 1, pricePane.bottom};
+    columns += p.count(colour, &column) > 0;
+  }
+  EXPECT_GE(columns, c->barsShown * 9 / 10) << "a bar in each bar's column";
+  EXPECT_LT(p.count(colour, &volumePane), p.count(colour, &pricePane) / 10) << "the volume pane has its own colour";
+}
+
+TEST_F(DemoChart, TheOpenedDemoChartAnswersItsMenuAKeyAndAToolBarButton) {
+  ChartMdi* w = openDemoChart();
+  ASSERT_NE(w, nullptr);
+  Chart* c = w->getChart();
+  ASSERT_NE(c, nullptr);
+  const int32_t all = c->barsShown;
+
+  // The menu: View > Cross Hairs and View > Data Window.
+  const int32_t mode = c->getMode();
+  choose(kCrossHairs);
+  EXPECT_EQ(c->getMode() & 0x2, (mode & 0x2) ^ 0x2);
+  EXPECT_EQ(commandState(kCrossHairs).checked, (c->getMode() & 0x2) ? 1 : 0);
+  ASSERT_EQ(c->getDataWindow(), nullptr);
+  choose(kDataWindow);
+  EXPECT_NE(c->getDataWindow(), nullptr);
+  choose(kDataWindow);
+  EXPECT_EQ(c->getDataWindow(), nullptr);
+
+  // Up, through the chart's accelerators: one zoom step in.
+  ::SetFocus(c->hwnd());
+  ::PostMessage(c->hwnd(), WM_KEYDOWN, VK_UP, 1);
+  ::PostMessage(c->hwnd(), WM_KEYUP, VK_UP, 0xC0000001);
+  pump();
+  const int32_t zoomed = c->barsShown;
+  EXPECT_LT(zoomed, all);
+
+  // The chart tool bar's View All button, clicked.
+  Zev_ToolBar& bar = frame()->toolBar(1);
+  const int index = bar.CommandToIndex(kViewAll);
+  ASSERT_GE(index, 0);
+  RECT button{0, 0, 0, 0};
+  bar.GetItemRect(index, &button);
+  const LPARAM at = MAKELPARAM((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+  ::PostMessage(bar.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  ::PostMessage(bar.m_hWnd, WM_LBUTTONUP, 0, at);
+  pump();
+  EXPECT_GT(c->barsShown, zoomed);
+  EXPECT_GE(c->barsShown, c->getSecurities().front()->recordCount) << "every bar";
+  EXPECT_EQ(c->firstShown.value, c->getSecurities().front()->recordDate(0).value);
+  EXPECT_TRUE(::IsWindow(w->m_hWnd));
+  EXPECT_EQ(frame()->MDIGetActive(), w);
+}
+
+}  // namespace
