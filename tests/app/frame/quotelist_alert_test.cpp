@@ -44,19 +44,9 @@ TEST_F(QuoteListAlert, ScriptedPricesColourTheRowsAndAOnceAlertStartsItsProgramO
   logon = Logon::Local;
   ASSERT_TRUE(start());
   ASSERT_TRUE(pumpUntil([&] { return app->m_reconnect == 1 && RTServer::IsConnected(); })) << server->transcript();
-  onSession = [](platform::DialogSession& s) -> INT_PTR {
-    if (s.caption() != "New Quote List") return -1;
-    s.click(IDOK);
-    return s.answer();
-  };
-  frame()->SendMessage(WM_COMMAND, ID_FILE_NEW_QUOTE_LIST);
-  pump();
-  POSITION d = app->watchTemplate()->GetFirstDocPosition();
-  ASSERT_NE(d, nullptr);
-  auto* doc = static_cast<CWatchDoc*>(app->watchTemplate()->GetNextDoc(d));
-  POSITION v = doc->GetFirstViewPosition();
-  auto* view = dynamic_cast<CWatchView*>(doc->GetNextView(v));
+  CWatchView* view = newQuoteList();
   ASSERT_NE(view, nullptr);
+  CWatchDoc* doc = view->GetDocument();
   view->GetParentFrame()->MoveWindow(0, 0, 700, 300);
   pump();
   typeSymbol(view, 1, "IBM");
