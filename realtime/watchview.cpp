@@ -975,6 +975,7 @@ void CWatchView::writeCells(CWatchPage* page, CWatchObj* row) {
       if (m_editing) continue;
       const realtime::WatchCellText t = realtime::WatchCell(*page, *row, c->m_id);
       if (!t.known) continue;
+      if (m_grid.CellText(n, c->m_position) == t.text) continue;
       m_grid.Select(n, c->m_position, n, c->m_position);
       if (m_grid.GetText(kFontName) != "Symbol") m_grid.PutText(kFontName, "Symbol");
       m_grid.SetCellText(n, c->m_position, t.text.c_str());
@@ -990,6 +991,9 @@ void CWatchView::writeCells(CWatchPage* page, CWatchObj* row) {
     }
     if (!t.known) continue;
     if (delayed) secdb::showDelayedQuotesNotice();
+    // Most fields of an update repeat: a cell that already shows its text
+    // is not written again (nor drawn again).
+    if (m_grid.CellText(n, c->m_position) == t.text) continue;
     if (t.price)
       m_grid.SetEntryText(n, c->m_position, t.text.c_str());
     else
