@@ -1,8 +1,6 @@
 // Quote updates per second from the stand-in data server, through the
 // client library loaded as "Client.DLL", to the request's callback.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/data_server.h"
 #include "Client/ClientAPI.h"
 #include "Client/DialogModel.h"
 #include "Net/NetMessages.h"
@@ -23,7 +22,6 @@
 #include "platform/win32/profile.h"
 #include "platform/win32/winsock.h"
 
-extern char** environ;
 uint64_t rawLoopback(const std::vector<uint8_t>& message, int count);
 
 namespace {
@@ -46,63 +44,10 @@ bool pump(F pred) {
   return true;
 }
 
-struct Server {
-  pid_t pid = -1;
-  int in = -1, out = -1;
-  std::string pending;
-  explicit Server(const std::vector<std::string>& args) {
-    std::string exe = platform::dirs::programDirectory() + "/VERUZUVERO";
-    std::vector<std::string> all = {exe, "--control", "--tick-ms", "0"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int i[2], o[2];
-    if (pipe(i) != 0 || pipe(o) != 0) return;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, i[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, o[1], 1);
-    posix_spawn_file_actions_addclose(&fa, i[1]);
-    posix_spawn_file_actions_addclose(&fa, o[0]);
-    posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    close(i[0]);
-    close(o[1]);
-    in = i[1];
-    out = o[0];
-    waitLine("READY");
-  }
-  ~Server() {
-    if (in >= 0) close(in);
-    if (pid > 0) waitpid(pid, nullptr, 0);
-    if (out >= 0) close(out);
-  }
-  // Reads lines (without pumping: the server answers by itself).
-  bool waitLine(const std::string& prefix) {
-    char buf[4096];
-    for (;;) {
-      size_t nl;
-      while ((nl = pending.find('\n')) != std::string::npos) {
-        std::string line = pending.substr(0, nl);
-        pending.erase(0, nl + 1);
-        if (line.rfind(prefix, 0) == 0) return true;
-      }
-      ssize_t n = read(out, buf, sizeof buf);
-      if (n <= 0) return false;
-      pending.append(buf, static_cast<size_t>(n));
-    }
-  }
-  void command(const std::string& line) {
-    std::string l = line + "\n";
-    [[maybe_unused]] ssize_t n = write(in, l.data(), l.size());
-  }
-};
-
 struct Session {
   std::string folder;
   HMODULE lib = nullptr;
-  std::unique_ptr<Server> server;
+  std::unique_ptr<zevbench::DataServer> server;
   decltype(&clientReqSecurities) reqSecurities = nullptr;
   decltype(&clientCloseServer) closeServer = nullptr;
   uint16_t port = 0;
@@ -138,7 +83,9 @@ std::unique_ptr<Session> start(bool compressed) {
   FILE* f = std::fopen((s->folder + "/program/zevservers.ini").c_str(), "wb");
   std::fwrite(ini.data(), 1, ini.size(), f);
   std::fclose(f);
-  s->server = std::make_unique<Server>(std::vector<std::string>{"--network", "--port", std::to_string(s->port), "--address", "127.0.0.2", "--time", "1700049600"});
+  s->server = std::make_unique<zevbench::DataServer>(
+      platform::dirs::programDirectory() + "/VERUZUVERO",
+      std::vector<std::string>{"--network", "--port", std::to_string(s->port), "--address", "127.0.0.2", "--time", "1700049600"});
   s->server->command(compressed ? "compress on 100" : "compress off");
   s->lib = LoadLibrary("Client.DLL");
   if (!s->lib) return nullptr;
