@@ -54,7 +54,8 @@ namespace {
 
 constexpr int kSymbols = 1000;
 constexpr int kVisibleRows = 40;
-constexpr int kRounds = 30;
+constexpr int kRounds = 40;
+constexpr int kBlocks = 8;
 constexpr int64_t kServerTime = 1700049600;  // 2023-11-15 12:00 UTC, in session
 
 double processNs() {
@@ -237,25 +238,29 @@ void QuoteListThroughTheGrid(benchmark::State& state) {
   double baseNs = 0, modelNs = 0, alertNs = 0;
   int baseRounds = 0, modelRounds = 0, alertRounds = 0;
   for (auto _ : state) {
-    base.SecRequest(0, -1);
-    base.arrivals.next();
-    pumpRound(nullptr, [&] { return base.arrivals.done(); });
-    for (int r = 0; r < kRounds; ++r) {
-      const double ns = timedRound(base.arrivals, nullptr);
-      if (ns < 0) return state.SkipWithError("the baseline's updates stopped");
-      baseNs += ns;
-      ++baseRounds;
-    }
-    base.CloseEvent();
-
-    page->SecRequest(0, -1);
-    page->arrivals.next();
-    pumpRound(window.view, [&] { return page->arrivals.done(); });
-    for (int r = 0; r < kRounds; ++r) {
-      const double ns = timedRound(page->arrivals, window.view);
-      if (ns < 0) return state.SkipWithError("the quote list's updates stopped");
-      modelNs += ns;
-      ++modelRounds;
+    // Blocks of rounds, the baseline's and the list's in turn, so that a
+    // change of the machine's load falls on both alike.
+    for (int block = 0; block < kBlocks; ++block) {
+      base.SecRequest(0, -1);
+      base.arrivals.next();
+      pumpRound(nullptr, [&] { return base.arrivals.done(); });
+      for (int r = 0; r < kRounds / kBlocks; ++r) {
+        const double ns = timedRound(base.arrivals, nullptr);
+        if (ns < 0) return state.SkipWithError("the baseline's updates stopped");
+        baseNs += ns;
+        ++baseRounds;
+      }
+      base.CloseEvent();
+      page->SecRequest(0, -1);
+      page->arrivals.next();
+      pumpRound(window.view, [&] { return page->arrivals.done(); });
+      for (int r = 0; r < kRounds / kBlocks; ++r) {
+        const double ns = timedRound(page->arrivals, window.view);
+        if (ns < 0) return state.SkipWithError("the quote list's updates stopped");
+        modelNs += ns;
+        ++modelRounds;
+      }
+      if (block + 1 < kBlocks) page->CloseEvent();
     }
 
     // The grid's writes of one round against the cells whose text changed,
