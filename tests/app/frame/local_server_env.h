@@ -4,6 +4,7 @@
 // user's work on a quote list: File > New > Quote List, typing a symbol into
 // its grid, clicking a sheet's tab.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,11 @@
 #include "realtime/watchdialogs.h"
 #include "realtime/watchdoc.h"
 #include "realtime/watchview.h"
+#include "rt/rtserver.h"
 
 namespace frametest {
+
+constexpr int64_t kServerTime = 1700049600;  // 2023-11-15 12:00 UTC, in session
 
 class LocalServerFrameTest : public FrameTest {
  protected:
@@ -32,6 +36,16 @@ class LocalServerFrameTest : public FrameTest {
   void TearDown() override {
     FrameTest::TearDown();
     winsock::WSACleanup();
+  }
+  // The stand-in server's market on its own clock at kServerTime, stepped
+  // by the test ("tick N"), and the frame logged on to it.
+  void startMarket() {
+    server = std::make_unique<clienttest::DataServer>(std::vector<std::string>{
+        "--market", "--port", std::to_string(port), "--tick-ms", "0", "--time", std::to_string(kServerTime)});
+    ASSERT_NE(server->waitFor("READY"), "");
+    logon = Logon::Local;
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(pumpUntil([&] { return app->m_reconnect == 1 && RTServer::IsConnected(); })) << server->transcript();
   }
   // F2 on the symbol cell, the text, Enter: as the user types a symbol.
   void typeSymbol(CWatchView* view, int row, const std::string& symbol) {
@@ -86,6 +100,7 @@ class LocalServerFrameTest : public FrameTest {
     pump();
   }
   uint16_t port = 0;
+  std::unique_ptr<clienttest::DataServer> server;
 };
 
 }  // namespace frametest

@@ -23,12 +23,7 @@ namespace {
 using QuoteListWindow = LocalServerFrameTest;
 
 TEST_F(QuoteListWindow, FileNewQuoteListOpensAWindowThatQuotesStreamIntoInTheirColours) {
-  auto server =
-      std::make_unique<clienttest::DataServer>(std::vector<std::string>{"--market", "--port", std::to_string(port)});
-  ASSERT_NE(server->waitFor("READY"), "");
-  logon = Logon::Local;
-  ASSERT_TRUE(start());
-  ASSERT_TRUE(pumpUntil([&] { return app->m_reconnect == 1 && RTServer::IsConnected(); })) << server->transcript();
+  startMarket();
   ASSERT_TRUE(commandState(ID_FILE_NEW_QUOTE_LIST).enabled);
   CWatchView* view = newQuoteList();
   auto joined = [](const std::vector<std::string>& v) {
@@ -91,8 +86,6 @@ TEST_F(QuoteListWindow, FileNewQuoteListOpensAWindowThatQuotesStreamIntoInTheirC
   stop();
 }
 
-constexpr int64_t kServerTime = 1700049600;  // 2023-11-15 12:00 UTC, in session
-
 double fieldOf(CWatchObj* row, int id) {
   const CWatchField* f = row->GetField(id);
   return f && f->m_hasValue ? f->m_double : 0.0;
@@ -118,12 +111,7 @@ int columnOf(CWatchPage* page, int id) {
 // page's sheet, once its tab is clicked, shows every row that has a quote
 // in the colour of its change.
 TEST_F(QuoteListWindow, QuotesStreamIntoEveryPageOfAListOfSeveralPagesInTheColoursOfTheirPrices) {
-  auto server = std::make_unique<clienttest::DataServer>(std::vector<std::string>{
-      "--market", "--port", std::to_string(port), "--tick-ms", "0", "--time", std::to_string(kServerTime)});
-  ASSERT_NE(server->waitFor("READY"), "");
-  logon = Logon::Local;
-  ASSERT_TRUE(start());
-  ASSERT_TRUE(pumpUntil([&] { return app->m_reconnect == 1 && RTServer::IsConnected(); })) << server->transcript();
+  startMarket();
   CWatchView* view = newQuoteList({"Dow 30"});
   ASSERT_NE(view, nullptr) << "boxes " << ::testing::PrintToString(boxes);
   CWatchDoc* doc = view->GetDocument();

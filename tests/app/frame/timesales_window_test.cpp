@@ -19,8 +19,6 @@
 namespace frametest {
 namespace {
 
-constexpr int64_t kServerTime = 1700049600;  // 2023-11-15 12:00 UTC, in session
-
 class TimeSalesWindow : public LocalServerFrameTest {
  protected:
   void TearDown() override {
@@ -48,15 +46,10 @@ class TimeSalesWindow : public LocalServerFrameTest {
     const auto prices = column(view, CTSView::kPrice);
     return static_cast<int>(prices.size()) > row ? priceOf(prices[static_cast<size_t>(row)]) : 0.0;
   }
-  // The stand-in server on the simulated clock, and the frame logged on to it.
+  // The market on its clock, which the window's clock follows.
   void startLoggedOn() {
     CTSDoc::s_clock = [this] { return static_cast<DateValue>(serverNow + 2211988800); };
-    server = std::make_unique<clienttest::DataServer>(std::vector<std::string>{
-        "--market", "--port", std::to_string(port), "--tick-ms", "0", "--time", std::to_string(kServerTime)});
-    ASSERT_NE(server->waitFor("READY"), "");
-    logon = Logon::Local;
-    ASSERT_TRUE(start());
-    ASSERT_TRUE(pumpUntil([&] { return app->m_reconnect == 1 && RTServer::IsConnected(); })) << server->transcript();
+    startMarket();
   }
   // File > New > Time and Sales for IBM's trades from the market's open,
   // keeping 50; the new window's view.
@@ -83,7 +76,6 @@ class TimeSalesWindow : public LocalServerFrameTest {
     return v ? dynamic_cast<CTSView*>(doc->GetNextView(v)) : nullptr;
   }
   int64_t serverNow = kServerTime;
-  std::unique_ptr<clienttest::DataServer> server;
 };
 
 TEST_F(TimeSalesWindow, TradesStreamInNewestFirstAndTheWindowResumesAfterAReconnect) {
