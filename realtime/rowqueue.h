@@ -18,11 +18,10 @@ class CRowRepaintQueue {
   void MarkRowDirty(Row* row, int rowNumber) {
     if (!row || rowNumber < 1) return;
     const size_t index = static_cast<size_t>(rowNumber - 1);
-    if (index >= slots_.size()) slots_.resize((index / kGrowBy + 1) * kGrowBy, nullptr);
+    if (index >= slots_.size()) [[unlikely]]
+      return markBeyondEnd(row, index);
     if (slots_[index]) return;
-    slots_[index] = row;
-    ++count_;
-    if (count_ == 1 || index < lowest_) lowest_ = index;
+    take(row, index);
   }
   // Takes the row out of its slot, when it holds it.
   void UnmarkRow(Row* row, int rowNumber) {
@@ -66,6 +65,18 @@ class CRowRepaintQueue {
   size_t LowestQueuedIndex() const { return lowest_; }
 
  private:
+  void take(Row* row, size_t index) {
+    slots_[index] = row;
+    ++count_;
+    if (count_ == 1 || index < lowest_) lowest_ = index;
+  }
+  // Out of line, so that marking a row already queued is a few loads
+  // without a call frame.
+  [[gnu::noinline]] void markBeyondEnd(Row* row, size_t index) {
+    slots_.resize((index / kGrowBy + 1) * kGrowBy, nullptr);
+    take(row, index);
+  }
+
   std::vector<Row*> slots_;
   size_t count_ = 0;
   size_t lowest_ = 0;

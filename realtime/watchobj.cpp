@@ -93,20 +93,36 @@ CWatchObj::~CWatchObj() {
 }
 
 int CWatchObj::ReqSecCallback(uint32_t requestId, int32_t status, int32_t field, int32_t valueType, void* value) {
-  if (RTSec_Base::ReqSecCallback(requestId, status, field, valueType, value) == 0) {
-    if (!m_cells) m_cells.reset(new (std::nothrow) CWatchField[kFieldCount]);
-    if (m_cells && field >= 1 && field <= kFieldCount) m_cells[field - 1].Set(valueType, value);
-    if (m_page) {
-      // The same as the page's RowChanged, without the call through the host.
-      if (CWatchPage* page = m_page->m_asWatchPage) {
-        if (page->m_doc) page->m_doc->OnRowChanged(page, this);
-      } else {
-        m_page->RowChanged(this);
-      }
-    }
-    m_repaint |= kRepaintValues | kRepaintReformat;
-  }
+  // Every field update of every row passes here. The base is asked only for
+  // the fields it keeps, out of line; the rest stays straight-line.
+  if (KeepsField(field)) return baseField(requestId, status, field, valueType, value);
+  takeField(field, valueType, value);
   return 1;
+}
+
+int CWatchObj::baseField(uint32_t requestId, int32_t status, int32_t field, int32_t valueType, void* value) {
+  if (RTSec_Base::ReqSecCallback(requestId, status, field, valueType, value) == 0) takeField(field, valueType, value);
+  return 1;
+}
+
+inline void CWatchObj::takeField(int32_t field, int32_t valueType, const void* value) {
+  CWatchField* cells = m_cells.get();
+  if (!cells) [[unlikely]]
+    cells = makeCells();
+  if (cells && static_cast<uint32_t>(field - 1) < static_cast<uint32_t>(kFieldCount)) cells[field - 1].Set(valueType, value);
+  m_repaint |= kRepaintValues | kRepaintReformat;
+  CWatchPage* page = m_page ? m_page->m_asWatchPage : nullptr;
+  if (page) [[likely]] {
+    // The same as the page's RowChanged, without the call through the host.
+    if (page->m_doc) page->m_doc->OnRowChanged(page, this);
+  } else if (m_page) {
+    m_page->RowChanged(this);
+  }
+}
+
+CWatchField* CWatchObj::makeCells() {
+  m_cells.reset(new (std::nothrow) CWatchField[kFieldCount]);
+  return m_cells.get();
 }
 
 void CWatchObj::OnSecClosed() {

@@ -34,29 +34,21 @@ class CWatchField : public CObject {
   // the cell empty. Numbers are stored inline: every field update of a row
   // passes here.
   void Set(int32_t type, const void* data) {
-    if (m_text || !data) return SetSlow(type, data);
-    switch (type) {
-      case 7: {
-        // Prices are read as doubles whichever width the server sent.
-        std::memcpy(&m_double, data, 8);
-        const float f = static_cast<float>(m_double);
-        std::memcpy(&m_value, &f, 4);
-        break;
-      }
-      case 8: {
-        float f;
-        std::memcpy(&f, data, 4);
-        std::memcpy(&m_value, &f, 4);
-        m_double = f;
-        break;
-      }
-      case 1: case 4: case 9: case 10:
-        std::memcpy(&m_value, data, 4);
-        break;
-      default:
-        return SetSlow(type, data);
+    // Prices first, without a table jump: most updates are prices.
+    if (type == 7 && data && !m_text) [[likely]] {
+      // Prices are read as doubles whichever width the server sent.
+      std::memcpy(&m_double, data, 8);
+      const float f = static_cast<float>(m_double);
+      std::memcpy(&m_value, &f, 4);
+      m_hasValue = true;
+      return;
     }
-    m_hasValue = true;
+    if ((type == 1 || type == 4 || type == 9 || type == 10) && data && !m_text) {
+      std::memcpy(&m_value, data, 4);
+      m_hasValue = true;
+      return;
+    }
+    SetSlow(type, data);
   }
   void Clear();
 
@@ -155,4 +147,8 @@ class CWatchObj : public CObject, public RTSec_Base {
  private:
   void fireAll(const char* label);
   void endOnceAlert();
+  [[gnu::noinline, gnu::cold]] CWatchField* makeCells();
+  [[gnu::noinline]] int baseField(uint32_t requestId, int32_t status, int32_t field, int32_t valueType, void* value);
+  // Stores the field's cell and tells the page the row changed.
+  void takeField(int32_t field, int32_t valueType, const void* value);
 };

@@ -853,9 +853,32 @@ bool CWatchView::RefreshQueuedRows() {
   const DWORD start = m_tickCount();
   int position = page->GetFirstQueuedRow();
   if (position == 0) return false;
+  // The user's selection and active cell, kept before the pass's first
+  // row and put back at its end, however it ends.
+  struct Kept {
+    CWatchView& view;
+    std::string selection;
+    int32_t row = 1, column = 1;
+    bool on = false;
+    explicit Kept(CWatchView& v) : view(v) {}
+    void take() {
+      if (on || !view.gridReady() || view.m_passKeepsSelection || view.m_editing) return;
+      selection = view.m_grid.GetText(kSelectionText);
+      view.m_grid.GetActiveCell(row, column);
+      view.m_passKeepsSelection = on = true;
+    }
+    ~Kept() {
+      if (!on) return;
+      view.m_passKeepsSelection = false;
+      if (!view.gridReady()) return;
+      view.m_grid.PutText(kSelectionText, selection.c_str());
+      view.m_grid.SetActiveCell(row, column);
+    }
+  } kept(*this);
   while (CWatchObj* row = page->GetNextQueuedRow(position)) {
     const bool inSight = visible && !minimised && row->m_rowNumber >= first && row->m_rowNumber <= lastPlus2;
     if (!inSight && row->GetAlertActionCount() == 0) continue;
+    kept.take();
     if (!PaintRowNumber(row) || page->QueuedCount() == 0) return false;
     const DWORD now = m_tickCount();
     if (now < start || now - start > kPassBudget) return true;
@@ -871,13 +894,12 @@ void CWatchView::OnTimer(UINT_PTR id) {
   --m_inTimer;
 }
 
+// Moves the selection: the row's painting puts the user's back at its end.
 bool CWatchView::isRowGrey(int32_t row) {
-  const std::string saved = m_grid.GetText(kSelectionText);
   m_grid.Select(row, 1, row, 1);
   short pattern = 0;
   int32_t fore = 0, back = 0;
   m_grid.GetFill(pattern, fore, back);
-  m_grid.PutText(kSelectionText, saved.c_str());
   return pattern == 1;
 }
 
@@ -907,10 +929,16 @@ bool CWatchView::PaintRowNumber(CWatchObj* row) {
   CWatchDoc* doc = GetDocument();
   const int32_t n = row->m_rowNumber;
   const bool symbolPage = page->m_pageType == CWatchPage::kCustom || page->m_pageType == CWatchPage::kDow30;
-  const std::string selection = m_grid.GetText(kSelectionText);
+  // The user's selection and active cell, put back at the end; a refresh
+  // pass keeps them once for all its rows.
+  std::string selection;
   int32_t activeRow = 1, activeColumn = 1;
-  if (!m_editing) {
+  const bool keep = !m_editing && !m_passKeepsSelection;
+  if (keep) {
+    selection = m_grid.GetText(kSelectionText);
     m_grid.GetActiveCell(activeRow, activeColumn);
+  }
+  if (!m_editing) {
     m_grid.SelectRow(n);
     if (row->m_repaint & CWatchObj::kRepaintFormat) {
       if (symbolPage && (row->m_disabled || !row->IsOpen())) {
@@ -938,11 +966,11 @@ bool CWatchView::PaintRowNumber(CWatchObj* row) {
     row->m_repaint &= static_cast<uint8_t>(~CWatchObj::kRepaintValues);
     writeCells(page, row);
   }
-  if (!m_editing) {
+  if (keep) {
     m_grid.PutText(kSelectionText, selection.c_str());
     m_grid.SetActiveCell(activeRow, activeColumn);
-    row->m_repaint &= static_cast<uint8_t>(~CWatchObj::kRepaintReformat);
   }
+  if (!m_editing) row->m_repaint &= static_cast<uint8_t>(~CWatchObj::kRepaintReformat);
   if (row->m_repaint == 0) page->UnmarkRow(row);
   return true;
 }
@@ -975,6 +1003,7 @@ void CWatchView::writeCells(CWatchPage* page, CWatchObj* row) {
       if (m_editing) continue;
       const realtime::WatchCellText t = realtime::WatchCell(*page, *row, c->m_id);
       if (!t.known) continue;
+      if (m_grid.CellText(n, c->m_position) == t.text) continue;
       m_grid.Select(n, c->m_position, n, c->m_position);
       if (m_grid.GetText(kFontName) != "Symbol") m_grid.PutText(kFontName, "Symbol");
       m_grid.SetCellText(n, c->m_position, t.text.c_str());
@@ -990,6 +1019,9 @@ void CWatchView::writeCells(CWatchPage* page, CWatchObj* row) {
     }
     if (!t.known) continue;
     if (delayed) secdb::showDelayedQuotesNotice();
+    // Most fields of an update repeat: a cell that already shows its text
+    // is not written again (nor drawn again).
+    if (m_grid.CellText(n, c->m_position) == t.text) continue;
     if (t.price)
       m_grid.SetEntryText(n, c->m_position, t.text.c_str());
     else

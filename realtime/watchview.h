@@ -158,6 +158,8 @@ class CWatchView : public CView, public CWatchViewOps {
   short m_rowHeightBase = 160;
   int m_sorting = 0;
   int m_inTimer = 0;
+  // A refresh pass keeps the user's selection for all its rows.
+  bool m_passKeepsSelection = false;
   int m_syntheticClick = 0;
   bool m_visibleRowsValid = false;
   int m_visibleRows = 0;

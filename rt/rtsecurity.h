@@ -61,6 +61,17 @@ class ZEVRT_API RTSec_Base {
   virtual ~RTSec_Base();
   // A field of a reply (status, field id, value type, value); result 0.
   virtual int ReqSecCallback(uint32_t requestId, int32_t status, int32_t field, int32_t valueType, void* value);
+  // The fields ReqSecCallback keeps; it looks at no other. A subclass that
+  // keeps every field in cells of its own skips the call for the rest.
+  static constexpr bool KeepsField(int32_t field) {
+    switch (field) {
+      case RTF_SYMBOL: case RTF_DESCRIPTION: case RTF_TYPE: case RTF_LAST: case RTF_PREV_CLOSE:
+      case RTF_BIT_FLAGS: case RTF_EXCHANGE: case RTF_DISP_TYPE: case RTF_DIRECTION:
+        return true;
+      default:
+        return false;
+    }
+  }
   // After a batch of field updates.
   virtual void OnSecChanged();
   // The request ended (negative status): the request id becomes 0.

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/data_server.h"
 #include "Client/ClientAPI.h"
 #include "Client/DialogModel.h"
 #include "Net/NetMessages.h"
@@ -20,7 +21,6 @@
 #include "platform/win32/module.h"
 #include "platform/win32/profile.h"
 #include "platform/win32/winsock.h"
-#include "bench/support/data_server_process.h"
 
 uint64_t rawLoopback(const std::vector<uint8_t>& message, int count);
 
@@ -47,7 +47,7 @@ bool pump(F pred) {
 struct Session {
   std::string folder;
   HMODULE lib = nullptr;
-  std::unique_ptr<zevbench::DataServerProcess> server;
+  std::unique_ptr<zevbench::DataServer> server;
   decltype(&clientReqSecurities) reqSecurities = nullptr;
   decltype(&clientCloseServer) closeServer = nullptr;
   uint16_t port = 0;
@@ -83,7 +83,9 @@ std::unique_ptr<Session> start(bool compressed) {
   FILE* f = std::fopen((s->folder + "/program/zevservers.ini").c_str(), "wb");
   std::fwrite(ini.data(), 1, ini.size(), f);
   std::fclose(f);
-  s->server = std::make_unique<zevbench::DataServerProcess>(std::vector<std::string>{"--network", "--port", std::to_string(s->port), "--address", "127.0.0.2", "--time", "1700049600"});
+  s->server = std::make_unique<zevbench::DataServer>(
+      platform::dirs::programDirectory() + "/VERUZUVERO",
+      std::vector<std::string>{"--network", "--port", std::to_string(s->port), "--address", "127.0.0.2", "--time", "1700049600"});
   s->server->command(compressed ? "compress on 100" : "compress off");
   s->lib = LoadLibrary("Client.DLL");
   if (!s->lib) return nullptr;

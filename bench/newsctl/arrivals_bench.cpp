@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "Client/DialogModel.h"
-#include "bench/support/data_server_process.h"
+#include "bench/support/data_server.h"
 #include "platform/ole/olectl.h"
 #include "platform/win32/message.h"
 #include "platform/win32/modal.h"
@@ -45,7 +45,7 @@ double cpuNow() {
 // Runs the loop until done holds; the CPU time spent, or -1 after 30 s.
 double pumpUntil(const std::function<bool()>& done);
 
-zevbench::DataServerProcess* g_server = nullptr;
+zevbench::DataServer* g_server = nullptr;
 
 double pumpUntil(const std::function<bool()>& done) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -74,7 +74,7 @@ bool settled(const std::function<int()>& count) {
 
 struct Session {
   std::string folder;
-  std::unique_ptr<zevbench::DataServerProcess> server;
+  std::unique_ptr<zevbench::DataServer> server;
   uint32_t nextArticle = 500000;
   bool ok = false;
 
@@ -103,7 +103,7 @@ struct Session {
     FILE* f = std::fopen((program + "/zevservers.ini").c_str(), "wb");
     std::fwrite(ini.data(), 1, ini.size(), f);
     std::fclose(f);
-    server = std::make_unique<zevbench::DataServerProcess>(std::vector<std::string>{
+    server = std::make_unique<zevbench::DataServer>(std::vector<std::string>{
         "--network", "--port", std::to_string(port), "--address", "127.0.0.2", "--time", "1700049600"});
     g_server = server.get();
     server->command("rights 11=1000 13=1000");

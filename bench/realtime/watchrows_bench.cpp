@@ -1,7 +1,8 @@
 // Quote rows taking field updates, and their repaint queue.
 //
 // RowUpdates: a page of 1,000 rows gets a recorded stream of replies (last,
-// change, volume, bid, ask; each row in turn) through
+// previous close, volume, bid, ask, with the server's field ids and value
+// types; each row in turn) through
 // CWatchObj::ReqSecCallback (the cell, the page's RowChanged through the
 // document into the page's repaint queue), against
 // RTSec_Base::ReqSecCallback alone on the same replies to plain records, in
@@ -39,11 +40,11 @@ struct Reply {
 std::vector<Reply> recordedReplies() {
   std::vector<Reply> r;
   for (int i = 0; i < 50; ++i) {
-    r.push_back({4, 7, 100.0 + i * 0.125, 0, 0});
-    r.push_back({5, 8, 0, 0, 0.5f + i * 0.01f});
-    r.push_back({15, 1, 0, 100000u + static_cast<uint32_t>(i) * 300u, 0});
-    r.push_back({6, 7, 99.875 + i * 0.125, 0, 0});
-    r.push_back({7, 7, 100.125 + i * 0.125, 0, 0});
+    r.push_back({RTF_LAST, RTVALUE_DOUBLE, 100.0 + i * 0.125, 0, 0});
+    r.push_back({RTF_PREV_CLOSE, RTVALUE_DOUBLE, 99.5, 0, 0});
+    r.push_back({RTF_TOTAL_VOLUME, RTVALUE_INT, 0, 100000u + static_cast<uint32_t>(i) * 300u, 0});
+    r.push_back({RTF_BID, RTVALUE_DOUBLE, 99.875 + i * 0.125, 0, 0});
+    r.push_back({RTF_ASK, RTVALUE_DOUBLE, 100.125 + i * 0.125, 0, 0});
   }
   return r;
 }

@@ -117,7 +117,8 @@ struct AfxControlContainer {
   // Ends the control of wnd (its window, the control, the module's hold).
   void (*destroy)(CWnd* wnd);
 };
-void AfxSetControlContainer(const AfxControlContainer* container);
+// Installs the container; returns the one before (a wrapper forwards to it).
+const AfxControlContainer* AfxSetControlContainer(const AfxControlContainer* container);
 
 class CWnd : public CCmdTarget {
   DECLARE_DYNCREATE(CWnd)

@@ -305,7 +305,11 @@ const AfxControlContainer*& controlContainer() {
 }
 }  // namespace
 
-void AfxSetControlContainer(const AfxControlContainer* container) { controlContainer() = container; }
+const AfxControlContainer* AfxSetControlContainer(const AfxControlContainer* container) {
+  const AfxControlContainer* previous = controlContainer();
+  controlContainer() = container;
+  return previous;
+}
 
 BOOL CWnd::CreateControl(const GUID& clsid, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
                          UINT id) {

@@ -1,6 +1,7 @@
 // Real-time securities, session securities, lists and the exchange table.
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/win32/clock.h"
 #include "rt/cache/seccache.h"
@@ -295,6 +296,38 @@ TEST_F(Securities, RequestSymbolsAndComparisons) {
   x.SetSymbol("A");
   y.SetSymbol("B");
   for (int key : {1, 2, 4, int{'%'}, int{'*'}, int{','}, int{'/'}}) EXPECT_EQ(x.compareTo(y, key), 0) << key;
+}
+
+// Rows that keep cells of their own skip the base for fields it does not
+// keep: those must leave the record as it was, whatever their value.
+TEST_F(Securities, FieldsOutsideTheKeptSetLeaveTheRecordAsItWas) {
+  auto state = [](const RTSec_Base& s) {
+    return std::string(s.GetSymbol()) + "|" + std::string(s.GetDescription()) + "|" + std::to_string(s.GetType()) +
+           "|" + std::to_string(s.GetLastTrade()) + "|" + std::to_string(s.GetPrevClose()) + "|" +
+           std::to_string(s.GetBitFlags()) + "|" + std::to_string(s.GetExchangeCode()) + "|" +
+           std::to_string(s.GetDisplayType()) + "|" + std::to_string(s.GetDirection());
+  };
+  char text[] = "77";
+  double d = 77.0;
+  float f = 77.0f;
+  int32_t i = 77;
+  int kept = 0;
+  for (int field = 0; field < 256; ++field) {
+    RTSec_Base item;
+    item.SetSymbol("IBM");
+    const std::string before = state(item);
+    item.ReqSecCallback(0, 0, field, RTVALUE_TEXT, text);
+    item.ReqSecCallback(0, 0, field, RTVALUE_DOUBLE, &d);
+    item.ReqSecCallback(0, 0, field, RTVALUE_FLOAT, &f);
+    item.ReqSecCallback(0, 0, field, RTVALUE_INT, &i);
+    if (RTSec_Base::KeepsField(field)) {
+      ++kept;
+      EXPECT_NE(state(item), before) << "field " << field << " is kept but changes nothing";
+    } else {
+      EXPECT_EQ(state(item), before) << "field " << field << " changes the record but is not kept";
+    }
+  }
+  EXPECT_EQ(kept, 9);
 }
 
 TEST_F(Securities, SessionHoldersAreCountedAndCopiesKept) {

@@ -19,8 +19,6 @@
 namespace frametest {
 namespace {
 
-constexpr int64_t kServerTime = 1700049600;  // 2023-11-15 12:00 UTC, in session
-
 class QuoteListAlert : public LocalServerFrameTest {
  protected:
   static double field(CWatchObj* row, int id) {
@@ -34,29 +32,13 @@ class QuoteListAlert : public LocalServerFrameTest {
         << "price " << field(row, 4) << " awaited " << price;
     for (int i = 0; i < 5; ++i) pump();
   }
-  std::unique_ptr<clienttest::DataServer> server;
 };
 
 TEST_F(QuoteListAlert, ScriptedPricesColourTheRowsAndAOnceAlertStartsItsProgramOnce) {
-  server = std::make_unique<clienttest::DataServer>(std::vector<std::string>{
-      "--market", "--port", std::to_string(port), "--tick-ms", "0", "--time", std::to_string(kServerTime)});
-  ASSERT_NE(server->waitFor("READY"), "");
-  logon = Logon::Local;
-  ASSERT_TRUE(start());
-  ASSERT_TRUE(pumpUntil([&] { return app->m_reconnect == 1 && RTServer::IsConnected(); })) << server->transcript();
-  onSession = [](platform::DialogSession& s) -> INT_PTR {
-    if (s.caption() != "New Quote List") return -1;
-    s.click(IDOK);
-    return s.answer();
-  };
-  frame()->SendMessage(WM_COMMAND, ID_FILE_NEW_QUOTE_LIST);
-  pump();
-  POSITION d = app->watchTemplate()->GetFirstDocPosition();
-  ASSERT_NE(d, nullptr);
-  auto* doc = static_cast<CWatchDoc*>(app->watchTemplate()->GetNextDoc(d));
-  POSITION v = doc->GetFirstViewPosition();
-  auto* view = dynamic_cast<CWatchView*>(doc->GetNextView(v));
+  startMarket();
+  CWatchView* view = newQuoteList();
   ASSERT_NE(view, nullptr);
+  CWatchDoc* doc = view->GetDocument();
   view->GetParentFrame()->MoveWindow(0, 0, 700, 300);
   pump();
   typeSymbol(view, 1, "IBM");

@@ -13,12 +13,11 @@
 #include "realtime/tsdialog.h"
 #include "realtime/tsview.h"
 #include "rt/rtserver.h"
+#include "shell/printing/column_info.h"
 #include "support/pictures.h"
 
 namespace frametest {
 namespace {
-
-constexpr int64_t kServerTime = 1700049600;  // 2023-11-15 12:00 UTC, in session
 
 class TimeSalesWindow : public LocalServerFrameTest {
  protected:
@@ -47,39 +46,44 @@ class TimeSalesWindow : public LocalServerFrameTest {
     const auto prices = column(view, CTSView::kPrice);
     return static_cast<int>(prices.size()) > row ? priceOf(prices[static_cast<size_t>(row)]) : 0.0;
   }
+  // The market on its clock, which the window's clock follows.
+  void startLoggedOn() {
+    CTSDoc::s_clock = [this] { return static_cast<DateValue>(serverNow + 2211988800); };
+    startMarket();
+  }
+  // File > New > Time and Sales for IBM's trades from the market's open,
+  // keeping 50; the new window's view.
+  CTSView* newTimeSales() {
+    onSession = [](platform::DialogSession& s) -> INT_PTR {
+      if (s.caption() != "Time and Sales") return -1;
+      s.setText(realtime::kIdcTsSymbol, "ibm");
+      s.check(realtime::kIdcTsBids, BST_UNCHECKED);
+      s.check(realtime::kIdcTsAsks, BST_UNCHECKED);
+      s.check(realtime::kIdcTsTicks);
+      s.click(realtime::kIdcTsMarketOpen);
+      s.setText(realtime::kIdcTsKeep, "50");
+      s.click(IDOK);
+      return s.answer();
+    };
+    frame()->SendMessage(WM_COMMAND, ID_FILE_NEW_TIME_SALES);
+    pump();
+    onSession = nullptr;
+    if (!app->timeSalesTemplate()) return nullptr;
+    POSITION d = app->timeSalesTemplate()->GetFirstDocPosition();
+    if (!d) return nullptr;
+    auto* doc = static_cast<CTSDoc*>(app->timeSalesTemplate()->GetNextDoc(d));
+    POSITION v = doc->GetFirstViewPosition();
+    return v ? dynamic_cast<CTSView*>(doc->GetNextView(v)) : nullptr;
+  }
   int64_t serverNow = kServerTime;
-  std::unique_ptr<clienttest::DataServer> server;
 };
 
 TEST_F(TimeSalesWindow, TradesStreamInNewestFirstAndTheWindowResumesAfterAReconnect) {
-  CTSDoc::s_clock = [this] { return static_cast<DateValue>(serverNow + 2211988800); };
-  server = std::make_unique<clienttest::DataServer>(std::vector<std::string>{
-      "--market", "--port", std::to_string(port), "--tick-ms", "0", "--time", std::to_string(kServerTime)});
-  ASSERT_NE(server->waitFor("READY"), "");
-  logon = Logon::Local;
-  ASSERT_TRUE(start());
-  ASSERT_TRUE(pumpUntil([&] { return app->m_reconnect == 1 && RTServer::IsConnected(); })) << server->transcript();
+  startLoggedOn();
   ASSERT_TRUE(commandState(ID_FILE_NEW_TIME_SALES).enabled);
-  onSession = [](platform::DialogSession& s) -> INT_PTR {
-    if (s.caption() != "Time and Sales") return -1;
-    s.setText(realtime::kIdcTsSymbol, "ibm");
-    s.check(realtime::kIdcTsBids, BST_UNCHECKED);
-    s.check(realtime::kIdcTsAsks, BST_UNCHECKED);
-    s.check(realtime::kIdcTsTicks);
-    s.click(realtime::kIdcTsMarketOpen);
-    s.setText(realtime::kIdcTsKeep, "50");
-    s.click(IDOK);
-    return s.answer();
-  };
-  frame()->SendMessage(WM_COMMAND, ID_FILE_NEW_TIME_SALES);
-  pump();
-  ASSERT_NE(app->timeSalesTemplate(), nullptr);
-  POSITION d = app->timeSalesTemplate()->GetFirstDocPosition();
-  ASSERT_NE(d, nullptr) << "no time-and-sales window; boxes " << boxes.size();
-  auto* doc = static_cast<CTSDoc*>(app->timeSalesTemplate()->GetNextDoc(d));
-  POSITION v = doc->GetFirstViewPosition();
-  auto* view = dynamic_cast<CTSView*>(doc->GetNextView(v));
-  ASSERT_NE(view, nullptr);
+  CTSView* view = newTimeSales();
+  ASSERT_NE(view, nullptr) << "no time-and-sales window; boxes " << boxes.size();
+  CTSDoc* doc = view->GetDocument();
   EXPECT_EQ(std::string(doc->GetSymbol().GetString()), "IBM");
   EXPECT_TRUE(doc->IsCollecting());
   EXPECT_EQ(std::string(doc->GetTitle().GetString()), "Time and Sales(Ticks) - Collecting IBM");
@@ -120,6 +124,70 @@ TEST_F(TimeSalesWindow, TradesStreamInNewestFirstAndTheWindowResumesAfterAReconn
   steps(20);
   ASSERT_TRUE(pumpUntil([&] { return topPrice(view) == 99.75; }, 10000)) << server->transcript();
   EXPECT_EQ(topPrice(view, 1), 102.5) << "the rows from before the reconnect stay below";
+  stop();
+}
+
+// The server drops the line: the client logs on again by itself, the quote
+// list and the time-and-sales window ask for their data again, and both go
+// on with the server's new prices.
+TEST_F(TimeSalesWindow, AfterTheServerDropsTheLineTheNextConnectionResumesTheTimeAndSalesWindowAndTheQuoteList) {
+  startLoggedOn();
+  CTSView* tsView = newTimeSales();
+  ASSERT_NE(tsView, nullptr);
+  CTSDoc* ts = tsView->GetDocument();
+  CWatchView* listView = newQuoteList();
+  ASSERT_NE(listView, nullptr);
+  listView->GetParentFrame()->MoveWindow(0, 0, 700, 300);
+  pump();
+  typeSymbol(listView, 1, "IBM");
+  CWatchPage* page = listView->GetDocument()->GetCurrentPage();
+  ASSERT_EQ(page->RowCount(), 1);
+  CWatchObj* row = page->GetRow(0);
+  auto last = [&] {
+    const CWatchField* f = row->GetField(4);
+    return f && f->m_hasValue ? f->m_double : 0.0;
+  };
+  ASSERT_TRUE(server->waitFor("REQUEST type=").size()) << server->transcript();
+  ASSERT_TRUE(server->command("price IBM 102.50"));
+  steps(40);
+  ASSERT_TRUE(pumpUntil([&] { return topPrice(tsView) == 102.5 && last() == 102.5; }, 10000))
+      << server->transcript() << " top " << topPrice(tsView) << " last " << last();
+  const int rowsBefore = tsView->m_list.GetItemCount();
+
+  // What the server saw: its count of a line.
+  auto seen = [&](const std::string& what) {
+    const std::string all = server->transcript();
+    int n = 0;
+    for (size_t at = all.find(what); at != std::string::npos; at = all.find(what, at + 1)) ++n;
+    return n;
+  };
+  const int quoteRequests = seen("REQUEST type=307"), tickRequests = seen("REQUEST type=311");
+  ASSERT_EQ(seen("LOGON user="), 1);
+  ASSERT_TRUE(server->command("drop"));
+  // The next logon asks again for the quote list's row and the window's ticks.
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        return seen("LOGON user=") == 2 && seen("REQUEST type=307") > quoteRequests &&
+               seen("REQUEST type=311") > tickRequests && RTServer::IsConnected() && ts->IsCollecting() &&
+               page->m_state == CWatchPage::kUsable;
+      },
+      20000))
+      << server->transcript();
+  EXPECT_TRUE(server->saw("CLOSED user="));
+  EXPECT_EQ(tsView->m_list.GetItemCount(), rowsBefore) << "a resumed collection keeps the list";
+
+  ASSERT_TRUE(server->command("price IBM 99.75"));
+  steps(20);
+  ASSERT_TRUE(pumpUntil([&] { return topPrice(tsView) == 99.75 && last() == 99.75 && page->QueuedCount() == 0; }, 10000))
+      << server->transcript() << " top " << topPrice(tsView) << " last " << last();
+  EXPECT_EQ(topPrice(tsView, 1), 102.5) << "the rows from before the drop stay below";
+  int lastColumn = 0;
+  for (POSITION pos = page->m_columns.GetHeadPosition(); pos;) {
+    auto* c = static_cast<CColumnInfo*>(page->m_columns.GetNext(pos));
+    if (c->m_shown && c->m_id == 3) lastColumn = c->m_position;
+  }
+  ASSERT_GT(lastColumn, 0);
+  EXPECT_EQ(listView->m_grid.CellText(1, lastColumn), "99 24/32") << "the row shows the price after the drop";
   stop();
 }
 

@@ -22,7 +22,10 @@
 #include "realtime/tsview.h"
 #include "rt/rtserver.h"
 #include "rt/rttypes.h"
+#include "platform/ole/oledrag.h"
+#include "shell/handover.h"
 #include "support/pictures.h"
+#include "support/posted_steps.h"
 #include "support/test_env.h"
 
 namespace {
@@ -236,6 +239,69 @@ TEST_F(TimeSalesWindow, EnterInTheSymbolBoxTakesTheTypedSymbolInCapitals) {
   EXPECT_EQ(std::string(doc->GetSymbol().GetString()), "MSFT");
   const std::string title = doc->GetTitle().GetString();
   EXPECT_EQ(title.substr(title.size() - 5), " MSFT") << "the title follows the new symbol: " << title;
+}
+
+// ----- Drag and drop, the context menu -------------------------------------------
+
+// Data dragged over the list and released, as the mouse does it.
+DROPEFFECT dropOn(HWND window, COleDataSource& source) {
+  POINT at{100, 120};
+  ::ClientToScreen(window, &at);
+  zevtest::PostedSteps steps;
+  steps.post([at] {
+    const HWND drag = ::GetCapture();
+    ::PostMessage(drag, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    ::PostMessage(drag, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  });
+  const DROPEFFECT effect = source.DoDragDrop(DROPEFFECT_COPY);
+  platform::pumpMessages();
+  return effect;
+}
+
+TEST_F(TimeSalesWindow, DroppedTextBecomesTheSymbolInCapitalsAndDataWithoutTextIsRefused) {
+  open(TimeSalesSettings::kTrades, 0);
+  ASSERT_EQ(std::string(doc->GetSymbol().GetString()), "IBM");
+  // Data without text: the window does not take it.
+  COleDataSource picture;
+  picture.CacheGlobalData(CF_BITMAP + 100, ::GlobalAlloc(GMEM_MOVEABLE, 4));
+  EXPECT_EQ(dropOn(view->m_list.m_hWnd, picture), DROPEFFECT_NONE);
+  EXPECT_EQ(std::string(doc->GetSymbol().GetString()), "IBM");
+
+  COleDataSource text;
+  text.CacheText("msft");
+  EXPECT_EQ(dropOn(view->m_list.m_hWnd, text), DROPEFFECT_COPY);
+  EXPECT_EQ(std::string(doc->GetSymbol().GetString()), "MSFT");
+  CString shown;
+  view->m_symbolEdit.GetWindowText(shown);
+  EXPECT_EQ(std::string(shown.GetString()), "MSFT") << "the symbol box shows the dropped symbol";
+  const std::string title = doc->GetTitle().GetString();
+  EXPECT_EQ(title.substr(title.size() - 5), " MSFT") << title;
+}
+
+TEST_F(TimeSalesWindow, ARightClickOnTheListOffersQuickQuoteWhichOpensTheQuoteSheetForTheSymbol) {
+  open(TimeSalesSettings::kTrades, 0);
+  std::vector<std::string> quoted;
+  app::ScopedQuoteDialog quote([&](HWND, const std::string& symbol) { quoted.push_back(symbol); });
+  std::vector<std::string> items;
+  UINT state = 0;
+  platform::ScopedModalResponder responder([&](const platform::ModalRequest& r) -> INT_PTR {
+    if (r.kind != platform::ModalKind::PopupMenu) return IDCANCEL;
+    const HMENU menu = static_cast<HMENU>(r.object);
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+      char label[64] = {};
+      ::GetMenuString(menu, static_cast<UINT>(i), label, sizeof label, MF_BYPOSITION);
+      items.push_back(label);
+    }
+    state = ::GetMenuState(menu, CTSDoc::kQuickQuote, MF_BYCOMMAND);
+    return CTSDoc::kQuickQuote;
+  });
+  const LPARAM at = MAKELPARAM(60, 40);
+  ::PostMessage(view->m_list.m_hWnd, WM_RBUTTONDOWN, MK_RBUTTON, at);
+  ::PostMessage(view->m_list.m_hWnd, WM_RBUTTONUP, 0, at);
+  platform::pumpMessages();
+  EXPECT_EQ(items, std::vector<std::string>{"Quick Quote..."});
+  EXPECT_FALSE(state & MF_GRAYED) << "enabled while the quote sheet is there";
+  EXPECT_EQ(quoted, std::vector<std::string>{"IBM"});
 }
 
 // ----- The file -------------------------------------------------------------------

@@ -31,6 +31,7 @@
 #include "shell/handover.h"
 #include "shell/printing/column_info.h"
 #include "shell/printing/column_settings.h"
+#include "platform/mfcwin/dispatch_counter.h"
 #include "support/pictures.h"
 #include "support/test_env.h"
 
@@ -247,6 +248,32 @@ TEST_F(WatchViewTest, RowsPaintTheirCellsByColumnId) {
   EXPECT_EQ(text(10, col(4)), "");
   platform::pumpMessages();
   zevtest::saveWindowPicture(host.m_hWnd, "watchview_cells");
+}
+
+// Most fields of an update repeat: a repaint writes into the grid only the
+// cells whose text changed.
+TEST_F(WatchViewTest, ARepaintWritesOnlyTheCellsWhoseTextChanged) {
+  CWatchPage* page = addPage("Tech");
+  useColumns(page, {1, 3, 4, 44, 10});  // Symbol, Last, Change, % Chg, Volume
+  CWatchObj* row = addRow(page, 1, "IBM");
+  showView();
+  platform::ScopedDispatchCounter counter;
+  auto writes = [&] { return counter.puts(vcf132::kCellText) + counter.puts(vcf132::kEntryText); };
+  auto paint = [&](double last, int32_t volume) {
+    setPrices(row, last, 100);
+    setInt(row, 15, volume);
+    view->MarkRow(row);
+    counter.reset();
+    EXPECT_FALSE(view->RefreshQueuedRows());
+    return writes();
+  };
+  EXPECT_EQ(paint(101.25, 5000), 5) << "a first paint writes every cell";
+  EXPECT_EQ(paint(101.25, 5000), 0) << "the same values again";
+  EXPECT_EQ(paint(102.5, 5000), 3) << "a new last price: the last, the change and the percent";
+  EXPECT_EQ(text(1, 2), "102.50");
+  EXPECT_EQ(text(1, 3), "+2.50");
+  EXPECT_EQ(text(1, 4), "2.500");
+  EXPECT_EQ(paint(102.5, 6000), 1) << "a new volume alone";
 }
 
 TEST_F(WatchViewTest, RowsAreColouredByTheirChangeAndLabelsAndDeniedRowsAreGrey) {

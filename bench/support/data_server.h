@@ -1,8 +1,10 @@
 #pragma once
-// The stand-in data server as a process of the benchmark's own, started
-// from the program directory as "VERUZUVERO" with its control channel on
-// the pipes: READY awaited, commands written a line each, gone with the
-// object (its control channel closed, the process waited for).
+// The stand-in data server as a process of the benchmark's own, talked to
+// through its standard input and output: started with "--control" and its
+// own clock stopped ("--tick-ms 0"), so that the benchmark steps it; READY
+// awaited, commands written a line each, gone with the object (its control
+// channel closed, the process waited for). By default the program is the
+// one in the program directory, "VERUZUVERO".
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,12 +19,15 @@ extern char** environ;
 
 namespace zevbench {
 
-struct DataServerProcess {
+struct DataServer {
   pid_t pid = -1;
   int in = -1, out = -1;
   std::string pending;
-  explicit DataServerProcess(const std::vector<std::string>& args) {
-    std::string exe = platform::dirs::programDirectory() + "/VERUZUVERO";
+  bool ready = false;
+
+  explicit DataServer(const std::vector<std::string>& args)
+      : DataServer(platform::dirs::programDirectory() + "/VERUZUVERO", args) {}
+  DataServer(const std::string& exe, const std::vector<std::string>& args) {
     std::vector<std::string> all = {exe, "--control", "--tick-ms", "0"};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -42,13 +47,16 @@ struct DataServerProcess {
     close(o[1]);
     in = i[1];
     out = o[0];
-    waitLine("READY");
+    ready = waitLine("READY");
   }
-  ~DataServerProcess() {
+  ~DataServer() {
     if (in >= 0) close(in);
     if (pid > 0) waitpid(pid, nullptr, 0);
     if (out >= 0) close(out);
   }
+  DataServer(const DataServer&) = delete;
+  DataServer& operator=(const DataServer&) = delete;
+
   // Reads lines (without pumping: the server answers by itself).
   bool waitLine(const std::string& prefix) {
     char buf[4096];
