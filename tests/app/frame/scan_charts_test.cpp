@@ -1,0 +1,328 @@
+// Scans on chart windows in the real main frame: a template with a system
+// test applied to each security, chart files scanned with the program
+// directory for names without a folder, the question before opening more
+// than 24 charts with hits (asked, declined, and told in a scheduled run),
+// and Cancel in the chart-file phase.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "analysis/formula/formula_list.h"
+#include "calendar/datevalue.h"
+#include "chart/arrayplot.h"
+#include "calendar/dataarray.h"
+#include "chart/chart.h"
+#include "chart/chartfile.h"
+#include "chart/chartmdi.h"
+#include "chart/graphwindow.h"
+#include "frame_env.h"
+#include "platform/base/path.h"
+#include "platform/vcl/vpathstring.h"
+#include "platform/win32/msgbox.h"
+#include "secdb/derived/securitygroup.h"
+#include "secdb/derived/securityloader.h"
+#include "secdb/list/securitylist.h"
+#include "secdb/security.h"
+#include "shell/app_dirs.h"
+#include "shell/app_strings.h"
+#include "shell/msgbox.h"
+#include "shell/program_settings.h"
+#include "shell/status_monitors.h"
+#include "shell/windows/progress.h"
+#include "studies/dialogs/scan_settings.h"
+#include "systest/ruverudav.h"
+#include "systest/system_test_plot.h"
+#include "systest/system_test_report_win.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string cwd() {
+  char buffer[4096];
+  return getcwd(buffer, sizeof buffer) ? buffer : "";
+}
+
+std::string editorText() {
+  SystemTestReportWin* w = RuverUdav::resultsWindow();
+  if (!w) return {};
+  VString s;
+  w->getText(s);
+  return s.str();
+}
+
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+struct FakeSchedule : app::ScheduleStatus {
+  int kind = 5;
+  int runningEventKind() const override { return kind; }
+  void noteEventError(int) override {}
+};
+
+class ScanCharts : public frametest::FrameTest {
+ protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    ASSERT_TRUE(start());
+    data = tmp.file("data");
+    fs::create_directories(data);
+    savedData = appDataDirectory;
+    appDataDirectory = data.c_str();
+    savedOptions = g_systemTestOptions;
+    g_systemTestOptions.skipFirstSignal = 0;
+    g_systemTestOptions.fillAtNextOpen = 0;
+    g_systemTestOptions.displayReports = 0;
+    // Weekdays from Monday 5 January 1998; UP jumps on its last bar.
+    write("UP.SEC", "UP", {10, 10, 10, 10, 10, 10, 10, 10, 10, 12});
+    write("FLAT.SEC", "FLAT", {10, 10, 10, 10, 10, 10, 10, 10, 10, 10});
+    list = std::make_unique<SecurityList>(data.c_str(), int16_t(FORMAT_OWN));
+    list->scanSecurityFiles(nullptr);
+    ASSERT_EQ(list->count(), 2);
+    for (int32_t i = 0; i < list->count(); ++i) chosen.add(static_cast<int32_t>(list->securityId(i)));
+    setup.chartFiles = &files;
+    setup.securityGroup = &chosen;
+    setup.dataDirectory = VPathString(data.c_str());
+    setup.listFormat = FORMAT_OWN;
+    setup.useStartDate = 0;
+    setup.lookbackBars = 3;
+    ui = std::make_unique<platform::ScopedModalResponder>([this](const platform::ModalRequest& r) -> INT_PTR {
+      if (r.kind != platform::ModalKind::MessageBox) return IDCANCEL;
+      boxes.push_back(r.text);
+      return answer;
+    });
+  }
+  void TearDown() override {
+    ui.reset();
+    if (SystemTestReportWin* w = RuverUdav::resultsWindow()) w->close();
+    closeCharts();
+    files.freeContents();
+    list.reset();
+    g_systemTestOptions = savedOptions;
+    appDataDirectory = savedData;
+    stop();
+    FrameTest::TearDown();
+  }
+  void write(const char* file, const char* name, const std::vector<float>& closes) {
+    Security s;
+    s.storedPeriod = s.period = MASK_WEEKDAYS;
+    s.name = name;
+    s.symbol = name;
+    s.loadFlags &= ~LOAD_RT_LIVE;
+    for (size_t i = 0; i < closes.size(); ++i) {
+      PriceRecord r;
+      r.date = dateValueAtNoon(1, 5, 1998) + 86400u * static_cast<DateValue>(i / 5 * 7 + i % 5);
+      r.close = r.open = r.high = r.low = closes[i];
+      r.volume = 1000;
+      r.openInterest = MISSING_VALUE;
+      s.putRec(s.recordCount, r);
+    }
+    s.filePath = (data + "/" + file).c_str();
+    ASSERT_EQ(s.save(nullptr), 0);
+  }
+  // A chart file of the security, with a system test that enters long on
+  // closes above 11 when asked.
+  std::string chartFile(const char* securityFile, const char* path, bool systemTest) {
+    const VString reference((std::string("0 ") + securityFile).c_str());
+    ChartMdi* w = OpenChartForSecurity(nullptr, &reference, 0, 0, 0, 0, nullptr, nullptr, nullptr, 0, 255);
+    EXPECT_NE(w, nullptr);
+    if (!w) return {};
+    pump();
+    if (systemTest) {
+      Security* s = w->getChart()->getSecurities().front();
+      VOrdCollect rules;
+      for (const char* rule : {"c > 11", "c < 5", "", ""}) {
+        auto* item = new FormulaItem(rule);
+        item->display = *rule ? 1 : 0;
+        rules.add(item);
+      }
+      VOrdCollect securities;
+      securities.add(s);
+      const VString name("Jump");
+      auto* plot = new SystemTestPlot(nullptr, s, &securities, &name, &rules, nullptr, &g_systemTestOptions,
+                                      &g_systemStops, 0);
+      plot->setSecurities(nullptr);
+      securities.removeAll();
+      rules.freeContents();
+      GraphWindow* pane = w->getChart()->findPricePane(s, nullptr);
+      EXPECT_NE(pane, nullptr);
+      if (pane) EXPECT_TRUE(pane->addPlot(plot, 1, 0));
+    }
+    const std::string full = platform::path::isAbsolute(path) ? path : platform::path::join(g_appDir.str(), path);
+    EXPECT_TRUE(w->writeChartFile(full.c_str()));
+    w->free();
+    pump();
+    return full;
+  }
+  void closeCharts() {
+    if (SystemTestReportWin* w = RuverUdav::resultsWindow()) w->close();
+    pump();
+    for (int guard = 0; guard < 200 && ChartMdi::chartCount() > 0; ++guard) {
+      auto* w = dynamic_cast<ChartMdi*>(frame()->MDIGetActive());
+      if (!w) break;
+      w->setModified(0);
+      w->free();
+      pump();
+    }
+  }
+  int16_t runQuietly() {
+    const int16_t quiet = SetMsgBoxQuiet(1);
+    const int16_t result = scan.run(&setup);
+    SetMsgBoxQuiet(quiet);
+    pump();
+    return result;
+  }
+
+  std::string data;
+  VPathString savedData;
+  app::SystemTestOptions savedOptions;
+  std::unique_ptr<SecurityList> list;
+  SecurityGroup chosen;
+  VOrdCollect files;
+  studies::ScanSettings setup;
+  RuverUdav scan;
+  INT_PTR answer = IDOK;
+  std::unique_ptr<platform::ScopedModalResponder> ui;
+};
+
+TEST_F(ScanCharts, ATemplatesSystemTestReportsTheSignalOfEachSecurityItFires) {
+  chartFile("UP.SEC", "JUMP.TPL", true);
+  const VString templ("JUMP.TPL");
+  setup.templateName = &templ;
+  setup.scanSecurityList = 1;
+  setup.scanSystemSignals = 1;
+  setup.saveHitsToGroup = 1;
+  setup.hitGroupPath = VPathString("hits.grp");
+  const std::string here = cwd();
+  ASSERT_EQ(runQuietly(), 1);
+  EXPECT_EQ(cwd(), here);
+  const std::string text = editorText();
+  EXPECT_EQ(count(text, "[UP] " + app::idText(4214)), 1u) << text;
+  EXPECT_NE(text.find("01/16/98 - [UP]"), std::string::npos) << "dated by the marker's bar:\n" << text;
+  EXPECT_NE(text.find("Jump"), std::string::npos) << text;
+  EXPECT_EQ(text.find("FLAT"), std::string::npos) << text;
+  // Only the hit joins the group, and the scan's chart is gone.
+  SecurityGroup hits;
+  hits.setDirectory((data + "/").c_str());
+  ASSERT_TRUE(hits.load("hits.grp"));
+  EXPECT_EQ(hits.count(), 1u);
+  EXPECT_EQ(ChartMdi::chartCount(), 0);
+}
+
+TEST_F(ScanCharts, ChartFilesNamedWithoutAFolderAreTheProgramDirectorysAndTheirEntriesStay) {
+  chartFile("UP.SEC", "UP.CHT", true);
+  chartFile("FLAT.SEC", "FLAT.CHT", true);
+  files.add(new VPathString("UP.CHT"));
+  files.add(new VPathString("FLAT.CHT"));
+  files.add(new VPathString("MISSING.CHT"));
+  setup.scanChartFiles = 1;
+  setup.scanSystemSignals = 1;
+  const std::string here = cwd();
+  ASSERT_EQ(runQuietly(), 1);
+  EXPECT_EQ(cwd(), here);
+  EXPECT_EQ(static_cast<VPathString*>(files.at(0))->str(), "UP.CHT");
+  const std::string text = editorText();
+  EXPECT_EQ(count(text, "CHART NAME - ["), 1u) << "the header only above a finding:\n" << text;
+  EXPECT_EQ(count(text, "[UP] " + app::idText(4214)), 1u) << text;
+  VString header;
+  RuverUdav::resultsWindow()->getHeaderText(header);
+  EXPECT_NE(header.str().find("Hits: 1 in 3 chart files and 0 securities"), std::string::npos) << header.str();
+  EXPECT_EQ(ChartMdi::chartCount(), 0) << "nothing asked to stay open";
+}
+
+TEST_F(ScanCharts, MoreThan24ChartsWithHitsAskFirstAndAScheduledRunOpensNone) {
+  const std::string up = chartFile("UP.SEC", "UP.CHT", false);
+  for (int i = 0; i < 25; ++i) {
+    const std::string name = "C" + std::to_string(i) + ".CHT";
+    fs::copy_file(up, platform::path::join(g_appDir.str(), name), fs::copy_options::overwrite_existing);
+  }
+  setup.scanChartFiles = 1;
+  setup.scanPriceVolumeChanges = 1;
+  setup.closeChange = 0.1f;
+  setup.openHitCharts = 1;
+  FakeSchedule schedule;
+  app::StatusMonitors* monitors = app::StatusMonitors::main();
+  ASSERT_NE(monitors, nullptr);
+  app::ScheduleStatus* saved = monitors->schedule();
+  monitors->setSchedule(&schedule);
+  const std::string question = app::formatMessage(app::idText(4238), {app::fmt::arg(25)});
+  struct Case {
+    int charts;
+    int eventKind;
+    INT_PTR answer;
+    int opened;
+    const char* box;
+  } cases[] = {{24, 5, IDOK, 24, nullptr},
+               {25, 5, IDYES, 25, "question"},
+               {25, 5, IDNO, 0, "question"},
+               {25, 4, IDOK, 0, "told"}};
+  for (const Case& c : cases) {
+    files.freeContents();
+    for (int i = 0; i < c.charts; ++i) files.add(new VPathString(("C" + std::to_string(i) + ".CHT").c_str()));
+    schedule.kind = c.eventKind;
+    answer = c.answer;
+    boxes.clear();
+    ASSERT_EQ(runQuietly(), 1);
+    EXPECT_EQ(ChartMdi::chartCount(), static_cast<int32_t>(c.opened)) << c.charts << " " << c.eventKind;
+    if (!c.box) {
+      EXPECT_TRUE(boxes.empty()) << boxes.front();
+    } else if (std::string(c.box) == "question") {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0], question);
+    } else {
+      EXPECT_TRUE(boxes.empty()) << "a scheduled run shows nothing: " << boxes.front();
+    }
+    closeCharts();
+  }
+  monitors->setSchedule(saved);
+}
+
+TEST_F(ScanCharts, CancelInTheChartFilePhaseStillShowsSavesAndLogs) {
+  chartFile("UP.SEC", "UP.CHT", true);
+  for (const char* entry : {"UP.CHT", "MISSING.CHT", "UP.CHT"}) files.add(new VPathString(entry));
+  setup.scanChartFiles = 1;
+  setup.scanSecurityList = 1;
+  setup.scanSystemSignals = 1;
+  setup.saveHitsToGroup = 1;
+  setup.hitGroupPath = VPathString("hits.grp");
+  setup.keepScanLog = 1;
+  setup.scanLogPath = VPathString("scan.log");
+  // The user presses Cancel while the message on the missing file shows.
+  const std::string missing = app::formatMessage(
+      app::idText(systest::kIdsChartNotOpened), {app::fmt::arg(platform::path::join(g_appDir.str(), "MISSING.CHT"))});
+  ui.reset();  // the responders nest: the fixture's goes first
+  ui = std::make_unique<platform::ScopedModalResponder>([&](const platform::ModalRequest& r) -> INT_PTR {
+    if (r.kind != platform::ModalKind::MessageBox) return IDCANCEL;
+    boxes.push_back(r.text);
+    if (r.text == missing && scan.cancelFlag) *scan.cancelFlag = 1;
+    return IDOK;
+  });
+  ASSERT_EQ(scan.run(&setup), 1);
+  pump();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes[0], missing);
+  const std::string text = editorText();
+  EXPECT_EQ(count(text, "[UP] " + app::idText(4214)), 1u) << text;
+  const std::string cancelled =
+      app::formatMessage(app::idText(systest::kIdsChartsCancelled), {app::fmt::arg(2), app::fmt::arg(3)});
+  EXPECT_NE(text.find(cancelled), std::string::npos) << text;
+  EXPECT_EQ(text.find(app::idText(systest::kIdsNothingFound)), std::string::npos) << text;
+  EXPECT_EQ(scan.securityCount, 0) << "the security-list phase did not run";
+  SecurityGroup hits;
+  hits.setDirectory((data + "/").c_str());
+  ASSERT_TRUE(hits.load("hits.grp"));
+  EXPECT_EQ(hits.count(), 1u);
+  std::ifstream log(platform::path::join(g_appDir.str(), "scan.log"), std::ios::binary);
+  const std::string logged((std::istreambuf_iterator<char>(log)), {});
+  EXPECT_NE(logged.find(cancelled), std::string::npos) << logged;
+  EXPECT_EQ(ChartMdi::chartCount(), 0);
+  EXPECT_FALSE(systest::scanRunning());
+}
+
+}  // namespace
