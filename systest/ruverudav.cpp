@@ -553,6 +553,14 @@ int16_t RuverUdav::scanFundamentals(VStream* header, VCollection* securities, VS
 
 
 namespace systest {
+RankSystemsStatus* makeScanStatus(int16_t* cancel) {
+  auto* pictures = new VOrdCollect;
+  for (const char* name : kStatusPictures) pictures->add(new VString(name));
+  auto* status = new RankSystemsStatus(nullptr, app::idText(kIdsStatusTitle).c_str(), cancel, pictures);
+  status->setText(app::idText(kIdsStatusStarting).c_str(), "");
+  return status;
+}
+
 bool scheduledEventRunning() {
   app::StatusMonitors* m = app::StatusMonitors::main();
   return m && m->schedule() && m->schedule()->runningEventKind() != 5;
@@ -673,10 +681,9 @@ int16_t RuverUdav::run(studies::ScanSettings* setup) {
   int16_t printResult = 1;
   bool chartHits = false, listHits = false;
   {
-    auto* pictures = new VOrdCollect;
-    for (const char* name : systest::kStatusPictures) pictures->add(new VString(name));
-    RankSystemsStatus status(nullptr, text(systest::kIdsStatusTitle).c_str(), &cancel, pictures);
-    status.setText(text(systest::kIdsStatusStarting).c_str(), "");
+    std::unique_ptr<RankSystemsStatus, void (*)(RankSystemsStatus*)> owned(systest::makeScanStatus(&cancel),
+                                                                           [](RankSystemsStatus* w) { w->free(); });
+    RankSystemsStatus& status = *owned;
     if (setup->scanChartFiles) chartHits = scanChartFiles(report, hits, hitCharts, &status, cancel) != 0;
     if (setup->scanSecurityList && !cancel) {
       if (openScanList()) listHits = scanSecurities(report, hits, &status, cancel, &hitCharts, &printResult) != 0;

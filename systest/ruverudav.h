@@ -113,6 +113,9 @@ constexpr const char* kStatusPictures[] = {"ScanCht", "ScanFace", "ScanCht2", "S
 constexpr const char* kWaitingForEndOfDay = "Waiting: Server is doing end of Day processing ... ";
 constexpr const char* kWaitingForReconnect = "Connection to server lost, waiting for reconnect ... ";
 
+// The status dialog of a run, with its pictures; Cancel sets the flag.
+RankSystemsStatus* makeScanStatus(int16_t* cancel);
+
 // Whether a scheduled event runs now (the scan then asks nothing).
 bool scheduledEventRunning();
 
