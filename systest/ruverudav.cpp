@@ -38,6 +38,8 @@
 #include "chart/chartfile.h"
 #include "chart/chartmdi.h"
 #include "shell/data_waits.h"
+#include "platform/win32/clock.h"
+#include "platform/wincore/window.h"
 #include "shell/handover.h"
 
 VCL_REGISTER(RuverUdav, VObject);
@@ -739,6 +741,30 @@ std::string templatePath(const studies::ScanSettings& setup) {
 
 }  // namespace
 
+namespace {
+
+// The one chart of the security-list phase shows a security now and then:
+// painting every one of thousands would take longer than testing them.
+constexpr uint64_t kScanChartPaintMs = 500;
+
+void reloadThrottled(ChartMdi* window, Security* old, Security* replacement, uint64_t& lastPaint) {
+  const uint64_t now = platform::currentClock().nowMs();
+  const bool due = lastPaint == 0 || now - lastPaint >= kScanChartPaintMs;
+  if (due) {
+    lastPaint = now ? now : 1;
+    window->reloadSecurities(old, replacement);
+    return;
+  }
+  // Computed, but neither laid out nor painted for now.
+  const int16_t layout = std::exchange(window->layoutEnabled, int16_t(0));
+  window->reloadSecurities(old, replacement);
+  window->layoutEnabled = layout;
+  for (HWND hwnd : {window->m_hWnd, window->getChart() ? window->getChart()->hwnd() : HWND(nullptr)})
+    if (hwnd) RedrawWindow(hwnd, nullptr, nullptr, RDW_VALIDATE | RDW_ALLCHILDREN);
+}
+
+}  // namespace
+
 int16_t RuverUdav::scanSecurities(VStream& report, int32_t& hits, RankSystemsStatus* status, int16_t& cancel,
                                   int32_t* hitChartsOut, int16_t* printResultOut) {
   studies::ScanSettings* setup = setupRecord;
@@ -763,7 +789,10 @@ int16_t RuverUdav::scanSecurities(VStream& report, int32_t& hits, RankSystemsSta
   // Every security loads alike, whole or from the start date, so that
   // templates and rankings see its history.
   auto load = [&](const VString& reference) -> Security* {
-    const uint32_t flags = static_cast<uint32_t>(setup->loadPeriod);
+    // Without a server there is nothing to ask it for: the chart would only
+    // be told at once that its (empty) request finished, and compute again.
+    uint32_t flags = static_cast<uint32_t>(setup->loadPeriod);
+    if (!connected) flags &= ~(LOAD_RT_HISTORY | LOAD_RT_LIVE);
     return from ? loader->loadReferenceRange(&reference, from, nullptr, 0, flags)
                 : loader->loadReference(&reference, 0, 0, flags);
   };
@@ -793,6 +822,7 @@ int16_t RuverUdav::scanSecurities(VStream& report, int32_t& hits, RankSystemsSta
   std::vector<std::string> hitReferences;
   bool hit = false;
   bool limitTold = false;
+  uint64_t lastPaint = 0;
   int32_t handled = 0;
   auto cancelled = [&] {
     report.write(format(systest::kIdsSecurityCancelled, {arg(handled), arg(securityCount)}));
@@ -818,7 +848,7 @@ int16_t RuverUdav::scanSecurities(VStream& report, int32_t& hits, RankSystemsSta
       if (s && withTemplate) {
         Chart* c = window->getChart();
         Security* old = c && !c->getSecurities().empty() ? c->getSecurities().front() : nullptr;
-        window->reloadSecurities(old, s);
+        reloadThrottled(window, old, s, lastPaint);
       }
     }
     if (!s) {

@@ -199,6 +199,8 @@ class RuverUdav : public VObject, public systest::ScanReport {
   // Each wait has its time-out (app::dataWaitSettings).
   enum class DataWait { Ready, SecurityTimedOut, ServerTimedOut, Cancelled };
   DataWait waitForData(Security* security, bool serverWasConnected, RankSystemsStatus* status, int16_t& cancel);
+  // Waits that did not find the data at once, over the program's run.
+  static int64_t dataWaitRounds();
 
   // ----- the tests on charts
   int16_t scanSystemSignals(VStream* header, ChartMdi* chart, int32_t* hits, VStream* report, int32_t lookbackBars,

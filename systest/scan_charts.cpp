@@ -435,7 +435,11 @@ bool newDataDue(Security* s) {
   return isHistoryStale(session, holidays, &next, 1);
 }
 
+int64_t g_waitRounds = 0;
+
 }  // namespace
+
+int64_t RuverUdav::dataWaitRounds() { return g_waitRounds; }
 
 RuverUdav::DataWait RuverUdav::waitForData(Security* s, bool wasConnected, RankSystemsStatus* status,
                                            int16_t& cancel) {
@@ -446,6 +450,7 @@ RuverUdav::DataWait RuverUdav::waitForData(Security* s, bool wasConnected, RankS
   for (;;) {
     if (cancel) return DataWait::Cancelled;
     if (away()) {
+      ++g_waitRounds;
       if (status)
         status->setText(RTServer::IsProcessingEOD() ? systest::kWaitingForEndOfDay : systest::kWaitingForReconnect,
                         nullptr);
@@ -459,6 +464,7 @@ RuverUdav::DataWait RuverUdav::waitForData(Security* s, bool wasConnected, RankS
       continue;
     }
     if (dataReady(s)) return DataWait::Ready;
+    ++g_waitRounds;
     const auto r = platform::waitUntil([&] { return cancel != 0 || dataReady(s) || away(); }, &stop,
                                        limits.securityTimeoutMs());
     if (cancel) return DataWait::Cancelled;
