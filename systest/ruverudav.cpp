@@ -686,6 +686,7 @@ int16_t RuverUdav::run(studies::ScanSettings* setup) {
     std::unique_ptr<RankSystemsStatus, void (*)(RankSystemsStatus*)> owned(systest::makeScanStatus(&cancel),
                                                                            [](RankSystemsStatus* w) { w->free(); });
     RankSystemsStatus& status = *owned;
+    runStatus = &status;
     if (setup->scanChartFiles) chartHits = scanChartFiles(report, hits, hitCharts, &status, cancel) != 0;
     if (setup->scanSecurityList && !cancel) {
       if (openScanList()) listHits = scanSecurities(report, hits, &status, cancel, &hitCharts, &printResult) != 0;
@@ -710,6 +711,7 @@ int16_t RuverUdav::run(studies::ScanSettings* setup) {
       }
     }
     endChartFilePhase();
+    runStatus = nullptr;
   }
   cancelFlag = outerCancel;
   const std::string header = summaryHeader(hits);
@@ -860,7 +862,9 @@ int16_t RuverUdav::scanSecurities(VStream& report, int32_t& hits, RankSystemsSta
     auto releaseOwn = [&] {
       if (!withTemplate) loader->release(s);
     };
-    const DataWait wait = waitForData(s, connected, status, cancel);
+    const DataWait wait = waitForData(s, connected, status, cancel, [&] {
+      if (withTemplate) window->reloadSecurities(s, s);
+    });
     if (wait == DataWait::Cancelled) {
       releaseOwn();
       return cancelled();

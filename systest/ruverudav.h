@@ -154,6 +154,8 @@ class RuverUdav : public VObject, public systest::ScanReport {
                          int32_t* hitCharts = nullptr, int16_t* printResult = nullptr);
   // Cancel for the run in progress (the status dialog's button sets it).
   int16_t* cancelFlag = nullptr;
+  // The status dialog of the run in progress (null between runs).
+  RankSystemsStatus* runStatus = nullptr;
 
   // ----- the securities to scan and the hit group
   int16_t openScanList();
@@ -198,7 +200,11 @@ class RuverUdav : public VObject, public systest::ScanReport {
   // lost connection or its end-of-day processing while new data is due.
   // Each wait has its time-out (app::dataWaitSettings).
   enum class DataWait { Ready, SecurityTimedOut, ServerTimedOut, Cancelled };
-  DataWait waitForData(Security* security, bool serverWasConnected, RankSystemsStatus* status, int16_t& cancel);
+  // A request that was under way when the server went away is lost with
+  // the connection: once the server is back, askAgain (when given) asks
+  // for the security's data again.
+  DataWait waitForData(Security* security, bool serverWasConnected, RankSystemsStatus* status, int16_t& cancel,
+                       const std::function<void()>& askAgain = {});
   // Waits that did not find the data at once, over the program's run.
   static int64_t dataWaitRounds();
 

@@ -441,12 +441,32 @@ int64_t g_waitRounds = 0;
 
 int64_t RuverUdav::dataWaitRounds() { return g_waitRounds; }
 
+namespace {
+
+// The server's losses of the connection while a scan waits: a request that
+// was under way is lost with it, even when the client is back before the
+// scan looks.
+struct ServerWatch : RTServer_Event {
+  ServerWatch() { RTServer::addEventListener(*this); }
+  ~ServerWatch() { RTServer::removeEventListener(*this); }
+  ServerWatch(const ServerWatch&) = delete;
+  ServerWatch& operator=(const ServerWatch&) = delete;
+  void OnServerDisconnect() override { ++lost; }
+  int lost = 0;
+};
+
+}  // namespace
+
 RuverUdav::DataWait RuverUdav::waitForData(Security* s, bool wasConnected, RankSystemsStatus* status,
-                                           int16_t& cancel) {
+                                           int16_t& cancel, const std::function<void()>& askAgain) {
   if (!s) return DataWait::Ready;
   const app::DataWaitSettings limits = app::dataWaitSettings();
-  auto away = [&] { return wasConnected && serverAway() && newDataDue(s); };
-  bool stop = false;
+  ServerWatch watch;
+  int seen = 0;
+  // The request is lost when the connection went meanwhile; the security
+  // then waits for the server whatever data it holds.
+  auto lost = [&] { return wasConnected && watch.lost != seen && !dataReady(s); };
+  auto away = [&] { return wasConnected && serverAway() && (newDataDue(s) || lost()); };
   for (;;) {
     if (cancel) return DataWait::Cancelled;
     if (away()) {
@@ -454,23 +474,27 @@ RuverUdav::DataWait RuverUdav::waitForData(Security* s, bool wasConnected, RankS
       if (status)
         status->setText(RTServer::IsProcessingEOD() ? systest::kWaitingForEndOfDay : systest::kWaitingForReconnect,
                         nullptr);
-      const auto r = platform::waitUntil([&] { return cancel != 0 || !away(); }, &stop, limits.serverTimeoutMs());
-      if (cancel) return DataWait::Cancelled;
+      const auto r = platform::waitUntil([&] { return cancel != 0 || !away(); }, nullptr, limits.serverTimeoutMs());
+      if (cancel || r == platform::WaitResult::Cancelled) return DataWait::Cancelled;
       if (r == platform::WaitResult::TimedOut) {
         MsgBoxIds(0x30, nullptr, appTitleId, systest::kIdsServerTimedOut, static_cast<int32_t>(limits.serverSeconds));
         return DataWait::ServerTimedOut;
       }
-      if (r == platform::WaitResult::Cancelled) return DataWait::Cancelled;
+      continue;
+    }
+    if (lost()) {
+      // Back already: the data are asked for again.
+      seen = watch.lost;
+      if (askAgain) askAgain();
       continue;
     }
     if (dataReady(s)) return DataWait::Ready;
     ++g_waitRounds;
-    const auto r = platform::waitUntil([&] { return cancel != 0 || dataReady(s) || away(); }, &stop,
+    const auto r = platform::waitUntil([&] { return cancel != 0 || dataReady(s) || away() || lost(); }, nullptr,
                                        limits.securityTimeoutMs());
-    if (cancel) return DataWait::Cancelled;
-    if (r == platform::WaitResult::Cancelled) return DataWait::Cancelled;
+    if (cancel || r == platform::WaitResult::Cancelled) return DataWait::Cancelled;
     if (r == platform::WaitResult::TimedOut) {
-      if (away()) continue;
+      if (away() || lost()) continue;
       MsgBoxIds(0x30, nullptr, appTitleId, systest::kIdsSecurityTimedOut, s->name.str().c_str(),
                 static_cast<int32_t>(limits.securitySeconds));
       return DataWait::SecurityTimedOut;

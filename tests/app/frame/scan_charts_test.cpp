@@ -2,13 +2,15 @@
 // test applied to each security, chart files scanned with the program
 // directory for names without a folder, the question before opening more
 // than 24 charts with hits (asked, declined, and told in a scheduled run),
-// and Cancel in the chart-file phase.
+// Cancel in the chart-file phase, and the waits of a template scan for a
+// real data server that runs its end-of-day processing or drops the line.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "analysis/formula/formula_list.h"
 #include "calendar/datevalue.h"
@@ -19,8 +21,11 @@
 #include "chart/chartmdi.h"
 #include "chart/graphwindow.h"
 #include "frame_env.h"
+#include "local_server_env.h"
+#include "rt/rtserver.h"
 #include "platform/base/path.h"
 #include "platform/vcl/vpathstring.h"
+#include "platform/win32/clock.h"
 #include "platform/win32/msgbox.h"
 #include "secdb/derived/securitygroup.h"
 #include "secdb/derived/securityloader.h"
@@ -28,6 +33,7 @@
 #include "secdb/security.h"
 #include "shell/app_dirs.h"
 #include "shell/app_strings.h"
+#include "shell/data_waits.h"
 #include "shell/msgbox.h"
 #include "shell/program_settings.h"
 #include "shell/status_monitors.h"
@@ -58,6 +64,70 @@ size_t count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
+}
+
+// Daily records on weekdays from the first day.
+void writeSecurity(const std::string& path, const char* name, const char* symbol, const std::vector<float>& closes,
+                   DateValue first) {
+  Security s;
+  s.storedPeriod = s.period = MASK_WEEKDAYS;
+  s.name = name;
+  s.symbol = symbol;
+  s.loadFlags &= ~LOAD_RT_LIVE;
+  for (size_t i = 0; i < closes.size(); ++i) {
+    PriceRecord r;
+    r.date = first + 86400u * static_cast<DateValue>(i / 5 * 7 + i % 5);
+    r.close = r.open = r.high = r.low = closes[i];
+    r.volume = 1000;
+    r.openInterest = MISSING_VALUE;
+    s.putRec(s.recordCount, r);
+  }
+  s.filePath = path.c_str();
+  ASSERT_EQ(s.save(nullptr), 0);
+}
+
+// A chart file of the security (a path without a folder: in the program
+// directory), with a system test that enters long on closes above 11 when
+// asked.
+// until runs the thread's messages until its condition holds.
+using PumpUntil = std::function<void(const std::function<bool()>&)>;
+using Rules = std::vector<const char*>;
+const Rules kJump = {"c > 11", "c < 5", "", ""};
+// Long from Monday to Wednesday: a signal every few bars of any history.
+const Rules kWeekdays = {"dayofweek() = 1", "dayofweek() = 3", "", ""};
+std::string writeChartFile(const char* securityFile, const char* path, bool systemTest, const PumpUntil& until,
+                           const Rules& ruleTexts = kJump) {
+  const VString reference((std::string("0 ") + securityFile).c_str());
+  ChartMdi* w = OpenChartForSecurity(nullptr, &reference, 0, 0, 0, 0, nullptr, nullptr, nullptr, 0, 255);
+  EXPECT_NE(w, nullptr);
+  if (!w) return {};
+  // A live chart first takes its history from the server.
+  until([w] { return w->getChart()->allSecuritiesAnswered(); });
+  if (systemTest) {
+    Security* s = w->getChart()->getSecurities().front();
+    VOrdCollect rules;
+    for (const char* rule : ruleTexts) {
+      auto* item = new FormulaItem(rule);
+      item->display = *rule ? 1 : 0;
+      rules.add(item);
+    }
+    VOrdCollect securities;
+    securities.add(s);
+    const VString name("Jump");
+    auto* plot =
+        new SystemTestPlot(nullptr, s, &securities, &name, &rules, nullptr, &g_systemTestOptions, &g_systemStops, 0);
+    plot->setSecurities(nullptr);
+    securities.removeAll();
+    rules.freeContents();
+    GraphWindow* pane = w->getChart()->findPricePane(s, nullptr);
+    EXPECT_NE(pane, nullptr);
+    if (pane) EXPECT_TRUE(pane->addPlot(plot, 1, 0));
+  }
+  const std::string full = platform::path::isAbsolute(path) ? path : platform::path::join(g_appDir.str(), path);
+  EXPECT_TRUE(w->writeChartFile(full.c_str()));
+  w->free();
+  until([] { return true; });
+  return full;
 }
 
 struct FakeSchedule : app::ScheduleStatus {
@@ -110,55 +180,10 @@ class ScanCharts : public frametest::FrameTest {
     FrameTest::TearDown();
   }
   void write(const char* file, const char* name, const std::vector<float>& closes) {
-    Security s;
-    s.storedPeriod = s.period = MASK_WEEKDAYS;
-    s.name = name;
-    s.symbol = name;
-    s.loadFlags &= ~LOAD_RT_LIVE;
-    for (size_t i = 0; i < closes.size(); ++i) {
-      PriceRecord r;
-      r.date = dateValueAtNoon(1, 5, 1998) + 86400u * static_cast<DateValue>(i / 5 * 7 + i % 5);
-      r.close = r.open = r.high = r.low = closes[i];
-      r.volume = 1000;
-      r.openInterest = MISSING_VALUE;
-      s.putRec(s.recordCount, r);
-    }
-    s.filePath = (data + "/" + file).c_str();
-    ASSERT_EQ(s.save(nullptr), 0);
+    writeSecurity(data + "/" + file, name, name, closes, dateValueAtNoon(1, 5, 1998));
   }
-  // A chart file of the security, with a system test that enters long on
-  // closes above 11 when asked.
   std::string chartFile(const char* securityFile, const char* path, bool systemTest) {
-    const VString reference((std::string("0 ") + securityFile).c_str());
-    ChartMdi* w = OpenChartForSecurity(nullptr, &reference, 0, 0, 0, 0, nullptr, nullptr, nullptr, 0, 255);
-    EXPECT_NE(w, nullptr);
-    if (!w) return {};
-    pump();
-    if (systemTest) {
-      Security* s = w->getChart()->getSecurities().front();
-      VOrdCollect rules;
-      for (const char* rule : {"c > 11", "c < 5", "", ""}) {
-        auto* item = new FormulaItem(rule);
-        item->display = *rule ? 1 : 0;
-        rules.add(item);
-      }
-      VOrdCollect securities;
-      securities.add(s);
-      const VString name("Jump");
-      auto* plot = new SystemTestPlot(nullptr, s, &securities, &name, &rules, nullptr, &g_systemTestOptions,
-                                      &g_systemStops, 0);
-      plot->setSecurities(nullptr);
-      securities.removeAll();
-      rules.freeContents();
-      GraphWindow* pane = w->getChart()->findPricePane(s, nullptr);
-      EXPECT_NE(pane, nullptr);
-      if (pane) EXPECT_TRUE(pane->addPlot(plot, 1, 0));
-    }
-    const std::string full = platform::path::isAbsolute(path) ? path : platform::path::join(g_appDir.str(), path);
-    EXPECT_TRUE(w->writeChartFile(full.c_str()));
-    w->free();
-    pump();
-    return full;
+    return writeChartFile(securityFile, path, systemTest, [this](const std::function<bool()>& p) { pumpUntil(p); });
   }
   void closeCharts() {
     if (SystemTestReportWin* w = RuverUdav::resultsWindow()) w->close();
@@ -322,6 +347,182 @@ TEST_F(ScanCharts, CancelInTheChartFilePhaseStillShowsSavesAndLogs) {
   const std::string logged((std::istreambuf_iterator<char>(log)), {});
   EXPECT_NE(logged.find(cancelled), std::string::npos) << logged;
   EXPECT_EQ(ChartMdi::chartCount(), 0);
+  EXPECT_FALSE(systest::scanRunning());
+}
+
+// ----- Against a data server on the local port ------------------------------------------------
+
+constexpr int64_t kServerTime = 1700049600;  // 2023-11-15 12:00 UTC
+
+// What a timer's handler does while the scan runs, every 10 ms until it
+// says it is done (the client's socket events come between).
+std::function<bool()> g_step;
+void onStep(HWND, UINT, UINT_PTR, DWORD) {
+  if (g_step && g_step()) g_step = nullptr;
+}
+
+class ScanLive : public frametest::LocalServerFrameTest {
+ protected:
+  void SetUp() override {
+    LocalServerFrameTest::SetUp();
+    server = std::make_unique<clienttest::DataServer>(std::vector<std::string>{
+        "--market", "--port", std::to_string(port), "--tick-ms", "0", "--time", std::to_string(kServerTime)});
+    ASSERT_NE(server->waitFor("READY"), "");
+    logon = frametest::Logon::Local;
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(pumpUntil([&] { return app->m_reconnect == 1 && RTServer::IsConnected(); })) << server->transcript();
+    data = tmp.file("data");
+    fs::create_directories(data);
+    savedData = appDataDirectory;
+    appDataDirectory = data.c_str();
+    savedOptions = g_systemTestOptions;
+    g_systemTestOptions.skipFirstSignal = 0;
+    g_systemTestOptions.fillAtNextOpen = 0;
+    g_systemTestOptions.displayReports = 0;
+    // A month before the server's day: newer data are due from it.
+    for (const char* symbol : {"IBM", "MSFT"})
+      writeSecurity(data + "/" + symbol + ".SEC", symbol, symbol, {10, 10, 10, 10, 10, 10, 10, 10, 10, 12},
+                    dateValueAtNoon(10, 2, 2023));
+    list = std::make_unique<SecurityList>(data.c_str(), int16_t(FORMAT_OWN));
+    list->scanSecurityFiles(nullptr);
+    ASSERT_EQ(list->count(), 2);
+    for (int32_t i = 0; i < list->count(); ++i) chosen.add(static_cast<int32_t>(list->securityId(i)));
+    writeChartFile("IBM.SEC", "LIVE.TPL", true, [this](const std::function<bool()>& p) { pumpUntil(p); }, kWeekdays);
+    setup.chartFiles = &files;
+    setup.securityGroup = &chosen;
+    setup.dataDirectory = VPathString(data.c_str());
+    setup.listFormat = FORMAT_OWN;
+    setup.useStartDate = 0;
+    setup.templateName = &templ;
+    setup.scanSecurityList = 1;
+    setup.scanSystemSignals = 1;
+    stepTimer = SetTimer(nullptr, 0, 10, &onStep);
+  }
+  void TearDown() override {
+    g_step = nullptr;
+    KillTimer(nullptr, stepTimer);
+    if (SystemTestReportWin* w = RuverUdav::resultsWindow()) w->close();
+    list.reset();
+    g_systemTestOptions = savedOptions;
+    appDataDirectory = savedData;
+    stop();
+    server.reset();
+    LocalServerFrameTest::TearDown();
+  }
+  std::string statusLine() {
+    RankSystemsStatus* s = scan.runStatus;
+    if (!s || !s->firstLine()) return {};
+    char text[256] = {};
+    GetWindowText(s->firstLine()->hwnd(), text, sizeof text);
+    return text;
+  }
+  std::unique_ptr<clienttest::DataServer> server;
+  UINT_PTR stepTimer = 0;
+  std::string data;
+  VPathString savedData;
+  app::SystemTestOptions savedOptions;
+  std::unique_ptr<SecurityList> list;
+  SecurityGroup chosen;
+  VOrdCollect files;
+  const VString templ{"LIVE.TPL"};
+  studies::ScanSettings setup;
+  RuverUdav scan;
+};
+
+TEST_F(ScanLive, TheServersEndOfDayProcessingIsWaitedForAndTheScanGoesOnAfterIt) {
+  ASSERT_TRUE(server->command("eod 1"));
+  ASSERT_TRUE(pumpUntil([] { return RTServer::IsProcessingEOD() != 0; }));
+  const int64_t rounds = RuverUdav::dataWaitRounds();
+  std::string shown;
+  g_step = [&] {
+    if (RuverUdav::dataWaitRounds() == rounds) return false;  // not waiting yet
+    shown = statusLine();
+    EXPECT_TRUE(server->command("eod 0"));
+    return true;
+  };
+  const int16_t quiet = SetMsgBoxQuiet(1);
+  ASSERT_EQ(scan.run(&setup), 1);
+  SetMsgBoxQuiet(quiet);
+  EXPECT_EQ(shown, systest::kWaitingForEndOfDay);
+  EXPECT_GT(RuverUdav::dataWaitRounds(), rounds);
+  const std::string text = editorText();
+  EXPECT_EQ(text.find("within"), std::string::npos) << "nothing timed out:\n" << text;
+  EXPECT_NE(text.find("[IBM] "), std::string::npos) << text;
+  EXPECT_NE(text.find("[MSFT] "), std::string::npos) << text;
+}
+
+TEST_F(ScanLive, ALostConnectionIsWaitedForAndTheScanResumesOnceTheClientIsBack) {
+  ASSERT_TRUE(server->command("silent"));  // the history requests wait
+  const int64_t rounds = RuverUdav::dataWaitRounds();
+  bool dropped = false;
+  g_step = [&] {
+    if (!dropped && RuverUdav::dataWaitRounds() > rounds) {
+      dropped = true;
+      EXPECT_TRUE(server->send("drop"));
+    }
+    return false;
+  };
+  const int16_t quiet = SetMsgBoxQuiet(1);
+  ASSERT_EQ(scan.run(&setup), 1);
+  SetMsgBoxQuiet(quiet);
+  g_step = nullptr;
+  ASSERT_TRUE(dropped);
+  EXPECT_TRUE(server->saw("CLOSED user=alice")) << server->transcript();
+  EXPECT_TRUE(RTServer::IsConnected());
+  // The lost request was asked again after the reconnection.
+  EXPECT_GE(RuverUdav::dataWaitRounds(), rounds + 2);
+  const std::string text = editorText();
+  EXPECT_EQ(text.find("within"), std::string::npos) << "nothing timed out:\n" << text;
+  EXPECT_NE(text.find("[IBM] "), std::string::npos) << text;
+  EXPECT_NE(text.find("[MSFT] "), std::string::npos) << text;
+}
+
+// A message that keeps coming back while the scan runs: the handler of
+// the scheduled run's test.
+std::function<void()> g_posted;
+UINT_PTR g_postTimer = 0;
+void onPosted(HWND, UINT, UINT_PTR, DWORD) {
+  if (!g_posted) return;
+  g_posted();
+  PostMessage(nullptr, WM_TIMER, g_postTimer, reinterpret_cast<LPARAM>(&onPosted));
+}
+
+TEST_F(ScanLive, AScheduledScanOfASilentServerEndsWithinItsTimeOutsEachSecurityLogged) {
+  FakeSchedule schedule;
+  schedule.kind = 4;  // batch analysis
+  app::StatusMonitors* monitors = app::StatusMonitors::main();
+  ASSERT_NE(monitors, nullptr);
+  app::ScheduleStatus* saved = monitors->schedule();
+  monitors->setSchedule(&schedule);
+  ASSERT_TRUE(server->command("silent"));
+  // The scan's clock: each wait's time passes when the scan waits.
+  platform::ManualClock clock(platform::currentClock().nowMs());
+  platform::ScopedClock useClock(clock);
+  const app::DataWaitSettings limits = app::dataWaitSettings();
+  int64_t rounds = RuverUdav::dataWaitRounds();
+  uint64_t waited = 0;
+  g_posted = [&] {
+    if (RuverUdav::dataWaitRounds() == rounds) return;  // not waiting
+    rounds = RuverUdav::dataWaitRounds();
+    clock.skip(limits.securityTimeoutMs() + 1);
+    waited += limits.securityTimeoutMs() + 1;
+  };
+  g_postTimer = SetTimer(nullptr, 0, 100000000, &onPosted);
+  PostMessage(nullptr, WM_TIMER, g_postTimer, reinterpret_cast<LPARAM>(&onPosted));
+  const int16_t quiet = SetMsgBoxQuiet(1);
+  ASSERT_EQ(scan.run(&setup), 1);
+  SetMsgBoxQuiet(quiet);
+  g_posted = nullptr;
+  KillTimer(nullptr, g_postTimer);
+  monitors->setSchedule(saved);
+  EXPECT_EQ(waited, 2 * (limits.securityTimeoutMs() + 1)) << "one time-out a security";
+  const std::string text = editorText();
+  for (const char* name : {"IBM", "MSFT"})
+    EXPECT_NE(text.find(app::formatMessage(app::idText(systest::kIdsSecurityTimedOut),
+                                           {app::fmt::arg(name),
+                                            app::fmt::arg(static_cast<int32_t>(limits.securitySeconds))})),
+              std::string::npos)
+        << text;
   EXPECT_FALSE(systest::scanRunning());
 }
 
