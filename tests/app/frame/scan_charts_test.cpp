@@ -36,6 +36,11 @@
 #include "shell/data_waits.h"
 #include "shell/msgbox.h"
 #include "shell/program_settings.h"
+#include "shell/printing/print_cancel.h"
+#include "shell/printing/print_settings.h"
+#include "shell/printing/printer_ext.h"
+#include "shell/printing/printer_setup.h"
+#include "support/pictures.h"
 #include "shell/status_monitors.h"
 #include "shell/windows/progress.h"
 #include "studies/dialogs/scan_settings.h"
@@ -348,6 +353,46 @@ TEST_F(ScanCharts, CancelInTheChartFilePhaseStillShowsSavesAndLogs) {
   EXPECT_NE(logged.find(cancelled), std::string::npos) << logged;
   EXPECT_EQ(ChartMdi::chartCount(), 0);
   EXPECT_FALSE(systest::scanRunning());
+}
+
+std::vector<app::PrinterChoice> pdfOnly() { return {{"PDF", app::kFilePort}}; }
+std::string pdfDefault() { return "PDF"; }
+
+TEST_F(ScanCharts, TheChartsWithHitsPrintWithTheSetUpsSwitchesWhichArePutBackAfterwards) {
+  const auto oldDefault = app::setDefaultPrinterSource(&pdfDefault);
+  const auto oldList = app::setPrinterListSource(&pdfOnly);
+  app::setPrintContinues(1);
+  chartFile("UP.SEC", "UP.CHT", true);
+  chartFile("FLAT.SEC", "FLAT.CHT", true);
+  files.add(new VPathString("FLAT.CHT"));
+  files.add(new VPathString("UP.CHT"));
+  setup.scanChartFiles = 1;
+  setup.scanSystemSignals = 1;
+  setup.printHitCharts = 1;
+  PrinterExt* printer = app::printSettings().chartPrinter.get();
+  ASSERT_NE(printer, nullptr);
+  const std::string pdf = tmp.file("hits.pdf");
+  app::DevMode m;
+  m.deviceName = "PDF";
+  m.dpi = 100;
+  m.toFile = true;
+  m.outputFile = pdf;
+  printer->setSetup(PRINT_SINGLE, app::newBlock(m.encode()),
+                    app::newBlock(app::DevNames{"ZEVPRINT", "PDF", "FILE:"}.encode()));
+  app::PrintOptions before = printer->options();
+  before.singleChart = 0;  // the user's own switch for Print Active Chart
+  before.singleSystemTestPages = 1;
+  printer->setOptions(before);
+  ASSERT_EQ(runQuietly(), 1);
+  EXPECT_EQ(printer->options().singleChart, 0);
+  EXPECT_EQ(printer->options().singleSystemTestPages, 1);
+  EXPECT_EQ(ChartMdi::chartCount(), 0) << "the print phase closes what it opened";
+  std::vector<zevtest::Picture> pages;
+  ASSERT_TRUE(zevtest::renderPdf(pdf, 100, "scan-hit-chart", pages));
+  ASSERT_EQ(pages.size(), 1u) << "the one chart with a hit, without its report";
+  EXPECT_TRUE(zevtest::notBlank(pages[0]));
+  app::setDefaultPrinterSource(oldDefault);
+  app::setPrinterListSource(oldList);
 }
 
 // ----- Against a data server on the local port ------------------------------------------------
