@@ -20,6 +20,7 @@
 #include "chart/chartfile.h"
 #include "chart/chartmdi.h"
 #include "chart/graphwindow.h"
+#include "download/scheduler/batch_events.h"
 #include "frame_env.h"
 #include "local_server_env.h"
 #include "rt/rtserver.h"
@@ -193,7 +194,8 @@ class ScanCharts : public frametest::FrameTest {
   void closeCharts() {
     if (SystemTestReportWin* w = RuverUdav::resultsWindow()) w->close();
     pump();
-    for (int guard = 0; guard < 200 && ChartMdi::chartCount() > 0; ++guard) {
+    for (int guard = 0; guard < 200 && ChartMdi::chartCount() > 0 && g_mainFrame && ::IsWindow(g_mainFrame->m_hWnd);
+         ++guard) {
       auto* w = dynamic_cast<ChartMdi*>(frame()->MDIGetActive());
       if (!w) break;
       w->setModified(0);
@@ -353,6 +355,42 @@ TEST_F(ScanCharts, CancelInTheChartFilePhaseStillShowsSavesAndLogs) {
   EXPECT_NE(logged.find(cancelled), std::string::npos) << logged;
   EXPECT_EQ(ChartMdi::chartCount(), 0);
   EXPECT_FALSE(systest::scanRunning());
+}
+
+// What the next message of the thread does.
+std::function<void()> g_next;
+void onNext(HWND, UINT, UINT_PTR, DWORD) {
+  if (auto f = std::exchange(g_next, nullptr)) f();
+}
+
+TEST_F(ScanCharts, ClosingTheMainWindowDuringAScanCancelsItAndClosesOnceItHasEnded) {
+  chartFile("UP.SEC", "UP.CHT", true);
+  BatchAnalyzeEvent event;
+  auto* entries = new VOrdCollect;
+  for (int i = 0; i < 3; ++i) entries->add(new VPathString("UP.CHT"));
+  event.setTemplates(entries);
+  event.scanTemplates = 1;
+  event.scanTradingSystems = 1;
+  event.count = 3;
+  // The user closes the main window as the scan lets the first messages run.
+  HWND frameWindow = frame()->m_hWnd;
+  g_next = [&] { ::SendMessage(frameWindow, WM_CLOSE, 0, 0); };
+  const UINT_PTR timer = SetTimer(nullptr, 0, 100000000, &onNext);
+  PostMessage(nullptr, WM_TIMER, timer, reinterpret_cast<LPARAM>(&onNext));
+  ASSERT_EQ(event.run(), 1);
+  KillTimer(nullptr, timer);
+  EXPECT_FALSE(g_next) << "the close came during the scan";
+  ASSERT_TRUE(::IsWindow(frameWindow)) << "the frame waits for the scan's end";
+  const std::string text = editorText();
+  EXPECT_NE(text.find(app::formatMessage(app::idText(systest::kIdsChartsCancelled),
+                                         {app::fmt::arg(1), app::fmt::arg(3)})),
+            std::string::npos)
+      << text;
+  EXPECT_FALSE(systest::scanRunning());
+  // The frame closes after the scan, as the program shuts down.
+  pumpUntil([&] { return !::IsWindow(frameWindow); });
+  EXPECT_FALSE(::IsWindow(frameWindow));
+  EXPECT_EQ(ChartMdi::chartCount(), 0);
 }
 
 std::vector<app::PrinterChoice> pdfOnly() { return {{"PDF", app::kFilePort}}; }
