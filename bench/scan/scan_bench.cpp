@@ -395,6 +395,10 @@ BENCHMARK(TemplatePhase)->Unit(benchmark::kSecond)->Iterations(1);
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // Message boxes are answered as a quiet run answers them.
+  platform::ScopedModalResponder answers([](const platform::ModalRequest& r) -> INT_PTR {
+    return r.kind == platform::ModalKind::MessageBox ? IDOK : IDCANCEL;
+  });
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
