@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -355,6 +356,47 @@ TEST_F(ScanCharts, CancelInTheChartFilePhaseStillShowsSavesAndLogs) {
   EXPECT_NE(logged.find(cancelled), std::string::npos) << logged;
   EXPECT_EQ(ChartMdi::chartCount(), 0);
   EXPECT_FALSE(systest::scanRunning());
+}
+
+TEST_F(ScanCharts, TheLookBackAndLatestOnlyChooseTheMarkersOfTheNewestBars) {
+  // Long on Mondays, reversed into a short on Wednesdays: markers on
+  // Monday 12th (enter long) and Wednesday 14th (enter short, the reversal
+  // closing the long); the last bars, Thursday and Friday, have none.
+  const Rules rules = {"dayofweek() = 1", "", "dayofweek() = 3", ""};
+  writeChartFile("FLAT.SEC", "WEEK.CHT", true, [this](const std::function<bool()>& p) { pumpUntil(p); }, rules);
+  files.add(new VPathString("WEEK.CHT"));
+  setup.scanChartFiles = 1;
+  setup.scanSystemSignals = 1;
+  const std::string enterLong = "01/12/98 - [FLAT] " + app::idText(4214);
+  const std::string enterShort = "01/14/98 - [FLAT] " + app::idText(4216);
+  struct Case {
+    int32_t lookback;
+    int16_t latestOnly;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {1, 1, {}},
+      {2, 1, {}},
+      {3, 1, {enterShort}},
+      {5, 1, {enterShort}},
+      {5, 0, {enterLong, enterShort}},
+  };
+  for (const Case& c : cases) {
+    setup.lookbackBars = c.lookback;
+    setup.latestSignalOnly = c.latestOnly;
+    ASSERT_EQ(runQuietly(), 1);
+    const std::string text = editorText();
+    std::vector<std::string> found;
+    for (size_t at = text.find(" - [FLAT] "); at != std::string::npos; at = text.find(" - [FLAT] ", at + 1)) {
+      const size_t start = text.rfind('\n', at) + 1;
+      const std::string line = text.substr(start, text.find(" at ", at) - start);
+      found.push_back(line);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> want = c.lines;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(found, want) << c.lookback << "/" << c.latestOnly << "\n" << text;
+    closeCharts();
+  }
 }
 
 // What the next message of the thread does.
