@@ -1,4 +1,5 @@
 #include "app/mainframe.h"
+#include "shell/handover.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -372,6 +373,8 @@ void ZevMdiFrame::writeFramePlacement() {
 void ZevMdiFrame::OnClose() {
   // 1. A running scheduled event keeps the frame open.
   if (quit()) return;
+  // A scan the user started is cancelled first; the frame closes after it.
+  if (app::ScanCommands* scans = app::scanCommands(); scans && scans->cancelForClose(this)) return;
   // 2-3. Every workspace may save itself (Cancel keeps the frame open);
   // then all close, and the ones with a file are reopened at the next start.
   if (auto* spaces = dynamic_cast<realtime::CWorkSpaceManager*>(app::workspaceManager())) {

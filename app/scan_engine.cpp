@@ -1,6 +1,7 @@
 #include "app/scan_engine.h"
 
 #include <memory>
+#include <utility>
 
 #include "download/scheduler/batch_events.h"
 #include "platform/base/path.h"
@@ -59,6 +60,8 @@ class Engine : public scheduler::ScanEngine, public ScanCommands {
     }
     const int16_t result = engine_.run(&settings);
     event.takeScanSettings(settings);
+    // The frame asked to close while the scan ran.
+    if (HWND frame = std::exchange(closeFrame_, nullptr)) ::PostMessage(frame, WM_CLOSE, 0, 0);
     return result;
   }
   void scan(CWnd*) override {
@@ -68,9 +71,16 @@ class Engine : public scheduler::ScanEngine, public ScanCommands {
   }
   void showLastResults() override { engine_.showLastResults(); }
   bool running() const override { return systest::scanRunning(); }
+  bool cancelForClose(CWnd* frame) override {
+    if (!engine_.cancelFlag) return false;  // no scan of this engine runs
+    *engine_.cancelFlag = 1;
+    closeFrame_ = frame ? frame->m_hWnd : nullptr;
+    return true;
+  }
 
  private:
   RuverUdav engine_;
+  HWND closeFrame_ = nullptr;
 };
 
 std::unique_ptr<Engine> g_engine;

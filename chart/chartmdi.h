@@ -436,6 +436,11 @@ class ChartMdi : public VMdiView {
   HBITMAP drawBitmap(int32_t w, int32_t h, int16_t blackAndWhite);
   // Chart pictures copied in this run (the first shows the formats notice).
   static int32_t picturesCopied();
+  // The chart scrolled so that the newest signal marker (styles 12 to 18)
+  // of its formula plots shows under the data window's cursor; a marker
+  // series that ends in missing values counts from its last real value.
+  // Nothing without a marker.
+  void showLatestSignal();
   // The status of the last OpenChartForSecurity (chart/chartfile.h).
   static int32_t getLastOpenStatus();
 

@@ -5,6 +5,9 @@
 
 #include "chart/chart.h"
 #include "chart/chartmdi.h"
+#include "chart/composite.h"
+#include "chart/securityplot.h"
+#include "calendar/dataarray.h"
 #include "chart/datawindow.h"
 #include "chart/plot.h"
 #include "chart/report_pages.h"
@@ -277,4 +280,36 @@ int16_t ChartMdi::printChart() {
   layoutEnabled = 1;
   layoutChart();
   return result ? 1 : 0;
+}
+
+// ----- What a scan shows of a chart with hits ---------------------------------------------------
+
+void ChartMdi::showLatestSignal() {
+  if (!chart) return;
+  Date latest(DateValue(0));
+  bool found = false;
+  for (Plot* p : std::vector<Plot*>(chart->getAllPlots())) {
+    auto* formula = dynamic_cast<FormulaSignalPlot*>(p);
+    if (!formula) continue;
+    for (uint32_t m = 0; m < formula->memberCount(); ++m) {
+      auto* marker = dynamic_cast<MarkerPlot*>(formula->memberAt(m));
+      const DataArray* a = marker ? marker->getDataArray() : nullptr;
+      const int32_t style = marker ? marker->getStyle() : 0;
+      if (!a || a->count() < 1 || style < 12 || style > 18) continue;
+      int32_t back = 0;
+      for (int32_t i = a->count() - 1; i >= 0; --i, ++back) {
+        const float v = a->valueAt(i);
+        if (isSentinel(v)) continue;
+        Date d = a->endDate();
+        subPeriods(d, back, static_cast<PeriodCode>(chart->period));
+        if (!(d < latest)) latest = d;
+        found = true;
+        break;
+      }
+    }
+  }
+  if (!found) return;
+  if (!chart->getDataWindow()) OnDataWindow();
+  chart->cursorDate = latest;
+  layoutChart();
 }

@@ -93,6 +93,10 @@ class ScanCommands {
   virtual void showLastResults() = 0;
   // A scan runs now (the scan command is disabled meanwhile).
   virtual bool running() const = 0;
+  // The main window is being closed: a scan of this engine that runs is
+  // cancelled and the frame is closed again once the scan has ended (true);
+  // false when none runs and the frame may close now.
+  virtual bool cancelForClose(CWnd*) { return false; }
 };
 ScanCommands* setScanCommands(ScanCommands* commands);
 ScanCommands* scanCommands();

@@ -34,6 +34,13 @@
 #include "studies/dialogs/scan_settings.h"
 #include "systest/scan_filter_item.h"
 #include "systest/system_test_report_win.h"
+#include "chart/chart.h"
+#include "chart/chartfile.h"
+#include "chart/chartmdi.h"
+#include "shell/data_waits.h"
+#include "platform/win32/clock.h"
+#include "platform/wincore/window.h"
+#include "shell/handover.h"
 
 VCL_REGISTER(RuverUdav, VObject);
 
@@ -548,6 +555,14 @@ int16_t RuverUdav::scanFundamentals(VStream* header, VCollection* securities, VS
 
 
 namespace systest {
+RankSystemsStatus* makeScanStatus(int16_t* cancel) {
+  auto* pictures = new VOrdCollect;
+  for (const char* name : kStatusPictures) pictures->add(new VString(name));
+  auto* status = new RankSystemsStatus(nullptr, app::idText(kIdsStatusTitle).c_str(), cancel, pictures);
+  status->setText(app::idText(kIdsStatusStarting).c_str(), "");
+  return status;
+}
+
 bool scheduledEventRunning() {
   app::StatusMonitors* m = app::StatusMonitors::main();
   return m && m->schedule() && m->schedule()->runningEventKind() != 5;
@@ -664,23 +679,47 @@ int16_t RuverUdav::run(studies::ScanSettings* setup) {
   int16_t* outerCancel = cancelFlag;
   cancelFlag = &cancel;
   VStream report;
-  int32_t hits = 0;
-  bool found = false;
+  int32_t hits = 0, hitCharts = 0;
+  int16_t printResult = 1;
+  bool chartHits = false, listHits = false;
   {
-    RankSystemsStatus status(nullptr, text(systest::kIdsStatusTitle).c_str(), &cancel);
-    status.setText(text(systest::kIdsStatusStarting).c_str(), "");
-    if (setup->scanChartFiles) report.write(text(systest::kIdsChartFilesUnavailable));
+    std::unique_ptr<RankSystemsStatus, void (*)(RankSystemsStatus*)> owned(systest::makeScanStatus(&cancel),
+                                                                           [](RankSystemsStatus* w) { w->free(); });
+    RankSystemsStatus& status = *owned;
+    runStatus = &status;
+    if (setup->scanChartFiles) chartHits = scanChartFiles(report, hits, hitCharts, &status, cancel) != 0;
     if (setup->scanSecurityList && !cancel) {
-      if (openScanList()) found = scanSecurities(report, hits, &status, cancel) != 0;
+      if (openScanList()) listHits = scanSecurities(report, hits, &status, cancel, &hitCharts, &printResult) != 0;
       closeScanList();
     }
+    if (!cancel) {
+      // The question guards the chart files' open phase; the securities'
+      // phase asked before its own.
+      if (chartHits && setup->openHitCharts && hitCharts != -1) hitCharts = askBeforeOpening(hitCharts);
+      if (!chartHits && !listHits) report.write(text(systest::kIdsNothingFound));
+      HitCharts files;
+      files.count = hitChartFiles.size();
+      files.open = [this](size_t k) { return openChartFileWindow(hitChartFiles[k], 0); };
+      if (chartHits && printResult && (setup->printHitCharts || setup->printHitSystemReports))
+        printHitCharts(files);
+      if (chartHits && setup->openHitCharts && hitCharts != -1) {
+        status.setText(nullptr, text(systest::kIdsOpeningHitCharts).c_str());
+        files.opened = [](ChartMdi* w, RankSystemsStatus* st) {
+          if (st) st->setText(format(systest::kIdsChartFileOpened, {arg(w->titleText())}).c_str(), nullptr);
+        };
+        openHitCharts(files, report, hitCharts, &status, cancel, text(systest::kIdsOpenCancelled));
+      }
+    }
+    endChartFilePhase();
+    runStatus = nullptr;
   }
   cancelFlag = outerCancel;
-  if (!found && !cancel) report.write(text(systest::kIdsNothingFound));
   const std::string header = summaryHeader(hits);
   settleOverflowFile(report);
   showResults(report.str().c_str(), header.c_str());
   if (setup->printScanReport && resultsWindow()) resultsWindow()->printClicked(nullptr);
+  if (app::ChartWindows* charts = app::chartWindows()) charts->setInitialShowState(0);
+  hitChartFiles.clear();
   updateHitGroup(nullptr, nullptr);
   if (SecurityList* main = appSecurityList; main && main->groupFilter())
     main->groupFilter()->load(main->groupFilter()->fileName.str().c_str());
@@ -689,79 +728,209 @@ int16_t RuverUdav::run(studies::ScanSettings* setup) {
   return 1;
 }
 
-int16_t RuverUdav::scanSecurities(VStream& report, int32_t& hits, RankSystemsStatus* status, int16_t& cancel) {
+namespace {
+
+// The template of the security-list phase: a name without a folder that
+// lies in the program directory is taken from there, anything else goes to
+// the chart opener as it stands (it also looks in the data directory).
+std::string templatePath(const studies::ScanSettings& setup) {
+  if (!setup.templateName || setup.templateName->str().empty()) return {};
+  const std::string name = setup.templateName->str();
+  if (platform::path::isAbsolute(name)) return name;
+  const std::string here = RuverUdav::chartFilePath(name);
+  return fs::exists(here) ? here : name;
+}
+
+}  // namespace
+
+namespace {
+
+// The one chart of the security-list phase shows a security now and then:
+// painting every one of thousands would take longer than testing them.
+constexpr uint64_t kScanChartPaintMs = 500;
+
+void reloadThrottled(ChartMdi* window, Security* old, Security* replacement, uint64_t& lastPaint) {
+  const uint64_t now = platform::currentClock().nowMs();
+  const bool due = lastPaint == 0 || now - lastPaint >= kScanChartPaintMs;
+  if (due) {
+    lastPaint = now ? now : 1;
+    window->reloadSecurities(old, replacement);
+    return;
+  }
+  // Computed, but neither laid out nor painted for now.
+  const int16_t layout = std::exchange(window->layoutEnabled, int16_t(0));
+  window->reloadSecurities(old, replacement);
+  window->layoutEnabled = layout;
+  for (HWND hwnd : {window->m_hWnd, window->getChart() ? window->getChart()->hwnd() : HWND(nullptr)})
+    if (hwnd) RedrawWindow(hwnd, nullptr, nullptr, RDW_VALIDATE | RDW_ALLCHILDREN);
+}
+
+}  // namespace
+
+int16_t RuverUdav::scanSecurities(VStream& report, int32_t& hits, RankSystemsStatus* status, int16_t& cancel,
+                                  int32_t* hitChartsOut, int16_t* printResultOut) {
   studies::ScanSettings* setup = setupRecord;
+  const bool connected = RTServer::IsConnected();
   if (!setup || !setup->securityGroup || setup->securityGroup->count() == 0 || scanStopped) return 0;
   SecurityLoader* loader = appSecurityLoader;
   if (!loader) return 0;
+  int32_t ownHitCharts = 0;
+  int16_t ownPrintResult = 1;
+  int32_t& hitCharts = hitChartsOut ? *hitChartsOut : ownHitCharts;
+  int16_t& printResult = printResultOut ? *printResultOut : ownPrintResult;
   // The data service's symbol limit, told once.
-  if (RTServer::IsConnected()) {
+  if (connected) {
     const uint32_t limit = g_appDataServiceRights.GetEntitlementLimit(SERVICE_SYMBOL_POSITIONS);
     if (limit != CDataServiceRights::kUnlimited && limit < static_cast<uint32_t>(securityCount))
       MsgBoxIds(0x30, nullptr, appTitleId, systest::kIdsSymbolLimit, static_cast<int32_t>(limit));
   }
+  const std::string templ = templatePath(*setup);
+  const bool withTemplate = !templ.empty();
+  const Date* from = setup->useStartDate ? &setup->startDate : nullptr;
+  const int32_t loadKind = setup->useStartDate ? 2 : 0;
+  // Every security loads alike, whole or from the start date, so that
+  // templates and rankings see its history.
+  auto load = [&](const VString& reference) -> Security* {
+    // Without a server there is nothing to ask it for: the chart would only
+    // be told at once that its (empty) request finished, and compute again.
+    uint32_t flags = static_cast<uint32_t>(setup->loadPeriod);
+    if (!connected) flags &= ~(LOAD_RT_HISTORY | LOAD_RT_LIVE);
+    return from ? loader->loadReferenceRange(&reference, from, nullptr, 0, flags)
+                : loader->loadReference(&reference, 0, 0, flags);
+  };
+  auto openFor = [&](const VString& reference, int32_t showState) {
+    return OpenChartForSecurity(withTemplate ? templ.c_str() : nullptr, &reference, setup->chartLoadOption, showState,
+                                loadKind, 0, from, nullptr, nullptr, 0, TimeZoneCode(255));
+  };
+  std::unique_ptr<VStream> ref(firstReference());
+  ChartMdi* window = nullptr;
+  if (withTemplate) {
+    // The scan chart: the first chosen security that loads.
+    for (; ref; ref.reset(nextReference())) {
+      window = openFor(VString(ref->str().c_str()), 1);
+      if (window) break;
+      if (ChartMdi::getLastOpenStatus() != chart::kSecurityNotLoaded) return 0;
+    }
+    if (!window) return 0;
+  }
+  auto closeWindow = [&] {
+    if (!window) return;
+    window->setModified(0);
+    window->free();
+    window = nullptr;
+  };
   if (report.length() > 0) report.write("\r\n");
   VStream header;
+  std::vector<std::string> hitReferences;
   bool hit = false;
+  bool limitTold = false;
+  uint64_t lastPaint = 0;
   int32_t handled = 0;
-  std::unique_ptr<VStream> ref(firstReference());
+  auto cancelled = [&] {
+    report.write(format(systest::kIdsSecurityCancelled, {arg(handled), arg(securityCount)}));
+    closeWindow();
+    return int16_t(0);
+  };
   for (int32_t i = 0; i < securityCount && ref; ++i, ref.reset(nextReference())) {
     yieldMessages();
-    if (cancel) {
-      report.write(format(systest::kIdsSecurityCancelled, {arg(handled), arg(securityCount)}));
-      return 0;
-    }
+    if (cancel) return cancelled();
     if (reportFull(report)) continue;
     ++handled;
     if (status)
-      status->setText(format(systest::kIdsSecurityProgress, {arg(handled), arg(securityCount)}).c_str(), nullptr);
+      status->setText(format(systest::kIdsSecurityProgress, {arg(handled), arg(securityCount)}).c_str(),
+                      handled == 1 ? nullptr : (withTemplate ? window->titleText() : "[No Template]"));
     const VString reference(ref->str().c_str());
-    // Every security loads alike, so that the rankings see its history.
-    Security* s = setup->useStartDate ? loader->loadReferenceRange(&reference, &setup->startDate, nullptr, 0,
-                                                                   LOAD_DEFAULT)
-                                      : loader->loadReference(&reference, 0, 0, LOAD_DEFAULT);
+    Security* s = nullptr;
+    if (withTemplate && handled == 1) {
+      s = window->getChart() && !window->getChart()->getSecurities().empty()
+              ? window->getChart()->getSecurities().front()
+              : nullptr;
+    } else {
+      s = load(reference);
+      if (s && withTemplate) {
+        Chart* c = window->getChart();
+        Security* old = c && !c->getSecurities().empty() ? c->getSecurities().front() : nullptr;
+        reloadThrottled(window, old, s, lastPaint);
+      }
+    }
     if (!s) {
       const std::string file = reference.str().size() > 2 ? reference.str().substr(2) : reference.str();
       MsgBoxIds(0x30, nullptr, 0, systest::kIdsCannotLoad, file.c_str());
       continue;
     }
+    // Without a chart the security is the phase's own until released.
+    auto releaseOwn = [&] {
+      if (!withTemplate) loader->release(s);
+    };
+    const DataWait wait = waitForData(s, connected, status, cancel, [&] {
+      if (withTemplate) window->reloadSecurities(s, s);
+    });
+    if (wait == DataWait::Cancelled) {
+      releaseOwn();
+      return cancelled();
+    }
+    if (wait == DataWait::ServerTimedOut) {
+      report.write(format(systest::kIdsServerTimedOut, {arg(static_cast<int32_t>(app::dataWaitSettings().serverSeconds))}) +
+                   "\r\n");
+      releaseOwn();
+      break;
+    }
+    if (wait == DataWait::SecurityTimedOut) {
+      report.write(format(systest::kIdsSecurityTimedOut,
+                          {arg(s->name.str().c_str()),
+                           arg(static_cast<int32_t>(app::dataWaitSettings().securitySeconds))}) +
+                   "\r\n");
+      releaseOwn();
+      continue;
+    }
+    if (s->historyLimitReached && !limitTold) {
+      limitTold = true;
+      MsgBoxIds(0x30, nullptr, appTitleId, systest::kIdsBeyondSymbolLimit);
+    }
     if (s->recordCount <= 0) {
       MsgBoxText(0x30, nullptr, "", app::idText(systest::kIdsNoRecords).c_str(), s->name.str().c_str());
-      loader->release(s);
+      releaseOwn();
       continue;
     }
     VOrdCollect securities;
-    securities.add(s);
+    if (withTemplate && window->getChart())
+      for (Security* x : window->getChart()->getSecurities()) securities.add(x);
+    else
+      securities.add(s);
     header.clear();
     header.write("\r\n[" + s->name.str() + "]\r\n");
-    bool any = false;
-    if (setup->scanPriceVolumeChanges)
-      any |= scanPriceVolumeChanges(&header, &securities, &report, &hits, setup->closeChange, setup->highChange,
-                                    setup->lowChange, setup->volumeChange, setup->lookbackBars,
-                                    setup->anyChangeSuffices, setup->latestSignalOnly) != 0;
-    if (setup->scanFundamentals)
-      any |= scanFundamentals(&header, &securities, &report, &hits, setup->lookbackBars, setup->latestSignalOnly) != 0;
-    if (setup->scanRankings) {
-      auto* list = dynamic_cast<RankingVarianceList*>(setup->rankings);
-      RankingVarianceList own;
-      if (!list) list = &own;
-      list->cancelFlag = &cancel;
-      if (RankingVarResultList* r = list->rankChart(&header, nullptr, &securities, &report, setup, nullptr, this)) {
-        r->free();
-        ++hits;
-        updateHitGroup(s, nullptr);
-        any = true;
-      }
-      list->cancelFlag = nullptr;
-    }
+    const bool any = testChart(header, window, &securities, report, hits, status, cancel);
     securities.removeAll();
-    loader->release(s);
-    if (any) hit = true;
-    if (cancel) {
-      report.write(format(systest::kIdsSecurityCancelled, {arg(handled), arg(securityCount)}));
-      return 0;
+    if (any) {
+      if (setup->scanFundamentals && setup->listFundamentalDetails && setup->fundamentalFilters &&
+          setup->fundamentalFilters->count() > 0)
+        report.write(text(systest::kIdsLineEnd));
+      if (hitCharts != -1) ++hitCharts;
+      hitReferences.push_back(reference.str());
+      hit = true;
     }
+    releaseOwn();
+    if (cancel) return cancelled();
   }
+  closeWindow();
   if (scanStopped) return 0;
-  return hit ? 1 : 0;
+  if (!hit) return 0;
+  // The charts with hits: the question before many, printing, opening.
+  if (setup->openHitCharts && hitCharts != -1) hitCharts = askBeforeOpening(hitCharts);
+  HitCharts charts;
+  charts.count = hitReferences.size();
+  charts.open = [&](size_t k) { return openFor(VString(hitReferences[k].c_str()), 0); };
+  if (setup->printHitCharts || setup->printHitSystemReports) printResult = printHitCharts(charts);
+  if (setup->openHitCharts && hitCharts != -1) {
+    charts.opened = [](ChartMdi* w, RankSystemsStatus* st) {
+      Chart* c = w->getChart();
+      Security* primary = c && !c->getSecurities().empty() ? c->getSecurities().front() : nullptr;
+      if (st)
+        st->setText(format(systest::kIdsHitChartOpened, {arg(w->titleText())}).c_str(),
+                    format(systest::kIdsHitChartSecurity, {arg(primary ? primary->name.str().c_str() : "")}).c_str());
+    };
+    openHitCharts(charts, report, hitCharts, status, cancel,
+                  format(systest::kIdsSecurityCancelled, {arg(handled + 1), arg(securityCount)}));
+  }
+  return 1;
 }

@@ -101,6 +101,12 @@ class DataServer {
     for (auto& l : all_) t += l + "\n";
     return t;
   }
+  // A command without waiting for its answer (so that the client's
+  // messages run where the caller lets them run).
+  bool send(const std::string& line) {
+    std::string l = line + "\n";
+    return write(toServer_, l.data(), l.size()) == static_cast<ssize_t>(l.size());
+  }
   // A command; waits for its answer.
   bool command(const std::string& line) {
     std::string l = line + "\n";
