@@ -241,6 +241,52 @@ int16_t BatchPrintEvent::run() {
   return scheduler::g_printing->print(*this);
 }
 
+studies::BatchPrintJob BatchPrintEvent::batchJob() {
+  studies::BatchPrintJob j;
+  j.chartSettings = &chartSettings;
+  j.printer = &printer;
+  j.members = &securities;
+  j.pointFigure.reversal = pfReversal;
+  j.pointFigure.reversalMode = pfReversalMethod;
+  j.pointFigure.boxSize = pfBoxSize;
+  j.pointFigure.colorNewMonths = pfColorNewMonths;
+  j.pointFigure.startDate = pfViewStartDate;
+  j.pointFigure.accepted = accepted;
+  j.periodLetter = periodLetter;
+  j.rangeStart = rangeStart;
+  j.rangeEnd = rangeEnd;
+  j.rangeFactors = rangeFactors;
+  j.styleCode = chartKind;
+  j.templateFile = chartTemplate ? chartTemplate->str() : std::string();
+  j.styleIndex = lastSelection;
+  j.dataDirectory = dataDirectory;
+  j.templateDirectory = chartDirectory;
+  j.dataFormat = dataFormat;
+  j.groupFile = groupFile;
+  return j;
+}
+
+void BatchPrintEvent::takeBatchJob(const studies::BatchPrintJob& j) {
+  pfReversal = j.pointFigure.reversal;
+  pfReversalMethod = j.pointFigure.reversalMode;
+  pfBoxSize = j.pointFigure.boxSize;
+  pfColorNewMonths = j.pointFigure.colorNewMonths;
+  pfViewStartDate = j.pointFigure.startDate;
+  accepted = j.pointFigure.accepted;
+  periodLetter = j.periodLetter;
+  rangeStart = j.rangeStart;
+  rangeEnd = j.rangeEnd;
+  rangeFactors = j.rangeFactors;
+  chartKind = j.styleCode;
+  if (j.templateFile.empty()) chartTemplate.reset();
+  else chartTemplate = std::make_unique<VPathString>(j.templateFile.c_str());
+  lastSelection = j.styleIndex;
+  dataDirectory = j.dataDirectory;
+  chartDirectory = j.templateDirectory;
+  dataFormat = j.dataFormat;
+  groupFile = j.groupFile;
+}
+
 // ----- BatchAnalyzeEvent -------------------------------------------------------------------------
 
 BatchAnalyzeEvent::BatchAnalyzeEvent() {

@@ -77,4 +77,13 @@ HDC createPrinterDC(const std::string& device, const PrinterSetup& setup);
 
 constexpr DWORD kErrorInvalidPrinterName = 1801;
 
+// Faults a test gives every printer DC, to reach the failure paths of a
+// job: StartPage of that page of a document (from 1; 0 none) answers
+// SP_ERROR, and the resolution is answered as 0. Returns the faults before.
+struct PrinterFaults {
+  int failingPage = 0;
+  bool zeroResolution = false;
+};
+PrinterFaults setPrinterFaults(const PrinterFaults& faults);
+
 }  // namespace platform::gdi
