@@ -365,9 +365,9 @@ class ChartMdi : public VMdiView {
   // printed, 0 cancelled or failed. A window may appear more than once.
   //
   // hooks (when given) serve a run that changes a window's securities
-  // between its charts: header draws what goes above a page's charts and
-  // narrows the area to theirs; before readies chart `index` (false fails
-  // the job); done follows a page's charts (its number, whether it was the
+  // between its charts: before readies chart `index` (false fails the job;
+  // a page's first chart before its header); header draws what goes above
+  // a page's charts and narrows the area to theirs; done follows a page's charts (its number, whether it was the
   // last). The printer then takes no hold of the securities for the whole
   // job (each chart holds its own while it draws) and logs no page lines of
   // its own, and a failed job ends its document: the pages printed stay.

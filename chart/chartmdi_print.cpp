@@ -87,12 +87,17 @@ class ChartPages : public VObject {
   int32_t page(VPort* port, VRectangle* rect, int32_t number) {
     const size_t first = size_t(std::max<int32_t>(number, 1) - 1) * count_;
     VRectangle area = *rect;
+    // The page's first chart is readied before its header, which shows it.
+    if (hooks_ && hooks_->before && first < windows_.size() && !hooks_->before(first)) {
+      cancelled_ = true;
+      return -1;
+    }
     if (hooks_ && hooks_->header && !hooks_->header(port, area, number)) {
       cancelled_ = true;
       return -1;
     }
     for (size_t i = first; i < windows_.size() && i < first + count_; ++i) {
-      if (hooks_ && hooks_->before && !hooks_->before(i)) {
+      if (hooks_ && hooks_->before && i > first && !hooks_->before(i)) {
         cancelled_ = true;
         return -1;
       }

@@ -186,7 +186,6 @@ class BatchRun {
       }
     }
     window_ = w;
-    security_ = s;
     waitForData(s);
     showMember(s);
     return w;
@@ -198,7 +197,6 @@ class BatchRun {
     if (!s) return false;
     window_->getChart()->printing = 1;
     window_->replaceSecurities(s);
-    security_ = s;
     waitForData(s);
     showMember(s);
     return true;
@@ -220,7 +218,8 @@ class BatchRun {
 
   // The line of the printing dialog and the log for a chart.
   void tellMember(uint32_t what) {
-    const std::string line = text(what) + security_->name.str();
+    Security* s = shown();
+    const std::string line = text(what) + (s ? s->name.str() : std::string());
     if (Printcancel* d = job_.printer->cancelDialog()) d->setTexts(nullptr, line.c_str(), nullptr);
     MsgBoxText(MB_ICONINFORMATION, frameView(), title().c_str(), "%s", line.c_str());
   }
@@ -234,7 +233,11 @@ class BatchRun {
     VFont* oldFont = port->useFont(&font);
     VPen* oldPen = port->usePen(&pen);
     const int32_t spacing = port->lineSpacing();
-    const std::string left = periodName(window_->displayPeriod) + window_->titleText();
+    // The chart's text, and the security it shows when the text does not name it.
+    std::string chart = window_->descriptionString.str();
+    if (Security* s = shown(); s && chart.find(s->name.str()) == std::string::npos)
+      chart += (chart.empty() ? "" : " ") + s->name.str();
+    const std::string left = periodName(window_->displayPeriod) + chart;
     const std::string right = "Date of Printing - " + todayText() + "    " + "    Page - " + std::to_string(page);
     int32_t w = 0, h = 0;
     port->textSize(right.c_str(), &w, &h);
@@ -263,7 +266,8 @@ class BatchRun {
   bool printReports() {
     for (size_t i = 0; i < members_.size(); ++i) {
       if (i > 0 && !replaceMember(i)) return false;
-      const std::string line = text(kIdsPrintingReports) + security_->name.str();
+      Security* s = shown();
+      const std::string line = text(kIdsPrintingReports) + (s ? s->name.str() : std::string());
       if (Printcancel* d = job_.printer->cancelDialog()) d->setTexts(nullptr, line.c_str(), nullptr);
       if (MsgBoxQuiet()) MsgBoxText(MB_ICONINFORMATION, frameView(), title().c_str(), "%s", line.c_str());
       const int16_t flags = int16_t(PRINT_END_ON_FAILURE | (i + 1 == members_.size() ? PRINT_END_JOB : 0));
@@ -273,6 +277,12 @@ class BatchRun {
   }
 
   ChartMdi* window() const { return window_; }
+  // The security the chart shows (a period change may have replaced the
+  // one loaded).
+  Security* shown() const {
+    Chart* c = window_ ? window_->getChart() : nullptr;
+    return c && !c->getSecurities().empty() ? c->getSecurities().front() : nullptr;
+  }
   void closeWindow() {
     if (!window_) return;
     window_->setPrintCancelDialog(nullptr);
@@ -280,7 +290,6 @@ class BatchRun {
     window_->layoutEnabled = 1;
     window_->free();
     window_ = nullptr;
-    security_ = nullptr;
   }
 
  private:
@@ -289,7 +298,6 @@ class BatchRun {
   SecurityLoader* loader_;
   std::vector<int32_t> members_;
   ChartMdi* window_ = nullptr;
-  Security* security_ = nullptr;
 };
 
 // The running flag, for the length of one run.
