@@ -9,7 +9,10 @@
 #include <sstream>
 
 #include "download/scheduler/batch_events.h"
+#include "app/mainframe_commands.h"
 #include "newchart_env.h"
+#include "platform/controls/pctree.h"
+#include "platform/win32/module.h"
 #include "platform/wincore/printer.h"
 #include "secdb/derived/securitygroup.h"
 #include "shell/msgbox.h"
@@ -18,6 +21,7 @@
 #include "shell/printing/printer_ext.h"
 #include "shell/printing/printer_setup.h"
 #include "shell/status_monitors.h"
+#include "studies/dialogs/pointfigure_dlg.h"
 
 namespace {
 
@@ -292,6 +296,203 @@ TEST_F(BatchPrintTest, EachFailureReturnsZeroWithTheDocumentEnded) {
   event.chartTemplate.reset();
   EXPECT_EQ(print(), 1);
   EXPECT_EQ(pdfPageTexts(pdf).size(), 1u);
+}
+
+
+// ----- The set-up ----------------------------------------------------------------------------------
+
+class BatchSetUpTest : public BatchPrintTest {
+ protected:
+  // Edits the event as its Edit button does, the dialogs answered by user.
+  int16_t setUp(std::function<void(DialogSession&, NewChartDlg&)> user,
+                std::function<void(DialogSession&)> pointFigure = nullptr) {
+    onSession = [&](DialogSession& s) -> INT_PTR {
+      if (s.caption() == app::idText(855)) user(s, *static_cast<NewChartDlg*>(s.client));
+      else if (pointFigure) pointFigure(s);
+      else return -1;
+      return s.answer();
+    };
+    const int16_t r = event.edit(frame());
+    onSession = nullptr;
+    pump();
+    return r;
+  }
+  std::string info(NewChartDlg& d) { return d.infoLine() ? d.infoLine()->shownText().str() : std::string(); }
+  static std::string checkedText(int rows, int checked) {
+    char t[128];
+    std::snprintf(t, sizeof t, app::idText(5126).c_str(), rows, checked);
+    return t;
+  }
+};
+
+// The rows' check marks are the event's members: a click on a mark and the
+// four buttons check and uncheck them, the information line counts them, and
+// OK is enabled while one is checked. The members chosen become the event's.
+TEST_F(BatchSetUpTest, TheCheckMarksChooseTheMembersAndAreCounted) {
+  members(5, 2);
+  event.securities.clearMembers();
+  event.securities.add(int32_t(list->itemAt(1)->securityId));
+  event.securities.add(int32_t(list->itemAt(3)->securityId));
+  HMODULE control = LoadLibrary(pctree::kLibraryName);
+  ASSERT_NE(control, nullptr);
+  auto pictureRect = reinterpret_cast<pctree::RectFn>(GetProcAddress(control, MAKEINTRESOURCE(pctree::kPictureRect)));
+  ASSERT_NE(pictureRect, nullptr);
+  std::vector<std::string> seen;
+  zevtest::Picture pic;
+  RECT tree{0, 0, 0, 0};
+  RECT marks[5] = {};
+  const int16_t r = setUp([&](DialogSession& s, NewChartDlg& d) {
+    EXPECT_TRUE(d.isBatch());
+    seen.push_back(info(d));
+    EXPECT_TRUE(s.enabled(IDOK));
+    for (int id : {NewChartDlg::kCheckAll, NewChartDlg::kCheckHighlighted, NewChartDlg::kUncheckAll,
+                   NewChartDlg::kToggleHighlighted, NewChartDlg::kPrintSetup})
+      EXPECT_TRUE(s.visible(id)) << id;
+    s.click(NewChartDlg::kUncheckAll);
+    seen.push_back(info(d));
+    EXPECT_FALSE(s.enabled(IDOK));
+    s.click(NewChartDlg::kCheckAll);
+    seen.push_back(info(d));
+    d.tree()->deselectItem(-1);
+    d.tree()->selectItem(0);
+    d.tree()->selectItem(4);
+    s.click(NewChartDlg::kToggleHighlighted);
+    seen.push_back(info(d));
+    s.click(NewChartDlg::kCheckHighlighted);
+    seen.push_back(info(d));
+    s.click(NewChartDlg::kToggleHighlighted);
+    seen.push_back(info(d));
+    // A click on row 2's check mark, as a person gives it.
+    HWND h = d.tree()->hwnd();
+    UpdateWindow(h);
+    RECT mark{0, 0, 0, 0};
+    ASSERT_EQ(pictureRect(h, 2, &mark), 1);
+    const LPARAM at = MAKELPARAM((mark.left + mark.right) / 2, (mark.top + mark.bottom) / 2);
+    SendMessage(h, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessage(h, WM_LBUTTONUP, 0, at);
+    s.pump();
+    seen.push_back(info(d));
+    GetWindowRect(h, &tree);
+    MapWindowPoints(nullptr, s.hwnd(), reinterpret_cast<POINT*>(&tree), 2);
+    for (int32_t row = 0; row < 5; ++row) {
+      pictureRect(h, row, &marks[row]);
+      MapWindowPoints(h, s.hwnd(), reinterpret_cast<POINT*>(&marks[row]), 2);
+    }
+    const std::string path = zevtest::artifactDir() + "/batch_setup_dialog.png";
+    s.savePng(path);
+    pic = zevtest::loadPng(path);
+    s.click(IDOK);
+  });
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(seen, (std::vector<std::string>{checkedText(5, 2), checkedText(5, 0), checkedText(5, 5),
+                                            checkedText(5, 3), checkedText(5, 5), checkedText(5, 3),
+                                            checkedText(5, 2)}));
+  // Rows 1 and 3 stay members.
+  EXPECT_EQ(event.securities.count(), 2u);
+  EXPECT_TRUE(event.securities.contains(int32_t(list->itemAt(1)->securityId)));
+  EXPECT_TRUE(event.securities.contains(int32_t(list->itemAt(3)->securityId)));
+  EXPECT_EQ(event.lastSelection, 0);
+  EXPECT_EQ(event.chartTemplate, nullptr);
+  ASSERT_TRUE(zevtest::notBlank(pic)) << pic.error;
+  EXPECT_TRUE(zevtest::holds(pic, tree, RGB(0, 0, 0), 40));
+  // The check marks of the members drawn, of the others not.
+  for (int32_t row : {1, 3})
+    for (int32_t other : {0, 2, 4})
+      EXPECT_GT(pic.count(RGB(0, 0, 0), &marks[row]), pic.count(RGB(0, 0, 0), &marks[other]) + 5) << row << '/' << other;
+  FreeLibrary(control);
+}
+
+// A template of two securities is refused for a batch (the dialog stays
+// open); one of one security is taken, by its file name.
+TEST_F(BatchSetUpTest, ATemplateOfMoreThanOneSecurityIsRefused) {
+  members(3, 2);
+  writeTemplate("a-two.tpl", 2, "Two");
+  writeTemplate("b-one.tpl", 1, "One");
+  bool stayedOpen = false;
+  const int16_t r = setUp([&](DialogSession& s, NewChartDlg&) {
+    s.select(NewChartDlg::kStyleList, int(s.items(NewChartDlg::kStyleList).size()) - 2);
+    s.click(IDOK);
+    stayedOpen = !s.ended();
+    s.select(NewChartDlg::kStyleList, int(s.items(NewChartDlg::kStyleList).size()) - 1);
+    s.click(IDOK);
+  });
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(r, 1);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.front(), app::idText(5302));
+  ASSERT_NE(event.chartTemplate, nullptr);
+  EXPECT_EQ(event.chartTemplate->str(), "b-one.tpl");
+  EXPECT_EQ(event.lastSelection, studies::kBuiltInStyles + 1);
+}
+
+// Point and figure asks for its values (Cancel refuses the set-up) and is
+// refused with 874 for intraday data.
+TEST_F(BatchSetUpTest, PointAndFigureAsksItsValuesAndRefusesIntradayData) {
+  members(3, 2);
+  const struct {
+    const char* name;
+    bool intraday;
+    bool cancelValues;
+    int16_t result;
+    bool refused;
+  } cases[] = {{"values given", false, false, 1, false},
+               {"values cancelled", false, true, 0, false},
+               {"intraday data", true, false, 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    int valueDialogs = 0;
+    const int16_t r = setUp(
+        [&](DialogSession& s, NewChartDlg&) {
+          const std::vector<std::string> styles = s.items(NewChartDlg::kStyleList);
+          const auto pf = std::find(styles.begin(), styles.end(), app::idText(594));
+          ASSERT_NE(pf, styles.end());
+          s.select(NewChartDlg::kStyleList, int(pf - styles.begin()));
+          if (c.intraday) clickTab(s, 2);
+          s.click(IDOK);
+        },
+        [&](DialogSession& s) {
+          auto* values = static_cast<PointfigureDlg*>(s.client);
+          ASSERT_NE(values, nullptr);
+          ++valueDialogs;
+          VButton* b = c.cancelValues ? static_cast<VButton*>(values->endButton()) : values->applyButton();
+          SendMessage(b->hwnd(), BM_CLICK, 0, 0);
+        });
+    EXPECT_EQ(r, c.result);
+    EXPECT_EQ(valueDialogs, c.intraday ? 0 : 1);
+    EXPECT_EQ(!boxes.empty() && boxes.front() == app::idText(874), c.refused);
+    EXPECT_EQ(event.lastSelection, studies::kPointFigureStyle);
+    EXPECT_EQ(event.chartKind, 16);
+    event.chartSettings.dataKind = 0;
+  }
+}
+
+// File > Print Batch Chart: enabled, it sets up the program's own batch
+// settings and prints them when the set-up is confirmed.
+TEST_F(BatchSetUpTest, PrintBatchChartSetsUpAndPrintsTheProgramsSettings) {
+  members(2, 2);
+  auto* own = dynamic_cast<BatchPrintEvent*>(app::printSettings().batchSettings.get());
+  ASSERT_NE(own, nullptr);
+  own->securities.clearMembers();
+  own->dataDirectory = event.dataDirectory;
+  own->dataFormat = FORMAT_OWN;
+  own->chartDirectory = event.chartDirectory;
+  own->chartSettings.dataKind = 0;
+  own->printer.copySettings(&event.printer);
+  own->printer.setOptions(event.printer.options());
+  EXPECT_TRUE(commandState(ID_PRINT_BATCH).enabled);
+  onSession = [&](DialogSession& s) -> INT_PTR {
+    if (s.caption() != app::idText(855)) return -1;
+    s.click(NewChartDlg::kCheckAll);
+    s.click(IDOK);
+    return s.answer();
+  };
+  SendMessage(frame()->m_hWnd, WM_COMMAND, ID_PRINT_BATCH, 0);
+  onSession = nullptr;
+  pump();
+  EXPECT_EQ(own->securities.count(), 2u);
+  EXPECT_EQ(pdfPageTexts(pdf).size(), 1u);
+  EXPECT_TRUE(logged(app::idText(853)));
 }
 
 }  // namespace
