@@ -101,6 +101,10 @@ void installBatchSettingsMakers() {
     if (auto* b = dynamic_cast<BatchPrintEvent*>(&settings); b && !appDataDirectory.str().empty())
       b->dataDirectory = appDataDirectory;
   });
+  app::setBatchPrinterHook([](VObject& settings) -> PrinterExt* {
+    auto* b = dynamic_cast<BatchPrintEvent*>(&settings);
+    return b ? &b->printer : nullptr;
+  });
   app::setMakeScanSettingsHook([] {
     auto e = std::make_unique<BatchAnalyzeEvent>();
     return std::unique_ptr<VObject>(e.release());
