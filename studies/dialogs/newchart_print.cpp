@@ -138,14 +138,22 @@ class BatchRun {
     return s;
   }
 
+  // Whether the security's data came: its request finished, and an
+  // intraday chart's session rules too. Without a server nothing comes.
+  bool answered(Security* s) const {
+    if (!RTServer::IsConnected()) return true;
+    Chart* c = window_ ? window_->getChart() : nullptr;
+    if (s->period == PERIOD_INTRADAY && c && !c->isSessionKnown()) return false;
+    return Chart::isAnswered(s);
+  }
+
   // Waits for the security's data to come, printing to be cancelled or the
   // time-out of the data waits; then the security stops asking.
   void waitForData(Security* s) {
     if (!s) return;
     const app::DataWaitSettings waits = app::dataWaitSettings();
     const platform::WaitResult r =
-        platform::waitUntil([s] { return Chart::isAnswered(s) || !PrintContinues(); }, nullptr,
-                            waits.securityTimeoutMs());
+        platform::waitUntil([this, s] { return answered(s) || !PrintContinues(); }, nullptr, waits.securityTimeoutMs());
     if (r == platform::WaitResult::TimedOut)
       MsgBoxText(MB_ICONINFORMATION, frameView(), title().c_str(), kNoDataInTime, s->name.str().c_str(),
                  int32_t(waits.securitySeconds));

@@ -9,10 +9,16 @@
 #include <sstream>
 
 #include "download/scheduler/batch_events.h"
+#include "Client/client_harness.h"
 #include "app/mainframe_commands.h"
 #include "newchart_env.h"
 #include "platform/controls/pctree.h"
 #include "platform/win32/module.h"
+#include "platform/win32/clock.h"
+#include "platform/win32/message.h"
+#include "platform/win32/profile.h"
+#include "rt/rtserver.h"
+#include "shell/data_waits.h"
 #include "platform/wincore/printer.h"
 #include "secdb/derived/securitygroup.h"
 #include "shell/msgbox.h"
@@ -495,4 +501,74 @@ TEST_F(BatchSetUpTest, PrintBatchChartSetsUpAndPrintsTheProgramsSettings) {
   EXPECT_TRUE(logged(app::idText(853)));
 }
 
+
+// ----- A member whose data never come ------------------------------------------------------------
+
+class BatchPrintOnServer : public BatchPrintTest {
+ protected:
+  void beforeStart() override {
+    winsock::WSADATA data;
+    ASSERT_EQ(winsock::WSAStartup(0x0101, &data), 0);
+    port = nettest::serverPort();
+    ASSERT_NE(port, 0);
+    const std::string p = std::to_string(port);
+    WritePrivateProfileString("Local ZevServer", "Port", p.c_str(), "ZevServer.INI");
+    WritePrivateProfileString("ClientProperties", "LocalPort", p.c_str(), "ZevClient.ini");
+    WritePrivateProfileString("ClientProperties", "LocalAddrMethod", "2", "ZevClient.ini");
+    WritePrivateProfileString("ClientProperties", "LoadWaitSeconds", "300", "ZevClient.ini");
+    market = std::make_unique<clienttest::DataServer>(std::vector<std::string>{"--market-only"});
+    ASSERT_NE(market->waitFor("READY"), "");
+    local = std::make_unique<clienttest::DataServer>(std::vector<std::string>{"--port", p});
+    ASSERT_NE(local->waitFor("READY"), "");
+    logon = frametest::Logon::Local;
+  }
+  void TearDown() override {
+    BatchPrintTest::TearDown();
+    local.reset();
+    market.reset();
+    winsock::WSACleanup();
+  }
+  uint16_t port = 0;
+  std::unique_ptr<clienttest::DataServer> market, local;
+};
+
+// The server stops answering: the member's chart waits the data-wait
+// setting on the program's clock, the miss is logged, and the chart is
+// printed with the data it has. A server that answers is not waited out.
+TEST_F(BatchPrintOnServer, AnIntradayMemberWhoseDataNeverComeIsPrintedAfterTheWait) {
+  ASSERT_TRUE(pumpUntil([&] { return RTServer::IsConnected() != 0; })) << local->transcript();
+  ASSERT_TRUE(app::writeDataWaitSettings({5, 600}));
+  platform::ManualClock clock(1000);
+  platform::ScopedClock useClock(clock);
+  for (const bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "silent" : "talking");
+    lines.clear();
+    std::filesystem::remove(pdf);
+    std::filesystem::remove_all(dataDir);
+    std::filesystem::create_directories(dataDir);
+    members(1, 1);
+    event.chartSettings.dataKind = 1;
+    if (silent) ASSERT_TRUE(local->command("silent"));
+    // Once the batch's window waits, five seconds pass on the program's clock.
+    bool moved = false;
+    HWND mover = platform::createMessageWindow([&](HWND h, UINT m, WPARAM, LPARAM) -> LRESULT {
+      if (m != WM_APP || moved) return 0;
+      if (chartWindows(frame()->mdiClientWindow()).empty()) {
+        PostMessage(h, WM_APP, 0, 0);
+      } else {
+        moved = true;
+        clock.advance(5'000);
+      }
+      return 0;
+    });
+    if (silent) PostMessage(mover, WM_APP, 0, 0);
+    const int16_t r = print();
+    DestroyWindow(mover);
+    EXPECT_EQ(r, 1) << ::testing::PrintToString(lines);
+    EXPECT_EQ(moved, silent);
+    EXPECT_EQ(logged("No data came for Name S00 within 5 seconds"), silent) << ::testing::PrintToString(lines);
+    EXPECT_EQ(pageLines(), std::vector<std::string>{"Printing page 1 (last page)"});
+    EXPECT_EQ(pdfPageTexts(pdf).size(), 1u);
+  }
+}
 }  // namespace

@@ -68,6 +68,7 @@ class NewChartTest : public frametest::FrameTest {
     FrameTest::SetUp();
     // The security rows' list control, as the program directory holds it.
     std::filesystem::create_symlink(frametest::binDir() + "/libPCTREE32.so", program + "/libPCTREE32.so");
+    beforeStart();
     ASSERT_TRUE(start());
     ASSERT_NE(appSecurityLoader, nullptr);
     dataDir = tmp.file("nc/data");
@@ -85,6 +86,8 @@ class NewChartTest : public frametest::FrameTest {
     studies::lastSecurityId() = -1;
     studies::intradayRange() = {};
   }
+  // What a test needs before the program starts (a server, its settings).
+  virtual void beforeStart() {}
   void TearDown() override {
     if (frame())
       for (ChartMdi* w : chartWindows(frame()->mdiClientWindow())) w->free();
