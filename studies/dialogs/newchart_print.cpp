@@ -205,6 +205,7 @@ class BatchRun {
     if (!s) return false;
     window_->getChart()->printing = 1;
     window_->replaceSecurities(s);
+    shownMember_ = n;
     waitForData(s);
     showMember(s);
     return true;
@@ -260,7 +261,7 @@ class BatchRun {
 
   // Readies chart i of the run: member i in the window.
   bool before(size_t i) {
-    if (i > 0 && !replaceMember(i)) return false;
+    if (i != shownMember_ && !replaceMember(i)) return false;
     tellMember(kIdsPrintingChart);
     return true;
   }
@@ -273,7 +274,7 @@ class BatchRun {
   // The report pass: each member's system-test reports after the charts.
   bool printReports() {
     for (size_t i = 0; i < members_.size(); ++i) {
-      if (i > 0 && !replaceMember(i)) return false;
+      if (i != shownMember_ && !replaceMember(i)) return false;
       Security* s = shown();
       const std::string line = text(kIdsPrintingReports) + (s ? s->name.str() : std::string());
       if (Printcancel* d = job_.printer->cancelDialog()) d->setTexts(nullptr, line.c_str(), nullptr);
@@ -306,6 +307,7 @@ class BatchRun {
   SecurityLoader* loader_;
   std::vector<int32_t> members_;
   ChartMdi* window_ = nullptr;
+  size_t shownMember_ = 0;  // the member the window shows
 };
 
 // The running flag, for the length of one run.

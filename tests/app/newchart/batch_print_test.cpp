@@ -21,6 +21,8 @@
 #include "shell/data_waits.h"
 #include "platform/wincore/printer.h"
 #include "secdb/derived/securitygroup.h"
+#include "chart/plot.h"
+#include "chart/report_pages.h"
 #include "shell/msgbox.h"
 #include "shell/printing/print_cancel.h"
 #include "shell/printing/print_settings.h"
@@ -238,6 +240,59 @@ TEST_F(BatchPrintTest, ASecondRunWhileOneRunsReturnsZeroAndIsLogged) {
   EXPECT_EQ(second, 0);
   EXPECT_TRUE(logged("already running"));
   EXPECT_EQ(pdfPageTexts(pdf).size(), 1u);
+}
+
+// System-test reports asked for: each member's report pages follow the
+// charts in the one document; a chart without a system test gives 4150 and
+// the charts alone.
+TEST_F(BatchPrintTest, TheMembersReportsFollowTheChartsOrTheirAbsenceIsLogged) {
+  // The first plot asked about has one report page a member: a black square.
+  class Reports : public chart::ReportPages {
+   public:
+    bool hasReports(const Plot* plot) const override {
+      if (!first) first = plot;
+      return plot == first;
+    }
+    int32_t paintPage(Plot* plot, VPort* port, VRectangle* rect, int32_t) override {
+      names.push_back(plot->getSecurity() ? plot->getSecurity()->name.str() : "");
+      VBrush black(0x000000);
+      VBrush* old = port->useBrush(&black);
+      VRectangle square(rect->x(), rect->y(), 100, 100);
+      port->fillRegion(&square);
+      port->useBrush(old);
+      return 0;
+    }
+    mutable const Plot* first = nullptr;
+    std::vector<std::string> names;
+  };
+  for (const bool withTests : {true, false}) {
+    SCOPED_TRACE(withTests ? "with system tests" : "without");
+    lines.clear();
+    std::filesystem::remove(pdf);
+    std::filesystem::remove_all(dataDir);
+    std::filesystem::create_directories(dataDir);
+    members(3, 2);
+    app::PrintOptions o = event.printer.options();
+    o.batchSystemTestPages = 1;
+    event.printer.setOptions(o);
+    Reports reports;
+    chart::ReportPages* before = chart::setReportPages(withTests ? &reports : nullptr);
+    const int16_t r = print();
+    chart::setReportPages(before);
+    EXPECT_EQ(r, 1) << ::testing::PrintToString(lines);
+    EXPECT_EQ(logged(app::idText(4150)), !withTests);
+    std::vector<zevtest::Picture> pages;
+    ASSERT_TRUE(zevtest::renderPdf(pdf, 100, withTests ? "batch-reports" : "batch-no-reports", pages));
+    ASSERT_EQ(pages.size(), withTests ? 5u : 2u);
+    if (!withTests) continue;
+    EXPECT_EQ(reports.names, (std::vector<std::string>{"Name S00", "Name S01", "Name S02"}));
+    for (const char* name : {"Name S00", "Name S01", "Name S02"})
+      EXPECT_TRUE(logged(app::idText(4145) + name)) << name;
+    for (size_t k = 2; k < 5; ++k) {
+      const RECT square{30, 30, 115, 115};
+      EXPECT_TRUE(zevtest::holds(pages[k], square, RGB(0, 0, 0), 6000)) << k;
+    }
+  }
 }
 
 // ----- Failures ----------------------------------------------------------------------------------
