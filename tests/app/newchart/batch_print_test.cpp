@@ -626,4 +626,28 @@ TEST_F(BatchPrintOnServer, AnIntradayMemberWhoseDataNeverComeIsPrintedAfterTheWa
     EXPECT_EQ(pdfPageTexts(pdf).size(), 1u);
   }
 }
+
+// New Chart with point and figure chosen and an intraday tab: the intraday
+// load succeeds against the server, and 874 refuses the chart; nothing
+// opens and nothing stays loaded.
+TEST_F(BatchPrintOnServer, PointAndFigureOfIntradayDataIsRefusedAndOpensNothing) {
+  ASSERT_TRUE(pumpUntil([&] { return RTServer::IsConnected() != 0; })) << local->transcript();
+  writeList(2);
+  lastChosenIsFirstRow();
+  const size_t loaded = appSecurityLoader->registeredCount();
+  boxes.clear();
+  const int16_t r = newChart([&](DialogSession& s, NewChartDlg& d) {
+    s.select(NewChartDlg::kStyleList, entryOfStyle(s, studies::kPointFigureStyle));
+    clickTab(s, 1);
+    d.tree()->selectItem(0);
+    s.click(IDOK);
+    EXPECT_EQ(d.chosenSecurities().size(), 1u);
+  });
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(boxes, std::vector<std::string>{app::idText(874)});
+  EXPECT_TRUE(chartWindows(frame()->mdiClientWindow()).empty());
+  EXPECT_EQ(appSecurityLoader->registeredCount(), loaded);
+  appSettingsArchive.newChartOption = 0;
+}
+
 }  // namespace
