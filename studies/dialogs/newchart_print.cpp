@@ -271,15 +271,18 @@ class BatchRun {
     MsgBoxText(0, nullptr, title().c_str(), "%s", line.c_str());
   }
 
-  // The report pass: each member's system-test reports after the charts.
-  bool printReports() {
+  // The report pass: each member's system-test reports after the charts
+  // (or alone, when no chart was printed: then it begins the document).
+  bool printReports(bool begins) {
     for (size_t i = 0; i < members_.size(); ++i) {
       if (i != shownMember_ && !replaceMember(i)) return false;
       Security* s = shown();
       const std::string line = text(kIdsPrintingReports) + (s ? s->name.str() : std::string());
       if (Printcancel* d = job_.printer->cancelDialog()) d->setTexts(nullptr, line.c_str(), nullptr);
       if (MsgBoxQuiet()) MsgBoxText(MB_ICONINFORMATION, frameView(), title().c_str(), "%s", line.c_str());
-      const int16_t flags = int16_t(PRINT_END_ON_FAILURE | (i + 1 == members_.size() ? PRINT_END_JOB : 0));
+      int16_t flags = PRINT_END_ON_FAILURE;
+      if (i == 0 && begins) flags |= PRINT_START_JOB;
+      if (i + 1 == members_.size()) flags |= PRINT_END_JOB;
       if (!window_->printSystemTestPages(job_.printer, flags) || !PrintContinues()) return false;
     }
     return true;
@@ -413,9 +416,9 @@ int16_t NewChartDlg::printBatch(studies::BatchPrintJob* job) {
         hooks.jobContinues = reports;
         const std::vector<ChartMdi*> windows(run.memberCount(), window);
         result = ChartMdi::printChartsToPages(printer, windows, perPage, text(kIdsDocument).c_str(), {}, &hooks);
-        if (result && reports) result = run.printReports() ? 1 : 0;
+        if (result && reports) result = run.printReports(false) ? 1 : 0;
       } else if (reports) {
-        result = run.printReports() ? 1 : 0;
+        result = run.printReports(true) ? 1 : 0;
       }
       if (reportsAsked && !reports) MsgBoxIds(MB_ICONSTOP, nullptr, appTitleId, kIdsNoSystemTest);
       // Whatever ended the run, nothing of the job stays open.
@@ -437,12 +440,18 @@ int16_t NewChartDlg::loadBatchCharts(VWindow* parent, studies::BatchPrintJob& jo
   int32_t style = -1;
   std::string firstMember;
   VPathString templateDir;
+  // The check marks edit the job's group itself; Cancel puts it back.
+  SecurityGroup kept;
+  if (job.members) kept.copyFrom(job.members);
   {
     NewChartDlg dialog(parent, job, useJobDirectories);
     dialog.setSecurityLoader(appSecurityLoader);
     dialog.modal();
     const std::string groupFile = dialog.chosenGroupFile();
-    if (!dialog.result()) return 0;
+    if (!dialog.result()) {
+      if (job.members) job.members->copyFrom(&kept);
+      return 0;
+    }
     job.groupFile = groupFile.c_str();
     if (SecurityList* l = dialog.securityList()) job.dataFormat = l->formatKind();
     if (useJobDirectories) {

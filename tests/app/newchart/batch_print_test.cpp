@@ -265,8 +265,15 @@ TEST_F(BatchPrintTest, TheMembersReportsFollowTheChartsOrTheirAbsenceIsLogged) {
     mutable const Plot* first = nullptr;
     std::vector<std::string> names;
   };
-  for (const bool withTests : {true, false}) {
-    SCOPED_TRACE(withTests ? "with system tests" : "without");
+  const struct {
+    const char* name;
+    bool withTests, charts;
+    size_t pages;
+  } cases[] = {{"charts and reports", true, true, 5}, {"reports alone", true, false, 3},
+               {"no system test", false, true, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool withTests = c.withTests;
     lines.clear();
     std::filesystem::remove(pdf);
     std::filesystem::remove_all(dataDir);
@@ -274,6 +281,7 @@ TEST_F(BatchPrintTest, TheMembersReportsFollowTheChartsOrTheirAbsenceIsLogged) {
     members(3, 2);
     app::PrintOptions o = event.printer.options();
     o.batchSystemTestPages = 1;
+    o.batchChart = c.charts ? 1 : 0;
     event.printer.setOptions(o);
     Reports reports;
     chart::ReportPages* before = chart::setReportPages(withTests ? &reports : nullptr);
@@ -282,13 +290,13 @@ TEST_F(BatchPrintTest, TheMembersReportsFollowTheChartsOrTheirAbsenceIsLogged) {
     EXPECT_EQ(r, 1) << ::testing::PrintToString(lines);
     EXPECT_EQ(logged(app::idText(4150)), !withTests);
     std::vector<zevtest::Picture> pages;
-    ASSERT_TRUE(zevtest::renderPdf(pdf, 100, withTests ? "batch-reports" : "batch-no-reports", pages));
-    ASSERT_EQ(pages.size(), withTests ? 5u : 2u);
+    ASSERT_TRUE(zevtest::renderPdf(pdf, 100, std::string("batch-reports-") + std::to_string(&c - cases), pages));
+    ASSERT_EQ(pages.size(), c.pages);
     if (!withTests) continue;
     EXPECT_EQ(reports.names, (std::vector<std::string>{"Name S00", "Name S01", "Name S02"}));
     for (const char* name : {"Name S00", "Name S01", "Name S02"})
       EXPECT_TRUE(logged(app::idText(4145) + name)) << name;
-    for (size_t k = 2; k < 5; ++k) {
+    for (size_t k = c.pages - 3; k < c.pages; ++k) {
       const RECT square{30, 30, 115, 115};
       EXPECT_TRUE(zevtest::holds(pages[k], square, RGB(0, 0, 0), 6000)) << k;
     }
@@ -454,6 +462,14 @@ TEST_F(BatchSetUpTest, TheCheckMarksChooseTheMembersAndAreCounted) {
   EXPECT_TRUE(event.securities.contains(int32_t(list->itemAt(3)->securityId)));
   EXPECT_EQ(event.lastSelection, 0);
   EXPECT_EQ(event.chartTemplate, nullptr);
+  // Cancel after unchecking keeps the members as they were.
+  EXPECT_EQ(setUp([&](DialogSession& s, NewChartDlg&) {
+              s.click(NewChartDlg::kUncheckAll);
+              s.click(IDCANCEL);
+            }),
+            0);
+  EXPECT_EQ(event.securities.count(), 2u);
+  EXPECT_TRUE(event.securities.contains(int32_t(list->itemAt(3)->securityId)));
   ASSERT_TRUE(zevtest::notBlank(pic)) << pic.error;
   EXPECT_TRUE(zevtest::holds(pic, tree, RGB(0, 0, 0), 40));
   // The check marks of the members drawn, of the others not.
