@@ -323,6 +323,10 @@ int EndPage(HDC hdc) {
   dc->surface.reset();
   job.state = PrinterJob::State::InDoc;
   ++job.pages;
+  if (g_faults.failingPageEnd > 0 && job.pages == g_faults.failingPageEnd) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return SP_ERROR;
+  }
   if (job.abortProc && !job.abortProc(hdc, 0)) {
     job.reset();
     return SP_APPABORT;

@@ -427,8 +427,9 @@ int16_t PrinterExt::startPage() {
 
 int16_t PrinterExt::endPage() {
   const int r = EndPage(dc_);
-  if (r <= 0) reportError(r);
-  return 1;
+  if (r > 0) return 1;
+  reportError(r);
+  return 0;
 }
 
 int16_t PrinterExt::endDoc() {
@@ -536,7 +537,11 @@ int16_t PrinterExt::printPages(const char* docName, VObject* painter, VMethod me
       result = 0;
       break;
     }
-    endPage();
+    // A page the printer could not end fails the job.
+    if (!endPage()) {
+      result = 0;
+      break;
+    }
     if (answer != 1) break;
   }
   if (ending && result && !endDoc()) result = 0;

@@ -85,6 +85,7 @@ class PrinterExt : public VDisplay {
   // without one); the caller checks getHndl() afterwards. Close: deletes it.
   int16_t openDC(int16_t open, int16_t kind);
   int16_t startDoc(const char* jobName);
+  // Each 1 when done; 0 after the printing-error message.
   int16_t startPage();
   int16_t endPage();
   int16_t endDoc();

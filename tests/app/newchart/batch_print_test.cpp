@@ -306,7 +306,7 @@ TEST_F(BatchPrintTest, TheMembersReportsFollowTheChartsOrTheirAbsenceIsLogged) {
 // ----- Failures ----------------------------------------------------------------------------------
 
 TEST_F(BatchPrintTest, EachFailureReturnsZeroWithTheDocumentEnded) {
-  enum class Fault { Resolution, PageStart, Member, FirstMember, Template };
+  enum class Fault { Resolution, PageStart, PageEnd, Member, FirstMember, Template };
   const struct {
     const char* name;
     Fault fault;
@@ -315,6 +315,7 @@ TEST_F(BatchPrintTest, EachFailureReturnsZeroWithTheDocumentEnded) {
   } cases[] = {
       {"zero resolution", Fault::Resolution, 865, 0},
       {"a page that cannot start", Fault::PageStart, 0, 1},
+      {"a page that cannot end", Fault::PageEnd, 0, 1},
       {"an unloadable member", Fault::Member, 5049, 2},
       {"an unloadable first member", Fault::FirstMember, 5049, 0},
       {"an unreadable template", Fault::Template, 854, 0},
@@ -331,6 +332,7 @@ TEST_F(BatchPrintTest, EachFailureReturnsZeroWithTheDocumentEnded) {
     switch (c.fault) {
       case Fault::Resolution: platform::gdi::setPrinterFaults({0, true}); break;
       case Fault::PageStart: platform::gdi::setPrinterFaults({2, false}); break;
+      case Fault::PageEnd: platform::gdi::setPrinterFaults({0, false, 1}); break;
       case Fault::Member: std::filesystem::remove(dataDir + "/abc0004.SEC"); break;
       case Fault::FirstMember: std::filesystem::remove(dataDir + "/abc0001.SEC"); break;
       case Fault::Template: {

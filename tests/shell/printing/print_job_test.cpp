@@ -176,8 +176,8 @@ TEST_F(PrintJobs, APainterFailureEndsTheJobAtOnce) {
 }
 
 // With PRINT_END_ON_FAILURE a failed job keeps the pages printed before the
-// failure: a painter's -1, a page the printer cannot start, a printer that
-// reports no resolution (nothing printed yet, so no file).
+// failure: a painter's -1, a page the printer cannot start or end, a printer
+// that reports no resolution (nothing printed yet, so no file).
 TEST_F(PrintJobs, AJobEndedOnFailureKeepsThePagesPrintedBeforeIt) {
   const struct {
     const char* name;
@@ -189,6 +189,7 @@ TEST_F(PrintJobs, AJobEndedOnFailureKeepsThePagesPrintedBeforeIt) {
       {"a painter's failure", {1, -1, 1}, {}, 2, {1, 2}},
       {"a page that cannot start", {1, 1, 1}, {3, false}, 2, {1, 2}},
       {"no resolution", {1, 1, 1}, {0, true}, 0, {}},
+      {"a page that cannot end", {1, 1, 1}, {0, false, 2}, 2, {1, 2}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
