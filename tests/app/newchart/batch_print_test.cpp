@@ -140,9 +140,12 @@ class BatchPrintTest : public NewChartTest {
   }
   int16_t print() {
     const size_t loaded = appSecurityLoader->registeredCount();
+    const std::string folder = cwd();
     const int16_t r = event.run();
     pump();
-    // Nothing of the run stays: no window, no printer, no security.
+    EXPECT_EQ(cwd(), folder);
+    // Nothing of the run stays: no window, no printer, no security, no
+    // other current directory.
     EXPECT_FALSE(NewChartDlg::batchPrintRunning());
     EXPECT_EQ(event.printer.getHndl(), nullptr);
     EXPECT_EQ(event.printer.cancelDialog(), nullptr);
