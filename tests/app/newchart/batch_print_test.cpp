@@ -624,7 +624,9 @@ TEST_F(BatchPrintOnServer, AnIntradayMemberWhoseDataNeverComeIsPrintedAfterTheWa
     std::filesystem::create_directories(dataDir);
     members(1, 1);
     event.chartSettings.dataKind = 1;
-    if (silent) ASSERT_TRUE(local->command("silent"));
+    if (silent) {
+      ASSERT_TRUE(local->command("silent"));
+    }
     // Once the batch's window waits, five seconds pass on the program's clock.
     bool moved = false;
     HWND mover = platform::createMessageWindow([&](HWND h, UINT m, WPARAM, LPARAM) -> LRESULT {
