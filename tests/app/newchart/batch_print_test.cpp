@@ -309,13 +309,14 @@ TEST_F(BatchPrintTest, TheMembersReportsFollowTheChartsOrTheirAbsenceIsLogged) {
 // ----- Failures ----------------------------------------------------------------------------------
 
 TEST_F(BatchPrintTest, EachFailureReturnsZeroWithTheDocumentEnded) {
-  enum class Fault { Resolution, PageStart, PageEnd, Member, FirstMember, Template };
+  enum class Fault { List, Resolution, PageStart, PageEnd, Member, FirstMember, Template };
   const struct {
     const char* name;
     Fault fault;
     uint32_t message;  // logged
     size_t pages;      // in the PDF
   } cases[] = {
+      {"a list that cannot be read", Fault::List, 5049, 0},
       {"zero resolution", Fault::Resolution, 865, 0},
       {"a page that cannot start", Fault::PageStart, 0, 1},
       {"a page that cannot end", Fault::PageEnd, 0, 1},
@@ -333,6 +334,7 @@ TEST_F(BatchPrintTest, EachFailureReturnsZeroWithTheDocumentEnded) {
     event.chartTemplate.reset();
     event.lastSelection = 0;
     switch (c.fault) {
+      case Fault::List: event.dataDirectory = tmp.file("no/such/folder").c_str(); break;
       case Fault::Resolution: platform::gdi::setPrinterFaults({0, true}); break;
       case Fault::PageStart: platform::gdi::setPrinterFaults({2, false}); break;
       case Fault::PageEnd: platform::gdi::setPrinterFaults({0, false, 1}); break;
@@ -353,7 +355,8 @@ TEST_F(BatchPrintTest, EachFailureReturnsZeroWithTheDocumentEnded) {
     if (c.message) {
       EXPECT_TRUE(logged(app::idText(c.message))) << app::idText(c.message) << "\n" << ::testing::PrintToString(lines);
     }
-    EXPECT_TRUE(logged(app::idText(853)));
+    // A run that started logs its end.
+    EXPECT_EQ(logged(app::idText(853)), c.fault != Fault::List);
     if (c.pages) {
       std::vector<zevtest::Picture> pages;
       ASSERT_TRUE(zevtest::renderPdf(pdf, 100, std::string("batch-fault-") + std::to_string(int(c.fault)), pages));
