@@ -128,6 +128,8 @@ class ZevMdiFrame : public CMDIFrameWnd, public VMdiAppView {
   afx_msg void OnCloseWorkspace();
   afx_msg void OnUpdateWorkspaceCreate(CCmdUI* ui);
   afx_msg void OnUpdateCurrentWorkspace(CCmdUI* ui);
+  afx_msg void PrintBatchCharts();
+  afx_msg void OnUpdatePrintBatch(CCmdUI* ui);
   afx_msg void OnNewChart();
   afx_msg void OnUpdateNewChart(CCmdUI* ui);
   afx_msg void OnOpenChart();

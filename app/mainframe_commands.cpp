@@ -49,7 +49,8 @@ BEGIN_MESSAGE_MAP(ZevMdiFrame, CMDIFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_SAVE_WORKSPACE_AS, OnUpdateCurrentWorkspace)
   ON_COMMAND_RANGE(ID_IMPORT_INDICATORS, ID_IMPORT_SYSTEMS, OnImportFormulas)
   ON_COMMAND(ID_DELETE_FILES, OnDeleteFiles)
-  ON_UPDATE_COMMAND_UI(ID_PRINT_BATCH, OnUpdateNotBuilt)
+  ON_COMMAND(ID_PRINT_BATCH, PrintBatchCharts)
+  ON_UPDATE_COMMAND_UI(ID_PRINT_BATCH, OnUpdatePrintBatch)
   ON_COMMAND(ID_EXIT, OnExit)
   // Edit: an active chart window answers Copy Settings itself.
   ON_COMMAND(ID_COPY_SETTINGS, OnCopySettings)
@@ -150,6 +151,12 @@ void ZevMdiFrame::OnUpdateUnlessEndOfDay(CCmdUI* ui) { ui->Enable(!app::serverPr
 
 // ----- Scans (the scan engine's, handed over at start-up) ---------------------------------
 
+void ZevMdiFrame::PrintBatchCharts() {
+  if (app::BatchPrintCommands* prints = app::batchPrintCommands()) prints->printBatchCharts(this);
+}
+void ZevMdiFrame::OnUpdatePrintBatch(CCmdUI* ui) {
+  ui->Enable(app::batchPrintCommands() != nullptr && !app::serverProcessingEndOfDay());
+}
 void ZevMdiFrame::OnScan() {
   if (app::ScanCommands* scans = app::scanCommands()) scans->scan(this);
 }

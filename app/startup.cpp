@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/chart_command_services.h"
+#include "app/batch_print.h"
 #include "app/scan_engine.h"
 #include "download/collection/requests.h"
 #include "download/scheduler/schedule.h"
@@ -501,6 +502,7 @@ BOOL ZEV_App::initInstance() {
   // Open Chart on the chart selection dialog; the composite editor's choosers.
   app::installChartFileDialogs();
   app::setNewCharts(&studies::newCharts());
+  app::installBatchPrinting();
   // Indicator plots make their reference lines and dialogs here.
   chart::setIndicatorServices(&studies::indicatorServices());
   // The chart's Grid and colour commands open their dialogs here.
@@ -629,6 +631,7 @@ int ZEV_App::ExitInstance() {
   studies::setPointFigureApplier(nullptr);
   app::setChartWindows(nullptr);
   app::setNewCharts(nullptr);
+  app::uninstallBatchPrinting();
   chart::setIndicatorServices(nullptr);
   systest::uninstallTester();
   app::uninstallScanEngine();

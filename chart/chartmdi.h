@@ -43,6 +43,7 @@ class Security;
 class SecurityList;
 class SecurityLoader;
 class PrinterExt;
+class Printcancel;
 class VArchiver;
 class VDisplay;
 class VPort;
@@ -416,8 +417,34 @@ class ChartMdi : public VMdiView {
   // afterwards. Whether the job goes on is asked between windows; between
   // (when set) is called after each chart drawn, with its index. 1
   // printed, 0 cancelled or failed. A window may appear more than once.
+  //
+  // hooks (when given) serve a run that changes a window's securities
+  // between its charts: before readies chart `index` (false fails the job;
+  // a page's first chart before its header); header draws what goes above
+  // a page's charts and narrows the area to theirs; done follows a page's charts (its number, whether it was the
+  // last). The printer then takes no hold of the securities for the whole
+  // job (each chart holds its own while it draws) and logs no page lines of
+  // its own, and a failed job ends its document: the pages printed stay.
+  struct PageHooks {
+    std::function<bool(VPort* port, VRectangle& area, int32_t page)> header;
+    std::function<bool(size_t index)> before;
+    std::function<void(int32_t page, bool last)> done;
+    // More pages of the job follow (its caller ends the document).
+    bool jobContinues = false;
+  };
   static int16_t printChartsToPages(PrinterExt* printer, const std::vector<ChartMdi*>& windows, int32_t count,
-                                    const char* jobName, const std::function<void(size_t)>& between = {});
+                                    const char* jobName, const std::function<void(size_t)>& between = {},
+                                    const PageHooks* hooks = nullptr);
+  // The printing dialog of a batch run while it lasts (null: none); the
+  // one before.
+  Printcancel* setPrintCancelDialog(Printcancel* dialog);
+  Printcancel* printCancelDialog() const { return printCancel; }
+  // Whether a plot of the chart prints system-test reports.
+  bool hasSystemTest() const;
+  // The report pages of the chart's plots as pages of printer's job of the
+  // batch kind (job flags as PrinterExt::printPages takes them): 1 printed
+  // or nothing to print, 0 failed or cancelled.
+  int16_t printSystemTestPages(PrinterExt* printer, int16_t jobFlags);
   PrinterExt* printer() const;
   // The chart's printing switches of those names, each answering the one
   // it replaced (0 without a chart).
@@ -480,6 +507,7 @@ class ChartMdi : public VMdiView {
   int32_t historyDays = 0, requestedPeriods = 0, intradayDays = 0;
   int16_t formulaAlerts = 0;
   PointFigurePlot* pointFigure = nullptr;  // the chart's point-and-figure plot, when it has one
+  Printcancel* printCancel = nullptr;  // not owned
   std::vector<Security*> suppliedSecurities;
   // The session snapshot of captureLoadSettings.
   int16_t ownSessionSettings = 0;

@@ -17,6 +17,7 @@
 #include "platform/wincore/window.h"
 #include "rt/rtserver.h"
 #include "secdb/security.h"
+#include "shell/printing/print_settings.h"
 #include "shell/printing/printer_ext.h"
 #include "shell/handover.h"
 
@@ -28,6 +29,7 @@ enum : UINT {
   kSaveChartAs = 49375,
   kPrintActiveChart = 49372,
   kActiveChartSetup = 49373,
+  kBatchChartSetup = 49990,
   kUndo = 57643,
   kCut = 57635,
   kCopy = 57634,
@@ -107,6 +109,12 @@ void activeChartSetup(ChartMdi& w) {
   if (PrinterExt* p = w.printer()) p->printDialog(w.mainFrame, 1, PRINT_SINGLE, nullptr, nullptr);
 }
 
+// File > Printer Setup > Batch Chart Setup...: the batch printer's print
+// dialog in its set-up and batch form; greyed while there is none.
+void batchChartSetup(ChartMdi& w) {
+  if (PrinterExt* p = app::batchPrinter()) p->printDialog(w.mainFrame, 1, PRINT_BATCH, nullptr, nullptr);
+}
+
 void colorTargetState(const ChartMdi& w, CCmdUI& ui) {
   ui.Enable(TRUE);
   ui.SetCheck((ui.m_nID == kColorTargetMain) == (w.paletteTarget != 0) ? 1 : 0);
@@ -121,6 +129,10 @@ BEGIN_MESSAGE_MAP(ChartMdi, VMdiView)
   ON_UPDATE_COMMAND_UI(kPrintActiveChart, OnUpdatePrintActiveChart)
   {AfxEntry::command, WM_COMMAND, 0, kActiveChartSetup, kActiveChartSetup, ZEV_AFX_T(activeChartSetup(*self_); return TRUE),
    nullptr},
+  {AfxEntry::command, WM_COMMAND, 0, kBatchChartSetup, kBatchChartSetup, ZEV_AFX_T(batchChartSetup(*self_); return TRUE),
+   nullptr},
+  {AfxEntry::updateUI, WM_COMMAND, static_cast<UINT>(CN_UPDATE_COMMAND_UI), kBatchChartSetup, kBatchChartSetup,
+   ZEV_AFX_T(static_cast<CCmdUI*>(c_.pExtra)->Enable(app::batchPrinter() != nullptr); return TRUE), nullptr},
   // Edit.
   ON_COMMAND(kUndo, OnUndo)
   ON_UPDATE_COMMAND_UI(kUndo, OnUpdateUndo)

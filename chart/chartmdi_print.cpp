@@ -80,12 +80,30 @@ void cellGrid(int32_t count, bool landscape, int32_t& columns, int32_t& rows) {
 class ChartPages : public VObject {
  public:
   ChartPages(PrinterExt* printer, const std::vector<ChartMdi*>& windows, int32_t count,
-             const std::function<void(size_t)>& between)
-      : printer_(printer), windows_(windows), count_(size_t(std::max<int32_t>(count, 1))), between_(between) {}
+             const std::function<void(size_t)>& between, const ChartMdi::PageHooks* hooks)
+      : printer_(printer),
+        windows_(windows),
+        count_(size_t(std::max<int32_t>(count, 1))),
+        between_(between),
+        hooks_(hooks) {}
 
   int32_t page(VPort* port, VRectangle* rect, int32_t number) {
     const size_t first = size_t(std::max<int32_t>(number, 1) - 1) * count_;
+    VRectangle area = *rect;
+    // The page's first chart is readied before its header, which shows it.
+    if (hooks_ && hooks_->before && first < windows_.size() && !hooks_->before(first)) {
+      cancelled_ = true;
+      return -1;
+    }
+    if (hooks_ && hooks_->header && !hooks_->header(port, area, number)) {
+      cancelled_ = true;
+      return -1;
+    }
     for (size_t i = first; i < windows_.size() && i < first + count_; ++i) {
+      if (hooks_ && hooks_->before && i > first && !hooks_->before(i)) {
+        cancelled_ = true;
+        return -1;
+      }
       ChartMdi* w = windows_[i];
       Chart* chart = w ? w->getChart() : nullptr;
       if (!chart) continue;
@@ -94,7 +112,7 @@ class ChartPages : public VObject {
       chart->showGrid = printer_->batchOptionB();
       chart->penGrids = printer_->batchOptionA();
       chart->printing = 1;
-      const int16_t drawn = w->printCell(printer_, port, int32_t(i - first), int32_t(count_), rect);
+      const int16_t drawn = w->printCell(printer_, port, int32_t(i - first), int32_t(count_), &area);
       chart->monochrome = mono;
       chart->showGrid = grid;
       chart->penGrids = pen;
@@ -106,7 +124,9 @@ class ChartPages : public VObject {
         return -1;
       }
     }
-    return first + count_ < windows_.size() ? 1 : 0;
+    const bool more = first + count_ < windows_.size();
+    if (hooks_ && hooks_->done) hooks_->done(number, !more);
+    return more ? 1 : 0;
   }
   bool cancelled() const { return cancelled_; }
 
@@ -115,6 +135,7 @@ class ChartPages : public VObject {
   const std::vector<ChartMdi*>& windows_;
   size_t count_;
   const std::function<void(size_t)>& between_;
+  const ChartMdi::PageHooks* hooks_;
   size_t drawn_ = 0;
   bool cancelled_ = false;
 };
@@ -122,7 +143,8 @@ class ChartPages : public VObject {
 }  // namespace
 
 int16_t ChartMdi::printChartsToPages(PrinterExt* printer, const std::vector<ChartMdi*>& windows, int32_t count,
-                                     const char* jobName, const std::function<void(size_t)>& between) {
+                                     const char* jobName, const std::function<void(size_t)>& between,
+                                     const PageHooks* hooks) {
   if (!printer) return 0;
   if (windows.empty()) return 1;
   // Each chart once: the printing state, no live reloads while the job runs,
@@ -135,16 +157,20 @@ int16_t ChartMdi::printChartsToPages(PrinterExt* printer, const std::vector<Char
     w->getChart()->invalidateTree(1, 1, 0);
     w->getChart()->printingAborted = 0;
     w->layoutEnabled = 0;
-    for (Security* s : w->getChart()->getSecurities())
-      if (s) {
-        s->holdNotifications();
-        held.push_back(s);
-      }
+    // Securities that change during the job are held by each chart alone.
+    if (!hooks)
+      for (Security* s : w->getChart()->getSecurities())
+        if (s) {
+          s->holdNotifications();
+          held.push_back(s);
+        }
   }
-  ChartPages pages(printer, windows, count, between);
+  ChartPages pages(printer, windows, count, between, hooks);
   const std::string job = jobName && *jobName ? std::string(jobName) : app::loadString(kIdsChartJob);
-  int16_t result = printer->printPages(job.c_str(), &pages, &ChartPages::page, PRINT_BATCH, 0, nullptr, nullptr,
-                                       PRINT_START_JOB | PRINT_END_JOB);
+  int16_t flags = PRINT_START_JOB | PRINT_END_JOB;
+  if (hooks) flags |= PRINT_END_ON_FAILURE | PRINT_PAGES_REPORTED;
+  if (hooks && hooks->jobContinues) flags &= ~PRINT_END_JOB;
+  int16_t result = printer->printPages(job.c_str(), &pages, &ChartPages::page, PRINT_BATCH, 0, nullptr, nullptr, flags);
   if (pages.cancelled()) result = 0;
   for (ChartMdi* w : distinct) {
     w->getChart()->printing = 0;
@@ -159,6 +185,40 @@ namespace chart {
 ReportPages* reportPages() { return g_reportPages; }
 ReportPages* setReportPages(ReportPages* pages) { return std::exchange(g_reportPages, pages); }
 }  // namespace chart
+
+Printcancel* ChartMdi::setPrintCancelDialog(Printcancel* dialog) { return std::exchange(printCancel, dialog); }
+
+bool ChartMdi::hasSystemTest() const {
+  chart::ReportPages* pages = chart::reportPages();
+  if (!chart || !pages) return false;
+  for (Plot* plot : chart->getAllPlots())
+    if (plot && pages->hasReports(plot)) return true;
+  return false;
+}
+
+int16_t ChartMdi::printSystemTestPages(PrinterExt* p, int16_t jobFlags) {
+  chart::ReportPages* pages = chart::reportPages();
+  if (!chart || !p || !pages) return 1;
+  std::vector<Plot*> reported;
+  for (Plot* plot : chart->getAllPlots())
+    if (plot && pages->hasReports(plot)) reported.push_back(plot);
+  if (reported.empty()) return 1;
+  const std::string job = app::loadString(kIdsReportJob);
+  int32_t counter = 0;
+  int16_t result = 1;
+  chart->printing = 1;
+  chart->printingAborted = 0;
+  for (size_t i = 0; i < reported.size() && result; ++i) {
+    int16_t flags = int16_t(jobFlags & ~(PRINT_START_JOB | PRINT_END_JOB));
+    if (i == 0) flags |= int16_t(jobFlags & PRINT_START_JOB);
+    if (i + 1 == reported.size()) flags |= int16_t(jobFlags & PRINT_END_JOB);
+    ReportJob painter(*pages, reported[i], chart, counter);
+    result = p->printPages(job.c_str(), &painter, &ReportJob::page, PRINT_BATCH, 0, nullptr, nullptr, flags);
+    if (painter.failed()) result = 0;
+  }
+  chart->printing = 0;
+  return result ? 1 : 0;
+}
 
 PrinterExt* ChartMdi::printer() const { return app::printSettings().chartPrinter.get(); }
 

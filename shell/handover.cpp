@@ -32,9 +32,12 @@ NewCharts* newCharts() { return g_newCharts; }
 
 namespace {
 ScanCommands* g_scans = nullptr;
+BatchPrintCommands* g_batchPrints = nullptr;
 }
 ScanCommands* setScanCommands(ScanCommands* commands) { return std::exchange(g_scans, commands); }
 ScanCommands* scanCommands() { return g_scans; }
+BatchPrintCommands* setBatchPrintCommands(BatchPrintCommands* commands) { return std::exchange(g_batchPrints, commands); }
+BatchPrintCommands* batchPrintCommands() { return g_batchPrints; }
 
 WorkspaceManagerAccess* setWorkspaceManager(WorkspaceManagerAccess* manager) {
   return std::exchange(g_workspaces, manager);

@@ -82,6 +82,17 @@ class NewCharts {
 NewCharts* setNewCharts(NewCharts* charts);
 NewCharts* newCharts();
 
+// ----- Batch chart printing -------------------------------------------------------------
+// File > Print Batch Chart (49764): the program's batch-print settings set up
+// and, when confirmed, printed. Start-up hands it over.
+class BatchPrintCommands {
+ public:
+  virtual ~BatchPrintCommands() = default;
+  virtual void printBatchCharts(CWnd* frame) = 0;
+};
+BatchPrintCommands* setBatchPrintCommands(BatchPrintCommands* commands);
+BatchPrintCommands* batchPrintCommands();
+
 // ----- The scan engine ------------------------------------------------------------------
 // The frame's scan commands (53365 and 54659) reach the scan engine here.
 class ScanCommands {

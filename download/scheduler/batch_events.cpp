@@ -101,6 +101,10 @@ void installBatchSettingsMakers() {
     if (auto* b = dynamic_cast<BatchPrintEvent*>(&settings); b && !appDataDirectory.str().empty())
       b->dataDirectory = appDataDirectory;
   });
+  app::setBatchPrinterHook([](VObject& settings) -> PrinterExt* {
+    auto* b = dynamic_cast<BatchPrintEvent*>(&settings);
+    return b ? &b->printer : nullptr;
+  });
   app::setMakeScanSettingsHook([] {
     auto e = std::make_unique<BatchAnalyzeEvent>();
     return std::unique_ptr<VObject>(e.release());
@@ -239,6 +243,52 @@ int16_t BatchPrintEvent::run() {
   scheduler::QuietRun quiet;
   if (!scheduler::g_printing) return scheduler::notAvailable("Batch printing");
   return scheduler::g_printing->print(*this);
+}
+
+studies::BatchPrintJob BatchPrintEvent::batchJob() {
+  studies::BatchPrintJob j;
+  j.chartSettings = &chartSettings;
+  j.printer = &printer;
+  j.members = &securities;
+  j.pointFigure.reversal = pfReversal;
+  j.pointFigure.reversalMode = pfReversalMethod;
+  j.pointFigure.boxSize = pfBoxSize;
+  j.pointFigure.colorNewMonths = pfColorNewMonths;
+  j.pointFigure.startDate = pfViewStartDate;
+  j.pointFigure.accepted = accepted;
+  j.periodLetter = periodLetter;
+  j.rangeStart = rangeStart;
+  j.rangeEnd = rangeEnd;
+  j.rangeFactors = rangeFactors;
+  j.styleCode = chartKind;
+  j.templateFile = chartTemplate ? chartTemplate->str() : std::string();
+  j.styleIndex = lastSelection;
+  j.dataDirectory = dataDirectory;
+  j.templateDirectory = chartDirectory;
+  j.dataFormat = dataFormat;
+  j.groupFile = groupFile;
+  return j;
+}
+
+void BatchPrintEvent::takeBatchJob(const studies::BatchPrintJob& j) {
+  pfReversal = j.pointFigure.reversal;
+  pfReversalMethod = j.pointFigure.reversalMode;
+  pfBoxSize = j.pointFigure.boxSize;
+  pfColorNewMonths = j.pointFigure.colorNewMonths;
+  pfViewStartDate = j.pointFigure.startDate;
+  accepted = j.pointFigure.accepted;
+  periodLetter = j.periodLetter;
+  rangeStart = j.rangeStart;
+  rangeEnd = j.rangeEnd;
+  rangeFactors = j.rangeFactors;
+  chartKind = j.styleCode;
+  if (j.templateFile.empty()) chartTemplate.reset();
+  else chartTemplate = std::make_unique<VPathString>(j.templateFile.c_str());
+  lastSelection = j.styleIndex;
+  dataDirectory = j.dataDirectory;
+  chartDirectory = j.templateDirectory;
+  dataFormat = j.dataFormat;
+  groupFile = j.groupFile;
 }
 
 // ----- BatchAnalyzeEvent -------------------------------------------------------------------------

@@ -33,6 +33,7 @@
 #include "platform/vcl/vpathstring.h"
 #include "secdb/derived/securitygroup.h"
 #include "shell/printing/printer_ext.h"
+#include "studies/dialogs/batch_print_job.h"
 #include "studies/dialogs/chart_data_settings.h"
 #include "studies/dialogs/scan_settings.h"
 
@@ -96,6 +97,12 @@ class BatchPrintEvent : public BaseEvent {
   void setDefaults();
   int16_t edit(VWindow* owner);
   int16_t run();
+
+  // The batch print's view of the record: the fields by their roles, the
+  // chart settings, printer and group pointed at. takeBatchJob writes the
+  // rest back.
+  studies::BatchPrintJob batchJob();
+  void takeBatchJob(const studies::BatchPrintJob& job);
 
   int16_t accepted = 1;  // neither archived nor copied
   ChartDataSettings chartSettings;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <spawn.h>
+#include <utility>
 #include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -192,6 +193,12 @@ HDC createPrinterDC(LPCSTR device, LPCSTR, const void*, bool infoOnly) {
   return makePrinterDC(device, PrinterSetup{}, infoOnly);
 }
 
+namespace {
+PrinterFaults g_faults;
+}  // namespace
+
+PrinterFaults setPrinterFaults(const PrinterFaults& faults) { return std::exchange(g_faults, faults); }
+
 void abortPrinterJob(DC& dc) {
   if (dc.printer) dc.printer->reset();
   dc.surface.reset();
@@ -225,7 +232,7 @@ int printerCaps(DC& dc, int index) {
       return RC_BITBLT | RC_DI_BITMAP | RC_STRETCHBLT | RC_STRETCHDIB;
     case LOGPIXELSX:
     case LOGPIXELSY:
-      return job.setup.dpi;
+      return g_faults.zeroResolution ? 0 : job.setup.dpi;
     case PHYSICALWIDTH:
       return paper.width();
     case PHYSICALHEIGHT:
@@ -284,6 +291,10 @@ int StartPage(HDC hdc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return SP_ERROR;
   }
+  if (g_faults.failingPage > 0 && job.pages + 1 == g_faults.failingPage) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return SP_ERROR;
+  }
   if (job.pages == 0) {
     job.painter = std::make_unique<QPainter>();
     if (!job.painter->begin(job.writer.get())) {
@@ -312,6 +323,10 @@ int EndPage(HDC hdc) {
   dc->surface.reset();
   job.state = PrinterJob::State::InDoc;
   ++job.pages;
+  if (g_faults.failingPageEnd > 0 && job.pages == g_faults.failingPageEnd) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return SP_ERROR;
+  }
   if (job.abortProc && !job.abortProc(hdc, 0)) {
     job.reset();
     return SP_APPABORT;

@@ -77,4 +77,16 @@ HDC createPrinterDC(const std::string& device, const PrinterSetup& setup);
 
 constexpr DWORD kErrorInvalidPrinterName = 1801;
 
+// Faults a test gives every printer DC, to reach the failure paths of a
+// job: StartPage of that page of a document (from 1; 0 none) answers
+// SP_ERROR; the resolution is answered as 0; EndPage of that page ends it
+// but answers SP_ERROR, as a spooler that refused it. Returns the faults
+// before.
+struct PrinterFaults {
+  int failingPage = 0;
+  bool zeroResolution = false;
+  int failingPageEnd = 0;
+};
+PrinterFaults setPrinterFaults(const PrinterFaults& faults);
+
 }  // namespace platform::gdi

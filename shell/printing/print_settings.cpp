@@ -22,6 +22,11 @@ BatchDefaultsHook& batchDefaultsHook() {
   return hook;
 }
 
+BatchPrinterHook& batchPrinterHook() {
+  static BatchPrinterHook hook;
+  return hook;
+}
+
 // A new batch-print settings object; null without a maker.
 std::unique_ptr<VObject> makeBatchSettings() {
   return makeBatchSettingsHook() ? makeBatchSettingsHook()() : nullptr;
@@ -35,6 +40,15 @@ MakeBatchSettingsHook setMakeBatchSettingsHook(MakeBatchSettingsHook hook) {
 
 BatchDefaultsHook setBatchDefaultsHook(BatchDefaultsHook hook) {
   return std::exchange(batchDefaultsHook(), std::move(hook));
+}
+
+BatchPrinterHook setBatchPrinterHook(BatchPrinterHook hook) {
+  return std::exchange(batchPrinterHook(), std::move(hook));
+}
+
+PrinterExt* batchPrinter() {
+  VObject* settings = printSettings().batchSettings.get();
+  return settings && batchPrinterHook() ? batchPrinterHook()(*settings) : nullptr;
 }
 
 PrintSettings::PrintSettings()

@@ -56,6 +56,14 @@ using BatchDefaultsHook = std::function<void(VObject& settings)>;
 MakeBatchSettingsHook setMakeBatchSettingsHook(MakeBatchSettingsHook hook);
 BatchDefaultsHook setBatchDefaultsHook(BatchDefaultsHook hook);
 
+// The printer of the batch-print settings (the batch printer, which a chart
+// window's Batch Chart Setup edits): the scheduled events install how it is
+// found in their object. Null while none is installed or there are no
+// settings.
+using BatchPrinterHook = std::function<PrinterExt*(VObject& settings)>;
+BatchPrinterHook setBatchPrinterHook(BatchPrinterHook hook);
+PrinterExt* batchPrinter();
+
 using ScopedMakeBatchSettingsHook = platform::ScopedHook<&setMakeBatchSettingsHook, MakeBatchSettingsHook>;
 
 using ScopedBatchDefaultsHook = platform::ScopedHook<&setBatchDefaultsHook, BatchDefaultsHook>;

@@ -427,8 +427,9 @@ int16_t PrinterExt::startPage() {
 
 int16_t PrinterExt::endPage() {
   const int r = EndPage(dc_);
-  if (r <= 0) reportError(r);
-  return 1;
+  if (r > 0) return 1;
+  reportError(r);
+  return 0;
 }
 
 int16_t PrinterExt::endDoc() {
@@ -482,7 +483,7 @@ int16_t PrinterExt::printPages(const char* docName, VObject* painter, VMethod me
   const bool starting = (jobFlags & PRINT_START_JOB) != 0;
   const bool ending = (jobFlags & PRINT_END_JOB) != 0;
   if (starting && showDialog && !printDialog(nullptr, 0, kind, title, templ)) return 0;
-  const bool logging = MsgBoxQuiet() != 0;
+  const bool logging = MsgBoxQuiet() != 0 && !(jobFlags & PRINT_PAGES_REPORTED);
   if (starting) {
     openDC(1, kind);
     if (!dc_) {
@@ -497,6 +498,7 @@ int16_t PrinterExt::printPages(const char* docName, VObject* painter, VMethod me
   const int32_t ppiX = port.openOn(this) ? port.pixelsPerInch(&ppiY) : 0;
   if (ppiX == 0 || ppiY == 0) {
     MsgBoxIds(48, nullptr, app::kIdsPrintErrorCaption, app::kIdsNoPrinterPort);
+    if (!starting && (jobFlags & PRINT_END_ON_FAILURE) && dc_) EndDoc(dc_);
     port.close();
     closeJob();
     return 0;
@@ -510,11 +512,14 @@ int16_t PrinterExt::printPages(const char* docName, VObject* painter, VMethod me
   port.clipRegion(&page);
 
   const std::string job = docName && *docName ? docName : app::kDefaultJobName;
+  bool docStarted = false;
   if (starting) {
-    if (startDoc(job.c_str()))
+    if (startDoc(job.c_str())) {
+      docStarted = true;
       openCancelDialog(job.c_str());
-    else
+    } else {
       result = 0;
+    }
   } else if (cancel_) {
     cancel_->setTitle(job.c_str());
   }
@@ -532,10 +537,16 @@ int16_t PrinterExt::printPages(const char* docName, VObject* painter, VMethod me
       result = 0;
       break;
     }
-    endPage();
+    // A page the printer could not end fails the job.
+    if (!endPage()) {
+      result = 0;
+      break;
+    }
     if (answer != 1) break;
   }
   if (ending && result && !endDoc()) result = 0;
+  // The document of a failed job, begun here or by an earlier call.
+  if (!result && (jobFlags & PRINT_END_ON_FAILURE) && dc_ && (!starting || docStarted)) EndDoc(dc_);
 
   port.clipRegion(nullptr);
   port.close();

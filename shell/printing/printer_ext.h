@@ -46,6 +46,11 @@ constexpr int32_t kPrinterExtVersion = 5;
 // Job flags of printPages.
 constexpr int16_t PRINT_START_JOB = 1;
 constexpr int16_t PRINT_END_JOB = 2;
+// A failure after the document started ends the document, so that the
+// pages printed stay printed, instead of dropping it.
+constexpr int16_t PRINT_END_ON_FAILURE = 4;
+// The painter reports its pages itself: no page line is logged.
+constexpr int16_t PRINT_PAGES_REPORTED = 8;
 
 // The set-up kinds.
 constexpr int16_t PRINT_SINGLE = 0;
@@ -80,6 +85,7 @@ class PrinterExt : public VDisplay {
   // without one); the caller checks getHndl() afterwards. Close: deletes it.
   int16_t openDC(int16_t open, int16_t kind);
   int16_t startDoc(const char* jobName);
+  // Each 1 when done; 0 after the printing-error message.
   int16_t startPage();
   int16_t endPage();
   int16_t endDoc();
@@ -94,7 +100,8 @@ class PrinterExt : public VDisplay {
   // ----- Jobs
   // The painter is called as method(VPort*, VRectangle* page, int32 page
   // number) and answers -1 to fail, 1 when more pages follow, anything else
-  // after the last page. Job flags: PRINT_START_JOB, PRINT_END_JOB or both.
+  // after the last page. Job flags: PRINT_START_JOB, PRINT_END_JOB or both,
+  // with PRINT_END_ON_FAILURE and PRINT_PAGES_REPORTED.
   // 1 when the pages were printed (and the job ended, with PRINT_END_JOB).
   int16_t printPages(const char* docName, VObject* painter, VMethod method, int16_t kind, int16_t showDialog,
                      const char* title, const char* templ, int16_t jobFlags);

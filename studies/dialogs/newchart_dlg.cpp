@@ -17,6 +17,8 @@
 #include "secdb/security.h"
 #include "shell/app_strings.h"
 #include "shell/msgbox.h"
+#include "shell/printing/print_settings.h"
+#include "shell/printing/printer_ext.h"
 #include "shell/program_settings.h"
 #include "shell/windows/infoline.h"
 #include "shell/windows/treelist.h"
@@ -43,6 +45,7 @@ constexpr const char* kBarWeightRefused = "Please enter a bar weight greater tha
 constexpr const char* kTooManyRows =
     "You may only select %d securities at a time.  Only the first %d charts will be opened.";
 constexpr int kHelpBatch = 51220;
+constexpr uint32_t kIdsBatchTitle = 855, kIdsCheckedCount = 5126, kIdsBatchTemplateOfOne = 5302;
 constexpr int32_t kIntradayHelp[4] = {0, 86017, 86018, 86019};
 
 // Texts shown on every tab, on the end-of-day tab, and on the intraday tabs.
@@ -50,6 +53,8 @@ constexpr int kEveryTab[] = {1100, 110, 107, 111, 1, 2, 113, 108, 50, 1202, 109,
 constexpr int kEndOfDayTab[] = {1115, 201, 1116, 1071, 1070, 1072};
 constexpr int kIntradayTab[] = {1055, 1056, 1058, 1061, 1062, 1064};
 constexpr float kTreeStops[4] = {0.365f, 0.5669f, 0.7384f, 0.8963f};
+constexpr float kBatchTreeStops[4] = {0.3367f, 0.5434f, 0.703f, 0.8672f};
+constexpr int kBatchButtons[] = {115, 102, 48, 103, 51};
 
 constexpr MsgBoxStyle kStop = MB_ICONSTOP, kInfo = MB_ICONINFORMATION, kWarn = MB_ICONEXCLAMATION;
 
@@ -117,7 +122,33 @@ NewChartDlg::NewChartDlg(VWindow* parent, int32_t styleIndex, const VPathString*
   }
   list_ = appSecurityList;
   appSettingsArchive.newChartChoice = styleIndex > -1 ? styleIndex : -1;
+  buildControls();
+}
 
+NewChartDlg::NewChartDlg(VWindow* parent, studies::BatchPrintJob& job, int16_t useJobDirectories)
+    : VDialog((TreeList::loadControl(), platform::res::ResName(kBatchTemplate)), parent) {
+  secdb::WaitCursor wait;
+  batch_ = 1;
+  job_ = &job;
+  view_ = ChartDataSettingsView::bind(job.chartSettings);
+  if (useJobDirectories) {
+    templateDir_ = job.templateDirectory;
+    dataDir_ = job.dataDirectory;
+  } else {
+    templateDir_ = appSettingsArchive.chartTemplateDirectory;
+    dataDir_ = appSecurityList ? VPathString(appSecurityList->directory().str().c_str())
+                               : appSettingsArchive.dataDirectory;
+  }
+  batchList_ = std::make_unique<studies::BatchList>(dataDir_, useJobDirectories ? job.dataFormat : int16_t(0));
+  list_ = batchList_->list();
+  if (list_ && list_->formatKind() == FORMAT_OWN && list_->isLoaded()) batchList_->filterBy(job.groupFile);
+  appSettingsArchive.newChartChoice = job.styleIndex > -1 ? job.styleIndex : -1;
+  selection_.group = job.members;
+  buildControls();
+  setTitle(text(kIdsBatchTitle).c_str());
+}
+
+void NewChartDlg::buildControls() {
   tree_ = new TreeList(kTree, this);
   styles_ = std::make_unique<VListBox>(kStyleList, this);
   ok_ = std::make_unique<VPushButton>(IDOK, this);
@@ -157,8 +188,21 @@ NewChartDlg::NewChartDlg(VWindow* parent, int32_t styleIndex, const VPathString*
   range_->uponChange(this, &NewChartDlg::rangeComboChanged);
   search_->uponEvent(this, nullptr, &NewChartDlg::searchTextChanged, nullptr, nullptr);
   styles_->uponClick(this, &NewChartDlg::styleClicked);
-  tree_->uponNotify(this, &NewChartDlg::securitySelected, &NewChartDlg::securityDoubleClicked, nullptr,
-                    &NewChartDlg::securitySelected);
+  if (batch_) {
+    printSetup_ = std::make_unique<VPushButton>(kPrintSetup, this);
+    checkAll_ = std::make_unique<VPushButton>(kCheckAll, this);
+    checkHighlighted_ = std::make_unique<VPushButton>(kCheckHighlighted, this);
+    uncheckAll_ = std::make_unique<VPushButton>(kUncheckAll, this);
+    toggleHighlighted_ = std::make_unique<VPushButton>(kToggleHighlighted, this);
+    printSetup_->uponClick(this, &NewChartDlg::printSetupClicked);
+    for (VPushButton* b : {checkAll_.get(), checkHighlighted_.get(), uncheckAll_.get(), toggleHighlighted_.get()})
+      b->uponClick(this, &NewChartDlg::checkButtonClicked);
+    tree_->uponNotify(this, &NewChartDlg::batchRowClicked, &NewChartDlg::batchRowToggled, nullptr,
+                      &NewChartDlg::batchSelectionChanged);
+  } else {
+    tree_->uponNotify(this, &NewChartDlg::securitySelected, &NewChartDlg::securityDoubleClicked, nullptr,
+                      &NewChartDlg::securitySelected);
+  }
 
   searchGroup_->select(appSettingsArchive.displayChoice == kByName ? 1 : 0);
   sort_->appendString(text(kIdsSortByName).c_str());
@@ -205,7 +249,7 @@ bool NewChartDlg::winDispatch(UINT msg, WPARAM, LPARAM lParam) {
 int32_t NewChartDlg::queryHelp(VString& helpFile) {
   helpFile = appSettingsArchive.helpFile.str().c_str();
   if (tab_ >= 1 && tab_ <= 3) return kIntradayHelp[tab_];
-  return kHelpNewChart;
+  return batch_ ? kHelpBatch : kHelpNewChart;
 }
 
 bool NewChartDlg::helpClicked(VButton*) {
@@ -261,9 +305,11 @@ void NewChartDlg::fillGroupCombo() {
 }
 
 void NewChartDlg::fillSecurityList() {
-  if (tree_->count() == 0) tree_->setTabStops(kTreeStops, 4);
+  if (tree_->count() == 0) tree_->setTabStops(batch_ ? kBatchTreeStops : kTreeStops, 4);
   tree_->removeAll();
+  SecurityGroup* group = selection_.group;
   selection_ = CheckListSelection{};
+  selection_.group = group;
   selection_.showSymbol = selection_.showBeginDate = selection_.showEndDate = 1;
   if (list_) secdb::fillCheckList(*list_, tree_, &selection_);
   const bool rows = list_ && list_->count() > 0 && tree_->count() > 0;
@@ -275,17 +321,20 @@ void NewChartDlg::fillSecurityList() {
       tree_->showItem(row);
     }
     VString format;
-    if (SecurityList::formatName(list_->formatKind(), format))
-      info_->setText(app::formatMessage(text(kIdsListCount),
-                                        {app::fmt::arg(list_->count()), app::fmt::arg(format.gets())})
-                         .c_str());
+    if (SecurityList::formatName(list_->formatKind(), format)) {
+      if (batch_ && selection_.group) showCheckedCount();
+      else
+        info_->setText(app::formatMessage(text(kIdsListCount),
+                                          {app::fmt::arg(list_->count()), app::fmt::arg(format.gets())})
+                           .c_str());
+    }
   } else {
     tree_->removeAll();
     tree_->addString(text(kIdsNoSecurities).c_str(), -1);
     info_->setTextId(kIdsListEmpty);
   }
   SetDlgItemText(hwnd(), kDataDirText, dataDir_.str().c_str());
-  ok_->enable(rows && tree_->selectedCount() > 0);
+  ok_->enable(rows && (batch_ ? selection_.checkedCount > 0 : tree_->selectedCount() > 0));
   const bool native = nativeList();
   for (int id : {kSortCombo, kGroupCombo, kSortLabel, kGroupLabel}) show(id, native);
   if (native) {
@@ -472,6 +521,8 @@ void NewChartDlg::selectTab(int tab) {
   MoveWindow(tree_->hwnd(), r.left, r.top, width, treeSize_.cy, TRUE);
   tab_ = tab;
   for (int id : kEveryTab) show(id, true);
+  if (batch_)
+    for (int id : kBatchButtons) show(id, true);
   const bool native = nativeList();
   for (int id : {kSortCombo, kGroupCombo, kSortLabel, kGroupLabel}) show(id, native);
   if (tab == 0) {
@@ -578,7 +629,15 @@ bool NewChartDlg::directoryClicked(VButton* button) {
     fillChartStyles();
   } else {
     dataDir_ = path;
-    list_ = appSecurityList;
+    if (batch_) {
+      // Another directory: its own list, and no member chosen yet.
+      if (selection_.group) selection_.group->clearMembers();
+      batchList_.reset();
+      batchList_ = std::make_unique<studies::BatchList>(dataDir_, int16_t(0));
+      list_ = batchList_->list();
+    } else {
+      list_ = appSecurityList;
+    }
     fillGroupCombo();
     fillSecurityList();
   }
@@ -622,6 +681,7 @@ bool NewChartDlg::okClicked(VButton*) {
     return true;
   }
   storeIntradaySettings();
+  if (batch_) return batchOk();
   std::vector<int32_t> rows = selectedRows();
   if (rows.empty()) return true;
   result_ = 0;
@@ -727,7 +787,98 @@ bool NewChartDlg::okClicked(VButton*) {
 bool NewChartDlg::cancelClicked(VButton*) {
   result_ = 0;
   storeIntradaySettings();
-  storeTemplateDirectory();
+  if (!batch_) storeTemplateDirectory();
   setModalResult(0);
+  return endModal();
+}
+
+// ----- The batch variant -------------------------------------------------------------------------
+
+void NewChartDlg::showCheckedCount() {
+  if (!list_) return;
+  info_->setText(app::formatMessage(text(kIdsCheckedCount),
+                                    {app::fmt::arg(list_->count()), app::fmt::arg(selection_.checkedCount)})
+                     .c_str());
+}
+
+int16_t NewChartDlg::batchRowClicked(int32_t row) {
+  // A click toggles the row's check mark only on the mark itself.
+  if (row >= 0 && tree_->hitOnPicture()) return batchRowToggled(row);
+  return batchSelectionChanged(row);
+}
+
+int16_t NewChartDlg::batchRowToggled(int32_t row) {
+  if (!list_ || list_->count() == 0 || row < 0 || !selection_.group) return 1;
+  secdb::setItemChecked(*list_, row, tree_, &selection_, 2);
+  showCheckedCount();
+  ok_->enable(selection_.checkedCount > 0);
+  return 1;
+}
+
+int16_t NewChartDlg::batchSelectionChanged(int32_t) {
+  ok_->enable(list_ && list_->count() > 0 && selection_.checkedCount > 0);
+  return 1;
+}
+
+bool NewChartDlg::checkButtonClicked(VButton* button) {
+  if (!list_ || !selection_.group || list_->count() == 0) return true;
+  secdb::WaitCursor wait;
+  tree_->setRedraw(false);
+  if (button == checkAll_.get()) secdb::setAllChecked(*list_, tree_, &selection_, 1, 0);
+  else if (button == checkHighlighted_.get()) secdb::setAllChecked(*list_, tree_, &selection_, 0, 0);
+  else if (button == uncheckAll_.get()) secdb::setAllChecked(*list_, tree_, &selection_, 1, 1);
+  else if (button == toggleHighlighted_.get()) secdb::setAllChecked(*list_, tree_, &selection_, 0, 2);
+  tree_->setRedraw(true);
+  ok_->enable(selection_.checkedCount > 0);
+  info_->setText(app::formatMessage(text(kIdsCheckedCount),
+                                    {app::fmt::arg(tree_->count()), app::fmt::arg(selection_.checkedCount)})
+                     .c_str());
+  return true;
+}
+
+bool NewChartDlg::printSetupClicked(VButton*) {
+  PrinterExt* printer = job_ && job_->printer ? job_->printer : app::printSettings().chartPrinter.get();
+  if (printer) printer->printDialog(this, 1, PRINT_BATCH, nullptr, nullptr);
+  return true;
+}
+
+std::string NewChartDlg::chosenGroupFile() {
+  const int entry = group_ ? group_->selectedItem() : -1;
+  VString shown;
+  if (entry <= 0 || !group_->getString(entry, shown)) return {};
+  const char* file = TextAfterGroupMarker(shown.gets());
+  return file ? file : "";
+}
+
+bool NewChartDlg::batchOk() {
+  firstMember_.clear();
+  if (list_ && selection_.group)
+    for (int32_t i = 0; i < list_->count(); ++i)
+      if (secdb::isInGroup(*list_, i, selection_.group)) {
+        VString reference;
+        if (list_->referenceOf(i, reference, nullptr)) firstMember_ = reference.str();
+        break;
+      }
+  const int32_t style = appSettingsArchive.newChartChoice;
+  if (style >= studies::kBuiltInStyles) {
+    const std::vector<std::string> files = studies::chartTemplateFiles(templateDir_);
+    const size_t n = size_t(style - studies::kBuiltInStyles);
+    if (n >= files.size()) {
+      MsgBoxIds(kStop, nullptr, appTitleId, kIdsTemplateMissing);
+      return true;
+    }
+    ChartMdi scratch;
+    int32_t k = 0;
+    if (!scratch.openChartFile(platform::path::join(templateDir_.str(), files[n]).c_str(), k)) {
+      MsgBoxIds(kStop, this, appTitleId, kIdsTemplateUnreadable);
+      return true;
+    }
+    if (k > 1) {
+      MsgBoxIds(kStop, this, appTitleId, kIdsBatchTemplateOfOne);
+      return true;
+    }
+  }
+  result_ = 1;
+  setModalResult(1);
   return endModal();
 }

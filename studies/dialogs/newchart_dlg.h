@@ -10,6 +10,12 @@
 // the application's settings). Leaving an intraday tab, OK and Cancel store
 // the edits, so the settings change also when the dialog is cancelled.
 //
+// The batch variant (template 2050) edits a batch print's settings
+// (studies::BatchPrintJob): the rows carry check marks for the members of
+// the job's security group, four buttons check and uncheck them, and OK
+// loads nothing; a template for it may hold one security only.
+// printBatch prints such a job (newchart_print.cpp).
+//
 // Templates are always listed by path, sorted without regard to case
 // ("*.tpl" in any case), so style index 5 + n names one file for the list,
 // OK and openCharts alike; the process's current directory is never
@@ -28,8 +34,10 @@
 #include "platform/vclwin/vtimer.h"
 #include "secdb/derived/checklist.h"
 #include "shell/handover.h"
+#include "studies/dialogs/batch_print_job.h"
 #include "studies/dialogs/chart_data_settings.h"
 
+class ChartMdi;
 class DynamicInfoLine;
 class Security;
 class SecurityList;
@@ -80,6 +88,41 @@ int32_t& lastSecurityId();
 // app::setNewCharts): openCharts with the application's loader.
 app::NewCharts& newCharts();
 
+// The security list of a batch: the application's when it covers the
+// directory (and the format, unless that is 0), else a private list read
+// from the directory. The application's list loses its group filter while
+// this lives and gets it back when it goes.
+class BatchList {
+ public:
+  BatchList(const VPathString& directory, int16_t format);
+  ~BatchList();
+  BatchList(const BatchList&) = delete;
+  BatchList& operator=(const BatchList&) = delete;
+
+  SecurityList* list() const { return list_; }
+  bool loaded() const;
+  bool isPrivate() const { return own_ != nullptr; }
+  // The group file (a file of the list's directory) as the list's filter
+  // when it exists; otherwise no filter.
+  void filterBy(const VPathString& groupFile);
+  // The positions of the group's members in the list's order.
+  std::vector<int32_t> members(const SecurityGroup* group) const;
+
+ private:
+  SecurityList* list_ = nullptr;
+  std::unique_ptr<SecurityList> own_;
+  SecurityGroup* previousFilter_ = nullptr;
+  bool detached_ = false;
+};
+
+// The chart window of a template file (by path) over the securities,
+// read as File > New Chart and a batch print open it; the securities pass
+// to the window. Null when the file cannot be opened (then unopened is
+// set; the securities stay the caller's) or read (the window is freed, and
+// with it the securities when its chart took them).
+ChartMdi* openTemplateWindow(VView* parent, SecurityLoader* loader, const std::string& path,
+                             const std::vector<Security*>& securities, BatchSettings* batch, bool& unopened);
+
 }  // namespace studies
 
 VCL_SLOT(NewChartDlg);
@@ -98,12 +141,18 @@ class NewChartDlg : public VDialog {
   static constexpr int kCountOrStart = 1062, kEnd = 1063, kBarsShown = 1064, kCountLabel = 1056;
   static constexpr int kEndLabel = 1057;
   static constexpr int kHelpNewChart = 51201;
+  static constexpr int kBatchTemplate = 2050;
+  static constexpr int kPrintSetup = 115, kCheckAll = 102, kCheckHighlighted = 48, kUncheckAll = 103;
+  static constexpr int kToggleHighlighted = 51;
 
   NewChartDlg();  // the class registry's: no controls
   // styleIndex above -1 becomes the chosen style; directories both or
   // neither (null: the application's); settings null: the application's.
   NewChartDlg(VWindow* parent, int32_t styleIndex, const VPathString* templateDir, const VPathString* dataDir,
               ChartDataSettings* settings);
+  // The batch variant over the job's settings; with useJobDirectories the
+  // job's data and template directories, else the application's.
+  NewChartDlg(VWindow* parent, studies::BatchPrintJob& job, int16_t useJobDirectories);
   ~NewChartDlg() override;
 
   bool free() override;
@@ -113,6 +162,14 @@ class NewChartDlg : public VDialog {
 
   // Runs File > New Chart over the frame's view: 1 when windows opened.
   static int16_t openCharts(VView* parent, SecurityLoader* loader);
+  // The batch set-up of a job: 1 when the job was updated, 0 when the
+  // dialog or the point-and-figure dialog was cancelled or the style is
+  // refused (the job keeps the changes made before the refusal).
+  static int16_t loadBatchCharts(VWindow* parent, studies::BatchPrintJob& job, int16_t useJobDirectories);
+  // Prints the job: 1 printed, or nothing to print; 0 after a failure, and
+  // at once while another batch print runs. Failures are the job's alone.
+  static int16_t printBatch(studies::BatchPrintJob* job);
+  static bool batchPrintRunning();
   // The range shared by the securities; 1 when narrowed or one security.
   static int16_t commonDateRange(const std::vector<Security*>& securities, Date& start, Date& end);
 
@@ -136,6 +193,15 @@ class NewChartDlg : public VDialog {
   static int kindOfTab(int tab) { return tab; }
   static int tabOfKind(int kind) { return kind; }
 
+  bool isBatch() const { return batch_ != 0; }
+  const CheckListSelection& selection() const { return selection_; }
+  SecurityList* securityList() const { return list_; }
+  // The batch OK's first member of the group in list order (a reference).
+  const std::string& firstMemberReference() const { return firstMember_; }
+  const VPathString& dataDirectory() const { return dataDir_; }
+  // The group file chosen in the group box (empty: none).
+  std::string chosenGroupFile();
+
   TreeList* tree() const { return tree_; }
   DynamicInfoLine* infoLine() const { return info_.get(); }
 
@@ -155,6 +221,15 @@ class NewChartDlg : public VDialog {
   int16_t securityDoubleClicked(int32_t row);
   bool styleClicked(VListBox* list);
   bool rangeComboChanged(VComboBox* box);
+  bool checkButtonClicked(VButton* button);
+  bool printSetupClicked(VButton* button);
+  int16_t batchRowClicked(int32_t row);
+  int16_t batchRowToggled(int32_t row);
+  int16_t batchSelectionChanged(int32_t row);
+  void showCheckedCount();
+  bool batchOk();
+
+  void buildControls();
 
   void fillSecurityList();
   void fillChartStyles();
@@ -191,4 +266,10 @@ class NewChartDlg : public VDialog {
   int tab_ = -1;
   SIZE treeSize_{0, 0};
   int16_t result_ = 0;
+  // The batch variant.
+  int16_t batch_ = 0;
+  studies::BatchPrintJob* job_ = nullptr;
+  std::unique_ptr<studies::BatchList> batchList_;
+  std::unique_ptr<VPushButton> printSetup_, checkAll_, checkHighlighted_, uncheckAll_, toggleHighlighted_;
+  std::string firstMember_;
 };

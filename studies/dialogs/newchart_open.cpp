@@ -147,25 +147,15 @@ int16_t NewChartDlg::openCharts(VView* parent, SecurityLoader* loader) {
     }
     // A template brings its own style and range.
     const std::string path = platform::path::join(templateDir.str(), files[size_t(style - studies::kBuiltInStyles)]);
-    VArchiver archive;
-    if (!archive.openRead(path)) {
+    bool unopened = false;
+    ChartMdi* window = studies::openTemplateWindow(parent, loader, path, securities, nullptr, unopened);
+    if (unopened) {
       MsgBoxIds(MB_ICONSTOP, nullptr, appTitleId, kIdsTemplateNotOpened);
       for (Security* s : securities)
         if (loader) loader->release(s);
       continue;
     }
-    auto* window = new ChartMdi();
-    window->setMainFrame(parent);
-    window->setSecurityLoader(loader);
-    window->templatePath = path.c_str();
-    window->suppliedSecurities = securities;
-    VObject* read = archive.getObject(window);
-    archive.close();
-    if (!read || window->loadStatus == 1) {
-      if (!window->getChart())
-        for (Security* s : securities)
-          if (loader) loader->release(s);
-      window->free();
+    if (!window) {
       releaseFrom(combined ? chosen.size() : i + 1);
       MsgBoxIds(MB_ICONSTOP, nullptr, kIdsTemplateCaption, kIdsTemplateNotRead);
       return 0;
@@ -176,6 +166,32 @@ int16_t NewChartDlg::openCharts(VView* parent, SecurityLoader* loader) {
 }
 
 namespace studies {
+
+ChartMdi* openTemplateWindow(VView* parent, SecurityLoader* loader, const std::string& path,
+                             const std::vector<Security*>& securities, BatchSettings* batch, bool& unopened) {
+  unopened = false;
+  VArchiver archive;
+  if (!archive.openRead(path)) {
+    unopened = true;
+    return nullptr;
+  }
+  auto* window = new ChartMdi();
+  window->setMainFrame(parent);
+  window->setSecurityLoader(loader);
+  window->templatePath = path.c_str();
+  window->suppliedSecurities = securities;
+  window->batchSettings = batch;
+  VObject* read = archive.getObject(window);
+  archive.close();
+  if (!read || window->loadStatus == 1) {
+    if (!window->getChart())
+      for (Security* s : securities)
+        if (loader) loader->release(s);
+    window->free();
+    return nullptr;
+  }
+  return window;
+}
 
 namespace {
 class FrameNewCharts : public app::NewCharts {

@@ -186,7 +186,8 @@ TEST_F(Frame, TheCommandTableIsInTheMenusAndWhatIsNotBuiltIsDisabled) {
       {ID_OPEN_CHART, true},
       // The chart selection dialog deletes chart files; the composite dialogs.
       {ID_DELETE_FILES, true}, {ID_SEC_COMPOSITES, true},
-      {ID_PRINT_BATCH, false},
+      // The new-chart dialog's batch variant prints batches.
+      {ID_PRINT_BATCH, true},
       // The scan engine is there: its set-up says it is not built.
       {ID_SCAN, true}, {ID_SCAN_RESULTS, true},
       {ID_ALERT_MONITOR, false}, {ID_SERVICE_USAGE, false},

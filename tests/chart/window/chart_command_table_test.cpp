@@ -811,6 +811,10 @@ TEST_F(ChartCommandTable, TheChartMenuReachesTheProgramsDialogs) {
   kinds.clear();
   command(49373);
   EXPECT_TRUE(asked(platform::ModalKind::PrintDialog));
+  // Batch Chart Setup...: the batch printer's print dialog.
+  kinds.clear();
+  command(49990);
+  EXPECT_TRUE(asked(platform::ModalKind::PrintDialog));
   close(w);
 }
 

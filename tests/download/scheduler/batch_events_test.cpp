@@ -289,6 +289,55 @@ TEST(BatchAnalyzeEvent, EveryOptionComesBackButItem41) {
 
 // The scan reads the record through its settings by role; what it writes
 // back is archived in the record's own items, the same bytes as before.
+TEST(BatchPrintEvent, TheBatchJobIsTheRecordsItemsByRoleAndGoesBack) {
+  BatchPrintEvent e;
+  e.pfReversal = 3;
+  e.pfReversalMethod = 0;
+  e.pfBoxSize = 2.5f;
+  e.periodLetter = 'W';
+  e.chartKind = 4;
+  e.lastSelection = 6;
+  e.chartTemplate = std::make_unique<VPathString>("one.tpl");
+  e.dataDirectory = "/data";
+  e.chartDirectory = "/templates";
+  e.dataFormat = 1;
+  e.groupFile = "group.grp";
+  e.chartSettings.eodDisplayMode = 1;
+  e.chartSettings.eodDisplayCount = 120;
+  e.chartSettings.barsShown = {11, 22, 33};
+  studies::BatchPrintJob j = e.batchJob();
+  EXPECT_EQ(j.chartSettings, &e.chartSettings);
+  EXPECT_EQ(j.printer, &e.printer);
+  EXPECT_EQ(j.members, &e.securities);
+  EXPECT_EQ(j.pointFigure.reversal, 3);
+  EXPECT_EQ(j.pointFigure.reversalMode, 0);
+  EXPECT_EQ(j.pointFigure.boxSize, 2.5f);
+  EXPECT_EQ(j.periodLetter, 'W');
+  EXPECT_EQ(j.styleCode, 4);
+  EXPECT_EQ(j.styleIndex, 6);
+  EXPECT_EQ(j.templateFile, "one.tpl");
+  EXPECT_EQ(j.dataDirectory.str(), "/data");
+  EXPECT_EQ(j.templateDirectory.str(), "/templates");
+  EXPECT_EQ(j.dataFormat, 1);
+  EXPECT_EQ(j.groupFile.str(), "group.grp");
+  // What the batch chart window reads of it.
+  EXPECT_EQ(j.initialViewMode(), 1);
+  EXPECT_EQ(j.initialBarCount(), 120);
+  EXPECT_EQ(j.intradayBarCount(2), 33);
+  // A set-up's changes go back; no template clears the event's.
+  j.templateFile.clear();
+  j.styleIndex = 3;
+  j.styleCode = 16;
+  j.pointFigure.accepted = 0;
+  j.groupFile = "";
+  e.takeBatchJob(j);
+  EXPECT_EQ(e.chartTemplate, nullptr);
+  EXPECT_EQ(e.lastSelection, 3);
+  EXPECT_EQ(e.chartKind, 16);
+  EXPECT_EQ(e.accepted, 0);
+  EXPECT_TRUE(e.groupFile.str().empty());
+}
+
 TEST(BatchAnalyzeEvent, TheScanSettingsAreTheRecordsItemsByRole) {
   BatchAnalyzeEvent e;
   auto* templates = new VOrdCollect;

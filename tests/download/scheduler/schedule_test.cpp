@@ -309,6 +309,27 @@ TEST_F(ScheduleTest, ARefusedPromptMarksEverythingSpent) {
   EXPECT_EQ(host.lines[2], "Scheduled event \"A\" failed");
 }
 
+// A batch print that fails is that entry's failure alone: the other
+// entries stay to run at their times.
+TEST_F(ScheduleTest, AFailedBatchPrintMarksOnlyItsOwnEntry) {
+  struct Failing : scheduler::BatchPrinting {
+    int16_t setUp(VWindow*, BatchPrintEvent&) override { return 1; }
+    int16_t print(BatchPrintEvent&) override { return 0; }
+  } failing;
+  scheduler::BatchPrinting* before = scheduler::setBatchPrinting(&failing);
+  Schedule s;
+  s.activate();
+  PlannerEvent* a = add(s, "A", 2, 9, 30, scheduler::kBatchPrintEvent);
+  PlannerEvent* other = add(s, "Other", 2, 11, 0);
+  host.answer = 1;
+  setNow(at(2026, 12, 18, 9, 30));
+  s.tick();
+  scheduler::setBatchPrinting(before);
+  EXPECT_EQ(a->lastRunFailed, 1);
+  EXPECT_EQ(other->hasRun, 0);
+  EXPECT_EQ(other->lastRunFailed, 0);
+}
+
 TEST_F(ScheduleTest, WhileBusyOrAtEndOfDayDueEntriesWaitAndTheFileIsNotWritten) {
   for (int why : {0, 1}) {
     boxes.clear();

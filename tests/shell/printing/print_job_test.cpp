@@ -175,6 +175,44 @@ TEST_F(PrintJobs, APainterFailureEndsTheJobAtOnce) {
   EXPECT_FALSE(std::filesystem::exists(pdf));
 }
 
+// With PRINT_END_ON_FAILURE a failed job keeps the pages printed before the
+// failure: a painter's -1, a page the printer cannot start or end, a printer
+// that reports no resolution (nothing printed yet, so no file).
+TEST_F(PrintJobs, AJobEndedOnFailureKeepsThePagesPrintedBeforeIt) {
+  const struct {
+    const char* name;
+    std::vector<int16_t> answers;
+    platform::gdi::PrinterFaults faults;
+    int pages;  // in the file; 0: none written
+    std::vector<int32_t> painted;
+  } cases[] = {
+      {"a painter's failure", {1, -1, 1}, {}, 2, {1, 2}},
+      {"a page that cannot start", {1, 1, 1}, {3, false}, 2, {1, 2}},
+      {"no resolution", {1, 1, 1}, {0, true}, 0, {}},
+      {"a page that cannot end", {1, 1, 1}, {0, false, 2}, 2, {1, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = tmp.file(std::string("ended-") + std::to_string(&c - cases) + ".pdf");
+    PrinterExt printer;
+    pdfSetup(printer, PRINT_SINGLE, pdf, 100);
+    Painter painter(c.answers);
+    const platform::gdi::PrinterFaults before = platform::gdi::setPrinterFaults(c.faults);
+    const int16_t r = printer.printPages(nullptr, &painter, &Painter::paint, PRINT_SINGLE, 0, nullptr, nullptr,
+                                         PRINT_START_JOB | PRINT_END_JOB | PRINT_END_ON_FAILURE);
+    platform::gdi::setPrinterFaults(before);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(painter.pages, c.painted);
+    EXPECT_EQ(printer.getHndl(), nullptr);
+    EXPECT_EQ(printer.cancelDialog(), nullptr);
+    if (c.pages) {
+      EXPECT_EQ(pdfPages(pdf), c.pages);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(pdf));
+    }
+  }
+}
+
 TEST_F(PrintJobs, CancelAsksOnceAndYesStopsTheJob) {
   const std::string pdf = tmp.file("cancelled.pdf");
   PrinterExt printer;
