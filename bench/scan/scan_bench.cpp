@@ -302,7 +302,6 @@ void TemplatePhase(benchmark::State& state) {
   SecurityGroup chosen;
   for (int32_t i = 0; i < list.count(); ++i) chosen.add(static_cast<int32_t>(list.securityId(i)));
   VOrdCollect files;
-  const VString templateName(templ.c_str());
   studies::ScanSettings setup;
   setup.chartFiles = &files;
   setup.securityGroup = &chosen;
@@ -312,7 +311,7 @@ void TemplatePhase(benchmark::State& state) {
   setup.scanSystemSignals = 1;
   setup.scanPriceVolumeChanges = 1;
   setup.closeChange = 0.1f;
-  setup.templateName = &templateName;
+  setup.templateName = VPathString(templ.c_str());
   setup.useStartDate = 1;
   setup.startDate = Date(dateValueAtNoon(1, 1, 1990));
   const int16_t quiet = SetMsgBoxQuiet(1);

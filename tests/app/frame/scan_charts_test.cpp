@@ -226,8 +226,7 @@ class ScanCharts : public frametest::FrameTest {
 
 TEST_F(ScanCharts, ATemplatesSystemTestReportsTheSignalOfEachSecurityItFires) {
   chartFile("UP.SEC", "JUMP.TPL", true);
-  const VString templ("JUMP.TPL");
-  setup.templateName = &templ;
+  setup.templateName = VPathString("JUMP.TPL");
   setup.scanSecurityList = 1;
   setup.scanSystemSignals = 1;
   setup.saveHitsToGroup = 1;
@@ -518,7 +517,7 @@ class ScanLive : public frametest::LocalServerFrameTest {
     setup.dataDirectory = VPathString(data.c_str());
     setup.listFormat = FORMAT_OWN;
     setup.useStartDate = 0;
-    setup.templateName = &templ;
+    setup.templateName = VPathString(templ.gets());
     setup.scanSecurityList = 1;
     setup.scanSystemSignals = 1;
     stepTimer = SetTimer(nullptr, 0, 10, &onStep);
