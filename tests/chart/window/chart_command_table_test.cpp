@@ -848,6 +848,37 @@ TEST_F(ChartCommandTable, TheFrameWithAnActiveChartShowsTheChartToolBarAndPeriod
   EXPECT_FALSE(commandState(kSelect).enabled) << "no chart, no tools";
 }
 
+// The main tool bar carries four of the chart window's commands: greyed
+// without a chart, enabled with one active, each button in its own picture.
+TEST_F(ChartCommandTable, TheMainToolBarCarriesFourChartCommands) {
+  constexpr UINT kResizePanes = 49426, kDataWindowCommand = 49470;
+  Zev_ToolBar& bar = frame()->toolBar(0);
+  const struct {
+    UINT id;
+    COLORREF mark;  // a colour of the button's own picture
+  } buttons[] = {{kResizePanes, RGB(255, 0, 0)},
+                 {kDataWindowCommand, RGB(0, 0, 128)},
+                 {kDataSheet, RGB(128, 128, 128)},
+                 {kPrint, RGB(255, 255, 0)}};
+  for (const auto& b : buttons) {
+    EXPECT_GE(bar.CommandToIndex(b.id), 0) << b.id;
+    EXPECT_FALSE(commandState(b.id).enabled) << b.id << " without a chart";
+  }
+  ChartMdi* w = open(Kind::Daily);
+  for (const auto& b : buttons) EXPECT_TRUE(commandState(b.id).enabled) << b.id;
+  bar.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  pump();
+  const zevtest::Picture p = zevtest::saveWindowPicture(bar.m_hWnd, "main_toolbar_chart_buttons");
+  ASSERT_FALSE(p.empty()) << p.error;
+  for (const auto& b : buttons) {
+    RECT r{0, 0, 0, 0};
+    bar.GetItemRect(bar.CommandToIndex(b.id), &r);
+    EXPECT_GT(p.count(b.mark, &r), 0) << b.id;
+    EXPECT_GT(p.count(RGB(0, 0, 0), &r), 10) << b.id << ": the outline of an enabled picture";
+  }
+  close(w);
+}
+
 TEST_F(ChartCommandTable, HoveringTheZoomButtonShowsItsPromptAndTipUntilTheMouseLeaves) {
   ChartMdi* w = open(Kind::Daily);
   Zev_ToolBar& bar = frame()->toolBar(1);
