@@ -128,6 +128,14 @@ void closeWindow(SheetMdiDoc* w) {
   platform::pumpMessages();
 }
 
+// The window over the benchmark's records, or null with the benchmark
+// skipped.
+SheetMdiDoc* openFor(benchmark::State& state) {
+  SheetMdiDoc* w = openWindow(int(state.range(0)));
+  if (!w) state.SkipWithError("the window did not open");
+  return w;
+}
+
 // The grid's arrays: every column's values and a date column's high halves.
 std::vector<const DataArray*> gridArrays(const SheetMdiDoc* w) {
   std::vector<const DataArray*> out;
@@ -179,12 +187,8 @@ void OpenBaseline(benchmark::State& state) {
 BENCHMARK(OpenBaseline)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void Save(benchmark::State& state) {
-  const int records = int(state.range(0));
-  SheetMdiDoc* w = openWindow(records);
-  if (!w) {
-    state.SkipWithError("the window did not open");
-    return;
-  }
+  SheetMdiDoc* w = openFor(state);
+  if (!w) return;
   for (auto _ : state)
     if (w->saveSecurity(0) != 1) {
       state.SkipWithError("the save failed");
@@ -195,12 +199,8 @@ void Save(benchmark::State& state) {
 BENCHMARK(Save)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void SaveBaseline(benchmark::State& state) {
-  const int records = int(state.range(0));
-  SheetMdiDoc* w = openWindow(records);
-  if (!w) {
-    state.SkipWithError("the window did not open");
-    return;
-  }
+  SheetMdiDoc* w = openFor(state);
+  if (!w) return;
   for (auto _ : state)
     if (w->security->save(g.list) != 0) {
       state.SkipWithError("the save failed");
@@ -211,12 +211,8 @@ void SaveBaseline(benchmark::State& state) {
 BENCHMARK(SaveBaseline)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void InsertRow(benchmark::State& state) {
-  const int records = int(state.range(0));
-  SheetMdiDoc* w = openWindow(records);
-  if (!w) {
-    state.SkipWithError("the window did not open");
-    return;
-  }
+  SheetMdiDoc* w = openFor(state);
+  if (!w) return;
   for (auto _ : state) {
     const int32_t rows = w->grid->gridRows;
     w->grid->insertLeadingRows(1);
@@ -232,11 +228,8 @@ BENCHMARK(InsertRow)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void InsertBaseline(benchmark::State& state) {
   const int records = int(state.range(0));
-  SheetMdiDoc* w = openWindow(records);
-  if (!w) {
-    state.SkipWithError("the window did not open");
-    return;
-  }
+  SheetMdiDoc* w = openFor(state);
+  if (!w) return;
   // As many columns as the grid holds, one spare slot each.
   const size_t arrays = gridArrays(w).size();
   std::vector<std::vector<float>> columns(arrays, std::vector<float>(size_t(records) + 1, 1.0f));

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/index_folder.h"
 #include "Client/DialogModel.h"
 #include "app/mainframe.h"
 #include "app/startup.h"
@@ -169,18 +170,7 @@ class Program {
     dialogDir = root_ + "/listed";
     fs::create_directories(dialogDir);
     dialogList = std::make_unique<SecurityList>(dialogDir.c_str(), FORMAT_OWN);
-    for (int k = 0; k < kListed; ++k) {
-      auto* e = new SecurityListItem;
-      char symbol[16], file[32];
-      std::snprintf(symbol, sizeof symbol, "S%05d", k);
-      std::snprintf(file, sizeof file, "s%05d.SEC", k);
-      e->setSymbol(symbol);
-      e->setName(std::string("Security ") + symbol);
-      e->setFileName(file);
-      e->securityId = uint32_t(k + 1);
-      e->lastClose = 10.0f + float(k % 100);
-      dialogList->addItem(e, 1, 1, 1, 1, 1, 1);
-    }
+    zevbench::addNumberedEntries(*dialogList, kListed);
     dialogList->markLoaded();
   }
 

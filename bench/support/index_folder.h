@@ -11,6 +11,22 @@
 
 namespace zevbench {
 
+// Adds the entries "S00000" ... to list (ids from 1, last closes 10 to 109).
+inline void addNumberedEntries(SecurityList& list, int count) {
+  for (int k = 0; k < count; ++k) {
+    auto* e = new SecurityListItem;
+    char symbol[16], file[32];
+    std::snprintf(symbol, sizeof symbol, "S%05d", k);
+    std::snprintf(file, sizeof file, "s%05d.SEC", k);
+    e->setSymbol(symbol);
+    e->setName(std::string("Security ") + symbol);
+    e->setFileName(file);
+    e->securityId = uint32_t(k + 1);
+    e->lastClose = 10.0f + float(k % 100);
+    list.addItem(e, 1, 1, 1, 1, 1, 1);
+  }
+}
+
 struct IndexFolder {
   std::string path;
   IndexFolder(const char* name, int count) {
@@ -18,18 +34,7 @@ struct IndexFolder {
     const char* made = mkdtemp(pattern.data());
     path = made ? made : "";
     SecurityList list(path.c_str(), FORMAT_OWN);
-    for (int k = 0; k < count; ++k) {
-      auto* e = new SecurityListItem;
-      char symbol[16], file[32];
-      std::snprintf(symbol, sizeof symbol, "S%05d", k);
-      std::snprintf(file, sizeof file, "s%05d.SEC", k);
-      e->setSymbol(symbol);
-      e->setName(std::string("Security ") + symbol);
-      e->setFileName(file);
-      e->securityId = uint32_t(k + 1);
-      e->lastClose = 10.0f + float(k % 100);
-      list.addItem(e, 1, 1, 1, 1, 1, 1);
-    }
+    addNumberedEntries(list, count);
     list.writeIndex(0);
   }
   ~IndexFolder() {
