@@ -69,16 +69,7 @@ void FrameTest::SetUp() {
       boxes.push_back(r.text);
       if (onBox)
         if (const INT_PTR answer = onBox(r); answer != -1) return answer;
-      // A question is answered No, as the user who does not want the
-      // program to go on with something: closing the frame's workspace
-      // then saves nothing, and the frame closes.
-      switch (r.style & 0x0F) {
-        case MB_YESNO:
-        case MB_YESNOCANCEL:
-          return IDNO;
-        default:
-          return IDOK;
-      }
+      return IDOK;
     }
     if (r.kind != platform::ModalKind::Dialog) return IDCANCEL;
     if (platform::DialogSession::isSession(r.object)) {
