@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/daily_walk.h"
 #include "Client/DialogModel.h"
 #include "app/mainframe.h"
 #include "app/open_chart.h"
@@ -150,28 +151,7 @@ struct Program {
 
   bool writeSecurity() {
     Security s;
-    s.symbol = "BNCH";
-    s.name = "Bench Daily";
-    s.storedPeriod = s.period = MASK_WEEKDAYS;
-    Date d;
-    d.setDateTime(4, 1, 1988, 12, 0, 0, 0);
-    uint32_t v = 2024;
-    float c = 50.0f;
-    for (int i = 0; i < kBars; ++i) {
-      v = v * 1664525u + 1013904223u;
-      const float o = c;
-      c = std::max(5.0f, c + float(int(v >> 24) - 128) / 256.0f);
-      PriceRecord r;
-      r.date = d.value;
-      r.open = o;
-      r.close = c;
-      r.high = std::max(o, c) + float((v >> 8) & 15) / 16.0f;
-      r.low = std::min(o, c) - float((v >> 12) & 15) / 16.0f;
-      r.volume = 10000 + int32_t((v >> 4) & 4095);
-      r.openInterest = 0;
-      if (s.putRec(s.recordCount, r) < 0) return false;
-      d.addPeriodUnits(1, MASK_WEEKDAYS);
-    }
+    if (!zevbench::appendDailyWalk(s, kBars, 1988)) return false;
     s.filePath = securityPath().c_str();
     return s.save(nullptr) == 0;
   }
