@@ -15,6 +15,7 @@
 #include "secdb/list/listui.h"
 #include "secdb/list/securitylist.h"
 #include "secdb/security.h"
+#include "secdb/shellhooks.h"
 #include "shell/app_strings.h"
 #include "shell/msgbox.h"
 #include "shell/printing/print_settings.h"
@@ -121,6 +122,8 @@ NewChartDlg::NewChartDlg(VWindow* parent, int32_t styleIndex, const VPathString*
                                : appSettingsArchive.dataDirectory;
   }
   list_ = appSecurityList;
+  // The program opens its list when it is first needed, as the scan set-up does.
+  if (list_ && !list_->isLoaded()) secdb::openSecurityList(list_);
   appSettingsArchive.newChartChoice = styleIndex > -1 ? styleIndex : -1;
   buildControls();
 }

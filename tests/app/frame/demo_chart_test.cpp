@@ -1,7 +1,8 @@
 // The README's demo in the program's own frame: the demo writer's database
 // and chart file, File > Open Chart picking the demo chart in the chart
 // selection dialog, its picture, and the opened chart answering its menu,
-// an accelerator key and a tool-bar button given as posted messages.
+// an accelerator key and a tool-bar button given as posted messages; File >
+// New Chart picking a demo security.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,11 +16,16 @@
 #include "chart/graphwindow.h"
 #include "chart/price.h"
 #include "frame_env.h"
+#include "platform/controls/pctree.h"
 #include "platform/mfcwin/win32_menu.h"
+#include "platform/win32/module.h"
 #include "platform/wincore/dialog.h"
+#include "secdb/derived/checklist.h"
 #include "secdb/list/securitylist.h"
 #include "secdb/security.h"
+#include "shell/windows/treelist.h"
 #include "studies/dialogs/chart_select_dlg.h"
+#include "studies/dialogs/newchart_dlg.h"
 #include "support/pictures.h"
 
 namespace {
@@ -203,6 +209,75 @@ TEST_F(DemoChart, TheOpenedDemoChartAnswersItsMenuAKeyAndAToolBarButton) {
   EXPECT_EQ(c->firstShown.value, c->getSecurities().front()->recordDate(0).value);
   EXPECT_TRUE(::IsWindow(w->m_hWnd));
   EXPECT_EQ(frame()->MDIGetActive(), w);
+}
+
+// File > New Chart on the demo database: the dialog lists the demo's
+// securities, and the one picked opens as a daily chart in its price colour.
+TEST_F(DemoChart, NewChartListsTheDemoSecuritiesAndOpensThePickedOne) {
+  std::vector<std::string> rows;
+  int shown = 0;
+  onSession = [&](platform::DialogSession& s) -> INT_PTR {
+    if (s.caption() != "New Chart") return -1;
+    ++shown;
+    auto* d = static_cast<NewChartDlg*>(s.client);
+    TreeList* tree = d->tree();
+    int bolt = -1;
+    // The rows' texts as the tree draws them (it asks for them when shown).
+    for (int32_t k = 0; k < tree->count(); ++k) {
+      VString text;
+      secdb::formatRow(*appSecurityList, text, k, 1, 0, 0, 0, 0, 0);
+      rows.push_back(text.gets());
+      if (rows.back().find("BOLT") != std::string::npos) bolt = k;
+    }
+    if (bolt < 0) {
+      s.click(IDCANCEL);
+      return s.answer();
+    }
+    // A click on the row's text, as a person picks it.
+    auto rowRect = reinterpret_cast<pctree::RectFn>(
+        GetProcAddress(LoadLibrary(pctree::kLibraryName), MAKEINTRESOURCE(pctree::kItemRect)));
+    RECT r{0, 0, 0, 0};
+    EXPECT_TRUE(rowRect && rowRect(tree->hwnd(), bolt, &r) == 1);
+    const LPARAM at = MAKELPARAM(r.left + 40, (r.top + r.bottom) / 2);
+    SendMessage(tree->hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessage(tree->hwnd(), WM_LBUTTONUP, 0, at);
+    s.pump();
+    EXPECT_EQ(tree->selectedCount(), 1);
+    EXPECT_EQ(tree->isSelected(bolt), 1);
+    s.click(IDOK);
+    return s.answer();
+  };
+  ASSERT_TRUE(commandState(ID_NEW_CHART).enabled);
+  ::PostMessage(frame()->m_hWnd, WM_COMMAND, ID_NEW_CHART, 0);
+  pump();
+  onSession = nullptr;
+  ASSERT_EQ(shown, 1);
+  EXPECT_EQ(rows.size(), 5u) << ::testing::PrintToString(rows);
+  EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+  auto* w = dynamic_cast<ChartMdi*>(frame()->MDIGetActive());
+  ASSERT_NE(w, nullptr);
+  opened = w;
+  Chart* c = w->getChart();
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->getSecurities().size(), 1u);
+  EXPECT_STREQ(c->getSecurities().front()->symbol.gets(), "BOLT");
+  EXPECT_GT(c->getSecurities().front()->recordCount, 100);
+  Price* price = c->findPlot<Price>();
+  ASSERT_NE(price, nullptr);
+
+  ::MoveWindow(w->m_hWnd, 0, 0, 900, 560, TRUE);
+  ::RedrawWindow(w->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  pump();
+  const zevtest::Picture p = zevtest::saveWindowPicture(w->m_hWnd, "demo_new_chart");
+  ASSERT_FALSE(p.empty()) << p.error;
+  const RECT pane = within(price->getGraphWindow()->hwnd(), w->m_hWnd);
+  const COLORREF colour = price->getColor() & 0xFFFFFF;
+  int columns = 0;
+  for (int x = pane.left; x < pane.right; ++x) {
+    RECT column{x, pane.top, x + 1, pane.bottom};
+    columns += p.count(colour, &column) > 0;
+  }
+  EXPECT_GE(columns, std::min<int32_t>(c->barsShown, pane.right - pane.left) * 8 / 10) << "the bars in the price colour";
 }
 
 }  // namespace
