@@ -165,11 +165,17 @@ constexpr DWORD CDERR_INITIALIZATION = 0x0002;
 constexpr DWORD CDERR_NOTEMPLATE = 0x0003;
 constexpr DWORD CDERR_NOHINSTANCE = 0x0004;
 constexpr DWORD CDERR_FINDRESFAILURE = 0x0006;
+constexpr DWORD CDERR_MEMALLOCFAILURE = 0x0009;
 constexpr DWORD CDERR_NOHOOK = 0x000B;
 constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
 constexpr DWORD FNERR_INVALIDFILENAME = 0x3002;
 // The error of the last common dialog of this thread (0: none, or Cancel).
 DWORD CommDlgExtendedError();
+namespace platform::commdlg {
+// Sets that error: every common dialog, the print dialog of the shell too,
+// reports through the one slot.
+void setLastError(DWORD code);
+}  // namespace platform::commdlg
 
 namespace platform {
 // The 48 basic colours of the colour dialog, row by row.

@@ -18,6 +18,8 @@ namespace platform::commdlg {
 
 thread_local DWORD lastError = 0;
 
+void setLastError(DWORD code) { lastError = code; }
+
 }  // namespace platform::commdlg
 
 namespace {

@@ -16,7 +16,6 @@
 namespace app {
 namespace {
 
-DWORD g_lastError = 0;
 bool g_running = false;
 
 constexpr int kResolutions[] = {150, 300, 600, 1200};
@@ -182,13 +181,11 @@ PrintHookState& printHookState() {
 
 }  // namespace app
 
-DWORD CommDlgExtendedError() { return app::g_lastError; }
-
 BOOL PrintDlgA(PRINTDLGA* pd) {
   using namespace app;
-  g_lastError = 0;
+  platform::commdlg::setLastError(0);
   auto fail = [](DWORD code) {
-    g_lastError = code;
+    platform::commdlg::setLastError(code);
     return FALSE;
   };
   if (!pd || pd->lStructSize != sizeof(PRINTDLGA)) return fail(CDERR_STRUCTSIZE);

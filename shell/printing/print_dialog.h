@@ -25,6 +25,7 @@
 #include "shell/printing/printer_setup.h"
 #include "platform/win32/types.h"
 #include "platform/win32/windef.h"
+#include "platform/wincore/commdlg.h"
 #include "platform/wincore/globalmem.h"
 
 namespace app {
@@ -114,11 +115,7 @@ constexpr DWORD PD_ENABLEPRINTHOOK = 0x00001000;
 constexpr DWORD PD_ENABLEPRINTTEMPLATE = 0x00004000;
 constexpr DWORD PD_USEDEVMODECOPIES = 0x00040000;
 
-// Extended errors (CommDlgExtendedError).
-constexpr DWORD CDERR_DIALOGFAILURE = 0xFFFF;
-constexpr DWORD CDERR_STRUCTSIZE = 0x0001;
-constexpr DWORD CDERR_FINDRESFAILURE = 0x0006;
-constexpr DWORD CDERR_MEMALLOCFAILURE = 0x0009;
+// Extended errors (CommDlgExtendedError, commdlg.h).
 constexpr DWORD PDERR_SETUPFAILURE = 0x1001;
 constexpr DWORD PDERR_PARSEFAILURE = 0x1002;
 constexpr DWORD PDERR_RETDEFFAILURE = 0x1003;
@@ -138,8 +135,8 @@ constexpr DWORD PDERR_DEFAULTDIFFERENT = 0x100C;
 // or an error (CommDlgExtendedError says which).
 BOOL PrintDlgA(PRINTDLGA* pd);
 inline BOOL PrintDlg(PRINTDLGA* pd) { return PrintDlgA(pd); }
-// The error of the last PrintDlgA, 0 after success or Cancel.
-DWORD CommDlgExtendedError();
+// CommDlgExtendedError (commdlg.h) gives the error of the last PrintDlgA,
+// 0 after success or Cancel.
 
 // The hook of every dialog that PrinterExt::printDialog runs.
 UINT_PTR PrintDlgHookProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -2,7 +2,7 @@
 // and chart file, File > Open Chart picking the demo chart in the chart
 // selection dialog, its picture, and the opened chart answering its menu,
 // an accelerator key and a tool-bar button given as posted messages; File >
-// New Chart picking a demo security.
+// New Chart picking a demo security; Print Batch Chart printing them all.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,7 +15,12 @@
 #include "chart/chartmdi.h"
 #include "chart/graphwindow.h"
 #include "chart/price.h"
+#include "download/scheduler/batch_events.h"
 #include "frame_env.h"
+#include "shell/app_strings.h"
+#include "shell/printing/print_cancel.h"
+#include "shell/printing/print_settings.h"
+#include "shell/printing/printer_setup.h"
 #include "platform/controls/pctree.h"
 #include "platform/mfcwin/win32_menu.h"
 #include "platform/win32/module.h"
@@ -278,6 +283,79 @@ TEST_F(DemoChart, NewChartListsTheDemoSecuritiesAndOpensThePickedOne) {
     columns += p.count(colour, &column) > 0;
   }
   EXPECT_GE(columns, std::min<int32_t>(c->barsShown, pane.right - pane.left) * 8 / 10) << "the bars in the price colour";
+}
+
+std::vector<app::PrinterChoice> pdfOnly() { return {{"PDF", app::kFilePort}}; }
+std::string pdfDefault() { return "PDF"; }
+
+std::string pdfText(const std::string& pdf) {
+  std::string out;
+  if (FILE* p = popen(("pdftotext -layout '" + pdf + "' - 2>/dev/null").c_str(), "r")) {
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// File > Print Batch Chart on the demo database, the program's own batch
+// settings with their default folders: every demo security checked in the
+// set-up prints its chart, two a page, each named in the pages' text.
+TEST_F(DemoChart, PrintBatchChartPrintsEveryCheckedDemoSecurity) {
+  const auto oldDefault = app::setDefaultPrinterSource(&pdfDefault);
+  const auto oldList = app::setPrinterListSource(&pdfOnly);
+  auto* own = dynamic_cast<BatchPrintEvent*>(app::printSettings().batchSettings.get());
+  ASSERT_NE(own, nullptr);
+  // The printer as the set-up's Printer button leaves it: the PDF printer
+  // writing to a file, two charts a page.
+  const std::string pdf = tmp.file("demo-batch.pdf");
+  app::DevMode m;
+  m.deviceName = "PDF";
+  m.dpi = 100;
+  m.toFile = true;
+  m.outputFile = pdf;
+  own->printer.setSetup(PRINT_BATCH, app::newBlock(m.encode()),
+                        app::newBlock(app::DevNames{"ZEVPRINT", "PDF", "FILE:"}.encode()));
+  app::PrintOptions o = own->printer.options();
+  o.chartsPerPage = 2;
+  o.batchChart = 1;
+  o.batchSystemTestPages = 0;
+  own->printer.setOptions(o);
+  own->securities.clearMembers();
+  app::setPrintContinues(1);
+
+  int shown = 0;
+  onSession = [&](platform::DialogSession& s) -> INT_PTR {
+    if (s.caption() != app::idText(855)) return -1;
+    ++shown;
+    s.click(NewChartDlg::kCheckAll);
+    s.click(IDOK);
+    return s.answer();
+  };
+  ASSERT_TRUE(commandState(ID_PRINT_BATCH).enabled);
+  ::SendMessage(frame()->m_hWnd, WM_COMMAND, ID_PRINT_BATCH, 0);
+  onSession = nullptr;
+  pump();
+  app::setDefaultPrinterSource(oldDefault);
+  app::setPrinterListSource(oldList);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(own->securities.count(), 5u);
+  EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+  const std::string text = pdfText(pdf);
+  for (const char* name : {"Acme Industries", "Bolt Motors", "Corner Foods", "Delta Energy", "Zev Demo Index"})
+    EXPECT_NE(text.find(name), std::string::npos) << name << " in\n" << text.substr(0, 400);
+  std::vector<zevtest::Picture> pages;
+  ASSERT_TRUE(zevtest::renderPdf(pdf, 60, "demo-batch-print", pages));
+  ASSERT_EQ(pages.size(), 3u) << "five charts, two a page";
+  // The page's lower half holds a chart on the first two pages only.
+  for (size_t p = 0; p < pages.size(); ++p) {
+    const zevtest::Picture& page = pages[p];
+    int inked = 0;
+    for (int y = page.height / 2 + 20; y < page.height - 30; ++y)
+      for (int x = 20; x < page.width - 20; ++x) inked += page.at(x, y) != RGB(255, 255, 255);
+    if (p < 2) EXPECT_GT(inked, 1000) << "page " << p + 1;
+    else EXPECT_EQ(inked, 0) << "page " << p + 1;
+  }
 }
 
 }  // namespace
