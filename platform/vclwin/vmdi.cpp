@@ -30,9 +30,16 @@ bool VMdiView::deactivate(VMdiView*) { return true; }
 bool VMdiView::activate(VMdiView*) { return true; }
 
 BOOL VMdiView::LoadFrame(UINT nIDResource, DWORD defaultStyle, CWnd* parent, CCreateContext* context) {
+  loadingFrame_ = true;
   const BOOL ok = CMDIChildWnd::LoadFrame(nIDResource, defaultStyle, parent, context);
+  loadingFrame_ = false;
   if (ok) bindView();
   return ok;
+}
+
+void VMdiView::PostNcDestroy() {
+  if (loadingFrame_) return;
+  CMDIChildWnd::PostNcDestroy();
 }
 
 void VMdiView::bindView() {

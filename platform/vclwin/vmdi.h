@@ -38,8 +38,14 @@ class VMdiView : public CMDIChildWnd, public VView {
  protected:
   // The library's operations first, then the framework's handling.
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The framework deletes a frame whose window is gone, also when LoadFrame
+  // fails; a library view outlives a failed LoadFrame, and its owner frees it.
+  void PostNcDestroy() override;
   // Binds the view part to the frame's window once it exists.
   void bindView();
+
+ private:
+  bool loadingFrame_ = false;
 };
 
 class VMdiAppView : public VView {

@@ -847,3 +847,27 @@ TEST_F(ChartFileTest, AChartSavedWithAMaximisedPaneOpensWithEveryPaneInItsPlace)
 }
 
 }  // namespace
+
+namespace {
+
+// Without a main frame no chart window can be made: Open Chart for a
+// security, with a template and without, gives null with its status and
+// leaves nothing loaded (the window that could not be made was freed twice).
+TEST_F(ChartFileTest, WithoutAMainFrameOpenChartForASecurityMakesNoWindowAndKeepsNothing) {
+  ChartMdi* w = open({Kind::Daily}, 0);
+  const std::string tpl = folder + "/FOR.TPL";
+  ASSERT_TRUE(w->writeChartFile(tpl.c_str()));
+  const VString daily("0 DAILY.SEC");
+  const size_t loaded = appSecurityLoader->registeredCount();
+  CWnd* main = AfxGetApp()->m_pMainWnd;
+  AfxGetApp()->m_pMainWnd = nullptr;
+  for (const char* file : {static_cast<const char*>(nullptr), tpl.c_str()}) {
+    SCOPED_TRACE(file ? file : "no template");
+    EXPECT_EQ(OpenChartForSecurity(file, &daily, 0, 0, 0, 0, nullptr, nullptr, nullptr, 0, 255), nullptr);
+    EXPECT_EQ(ChartMdi::getLastOpenStatus(), 5);
+    EXPECT_EQ(appSecurityLoader->registeredCount(), loaded);
+  }
+  AfxGetApp()->m_pMainWnd = main;
+}
+
+}  // namespace
