@@ -5,7 +5,7 @@
 #include "platform/vclwin/vnotifier.h"
 #include "platform/wincore/window.h"
 #include "secdb/list/securitylist.h"
-#include "secmaint/export/updateseclistmanager.h"
+#include "secdb/derived/updateseclistmanager.h"
 #include "secmaint/secmaint_common.h"
 #include "shell/msgbox.h"
 #include "shell/windows/infoline.h"

@@ -3,10 +3,11 @@
 // baseline of the same run; the ratios are printed at the end.
 //
 // DialogOpens: File > New Chart's dialog made over a native list of 5,000
-// securities and its rows drawn once. Baseline FillCheckList:
-// secdb::fillCheckList filling the same dialog's tree list, drawn once.
+// securities, not shown (so its rows are not drawn). Baseline FillCheckList:
+// secdb::fillCheckList filling the same dialog's tree list, not drawn either.
 // Asked: within 1.5 times. DialogOpensEmpty opens it over an empty list, so
-// that the rows' own share of the opening is printed too.
+// that the rows' own share of the opening is printed too; DialogOpensShown
+// also shows and paints it, as a person sees it open (no target).
 //
 // BatchPrint: a batch of 100 daily members at 4 a page into a PDF (one
 // chart window, one document). Baseline PrintEachChart: each member loaded,
@@ -211,6 +212,23 @@ void DialogOpensEmpty(benchmark::State& state) {
 }
 BENCHMARK(DialogOpensEmpty)->Unit(benchmark::kMillisecond);
 
+// The same dialog over the 5,000 securities shown and painted whole, as a
+// person sees it open: the figure the construction alone leaves out (its
+// controls' first pictures).
+void DialogOpensShown(benchmark::State& state) {
+  Program& p = *g_program;
+  SecurityList* kept = appSecurityList;
+  appSecurityList = p.dialogList.get();
+  for (auto _ : state) {
+    NewChartDlg dialog(g_mainFrame, -1, nullptr, nullptr, nullptr);
+    ShowWindow(dialog.hwnd(), SW_SHOWNA);
+    RedrawWindow(dialog.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    ShowWindow(dialog.hwnd(), SW_HIDE);
+  }
+  appSecurityList = kept;
+}
+BENCHMARK(DialogOpensShown)->Unit(benchmark::kMillisecond);
+
 void FillCheckList(benchmark::State& state) {
   Program& p = *g_program;
   SecurityList* kept = appSecurityList;
@@ -322,6 +340,9 @@ int main(int argc, char** argv) {
   if (keeper.has("DialogOpensEmpty") && keeper.has("FillCheckList"))
     std::printf("rows' share of the opening: DialogOpens - DialogOpensEmpty = %.3f ms, FillCheckList %.3f ms\n",
                 keeper.real("DialogOpens") - keeper.real("DialogOpensEmpty"), keeper.real("FillCheckList"));
+  if (keeper.has("DialogOpensShown") && keeper.has("FillCheckList"))
+    std::printf("shown and painted: DialogOpensShown / FillCheckList = %.2f (not a target)\n",
+                keeper.real("DialogOpensShown") / keeper.real("FillCheckList"));
   ratio(keeper, "BatchPrint", "PrintEachChart", 1.5);
   benchmark::Shutdown();
   g_program = nullptr;

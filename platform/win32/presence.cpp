@@ -291,6 +291,8 @@ bool detail::isListed(uint32_t handle) {
   return std::any_of(st().windows.begin(), st().windows.end(), [&](const Own& w) { return w.handle == handle; });
 }
 
+bool isListed(HWND local) { return detail::isListed(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(local))); }
+
 bool listsWindows(uint32_t pid) { return pid != static_cast<uint32_t>(::getpid()) && !readOthers(pid).empty(); }
 
 std::vector<Listing> others() { return readOthers(std::nullopt); }

@@ -47,6 +47,8 @@ struct Listing {
 // Lists (or updates) a window of this process; `local` is its own handle.
 void announce(HWND local, const std::string& className, const std::string& title);
 void withdraw(HWND local);
+// Whether this process lists its window `local`.
+bool isListed(HWND local);
 // Removes this process's file (also done at exit).
 void withdrawAll();
 

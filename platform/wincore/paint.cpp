@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "platform/wincore/controls_impl.h"
 #include "platform/wincore/gdi_qt.h"
@@ -28,6 +29,49 @@ QImage& screenImage() {
     return i;
   }();
   return *img;
+}
+
+// A white image of size s, shared until something draws into it (QImage
+// copies on the first write): a window that is made and never drawn, such as
+// a control of a dialog that is built and not shown, allocates and fills
+// nothing of its own. The recent sizes are kept, within a budget.
+std::vector<QImage>& recentWhites() {
+  thread_local std::vector<QImage> recent;
+  return recent;
+}
+
+// Whether the image is one of the shared white ones, never drawn into.
+bool untouchedWhite(const QImage& image) {
+  if (image.isNull()) return false;
+  for (const QImage& w : recentWhites())
+    if (w.constBits() == image.constBits()) return true;
+  return false;
+}
+
+QImage whiteImage(const QSize& s) {
+  constexpr qsizetype kBudget = qsizetype(8) << 20;
+  std::vector<QImage>& recent = recentWhites();
+  for (auto it = recent.begin(); it != recent.end(); ++it) {
+    if (it->size() != s) continue;
+    QImage hit = *it;
+    std::rotate(recent.begin(), it, it + 1);
+    return hit;
+  }
+  QImage made(s, QImage::Format_RGB32);
+  made.setDotsPerMeterX(kDotsPerMeter);
+  made.setDotsPerMeterY(kDotsPerMeter);
+  made.fill(0xFFFFFFFFu);
+  if (made.sizeInBytes() > kBudget / 4) return made;
+  recent.insert(recent.begin(), made);
+  qsizetype total = 0;
+  for (auto it = recent.begin(); it != recent.end(); ++it) {
+    total += it->sizeInBytes();
+    if (total > kBudget) {
+      recent.erase(it, recent.end());
+      break;
+    }
+  }
+  return made;
 }
 
 // Points a context at the window's image, or at nowhere (an empty client
@@ -81,7 +125,9 @@ void resizeImage(Window* w) {
   const QSize s = w->clientSize();
   if (w->image.size() == s) return;
   QImage next;
-  if (!s.isEmpty()) {
+  if (!s.isEmpty() && (w->image.isNull() || untouchedWhite(w->image))) {
+    next = whiteImage(s);
+  } else if (!s.isEmpty()) {
     next = QImage(s, QImage::Format_RGB32);
     next.setDotsPerMeterX(kDotsPerMeter);
     next.setDotsPerMeterY(kDotsPerMeter);

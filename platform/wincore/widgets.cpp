@@ -431,6 +431,7 @@ void nonClientChanged(HWND h) {
 }
 
 void syncVisibility(Window* w) {
+  if (w->style & WS_VISIBLE) announceIfTopLevel(w);
   if (!w->frame) return;
   SyncGuard guard;
   const bool visible = (w->style & WS_VISIBLE) != 0;
@@ -456,6 +457,32 @@ void syncStacking(Window* parent) {
   if (!parent && !windowSystemStacks()) return;
   for (auto it = list.rbegin(); it != list.rend(); ++it)
     if ((*it)->frame) (*it)->frame->raise();
+}
+
+void syncStackingOf(Window* w) {
+  if (!w->parent) {
+    syncStacking(nullptr);
+    return;
+  }
+  QWidget* own = nullptr;
+  QWidget* above = nullptr;
+  {
+    std::lock_guard lk(model().m);
+    own = w->frame.data();
+    if (!own) return;
+    const auto& list = w->parent->children;
+    auto it = std::find(list.begin(), list.end(), w);
+    if (it == list.end()) return;
+    while (it != list.begin() && !above) above = (*--it)->frame.data();
+  }
+  SyncGuard guard;
+  if (!above) {
+    own->raise();
+  } else if (above->parentWidget() == own->parentWidget()) {
+    own->stackUnder(above);
+  } else {
+    syncStacking(w->parent);
+  }
 }
 
 void syncTitle(Window* w) {

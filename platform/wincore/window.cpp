@@ -68,6 +68,10 @@ int64_t answerRequest(HWND local, presence::Request request, uint32_t arg) {
 
 void announceIfTopLevel(Window* w) {
   if (w->isChild() || w->desktop || !w->cls) return;
+  // An owned window that was never shown (a dialog being built, a combo
+  // box's drop list) is not listed until it shows: opening a dialog costs
+  // no listing rewrite, and no other program looks for such a window.
+  if (w->owner && !(w->style & WS_VISIBLE) && !presence::isListed(w->hwnd)) return;
   static std::once_flag handler;
   std::call_once(handler, [] { presence::setRequestHandler(answerRequest); });
   presence::announce(w->hwnd, w->cls->name, w->text);

@@ -98,7 +98,7 @@ BOOL setPos(Window* w, HWND after, int x, int y, int cx, int cy, UINT flags, boo
     if (wp.hwndInsertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
     if (wp.hwndInsertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
     placeInZOrder(w, wp.hwndInsertAfter);
-    syncStacking(w->parent);
+    syncStackingOf(w);
   }
   bool shown = false;
   if ((wp.flags & SWP_SHOWWINDOW) && !(w->style & WS_VISIBLE)) {

@@ -133,7 +133,8 @@ std::string lower(const std::string& s);
 // The window of a handle that the calling thread owns, else null (last
 // error set).
 Window* ownWindow(HWND hwnd);
-// A top-level window goes into this process's presence list.
+// A top-level window goes into this process's presence list (an owned
+// one once it has shown); called again when its title or visibility changes.
 void announceIfTopLevel(Window* w);
 // A window of another process asked to act (restore, raise, come forward,
 // name its last pop-up): false with the last error when its owner cannot
@@ -208,6 +209,8 @@ void makeWidgets(Window* w);
 void syncGeometry(Window* w);
 void syncVisibility(Window* w);
 void syncStacking(Window* parentOrNull);
+// Only w moved among its siblings: its widget alone is restacked.
+void syncStackingOf(Window* w);
 void syncTitle(Window* w);
 // The top-level window's icons (WM_SETICON) become its Qt window's, which
 // the desktop shows for it, minimised ones included.

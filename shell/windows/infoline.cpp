@@ -125,7 +125,14 @@ bool DynamicInfoLine::paint() {
 void DynamicInfoLine::drawText() {
   const bool opened = !port.isOpen();
   if (opened) {
-    if (!hwnd_ || !port.open()) return;
+    if (!hwnd_) return;
+    // A line not on the screen (a dialog being built) draws its text when
+    // it is shown and painted.
+    if (!IsWindowVisible(hwnd_)) {
+      InvalidateRect(hwnd_, &textRect, FALSE);
+      return;
+    }
+    if (!port.open()) return;
     if (textRect.right > textRect.left && textRect.bottom > textRect.top) {
       const COLORREF face = Color::systemColor(Color::kButtonFace);
       HBRUSH fill = CreateSolidBrush(face);

@@ -12,6 +12,7 @@
 #include "rt/rtserver.h"
 #include "secdb/derived/securitygroup.h"
 #include "secdb/derived/securityloader.h"
+#include "secdb/derived/updateseclistmanager.h"
 #include "secdb/list/listui.h"
 #include "secdb/list/securitylist.h"
 #include "secdb/security.h"
@@ -220,6 +221,8 @@ void NewChartDlg::buildControls() {
 
 NewChartDlg::~NewChartDlg() {
   if (searchTimer_) searchTimer_->stop();
+  if (listManager_) listManager_->free();
+  listManager_ = nullptr;
   if (tree_) {
     secdb::forgetTreeListControl(tree_);
     delete tree_;
@@ -315,6 +318,7 @@ void NewChartDlg::fillSecurityList() {
   selection_.group = group;
   selection_.showSymbol = selection_.showBeginDate = selection_.showEndDate = 1;
   if (list_) secdb::fillCheckList(*list_, tree_, &selection_);
+  if (!listManager_) listManager_ = new UpdateSecListManager(tree_, list_, new CheckListSelection(selection_));
   const bool rows = list_ && list_->count() > 0 && tree_->count() > 0;
   if (rows) {
     const int32_t last = studies::lastSecurityId();
@@ -705,7 +709,7 @@ bool NewChartDlg::okClicked(VButton*) {
         const int32_t count = mode == 1 ? appSettingsArchive.loadFirstRangeCount : 0;
         const bool composite = list_->sourceCode(row) == 1;
         if (composite) EnableWindow(hwnd(), FALSE);
-        s = loader_ ? loader_->loadListItem(list_, row, count, 0, 0, 1) : nullptr;
+        s = loader_ ? loader_->loadListItem(list_, row, count, 0, 0, LOAD_DEFAULT) : nullptr;
         if (composite) EnableWindow(hwnd(), TRUE);
       } else {
         LoadRangeStatus status = LoadRangeStatus::Failed;

@@ -43,6 +43,7 @@ class Security;
 class SecurityList;
 class SecurityLoader;
 class TreeList;
+class UpdateSecListManager;
 class VView;
 
 namespace studies {
@@ -196,6 +197,9 @@ class NewChartDlg : public VDialog {
   bool isBatch() const { return batch_ != 0; }
   const CheckListSelection& selection() const { return selection_; }
   SecurityList* securityList() const { return list_; }
+  // The list's companion, made at the first fill with a copy of the
+  // selection; owned.
+  UpdateSecListManager* listManager() const { return listManager_; }
   // The batch OK's first member of the group in list order (a reference).
   const std::string& firstMemberReference() const { return firstMember_; }
   const VPathString& dataDirectory() const { return dataDir_; }
@@ -261,6 +265,7 @@ class NewChartDlg : public VDialog {
   std::vector<Security*> chosen_;
   SecurityLoader* loader_ = nullptr;
   CheckListSelection selection_;
+  UpdateSecListManager* listManager_ = nullptr;
   int32_t pendingRow_ = -1;
   int16_t combined_ = 1;  // 1 one window per security, 0 all in one
   int tab_ = -1;

@@ -195,6 +195,7 @@ class BatchRun {
     }
     window_ = w;
     waitForData(s);
+    passAsNewData(s);
     showMember(s);
     return w;
   }
@@ -206,9 +207,20 @@ class BatchRun {
     window_->getChart()->printing = 1;
     window_->replaceSecurities(s);
     shownMember_ = n;
+    passAsNewData(s);
     waitForData(s);
     showMember(s);
     return true;
+  }
+
+  // An intraday window hands its chart the security as new data (its
+  // request answered), so that a chart whose data never came completes
+  // with what it has.
+  void passAsNewData(Security* s) {
+    Chart* c = window_ ? window_->getChart() : nullptr;
+    if (!c || !s || s->period != PERIOD_INTRADAY) return;
+    SecurityEventRecord r{s, 0, 0, 0};
+    c->onSecurityEvent(SEC_EVENT_REQUEST_FINISHED, &r);
   }
 
   // The job's period and point-and-figure values on the window's chart.
@@ -245,7 +257,7 @@ class BatchRun {
     // The chart's text, and the security it shows when the text does not name it.
     std::string chart = window_->descriptionString.str();
     if (Security* s = shown(); s && chart.find(s->name.str()) == std::string::npos)
-      chart += (chart.empty() ? "" : " ") + s->name.str();
+      chart += (chart.empty() || chart.back() == ' ' ? "" : " ") + s->name.str();
     const std::string left = periodName(window_->displayPeriod) + chart;
     const std::string right = "Date of Printing - " + todayText() + "    " + "    Page - " + std::to_string(page);
     int32_t w = 0, h = 0;

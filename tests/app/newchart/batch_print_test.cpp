@@ -17,10 +17,12 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/message.h"
 #include "platform/win32/profile.h"
+#include "rt/dataservicerights.h"
 #include "rt/rtserver.h"
 #include "shell/data_waits.h"
 #include "platform/wincore/printer.h"
 #include "secdb/derived/securitygroup.h"
+#include "chart/chart_choose.h"
 #include "chart/plot.h"
 #include "chart/report_pages.h"
 #include "shell/msgbox.h"
@@ -643,7 +645,17 @@ TEST_F(BatchPrintOnServer, AnIntradayMemberWhoseDataNeverComeIsPrintedAfterTheWa
       return 0;
     });
     if (silent) PostMessage(mover, WM_APP, 0, 0);
+    // While the chart prints: whether its window handed it the security
+    // as new data, which a chart without data never hears otherwise.
+    int seen = -1;
+    onLine = [&](const std::string& line) {
+      if (line.find(app::idText(843)) == std::string::npos) return;
+      const std::vector<ChartMdi*> w = chartWindows(frame()->mdiClientWindow());
+      if (w.size() == 1 && w.front()->getChart()) seen = w.front()->getChart()->securityEventsSeen;
+    };
     const int16_t r = print();
+    onLine = nullptr;
+    EXPECT_GT(seen, 0);
     DestroyWindow(mover);
     EXPECT_EQ(r, 1) << ::testing::PrintToString(lines);
     EXPECT_EQ(moved, silent);
@@ -651,6 +663,74 @@ TEST_F(BatchPrintOnServer, AnIntradayMemberWhoseDataNeverComeIsPrintedAfterTheWa
     EXPECT_EQ(pageLines(), std::vector<std::string>{"Printing page 1 (last page)"});
     EXPECT_EQ(pdfPageTexts(pdf).size(), 1u);
   }
+}
+
+// An intraday batch against the server: the page header begins with the
+// chart's text (an intraday chart has no period word), the chart is drawn
+// under it, and the window handed its chart the security as new data.
+TEST_F(BatchPrintOnServer, AnIntradayPageBeginsWithTheChartTextAndShowsTheChart) {
+  ASSERT_TRUE(pumpUntil([&] { return RTServer::IsConnected() != 0; })) << local->transcript();
+  members(1, 1);
+  event.chartSettings.dataKind = 1;
+  ASSERT_EQ(print(), 1) << ::testing::PrintToString(lines);
+  const std::vector<std::string> texts = pdfPageTexts(pdf);
+  ASSERT_EQ(texts.size(), 1u);
+  const std::string first = texts[0].substr(texts[0].find_first_not_of(" \n"));
+  const std::string header = first.substr(0, first.find('\n'));
+  EXPECT_EQ(header.rfind(app::idText(5214) + "Name S00 ", 0), 0u) << header;
+  for (uint32_t period : {4151u, 4152u, 4153u, 4154u}) EXPECT_EQ(header.find(app::idText(period)), std::string::npos) << header;
+  EXPECT_NE(header.find("Date of Printing - "), std::string::npos) << header;
+  EXPECT_NE(header.find("Page - 1"), std::string::npos) << header;
+  std::vector<zevtest::Picture> pages;
+  ASSERT_TRUE(zevtest::renderPdf(pdf, 100, "batch-print-intraday", pages));
+  ASSERT_EQ(pages.size(), 1u);
+  const zevtest::Picture& page = pages[0];
+  EXPECT_GT(inked(page, RECT{0, 0, page.width, 45}), 200) << "the header";
+  EXPECT_GT(inked(page, RECT{35, 60, page.width - 35, page.height - 35}), 2000) << "the chart";
+  // The price line of the ticks, in the chart's green.
+  int green = 0;
+  for (int y = 60; y < page.height - 35; ++y)
+    for (int x = 35; x < page.width - 35; ++x) {
+      const COLORREF c = page.at(x, y);
+      if (GetGValue(c) > 150 && GetRValue(c) < 100 && GetBValue(c) < 100) ++green;
+    }
+  EXPECT_GT(green, 300);
+  EXPECT_NE(texts[0].find("(S00)"), std::string::npos) << "the chart's title line";
+}
+
+// A plan of one symbol a day: New Chart with three daily securities opens
+// three windows, the first symbol takes the plan, and 5844 is told once;
+// a later New Chart beyond the plan tells nothing more in the run.
+TEST_F(BatchPrintOnServer, AUsedUpSymbolLimitIsToldOnceARun) {
+  ASSERT_TRUE(pumpUntil([&] { return RTServer::IsConnected() != 0; })) << local->transcript();
+  ASSERT_TRUE(local->command("rights 0x80000000=1"));
+  ASSERT_TRUE(pumpUntil([] { return g_appDataServiceRights.GetEntitlementLimit(SERVICE_SYMBOL_POSITIONS) == 1; }));
+  chart::resetOncePerRun();
+  writeList(4);
+  lastChosenIsFirstRow();
+  const std::string notice = app::loadString(chart::kIdsSymbolsPerDayLimit);
+  boxes.clear();
+  int16_t r = newChart([&](DialogSession& s, NewChartDlg& d) {
+    for (int k = 0; k < 3; ++k) d.tree()->selectItem(k);
+    s.click(IDOK);
+  });
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(windowSymbols(), (std::vector<std::string>{"S00", "S01", "S02"}));
+  int limited = 0;
+  for (ChartMdi* w : chartWindows(frame()->mdiClientWindow()))
+    limited += w->getChart()->getPrimarySecurity()->historyLimitReached;
+  EXPECT_EQ(limited, 2);
+  EXPECT_EQ(std::count(boxes.begin(), boxes.end(), notice), 1) << ::testing::PrintToString(boxes);
+  boxes.clear();
+  r = newChart([&](DialogSession& s, NewChartDlg& d) {
+    d.tree()->deselectItem(-1);
+    d.tree()->selectItem(3);
+    s.click(IDOK);
+  });
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(chartWindows(frame()->mdiClientWindow()).size(), 4u);
+  EXPECT_EQ(std::count(boxes.begin(), boxes.end(), notice), 0) << ::testing::PrintToString(boxes);
+  g_appDataServiceRights.Reset();
 }
 
 // New Chart with point and figure chosen and an intraday tab: the intraday

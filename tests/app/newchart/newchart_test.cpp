@@ -2,6 +2,7 @@
 // settings, the security rows, styles and templates, OK's loading and its
 // refusals, and the windows that open, driven as a user drives the dialog.
 #include "newchart_env.h"
+#include "secdb/derived/updateseclistmanager.h"
 
 namespace {
 
@@ -232,6 +233,30 @@ TEST_F(NewChartTest, AnEmptyListShowsOneRowAndLeavesOKDisabled) {
     EXPECT_EQ(d.tree()->itemText(d.tree()->itemAt(0)), app::idText(1119));
     EXPECT_FALSE(s.enabled(IDOK));
     EXPECT_EQ(d.infoLine()->shownText().str(), app::idText(1117));
+    s.click(IDCANCEL);
+  });
+  EXPECT_EQ(r, 0);
+}
+
+// The list's companion is made at the first fill with the dialog's tree, list
+// and a copy of its selection, and a refill keeps it.
+TEST_F(NewChartTest, TheListsCompanionIsMadeAtTheFirstFillAndKeptOnARefill) {
+  writeList(3);
+  const int16_t r = newChart([&](DialogSession& s, NewChartDlg& d) {
+    UpdateSecListManager* m = d.listManager();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->tree(), d.tree());
+    EXPECT_EQ(m->list(), list.get());
+    ASSERT_NE(m->selection(), nullptr);
+    EXPECT_NE(m->selection(), &d.selection());
+    EXPECT_EQ(m->selection()->showSymbol, 1);
+    EXPECT_EQ(m->selection()->showEndDate, 1);
+    HWND sort = s.item(NewChartDlg::kSortCombo);
+    const int other = int(SendMessage(sort, CB_GETCURSEL, 0, 0)) == 0 ? 1 : 0;
+    s.select(NewChartDlg::kSortCombo, other);
+    EXPECT_EQ(list->sortKey(), int32_t(SendMessage(sort, CB_GETITEMDATA, WPARAM(other), 0)));
+    EXPECT_EQ(d.tree()->count(), 3);
+    EXPECT_EQ(d.listManager(), m);
     s.click(IDCANCEL);
   });
   EXPECT_EQ(r, 0);

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -243,6 +245,35 @@ TEST_F(Presence, OwnWindowsAreFoundFirstAndListingsAreRewrittenWithTheirTitle) {
   std::filesystem::permissions(open, std::filesystem::perms::all);
   ::setenv("ZEV_RUNTIME_DIR", open.c_str(), 1);
   EXPECT_EQ(platform::presence::runtimeDirectory(), "");
+}
+
+// A dialog being built (an owned window not yet shown) costs no listing
+// rewrite: it is listed once it shows, stays listed while hidden again,
+// and goes with its window.
+TEST_F(Presence, AnOwnedWindowIsListedOnceItHasShown) {
+  HWND main = CreateWindow(testClass(), "Main", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(main);
+  const std::string mine = listingOf(::getpid());
+  auto listing = [&] {
+    std::ifstream in(mine);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  HWND dialog = CreateWindow(testClass(), "Owned", WS_POPUP | WS_CAPTION, 0, 0, 80, 60, main, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(dialog);
+  SetWindowText(dialog, "Owned and retitled");
+  EXPECT_EQ(listing().find("Owned"), std::string::npos) << listing();
+  EXPECT_FALSE(platform::presence::isListed(dialog));
+  EXPECT_TRUE(platform::presence::isListed(main));
+  ShowWindow(dialog, SW_SHOW);
+  EXPECT_NE(listing().find("WincoreTest\tOwned and retitled\n"), std::string::npos) << listing();
+  ShowWindow(dialog, SW_HIDE);
+  SetWindowText(dialog, "Hidden again");
+  EXPECT_NE(listing().find("WincoreTest\tHidden again\n"), std::string::npos) << listing();
+  DestroyWindow(dialog);
+  EXPECT_EQ(listing().find("Hidden again"), std::string::npos) << listing();
+  EXPECT_NE(listing().find("WincoreTest\tMain\n"), std::string::npos) << listing();
+  DestroyWindow(main);
+  EXPECT_FALSE(std::filesystem::exists(mine));
 }
 
 }  // namespace

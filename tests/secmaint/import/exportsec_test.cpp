@@ -384,7 +384,10 @@ TEST_F(Export, CancelInTheStatusWindowAfterTheSecondLeavesTwoExported) {
   bool pressed = false;
   platform::ScopedAtomicFileHook hook([&](platform::AtomicStep step, size_t, size_t&) {
     if (step != platform::AtomicStep::Replaced) return 0;
-    if (RankSystemsStatus* status = importtest::statusWindow(title)) {
+    RankSystemsStatus* status = importtest::statusWindow(title);
+    // Other rewrites (the window listing, once the status window shows)
+    // come before the first security's.
+    if (status && !status->secondLine()->getText().str().empty()) {
       lines.push_back(status->secondLine()->getText().str());
       if (!pressed && lines.back() == msg(secmaint::kIdsExportProgress, 2, 4)) {
         pressed = true;

@@ -332,7 +332,10 @@ TEST_F(SecImport, ImportAllShowsItsStatusWindowWhoseCancelStopsTheRun) {
   bool pressed = false;
   platform::ScopedAtomicFileHook hook([&](platform::AtomicStep step, size_t, size_t&) {
     if (step != platform::AtomicStep::Replaced) return 0;
-    if (RankSystemsStatus* status = importtest::statusWindow(secmaint::kImportingTitle)) {
+    RankSystemsStatus* status = importtest::statusWindow(secmaint::kImportingTitle);
+    // Other rewrites (the window listing, once the status window shows)
+    // come before the first security's.
+    if (status && !status->firstLine()->getText().str().empty()) {
       seen.emplace_back(status->firstLine()->getText().str(), status->secondLine()->getText().str());
       if (!pressed && seen.back().first == "Security 2 of 3") {
         pressed = true;

@@ -11,7 +11,7 @@
 #include "secdb/derived/securitygroup.h"
 #include "secdb/list/securitylist.h"
 #include "secmaint/export/editsecgroups.h"
-#include "secmaint/export/updateseclistmanager.h"
+#include "secdb/derived/updateseclistmanager.h"
 #include "shell/windows/treelist.h"
 #include "studies/dialogs/param_dlg.h"
 

@@ -1,4 +1,4 @@
-#include "secmaint/export/updateseclistmanager.h"
+#include "secdb/derived/updateseclistmanager.h"
 
 VCL_REGISTER(UpdateSecListManager, VObject);
 
