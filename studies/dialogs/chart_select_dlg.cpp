@@ -327,6 +327,7 @@ int16_t ChartSelectDlg::fillFileList(HWND descriptions, HWND files, const VPathS
   SendMessage(descriptions, WM_SETREDRAW, FALSE, 0);
   SendMessage(descriptions, LB_RESETCONTENT, 0, 0);
   const auto n = static_cast<int>(SendMessage(files, LB_GETCOUNT, 0, 0));
+  SendMessage(descriptions, LB_INITSTORAGE, static_cast<WPARAM>(std::max(0, n)), 0);
   auto& kept = keptLines()[folder];
   // Names are looked up from the folder itself, not walked from the root
   // each time.
