@@ -337,7 +337,8 @@ LRESULT remove(HWND h, List& l, int index) {
 }
 
 void clearAll(HWND h, List& l) {
-  for (int i = 0; i < static_cast<int>(l.items.size()); ++i) deleteItemMessage(h, l, i);
+  if (ownerDrawn(styleOf(h)))
+    for (int i = 0; i < static_cast<int>(l.items.size()); ++i) deleteItemMessage(h, l, i);
   l.items.clear();
   l.top = l.caret = l.anchor = 0;
   l.cur = -1;
@@ -637,7 +638,8 @@ LRESULT listBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       syncBar(h, l);
       return 0;
     case WM_DESTROY:
-      for (int i = 0; i < count; ++i) deleteItemMessage(h, l, i);
+      if (ownerDrawn(s))
+        for (int i = 0; i < count; ++i) deleteItemMessage(h, l, i);
       l.items.clear();
       return 0;
     case WM_NCDESTROY:
@@ -838,6 +840,13 @@ LRESULT listBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     // ----- LB_* -----
     case LB_ADDSTRING:
       return insert(h, l, s, -1, lp, (s & LBS_SORT) != 0);
+    case LB_ADDSTRINGS: {
+      const auto* texts = reinterpret_cast<const std::vector<const char*>*>(lp);
+      if (!hasStrings(s) || !texts) return LB_ERR;
+      l.items.reserve(l.items.size() + texts->size());
+      for (const char* t : *texts) insert(h, l, s, -1, reinterpret_cast<LPARAM>(t), (s & LBS_SORT) != 0);
+      return static_cast<LRESULT>(l.items.size());
+    }
     case LB_INSERTSTRING:
       return insert(h, l, s, static_cast<int>(static_cast<intptr_t>(wp)), lp, false);
     case LB_ADDFILE:
@@ -851,6 +860,14 @@ LRESULT listBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return count;
     case LB_GETTEXT:
       return copyText(l, s, static_cast<int>(static_cast<intptr_t>(wp)), lp);
+    case LB_GETALLTEXTS: {
+      auto* out = reinterpret_cast<std::vector<std::string>*>(lp);
+      if (!hasStrings(s) || !out) return LB_ERR;
+      out->clear();
+      out->reserve(l.items.size());
+      for (const Item& item : l.items) out->push_back(item.text);
+      return count;
+    }
     case LB_GETTEXTLEN: {
       const int i = static_cast<int>(static_cast<intptr_t>(wp));
       if (i < 0 || i >= count) return LB_ERR;

@@ -123,6 +123,8 @@ struct ChartHeader {
   int32_t securityCount = 0;
 };
 ChartHeader readChartHeader(const std::string& path);
+// The same into a scratch chart window that reads one header after another.
+ChartHeader readChartHeader(ChartMdi& reader, const std::string& path);
 // The line of one file in the description list.
 std::string descriptionLine(const ChartHeader& header);
 // The content marks of a header ("(" 5179 ", " 5180 ") "), empty without.
