@@ -43,7 +43,7 @@ int64_t g_headerReads = 0;
 // The lines read before, by folder and name, kept while size and time
 // agree.
 struct KeptLine {
-  off_t size = 0;
+  int64_t size = 0;
   int64_t modified = 0;
   std::string line;
 };
@@ -153,11 +153,12 @@ ChartHeader readChartHeader(const std::string& path) {
   return readChartHeader(reader, path);
 }
 
-ChartHeader readChartHeader(ChartMdi& reader, const std::string& path) {
+ChartHeader readChartHeader(ChartMdi& reader, const std::string& path, FileStamp* stamp) {
   ChartHeader h;
   ++g_headerReads;
   int32_t count = 0;
-  const char* description = reader.openChartFile(path.c_str(), count);
+  const char* description =
+      reader.openChartFile(path.c_str(), count, stamp ? &stamp->size : nullptr, stamp ? &stamp->modified : nullptr);
   if (!description || reader.loadStatus == 1) return h;
   h.read = true;
   h.description = description;
@@ -336,35 +337,33 @@ int16_t ChartSelectDlg::fillFileList(HWND descriptions, HWND files, const VPathS
   if (SendMessage(files, LB_GETALLTEXTS, 0, reinterpret_cast<LPARAM>(&names)) == LB_ERR) names.clear();
   const auto n = static_cast<int>(names.size());
   auto& kept = keptLines()[folder];
-  // First every file's size and time (looked up from the folder itself, not
-  // walked from the root each time), then the headers that must be read,
-  // then the lines: each pass keeps to its own work.
+  // First the files with a kept line are looked up (from the folder
+  // itself, not walked from the root each time) for their size and time,
+  // then the headers that must be read, then the lines: each pass keeps to
+  // its own work. A header read gives its file's stamp as it read it.
   struct Entry {
-    bool stated = false;
-    off_t size = 0;
-    int64_t modified = 0;
     const std::string* line = nullptr;  // a kept line, else read below
     std::string read;
   };
   std::vector<Entry> entries(names.size());
-  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  for (size_t i = 0; i < names.size(); ++i) {
-    Entry& e = entries[i];
-    struct stat st {};
-    e.stated = folderFd >= 0 && ::fstatat(folderFd, names[i].c_str(), &st, 0) == 0;
-    if (!e.stated) continue;
-    e.size = st.st_size;
-    e.modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    const auto found = kept.find(names[i]);
-    if (found != kept.end() && found->second.size == e.size && found->second.modified == e.modified)
-      e.line = &found->second.line;
+  if (!kept.empty()) {
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (size_t i = 0; i < names.size() && folderFd >= 0; ++i) {
+      const auto found = kept.find(names[i]);
+      if (found == kept.end()) continue;
+      struct stat st {};
+      if (::fstatat(folderFd, names[i].c_str(), &st, 0) != 0) continue;
+      const int64_t modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+      if (found->second.size == int64_t(st.st_size) && found->second.modified == modified)
+        entries[i].line = &found->second.line;
+    }
+    if (folderFd >= 0) ::close(folderFd);
   }
-  if (folderFd >= 0) ::close(folderFd);
   // One scratch chart window reads every header: a header read writes all
   // that a line shows.
   std::unique_ptr<ChartMdi> reader;
-  std::string path = platform::path::join(folder, "");
-  const size_t folderPart = path.size();
+  std::string filePath = platform::path::join(folder, "");
+  const size_t folderPart = filePath.size();
   for (size_t i = 0; i < names.size(); ++i) {
     Entry& e = entries[i];
     if (e.line) continue;
@@ -373,16 +372,19 @@ int16_t ChartSelectDlg::fillFileList(HWND descriptions, HWND files, const VPathS
       waiting = true;
     }
     if (!reader) reader = std::make_unique<ChartMdi>();
-    path.resize(folderPart);
-    path += names[i];
-    ChartHeader header = readChartHeader(*reader, path);
+    filePath.resize(folderPart);
+    filePath += names[i];
+    FileStamp stamp;
+    ChartHeader header = readChartHeader(*reader, filePath, &stamp);
     std::string marks = header.read ? contentMarks(header.systemTest, header.formulaMarkers) : std::string();
     e.read = !header.read ? text(kIdsNotAChart) : marks.empty() ? std::move(header.description)
                                                                  : std::move(marks) + header.description;
-    if (e.stated) {
+    if (stamp.size >= 0) {
       KeptLine& k = kept[names[i]];
-      k = KeptLine{e.size, e.modified, std::move(e.read)};
+      k = KeptLine{stamp.size, stamp.modified, std::move(e.read)};
       e.line = &k.line;
+    } else {
+      kept.erase(names[i]);
     }
   }
   // Line i for file i, appended in one message.
