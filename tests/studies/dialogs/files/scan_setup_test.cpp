@@ -167,6 +167,13 @@ RECT pictureOf(HWND tree, int32_t row) {
   return r;
 }
 
+// The black of a row's check picture in a picture of the dialog.
+int blackOfPicture(const zevtest::Picture& pic, const DialogSession& d, HWND tree, int32_t row) {
+  RECT m = pictureOf(tree, row);
+  MapWindowPoints(tree, d.hwnd(), reinterpret_cast<POINT*>(&m), 2);
+  return pic.count(RGB(0, 0, 0), &m);
+}
+
 // A press and release of the left button at a point of the tree.
 void clickTree(HWND tree, POINT at) {
   const LPARAM where = MAKELPARAM(at.x, at.y);
@@ -284,6 +291,13 @@ class ScanSetUp : public zevtest::IsolatedTest {
     for (int32_t i = 0; i < list->count(); ++i)
       if (symbol == list->getSecSymbol(i)) return int32_t(list->securityId(i));
     return -1;
+  }
+  // The Securities page shown, and its tree (null, and a failure, without).
+  TreeList* showTree(DialogSession& d) {
+    clickTab(d, chartselect::kSecuritiesPage);
+    TreeList* tree = dialogObject ? dialogObject->securityTree() : nullptr;
+    if (!tree) ADD_FAILURE() << "no securities tree";
+    return tree;
   }
   // Runs the set-up with the handler; the chosen files stay in `chosen`.
   bool run(Responder& r, Handler handler) {
@@ -899,15 +913,11 @@ TEST_F(ScanSetUp, AClickOnARowsCheckPictureTogglesItAndAClickOnItsTextDoesNot) {
   ASSERT_GE(aaa, 0);
   std::vector<std::string> counts;
   zevtest::Picture pic;
-  RECT marks[3] = {};
+  int black[3] = {};
   Responder r;
   run(r, [&](DialogSession& d) -> INT_PTR {
-    clickTab(d, chartselect::kSecuritiesPage);
-    TreeList* tree = dialogObject->securityTree();
-    if (!tree) {
-      ADD_FAILURE() << "no tree";
-      return IDCANCEL;
-    }
+    TreeList* tree = showTree(d);
+    if (!tree) return IDCANCEL;
     UpdateWindow(tree->hwnd());
     counts.push_back(d.text(124));
     // On the picture: checked; on the text beside it: only highlighted.
@@ -927,11 +937,7 @@ TEST_F(ScanSetUp, AClickOnARowsCheckPictureTogglesItAndAClickOnItsTextDoesNot) {
     const std::string path = zevtest::artifactDir() + "/scan_setup_check_pictures.png";
     EXPECT_TRUE(d.savePng(path));
     pic = zevtest::loadPng(path);
-    for (int32_t row : {aaa, bbb, ccc}) {
-      RECT m = pictureOf(tree->hwnd(), row);
-      MapWindowPoints(tree->hwnd(), d.hwnd(), reinterpret_cast<POINT*>(&m), 2);
-      marks[row] = m;
-    }
+    for (int32_t row : {aaa, bbb, ccc}) black[row] = blackOfPicture(pic, d, tree->hwnd(), row);
     return IDCANCEL;
   });
   auto count = [](int checked) { return app::fmt::formatArgs(s(chartselect::kIdsCheckedCount), 0, checked, 3).text; };
@@ -941,8 +947,6 @@ TEST_F(ScanSetUp, AClickOnARowsCheckPictureTogglesItAndAClickOnItsTextDoesNot) {
   ASSERT_TRUE(zevtest::notBlank(pic)) << pic.error;
   // The check mark's black in the pictures of the checked rows, not in the
   // unchecked one's.
-  const int black[3] = {pic.count(RGB(0, 0, 0), &marks[0]), pic.count(RGB(0, 0, 0), &marks[1]),
-                        pic.count(RGB(0, 0, 0), &marks[2])};
   EXPECT_GT(black[aaa], black[ccc] + 5);
   EXPECT_GT(black[bbb], black[ccc] + 5);
 }
@@ -972,12 +976,8 @@ TEST_F(ScanSetUp, ASortChangeShowsTheSortingBoardOverTheTreeAndTheChecksFollowTh
   int boardsAfter = -1;
   Responder r;
   run(r, [&](DialogSession& d) -> INT_PTR {
-    clickTab(d, chartselect::kSecuritiesPage);
-    TreeList* tree = dialogObject->securityTree();
-    if (!tree) {
-      ADD_FAILURE() << "no tree";
-      return IDCANCEL;
-    }
+    TreeList* tree = showTree(d);
+    if (!tree) return IDCANCEL;
     entries = d.items(43);
     EXPECT_EQ(d.selection(43), 0) << "the list's own order, by name";
     TextWatch watch(d.item(124), [&] {
@@ -1000,9 +1000,7 @@ TEST_F(ScanSetUp, ASortChangeShowsTheSortingBoardOverTheTreeAndTheChecksFollowTh
       const zevtest::Picture pic = zevtest::loadPng(path);
       int others = 0;
       for (int32_t row = 0; row < list->count(); ++row) {
-        RECT m = pictureOf(tree->hwnd(), row);
-        MapWindowPoints(tree->hwnd(), d.hwnd(), reinterpret_cast<POINT*>(&m), 2);
-        const int black = pic.count(RGB(0, 0, 0), &m);
+        const int black = blackOfPicture(pic, d, tree->hwnd(), row);
         if (row == rowOf("AAA")) blackAtAaa.push_back(black);
         else others = std::max(others, black);
       }
@@ -1079,9 +1077,8 @@ TEST_F(ScanSetUp, TheGroupsEditorsChangesFillTheGroupCombosAndTheTreeAgainKeepin
   bool resultsShown = false, securitiesHidden = false;
   Responder r;
   run(r, [&](DialogSession& d) -> INT_PTR {
-    clickTab(d, chartselect::kSecuritiesPage);
+    rowsBefore = showTree(d) ? dialogObject->securityTree()->count() : -1;
     filterBefore = d.items(44);
-    rowsBefore = dialogObject->securityTree() ? dialogObject->securityTree()->count() : -1;
     clickTab(d, chartselect::kResultsPage);
     EXPECT_TRUE(d.enabled(229));
     EXPECT_TRUE(d.click(229));
