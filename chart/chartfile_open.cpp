@@ -225,10 +225,16 @@ int16_t ChartMdi::saveChart(UINT command) {
 
 // ----- Header reads ----------------------------------------------------------------------------
 
-const char* ChartMdi::openChartFile(const char* path, int32_t& count) {
+const char* ChartMdi::openChartFile(const char* path, int32_t& count, int64_t* stampSize, int64_t* stampModified) {
   headerOnly = 1;
   VArchiver archive;
-  if (!path || !archive.openRead(path)) {
+  const bool opened = path && archive.openRead(path);
+  int64_t size = -1, modified = 0;
+  // A file that opened but is no archive still has its stamp.
+  archive.fileStamp(size, modified);
+  if (stampSize) *stampSize = size;
+  if (stampModified) *stampModified = modified;
+  if (!opened) {
     headerOnly = 0;
     return nullptr;
   }

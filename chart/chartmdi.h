@@ -385,8 +385,11 @@ class ChartMdi : public VMdiView {
   // caller's. False when nothing was written.
   static bool writeChartFileOf(Chart* chart, const char* title, const char* path);
   // The header of a chart file: its description and, in count, its number
-  // of securities; null when the file does not open or read.
-  const char* openChartFile(const char* path, int32_t& count);
+  // of securities; null when the file does not open or read. A stamp given
+  // gets the file's size and modification time (ns) as it was opened, or
+  // -1 as size when it did not open.
+  const char* openChartFile(const char* path, int32_t& count, int64_t* stampSize = nullptr,
+                            int64_t* stampModified = nullptr);
   bool createFrameOnLoad();
   void setMainFrame(VView* frame) { mainFrame = frame; }
   void setSecurityLoader(SecurityLoader* loader) { securityLoader = loader; }

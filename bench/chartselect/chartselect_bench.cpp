@@ -1,16 +1,26 @@
 // The Open Chart dialog's description list over a folder of 500 chart
-// files. First: each refresh with nothing kept, against a bare loop of
-// header-only reads of the same files (target: within 1.2x). Second: a
-// refresh of the unchanged folder, the lines kept by file size and time,
-// against the file dialog listing the same folder with no hook (target:
-// within 2x). The program prints both ratios after the table.
+// files, each figure against its baseline measured pass by pass beside it,
+// so that both meet the same load on a shared machine:
+//   DescriptionsRead  the description list's refresh with nothing kept
+//                     (every file's header read), against a bare loop of
+//                     header-only reads of the same files (target: within
+//                     1.2x);
+//   DescriptionsKept  a change of file type, which lists the folder and
+//                     refreshes the descriptions, the lines kept by file
+//                     size and time, against a second file dialog with no
+//                     hook listing the same folder (target: within 2x).
+// Shown with no target: the first with the dialog's listing before each
+// refresh. The program prints the ratios after the table.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +35,7 @@ namespace {
 
 constexpr int kFiles = 500;
 constexpr char kFilter[] = "Chart files (*.cht)|*.cht|Chart files again (*.cht)|*.cht|";
+constexpr char kPlainFilter[] = "Chart files (*.cht)\0*.cht\0Chart files again (*.cht)\0*.cht\0";
 
 struct Folder {
   std::string path;
@@ -53,77 +64,126 @@ const Folder& folder() {
   return f;
 }
 
-// Runs the Open Chart dialog; each pass switches the file type, which lists
-// the folder and refreshes the descriptions.
-void runDialog(benchmark::State& state, bool keep) {
-  size_t lines = 0;
+// The baselines' means in ms, by the benchmark that measured them.
+std::map<std::string, double>& baselines() {
+  static std::map<std::string, double> b;
+  return b;
+}
+
+double seconds(const std::function<void()>& pass) {
+  const auto start = std::chrono::steady_clock::now();
+  pass();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+size_t bareReads() {
+  size_t read = 0;
+  for (const std::string& f : folder().files) {
+    ChartMdi reader;
+    int32_t count = 0;
+    const char* d = reader.openChartFile(f.c_str(), count);
+    benchmark::DoNotOptimize(d);
+    read += d != nullptr;
+  }
+  return read;
+}
+
+// One change of file type in a file dialog: it lists the folder (and the
+// chart dialog's hook then refreshes its descriptions).
+void switchType(platform::DialogSession& d, int& type) {
+  type ^= 1;
+  d.select(cmb1, type);
+  d.pump();
+}
+
+// The Open Chart dialog on the folder; `work` runs while it is open.
+void withChartDialog(const std::function<void(platform::DialogSession&)>& work) {
+  int depth = 0;
   platform::ScopedModalResponder responder([&](const platform::ModalRequest& r) -> INT_PTR {
     auto* d = static_cast<platform::DialogSession*>(r.object);
-    int type = 0;
-    for (auto _ : state) {
-      if (!keep) chartselect::clearDescriptionCache();
-      type ^= 1;
-      d->select(cmb1, type);
-      d->pump();
-      benchmark::DoNotOptimize(lines = static_cast<size_t>(SendMessage(d->item(chartselect::kDescriptionList), LB_GETCOUNT, 0, 0)));
-    }
+    if (depth++ == 0) work(*d);
     d->click(IDCANCEL);
     return d->answer();
   });
   ChartSelectDlg dialog(nullptr, chartselect::kHelpOpenChart);
   const VString dir(folder().path.c_str()), filter(kFilter);
   delete dialog.openChartFile(&dir, nullptr, &filter, nullptr);
-  state.counters["lines"] = static_cast<double>(lines);
 }
 
-void DescriptionsRead(benchmark::State& state) { runDialog(state, false); }
-BENCHMARK(DescriptionsRead)->Unit(benchmark::kMillisecond);
-
-void BareHeaderReads(benchmark::State& state) {
-  size_t read = 0;
-  for (auto _ : state) {
-    read = 0;
-    for (const std::string& f : folder().files) {
-      ChartMdi reader;
-      int32_t count = 0;
-      const char* d = reader.openChartFile(f.c_str(), count);
-      benchmark::DoNotOptimize(d);
-      read += d != nullptr;
-    }
-  }
-  state.counters["read"] = static_cast<double>(read);
-}
-BENCHMARK(BareHeaderReads)->Unit(benchmark::kMillisecond);
-
-void DescriptionsKept(benchmark::State& state) { runDialog(state, true); }
-BENCHMARK(DescriptionsKept)->Unit(benchmark::kMillisecond);
-
-void PlainListing(benchmark::State& state) {
-  static const char filter[] = "Chart files (*.cht)\0*.cht\0Chart files again (*.cht)\0*.cht\0";
-  char file[260] = {};
-  OPENFILENAME o{};
-  o.lStructSize = sizeof o;
-  o.lpstrFilter = filter;
-  o.nFilterIndex = 1;
-  o.lpstrFile = file;
-  o.nMaxFile = sizeof file;
-  o.lpstrInitialDir = folder().path.c_str();
-  o.Flags = OFN_HIDEREADONLY;
-  platform::ScopedModalResponder responder([&](const platform::ModalRequest& r) -> INT_PTR {
-    auto* d = static_cast<platform::DialogSession*>(r.object);
+// The description list's refresh alone, as the dialog posts it after each
+// listing (or, with `list`, the listing and its refresh), nothing kept,
+// each pass beside a bare loop of header reads of the same files.
+void runReads(benchmark::State& state, bool list, const char* name) {
+  double bare = 0;
+  size_t lines = 0, read = 0;
+  withChartDialog([&](platform::DialogSession& d) {
     int type = 0;
     for (auto _ : state) {
-      type ^= 1;
-      d->select(cmb1, type);
-      d->pump();
-      benchmark::DoNotOptimize(SendMessage(d->item(lst1), LB_GETCOUNT, 0, 0));
+      chartselect::clearDescriptionCache();
+      state.SetIterationTime(seconds([&] {
+        if (list) {
+          switchType(d, type);
+        } else {
+          PostMessage(d.hwnd(), chartselect::kRefreshMessage, 0, 0);
+          d.pump();
+        }
+      }));
+      bare += seconds([&] { read = bareReads(); });
     }
-    d->click(IDCANCEL);
-    return d->answer();
+    lines = static_cast<size_t>(SendMessage(d.item(chartselect::kDescriptionList), LB_GETCOUNT, 0, 0));
   });
-  GetOpenFileName(&o);
+  const double passes = static_cast<double>(state.iterations());
+  if (passes > 0) baselines()[name] = bare / passes * 1e3;
+  state.counters["lines"] = static_cast<double>(lines);
+  state.counters["bare_ms"] = passes > 0 ? bare / passes * 1e3 : 0;
+  state.counters["bare_read"] = static_cast<double>(read);
 }
-BENCHMARK(PlainListing)->Unit(benchmark::kMillisecond);
+
+void DescriptionsRead(benchmark::State& state) { runReads(state, false, "DescriptionsRead"); }
+BENCHMARK(DescriptionsRead)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void DescriptionsReadAfterListing(benchmark::State& state) { runReads(state, true, "DescriptionsReadAfterListing"); }
+BENCHMARK(DescriptionsReadAfterListing)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A type change in the Open Chart dialog with the lines kept, each pass
+// beside the same change in a plain file dialog (no hook, no template) on
+// the same folder, open at the same time.
+void DescriptionsKept(benchmark::State& state) {
+  double plain = 0;
+  size_t lines = 0, listed = 0;
+  withChartDialog([&](platform::DialogSession& chart) {
+    char file[260] = {};
+    OPENFILENAME o{};
+    o.lStructSize = sizeof o;
+    o.lpstrFilter = kPlainFilter;
+    o.nFilterIndex = 1;
+    o.lpstrFile = file;
+    o.nMaxFile = sizeof file;
+    o.lpstrInitialDir = folder().path.c_str();
+    o.Flags = OFN_HIDEREADONLY;
+    platform::ScopedModalResponder responder([&](const platform::ModalRequest& r) -> INT_PTR {
+      auto* p = static_cast<platform::DialogSession*>(r.object);
+      int chartType = 0, plainType = 0;
+      // The lines are read once before the passes.
+      switchType(chart, chartType);
+      for (auto _ : state) {
+        state.SetIterationTime(seconds([&] { switchType(chart, chartType); }));
+        plain += seconds([&] { switchType(*p, plainType); });
+      }
+      lines = static_cast<size_t>(SendMessage(chart.item(chartselect::kDescriptionList), LB_GETCOUNT, 0, 0));
+      listed = static_cast<size_t>(SendMessage(p->item(lst1), LB_GETCOUNT, 0, 0));
+      p->click(IDCANCEL);
+      return p->answer();
+    });
+    GetOpenFileName(&o);
+  });
+  const double passes = static_cast<double>(state.iterations());
+  if (passes > 0) baselines()["DescriptionsKept"] = plain / passes * 1e3;
+  state.counters["lines"] = static_cast<double>(lines);
+  state.counters["plain_ms"] = passes > 0 ? plain / passes * 1e3 : 0;
+  state.counters["plain_listed"] = static_cast<double>(listed);
+}
+BENCHMARK(DescriptionsKept)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -134,13 +194,18 @@ int main(int argc, char** argv) {
   folder();
   zevbench::TimeKeeper keeper;
   benchmark::RunSpecifiedBenchmarks(&keeper);
-  auto t = keeper.realTimes();
-  if (t.count("DescriptionsRead") && t.count("BareHeaderReads") && t.at("BareHeaderReads") > 0)
-    std::printf("descriptions read %.3f ms, bare header reads %.3f ms: ratio %.2f (target: within 1.2)\n",
-                t.at("DescriptionsRead"), t.at("BareHeaderReads"), t.at("DescriptionsRead") / t.at("BareHeaderReads"));
-  if (t.count("DescriptionsKept") && t.count("PlainListing") && t.at("PlainListing") > 0)
-    std::printf("descriptions kept %.3f ms, plain listing %.3f ms: ratio %.2f (target: within 2)\n",
-                t.at("DescriptionsKept"), t.at("PlainListing"), t.at("DescriptionsKept") / t.at("PlainListing"));
+  const auto t = keeper.realTimes();
+  auto print = [&](const char* name, const char* what, const char* baseline, const char* target) {
+    const auto measured = t.find(name);
+    const auto base = baselines().find(name);
+    if (measured == t.end() || base == baselines().end() || base->second <= 0) return;
+    std::printf("%s %.3f ms, %s %.3f ms: ratio %.2f (%s)\n", what, measured->second, baseline, base->second,
+                measured->second / base->second, target);
+  };
+  print("DescriptionsRead", "descriptions read", "bare header reads", "target: within 1.2");
+  print("DescriptionsReadAfterListing", "descriptions read after the dialog's listing", "bare header reads",
+        "no target");
+  print("DescriptionsKept", "descriptions kept", "plain listing", "target: within 2");
   benchmark::Shutdown();
   return 0;
 }

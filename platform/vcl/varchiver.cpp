@@ -128,6 +128,8 @@ void VArchiver::clearState() {
   pos_ = 0;
   frames_.clear();
   ++generation_;
+  stampSize_ = -1;
+  stampModified_ = 0;
 }
 
 std::string VArchiver::where() const { return path_.empty() ? "archive in memory" : "archive " + path_; }
@@ -166,6 +168,8 @@ bool VArchiver::open(const std::string& path, Mode mode) {
     ::close(fd);
     return fail("is not a file");
   }
+  stampSize_ = int64_t(st.st_size);
+  stampModified_ = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   in_ = std::make_unique<FileSource>(fd, uint64_t(st.st_size));
   mode_ = Mode::Read;
   if (!readMagic()) {

@@ -75,6 +75,15 @@ class VArchiver : public VObject {
   const std::string& errorMessage() const { return error_; }
   // The path given at open ("" in memory); messages name it.
   const std::string& path() const { return path_; }
+  // Reading a file: its size and modification time (ns) when it was
+  // opened, false otherwise. Callers that keep what they read by the
+  // file's stamp need not look the file up again.
+  bool fileStamp(int64_t& size, int64_t& modifiedNs) const {
+    if (stampSize_ < 0) return false;
+    size = stampSize_;
+    modifiedNs = stampModified_;
+    return true;
+  }
   // Reading: no item left (at the end of the archive or of the current
   // object's record).
   bool atEnd() const;
@@ -190,4 +199,5 @@ class VArchiver : public VObject {
   uint64_t pos_ = 0;
   std::vector<Frame> frames_;
   uint64_t generation_ = 0;
+  int64_t stampSize_ = -1, stampModified_ = 0;
 };

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <map>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include "platform/base/path.h"
 #include "platform/wincore/controls_impl.h"
 
@@ -486,11 +489,53 @@ bool wildMatch(const char* pat, const char* s) {
   return *pat == '\0';
 }
 
-bool lessNoCase(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
-  });
-}
+// Names ordered ignoring case, as tolower has it; the table is taken once
+// per listing instead of once per character compared.
+struct LessNoCase {
+  std::array<unsigned char, 256> lower{};
+  LessNoCase() {
+    for (int c = 0; c < 256; ++c) lower[static_cast<size_t>(c)] = static_cast<unsigned char>(std::tolower(c));
+  }
+  bool operator()(const std::string& a, const std::string& b) const {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [this](char x, char y) {
+      return lower[static_cast<unsigned char>(x)] < lower[static_cast<unsigned char>(y)];
+    });
+  }
+};
+
+// A folder read straight from its entries: the type the folder gives, a
+// stat only for links and unknown types.
+class FolderReader {
+ public:
+  explicit FolderReader(const std::string& folder) : dir_(folder.empty() ? nullptr : ::opendir(folder.c_str())) {}
+  ~FolderReader() {
+    if (dir_) ::closedir(dir_);
+  }
+  FolderReader(const FolderReader&) = delete;
+  FolderReader& operator=(const FolderReader&) = delete;
+  // The next entry but "." and ".."; false at the end.
+  bool next(std::string& name, bool& isDirectory) {
+    while (dir_) {
+      const dirent* e = ::readdir(dir_);
+      if (!e) return false;
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      name = e->d_name;
+      if (e->d_type == DT_DIR) {
+        isDirectory = true;
+      } else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+        struct stat st {};
+        isDirectory = ::fstatat(::dirfd(dir_), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+      } else {
+        isDirectory = false;
+      }
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  DIR* dir_;
+};
 
 }  // namespace
 
@@ -518,14 +563,13 @@ std::vector<std::string> directoryEntries(const std::string& pathSpec, UINT file
   const bool noDisc = letter && !platform::path::driveMapped(letter);
   std::vector<std::string> files, dirs;
   std::error_code ec;
-  if (noDisc) ec = std::make_error_code(std::errc::no_such_device);
-  for (std::filesystem::directory_iterator it(noDisc ? std::string() : native, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  FolderReader reader(noDisc ? std::string() : native);
+  std::string name;
+  bool isDirectory = false;
+  while (reader.next(name, isDirectory)) {
     const bool hidden = !name.empty() && name[0] == '.';
     if (hidden && !(fileType & DDL_HIDDEN)) continue;
-    std::error_code e2;
-    if (it->is_directory(e2)) {
+    if (isDirectory) {
       if (fileType & DDL_DIRECTORY) dirs.push_back("[" + name + "]");
       continue;
     }
@@ -536,10 +580,11 @@ std::vector<std::string> directoryEntries(const std::string& pathSpec, UINT file
         break;
       }
   }
+  const LessNoCase lessNoCase;
   std::sort(files.begin(), files.end(), lessNoCase);
   std::sort(dirs.begin(), dirs.end(), lessNoCase);
   std::vector<std::string> out;
-  if (!(fileType & DDL_EXCLUSIVE) || !(fileType & (DDL_DIRECTORY | DDL_DRIVES))) out = files;
+  if (!(fileType & DDL_EXCLUSIVE) || !(fileType & (DDL_DIRECTORY | DDL_DRIVES))) out = std::move(files);
   if ((fileType & DDL_DIRECTORY) && !noDisc && folder != "/" && native != "/") {
     std::filesystem::path abs = std::filesystem::absolute(native, ec);
     if (abs.has_parent_path() && abs.lexically_normal() != abs.root_path()) dirs.insert(dirs.begin(), "[..]");

@@ -324,6 +324,16 @@ constexpr UINT LB_FINDSTRINGEXACT = 0x01A2;
 constexpr UINT LB_SETCOUNT = 0x01A7;
 constexpr UINT LB_INITSTORAGE = 0x01A8;
 constexpr UINT LB_ITEMFROMPOINT = 0x01A9;
+// Not of the platform's API: every line of a list box with strings in one
+// message, into the std::vector<std::string> that lParam points to (a
+// dialog that reads a long list whole, line by line, would send two
+// messages a line). Answers the count, LB_ERR without strings.
+constexpr UINT LB_GETALLTEXTS = 0x01B8;
+// Not of the platform's API either: appends every text of the
+// std::vector<const char*> that lParam points to, as LB_ADDSTRING would
+// one by one (a sorted list sorts each in). Answers the count, LB_ERR
+// without strings.
+constexpr UINT LB_ADDSTRINGS = 0x01B9;
 
 constexpr LRESULT LB_OKAY = 0;
 constexpr LRESULT LB_ERR = -1;

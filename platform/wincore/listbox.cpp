@@ -76,6 +76,13 @@ int heightOf(HWND h, const List& l, int index) {
   return l.itemHeight > 0 ? l.itemHeight : fontHeight(h, l);
 }
 
+// Every row of a list that is not variable-height has the one height (0:
+// count row by row).
+int fixedHeight(HWND h, const List& l, DWORD style) {
+  if (style & LBS_OWNERDRAWVARIABLE) return 0;
+  return std::max(0, l.itemHeight > 0 ? l.itemHeight : fontHeight(h, l));
+}
+
 RECT barRect(HWND h, const List& l) {
   RECT r = clientRectOf(h);
   if (!l.hasBar || !l.bar.shown) return RECT{r.right, r.top, r.right, r.bottom};
@@ -89,56 +96,81 @@ RECT itemArea(HWND h, const List& l) {
   return r;
 }
 
-// How many items from `top` fit entirely (at least one).
-int visibleCount(HWND h, const List& l) {
-  const RECT a = itemArea(h, l);
-  int y = a.top, n = 0;
-  for (int i = l.top; i < static_cast<int>(l.items.size()); ++i) {
+// How many items from `top` fit entirely (at least one), in an area of
+// that height.
+int visibleCount(HWND h, const List& l, DWORD style, int areaHeight) {
+  const int count = static_cast<int>(l.items.size());
+  if (const int ih = fixedHeight(h, l, style)) {
+    const int fit = std::max(1, areaHeight / ih);
+    return l.top < count ? std::min(count - l.top, fit) : fit;
+  }
+  int y = 0, n = 0;
+  for (int i = l.top; i < count; ++i) {
     y += heightOf(h, l, i);
-    if (y > a.bottom && n > 0) break;
+    if (y > areaHeight && n > 0) break;
     ++n;
-    if (y >= a.bottom) break;
+    if (y >= areaHeight) break;
   }
   if (n == 0) {
     const int ih = std::max(1, heightOf(h, l, -1));
-    n = std::max<int>(1, (a.bottom - a.top) / ih);
+    n = std::max<int>(1, areaHeight / ih);
   }
   return n;
 }
 
-// The highest top that still fills the list.
-int maxTop(HWND h, const List& l) {
-  const int count = static_cast<int>(l.items.size());
+int visibleCount(HWND h, const List& l) {
   const RECT a = itemArea(h, l);
-  int room = a.bottom - a.top;
+  return visibleCount(h, l, styleOf(h), a.bottom - a.top);
+}
+
+// The highest top that still fills the list.
+int maxTop(HWND h, const List& l, DWORD style, int areaHeight) {
+  const int count = static_cast<int>(l.items.size());
   int i = count;
-  while (i > 0) {
-    const int hh = heightOf(h, l, i - 1);
-    if (room < hh) break;
-    room -= hh;
-    --i;
+  if (const int ih = fixedHeight(h, l, style)) {
+    i = count - std::min(count, std::max(0, areaHeight) / ih);
+  } else {
+    int room = areaHeight;
+    while (i > 0) {
+      const int hh = heightOf(h, l, i - 1);
+      if (room < hh) break;
+      room -= hh;
+      --i;
+    }
   }
   return std::clamp(i, 0, std::max(0, count - 1));
+}
+
+int maxTop(HWND h, const List& l) {
+  const RECT a = itemArea(h, l);
+  return maxTop(h, l, styleOf(h), a.bottom - a.top);
 }
 
 void syncBar(HWND h, List& l) {
   if (!l.hasBar) return;
   const int count = static_cast<int>(l.items.size());
   const bool wasShown = l.bar.shown;
-  l.bar.shown = true;
-  const int vis = visibleCount(h, l);
-  const bool need = count > vis || (styleOf(h) & LBS_DISABLENOSCROLL);
+  // The bar takes width only: the rows' area has the client's height
+  // whether it shows or not.
+  const DWORD style = styleOf(h);
+  const RECT client = clientRectOf(h);
+  const int height = client.bottom - client.top;
+  const int vis = visibleCount(h, l, style, height);
+  const bool need = count > vis || (style & LBS_DISABLENOSCROLL);
   l.bar.shown = need;
   l.bar.min = 0;
   l.bar.max = std::max(0, count - 1);
-  l.bar.page = static_cast<UINT>(std::max(1, visibleCount(h, l)));
-  l.bar.pos = std::clamp(l.top, 0, std::max(0, maxTop(h, l)));
+  l.bar.page = static_cast<UINT>(vis);
+  l.bar.pos = std::clamp(l.top, 0, std::max(0, maxTop(h, l, style, height)));
   if (wasShown != l.bar.shown) redraw(h);
 }
 
+// While drawing is off (a list being filled) the bar waits for it to come
+// back on: nothing is drawn meanwhile, and the rows' area keeps its height.
 void update(HWND h, List& l) {
+  if (!l.redrawOn) return;
   syncBar(h, l);
-  if (l.redrawOn) redraw(h);
+  redraw(h);
 }
 
 void setTop(HWND h, List& l, int top) {
@@ -230,10 +262,11 @@ int measure(HWND h, ULONG_PTR data, int index) {
   return std::max<int>(1, static_cast<int>(mi.itemHeight));
 }
 
-// Where a sorted list takes a new item.
-int sortedPosition(HWND h, const List& l, const Item& item) {
-  const DWORD s = styleOf(h);
+// Where a sorted list takes a new item: after the items equal to it.
+int sortedPosition(HWND h, const List& l, const Item& item, DWORD s) {
   int lo = 0, hi = static_cast<int>(l.items.size());
+  // Texts added in order (a folder listing) go to the end.
+  if (hasStrings(s) && hi > 0 && compareText(item.text, l.items.back().text) >= 0) return hi;
   while (lo < hi) {
     const int mid = (lo + hi) / 2;
     int c;
@@ -257,8 +290,7 @@ int sortedPosition(HWND h, const List& l, const Item& item) {
   return lo;
 }
 
-LRESULT insert(HWND h, List& l, int index, LPARAM lp, bool sorted) {
-  const DWORD s = styleOf(h);
+LRESULT insert(HWND h, List& l, DWORD s, int index, LPARAM lp, bool sorted) {
   Item item;
   if (hasStrings(s)) {
     const char* text = reinterpret_cast<const char*>(lp);
@@ -267,7 +299,7 @@ LRESULT insert(HWND h, List& l, int index, LPARAM lp, bool sorted) {
     item.data = static_cast<ULONG_PTR>(lp);
   }
   const int count = static_cast<int>(l.items.size());
-  if (sorted) index = sortedPosition(h, l, item);
+  if (sorted) index = sortedPosition(h, l, item, s);
   else if (index < 0 || index > count) index = count;
   if (s & LBS_OWNERDRAWVARIABLE) item.height = measure(h, item.data, index);
   l.items.insert(l.items.begin() + index, std::move(item));
@@ -305,7 +337,8 @@ LRESULT remove(HWND h, List& l, int index) {
 }
 
 void clearAll(HWND h, List& l) {
-  for (int i = 0; i < static_cast<int>(l.items.size()); ++i) deleteItemMessage(h, l, i);
+  if (ownerDrawn(styleOf(h)))
+    for (int i = 0; i < static_cast<int>(l.items.size()); ++i) deleteItemMessage(h, l, i);
   l.items.clear();
   l.top = l.caret = l.anchor = 0;
   l.cur = -1;
@@ -605,7 +638,8 @@ LRESULT listBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       syncBar(h, l);
       return 0;
     case WM_DESTROY:
-      for (int i = 0; i < count; ++i) deleteItemMessage(h, l, i);
+      if (ownerDrawn(s))
+        for (int i = 0; i < count; ++i) deleteItemMessage(h, l, i);
       l.items.clear();
       return 0;
     case WM_NCDESTROY:
@@ -805,11 +839,18 @@ LRESULT listBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     // ----- LB_* -----
     case LB_ADDSTRING:
-      return insert(h, l, -1, lp, (s & LBS_SORT) != 0);
+      return insert(h, l, s, -1, lp, (s & LBS_SORT) != 0);
+    case LB_ADDSTRINGS: {
+      const auto* texts = reinterpret_cast<const std::vector<const char*>*>(lp);
+      if (!hasStrings(s) || !texts) return LB_ERR;
+      l.items.reserve(l.items.size() + texts->size());
+      for (const char* t : *texts) insert(h, l, s, -1, reinterpret_cast<LPARAM>(t), (s & LBS_SORT) != 0);
+      return static_cast<LRESULT>(l.items.size());
+    }
     case LB_INSERTSTRING:
-      return insert(h, l, static_cast<int>(static_cast<intptr_t>(wp)), lp, false);
+      return insert(h, l, s, static_cast<int>(static_cast<intptr_t>(wp)), lp, false);
     case LB_ADDFILE:
-      return insert(h, l, -1, lp, (s & LBS_SORT) != 0);
+      return insert(h, l, s, -1, lp, (s & LBS_SORT) != 0);
     case LB_DELETESTRING:
       return remove(h, l, static_cast<int>(static_cast<intptr_t>(wp)));
     case LB_RESETCONTENT:
@@ -819,6 +860,14 @@ LRESULT listBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return count;
     case LB_GETTEXT:
       return copyText(l, s, static_cast<int>(static_cast<intptr_t>(wp)), lp);
+    case LB_GETALLTEXTS: {
+      auto* out = reinterpret_cast<std::vector<std::string>*>(lp);
+      if (!hasStrings(s) || !out) return LB_ERR;
+      out->clear();
+      out->reserve(l.items.size());
+      for (const Item& item : l.items) out->push_back(item.text);
+      return count;
+    }
     case LB_GETTEXTLEN: {
       const int i = static_cast<int>(static_cast<intptr_t>(wp));
       if (i < 0 || i >= count) return LB_ERR;
@@ -913,7 +962,7 @@ LRESULT listBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (!spec) return LB_ERR;
       LRESULT last = LB_ERR;
       for (const std::string& e : directoryEntries(spec, static_cast<UINT>(wp)))
-        last = insert(h, l, -1, reinterpret_cast<LPARAM>(e.c_str()), (s & LBS_SORT) != 0);
+        last = insert(h, l, s, -1, reinterpret_cast<LPARAM>(e.c_str()), (s & LBS_SORT) != 0);
       return last;
     }
     case LB_GETTOPINDEX:

@@ -43,7 +43,7 @@ int64_t g_headerReads = 0;
 // The lines read before, by folder and name, kept while size and time
 // agree.
 struct KeptLine {
-  off_t size = 0;
+  int64_t size = 0;
   int64_t modified = 0;
   std::string line;
 };
@@ -149,11 +149,16 @@ std::string patternOfEntry(const std::string& entry) {
 }
 
 ChartHeader readChartHeader(const std::string& path) {
+  ChartMdi reader;
+  return readChartHeader(reader, path);
+}
+
+ChartHeader readChartHeader(ChartMdi& reader, const std::string& path, FileStamp* stamp) {
   ChartHeader h;
   ++g_headerReads;
-  ChartMdi reader;
   int32_t count = 0;
-  const char* description = reader.openChartFile(path.c_str(), count);
+  const char* description =
+      reader.openChartFile(path.c_str(), count, stamp ? &stamp->size : nullptr, stamp ? &stamp->modified : nullptr);
   if (!description || reader.loadStatus == 1) return h;
   h.read = true;
   h.description = description;
@@ -326,33 +331,67 @@ int16_t ChartSelectDlg::fillFileList(HWND descriptions, HWND files, const VPathS
   const std::string folder = directory.gets();
   SendMessage(descriptions, WM_SETREDRAW, FALSE, 0);
   SendMessage(descriptions, LB_RESETCONTENT, 0, 0);
-  const auto n = static_cast<int>(SendMessage(files, LB_GETCOUNT, 0, 0));
+  // The file list's names in one message: a folder of thousands of charts
+  // is read whole at each refresh.
+  std::vector<std::string> names;
+  if (SendMessage(files, LB_GETALLTEXTS, 0, reinterpret_cast<LPARAM>(&names)) == LB_ERR) names.clear();
+  const auto n = static_cast<int>(names.size());
   auto& kept = keptLines()[folder];
-  // Names are looked up from the folder itself, not walked from the root
-  // each time.
-  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  for (int i = 0; i < n; ++i) {
-    const std::string name = listText(files, i);
-    struct stat st {};
-    const bool stated = folderFd >= 0 && ::fstatat(folderFd, name.c_str(), &st, 0) == 0;
-    const int64_t modified = stated ? int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : 0;
-    auto found = kept.find(name);
-    const std::string* line = nullptr;
+  // First the files with a kept line are looked up (from the folder
+  // itself, not walked from the root each time) for their size and time,
+  // then the headers that must be read, then the lines: each pass keeps to
+  // its own work. A header read gives its file's stamp as it read it.
+  struct Entry {
+    const std::string* line = nullptr;  // a kept line, else read below
     std::string read;
-    if (stated && found != kept.end() && found->second.size == st.st_size && found->second.modified == modified) {
-      line = &found->second.line;
-    } else {
-      if (!waiting && notifier) {
-        notifier->beginWait();
-        waiting = true;
-      }
-      read = descriptionLine(readChartHeader(platform::path::join(folder, name)));
-      line = &read;
-      if (stated) kept[name] = KeptLine{st.st_size, modified, read};
+  };
+  std::vector<Entry> entries(names.size());
+  if (!kept.empty()) {
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (size_t i = 0; i < names.size() && folderFd >= 0; ++i) {
+      const auto found = kept.find(names[i]);
+      if (found == kept.end()) continue;
+      struct stat st {};
+      if (::fstatat(folderFd, names[i].c_str(), &st, 0) != 0) continue;
+      const int64_t modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+      if (found->second.size == int64_t(st.st_size) && found->second.modified == modified)
+        entries[i].line = &found->second.line;
     }
-    SendMessage(descriptions, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line->c_str()));
+    if (folderFd >= 0) ::close(folderFd);
   }
-  if (folderFd >= 0) ::close(folderFd);
+  // One scratch chart window reads every header: a header read writes all
+  // that a line shows.
+  std::unique_ptr<ChartMdi> reader;
+  std::string filePath = platform::path::join(folder, "");
+  const size_t folderPart = filePath.size();
+  for (size_t i = 0; i < names.size(); ++i) {
+    Entry& e = entries[i];
+    if (e.line) continue;
+    if (!waiting && notifier) {
+      notifier->beginWait();
+      waiting = true;
+    }
+    if (!reader) reader = std::make_unique<ChartMdi>();
+    filePath.resize(folderPart);
+    filePath += names[i];
+    FileStamp stamp;
+    ChartHeader header = readChartHeader(*reader, filePath, &stamp);
+    std::string marks = header.read ? contentMarks(header.systemTest, header.formulaMarkers) : std::string();
+    e.read = !header.read ? text(kIdsNotAChart) : marks.empty() ? std::move(header.description)
+                                                                 : std::move(marks) + header.description;
+    if (stamp.size >= 0) {
+      KeptLine& k = kept[names[i]];
+      k = KeptLine{stamp.size, stamp.modified, std::move(e.read)};
+      e.line = &k.line;
+    } else {
+      kept.erase(names[i]);
+    }
+  }
+  // Line i for file i, appended in one message.
+  std::vector<const char*> lines;
+  lines.reserve(names.size());
+  for (const Entry& e : entries) lines.push_back(e.line ? e.line->c_str() : e.read.c_str());
+  SendMessage(descriptions, LB_ADDSTRINGS, 0, reinterpret_cast<LPARAM>(&lines));
   const bool multi = GetWindowLong(descriptions, GWL_STYLE) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL);
   if (multi)
     SendMessage(descriptions, LB_SETSEL, FALSE, -1);
@@ -362,7 +401,7 @@ int16_t ChartSelectDlg::fillFileList(HWND descriptions, HWND files, const VPathS
   if (multi && scan_ && scan_->settings->chartFiles) {
     const VOrdCollect& chosen = *scan_->settings->chartFiles;
     for (int i = 0; i < n; ++i) {
-      const std::string name = listText(files, i);
+      const std::string& name = names[static_cast<size_t>(i)];
       for (uint32_t k = 0; k < chosen.count(); ++k)
         if (const auto* path = dynamic_cast<const VString*>(chosen.at(k));
             path && strcasecmp(platform::path::fileName(path->gets()).c_str(), name.c_str()) == 0) {

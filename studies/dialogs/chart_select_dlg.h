@@ -123,6 +123,13 @@ struct ChartHeader {
   int32_t securityCount = 0;
 };
 ChartHeader readChartHeader(const std::string& path);
+// The same into a scratch chart window that reads one header after
+// another; a stamp given gets the file's size and time as it was read
+// (size -1: it did not open).
+struct FileStamp {
+  int64_t size = -1, modified = 0;
+};
+ChartHeader readChartHeader(ChartMdi& reader, const std::string& path, FileStamp* stamp = nullptr);
 // The line of one file in the description list.
 std::string descriptionLine(const ChartHeader& header);
 // The content marks of a header ("(" 5179 ", " 5180 ") "), empty without.

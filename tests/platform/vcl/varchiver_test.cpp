@@ -1,8 +1,10 @@
 // VArchiver: every primitive and objects round trip, the documented bytes, bad
-// input.
+// input, files written and read with their stamps.
 #include "platform/vcl/varchiver.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
@@ -580,3 +582,40 @@ TEST(ArchiveRecords, TwoRecordsOfOneNameUseTheOneWithAFactory) {
 }
 
 }  // namespace
+
+TEST(ArchiveFile, AReadGivesTheFilesSizeAndTimeAsItOpenedIt) {
+  zevtest::TempDir tmp;
+  const std::string path = tmp.file("Stamp.cht");
+  {
+    VArchiver a;
+    ASSERT_TRUE(a.openWrite(path));
+    a << int32_t(7);
+    ASSERT_TRUE(a.close());
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  int64_t size = 0, modified = 0;
+  VArchiver in;
+  EXPECT_FALSE(in.fileStamp(size, modified)) << "nothing opened yet";
+  ASSERT_TRUE(in.openRead(path));
+  ASSERT_TRUE(in.fileStamp(size, modified));
+  EXPECT_EQ(size, int64_t(st.st_size));
+  EXPECT_EQ(modified, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+  in.close();
+  // A file that opens but is no archive still has its stamp; one that does
+  // not open has none, nor has an archive in memory.
+  const std::string text = tmp.write("notes.cht", "no archive here");
+  VArchiver other;
+  EXPECT_FALSE(other.openRead(text));
+  ASSERT_TRUE(other.fileStamp(size, modified));
+  EXPECT_EQ(size, 15);
+  EXPECT_FALSE(other.openRead(tmp.file("none.cht")));
+  EXPECT_FALSE(other.fileStamp(size, modified));
+  VArchiver memory;
+  ASSERT_TRUE(memory.openMemoryWrite());
+  memory << int32_t(1);
+  memory.close();
+  VArchiver fromMemory;
+  ASSERT_TRUE(fromMemory.openMemoryRead(memory.takeBytes()));
+  EXPECT_FALSE(fromMemory.fileStamp(size, modified));
+}

@@ -1,7 +1,11 @@
 // The standard controls: what they tell their parent, how their states
-// follow messages, mouse and keys, and what they draw.
+// follow messages, mouse and keys, what they draw, and list boxes' folder
+// listings and whole-list messages.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -13,6 +17,7 @@
 #include "platform/wincore/nonclient.h"
 #include "platform/wincore/window_image.h"
 #include "support/pictures.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -288,6 +293,102 @@ TEST_F(Controls, ListBoxesSortFindAndSelectInTheirKinds) {
   EXPECT_EQ(SendMessage(x, LB_GETSELCOUNT, 0, 0), 3);
   SendMessage(x, LB_SETSEL, FALSE, -1);
   EXPECT_EQ(SendMessage(x, LB_GETSELCOUNT, 0, 0), 0);
+}
+
+std::vector<std::string> linesOf(HWND list) {
+  std::vector<std::string> out;
+  for (int i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
+    std::string t(static_cast<size_t>(SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)) + 1, '\0');
+    SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t.data()));
+    t.resize(t.size() - 1);
+    out.push_back(t);
+  }
+  return out;
+}
+
+TEST_F(Controls, AWholeListGoesInAndComesOutInOneMessageAsLineByLine) {
+  const std::vector<const char*> texts = {"delta", "Alpha", "charlie", "alpha", "bravo"};
+  for (DWORD sorted : {DWORD(0), DWORD(LBS_SORT)}) {
+    SCOPED_TRACE(sorted ? "sorted" : "in order");
+    HWND one = make("ListBox", sorted | WS_VSCROLL, 60, "", 10, 10, 120, 80);
+    HWND all = make("ListBox", sorted | WS_VSCROLL, 61, "", 140, 10, 120, 80);
+    SendMessage(one, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("echo"));
+    SendMessage(all, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("echo"));
+    for (const char* t : texts) SendMessage(one, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+    EXPECT_EQ(SendMessage(all, LB_ADDSTRINGS, 0, reinterpret_cast<LPARAM>(&texts)), 6);
+    EXPECT_EQ(linesOf(all), linesOf(one));
+    std::vector<std::string> back{"left over"};
+    EXPECT_EQ(SendMessage(all, LB_GETALLTEXTS, 0, reinterpret_cast<LPARAM>(&back)), 6);
+    EXPECT_EQ(back, linesOf(one));
+    DestroyWindow(one);
+    DestroyWindow(all);
+  }
+  // A list of data without strings has no texts to give or take.
+  HWND data = make("ListBox", LBS_OWNERDRAWFIXED, 62, "", 10, 100, 120, 80);
+  std::vector<std::string> none;
+  EXPECT_EQ(SendMessage(data, LB_GETALLTEXTS, 0, reinterpret_cast<LPARAM>(&none)), LB_ERR);
+  EXPECT_EQ(SendMessage(data, LB_ADDSTRINGS, 0, reinterpret_cast<LPARAM>(&texts)), LB_ERR);
+  EXPECT_EQ(SendMessage(data, LB_GETCOUNT, 0, 0), 0);
+}
+
+TEST_F(Controls, AListFilledWithDrawingOffHasItsBarAndScrollRangeOnceDrawingIsBackOn) {
+  HWND l = make("ListBox", WS_VSCROLL | WS_BORDER, 63, "", 10, 10, 120, 100);
+  const auto h = static_cast<int>(SendMessage(l, LB_GETITEMHEIGHT, 0, 0));
+  ASSERT_GT(h, 0);
+  RECT client{};
+  GetClientRect(l, &client);
+  const int rows = (client.bottom - client.top) / h;
+  ASSERT_GT(rows, 1);
+  SendMessage(l, WM_SETREDRAW, FALSE, 0);
+  for (int i = 0; i < 50; ++i)
+    SendMessage(l, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("line " + std::to_string(i)).c_str()));
+  SendMessage(l, WM_SETREDRAW, TRUE, 0);
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_ALL;
+  ASSERT_TRUE(GetScrollInfo(l, SB_VERT, &info));
+  EXPECT_EQ(info.nMin, 0);
+  EXPECT_EQ(info.nMax, 49);
+  EXPECT_EQ(static_cast<int>(info.nPage), rows);
+  // The last top that still fills the list, and the bar follows it.
+  EXPECT_EQ(SendMessage(l, LB_SETTOPINDEX, 49, 0), LB_OKAY);
+  EXPECT_EQ(SendMessage(l, LB_GETTOPINDEX, 0, 0), 50 - rows);
+  ASSERT_TRUE(GetScrollInfo(l, SB_VERT, &info));
+  EXPECT_EQ(info.nPos, 50 - rows);
+  // Emptied: no bar left to scroll.
+  SendMessage(l, LB_RESETCONTENT, 0, 0);
+  ASSERT_TRUE(GetScrollInfo(l, SB_VERT, &info));
+  EXPECT_EQ(info.nMax, 0);
+  EXPECT_EQ(SendMessage(l, LB_GETTOPINDEX, 0, 0), 0);
+}
+
+TEST_F(Controls, AFolderListingSortsIgnoringCaseFollowsLinksAndShowsDotNamesOnlyWhenAsked) {
+  zevtest::TempDir tmp;
+  for (const char* f : {"b.cht", "A.CHT", "c.txt", ".hidden.cht"}) tmp.write(f, "x");
+  std::filesystem::create_directories(tmp.file("Sub"));
+  std::filesystem::create_directories(tmp.file("alpha"));
+  ASSERT_EQ(symlink(tmp.file("Sub").c_str(), tmp.file("linked").c_str()), 0);
+  ASSERT_EQ(symlink(tmp.file("b.cht").c_str(), tmp.file("B2.cht").c_str()), 0);
+  struct Case {
+    std::string spec;
+    UINT type;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {tmp.file("*.cht"), DDL_READWRITE, {"A.CHT", "b.cht", "B2.cht"}},
+      {tmp.file("*.*"), DDL_READWRITE, {"A.CHT", "b.cht", "B2.cht", "c.txt"}},
+      {tmp.file("*.cht"), DDL_READWRITE | DDL_HIDDEN, {".hidden.cht", "A.CHT", "b.cht", "B2.cht"}},
+      {tmp.file("*"), DDL_DIRECTORY | DDL_EXCLUSIVE, {"[..]", "[alpha]", "[linked]", "[Sub]"}},
+      {tmp.file("*"), DDL_DIRECTORY | DDL_EXCLUSIVE | DDL_HIDDEN, {"[..]", "[alpha]", "[linked]", "[Sub]"}},
+      {tmp.file("none") + "/*.*", DDL_READWRITE, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spec + " " + std::to_string(c.type));
+    HWND l = make("ListBox", LBS_SORT, 64, "", 10, 10, 120, 100);
+    SendMessage(l, LB_DIR, c.type, reinterpret_cast<LPARAM>(c.spec.c_str()));
+    EXPECT_EQ(linesOf(l), c.lines);
+    DestroyWindow(l);
+  }
 }
 
 TEST_F(Controls, ListBoxTabStopsAreDialogUnits) {

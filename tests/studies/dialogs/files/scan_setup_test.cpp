@@ -2,8 +2,10 @@
 // the test's folder: what OK stores (thresholds, count, inverted option,
 // start date, load masks), the refusals, the tabs' states, page switches
 // and their pictures, Cancel, the group filter of the program's list, the
-// blink on the injected clock, the filter lines, and the Securities page
-// (uncheck all, data folder, templates, foreign lists, search).
+// blink on the injected clock, the filter lines, each page's help, and the
+// Securities page (uncheck all, data folder, templates, foreign lists,
+// search, the check pictures, the sort change with its board, the groups
+// editor's refill).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -20,7 +22,10 @@
 #include "calendar/date.h"
 #include "calendar/datevalue.h"
 #include "chart/chartmdi.h"
+#include "platform/controls/pctree.h"
+#include "platform/vclwin/vnotifier.h"
 #include "platform/win32/clock.h"
+#include "platform/win32/module.h"
 #include "platform/win32/modal.h"
 #include "platform/wincore/commdlg.h"
 #include "platform/wincore/controls.h"
@@ -31,6 +36,7 @@
 #include "shell/app_strings.h"
 #include "shell/checked_format.h"
 #include "shell/program_settings.h"
+#include "shell/windows/billboard.h"
 #include "shell/windows/treelist.h"
 #include "studies/dialogs/chart_select_dlg.h"
 #include "studies/dialogs/chart_select_scan.h"
@@ -151,6 +157,81 @@ bool onPage(int page, int id) {
   return false;
 }
 
+// Where the tree control draws a row's check picture, asked of the control.
+RECT pictureOf(HWND tree, int32_t row) {
+  RECT r{0, 0, 0, 0};
+  static HMODULE control = LoadLibrary(pctree::kLibraryName);
+  auto fn = control ? reinterpret_cast<pctree::RectFn>(GetProcAddress(control, MAKEINTRESOURCE(pctree::kPictureRect)))
+                    : nullptr;
+  if (!fn || fn(tree, row, &r) != 1) return RECT{0, 0, 0, 0};
+  return r;
+}
+
+// The black of a row's check picture in a picture of the dialog.
+int blackOfPicture(const zevtest::Picture& pic, const DialogSession& d, HWND tree, int32_t row) {
+  RECT m = pictureOf(tree, row);
+  MapWindowPoints(tree, d.hwnd(), reinterpret_cast<POINT*>(&m), 2);
+  return pic.count(RGB(0, 0, 0), &m);
+}
+
+// A press and release of the left button at a point of the tree.
+void clickTree(HWND tree, POINT at) {
+  const LPARAM where = MAKELPARAM(at.x, at.y);
+  SendMessage(tree, WM_LBUTTONDOWN, MK_LBUTTON, where);
+  SendMessage(tree, WM_LBUTTONUP, 0, where);
+}
+
+// The message boards on the screen that show this text.
+std::vector<BillBoard*> boardsSaying(const std::string& text) {
+  struct Search {
+    std::string text;
+    std::vector<BillBoard*> found;
+  } search{text, {}};
+  EnumWindows(
+      [](HWND h, LPARAM lp) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(lp);
+        if (auto* b = dynamic_cast<BillBoard*>(VWindow::of(h)); b && IsWindowVisible(h) && s->text == b->text.gets())
+          s->found.push_back(b);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// A control whose text changes call `seen` first: the dialog shows its
+// counts there while it works.
+class TextWatch {
+ public:
+  TextWatch(HWND control, std::function<void()> seen) : control_(control) {
+    current() = std::move(seen);
+    old_ = reinterpret_cast<WNDPROC>(GetWindowLongPtr(control, GWLP_WNDPROC));
+    oldProc() = old_;
+    SetWindowLongPtr(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&proc));
+  }
+  ~TextWatch() {
+    if (IsWindow(control_)) SetWindowLongPtr(control_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old_));
+    current() = nullptr;
+  }
+  TextWatch(const TextWatch&) = delete;
+  TextWatch& operator=(const TextWatch&) = delete;
+
+ private:
+  static std::function<void()>& current() {
+    static std::function<void()> f;
+    return f;
+  }
+  static WNDPROC& oldProc() {
+    static WNDPROC p = nullptr;
+    return p;
+  }
+  static LRESULT proc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETTEXT && current()) current()();
+    return CallWindowProc(oldProc(), h, message, wParam, lParam);
+  }
+  HWND control_;
+  WNDPROC old_ = nullptr;
+};
+
 class ScanSetUp : public zevtest::IsolatedTest {
  protected:
   void SetUp() override {
@@ -210,6 +291,13 @@ class ScanSetUp : public zevtest::IsolatedTest {
     for (int32_t i = 0; i < list->count(); ++i)
       if (symbol == list->getSecSymbol(i)) return int32_t(list->securityId(i));
     return -1;
+  }
+  // The Securities page shown, and its tree (null, and a failure, without).
+  TreeList* showTree(DialogSession& d) {
+    clickTab(d, chartselect::kSecuritiesPage);
+    TreeList* tree = dialogObject ? dialogObject->securityTree() : nullptr;
+    if (!tree) ADD_FAILURE() << "no securities tree";
+    return tree;
   }
   // Runs the set-up with the handler; the chosen files stay in `chosen`.
   bool run(Responder& r, Handler handler) {
@@ -774,4 +862,254 @@ TEST_F(ScanSetUp, ChosenChartFilesComeBackAsPathsAndAreChosenAgainNextTime) {
   previous->freeContents();
   delete previous;
   settings.chartFiles = nullptr;
+}
+
+TEST_F(ScanSetUp, HelpOnEachPageOpensThatPagesTopicByButtonAndByF1) {
+  ASSERT_NE(notifier, nullptr);
+  settings.scanChartFiles = 1;
+  settings.scanPriceVolumeChanges = 1;
+  settings.scanFundamentals = 1;
+  struct Case {
+    int page;
+    uint32_t topic;
+  };
+  const Case cases[] = {{chartselect::kSecuritiesPage, 77829}, {chartselect::kChartsPage, 77830},
+                        {chartselect::kPercentPage, 77834},    {chartselect::kFundamentalPage, 77835},
+                        {chartselect::kResultsPage, 77833},    {chartselect::kSignalsPage, 77831}};
+  std::vector<uint32_t> expected, byButton, byF1;
+  for (const Case& c : cases) expected.push_back(c.topic);
+  Responder r;
+  run(r, [&](DialogSession& d) -> INT_PTR {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.page);
+      clickTab(d, c.page);
+      const size_t before = notifier->helpRequests().size();
+      EXPECT_TRUE(d.click(pshHelp));
+      EXPECT_EQ(notifier->helpRequests().size(), before + 1);
+      byButton.push_back(notifier->helpRequests().back().context);
+      HELPINFO info{};
+      info.cbSize = sizeof info;
+      SendMessage(d.hwnd(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+      d.pump();
+      EXPECT_EQ(notifier->helpRequests().size(), before + 2);
+      byF1.push_back(notifier->helpRequests().back().context);
+      // Help leaves the page as it was.
+      EXPECT_TRUE(d.visible(kPages[c.page].front())) << kPages[c.page].front();
+    }
+    return IDCANCEL;
+  });
+  EXPECT_EQ(byButton, expected);
+  EXPECT_EQ(byF1, expected);
+}
+
+TEST_F(ScanSetUp, AClickOnARowsCheckPictureTogglesItAndAClickOnItsTextDoesNot) {
+  group.add(idOf("AAA"));
+  const int32_t aaa = [&] {
+    for (int32_t i = 0; i < list->count(); ++i)
+      if (std::string("AAA") == list->getSecSymbol(i)) return i;
+    return -1;
+  }();
+  const int32_t bbb = aaa == 0 ? 1 : 0, ccc = 3 - aaa - bbb;
+  ASSERT_GE(aaa, 0);
+  std::vector<std::string> counts;
+  zevtest::Picture pic;
+  int black[3] = {};
+  Responder r;
+  run(r, [&](DialogSession& d) -> INT_PTR {
+    TreeList* tree = showTree(d);
+    if (!tree) return IDCANCEL;
+    UpdateWindow(tree->hwnd());
+    counts.push_back(d.text(124));
+    // On the picture: checked; on the text beside it: only highlighted.
+    const RECT box = pictureOf(tree->hwnd(), bbb);
+    EXPECT_GT(box.right, box.left) << "the row shows a check picture";
+    clickTree(tree->hwnd(), POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+    counts.push_back(d.text(124));
+    const RECT text = pictureOf(tree->hwnd(), ccc);
+    clickTree(tree->hwnd(), POINT{text.right + 40, (text.top + text.bottom) / 2});
+    counts.push_back(d.text(124));
+    EXPECT_EQ(tree->isSelected(ccc), 1) << "the click on the text highlights the row";
+    // A second click on the picture takes the check away again, and back.
+    clickTree(tree->hwnd(), POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+    counts.push_back(d.text(124));
+    clickTree(tree->hwnd(), POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+    tree->deselectItem(-1);
+    const std::string path = zevtest::artifactDir() + "/scan_setup_check_pictures.png";
+    EXPECT_TRUE(d.savePng(path));
+    pic = zevtest::loadPng(path);
+    for (int32_t row : {aaa, bbb, ccc}) black[row] = blackOfPicture(pic, d, tree->hwnd(), row);
+    return IDCANCEL;
+  });
+  auto count = [](int checked) { return app::fmt::formatArgs(s(chartselect::kIdsCheckedCount), 0, checked, 3).text; };
+  EXPECT_EQ(counts, (std::vector<std::string>{count(1), count(2), count(2), count(1)}));
+  EXPECT_EQ(group.contains(idOf("BBB")), 1);
+  EXPECT_EQ(group.contains(idOf("CCC")), 0);
+  ASSERT_TRUE(zevtest::notBlank(pic)) << pic.error;
+  // The check mark's black in the pictures of the checked rows, not in the
+  // unchecked one's.
+  EXPECT_GT(black[aaa], black[ccc] + 5);
+  EXPECT_GT(black[bbb], black[ccc] + 5);
+}
+
+TEST_F(ScanSetUp, ASortChangeShowsTheSortingBoardOverTheTreeAndTheChecksFollowTheirSecurities) {
+  // A name that sorts first and a symbol that sorts last.
+  saveSecurity(dataDir, "ZZZ", "Aardvark Inc");
+  list = std::make_unique<SecurityList>(dataDir.c_str(), FORMAT_OWN);
+  list->scanSecurityFiles(nullptr);
+  appSecurityList = list.get();
+  group.add(idOf("AAA"));
+  auto rowOf = [&](const char* symbol) {
+    for (int32_t i = 0; i < list->count(); ++i)
+      if (std::string(symbol) == list->getSecSymbol(i)) return i;
+    return -1;
+  };
+  const std::string sorting = s(chartselect::kIdsSorting);
+  struct Seen {
+    int boards = 0;
+    RECT board{}, tree{};
+    zevtest::Picture picture;
+  };
+  std::vector<Seen> seen;
+  std::vector<int32_t> aaaRow, zzzRow;
+  std::vector<int> blackAtAaa, blackElsewhere;
+  std::vector<std::string> entries;
+  int boardsAfter = -1;
+  Responder r;
+  run(r, [&](DialogSession& d) -> INT_PTR {
+    TreeList* tree = showTree(d);
+    if (!tree) return IDCANCEL;
+    entries = d.items(43);
+    EXPECT_EQ(d.selection(43), 0) << "the list's own order, by name";
+    TextWatch watch(d.item(124), [&] {
+      Seen now;
+      const std::vector<BillBoard*> boards = boardsSaying(sorting);
+      now.boards = int(boards.size());
+      if (!boards.empty()) {
+        GetWindowRect(boards[0]->hwnd(), &now.board);
+        now.picture = zevtest::saveWindowPicture(boards[0]->hwnd(), "scan_setup_sorting_board");
+      }
+      GetWindowRect(tree->hwnd(), &now.tree);
+      seen.push_back(now);
+    });
+    auto look = [&](const char* name) {
+      UpdateWindow(tree->hwnd());
+      aaaRow.push_back(rowOf("AAA"));
+      zzzRow.push_back(rowOf("ZZZ"));
+      const std::string path = zevtest::artifactDir() + "/scan_setup_sorted_by_" + name + ".png";
+      EXPECT_TRUE(d.savePng(path));
+      const zevtest::Picture pic = zevtest::loadPng(path);
+      int others = 0;
+      for (int32_t row = 0; row < list->count(); ++row) {
+        const int black = blackOfPicture(pic, d, tree->hwnd(), row);
+        if (row == rowOf("AAA")) blackAtAaa.push_back(black);
+        else others = std::max(others, black);
+      }
+      blackElsewhere.push_back(others);
+    };
+    look("name");
+    EXPECT_TRUE(d.select(43, 1));
+    look("symbol");
+    const size_t afterFirst = seen.size();
+    // The order the list has already: no board, nothing filled again.
+    EXPECT_TRUE(d.select(43, 1));
+    EXPECT_EQ(seen.size(), afterFirst);
+    EXPECT_TRUE(d.select(43, 0));
+    look("name_again");
+    boardsAfter = int(boardsSaying(sorting).size());
+    return IDCANCEL;
+  });
+  EXPECT_EQ(entries, (std::vector<std::string>{s(5269), s(5270)}));
+  ASSERT_EQ(seen.size(), 2u) << "the count is shown once per refill";
+  for (const Seen& now : seen) {
+    EXPECT_EQ(now.boards, 1) << "one board while the tree is filled again";
+    const int boardX = (now.board.left + now.board.right) / 2, boardY = (now.board.top + now.board.bottom) / 2;
+    const int treeX = (now.tree.left + now.tree.right) / 2, treeY = (now.tree.top + now.tree.bottom) / 2;
+    EXPECT_NEAR(boardX, treeX, 1) << "centred over the tree";
+    EXPECT_NEAR(boardY, treeY, 1);
+    ASSERT_TRUE(zevtest::notBlank(now.picture)) << now.picture.error;
+    // Its text in the middle of the board.
+    const RECT middle{now.picture.width / 4, 0, 3 * now.picture.width / 4, now.picture.height};
+    EXPECT_TRUE(zevtest::holds(now.picture, middle, RGB(0, 0, 0), 10));
+  }
+  EXPECT_EQ(boardsAfter, 0) << "the board goes when the tree is filled";
+  EXPECT_EQ(list->sortKey(), SORT_BY_NAME);
+  EXPECT_EQ(aaaRow, (std::vector<int32_t>{1, 0, 1}));
+  EXPECT_EQ(zzzRow, (std::vector<int32_t>{0, 3, 0}));
+  ASSERT_EQ(blackAtAaa.size(), 3u);
+  for (size_t k = 0; k < 3; ++k) EXPECT_GT(blackAtAaa[k], blackElsewhere[k] + 5) << "the check stays with AAA " << k;
+  EXPECT_EQ(group.count(), 1u);
+}
+
+TEST_F(ScanSetUp, TheGroupsEditorsChangesFillTheGroupCombosAndTheTreeAgainKeepingTheChoices) {
+  clearGroupList();
+  for (const char* name : {"BEES.SGP", "HITS.SGP"}) {
+    SecurityGroup g;
+    g.add(idOf("BBB"));
+    g.name = name[0] == 'B' ? "Bees" : "Hits";
+    g.setDirectory((dataDir + "/x").c_str());
+    g.setFileName(name);
+    ASSERT_TRUE(g.save(list.get()));
+  }
+  settings.groupFileName = VPathString("BEES.SGP");
+  settings.hitGroupPath = VPathString((dataDir + "/HITS.SGP").c_str());
+  settings.saveHitsToGroup = 1;
+  bool filterOffInEditor = false;
+  const auto old = chartselect::setGroupsEditor([&](VWindow*, SecurityList* edited, VPathString& folder) {
+    filterOffInEditor = edited == list.get() && !edited->groupFilter();
+    EXPECT_EQ(folder.str(), dataDir);
+    // The user adds CCC to Bees and makes a new group.
+    SecurityGroup bees;
+    bees.setDirectory((dataDir + "/x").c_str());
+    ASSERT_TRUE(bees.load("BEES.SGP"));
+    bees.add(idOf("CCC"));
+    ASSERT_TRUE(bees.save(edited));
+    SecurityGroup fresh;
+    fresh.add(idOf("AAA"));
+    fresh.name = "Fresh";
+    fresh.setDirectory((dataDir + "/x").c_str());
+    fresh.setFileName("FRESH.SGP");
+    ASSERT_TRUE(fresh.save(edited));
+    clearGroupList();
+  });
+  std::vector<std::string> filterBefore, filterAfter, resultAfter;
+  std::string filterChosen, resultChosen, listFilter;
+  int32_t rowsBefore = -1, rowsAfter = -1;
+  bool resultsShown = false, securitiesHidden = false;
+  Responder r;
+  run(r, [&](DialogSession& d) -> INT_PTR {
+    rowsBefore = showTree(d) ? dialogObject->securityTree()->count() : -1;
+    filterBefore = d.items(44);
+    clickTab(d, chartselect::kResultsPage);
+    EXPECT_TRUE(d.enabled(229));
+    EXPECT_TRUE(d.click(229));
+    filterAfter = d.items(44);
+    resultAfter = d.items(223);
+    filterChosen = d.items(44).at(size_t(std::max(0, d.selection(44))));
+    resultChosen = d.items(223).at(size_t(std::max(0, d.selection(223))));
+    rowsAfter = dialogObject->securityTree() ? dialogObject->securityTree()->count() : -1;
+    listFilter = list->groupFilter() ? list->groupFilter()->fileName.str() : "";
+    resultsShown = d.visible(200) && d.visible(229);
+    securitiesHidden = !d.visible(101) && !d.visible(44);
+    return IDCANCEL;
+  });
+  chartselect::setGroupsEditor(old);
+  EXPECT_TRUE(filterOffInEditor) << "the editor works on the list without its group filter";
+  auto has = [](const std::vector<std::string>& entries, const char* file) {
+    for (const std::string& e : entries)
+      if (e.size() >= std::strlen(file) && e.compare(e.size() - std::strlen(file), std::string::npos, file) == 0)
+        return true;
+    return false;
+  };
+  EXPECT_FALSE(has(filterBefore, "->::FRESH.SGP"));
+  EXPECT_TRUE(has(filterAfter, "->::FRESH.SGP"));
+  EXPECT_TRUE(has(resultAfter, "->::FRESH.SGP"));
+  EXPECT_EQ(filterAfter.at(0), s(chartselect::kIdsAllSecurities));
+  EXPECT_EQ(resultAfter.at(0), s(chartselect::kIdsNoneEntry));
+  EXPECT_TRUE(has({filterChosen}, "->::BEES.SGP")) << filterChosen;
+  EXPECT_TRUE(has({resultChosen}, "->::HITS.SGP")) << resultChosen;
+  EXPECT_EQ(listFilter, "BEES.SGP") << "the filter applies again";
+  EXPECT_EQ(rowsBefore, 1) << "Bees had BBB";
+  EXPECT_EQ(rowsAfter, 2) << "the tree shows Bees as the editor left it";
+  EXPECT_TRUE(resultsShown);
+  EXPECT_TRUE(securitiesHidden);
 }
