@@ -67,8 +67,11 @@ struct Setup {
   SecurityLoader loader;
 
   Setup() {
-    char pattern[] = "/tmp/zevbench.export.XXXXXX";
-    const char* made = mkdtemp(pattern);
+    // TMPDIR chooses the file system (/dev/shm shows the program's share
+    // without the disk's).
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zevbench.export.XXXXXX";
+    const char* made = mkdtemp(pattern.data());
     root = made ? made : "";
     data = root + "/data";
     out = root + "/out";
