@@ -325,47 +325,56 @@ BOOL CPortfolioDoc::DeleteTransaction(CTransSet* set) {
 }
 
 BOOL CPortfolioDoc::ReadTransaction(const CTransaction& key, CPFItem& row) {
-  CTransSet* s = QueryOpenLotsOfSymbol(key.Symbol, key.AccountID);
-  if (!s) return FALSE;
-  std::vector<CTransaction> lots;
-  for (; !s->IsEOF(); s->MoveNext()) {
-    lots.emplace_back();
-    s->CopyTo(lots.back());
-  }
-  s->Close();
-  row.ClearLots();
-  // What each open lot has sold, summed by the database in one statement:
-  // a position of a hundred lots and four hundred sells reads a hundred
-  // short rows, not four hundred.
-  std::map<LONG, double> sold;
+  // A position's open lots, oldest first, each with what has been sold
+  // against it summed by the database, in one statement: prepared once per
+  // connection, its values bound, its rows read through bound columns into
+  // a set that is never opened (its members, then CopyTo). The columns the
+  // filter fixes are not read; the sum reads the sells' lot-and-type index
+  // alone.
   const platform::odbc::Dialect& d = m_database.dialect();
   const auto q = [&](const char* c) { return d.quote(c); };
-  const std::string sql = "SELECT " + q("MasterTrans") + ", SUM(" + q("Quantity") + ") FROM " + q("Transactions") +
-                          " WHERE " + q("TransType") + " = ? AND " + q("MasterTrans") + " IN (SELECT " + q("TransID") +
-                          " FROM " + q("Transactions") + " WHERE " + q("AccountID") + " = ? AND " + q("Symbol") +
-                          " = ? AND " + q("TransType") + " = ? AND " + q("Active") + " = " + d.trueLiteral() +
-                          ") GROUP BY " + q("MasterTrans");
+  CTransSet lot(&m_database);
+  std::vector<CTransaction> lots;
   try {
+    const std::vector<bool> read = lot.ColumnsBut({"AccountID", "Symbol", "TransType", "Active"});
+    lot.m_AccountID = key.AccountID;
+    lot.m_Symbol = key.Symbol;
+    lot.m_TransType = portfolio::kBuy;
+    lot.m_Active = TRUE;
+    const std::string sql = "SELECT " + lot.ColumnList("l", read) + ", (SELECT SUM(s." + q("Quantity") + ") FROM " +
+                            q("Transactions") + " s WHERE s." + q("MasterTrans") + " = l." + q("TransID") + " AND s." +
+                            q("TransType") + " = ?) FROM " + q("Transactions") + " l WHERE l." + q("AccountID") +
+                            " = ? AND l." + q("Symbol") + " = ? AND l." + q("TransType") + " = ? AND l." + q("Active") +
+                            " = " + d.trueLiteral() + " ORDER BY l." + q("TransID");
     platform::odbc::Statement& st = m_database.connection().prepared(sql);
     st.execute({platform::odbc::Value(uint8_t{portfolio::kSell}), platform::odbc::Value(int32_t(key.AccountID)),
                 platform::odbc::Value(std::string(key.Symbol.GetString())),
                 platform::odbc::Value(uint8_t{portfolio::kBuy})});
-    while (st.fetch())
-      sold[static_cast<LONG>(st.get(1, platform::odbc::Type::Int32).asInt())] =
-          st.get(2, platform::odbc::Type::Double).asDouble();
+    std::vector<platform::odbc::Type> types = lot.ColumnTypes(read);
+    const int soldColumn = static_cast<int>(types.size()) + 1;
+    types.push_back(platform::odbc::Type::Double);
+    st.bindColumns(types);
+    while (st.fetch()) {
+      lot.LoadFrom(st, read);
+      lots.emplace_back();
+      CTransaction& t = lots.back();
+      lot.CopyTo(t);
+      const platform::odbc::Value sold = st.boundValue(soldColumn);
+      if (!sold.isNull() && t.Quantity != 0) {
+        t.Commission = (t.Quantity - sold.asDouble()) / t.Quantity * t.Commission;
+        t.Quantity -= sold.asDouble();
+      }
+    }
     st.closeCursor();
   } catch (const platform::odbc::Error& e) {
     ReportError(kTransactionsPrefix, CDBException(AFX_SQL_ERROR, e.what(), e.sqlState().c_str()), nullptr);
     return FALSE;
+  } catch (CDBException& e) {
+    ReportError(kTransactionsPrefix, e, nullptr);
+    return FALSE;
   }
-  for (CTransaction& lot : lots) {
-    const auto it = sold.find(lot.TransID);
-    if (it != sold.end() && lot.Quantity != 0) {
-      lot.Commission = (lot.Quantity - it->second) / lot.Quantity * lot.Commission;
-      lot.Quantity -= it->second;
-    }
-    row.AddLot(lot);
-  }
+  row.ClearLots();
+  for (const CTransaction& t : lots) row.AddLot(t);
   return TRUE;
 }
 

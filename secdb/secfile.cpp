@@ -339,7 +339,13 @@ bool Security::readOldBlock(VArchiver& a, int32_t size, int32_t skipBefore, int3
 
 // The new-form blocks: dates, then volumes, closes and the present columns.
 bool Security::readBlocks(VArchiver& a, int32_t total, int32_t skipBefore, int32_t n, int32_t skipAfter) {
-  if (!expandTo(uint32_t(n)) || (n > 0 && !dateStorage())) {
+  // A security without records gets its columns only reserved: the blocks
+  // below fill every slot, and filling them with the missing values first
+  // made a load touch each page twice (a read that fails empties it).
+  const bool fresh = capacity_ == 0 && n > 0;
+  const bool sized = fresh ? reserveAll(uint32_t(n)) && VContainer::size() >= uint32_t(n) : expandTo(uint32_t(n));
+  if (fresh && sized) capacity_ = uint32_t(n);
+  if (!sized || (n > 0 && !dateStorage())) {
     a.error("out of memory");
     return false;
   }

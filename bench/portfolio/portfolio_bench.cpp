@@ -111,7 +111,10 @@ struct Setup {
     set.Close();
     db.CommitTrans();
     // Fresh tables have no statistics; PostgreSQL would plan the join blind.
-    db.ExecuteSQL("ANALYZE");
+    // Its automatic vacuum would also have run after so many inserts, which
+    // lets an index be read without visiting the table for each entry.
+    const bool postgres = db.dialect().kind() == platform::odbc::Dialect::Kind::PostgreSQL;
+    db.ExecuteSQL(postgres ? "VACUUM ANALYZE" : "ANALYZE");
   }
   double valueThroughRecords() {
     double cost = 0;

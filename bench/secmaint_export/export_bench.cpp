@@ -1,16 +1,17 @@
 // The export and the import back, through the dialogs (headless, answered
 // by a modal responder), over 100 native securities of 20,000 daily records.
 //
-// ExportText is form 0: a file per security; its baseline ToChars formats
-// the same lines with std::to_chars into one buffer per security and writes
-// it with one write. ExportNative is form 2 into an empty folder; its
-// baseline SaveDirectly saves the same securities with Security::save into
-// a list of another folder. ImportBack imports the form-0 files through the
-// import dialog with Import All into an empty folder; its baseline
-// ImportFiles reads the same files with CsvToSecFilter::importFile alone.
-// LoadAll shows the share of the exports that loading the securities takes.
-// After the table the program prints the three ratios (medians with
-// repetitions).
+// ExportText is form 0: a file per security, its file questions answered
+// outside the timing (argument 0, the target's figure) or inside it (1);
+// its baseline ToChars formats the same lines with std::to_chars into one
+// buffer per security and writes it with one write. ExportNative is form 2
+// into an empty folder; its baseline SaveDirectly saves the same securities
+// with Security::save into a list of another empty folder. ImportBack
+// imports the form-0 files through the import dialog with Import All into an
+// empty folder; its baseline ImportFiles reads the same files with
+// CsvToSecFilter::importFile alone. LoadAll shows the share of the exports
+// that loading the securities takes. After the table the program prints the
+// ratios (medians with repetitions).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -66,8 +67,11 @@ struct Setup {
   SecurityLoader loader;
 
   Setup() {
-    char pattern[] = "/tmp/zevbench.export.XXXXXX";
-    const char* made = mkdtemp(pattern);
+    // TMPDIR chooses the file system (/dev/shm shows the program's share
+    // without the disk's).
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zevbench.export.XXXXXX";
+    const char* made = mkdtemp(pattern.data());
     root = made ? made : "";
     data = root + "/data";
     out = root + "/out";
@@ -200,48 +204,86 @@ void LoadAll(benchmark::State& state) {
 }
 BENCHMARK(LoadAll)->Unit(benchmark::kMillisecond);
 
+// Form 0 asks for each file's name and, for a file there already, whether
+// to replace it. Those questions are the user's time, not the export's:
+// with argument 0 they are shown and answered as usual but kept out of the
+// timing (the figure of the target); with 1 they are timed with the rest
+// (the whole command as the user waits for it).
 void ExportText(benchmark::State& state) {
   Setup& st = setup();
   secmaint::exportFolder = st.out;
   secmaint::exportFolderSet = 1;
   secmaint::exportFromDate = 0;
   platform::ScopedModalResponder responder(exportAnswers(0));
+  const bool questionsTimed = state.range(0) != 0;
+  int asked = 0;
+  secmaint::ScopedExportFileQuestion questions(
+      [&](ExportSecDlg& owner, const Security& s, const std::string& proposed, std::string* path) {
+        ++asked;
+        if (!questionsTimed) state.PauseTiming();
+        const int answer = secmaint::askExportFile(owner, s, proposed, path);
+        if (!questionsTimed) state.ResumeTiming();
+        return answer;
+      });
   for (auto _ : state) {
     ExportSecDlg dialog(&st.group, st.list.get(), nullptr);
   }
   int files = 0;
   for (const auto& e : fs::directory_iterator(st.out)) files += e.path().extension() == ".csv";
   state.counters["files"] = files;
+  state.counters["asked"] = double(asked) / double(state.iterations());
 }
-BENCHMARK(ExportText)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExportText)->ArgName("questions_timed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Into an empty folder each run, as the export of form 2 below: both make
+// new files (a save over the files of the run before would only replace
+// them, which costs the file system less).
 void SaveDirectly(benchmark::State& state) {
   Setup& st = setup();
-  SecurityList target(st.directSave.c_str(), int16_t(FORMAT_OWN));
+  Setup::empty(st.directSave);
+  std::vector<std::unique_ptr<SecurityList>> targets;  // closed after the runs, as the one list was
   for (auto _ : state) {
+    state.PauseTiming();
+    const std::string folder = st.directSave + "/" + std::to_string(targets.size() + 1);
+    fs::create_directories(folder);
+    targets.push_back(std::make_unique<SecurityList>(folder.c_str(), int16_t(FORMAT_OWN)));
+    SecurityList& target = *targets.back();
+    state.ResumeTiming();
     for (auto& s : st.copies) {
-      s->filePath = st.directSave + "/" + s->symbol.str() + ".SEC";
+      s->filePath = folder + "/" + s->symbol.str() + ".SEC";
       benchmark::DoNotOptimize(s->save(&target));
     }
   }
+  targets.clear();
+  Setup::empty(st.directSave);
 }
 BENCHMARK(SaveDirectly)->Unit(benchmark::kMillisecond);
 
+// Each run exports into a new empty folder; the folders go after the last
+// run. (Emptying one folder before each run would free a hundred inodes
+// just before the export makes its files, and ext4 without a journal scans
+// past recently freed inodes for every new one: that cost is the
+// benchmark's own, not the export's.)
 void ExportNative(benchmark::State& state) {
   Setup& st = setup();
-  secmaint::exportFolder = st.native;
   secmaint::exportFolderSet = 1;
   secmaint::exportFromDate = 0;
   platform::ScopedModalResponder responder(exportAnswers(2));
+  Setup::empty(st.native);
+  int run = 0;
+  std::string folder;
   for (auto _ : state) {
     state.PauseTiming();
-    Setup::empty(st.native);
+    folder = st.native + "/" + std::to_string(++run);
+    fs::create_directories(folder);
+    secmaint::exportFolder = folder;
     state.ResumeTiming();
     ExportSecDlg dialog(&st.group, st.list.get(), nullptr);
   }
-  SecurityList written(st.native.c_str(), int16_t(FORMAT_OWN));
+  SecurityList written(folder.c_str(), int16_t(FORMAT_OWN));
   written.readIndex(nullptr);
   state.counters["securities"] = written.count();
+  Setup::empty(st.native);
 }
 BENCHMARK(ExportNative)->Unit(benchmark::kMillisecond);
 
@@ -310,7 +352,8 @@ int main(int argc, char** argv) {
   setup();
   zevbench::TimeKeeper keeper;
   benchmark::RunSpecifiedBenchmarks(&keeper);
-  zevbench::printWallCpuRatio(keeper, "ExportText", "ToChars", 2.0);
+  zevbench::printWallCpuRatio(keeper, "ExportText/questions_timed:0", "ToChars", 2.0);
+  zevbench::printWallCpuRatio(keeper, "ExportText/questions_timed:1", "ToChars", 2.0);
   zevbench::printWallCpuRatio(keeper, "LoadAll", "ToChars", 2.0);
   zevbench::printWallCpuRatio(keeper, "ExportNative", "SaveDirectly", 1.2);
   zevbench::printWallCpuRatio(keeper, "ImportBack", "ImportFiles", 1.5);

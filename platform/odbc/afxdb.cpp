@@ -206,14 +206,7 @@ BOOL CRecordset::Open(UINT nOpenType, const char* lpszSQL, DWORD dwOptions) {
   table_ = tableName(lpszSQL && *lpszSQL ? lpszSQL : GetDefaultSQL().GetString());
   if (table_.empty() || table_.find_first_of(" \t\r\n,;()") != std::string::npos)
     throw CDBException(AFX_SQL_ERROR_API_CONFORMANCE, ("A record set opens a table by its name, not \"" + table_ + "\".").c_str());
-  if (columns_.empty()) {
-    // The members as constructed: what AddNew starts from.
-    CFieldExchange fx(*this, CFieldExchange::Columns);
-    DoFieldExchange(&fx);
-    m_nFields = static_cast<UINT>(columns_.size());
-    initial_.clear();
-    for (const auto& c : columns_) initial_.push_back(c.initial);
-  }
+  gatherColumns();
   insert_ = update_ = keyReader_ = nullptr;
   readOnly_ = (dwOptions & readOnly) != 0;
   appendOnly_ = (dwOptions & appendOnly) != 0;
@@ -224,6 +217,55 @@ BOOL CRecordset::Open(UINT nOpenType, const char* lpszSQL, DWORD dwOptions) {
   });
   open_ = true;
   return TRUE;
+}
+
+void CRecordset::gatherColumns() {
+  if (!columns_.empty()) return;
+  // The members as constructed: what AddNew starts from.
+  CFieldExchange fx(*this, CFieldExchange::Columns);
+  DoFieldExchange(&fx);
+  m_nFields = static_cast<UINT>(columns_.size());
+  initial_.clear();
+  for (const auto& c : columns_) initial_.push_back(c.initial);
+}
+
+std::vector<bool> CRecordset::ColumnsBut(std::initializer_list<const char*> names) {
+  gatherColumns();
+  std::vector<bool> read(columns_.size(), true);
+  for (size_t i = 0; i < columns_.size(); ++i)
+    for (const char* n : names)
+      if (strcasecmp(columns_[i].name.c_str(), n) == 0) read[i] = false;
+  return read;
+}
+
+std::string CRecordset::ColumnList(const char* alias, const std::vector<bool>& read) {
+  gatherColumns();
+  if (!m_pDatabase && !ownDatabase_) throw CDBException(AFX_SQL_ERROR, "The record set has no database.");
+  const odbc::Dialect& d = database().dialect();
+  const std::string prefix = alias && *alias ? std::string(alias) + "." : std::string();
+  std::string list;
+  for (size_t i = 0; i < columns_.size(); ++i)
+    if (read.empty() || read[i]) list += (list.empty() ? "" : ", ") + prefix + d.quote(columns_[i].name);
+  return list;
+}
+
+std::vector<Type> CRecordset::ColumnTypes(const std::vector<bool>& read) {
+  gatherColumns();
+  std::vector<Type> types;
+  types.reserve(columns_.size());
+  for (size_t i = 0; i < columns_.size(); ++i)
+    if (read.empty() || read[i]) types.push_back(columns_[i].type);
+  return types;
+}
+
+void CRecordset::LoadFrom(const odbc::Statement& st, const std::vector<bool>& read) {
+  gatherColumns();
+  Row r;
+  r.reserve(columns_.size());
+  int next = 1;
+  for (size_t i = 0; i < columns_.size(); ++i)
+    r.push_back(read.empty() || read[i] ? st.boundValue(next++) : valueOf(columns_[i].type, columns_[i].member));
+  load(r);
 }
 
 void CRecordset::Close() {
@@ -268,10 +310,7 @@ void CRecordset::run() {
   odbc::Statement& st = database().connection().prepared(sql);
   st.execute(params);
   rows_.clear();
-  std::vector<Type> types;
-  types.reserve(columns_.size());
-  for (const auto& c : columns_) types.push_back(c.type);
-  st.bindColumns(types);
+  st.bindColumns(ColumnTypes());
   while (st.fetch()) {
     Row r;
     r.reserve(columns_.size());

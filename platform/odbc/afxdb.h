@@ -31,6 +31,7 @@
 // the driver's diagnostic text, m_strStateNativeOrigin its SQLSTATE.
 // CDBException::Delete exists for callers written for heap-thrown
 // exceptions: a value owns nothing, so it has nothing to free.
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -179,6 +180,19 @@ class CRecordset : public CObject {
   virtual CString GetDefaultSQL();
   virtual void DoFieldExchange(CFieldExchange* pFX);
 
+  // For a query of the program's own that reads the set's columns first and
+  // more after them (a join, a computed column): the columns as a select
+  // list, each qualified by `alias` when one is given, and their types for
+  // Statement::bindColumns; LoadFrom then sets the members from such a
+  // statement's current row, as a fetch of the set would. `read` (from
+  // ColumnsBut; empty for all) leaves out columns whose values the query's
+  // filter fixes: their members keep what the caller put there. The set
+  // needs no opening for this.
+  std::vector<bool> ColumnsBut(std::initializer_list<const char*> names);
+  std::string ColumnList(const char* alias = nullptr, const std::vector<bool>& read = {});
+  std::vector<platform::odbc::Type> ColumnTypes(const std::vector<bool>& read = {});
+  void LoadFrom(const platform::odbc::Statement& st, const std::vector<bool>& read = {});
+
   CDatabase* m_pDatabase;
   platform::odbc::Filter m_filter;
   platform::odbc::Sort m_sort;
@@ -199,6 +213,7 @@ class CRecordset : public CObject {
   CDatabase& database();
   const CDatabase& database() const;
   void requireOpen() const;
+  void gatherColumns();
   void load(const Row& row);
   void run();
   Row store(int skip = -1);

@@ -10,6 +10,7 @@
 #include "calendar/datevalue.h"
 #include "filters/ct_filter.h"
 #include "platform/base/atomic_file.h"
+#include "platform/win32/clock.h"
 #include "platform/vcl/vcollection.h"
 #include "platform/vcl/vfile.h"
 #include "platform/vcl/vstream.h"
@@ -73,6 +74,11 @@ int dayNumber(const Date& d) {
   return (y * 12 + m) * 31 + day;
 }
 
+ExportFileQuestion& fileQuestion() {
+  static ExportFileQuestion question;
+  return question;
+}
+
 // Ends the wait cursor for a question and takes it up again.
 class WaitPause {
  public:
@@ -115,6 +121,26 @@ std::string symbolListLine(int form, const std::string& name, const std::string&
     case 3: return symbol;
     default: return {};
   }
+}
+
+int askExportFile(ExportSecDlg& owner, const Security& s, const std::string& proposed, std::string* path) {
+  WaitPause pause;
+  ParamDlgStrings strings;
+  strings.title = app::idText(kIdsExportFileTitle).c_str();
+  strings.header = app::formatMessage(app::idText(kIdsExportFileHeader), {app::fmt::arg(s.name.str())}).c_str();
+  strings.prompts[0] = app::idText(kIdsExportFilePrompt).c_str();
+  strings.values[0] = proposed.c_str();
+  ParamDlg ask(&owner, &strings, nullptr, nullptr, 1, 0);
+  if (!strings.accepted) return -1;
+  *path = trimmed(strings.values[0].str());
+  std::error_code ec;
+  if (fs::exists(*path, ec) && MsgBoxIds(kYesNo, &owner, appTitleId, kIdsAskOverwrite, *path) != MSGBOX_YES) return 2;
+  return 1;
+}
+
+ExportFileQuestion setExportFileQuestion(ExportFileQuestion question) {
+  std::swap(fileQuestion(), question);
+  return question;
 }
 
 }  // namespace secmaint
@@ -283,6 +309,12 @@ bool ExportSecDlg::okClicked(VButton*) {
   const int32_t total = selection_ ? int32_t(selection_->count()) : 0;
   int32_t done = 0;
   bool stop = false;
+  // Once a security, before its work: the status line, then, at most every
+  // 10 ms of the loop's clock, the messages waiting (the repaints, a press of
+  // Cancel). Painting the status window for every security took as long as
+  // saving the securities.
+  bool yielded = false;
+  uint64_t lastYieldMs = 0;
   auto progress = [&] {
     ++done;
     if (status) {
@@ -290,6 +322,10 @@ bool ExportSecDlg::okClicked(VButton*) {
           app::formatMessage(app::idText(kIdsExportProgress), {app::fmt::arg(done), app::fmt::arg(total)});
       status->setText(nullptr, line.c_str());
     }
+    const uint64_t now = platform::currentClock().nowMs();
+    if (yielded && now - lastYieldMs < 10) return;
+    yielded = true;
+    lastYieldMs = now;
     if (notifier) notifier->yield();
   };
   for (int32_t i = 0; source_ && i < source_->count() && !stop && !cancelFlag; ++i) {
@@ -319,7 +355,6 @@ bool ExportSecDlg::okClicked(VButton*) {
           ok = false;
         }
       }
-      if (notifier) notifier->yield();
       if (!ok) stop = true;
     } else {
       const VPathString path = s->filePath;
@@ -342,7 +377,6 @@ bool ExportSecDlg::okClicked(VButton*) {
           stop = true;
         }
       }
-      if (notifier) notifier->yield();
       s->filePath = path;
     }
     appSecurityLoader->release(s);
@@ -368,22 +402,8 @@ int ExportSecDlg::exportText(Security* s, CsvToSecFilter& writer) {
   if (base.empty()) base = fs::path(s->filePath.str()).stem().string();
   const std::string proposed = inFolder(exportFolder.str(), exportFileName(base));
   std::string path;
-  {
-    WaitPause pause;
-    ParamDlgStrings strings;
-    strings.title = app::idText(kIdsExportFileTitle).c_str();
-    strings.header =
-        app::formatMessage(app::idText(kIdsExportFileHeader), {app::fmt::arg(s->name.str())}).c_str();
-    strings.prompts[0] = app::idText(kIdsExportFilePrompt).c_str();
-    strings.values[0] = proposed.c_str();
-    ParamDlg ask(this, &strings, nullptr, nullptr, 1, 0);
-    if (!strings.accepted) return -1;
-    path = trimmed(strings.values[0].str());
-    std::error_code ec;
-    if (fs::exists(path, ec) &&
-        MsgBoxIds(kYesNo, this, appTitleId, kIdsAskOverwrite, path) != MSGBOX_YES)
-      return 2;
-  }
+  const int answer = fileQuestion() ? fileQuestion()(*this, *s, proposed, &path) : askExportFile(*this, *s, proposed, &path);
+  if (answer != 1) return answer;
   text_.clear();
   writer.writeSecurity(s, &text_);
   std::string why;

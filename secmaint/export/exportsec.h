@@ -14,16 +14,19 @@
 // folder, so a failed write leaves its old bytes. A form-3 export removes
 // nothing afterwards.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "calendar/date.h"
+#include "platform/base/scoped_hook.h"
 #include "platform/vcl/vclass.h"
 #include "platform/vcl/vpathstring.h"
 #include "platform/vclwin/vcontrols.h"
 #include "platform/vclwin/vdialog.h"
 
 class CsvToSecFilter;
+class ExportSecDlg;
 class Security;
 class SecurityGroup;
 class SecurityList;
@@ -82,6 +85,18 @@ extern int16_t exportFromDate;
 std::string exportFileName(const std::string& symbol);
 // The line of a symbol list in form 0 to 3 (5436 to 5439 in that order).
 std::string symbolListLine(int form, const std::string& name, const std::string& symbol, float lastPrice);
+
+// Form 0's questions for one security's file: the file-name dialog over
+// the export dialog with the proposed name, then, for an existing file, the
+// overwrite question. 1 with the chosen path, 2 to ask again (No to the
+// overwrite), -1 when the user cancelled the export.
+int askExportFile(ExportSecDlg& owner, const Security& security, const std::string& proposed, std::string* path);
+// Who asks them: askExportFile unless a caller wraps it (a benchmark keeps
+// the user's answers out of its timing); empty puts askExportFile back.
+using ExportFileQuestion =
+    std::function<int(ExportSecDlg& owner, const Security& security, const std::string& proposed, std::string* path)>;
+ExportFileQuestion setExportFileQuestion(ExportFileQuestion question);
+using ScopedExportFileQuestion = platform::ScopedHook<&setExportFileQuestion, ExportFileQuestion>;
 
 }  // namespace secmaint
 

@@ -177,6 +177,35 @@ TEST_P(RecordsetTest, ValuesComeBackWithTheirTypes) {
   EXPECT_EQ(s.m_small, -600);
 }
 
+TEST_P(RecordsetTest, AQueryOfItsOwnFillsTheMembersItReadsAndLeavesTheOthersAsSet) {
+  ItemSet s(&db, table);
+  const std::vector<bool> read = s.ColumnsBut({"n", "flag"});
+  const Dialect& d = db.dialect();
+  // The set's columns but two, then a computed one, in a join with itself.
+  const std::string sql = "SELECT " + s.ColumnList("a", read) + ", b." + d.quote("n") + " * 10 FROM " + d.quote(table) +
+                          " a JOIN " + d.quote(table) + " b ON b." + d.quote("id") + " = a." + d.quote("id") +
+                          " WHERE a." + d.quote("n") + " = ? ORDER BY a." + d.quote("id");
+  platform::odbc::Statement& st = db.connection().prepared(sql);
+  st.execute({platform::odbc::Value(int32_t{2})});
+  std::vector<platform::odbc::Type> types = s.ColumnTypes(read);
+  ASSERT_EQ(types.size(), 6u);
+  types.push_back(platform::odbc::Type::Int32);
+  st.bindColumns(types);
+  s.m_n = 77;
+  s.m_flag = FALSE;
+  std::vector<std::string> rows;
+  while (st.fetch()) {
+    s.LoadFrom(st, read);
+    rows.push_back((s.IsFieldNull(&s.m_name) ? std::string("<null>") : s.m_name.str()) + " " + std::to_string(s.m_id) +
+                   " " + std::to_string(s.m_kind) + " " + std::to_string(s.m_small) + " " + std::to_string(s.m_n) + " " +
+                   std::to_string(s.m_flag) + " " + std::to_string(st.boundValue(7).asInt()));
+  }
+  st.closeCursor();
+  EXPECT_EQ(rows, (std::vector<std::string>{std::string(kInjection) + " 2 5 -600 77 0 20", "<null> 3 4 -600 77 0 20",
+                                            "alpha 4 3 -600 77 0 20"}));
+  EXPECT_DOUBLE_EQ(s.m_d, 2000.25);
+}
+
 TEST_P(RecordsetTest, FilterValuesAreBoundNeverWritten) {
   platform::odbc::setStatementLog(true);
   platform::odbc::clearStatementLog();

@@ -158,6 +158,36 @@ TEST_F(Export, TextProposesTheLowerCaseSymbolInTheFolderAsSpelledAndReadsBackThe
   loader.release(stored);
 }
 
+TEST_F(Export, AnInstalledFileQuestionAnswersInsteadOfTheDialogsAndItsCancelEndsTheExport) {
+  select({"IBM", "AAA"});
+  std::vector<std::string> proposed;
+  {
+    secmaint::ScopedExportFileQuestion question(
+        [&](ExportSecDlg&, const Security& s, const std::string& name, std::string* path) {
+          proposed.push_back(name);
+          *path = out + "/mine-" + s.symbol.str() + ".txt";
+          return 1;
+        });
+    EXPECT_TRUE(run(0));
+  }
+  EXPECT_TRUE(asked.empty());  // no file-name dialog came up
+  EXPECT_EQ(proposed, (std::vector<std::string>{out + "/aaa.csv", out + "/ibm.csv"}));
+  EXPECT_TRUE(fs::exists(out + "/mine-AAA.txt"));
+  EXPECT_TRUE(fs::exists(out + "/mine-IBM.txt"));
+
+  // Cancel at the first security writes nothing; afterwards the dialogs ask again.
+  fs::remove(out + "/mine-AAA.txt");
+  {
+    secmaint::ScopedExportFileQuestion question([](ExportSecDlg&, const Security&, const std::string&, std::string*) { return -1; });
+    EXPECT_TRUE(run(0));
+  }
+  EXPECT_FALSE(fs::exists(out + "/mine-AAA.txt"));
+  EXPECT_FALSE(fs::exists(out + "/aaa.csv"));
+  onFileName = accept;
+  EXPECT_TRUE(run(0));
+  EXPECT_EQ(asked, (std::vector<std::string>{out + "/aaa.csv", out + "/ibm.csv"}));
+}
+
 TEST_F(Export, FileNamesStayInsideTheExportFolder) {
   struct Case {
     const char *symbol, *name;
