@@ -546,9 +546,8 @@ class CNewsItemsCtrl : public COleControl {
   // ----- Blinking --------------------------------------------------------------------
   void UpdateBlinking() {
     m_blinkUsers = 0;
-    if (m_list.m_hWnd)
-      for (int row = 0; row < m_list.GetItemCount(); ++row)
-        if (const CSearchTopic* t = TopicAt(row); t && t->IsWaiting()) ++m_blinkUsers;
+    for (const CSearchTopic* t : Topics())
+      if (t && t->IsWaiting()) ++m_blinkUsers;
     if (m_blinkUsers > 0 && !m_disabled) {
       if (!m_blinkTimer && m_hWnd) m_blinkTimer = static_cast<UINT>(SetTimer(kBlinkTimer, kBlinkMs, nullptr));
     } else {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "platform/mfcwin/commctrl_impl.h"
@@ -34,7 +35,9 @@ struct Row {
 
 struct ListView {
   std::vector<Column> columns;
-  std::vector<Row> rows;
+  // A deque: rows come and go at either end (the oldest headline leaves
+  // the top while the newest joins the bottom) without moving the others.
+  std::deque<Row> rows;
   DWORD exStyle = 0;
   HIMAGELIST images[3] = {nullptr, nullptr, nullptr};
   int top = 0;
@@ -499,7 +502,6 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case LVM_GETITEMCOUNT:
       return count;
     case LVM_SETITEMCOUNT:
-      v->rows.reserve(static_cast<size_t>(wp));
       return TRUE;
     case LVM_INSERTITEM: {
       const auto* it = reinterpret_cast<const LVITEM*>(lp);
