@@ -421,8 +421,10 @@ void CRealTimeNewsDoc::OnDatabaseOpened() {
   if (m_items) m_items->EODProcessingFinished();
   if (m_body) m_body->EODProcessingFinished();
 }
-void CRealTimeNewsDoc::OnArticleRemoved(RTNewsItem*, RTNewsHeadline* headline) {
-  if (headline && m_headlines) m_headlines->RemoveHeadline(static_cast<LONG>(headline->GetArticleID()));
+void CRealTimeNewsDoc::OnArticleRemoved(RTNewsItem* item, RTNewsHeadline* headline) {
+  // The list shows the current conversation's headlines only.
+  if (headline && item == m_current && m_headlines)
+    m_headlines->RemoveHeadline(static_cast<LONG>(headline->GetArticleID()));
 }
 void CRealTimeNewsDoc::OnAllNewHeadlinesAdded(RTNewsItem* item) {
   if (m_headlines) {

@@ -8,7 +8,8 @@
 // it (after its equals), so the list stays in order and asking to sort
 // again by the same column, as the host does after every arrival, costs
 // nothing. The control keeps the rows in the list's order, so that finding
-// a place or a row asks nothing of the list.
+// a place or a row asks nothing of the list (after a sort it reads that
+// order once, when the next row comes or goes).
 #include <algorithm>
 #include <ctime>
 #include <deque>
@@ -106,6 +107,7 @@ class CNewsHeadlinesCtrl : public COleControl {
   BOOL AddNewHeadline(intptr_t data) {
     auto* headline = reinterpret_cast<RTNewsHeadline*>(data);
     if (m_unavailable || !headline || !m_list.m_hWnd) return FALSE;
+    FollowListOrder();
     auto row = std::make_unique<Row>(Row{headline, localWall(headline->GetDateAndTime())});
     const auto place = std::upper_bound(m_rows.begin(), m_rows.end(), row, [this](const auto& a, const auto& b) {
       return CompareRows(a.get(), b.get(), m_sortColumn) < 0;
@@ -129,9 +131,11 @@ class CNewsHeadlinesCtrl : public COleControl {
     FireEvent(kEvSelChange, params(VTS_INT_PTR VTS_BOOL), intptr_t{0}, FALSE);
     if (m_list.m_hWnd) m_list.DeleteAllItems();
     m_rows.clear();
+    m_rowsInOrder = TRUE;
   }
   BOOL RemoveHeadline(LONG articleId) {
     if (m_unavailable || !m_list.m_hWnd) return FALSE;
+    FollowListOrder();
     for (size_t i = 0; i < m_rows.size(); ++i) {
       const Row* row = m_rows[i].get();
       if (row->headline->GetArticleID() != static_cast<uint32_t>(articleId)) continue;
@@ -169,7 +173,7 @@ class CNewsHeadlinesCtrl : public COleControl {
     const int before = m_list.GetNextItem(-1, LVNI_SELECTED);
     MarkDeletable(0);
     m_list.SortItems(&CNewsHeadlinesCtrl::Compare, static_cast<DWORD_PTR>(column));
-    FollowListOrder();
+    m_rowsInOrder = FALSE;
     if (before >= 0 && m_list.GetNextItem(-1, LVNI_SELECTED) >= 0) m_list.EnsureVisible(before, FALSE);
     MarkDeletable(1);
   }
@@ -292,8 +296,11 @@ class CNewsHeadlinesCtrl : public COleControl {
     m_holding = FALSE;
     if (m_list.m_hWnd) m_list.SetRedraw(TRUE);
   }
-  // The rows again in the list's order after it sorted them.
+  // The rows again in the list's order after it sorted them: once, when
+  // the next row comes or goes.
   void FollowListOrder() {
+    if (m_rowsInOrder) return;
+    m_rowsInOrder = TRUE;
     std::unordered_set<Row*> held;
     for (auto& row : m_rows) held.insert(row.release());
     m_rows.clear();
@@ -402,6 +409,7 @@ class CNewsHeadlinesCtrl : public COleControl {
   LONG m_sortColumn = 1;
   CListCtrl m_list;
   std::deque<std::unique_ptr<Row>> m_rows;  // the listed rows' item data, in the list's order
+  BOOL m_rowsInOrder = TRUE;  // m_rows in the list's order (not since a sort)
   BOOL m_holding = FALSE;  // the list's redraw is off until this pass ends
   char m_cell[49] = {};
 };

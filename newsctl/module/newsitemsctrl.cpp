@@ -8,6 +8,7 @@
 // Archive: 0xAAABBBCC, version 2, the row count, each topic in its own
 // format, the two column widths, the orders of both columns and the sort
 // column.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -297,11 +298,15 @@ class CNewsItemsCtrl : public COleControl {
   }
   LONG FindNewsItemIndex(LPCTSTR text, BOOL byKeyword, LONG after) {
     if (m_disabled || !m_list.m_hWnd || !text) return -1;
-    const CString wanted = byKeyword ? CString(text) : normalised(text);
-    const int rows = static_cast<int>(Topics().size());
-    for (int row = after + 1; row < rows; ++row) {
-      const CSearchTopic* topic = TopicAt(row);
-      if (topic && topic->m_strSearchText == wanted && (topic->m_bByKeyword != FALSE) == (byKeyword != FALSE))
+    // A keyword text is compared as it stands: no copy for every headline.
+    const CString normal = byKeyword ? CString() : normalised(text);
+    const char* wanted = byKeyword ? text : normal.GetString();
+    const auto& topics = Topics();
+    const int rows = static_cast<int>(topics.size());
+    for (int row = std::max<LONG>(after + 1, 0); row < rows; ++row) {
+      const CSearchTopic* topic = topics[static_cast<size_t>(row)];
+      if (topic && (topic->m_bByKeyword != FALSE) == (byKeyword != FALSE) &&
+          std::strcmp(topic->m_strSearchText.GetString(), wanted) == 0)
         return row;
     }
     return -1;

@@ -663,8 +663,15 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       auto compare = reinterpret_cast<PFNLVCOMPARE>(lp);
       if (!compare) return FALSE;
       const auto data = static_cast<LPARAM>(wp);
-      std::stable_sort(v->rows.begin(), v->rows.end(),
-                       [&](const Row& a, const Row& b) { return compare(a.param, b.param, data) < 0; });
+      // The rows' places are sorted, then each row moves once.
+      std::vector<Row*> order;
+      order.reserve(v->rows.size());
+      for (Row& r : v->rows) order.push_back(&r);
+      std::stable_sort(order.begin(), order.end(),
+                       [&](const Row* a, const Row* b) { return compare(a->param, b->param, data) < 0; });
+      std::deque<Row> sorted;
+      for (Row* r : order) sorted.push_back(std::move(*r));
+      v->rows.swap(sorted);
       invalidate(h, *v);
       return TRUE;
     }
