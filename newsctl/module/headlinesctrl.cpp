@@ -139,13 +139,8 @@ class CNewsHeadlinesCtrl : public COleControl {
     for (size_t i = 0; i < m_rows.size(); ++i) {
       const Row* row = m_rows[i].get();
       if (row->headline->GetArticleID() != static_cast<uint32_t>(articleId)) continue;
-      int at = static_cast<int>(i);
-      if (RowAt(at) != row) {
-        LVFINDINFO find{};
-        find.flags = LVFI_PARAM;
-        find.lParam = reinterpret_cast<LPARAM>(row);
-        at = m_list.FindItem(&find);
-      }
+      // The rows are in the list's order: the row's place is its index.
+      const int at = static_cast<int>(i);
       HoldRedraw();
       const BOOL deleted = at >= 0 && m_list.DeleteItem(at);
       m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(i));

@@ -293,8 +293,8 @@ class CNewsItemsCtrl : public COleControl {
     return m_list.GetNextItem(-1, LVNI_SELECTED);
   }
   intptr_t GetItemData(LONG row) {
-    if (m_disabled || !m_list.m_hWnd || row < 0 || row >= m_list.GetItemCount()) return 0;
-    return static_cast<intptr_t>(m_list.GetItemData(row));
+    if (m_disabled || !m_list.m_hWnd) return 0;
+    return reinterpret_cast<intptr_t>(TopicAt(static_cast<int>(row)));
   }
   LONG FindNewsItemIndex(LPCTSTR text, BOOL byKeyword, LONG after) {
     if (m_disabled || !m_list.m_hWnd || !text) return -1;
