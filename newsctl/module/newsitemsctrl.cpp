@@ -301,12 +301,14 @@ class CNewsItemsCtrl : public COleControl {
     // A keyword text is compared as it stands: no copy for every headline.
     const CString normal = byKeyword ? CString() : normalised(text);
     const char* wanted = byKeyword ? text : normal.GetString();
+    const int length = static_cast<int>(std::strlen(wanted));
     const auto& topics = Topics();
     const int rows = static_cast<int>(topics.size());
     for (int row = std::max<LONG>(after + 1, 0); row < rows; ++row) {
       const CSearchTopic* topic = topics[static_cast<size_t>(row)];
       if (topic && (topic->m_bByKeyword != FALSE) == (byKeyword != FALSE) &&
-          std::strcmp(topic->m_strSearchText.GetString(), wanted) == 0)
+          topic->m_strSearchText.GetLength() == length &&
+          std::memcmp(topic->m_strSearchText.GetString(), wanted, static_cast<size_t>(length)) == 0)
         return row;
     }
     return -1;
