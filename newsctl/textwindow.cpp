@@ -143,6 +143,13 @@ void CTextWindow::SetText(const char* text) {
   }
 }
 
+void CTextWindow::SetTextFont(const char* face, int points) {
+  if (!face || !*face || points <= 0) return;
+  m_text.SetFont(face, points);
+  const CString story = m_text.GetText() ? m_text.GetText() : "";
+  SetText(story);
+}
+
 void CTextWindow::AddRightClickCommand(UINT id, const char* menuText, int kind) {
   const auto signedId = static_cast<int16_t>(id & 0xFFFF);
   if (signedId <= 0 || !menuText || !*menuText) return;

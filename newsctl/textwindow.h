@@ -53,6 +53,8 @@ class CTextWindow : public CWnd {
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
   void SetText(const char* text);
+  // The story's font (face and points); the story is laid out again in it.
+  void SetTextFont(const char* face, int points);
   const char* GetText() const { return m_text.GetText(); }
   void AddKeyword(const char* keyword, int caseSensitive) { m_text.AddKeyword(keyword, caseSensitive); }
   BOOL EnableHighlight(BOOL on) { return m_text.EnableHighlight(on); }

@@ -141,6 +141,25 @@ CString CNewsBody::GetBodyText() {
   SysFreeString(s);
   return out;
 }
+void CNewsBody::SetFontName(const char* face) {
+  LPDISPATCH font = nullptr;
+  GetProperty(DISPID_FONT, VT_DISPATCH, &font);
+  if (!font) return;
+  COleDispatchDriver driver(font);
+  driver.SetProperty(0, VT_BSTR, face);
+  SetProperty(DISPID_FONT, VT_DISPATCH, font);
+}
+CString CNewsBody::GetFontName() {
+  LPDISPATCH font = nullptr;
+  GetProperty(DISPID_FONT, VT_DISPATCH, &font);
+  if (!font) return CString();
+  COleDispatchDriver driver(font);
+  BSTR name = nullptr;
+  driver.GetProperty(0, VT_BSTR, &name);
+  CString out(name ? name : "");
+  SysFreeString(name);
+  return out;
+}
 void CNewsBody::SetKeyword(const char* keyword, BOOL caseSensitive) {
   InvokeHelper(7, DISPATCH_METHOD, VT_EMPTY, nullptr, params(VTS_BSTR VTS_BOOL), keyword, caseSensitive);
 }
@@ -346,11 +365,12 @@ void CRealTimeNewsDoc::OnNewArticleAdded(RTNewsItem* item, RTNewsHeadline* headl
   if (!item) return;
   if (item == m_current && m_headlines) m_headlines->AddNewHeadline(headline);
   if (!m_items || !headline || headline->IsHeadlineForHistory()) return;
-  const CString actionText = RTServer::GetProperty(kPropNewsSourcesShown, 0) ? "Unknown" : "";
   for (LONG row = m_items->FindNewsItemIndex(item->GetSearchString(), item->IsByKeyword(), -1); row >= 0;
        row = m_items->FindNewsItemIndex(item->GetSearchString(), item->IsByKeyword(), row)) {
     CSearchTopic* topic = m_items->GetItemData(row);
     if (!topic || topic->m_nHeadlineCount >= static_cast<UINT>(item->GetHeadlineCount())) continue;
+    if (topic->GetAlertActionCount() == 0) continue;
+    const CString actionText = RTServer::GetProperty(kPropNewsSourcesShown, 0) ? "Unknown" : "";
     // A fired action may leave the topic: walk a copy of the list.
     std::vector<DWORD> actions;
     for (int a = 0; a < topic->GetAlertActionCount(); ++a) actions.push_back(topic->GetAlertAction(a));
@@ -401,8 +421,10 @@ void CRealTimeNewsDoc::OnDatabaseOpened() {
   if (m_items) m_items->EODProcessingFinished();
   if (m_body) m_body->EODProcessingFinished();
 }
-void CRealTimeNewsDoc::OnArticleRemoved(RTNewsItem*, RTNewsHeadline* headline) {
-  if (headline && m_headlines) m_headlines->RemoveHeadline(static_cast<LONG>(headline->GetArticleID()));
+void CRealTimeNewsDoc::OnArticleRemoved(RTNewsItem* item, RTNewsHeadline* headline) {
+  // The list shows the current conversation's headlines only.
+  if (headline && item == m_current && m_headlines)
+    m_headlines->RemoveHeadline(static_cast<LONG>(headline->GetArticleID()));
 }
 void CRealTimeNewsDoc::OnAllNewHeadlinesAdded(RTNewsItem* item) {
   if (m_headlines) {

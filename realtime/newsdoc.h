@@ -110,6 +110,10 @@ class CNewsBody : public CWnd {
                                const char* high, const char* low);
   void ConnectedToServer() { Call(18); }
   void DisconnectedFromServer() { Call(19); }
+  // The story's font by its face name: the control's Font object with the
+  // name changed, given back to it.
+  void SetFontName(const char* face);
+  CString GetFontName();
 
  private:
   void Call(DISPID id);

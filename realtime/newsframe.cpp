@@ -173,6 +173,7 @@ int CBodyView::OnCreate(LPCREATESTRUCT cs) {
     AfxMessageBox("Body Control Failed to Create!");
     return -1;
   }
+  m_body.SetFontName("Courier New");
   m_body.AddRightClickCommand(CRealTimeNewsDoc::kCmdAddTopic, "Add \"%s\" as a search topic", FALSE);
   m_body.AddRightClickCommand(CRealTimeNewsDoc::kCmdAtAGlance, "%s at a Glance...", TRUE);
   m_body.AddRightClickCommand(CRealTimeNewsDoc::kCmdHomePage, "Go to %s Home Page...", TRUE);

@@ -1,7 +1,11 @@
 // The story body control: a shell around the story window (textwindow.h)
 // that forwards the host's calls, turns the window's notifications into
 // events, and shows nothing while the data server is away or in its
-// nightly processing.
+// nightly processing. Its stock font is the story's: a host that changes
+// it changes the face and size the story is drawn in.
+#include <cmath>
+#include <utility>
+
 #include "newsctl/module/newsctl_ids.h"
 #include "newsctl/textwindow.h"
 #include "platform/ole/olectl.h"
@@ -10,6 +14,9 @@ namespace newsctl {
 namespace {
 
 constexpr UINT kTextWindowId = 100;
+// The story window's own font, which the stock font starts as.
+constexpr const char* kStoryFace = "Courier";
+constexpr double kStoryPoints = 10;
 
 class CNewsBodyCtrl : public COleControl {
   DECLARE_OLECREATE_EX(CNewsBodyCtrl)
@@ -19,6 +26,7 @@ class CNewsBodyCtrl : public COleControl {
   CNewsBodyCtrl() {
     SetInterfaceIds(kNewsBodyIid, kNewsBodyEventsIid);
     SetPropPageIds({kNewsHeadlinesPage});
+    StartWithStoryFont();
   }
 
   // ----- Dispatch ------------------------------------------------------------------
@@ -80,6 +88,14 @@ class CNewsBodyCtrl : public COleControl {
   void DoPropExchange(CPropExchange* px) override {
     ExchangeVersion(px, 0x00010000);
     ExchangeStockProps(px);
+    if (px->IsResetting())
+      StartWithStoryFont();
+    else if (px->IsLoading())
+      ApplyFont();
+  }
+  void OnFontChanged() override {
+    ApplyFont();
+    COleControl::OnFontChanged();
   }
 
   void OnDraw(CDC* dc, const CRect& bounds, const CRect&) override {
@@ -94,6 +110,7 @@ class CNewsBodyCtrl : public COleControl {
         CRect client;
         GetClientRect(&client);
         if (!m_window.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, client, this, kTextWindowId)) return -1;
+        ApplyFont();
         return r;
       }
       case WM_SIZE:
@@ -129,6 +146,21 @@ class CNewsBodyCtrl : public COleControl {
   }
 
  private:
+  // Quietly: the story window sets this font itself when it is made.
+  void StartWithStoryFont() {
+    COleFontObject& font = InternalGetFont();
+    auto notify = std::move(font.onChanged);
+    font.SetName(kStoryFace);
+    font.SetSize(kStoryPoints);
+    font.onChanged = std::move(notify);
+  }
+  // The stock font's face and size become the story's.
+  void ApplyFont() {
+    if (!m_window.m_hWnd) return;
+    const COleFontObject& font = InternalGetFont();
+    m_window.SetTextFont(font.m_name, static_cast<int>(std::lround(font.m_size)));
+  }
+
   CTextWindow m_window;
   BOOL m_unavailable = FALSE;
 };

@@ -4,6 +4,12 @@
 // away or starts its nightly run and restarts them when it comes back, and
 // turns each headline the run time adds or removes into an event.
 //
+// A batch of new headlines (StartingToAddNewHeadlines, the headlines, then
+// AllNewHeadlinesAdded) ends once the messages already waiting are handled:
+// replies that arrive one after another in the same pass of the message
+// loop, as a burst of streamed headlines does, make one batch, so the host
+// sorts, counts and repaints once for all of them.
+//
 // Every pointer a host hands back is looked up among the control's own
 // conversations first: a value that is not one of them changes nothing.
 #include <algorithm>
@@ -22,6 +28,7 @@ namespace {
 
 constexpr UINT_PTR kCompletionTimer = 1;
 constexpr UINT kCompletionMs = 2000;
+constexpr UINT kMsgBatchEnd = WM_APP + 0x102;
 
 enum : DISPID {
   kEvUpdateArticleTotals = 1,
@@ -112,6 +119,7 @@ class CConnectionManager : public COleControl, public RTServer_Event {
     RTNewsItem* item = Own(data);
     if (item && item->Release() <= 0) {
       m_conversations.erase(std::find(m_conversations.begin(), m_conversations.end(), item));
+      m_batch.erase(std::remove(m_batch.begin(), m_batch.end(), item), m_batch.end());
       result = StopConversation(item);
       delete item;
     }
@@ -169,11 +177,16 @@ class CConnectionManager : public COleControl, public RTServer_Event {
           return 0;
         }
         break;
+      case kMsgBatchEnd:
+        EndBatchNow();
+        return 0;
       case WM_DESTROY:
         if (m_timer) {
           KillTimer(m_timer);
           m_timer = 0;
         }
+        // What was still to be told goes now, while the host listens.
+        EndBatchNow();
         break;
       default:
         break;
@@ -183,29 +196,35 @@ class CConnectionManager : public COleControl, public RTServer_Event {
 
   // ----- The server's notices -------------------------------------------------------
   void OnServerConnect(int dialogFlow) override {
-    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    AFX_MANAGE_STATE(OwnState());
     FireEvent(kEvConnected, params(VTS_NONE));
     RestartConversations(dialogFlow);
   }
   void OnServerDisconnect() override {
-    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    AFX_MANAGE_STATE(OwnState());
     EmptyConversations();
     FireEvent(kEvAllArticlesRemoved, params(VTS_NONE));
     FireEvent(kEvDisconnected, params(VTS_NONE));
   }
   void OnEODStart() override {
-    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    AFX_MANAGE_STATE(OwnState());
     EmptyConversations();
     FireEvent(kEvAllArticlesRemoved, params(VTS_NONE));
     FireEvent(kEvDatabaseClosedForEOD, params(VTS_NONE));
   }
   void OnEODEnd() override {
-    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    AFX_MANAGE_STATE(OwnState());
     FireEvent(kEvDatabaseOpened, params(VTS_NONE));
     RestartConversations(0);
   }
 
  private:
+  // The module's state as the control keeps it: finding it by a code
+  // address asks the file system, too slow for every headline.
+  AFX_MODULE_STATE* OwnState() const {
+    AFX_MODULE_STATE* state = GetModuleState();
+    return state ? state : AfxGetStaticModuleState();
+  }
   RTNewsItem* Own(intptr_t data) const {
     auto* item = reinterpret_cast<RTNewsItem*>(data);
     if (!item) return nullptr;
@@ -281,7 +300,7 @@ class CConnectionManager : public COleControl, public RTServer_Event {
                                    uintptr_t user) {
     auto* self = reinterpret_cast<CConnectionManager*>(user);
     if (!self) return 0;
-    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    AFX_MANAGE_STATE(self->OwnState());
     if (!self->m_adding) {
       self->m_adding = TRUE;
       self->FireEvent(kEvStartingToAdd, params(VTS_NONE));
@@ -292,13 +311,37 @@ class CConnectionManager : public COleControl, public RTServer_Event {
                       reinterpret_cast<intptr_t>(headline));
     }
     if (remaining > 1) return 1;
-    self->FireEvent(kEvAllNewHeadlinesAdded, params(VTS_INT_PTR), reinterpret_cast<intptr_t>(item));
-    self->m_adding = FALSE;
+    self->EndBatch(item);
     return 1;
+  }
+  // The reply is complete: its conversation is told when the pass ends.
+  void EndBatch(RTNewsItem* item) {
+    if (std::find(m_batch.begin(), m_batch.end(), item) == m_batch.end()) m_batch.push_back(item);
+    if (m_batchPosted) return;
+    m_batchPosted = m_hWnd && PostMessage(kMsgBatchEnd);
+    if (!m_batchPosted) EndBatchNow();
+  }
+  void EndBatchNow() {
+    m_batchPosted = FALSE;
+    if (!m_adding) return;
+    std::vector<RTNewsItem*> ended;
+    ended.swap(m_batch);
+    // The host hears that the batch ended even when its conversations went
+    // meanwhile (then without one).
+    bool told = false;
+    for (RTNewsItem* item : ended)
+      if (item && Own(reinterpret_cast<intptr_t>(item))) {
+        FireEvent(kEvAllNewHeadlinesAdded, params(VTS_INT_PTR), reinterpret_cast<intptr_t>(item));
+        told = true;
+      }
+    if (!told) FireEvent(kEvAllNewHeadlinesAdded, params(VTS_INT_PTR), intptr_t{0});
+    m_adding = FALSE;
   }
 
   UINT m_timer = 0;
   BOOL m_adding = FALSE;
+  BOOL m_batchPosted = FALSE;
+  std::vector<RTNewsItem*> m_batch;  // conversations whose batch ends with this pass
   std::vector<RTNewsItem*> m_conversations;  // owned, ascending by search text
   CString m_serverLibrary;
 };

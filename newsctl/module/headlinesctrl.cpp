@@ -7,10 +7,15 @@
 // A headline added goes where a stable sort under the current column puts
 // it (after its equals), so the list stays in order and asking to sort
 // again by the same column, as the host does after every arrival, costs
-// nothing.
+// nothing. The control keeps the rows in the list's order, so that finding
+// a place or a row asks nothing of the list (after a sort it reads that
+// order once, when the next row comes or goes).
+#include <algorithm>
 #include <ctime>
-#include <mutex>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "newsctl/module/newsctl_ids.h"
@@ -25,6 +30,7 @@ namespace {
 constexpr UINT kListId = 123;
 constexpr UINT_PTR kSelectionTimer = 12;
 constexpr UINT kSelectionMs = 500;
+constexpr UINT kMsgRedrawAgain = WM_APP + 0x103;
 constexpr int kColumns = 4;
 constexpr int32_t kPropNewsSourcesShown = 12;
 
@@ -101,25 +107,22 @@ class CNewsHeadlinesCtrl : public COleControl {
   BOOL AddNewHeadline(intptr_t data) {
     auto* headline = reinterpret_cast<RTNewsHeadline*>(data);
     if (m_unavailable || !headline || !m_list.m_hWnd) return FALSE;
+    FollowListOrder();
+    auto row = std::make_unique<Row>(Row{headline, localWall(headline->GetDateAndTime())});
+    const auto place = std::upper_bound(m_rows.begin(), m_rows.end(), row, [this](const auto& a, const auto& b) {
+      return CompareRows(a.get(), b.get(), m_sortColumn) < 0;
+    });
     LVITEM item{};
     item.mask = LVIF_TEXT | LVIF_PARAM;
     item.pszText = LPSTR_TEXTCALLBACK;
-    auto row = std::make_unique<Row>(Row{headline, localWall(headline->GetDateAndTime())});
-    int low = 0, high = m_list.GetItemCount();
-    while (low < high) {
-      const int middle = low + (high - low) / 2;
-      if (CompareRows(row.get(), RowAt(middle), m_sortColumn) < 0)
-        high = middle;
-      else
-        low = middle + 1;
-    }
-    item.iItem = high;
+    item.iItem = static_cast<int>(place - m_rows.begin());
     item.lParam = reinterpret_cast<LPARAM>(row.get());
+    HoldRedraw();
     const int at = m_list.InsertItem(&item);
     if (at < 0) return FALSE;
-    m_rows.push_back(std::move(row));
     const int columns = g_showSources ? 4 : 3;
     for (int c = 1; c < columns; ++c) m_list.SetItemText(at, c, LPSTR_TEXTCALLBACK);
+    m_rows.insert(m_rows.begin() + std::min<size_t>(static_cast<size_t>(at), m_rows.size()), std::move(row));
     return TRUE;
   }
   void ResetControl() {
@@ -128,18 +131,19 @@ class CNewsHeadlinesCtrl : public COleControl {
     FireEvent(kEvSelChange, params(VTS_INT_PTR VTS_BOOL), intptr_t{0}, FALSE);
     if (m_list.m_hWnd) m_list.DeleteAllItems();
     m_rows.clear();
+    m_rowsInOrder = TRUE;
   }
   BOOL RemoveHeadline(LONG articleId) {
     if (m_unavailable || !m_list.m_hWnd) return FALSE;
-    // The row by its headline, then its place in the list by its item data.
-    for (const auto& row : m_rows) {
+    FollowListOrder();
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+      const Row* row = m_rows[i].get();
       if (row->headline->GetArticleID() != static_cast<uint32_t>(articleId)) continue;
-      LVFINDINFO find{};
-      find.flags = LVFI_PARAM;
-      find.lParam = reinterpret_cast<LPARAM>(row.get());
-      const int at = m_list.FindItem(&find);
+      // The rows are in the list's order: the row's place is its index.
+      const int at = static_cast<int>(i);
+      HoldRedraw();
       const BOOL deleted = at >= 0 && m_list.DeleteItem(at);
-      Forget(row.get());
+      m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(i));
       return deleted;
     }
     return FALSE;
@@ -164,6 +168,7 @@ class CNewsHeadlinesCtrl : public COleControl {
     const int before = m_list.GetNextItem(-1, LVNI_SELECTED);
     MarkDeletable(0);
     m_list.SortItems(&CNewsHeadlinesCtrl::Compare, static_cast<DWORD_PTR>(column));
+    m_rowsInOrder = FALSE;
     if (before >= 0 && m_list.GetNextItem(-1, LVNI_SELECTED) >= 0) m_list.EnsureVisible(before, FALSE);
     MarkDeletable(1);
   }
@@ -246,9 +251,13 @@ class CNewsHeadlinesCtrl : public COleControl {
           return 0;
         }
         break;
+      case kMsgRedrawAgain:
+        RedrawAgain();
+        return 0;
       case WM_DESTROY:
         m_unavailable = FALSE;
         ResetControl();
+        RedrawAgain();
         break;
       case WM_NOTIFY: {
         const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
@@ -270,12 +279,32 @@ class CNewsHeadlinesCtrl : public COleControl {
     const Row* row = RowAt(i);
     return row ? row->headline : nullptr;
   }
-  void Forget(const Row* row) {
-    for (auto it = m_rows.begin(); it != m_rows.end(); ++it)
-      if (it->get() == row) {
-        m_rows.erase(it);
-        return;
-      }
+  // Rows added and removed in one pass of the message loop are drawn once,
+  // when the pass ends, rather than once for each change of the list.
+  void HoldRedraw() {
+    if (m_holding || !m_hWnd) return;
+    m_holding = PostMessage(kMsgRedrawAgain);
+    if (m_holding) m_list.SetRedraw(FALSE);
+  }
+  void RedrawAgain() {
+    if (!m_holding) return;
+    m_holding = FALSE;
+    if (m_list.m_hWnd) m_list.SetRedraw(TRUE);
+  }
+  // The rows again in the list's order after it sorted them: once, when
+  // the next row comes or goes.
+  void FollowListOrder() {
+    if (m_rowsInOrder) return;
+    m_rowsInOrder = TRUE;
+    std::unordered_set<Row*> held;
+    for (auto& row : m_rows) held.insert(row.release());
+    m_rows.clear();
+    const int count = m_list.GetItemCount();
+    for (int i = 0; i < count; ++i) {
+      auto* row = const_cast<Row*>(RowAt(i));
+      if (held.erase(row)) m_rows.emplace_back(row);
+    }
+    for (Row* lost : held) delete lost;
   }
 
   LRESULT OnListNotify(const NMHDR* hdr) {
@@ -374,7 +403,9 @@ class CNewsHeadlinesCtrl : public COleControl {
   BOOL m_selected = FALSE;
   LONG m_sortColumn = 1;
   CListCtrl m_list;
-  std::vector<std::unique_ptr<Row>> m_rows;  // the listed rows' item data
+  std::deque<std::unique_ptr<Row>> m_rows;  // the listed rows' item data, in the list's order
+  BOOL m_rowsInOrder = TRUE;  // m_rows in the list's order (not since a sort)
+  BOOL m_holding = FALSE;  // the list's redraw is off until this pass ends
   char m_cell[49] = {};
 };
 

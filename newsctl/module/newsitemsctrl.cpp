@@ -8,6 +8,7 @@
 // Archive: 0xAAABBBCC, version 2, the row count, each topic in its own
 // format, the two column widths, the orders of both columns and the sort
 // column.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -292,16 +293,22 @@ class CNewsItemsCtrl : public COleControl {
     return m_list.GetNextItem(-1, LVNI_SELECTED);
   }
   intptr_t GetItemData(LONG row) {
-    if (m_disabled || !m_list.m_hWnd || row < 0 || row >= m_list.GetItemCount()) return 0;
-    return static_cast<intptr_t>(m_list.GetItemData(row));
+    if (m_disabled || !m_list.m_hWnd) return 0;
+    return reinterpret_cast<intptr_t>(TopicAt(static_cast<int>(row)));
   }
   LONG FindNewsItemIndex(LPCTSTR text, BOOL byKeyword, LONG after) {
     if (m_disabled || !m_list.m_hWnd || !text) return -1;
-    const CString wanted = byKeyword ? CString(text) : normalised(text);
-    const int rows = static_cast<int>(Topics().size());
-    for (int row = after + 1; row < rows; ++row) {
-      const CSearchTopic* topic = TopicAt(row);
-      if (topic && topic->m_strSearchText == wanted && (topic->m_bByKeyword != FALSE) == (byKeyword != FALSE))
+    // A keyword text is compared as it stands: no copy for every headline.
+    const CString normal = byKeyword ? CString() : normalised(text);
+    const char* wanted = byKeyword ? text : normal.GetString();
+    const int length = static_cast<int>(std::strlen(wanted));
+    const auto& topics = Topics();
+    const int rows = static_cast<int>(topics.size());
+    for (int row = std::max<LONG>(after + 1, 0); row < rows; ++row) {
+      const CSearchTopic* topic = topics[static_cast<size_t>(row)];
+      if (topic && (topic->m_bByKeyword != FALSE) == (byKeyword != FALSE) &&
+          topic->m_strSearchText.GetLength() == length &&
+          std::memcmp(topic->m_strSearchText.GetString(), wanted, static_cast<size_t>(length)) == 0)
         return row;
     }
     return -1;
@@ -546,9 +553,8 @@ class CNewsItemsCtrl : public COleControl {
   // ----- Blinking --------------------------------------------------------------------
   void UpdateBlinking() {
     m_blinkUsers = 0;
-    if (m_list.m_hWnd)
-      for (int row = 0; row < m_list.GetItemCount(); ++row)
-        if (const CSearchTopic* t = TopicAt(row); t && t->IsWaiting()) ++m_blinkUsers;
+    for (const CSearchTopic* t : Topics())
+      if (t && t->IsWaiting()) ++m_blinkUsers;
     if (m_blinkUsers > 0 && !m_disabled) {
       if (!m_blinkTimer && m_hWnd) m_blinkTimer = static_cast<UINT>(SetTimer(kBlinkTimer, kBlinkMs, nullptr));
     } else {

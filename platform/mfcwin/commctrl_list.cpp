@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "platform/mfcwin/commctrl_impl.h"
@@ -34,7 +35,9 @@ struct Row {
 
 struct ListView {
   std::vector<Column> columns;
-  std::vector<Row> rows;
+  // A deque: rows come and go at either end (the oldest headline leaves
+  // the top while the newest joins the bottom) without moving the others.
+  std::deque<Row> rows;
   DWORD exStyle = 0;
   HIMAGELIST images[3] = {nullptr, nullptr, nullptr};
   int top = 0;
@@ -499,7 +502,6 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case LVM_GETITEMCOUNT:
       return count;
     case LVM_SETITEMCOUNT:
-      v->rows.reserve(static_cast<size_t>(wp));
       return TRUE;
     case LVM_INSERTITEM: {
       const auto* it = reinterpret_cast<const LVITEM*>(lp);
@@ -661,8 +663,15 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       auto compare = reinterpret_cast<PFNLVCOMPARE>(lp);
       if (!compare) return FALSE;
       const auto data = static_cast<LPARAM>(wp);
-      std::stable_sort(v->rows.begin(), v->rows.end(),
-                       [&](const Row& a, const Row& b) { return compare(a.param, b.param, data) < 0; });
+      // The rows' places are sorted, then each row moves once.
+      std::vector<Row*> order;
+      order.reserve(v->rows.size());
+      for (Row& r : v->rows) order.push_back(&r);
+      std::stable_sort(order.begin(), order.end(),
+                       [&](const Row* a, const Row* b) { return compare(a->param, b->param, data) < 0; });
+      std::deque<Row> sorted;
+      for (Row* r : order) sorted.push_back(std::move(*r));
+      v->rows.swap(sorted);
       invalidate(h, *v);
       return TRUE;
     }

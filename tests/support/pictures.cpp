@@ -51,6 +51,35 @@ COLORREF Picture::background() const {
   return best;
 }
 
+std::vector<RECT> Picture::inkLines(COLORREF paper, const RECT* rect) const {
+  RECT r = rect ? *rect : RECT{0, 0, width, height};
+  r.left = std::max<LONG>(r.left, 0);
+  r.top = std::max<LONG>(r.top, 0);
+  r.right = std::min<LONG>(r.right, width);
+  r.bottom = std::min<LONG>(r.bottom, height);
+  std::vector<RECT> lines;
+  bool open = false;
+  for (int y = r.top; y < r.bottom; ++y) {
+    LONG left = r.right, right = r.left;
+    for (int x = r.left; x < r.right; ++x)
+      if (pixels[size_t(y) * size_t(width) + size_t(x)] != paper) {
+        left = std::min<LONG>(left, x);
+        right = x + 1;
+      }
+    if (left >= right) {
+      open = false;
+      continue;
+    }
+    if (!open) lines.push_back(RECT{left, y, right, y + 1});
+    RECT& line = lines.back();
+    line.left = std::min(line.left, left);
+    line.right = std::max(line.right, right);
+    line.bottom = y + 1;
+    open = true;
+  }
+  return lines;
+}
+
 Picture loadPng(const std::string& path) {
   Picture p;
   p.path = path;

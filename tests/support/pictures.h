@@ -40,6 +40,10 @@ struct Picture {
   int count(COLORREF colour, const RECT* rect = nullptr) const;
   // The most common colour.
   COLORREF background() const;
+  // Lines of text inside rect (null: everywhere): each run of rows holding
+  // a pixel of another colour than paper, as the box around those pixels,
+  // top to bottom.
+  std::vector<RECT> inkLines(COLORREF paper, const RECT* rect = nullptr) const;
 };
 
 Picture saveWindowPicture(HWND hwnd, const std::string& name);

@@ -1,9 +1,12 @@
 // News windows in ZEV32's frame, offscreen, logged on to a stand-in data
 // server in its own process: File > New > News with the latest headlines,
 // a keyword item from the Insert menu and its story with the terms in bold,
+// the story's fixed-pitch font and a symbol's quote in its tool tip,
 // a news alert's message lines, the nightly run and a dropped connection,
 // closing while a story is on its way, an ".RTN" file saved and opened
 // again, and when the news control module is registered.
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -13,6 +16,7 @@
 #include "Net/NetMessages.h"
 #include "local_server_env.h"
 #include "platform/ole/olectl.h"
+#include "platform/win32/clock.h"
 #include "platform/win32/module.h"
 #include "realtime/alertactions.h"
 #include "realtime/alertdialogs.h"
@@ -25,6 +29,7 @@
 #include "rt/rtserver.h"
 #include "shell/status_monitors.h"
 #include "platform/mfcwin/afx_preview.h"
+#include "platform/mfcwin/win32_tooltip.h"
 #include "support/pictures.h"
 
 namespace fs = std::filesystem;
@@ -473,11 +478,97 @@ TEST_F(NewsWindow, ASymbolInTheStoryIsFollowedForTheToolTip) {
   CRealTimeNewsDoc* doc = docOf(w);
   EXPECT_FALSE(doc->IsStockSymbol("Ibm", TRUE)) << "mixed case";
   EXPECT_FALSE(doc->IsStockSymbol("IBM2", TRUE)) << "a digit";
-  // The body asks when the pointer rests on a word: the quote follows.
-  ASSERT_TRUE(doc->IsStockSymbol("IBM", TRUE));
+
+  // The pointer rests on "IBM" in a story: after the hover delay the body
+  // asks the document, which follows the symbol's quote into the tip.
+  platform::ManualClock clock(platform::currentClock().nowMs());
+  platform::ScopedClock useClock(clock);
+  CNewsBody& body = w->GetBodyView()->m_body;
+  body.SetBodyText("IBM");
+  const HWND story = ::GetDlgItem(body.m_hWnd, 100);
+  ASSERT_NE(story, nullptr);
+  pump();
+  ::UpdateWindow(story);
+  const zevtest::Picture page = zevtest::saveWindowPicture(story, "zev32_news_symbol_story");
+  ASSERT_FALSE(page.empty()) << page.error;
+  RECT client{};
+  ::GetClientRect(story, &client);
+  const std::vector<RECT> lines = page.inkLines(::GetSysColor(COLOR_WINDOW), &client);
+  ASSERT_EQ(lines.size(), 1u);
+  POINT on{(lines[0].left + lines[0].right) / 2, (lines[0].top + lines[0].bottom) / 2};
+  POINT screen = on;
+  ::ClientToScreen(story, &screen);
+  ::SetCursorPos(screen.x, screen.y);
+  ::SendMessage(story, WM_MOUSEMOVE, 0, MAKELPARAM(on.x, on.y));
+  clock.advance(250);
   ASSERT_TRUE(pumpUntil([&] { return !doc->GetSymbolTitle().IsEmpty(); }, 10000)) << server->transcript();
   EXPECT_GE(doc->GetSymbolTitle().Find("IBM "), 0) << "the description: " << doc->GetSymbolTitle().GetString();
-  doc->OnStopCollection();
+
+  // The story's tool tip: the one of the tips that knows the story window.
+  HWND tip = nullptr;
+  std::string shown;
+  for (HWND h = ::FindWindowEx(nullptr, nullptr, TOOLTIPS_CLASS, nullptr); h && !tip;
+       h = ::FindWindowEx(nullptr, h, TOOLTIPS_CLASS, nullptr)) {
+    char text[81] = "";
+    TOOLINFO ti{};
+    ti.cbSize = sizeof ti;
+    ti.hwnd = story;
+    ti.uFlags = TTF_IDISHWND;
+    ti.uId = reinterpret_cast<UINT_PTR>(story);
+    ti.lpszText = text;
+    ::SendMessage(h, TTM_GETTEXT, 0, reinterpret_cast<LPARAM>(&ti));
+    if (*text) {
+      tip = h;
+      shown = text;
+    }
+  }
+  ASSERT_NE(tip, nullptr) << "no tool tip knows the story";
+  std::string quoted = "(IBM) " + std::string(doc->GetSymbolTitle().GetString());
+  if (quoted.back() == '\x01' || quoted.back() == '\x02') quoted.pop_back();  // the tick mark
+  EXPECT_EQ(shown.rfind(quoted.substr(0, std::min<size_t>(quoted.size(), 40)), 0), 0u) << shown;
+  EXPECT_NE(shown.find(" - Last:$"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("There is no symbol information"), std::string::npos) << shown;
+  clock.advance(60);
+  ASSERT_TRUE(::IsWindowVisible(tip)) << "the tip shows over the story";
+  ::UpdateWindow(tip);
+  const zevtest::Picture p = zevtest::saveWindowPicture(tip, "zev32_news_symbol_tip");
+  ASSERT_FALSE(p.empty()) << p.error;
+  EXPECT_GT(p.width, 300) << "the quote on one line";
+  EXPECT_TRUE(zevtest::holds(p, RECT{0, 0, p.width, p.height}, ::GetSysColor(COLOR_INFOBK), 100));
+  EXPECT_TRUE(zevtest::holds(p, RECT{3, 3, p.width - 3, p.height - 3}, ::GetSysColor(COLOR_INFOTEXT), 100));
+
+  // Off the word: the tip goes and the quote is no longer followed.
+  POINT off{client.right - 5, client.bottom - 5};
+  screen = off;
+  ::ClientToScreen(story, &screen);
+  ::SetCursorPos(screen.x, screen.y);
+  ::SendMessage(story, WM_MOUSEMOVE, 0, MAKELPARAM(off.x, off.y));
+  clock.advance(300);
+  EXPECT_FALSE(::IsWindowVisible(tip));
+  stop();
+}
+
+// The story pane asks for "Courier New"; where that face is missing the
+// platform's match is fixed-pitch too, so thin and wide letters take the
+// same room.
+TEST_F(NewsWindow, TheStoryIsDrawnInCourierNewWhereEveryLetterTakesTheSameRoom) {
+  ASSERT_NO_FATAL_FAILURE(startLoggedOn());
+  CNewsMDI* w = openLatestHeadlines();
+  ASSERT_NE(w, nullptr);
+  CNewsBody& body = w->GetBodyView()->m_body;
+  EXPECT_EQ(std::string(body.GetFontName().GetString()), "Courier New");
+  body.SetBodyText("iiii#\r\nMMMM#\r\n....#");
+  const HWND story = ::GetDlgItem(body.m_hWnd, 100);
+  ASSERT_NE(story, nullptr);
+  pump();
+  ::UpdateWindow(story);
+  const zevtest::Picture p = zevtest::saveWindowPicture(story, "zev32_news_story_font");
+  ASSERT_FALSE(p.empty()) << p.error;
+  RECT client{};
+  ::GetClientRect(story, &client);
+  const std::vector<RECT> lines = p.inkLines(::GetSysColor(COLOR_WINDOW), &client);
+  ASSERT_EQ(lines.size(), 3u);
+  for (int i = 1; i < 3; ++i) EXPECT_LE(std::abs(lines[i].right - lines[0].right), 1) << "line " << i;
   stop();
 }
 

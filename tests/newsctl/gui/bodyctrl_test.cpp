@@ -1,9 +1,11 @@
 // The story body control hosted by class id as the program hosts it: its
 // dispatch ids, the events it turns the story window's notices into,
-// copying with and without a selection, and text ignored while the server
-// is away.
+// copying with and without a selection, text ignored while the server is
+// away, and the story drawn in the face and size of its stock font.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,36 @@ class CBodyWrapper : public CWnd {
                  text, symbols);
   }
   HWND story() const { return ::GetDlgItem(m_hWnd, 100); }
+  // The stock font's name and size, read and changed through its own
+  // dispatch interface as a host does.
+  std::string fontName() {
+    COleDispatchDriver font(stockFont());
+    BSTR name = nullptr;
+    font.GetProperty(0, VT_BSTR, &name);
+    std::string out(name ? name : "");
+    SysFreeString(name);
+    return out;
+  }
+  double fontSize() {
+    COleDispatchDriver font(stockFont());
+    double size = 0;
+    font.GetProperty(2, VT_R8, &size);
+    return size;
+  }
+  void setFont(const char* face, double points) {
+    LPDISPATCH d = stockFont();
+    COleDispatchDriver font(d);
+    font.SetProperty(0, VT_BSTR, face);
+    font.SetProperty(2, VT_R8, points);
+    SetProperty(DISPID_FONT, VT_DISPATCH, d);
+  }
+
+ private:
+  LPDISPATCH stockFont() {
+    LPDISPATCH font = nullptr;
+    GetProperty(DISPID_FONT, VT_DISPATCH, &font);
+    return font;
+  }
 };
 
 class CBodyHost : public CWnd {
@@ -191,6 +223,53 @@ TEST_F(NewsBody, TheStoryWindowsNoticesBecomeEvents) {
   ::SendMessage(body.story(), WM_MOUSEMOVE, 0, MAKELPARAM(300, 100));
   EXPECT_EQ(host.events, (std::vector<std::string>{"RightClick 301 IBM", "IsSymbol IBM", "Display IBM (true)",
                                                    "Stop"}));
+}
+
+// Each line's right end in the picture, after a "#" closing the line: in a
+// fixed-pitch face "iiii#" and "MMMM#" end at the same place, in a
+// proportional one the thin letters end far sooner. A face the platform does
+// not have is matched by its pitch (fc-list: DejaVu Sans Mono stands in for
+// Courier and Courier New).
+TEST_F(NewsBody, TheStoryIsDrawnInTheFaceAndSizeOfItsStockFont) {
+  EXPECT_EQ(body.fontName(), "Courier") << "the story window's own font";
+  EXPECT_EQ(body.fontSize(), 10);
+  body.SetBodyText("iiii#\r\nMMMM#");
+  struct Case {
+    const char* face;
+    double points;
+    bool fixedPitch;
+  };
+  int pitchAt10 = 0, widthAt10 = 0;
+  for (const Case& c : {Case{"Courier", 10, true}, Case{"Arial", 10, false}, Case{"Courier New", 10, true},
+                        Case{"Courier New", 20, true}}) {
+    SCOPED_TRACE(std::string(c.face) + " " + std::to_string(int(c.points)));
+    body.setFont(c.face, c.points);
+    EXPECT_EQ(body.fontName(), c.face);
+    EXPECT_EQ(body.GetBodyText(), "iiii#\r\nMMMM#") << "the story stays";
+    pump();
+    std::string name = "newsctl_body_font_" + std::string(c.face) + "_" + std::to_string(int(c.points));
+    std::replace(name.begin(), name.end(), ' ', '_');
+    const zevtest::Picture p = zevtest::saveWindowPicture(body.story(), name);
+    ASSERT_FALSE(p.empty()) << p.error;
+    RECT client{};
+    ::GetClientRect(body.story(), &client);
+    const std::vector<RECT> lines = p.inkLines(::GetSysColor(COLOR_WINDOW), &client);
+    ASSERT_EQ(lines.size(), 2u);
+    if (c.fixedPitch)
+      EXPECT_LE(std::abs(lines[0].right - lines[1].right), 1) << lines[0].right << " and " << lines[1].right;
+    else
+      EXPECT_GT(lines[1].right - lines[0].right, 10) << lines[0].right << " and " << lines[1].right;
+    const int pitch = lines[1].top - lines[0].top;
+    const int width = lines[1].right - lines[1].left;
+    if (c.points == 10 && c.fixedPitch) {
+      pitchAt10 = pitch;
+      widthAt10 = width;
+    }
+    if (c.points == 20) {
+      EXPECT_GT(pitch, pitchAt10 * 17 / 10) << "twice the size, about twice the line";
+      EXPECT_GT(width, widthAt10 * 17 / 10) << "and about twice as wide";
+    }
+  }
 }
 
 }  // namespace

@@ -208,7 +208,7 @@ TEST_F(ConnectionManagerLive, SymbolOrderIsNormalisedButKeywordCaseCounts) {
   EXPECT_NE(manager.Info().find("There are 0 total conversations"), std::string::npos);
 }
 
-TEST_F(ConnectionManagerLive, AReplyOfThreeHeadlinesIsOneBatchAndAPushedHeadlineAnother) {
+TEST_F(ConnectionManagerLive, AReplyOfThreeHeadlinesIsOneBatchAPushedHeadlineAnotherAndRepliesOfOnePassOne) {
   ASSERT_TRUE(manager.Add("*", TRUE, FALSE, 3));
   const intptr_t item = host.enabled.at(0);
   ASSERT_TRUE(waitFor("AllAdded " + hex(item))) << server->transcript();
@@ -236,6 +236,16 @@ TEST_F(ConnectionManagerLive, AReplyOfThreeHeadlinesIsOneBatchAndAPushedHeadline
   EXPECT_EQ(host.events, (std::vector<std::string>{"Starting", "Added " + hex(item), "AllAdded " + hex(item)}));
   ASSERT_NE(conversation(item)->GetNewsHeadline(990001), nullptr);
   EXPECT_STREQ(conversation(item)->GetNewsHeadline(990001)->GetHeadline(), "Widget Corp opens a new plant");
+
+  // Replies handled one after another in the same pass of the loop, as a
+  // burst of pushed headlines is: one batch, ended once the pass is over.
+  host.events.clear();
+  for (uint32_t id : {990002u, 990003u, 990004u}) conversation(item)->AddHeadline(id, "Burst", 1, "", 1700049600, 1, 0);
+  EXPECT_EQ(host.events, (std::vector<std::string>{"Starting", "Added " + hex(item), "Added " + hex(item),
+                                                   "Added " + hex(item)}));
+  ASSERT_TRUE(waitFor("AllAdded " + hex(item)));
+  EXPECT_EQ(host.count("AllAdded " + hex(item)), 1u);
+  EXPECT_EQ(host.events.size(), 5u);
 }
 
 TEST_F(ConnectionManagerLive, AValueThatIsNoConversationChangesNothing) {
@@ -307,6 +317,7 @@ TEST_F(ConnectionManagerLive, TheNightlyRunEmptiesTheConversationsAndItsEndResta
   ASSERT_TRUE(manager.Add("*", TRUE, FALSE, 5));
   const intptr_t item = host.enabled.at(0);
   ASSERT_TRUE(nettest::pumpUntil([&] { return conversation(item)->GetHeadlineCount() == 5; }));
+  ASSERT_TRUE(waitFor("AllAdded " + hex(item))) << "the batch ends once the pass is over";
   host.events.clear();
   ASSERT_TRUE(server->command("eod 1"));
   ASSERT_TRUE(waitFor("DatabaseClosed"));
