@@ -8,6 +8,7 @@
 #include "platform/win32/presence.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -179,17 +180,37 @@ void rewriteLocked() {
 }
 
 // Reads one process's file; false when it is not a listing of a live process.
-bool readListing(const std::string& path, uint32_t expectPid, std::vector<Listing>& out) {
+enum class Read { Missing, Stale, Listed };
+
+// A listing that cannot be read is not there (yet): its process may be
+// replacing it that moment. Only a file that was read and does not belong
+// to a living process is stale; `inode` names the file that was read.
+Read readListing(const std::string& path, uint32_t expectPid, std::vector<Listing>& out, ino_t* inode) {
   std::string content;
-  if (!readFile(path, &content)) return false;
+  {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Read::Missing;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+      ::close(fd);
+      return Read::Missing;
+    }
+    *inode = st.st_ino;
+    char buf[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) content.append(buf, size_t(n));
+    ::close(fd);
+    if (n < 0) return Read::Missing;
+  }
+  const Read stale = Read::Stale;
   std::istringstream in(content);
   std::string line;
-  if (!std::getline(in, line) || line != kHeader) return false;
-  if (!std::getline(in, line)) return false;
+  if (!std::getline(in, line) || line != kHeader) return stale;
+  if (!std::getline(in, line)) return stale;
   std::istringstream head(line);
   uint64_t pid = 0, started = 0;
-  if (!(head >> pid >> started) || pid != expectPid) return false;
-  if (!alive(expectPid, started)) return false;
+  if (!(head >> pid >> started) || pid != expectPid) return stale;
+  if (!alive(expectPid, started)) return stale;
   while (std::getline(in, line)) {
     const size_t t1 = line.find('\t');
     const size_t t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
@@ -201,7 +222,7 @@ bool readListing(const std::string& path, uint32_t expectPid, std::vector<Listin
     l.title = unescape(line.substr(t2 + 1));
     if (l.handle) out.push_back(std::move(l));
   }
-  return true;
+  return Read::Listed;
 }
 
 std::vector<Listing> readOthers(std::optional<uint32_t> onlyPid) {
@@ -213,13 +234,23 @@ std::vector<Listing> readOthers(std::optional<uint32_t> onlyPid) {
     if (pid == me) return;
     const std::string path = dir + "/" + std::to_string(pid) + ".lst";
     std::vector<Listing> got;
-    // Files are replaced whole, so one that does not read is stale: its
-    // process is gone, its id reused, or it was never a listing.
-    if (readListing(path, pid, got)) {
-      out.insert(out.end(), got.begin(), got.end());
-    } else {
-      ::unlink(path.c_str());
-      detail::forget(dir, pid);
+    ino_t inode = 0;
+    // Files are replaced whole, so one that reads wrong is stale: its
+    // process is gone, its id reused, or it was never a listing. It goes
+    // only while it is still the file that was read: a new process of
+    // that id may have put its own in place meanwhile.
+    switch (readListing(path, pid, got, &inode)) {
+      case Read::Listed:
+        out.insert(out.end(), got.begin(), got.end());
+        break;
+      case Read::Stale: {
+        struct stat now{};
+        if (::stat(path.c_str(), &now) == 0 && now.st_ino == inode) ::unlink(path.c_str());
+        detail::forget(dir, pid);
+        break;
+      }
+      case Read::Missing:
+        break;
     }
   };
   if (onlyPid) {
