@@ -32,6 +32,10 @@ class CRowRepaintQueue {
       --count_;
     }
   }
+  bool IsQueued(const Row* row, int rowNumber) const {
+    const size_t index = static_cast<size_t>(rowNumber - 1);
+    return row && rowNumber >= 1 && index < slots_.size() && slots_[index] == row;
+  }
   void ClearDirtyRows() {
     slots_.clear();
     count_ = 0;

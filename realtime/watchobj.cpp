@@ -113,8 +113,8 @@ inline void CWatchObj::takeField(int32_t field, int32_t valueType, const void* v
   m_repaint |= kRepaintValues | kRepaintReformat;
   CWatchPage* page = m_page ? m_page->m_asWatchPage : nullptr;
   if (page) [[likely]] {
-    // The same as the page's RowChanged, without the call through the host.
-    if (page->m_doc) page->m_doc->OnRowChanged(page, this);
+    // The page's RowChanged, inline, without the call through the host.
+    page->CWatchPage::RowChanged(this);
   } else if (m_page) {
     m_page->RowChanged(this);
   }

@@ -41,6 +41,12 @@ class CWatchPageOwner {
   virtual void SetPageTitle(const char* title) = 0;
   virtual CDocument* PageDocument() const { return nullptr; }
   virtual std::string PageWorkspaceName() const { return {}; }
+
+  // The repaint flags a changed row holds once OnRowChanged has queued it
+  // on the current page; 0 when the owner makes no such promise. A row that
+  // holds them and is in its page's repaint queue is not announced again:
+  // nothing would change, and most field updates are such repeats.
+  uint8_t m_queuedRowFlags = 0;
 };
 
 // One entry of the page-type table.
@@ -91,7 +97,10 @@ class CWatchPage : public CObject, public RTSecList, public CWatchRowHost {
   void DeleteRowNumber(int32_t n);
   // Every field update of a row passes here: kept inline.
   void RowChanged(CWatchObj* row) override {
-    if (m_doc) m_doc->OnRowChanged(this, row);
+    if (!m_doc) return;
+    const uint8_t queued = m_doc->m_queuedRowFlags;
+    if (queued && (row->m_repaint & queued) == queued && m_queue.IsQueued(row, row->m_rowNumber)) return;
+    m_doc->OnRowChanged(this, row);
   }
   CDocument* RowDocument() const override;
   std::string RowWorkspaceName() const override;

@@ -52,6 +52,8 @@ std::vector<Reply> recordedReplies() {
 // The document's side of a quote page: the current page queues its rows.
 class Doc : public CWatchPageOwner {
  public:
+  // Its rows keep the flags their update set, queued.
+  Doc() { m_queuedRowFlags = CWatchObj::kRepaintValues | CWatchObj::kRepaintReformat; }
   void OnRowChanged(CWatchPage* page, CWatchObj* row) override {
     if (page == current)
       page->MarkRowDirty(row);
