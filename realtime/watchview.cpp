@@ -45,6 +45,12 @@ int32_t CVCF1::GetLong(DISPID id) {
   return v;
 }
 
+short CVCF1::GetShort(DISPID id) {
+  short v = 0;
+  GetProperty(id, VT_I2, &v);
+  return v;
+}
+
 std::string CVCF1::GetText(DISPID id) {
   BSTR s = nullptr;
   GetProperty(id, VT_BSTR, &s);
@@ -57,6 +63,23 @@ std::string CVCF1::CellText(int32_t row, int32_t column) {
   BSTR s = nullptr;
   InvokeHelper(kCellText, DISPATCH_PROPERTYGET, VT_BSTR, &s, vts(VTS_I4 VTS_I4), row, column);
   std::string out = s ? s : "";
+  SysFreeString(s);
+  return out;
+}
+
+std::vector<std::string> CVCF1::RowTexts(int32_t row, int32_t first, int32_t last) {
+  BSTR s = nullptr;
+  InvokeHelper(kRowTexts, DISPATCH_PROPERTYGET, VT_BSTR, &s, vts(VTS_I4 VTS_I4 VTS_I4), row, first, last);
+  std::vector<std::string> out;
+  if (s) {
+    const char* p = s;
+    for (;;) {
+      const char* tab = std::strchr(p, '\t');
+      out.emplace_back(p, tab ? tab - p : std::strlen(p));
+      if (!tab) break;
+      p = tab + 1;
+    }
+  }
   SysFreeString(s);
   return out;
 }
@@ -429,6 +452,45 @@ realtime::WatchCellText realtime::WatchCell(const CWatchPage& page, CWatchObj& r
     }
     default: return out;
   }
+}
+
+namespace {
+
+// The decimals of a column's number format, -1 for none the grid applies
+// to a plain number ("" general shows the text as written).
+int formatDecimals(const CString& format) {
+  const char* f = format.GetString();
+  if (std::strcmp(f, "0") == 0) return 0;
+  if (std::strcmp(f, "0.00") == 0) return 2;
+  if (std::strcmp(f, "0.000") == 0) return 3;
+  if (std::strcmp(f, "0.0000") == 0) return 4;
+  return -1;
+}
+
+// A plain decimal number as the grid reads one: digits, sign, point and
+// exponent only (no "inf" or "nan"), the whole text.
+bool plainNumber(const std::string& text, double* value) {
+  if (text.empty()) return false;
+  for (char ch : text)
+    if (!((ch >= '0' && ch <= '9') || ch == '.' || ch == '-' || ch == '+' || ch == 'e' || ch == 'E')) return false;
+  char* end = nullptr;
+  *value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size();
+}
+
+}  // namespace
+
+realtime::WatchCellText realtime::WatchCell(const CWatchPage& page, CWatchObj& row, const CColumnInfo& column) {
+  WatchCellText out = WatchCell(page, row, column.m_id);
+  // Entries (prices) are read as typed; their columns carry no number format.
+  if (!out.known || out.price) return out;
+  const int decimals = formatDecimals(column.m_format);
+  double value = 0;
+  if (decimals < 0 || !plainNumber(out.text, &value)) return out;
+  char b[64];
+  std::snprintf(b, sizeof b, "%.*f", decimals, value);
+  out.text = b;
+  return out;
 }
 
 // ----- The view -------------------------------------------------------------------------------
@@ -854,18 +916,24 @@ bool CWatchView::RefreshQueuedRows() {
   int position = page->GetFirstQueuedRow();
   if (position == 0) return false;
   // The user's selection and active cell, kept before the pass's first
-  // row and put back at its end, however it ends.
+  // row and put back at its end, however it ends. The grid draws the
+  // pass's changed cells once, at its end, instead of cell by cell.
   struct Kept {
     CWatchView& view;
     std::string selection;
     int32_t row = 1, column = 1;
     bool on = false;
+    bool repaintOff = false;
     explicit Kept(CWatchView& v) : view(v) {}
     void take() {
       if (on || !view.gridReady() || view.m_passKeepsSelection || view.m_editing) return;
       selection = view.m_grid.GetText(kSelectionText);
       view.m_grid.GetActiveCell(row, column);
       view.m_passKeepsSelection = on = true;
+      if (view.m_grid.GetShort(kRepaint) != 0) {
+        view.m_grid.PutShort(kRepaint, 0);
+        repaintOff = true;
+      }
     }
     ~Kept() {
       if (!on) return;
@@ -873,6 +941,7 @@ bool CWatchView::RefreshQueuedRows() {
       if (!view.gridReady()) return;
       view.m_grid.PutText(kSelectionText, selection.c_str());
       view.m_grid.SetActiveCell(row, column);
+      if (repaintOff) view.m_grid.PutShort(kRepaint, 1);
     }
   } kept(*this);
   while (CWatchObj* row = page->GetNextQueuedRow(position)) {
@@ -995,15 +1064,31 @@ void CWatchView::writeCells(CWatchPage* page, CWatchObj* row) {
     for (int32_t c = 1; c <= columns; ++c)
       if (c != symbolColumn) m_grid.ClearRange(n, c, n, c, 3);
   }
+  // What the row's cells show now, read in one call: most fields of an
+  // update repeat, and a cell that already shows its text is not written
+  // again (nor drawn again).
+  int32_t lastColumn = 0;
+  for (POSITION pos = page->m_columns.GetHeadPosition(); pos;) {
+    auto* c = static_cast<CColumnInfo*>(page->m_columns.GetNext(pos));
+    if (c->m_shown) lastColumn = std::max(lastColumn, c->m_position);
+  }
+  std::vector<std::string> shown;
+  if (lastColumn > 0) shown = m_grid.RowTexts(n, 1, lastColumn);
+  // A text holding a tab splits into more parts: then cell by cell.
+  const bool byRow = static_cast<int32_t>(shown.size()) == lastColumn;
+  auto shows = [&](int32_t column, const std::string& text) {
+    if (byRow && column >= 1 && column <= lastColumn) return shown[static_cast<size_t>(column - 1)] == text;
+    return m_grid.CellText(n, column) == text;
+  };
   for (POSITION pos = page->m_columns.GetHeadPosition(); pos;) {
     auto* c = static_cast<CColumnInfo*>(page->m_columns.GetNext(pos));
     if (!c->m_shown) continue;
     if (blank && c->m_id != 1) continue;
     if (c->m_id == 49) {
       if (m_editing) continue;
-      const realtime::WatchCellText t = realtime::WatchCell(*page, *row, c->m_id);
+      const realtime::WatchCellText t = realtime::WatchCell(*page, *row, *c);
       if (!t.known) continue;
-      if (m_grid.CellText(n, c->m_position) == t.text) continue;
+      if (shows(c->m_position, t.text)) continue;
       m_grid.Select(n, c->m_position, n, c->m_position);
       if (m_grid.GetText(kFontName) != "Symbol") m_grid.PutText(kFontName, "Symbol");
       m_grid.SetCellText(n, c->m_position, t.text.c_str());
@@ -1015,13 +1100,11 @@ void CWatchView::writeCells(CWatchPage* page, CWatchObj* row) {
       t.known = true;
       t.text = realtime::WatchSymbolText(*row, &delayed);
     } else {
-      t = realtime::WatchCell(*page, *row, c->m_id);
+      t = realtime::WatchCell(*page, *row, *c);
     }
     if (!t.known) continue;
     if (delayed) secdb::showDelayedQuotesNotice();
-    // Most fields of an update repeat: a cell that already shows its text
-    // is not written again (nor drawn again).
-    if (m_grid.CellText(n, c->m_position) == t.text) continue;
+    if (shows(c->m_position, t.text)) continue;
     if (t.price)
       m_grid.SetEntryText(n, c->m_position, t.text.c_str());
     else
@@ -1761,7 +1844,7 @@ void CWatchView::SortByColumn(int32_t key) {
     for (int32_t g = 1; g <= lastRow; ++g) {
       CWatchObj* row = rowAt(g);
       if (!row || row->m_disabled) continue;
-      const realtime::WatchCellText t = realtime::WatchCell(*page, *row, sortColumn->m_id);
+      const realtime::WatchCellText t = realtime::WatchCell(*page, *row, *sortColumn);
       if (t.known) m_grid.SetEntryText(g, column, t.text.c_str());
     }
   }

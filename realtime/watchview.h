@@ -13,11 +13,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/mfcwin/afx_doc.h"
 #include "platform/mfcwin/afx_frame.h"
 #include "platform/ole/dispatch.h"
 #include "realtime/watchdoc.h"
+#include "shell/printing/column_info.h"
 
 // The window of the spreadsheet control; it only forwards dispatch calls.
 class CVCF1 : public CWnd {
@@ -27,9 +29,12 @@ class CVCF1 : public CWnd {
   void PutBool(DISPID id, bool v) { SetProperty(id, VT_BOOL, v ? 1 : 0); }
   void PutText(DISPID id, const char* text) { SetProperty(id, VT_BSTR, text); }
   int32_t GetLong(DISPID id);
+  short GetShort(DISPID id);
   std::string GetText(DISPID id);
 
   std::string CellText(int32_t row, int32_t column);
+  // The shown texts of a row's cells first to last, in one call.
+  std::vector<std::string> RowTexts(int32_t row, int32_t first, int32_t last);
   void SetCellText(int32_t row, int32_t column, const char* text);
   void SetEntryText(int32_t row, int32_t column, const char* text);
   void SetHeaderText(int32_t column, const char* text);
@@ -223,6 +228,10 @@ struct WatchCellText {
   std::string text;
 };
 WatchCellText WatchCell(const CWatchPage& page, CWatchObj& row, uint16_t columnId);
+// The same as the column shows it: a plain number in the column's number
+// format ("0" to "0.0000"), as the grid would draw it. Written so, a cell
+// is written again only when what it shows changes.
+WatchCellText WatchCell(const CWatchPage& page, CWatchObj& row, const CColumnInfo& column);
 // The symbol cell's text: entered text of a label, the symbol with its
 // delayed or denial suffix.
 std::string WatchSymbolText(CWatchObj& row, bool* delayed = nullptr);

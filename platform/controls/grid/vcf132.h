@@ -113,6 +113,7 @@ enum Property : DISPID {
   kColumnWidth = 283,      // (column[, short twips])
   kRowHeight = 284,        // (row) get short twips
   kSheetName = 286,        // (sheet[, text])
+  kRowTexts = 1330,        // (row, first column, last column) get: the cells' shown texts, tab-separated
 };
 
 // Grid options.
