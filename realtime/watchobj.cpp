@@ -29,6 +29,12 @@ void CWatchField::Clear() {
 }
 
 void CWatchField::SetSlow(int32_t type, const void* data) {
+  // A text that comes again as it is (the symbol, the exchange of every
+  // quote) keeps its copy.
+  if (type == 2 && m_text && data && std::strcmp(m_text, static_cast<const char*>(data)) == 0) {
+    m_hasValue = true;
+    return;
+  }
   if (m_text) Clear();
   m_hasValue = false;
   if (!data) return;
@@ -94,8 +100,13 @@ CWatchObj::~CWatchObj() {
 
 int CWatchObj::ReqSecCallback(uint32_t requestId, int32_t status, int32_t field, int32_t valueType, void* value) {
   // Every field update of every row passes here. The base is asked only for
-  // the fields it keeps, out of line; the rest stays straight-line.
-  if (KeepsField(field)) return baseField(requestId, status, field, valueType, value);
+  // the fields it keeps, out of line; the rest stays straight-line. The
+  // symbol comes with every quote: the base keeps a symbol that is the one
+  // it holds as it is, so that one is not looked up again.
+  if (KeepsField(field) &&
+      !(field == RTF_SYMBOL && status >= 0 && valueType == RTVALUE_TEXT && value &&
+        std::strcmp(GetSymbol().GetString(), static_cast<const char*>(value)) == 0))
+    return baseField(requestId, status, field, valueType, value);
   takeField(field, valueType, value);
   return 1;
 }
