@@ -88,9 +88,10 @@ float CWatchField::AsFloat() const {
 
 // ----- CWatchObj ------------------------------------------------------------------------
 
-CWatchObj::CWatchObj() = default;
+CWatchObj::CWatchObj() { ++s_actionsGeneration; }
 
 CWatchObj::CWatchObj(const char* symbol, int32_t rowNumber, CWatchRowHost* page) : m_rowNumber(rowNumber), m_page(page) {
+  ++s_actionsGeneration;
   SetSymbol(symbol);
 }
 
@@ -166,7 +167,9 @@ CWatchField* CWatchObj::GetNextField(int& n) const {
 void CWatchObj::FreeFields() { m_cells.reset(); }
 
 void CWatchObj::AddAlertAction(uint32_t id) {
-  if (FindAlertAction(id) < 0) m_alertActions.Add(id);
+  if (FindAlertAction(id) >= 0) return;
+  m_alertActions.Add(id);
+  ++s_actionsGeneration;
 }
 
 bool CWatchObj::RemoveAlertAction(uint32_t id) {
@@ -318,6 +321,7 @@ void CWatchObj::Serialize(CArchive& ar) {
   m_volumeAlertLevel = level;
   ar >> m_alertsEnabled >> m_highAlertOn >> m_lowAlertOn >> m_volumeAlertOn >> m_highAlertOnce >> m_lowAlertOnce;
   m_alertActions.Serialize(ar);
+  ++s_actionsGeneration;
   if (version >= 2) ar >> m_reserved;
   if (version >= 3) {
     BYTE c = 0;

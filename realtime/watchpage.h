@@ -114,6 +114,10 @@ class CWatchPage : public CObject, public RTSecList, public CWatchRowHost {
   CWatchObj* GetNextChangedRow(POSITION& position) const;
   void ClearChangedRows() { m_changedRows.RemoveAll(); }
 
+  // Whether a row has alert actions (a view paints those rows out of sight
+  // too); the rows are looked at again after a row may have gained some.
+  bool HasAlertActionRows() const;
+
   // The repaint queue, in grid order.
   void MarkRowDirty(CWatchObj* row) {
     if (row) m_queue.MarkRowDirty(row, row->m_rowNumber);
@@ -182,4 +186,7 @@ class CWatchPage : public CObject, public RTSecList, public CWatchRowHost {
   void resetAfterMove();
 
   realtime::CRowRepaintQueue<CWatchObj> m_queue;
+  mutable bool m_actionRowsKnown = false, m_hasActionRows = false;
+  mutable uint32_t m_actionsSeen = 0;
+  mutable int m_actionRowsCount = 0;
 };

@@ -913,8 +913,13 @@ bool CWatchView::RefreshQueuedRows() {
   const int32_t first = gridReady() ? m_grid.GetLong(kFirstVisibleRow) : 1;
   const int32_t lastPlus2 = first + visibleRows() + 2;
   const DWORD start = m_tickCount();
+  // Without rows that carry alert actions only the rows in sight are
+  // painted: the walk keeps to their part of the queue.
+  const bool inSightOnly = !page->HasAlertActionRows();
+  if (inSightOnly && (!visible || minimised)) return false;
   int position = page->GetFirstQueuedRow();
   if (position == 0) return false;
+  if (inSightOnly && position < first) position = first;
   // The user's selection and active cell, kept before the pass's first
   // row and put back at its end, however it ends. The grid draws the
   // pass's changed cells once, at its end, instead of cell by cell.
@@ -946,6 +951,7 @@ bool CWatchView::RefreshQueuedRows() {
   } kept(*this);
   while (CWatchObj* row = page->GetNextQueuedRow(position)) {
     const bool inSight = visible && !minimised && row->m_rowNumber >= first && row->m_rowNumber <= lastPlus2;
+    if (inSightOnly && position - 1 > lastPlus2) break;
     if (!inSight && row->GetAlertActionCount() == 0) continue;
     kept.take();
     if (!PaintRowNumber(row) || page->QueuedCount() == 0) return false;
@@ -1055,7 +1061,8 @@ void CWatchView::writeCells(CWatchPage* page, CWatchObj* row) {
                             : change >= 0               ? doc->m_colours[0]
                                                         : doc->m_colours[1];
     m_grid.SelectRow(n);
-    m_grid.PutLong(kTextColour, static_cast<int32_t>(colour));
+    // Mostly the row keeps its colour: reading it is cheaper than setting it.
+    if (m_grid.GetLong(kTextColour) != static_cast<int32_t>(colour)) m_grid.PutLong(kTextColour, static_cast<int32_t>(colour));
   }
   const bool blank = row->m_disabled || !row->IsOpen() || row->m_denial != 0;
   const int32_t symbolColumn = GetSymbolColumn(page);
