@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "calendar/date.h"
 #include "platform/controls/grid/vcf132.h"
@@ -312,7 +313,42 @@ std::string realtime::WatchSymbolText(CWatchObj& row, bool* delayed) {
   }
 }
 
+namespace {
+
+// The price representation of a row, made once for all its price cells.
+class RowPrices {
+ public:
+  explicit RowPrices(const CWatchObj& row) : row_(row) {}
+  PriceText& get() {
+    if (!text_) text_.emplace(row_);
+    return *text_;
+  }
+
+ private:
+  const CWatchObj& row_;
+  std::optional<PriceText> text_;
+};
+
+realtime::WatchCellText cellText(const CWatchPage& page, CWatchObj& row, uint16_t id, RowPrices& prices);
+realtime::WatchCellText cellInColumn(const CWatchPage& page, CWatchObj& row, const CColumnInfo& column,
+                                     RowPrices& prices);
+
+}  // namespace
+
 realtime::WatchCellText realtime::WatchCell(const CWatchPage& page, CWatchObj& row, uint16_t id) {
+  RowPrices prices(row);
+  return cellText(page, row, id, prices);
+}
+
+realtime::WatchCellText realtime::WatchCell(const CWatchPage& page, CWatchObj& row, const CColumnInfo& column) {
+  RowPrices prices(row);
+  return cellInColumn(page, row, column, prices);
+}
+
+namespace {
+
+realtime::WatchCellText cellText(const CWatchPage& page, CWatchObj& row, uint16_t id, RowPrices& prices) {
+  using realtime::WatchCellText;
   WatchCellText out;
   auto known = [&out](std::string text) {
     out.known = true;
@@ -320,7 +356,7 @@ realtime::WatchCellText realtime::WatchCell(const CWatchPage& page, CWatchObj& r
     return out;
   };
   auto price = [&](double value, bool change = false) {
-    PriceText p(row);
+    PriceText& p = prices.get();
     if (!p.valid()) return out;
     out.price = true;
     return known(p.text(value, change));
@@ -351,7 +387,7 @@ realtime::WatchCellText realtime::WatchCell(const CWatchPage& page, CWatchObj& r
     return f ? price(f->m_double) : out;
   }
   switch (id) {
-    case 1: return known(WatchSymbolText(row));
+    case 1: return known(realtime::WatchSymbolText(row));
     case 2: return known("");
     case 4: return last && prev ? price(last->m_double - prev->m_double, true) : out;
     case 10: return integer(15);
@@ -454,8 +490,6 @@ realtime::WatchCellText realtime::WatchCell(const CWatchPage& page, CWatchObj& r
   }
 }
 
-namespace {
-
 // The decimals of a column's number format, -1 for none the grid applies
 // to a plain number ("" general shows the text as written).
 int formatDecimals(const CString& format) {
@@ -478,10 +512,9 @@ bool plainNumber(const std::string& text, double* value) {
   return end == text.c_str() + text.size();
 }
 
-}  // namespace
-
-realtime::WatchCellText realtime::WatchCell(const CWatchPage& page, CWatchObj& row, const CColumnInfo& column) {
-  WatchCellText out = WatchCell(page, row, column.m_id);
+realtime::WatchCellText cellInColumn(const CWatchPage& page, CWatchObj& row, const CColumnInfo& column,
+                                     RowPrices& prices) {
+  realtime::WatchCellText out = cellText(page, row, column.m_id, prices);
   // Entries (prices) are read as typed; their columns carry no number format.
   if (!out.known || out.price) return out;
   const int decimals = formatDecimals(column.m_format);
@@ -492,6 +525,8 @@ realtime::WatchCellText realtime::WatchCell(const CWatchPage& page, CWatchObj& r
   out.text = b;
   return out;
 }
+
+}  // namespace
 
 // ----- The view -------------------------------------------------------------------------------
 
@@ -905,10 +940,14 @@ bool CWatchView::RefreshQueuedRows() {
   if (m_editing) return false;
   CWatchPage* page = CurrentPage();
   if (!page) return false;
-  // The frame (or the host window) holds the minimised state.
-  CWnd* outer = GetParentFrame();
-  if (!outer) outer = GetParent();
-  const bool minimised = outer ? outer->IsIconic() != 0 : IsIconic() != 0;
+  // The frame (or the host window) holds the minimised state; it is found
+  // once, not on every idle pass.
+  if (!m_outer || !::IsWindow(m_outer)) {
+    CWnd* outer = GetParentFrame();
+    if (!outer) outer = GetParent();
+    m_outer = outer ? outer->m_hWnd : m_hWnd;
+  }
+  const bool minimised = ::IsIconic(m_outer) != 0;
   const bool visible = IsWindowVisible() != 0;
   const int32_t first = gridReady() ? m_grid.GetLong(kFirstVisibleRow) : 1;
   const int32_t lastPlus2 = first + visibleRows() + 2;
@@ -1013,8 +1052,8 @@ bool CWatchView::PaintRowNumber(CWatchObj* row) {
     selection = m_grid.GetText(kSelectionText);
     m_grid.GetActiveCell(activeRow, activeColumn);
   }
+  // Each step below selects what it works on.
   if (!m_editing) {
-    m_grid.SelectRow(n);
     if (row->m_repaint & CWatchObj::kRepaintFormat) {
       if (symbolPage && (row->m_disabled || !row->IsOpen())) {
         FormatRows(page, n, false);
@@ -1087,13 +1126,14 @@ void CWatchView::writeCells(CWatchPage* page, CWatchObj* row) {
     if (byRow && column >= 1 && column <= lastColumn) return shown[static_cast<size_t>(column - 1)] == text;
     return m_grid.CellText(n, column) == text;
   };
+  RowPrices prices(*row);
   for (POSITION pos = page->m_columns.GetHeadPosition(); pos;) {
     auto* c = static_cast<CColumnInfo*>(page->m_columns.GetNext(pos));
     if (!c->m_shown) continue;
     if (blank && c->m_id != 1) continue;
     if (c->m_id == 49) {
       if (m_editing) continue;
-      const realtime::WatchCellText t = realtime::WatchCell(*page, *row, *c);
+      const realtime::WatchCellText t = cellInColumn(*page, *row, *c, prices);
       if (!t.known) continue;
       if (shows(c->m_position, t.text)) continue;
       m_grid.Select(n, c->m_position, n, c->m_position);
@@ -1107,7 +1147,7 @@ void CWatchView::writeCells(CWatchPage* page, CWatchObj* row) {
       t.known = true;
       t.text = realtime::WatchSymbolText(*row, &delayed);
     } else {
-      t = realtime::WatchCell(*page, *row, *c);
+      t = cellInColumn(*page, *row, *c, prices);
     }
     if (!t.known) continue;
     if (delayed) secdb::showDelayedQuotesNotice();

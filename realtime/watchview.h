@@ -167,6 +167,7 @@ class CWatchView : public CView, public CWatchViewOps {
   bool m_passKeepsSelection = false;
   int m_syntheticClick = 0;
   bool m_visibleRowsValid = false;
+  HWND m_outer = nullptr;  // the window whose minimised state counts
   int m_visibleRows = 0;
 
  protected:
