@@ -85,6 +85,16 @@ std::vector<std::string> CVCF1::RowTexts(int32_t row, int32_t first, int32_t las
   return out;
 }
 
+void CVCF1::SetRowTexts(int32_t row, int32_t first, int32_t last, const std::vector<std::string>& parts) {
+  std::string text;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) text += '\t';
+    text += parts[i];
+  }
+  InvokeHelper(kRowTexts, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, vts(VTS_I4 VTS_I4 VTS_I4 VTS_BSTR), row, first, last,
+               text.c_str());
+}
+
 void CVCF1::SetCellText(int32_t row, int32_t column, const char* text) {
   InvokeHelper(kCellText, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, vts(VTS_I4 VTS_I4 VTS_BSTR), row, column, text);
 }
@@ -1127,6 +1137,8 @@ void CWatchView::writeCells(CWatchPage* page, CWatchObj* row) {
     return m_grid.CellText(n, column) == text;
   };
   RowPrices prices(*row);
+  std::vector<std::string> parts(byRow ? static_cast<size_t>(lastColumn) : 0, "-");
+  int batched = 0;
   for (POSITION pos = page->m_columns.GetHeadPosition(); pos;) {
     auto* c = static_cast<CColumnInfo*>(page->m_columns.GetNext(pos));
     if (!c->m_shown) continue;
@@ -1152,11 +1164,19 @@ void CWatchView::writeCells(CWatchPage* page, CWatchObj* row) {
     if (!t.known) continue;
     if (delayed) secdb::showDelayedQuotesNotice();
     if (shows(c->m_position, t.text)) continue;
-    if (t.price)
+    // The changed cells go in one call; a text holding a tab on its own.
+    if (byRow && c->m_position >= 1 && c->m_position <= lastColumn && t.text.find('\t') == std::string::npos) {
+      std::string& part = parts[static_cast<size_t>(c->m_position - 1)];
+      part = t.price ? "E" : "T";
+      part += t.text;
+      ++batched;
+    } else if (t.price) {
       m_grid.SetEntryText(n, c->m_position, t.text.c_str());
-    else
+    } else {
       m_grid.SetCellText(n, c->m_position, t.text.c_str());
+    }
   }
+  if (batched > 0) m_grid.SetRowTexts(n, 1, lastColumn, parts);
   row->CheckAlerts();
 }
 

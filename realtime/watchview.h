@@ -35,6 +35,9 @@ class CVCF1 : public CWnd {
   std::string CellText(int32_t row, int32_t column);
   // The shown texts of a row's cells first to last, in one call.
   std::vector<std::string> RowTexts(int32_t row, int32_t first, int32_t last);
+  // Cells first to last in one call, one part a cell: "T" and a text, "E"
+  // and an entry, "-" to leave the cell as it is.
+  void SetRowTexts(int32_t row, int32_t first, int32_t last, const std::vector<std::string>& parts);
   void SetCellText(int32_t row, int32_t column, const char* text);
   void SetEntryText(int32_t row, int32_t column, const char* text);
   void SetHeaderText(int32_t column, const char* text);

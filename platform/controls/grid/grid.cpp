@@ -221,13 +221,38 @@ class CGridCtrl : public COleControl {
     }
     return SysAllocString(out.c_str());
   }
-  void SetRowTextsNotSupported(LONG, LONG, LONG, LPCTSTR) { throwDispatchError(DISP_E_MEMBERNOTFOUND); }
+  // Parts checked whole before a cell changes: a bad one changes nothing.
+  void SetRowTexts(LONG row, LONG first, LONG last, LPCTSTR text) {
+    must(m_book.check(row, first));
+    must(m_book.check(row, last));
+    if (last < first) throwDispatchError(DISP_E_BADINDEX);
+    std::vector<std::string> parts(1);
+    for (const char* p = text; *p; ++p) {
+      if (*p == '\t') parts.emplace_back();
+      else parts.back() += *p;
+    }
+    if (static_cast<LONG>(parts.size()) != last - first + 1) throwDispatchError(DISP_E_TYPEMISMATCH);
+    for (const std::string& part : parts)
+      if (part.empty() || (part[0] != 'T' && part[0] != 'E' && part[0] != '-') || (part[0] == '-' && part.size() > 1))
+        throwDispatchError(DISP_E_TYPEMISMATCH);
+    for (LONG c = first; c <= last; ++c) {
+      const std::string& part = parts[static_cast<size_t>(c - first)];
+      if (part[0] == '-') continue;
+      const std::string value = part.substr(1);
+      must(part[0] == 'E' ? m_book.setEntry(row, c, value) : m_book.setText(row, c, value));
+      ++m_cellWrites;
+      changedCell(row, c);
+    }
+  }
+  LONG GetCellWrites() { return m_cellWrites; }
   void SetCellText(LONG row, LONG column, LPCTSTR text) {
     must(m_book.setText(row, column, text));
+    ++m_cellWrites;
     changedCell(row, column);
   }
   void SetEntryText(LONG row, LONG column, LPCTSTR text) {
     must(m_book.setEntry(row, column, text));
+    ++m_cellWrites;
     changedCell(row, column);
   }
   short GetColumnWidth(LONG column) {
@@ -794,6 +819,7 @@ class CGridCtrl : public COleControl {
   bool m_scrollPending = false;
   int m_pendingR1 = 0, m_pendingR2 = 0, m_pendingC1 = 0, m_pendingC2 = 0;
   static constexpr size_t kMaxNotedCells = 4096;  // beyond: into the box
+  LONG m_cellWrites = 0;
   std::vector<std::pair<int, int>> m_notedCells;
   CCellEditor* m_editor = nullptr;
   // The scroll bars: child controls, shown only when the sheet does not fit.
@@ -887,8 +913,9 @@ BEGIN_DISPATCH_MAP(CGridCtrl, COleControl)
   DISP_PROPERTY_PARAM_ID(CGridCtrl, "RowHeight", vcf132::kRowHeight, GetRowHeight, SetRowHeightNotSupported, VT_I2,
                          VTS_I4)
   DISP_PROPERTY_PARAM_ID(CGridCtrl, "SheetName", vcf132::kSheetName, GetSheetName, SetSheetName, VT_BSTR, VTS_I4)
-  DISP_PROPERTY_PARAM_ID(CGridCtrl, "RowTexts", vcf132::kRowTexts, GetRowTexts, SetRowTextsNotSupported, VT_BSTR,
+  DISP_PROPERTY_PARAM_ID(CGridCtrl, "RowTexts", vcf132::kRowTexts, GetRowTexts, SetRowTexts, VT_BSTR,
                          VTS_I4 VTS_I4 VTS_I4)
+  DISP_PROPERTY_EX_ID(CGridCtrl, "CellWrites", vcf132::kCellWrites, GetCellWrites, SetReadOnly, VT_I4)
   DISP_FUNCTION_ID(CGridCtrl, "GetPattern", vcf132::kGetFill, GetFill, VT_EMPTY, VTS_PI2 VTS_PI4 VTS_PI4)
   DISP_FUNCTION_ID(CGridCtrl, "CancelEdit", vcf132::kCancelEdit, CancelEdit, VT_EMPTY, VTS_NONE)
   DISP_FUNCTION_ID(CGridCtrl, "ClearRange", vcf132::kClearRange, ClearRange, VT_EMPTY,

@@ -106,6 +106,7 @@ enum Property : DISPID {
   kFontBold = 1302,        // bool
   kFontItalic = 1303,      // bool
   kTextColour = 1306,      // long
+  kCellWrites = 1332,      // get long: the cell texts written so far (274, 281 and 1330 puts), for tests
   // With arguments:
   kHeaderText = 272,       // (column, text) put; get (column)
   kCellText = 274,         // (row, column[, text]) get and put
@@ -113,7 +114,9 @@ enum Property : DISPID {
   kColumnWidth = 283,      // (column[, short twips])
   kRowHeight = 284,        // (row) get short twips
   kSheetName = 286,        // (sheet[, text])
-  kRowTexts = 1330,        // (row, first column, last column) get: the cells' shown texts, tab-separated
+  kRowTexts = 1330,        // (row, first column, last column) get: the cells' shown texts, tab-separated; put:
+                           // tab-separated parts, one a cell, each led by its kind: 'T' a text, 'E' an entry (as
+                           // 281 takes it), '-' alone leaves the cell as it is. A bad part changes nothing
 };
 
 // Grid options.

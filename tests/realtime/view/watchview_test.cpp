@@ -265,14 +265,18 @@ TEST_F(WatchViewTest, ARepaintWritesOnlyTheCellsWhoseTextChanged) {
   CWatchObj* row = addRow(page, 1, "IBM");
   showView();
   platform::ScopedDispatchCounter counter;
-  auto writes = [&] { return counter.puts(vcf132::kCellText) + counter.puts(vcf132::kEntryText); };
   auto paint = [&](double last, int32_t volume) {
     setPrices(row, last, 100);
     setInt(row, 15, volume);
     view->MarkRow(row);
     counter.reset();
+    const long before = view->m_grid.GetLong(vcf132::kCellWrites);
     EXPECT_FALSE(view->RefreshQueuedRows());
-    return writes();
+    const long written = view->m_grid.GetLong(vcf132::kCellWrites) - before;
+    // The row's changed cells go in one call, cell by cell in none.
+    EXPECT_EQ(counter.puts(vcf132::kRowTexts), written > 0 ? 1 : 0);
+    EXPECT_EQ(counter.puts(vcf132::kCellText) + counter.puts(vcf132::kEntryText), 0);
+    return written;
   };
   EXPECT_EQ(paint(101.25, 5000), 5) << "a first paint writes every cell";
   EXPECT_EQ(paint(101.25, 5000), 0) << "the same values again";
@@ -292,7 +296,6 @@ TEST_F(WatchViewTest, NumberCellsAreWrittenAsTheirColumnsFormatShowsThemSoOnlyAC
   row->m_lowAlertOn = 1;
   row->m_lowAlertPrice = 95.5;
   showView();
-  platform::ScopedDispatchCounter counter;
   struct Step {
     double last, eps;
     int writes;
@@ -312,9 +315,9 @@ TEST_F(WatchViewTest, NumberCellsAreWrittenAsTheirColumnsFormatShowsThemSoOnlyAC
     setDouble(row, 31, s.eps);
     setInt(row, 15, 5000);
     view->MarkRow(row);
-    counter.reset();
+    const long before = view->m_grid.GetLong(vcf132::kCellWrites);
     EXPECT_FALSE(view->RefreshQueuedRows());
-    EXPECT_EQ(counter.puts(vcf132::kCellText) + counter.puts(vcf132::kEntryText), s.writes);
+    EXPECT_EQ(view->m_grid.GetLong(vcf132::kCellWrites) - before, s.writes);
     EXPECT_EQ(text(1, 2), s.percent);
     EXPECT_EQ(text(1, 3), "1.250");
     EXPECT_EQ(text(1, 4), "95.500");
