@@ -130,6 +130,7 @@ class CWatchPage : public CObject, public RTSecList, public CWatchRowHost {
   CWatchObj* GetNextQueuedRow(int& position) const { return m_queue.GetNextQueuedRow(position); }
   size_t QueuedCount() const { return m_queue.QueuedCount(); }
   size_t LowestQueuedIndex() const { return m_queue.LowestQueuedIndex(); }
+  uint64_t MarkCount() const { return m_queue.MarkCount(); }
   void PaintQueuedRows();
   void RepaintAllRows();
 

@@ -635,6 +635,7 @@ int CWatchView::OnCreate(LPCREATESTRUCT cs) { return CView::OnCreate(cs); }
 void CWatchView::OnSize(UINT type, int cx, int cy) {
   CView::OnSize(type, cx, cy);
   m_visibleRowsValid = false;
+  m_idleLook.reset();
   if (gridReady()) m_grid.MoveWindow(0, 0, cx, cy);
 }
 
@@ -959,15 +960,23 @@ bool CWatchView::RefreshQueuedRows() {
   }
   const bool minimised = ::IsIconic(m_outer) != 0;
   const bool visible = IsWindowVisible() != 0;
+  // An idle pass right after one that found nothing to paint, with no row
+  // marked since, has nothing to paint either (a scroll meanwhile waits for
+  // the timer's pass, which always looks).
+  const IdleLook look{page, page->MarkCount(), CWatchObj::ActionsGeneration(), visible, minimised};
+  if (m_idleLook && *m_idleLook == look) return false;
+  m_idleLook.reset();
   const int32_t first = gridReady() ? m_grid.GetLong(kFirstVisibleRow) : 1;
   const int32_t lastPlus2 = first + visibleRows() + 2;
   const DWORD start = m_tickCount();
   // Without rows that carry alert actions only the rows in sight are
   // painted: the walk keeps to their part of the queue.
   const bool inSightOnly = !page->HasAlertActionRows();
-  if (inSightOnly && (!visible || minimised)) return false;
   int position = page->GetFirstQueuedRow();
-  if (position == 0) return false;
+  if (position == 0 || (inSightOnly && (!visible || minimised))) {
+    m_idleLook = look;
+    return false;
+  }
   if (inSightOnly && position < first) position = first;
   // The user's selection and active cell, kept before the pass's first
   // row and put back at its end, however it ends. The grid draws the
@@ -998,21 +1007,25 @@ bool CWatchView::RefreshQueuedRows() {
       if (repaintOff) view.m_grid.PutShort(kRepaint, 1);
     }
   } kept(*this);
+  bool painted = false;
   while (CWatchObj* row = page->GetNextQueuedRow(position)) {
     const bool inSight = visible && !minimised && row->m_rowNumber >= first && row->m_rowNumber <= lastPlus2;
     if (inSightOnly && position - 1 > lastPlus2) break;
     if (!inSight && row->GetAlertActionCount() == 0) continue;
+    painted = true;
     kept.take();
     if (!PaintRowNumber(row) || page->QueuedCount() == 0) return false;
     const DWORD now = m_tickCount();
     if (now < start || now - start > kPassBudget) return true;
   }
+  if (!painted) m_idleLook = look;
   return false;
 }
 
 void CWatchView::OnTimer(UINT_PTR id) {
   if (id != kTimerId || m_inTimer) return;
   ++m_inTimer;
+  m_idleLook.reset();
   CWatchPage* page = CurrentPage();
   if (page && page->QueuedCount() > 0) RefreshQueuedRows();
   --m_inTimer;

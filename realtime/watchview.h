@@ -12,6 +12,7 @@
 // service's limits of the day's symbols and of the list's updating symbols.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,15 @@ class CWatchView : public CView, public CWatchViewOps {
   int m_syntheticClick = 0;
   bool m_visibleRowsValid = false;
   HWND m_outer = nullptr;  // the window whose minimised state counts
+  // What the last pass that painted nothing saw.
+  struct IdleLook {
+    const CWatchPage* page;
+    uint64_t marks;
+    uint32_t actions;
+    bool visible, minimised;
+    bool operator==(const IdleLook&) const = default;
+  };
+  std::optional<IdleLook> m_idleLook;
   int m_visibleRows = 0;
 
  protected:
