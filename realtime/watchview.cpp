@@ -1124,7 +1124,8 @@ void CWatchView::writeCells(CWatchPage* page, CWatchObj* row) {
                                                         : doc->m_colours[1];
     m_grid.SelectRow(n);
     // Mostly the row keeps its colour: reading it is cheaper than setting it.
-    if (m_grid.GetLong(kTextColour) != static_cast<int32_t>(colour)) m_grid.PutLong(kTextColour, static_cast<int32_t>(colour));
+    const int32_t want = static_cast<int32_t>(colour);
+    if (m_grid.GetLong(kTextColour) != want) m_grid.PutLong(kTextColour, want);
   }
   const bool blank = row->m_disabled || !row->IsOpen() || row->m_denial != 0;
   const int32_t symbolColumn = GetSymbolColumn(page);

@@ -4,7 +4,8 @@
 // previous close, volume, bid, ask, with the server's field ids and value
 // types; each row in turn) through
 // CWatchObj::ReqSecCallback (the cell, the page's RowChanged through the
-// document into the page's repaint queue), against
+// document into the page's repaint queue; a row already queued with the
+// document's flags is not announced again), against
 // RTSec_Base::ReqSecCallback alone on the same replies to plain records, in
 // the same run. "ratio" is the model's cost over the base.
 //
