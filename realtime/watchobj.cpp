@@ -101,19 +101,19 @@ CWatchObj::~CWatchObj() {
 
 int CWatchObj::ReqSecCallback(uint32_t requestId, int32_t status, int32_t field, int32_t valueType, void* value) {
   // Every field update of every row passes here. The base is asked only for
-  // the fields it keeps, out of line; the rest stays straight-line. The
-  // symbol comes with every quote: the base keeps a symbol that is the one
-  // it holds as it is, so that one is not looked up again.
-  if (KeepsField(field) &&
-      !(field == RTF_SYMBOL && status >= 0 && valueType == RTVALUE_TEXT && value &&
-        std::strcmp(GetSymbol().GetString(), static_cast<const char*>(value)) == 0))
-    return baseField(requestId, status, field, valueType, value);
+  // the fields it keeps, out of line; the rest stays straight-line.
+  if (KeepsField(field)) return baseField(requestId, status, field, valueType, value);
   takeField(field, valueType, value);
   return 1;
 }
 
 int CWatchObj::baseField(uint32_t requestId, int32_t status, int32_t field, int32_t valueType, void* value) {
-  if (RTSec_Base::ReqSecCallback(requestId, status, field, valueType, value) == 0) takeField(field, valueType, value);
+  // The symbol comes with every quote: the base keeps a symbol that is the
+  // one it holds as it is, so that one is not looked up again.
+  const bool sameSymbol = field == RTF_SYMBOL && status >= 0 && valueType == RTVALUE_TEXT && value &&
+                          std::strcmp(GetSymbol().GetString(), static_cast<const char*>(value)) == 0;
+  if (sameSymbol || RTSec_Base::ReqSecCallback(requestId, status, field, valueType, value) == 0)
+    takeField(field, valueType, value);
   return 1;
 }
 
