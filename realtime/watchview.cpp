@@ -249,6 +249,14 @@ class PriceText {
   }
   bool valid() const { return valid_; }
   std::string text(double price, bool signedChange) {
+    // The text follows from the price and the representation alone; most
+    // prices of a pass were shown a moment ago.
+    uint64_t bits = 0;
+    std::memcpy(&bits, &price, sizeof bits);
+    Known& k = known(bits, signedChange);
+    if (k.filled && k.bits == bits && k.signedChange == signedChange && k.type == type_ && k.format == format_ &&
+        k.round == round_)
+      return k.text;
     if (round_ == ROUND_NEAREST)
       rep_.FindNumeralRepRound(price, type_);
     else
@@ -256,10 +264,28 @@ class PriceText {
     char buffer[51] = {};
     const char* pattern = format_ == FRACT_LONG ? (signedChange ? "%#L" : "%L") : (signedChange ? "%#S" : "%S");
     rep_.Format(pattern, buffer, sizeof buffer);
-    return buffer;
+    k = Known{true, bits, signedChange, type_, format_, round_, buffer};
+    return k.text;
   }
 
  private:
+  struct Known {
+    bool filled = false;
+    uint64_t bits = 0;  // of the price: exactly that number
+    bool signedChange = false;
+    E_DISPTYPE type = DISP_DEFAULT;
+    E_FRACTFORMAT format = FRACT_LONG;
+    E_ROUNDING round = ROUND_NEAREST;
+    std::string text;
+  };
+  // The texts made last, by price: a small table of the thread's.
+  static Known& known(uint64_t bits, bool signedChange) {
+    static constexpr size_t kSlots = 1024;
+    thread_local std::vector<Known> table(kSlots);
+    bits ^= bits >> 29;
+    bits *= 0x9E3779B97F4A7C15ull;
+    return table[static_cast<size_t>((bits >> 40) ^ (signedChange ? 1 : 0)) % kSlots];
+  }
   bool valid_ = false;
   CDoubleToFractRep rep_;
   E_DISPTYPE type_ = DISP_DEFAULT;

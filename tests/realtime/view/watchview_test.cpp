@@ -325,6 +325,32 @@ TEST_F(WatchViewTest, NumberCellsAreWrittenAsTheirColumnsFormatShowsThemSoOnlyAC
   }
 }
 
+TEST_F(WatchViewTest, OnePriceShowsInEachRowsOwnRepresentationAndFollowsAChangeOfIt) {
+  CWatchPage* page = addPage("Tech");
+  useColumns(page, {1, 3});
+  struct Case {
+    int32_t display;
+    const char* shown;
+  };
+  // Two decimals, four, whole, two decimals again: the same last price.
+  const Case cases[] = {{3, "101.25"}, {5, "101.2500"}, {1, "101"}, {3, "101.25"}};
+  std::vector<CWatchObj*> rows;
+  for (int i = 0; i < 4; ++i) rows.push_back(addRow(page, i + 1, ("S" + std::to_string(i)).c_str()));
+  showView();
+  for (int i = 0; i < 4; ++i) {
+    setPrices(rows[i], 101.25, 100);
+    setInt(rows[i], 58, cases[i].display);
+  }
+  view->MarkAllRows();
+  view->RefreshQueuedRows();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(text(i + 1, 2), cases[i].shown) << i;
+  // The first row's representation changes; its price stays.
+  setInt(rows[0], 58, 5);
+  view->MarkRow(rows[0]);
+  view->RefreshQueuedRows();
+  EXPECT_EQ(text(1, 2), "101.2500");
+}
+
 TEST_F(WatchViewTest, RowsAreColouredByTheirChangeAndLabelsAndDeniedRowsAreGrey) {
   CWatchPage* page = addPage("Tech");
   useColumns(page, {1, 3, 4});
