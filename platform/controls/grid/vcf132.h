@@ -21,8 +21,10 @@
 // cell (the selection itself is not drawn, so that a host's temporary
 // selections cost no drawing). Repaint off (property 16 = 0) draws nothing
 // and does no layout per cell; the cells changed meanwhile are remembered
-// as one rectangle and repainted when it goes on again. With repaint on a cell's change
-// invalidates that cell's rectangle only.
+// (each cell, ranges as one rectangle) and repainted when it goes on again,
+// as is any paint asked for meanwhile. With repaint on a cell's change
+// invalidates that cell's rectangle only; a format set to what it already
+// is invalidates nothing. A paint draws only the cells in its region.
 //
 // The user: a click selects a cell (click event, selection change), with
 // Shift (a click or an arrow key) the range from the active cell; a click
