@@ -5,6 +5,7 @@
 // queue knows nothing of what a row is; the page gives each row's 1-based
 // grid row number.
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace realtime {
@@ -17,6 +18,7 @@ class CRowRepaintQueue {
   // Queues the row at its grid row; nothing when that slot is taken.
   void MarkRowDirty(Row* row, int rowNumber) {
     if (!row || rowNumber < 1) return;
+    ++marks_;
     const size_t index = static_cast<size_t>(rowNumber - 1);
     if (index >= slots_.size()) [[unlikely]]
       return markBeyondEnd(row, index);
@@ -31,6 +33,10 @@ class CRowRepaintQueue {
       slots_[index] = nullptr;
       --count_;
     }
+  }
+  bool IsQueued(const Row* row, int rowNumber) const {
+    const size_t index = static_cast<size_t>(rowNumber - 1);
+    return row && rowNumber >= 1 && index < slots_.size() && slots_[index] == row;
   }
   void ClearDirtyRows() {
     slots_.clear();
@@ -62,6 +68,9 @@ class CRowRepaintQueue {
     while (Row* row = GetNextQueuedRow(pos)) paint(row);
   }
   size_t QueuedCount() const { return count_; }
+  // Every mark so far, of a row queued or not: a reader that saw nothing to
+  // do knows whether anything came since.
+  uint64_t MarkCount() const { return marks_; }
   size_t LowestQueuedIndex() const { return lowest_; }
 
  private:
@@ -79,6 +88,7 @@ class CRowRepaintQueue {
 
   std::vector<Row*> slots_;
   size_t count_ = 0;
+  uint64_t marks_ = 0;
   size_t lowest_ = 0;
 };
 

@@ -53,6 +53,8 @@ char exchangeOf(int32_t type) {
 }  // namespace
 
 CWatchDoc::CWatchDoc() {
+  // The view marks a row it is told of with every repaint flag.
+  m_queuedRowFlags = CWatchObj::kRepaintFormat | CWatchObj::kRepaintValues | CWatchObj::kRepaintReformat;
   for (int i = 0; i < CWatchPage::kPageTypeCount; ++i) {
     const WatchPageType& t = CWatchPage::PageTypes()[i];
     auto* page = new CWatchPage;

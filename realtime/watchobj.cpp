@@ -29,6 +29,12 @@ void CWatchField::Clear() {
 }
 
 void CWatchField::SetSlow(int32_t type, const void* data) {
+  // A text that comes again as it is (the symbol, the exchange of every
+  // quote) keeps its copy.
+  if (type == 2 && m_text && data && std::strcmp(m_text, static_cast<const char*>(data)) == 0) {
+    m_hasValue = true;
+    return;
+  }
   if (m_text) Clear();
   m_hasValue = false;
   if (!data) return;
@@ -82,9 +88,10 @@ float CWatchField::AsFloat() const {
 
 // ----- CWatchObj ------------------------------------------------------------------------
 
-CWatchObj::CWatchObj() = default;
+CWatchObj::CWatchObj() { ++s_actionsGeneration; }
 
 CWatchObj::CWatchObj(const char* symbol, int32_t rowNumber, CWatchRowHost* page) : m_rowNumber(rowNumber), m_page(page) {
+  ++s_actionsGeneration;
   SetSymbol(symbol);
 }
 
@@ -101,7 +108,12 @@ int CWatchObj::ReqSecCallback(uint32_t requestId, int32_t status, int32_t field,
 }
 
 int CWatchObj::baseField(uint32_t requestId, int32_t status, int32_t field, int32_t valueType, void* value) {
-  if (RTSec_Base::ReqSecCallback(requestId, status, field, valueType, value) == 0) takeField(field, valueType, value);
+  // The symbol comes with every quote: the base keeps a symbol that is the
+  // one it holds as it is, so that one is not looked up again.
+  const bool sameSymbol = field == RTF_SYMBOL && status >= 0 && valueType == RTVALUE_TEXT && value &&
+                          std::strcmp(GetSymbol().GetString(), static_cast<const char*>(value)) == 0;
+  if (sameSymbol || RTSec_Base::ReqSecCallback(requestId, status, field, valueType, value) == 0)
+    takeField(field, valueType, value);
   return 1;
 }
 
@@ -113,8 +125,8 @@ inline void CWatchObj::takeField(int32_t field, int32_t valueType, const void* v
   m_repaint |= kRepaintValues | kRepaintReformat;
   CWatchPage* page = m_page ? m_page->m_asWatchPage : nullptr;
   if (page) [[likely]] {
-    // The same as the page's RowChanged, without the call through the host.
-    if (page->m_doc) page->m_doc->OnRowChanged(page, this);
+    // The page's RowChanged, inline, without the call through the host.
+    page->CWatchPage::RowChanged(this);
   } else if (m_page) {
     m_page->RowChanged(this);
   }
@@ -155,7 +167,9 @@ CWatchField* CWatchObj::GetNextField(int& n) const {
 void CWatchObj::FreeFields() { m_cells.reset(); }
 
 void CWatchObj::AddAlertAction(uint32_t id) {
-  if (FindAlertAction(id) < 0) m_alertActions.Add(id);
+  if (FindAlertAction(id) >= 0) return;
+  m_alertActions.Add(id);
+  ++s_actionsGeneration;
 }
 
 bool CWatchObj::RemoveAlertAction(uint32_t id) {
@@ -307,6 +321,7 @@ void CWatchObj::Serialize(CArchive& ar) {
   m_volumeAlertLevel = level;
   ar >> m_alertsEnabled >> m_highAlertOn >> m_lowAlertOn >> m_volumeAlertOn >> m_highAlertOnce >> m_lowAlertOnce;
   m_alertActions.Serialize(ar);
+  ++s_actionsGeneration;
   if (version >= 2) ar >> m_reserved;
   if (version >= 3) {
     BYTE c = 0;

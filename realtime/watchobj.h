@@ -104,6 +104,9 @@ class CWatchObj : public CObject, public RTSec_Base {
   int FindAlertAction(uint32_t id) const;
   bool HasAlertAction(uint32_t id) const;
   int GetAlertActionCount() const { return static_cast<int>(m_alertActions.GetSize()); }
+  // Moves on whenever a row may have gained alert actions (a new row, an
+  // added action, a row read from an archive).
+  static uint32_t ActionsGeneration() { return s_actionsGeneration; }
   int64_t GetAlertAction(int i) const;
 
   void CheckAlerts();
@@ -148,6 +151,7 @@ class CWatchObj : public CObject, public RTSec_Base {
   void fireAll(const char* label);
   void endOnceAlert();
   [[gnu::noinline, gnu::cold]] CWatchField* makeCells();
+  static inline uint32_t s_actionsGeneration = 0;
   [[gnu::noinline]] int baseField(uint32_t requestId, int32_t status, int32_t field, int32_t valueType, void* value);
   // Stores the field's cell and tells the page the row changed.
   void takeField(int32_t field, int32_t valueType, const void* value);

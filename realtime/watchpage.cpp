@@ -244,6 +244,18 @@ std::string CWatchPage::RowWorkspaceName() const { return m_doc ? m_doc->PageWor
 
 // ----- Changed rows and the repaint queue -----------------------------------
 
+bool CWatchPage::HasAlertActionRows() const {
+  const uint32_t now = CWatchObj::ActionsGeneration();
+  if (!m_actionRowsKnown || m_actionsSeen != now || m_actionRowsCount != RowCount()) {
+    m_hasActionRows = false;
+    for (int i = 0; i < RowCount() && !m_hasActionRows; ++i) m_hasActionRows = GetRow(i)->GetAlertActionCount() > 0;
+    m_actionRowsKnown = true;
+    m_actionsSeen = now;
+    m_actionRowsCount = RowCount();
+  }
+  return m_hasActionRows;
+}
+
 void CWatchPage::QueueRow(CWatchObj* row) {
   if (row) m_changedRows.SetAt(row, row);
 }

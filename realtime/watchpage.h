@@ -41,6 +41,12 @@ class CWatchPageOwner {
   virtual void SetPageTitle(const char* title) = 0;
   virtual CDocument* PageDocument() const { return nullptr; }
   virtual std::string PageWorkspaceName() const { return {}; }
+
+  // The repaint flags a changed row holds once OnRowChanged has queued it
+  // on the current page; 0 when the owner makes no such promise. A row that
+  // holds them and is in its page's repaint queue is not announced again:
+  // nothing would change, and most field updates are such repeats.
+  uint8_t m_queuedRowFlags = 0;
 };
 
 // One entry of the page-type table.
@@ -91,7 +97,10 @@ class CWatchPage : public CObject, public RTSecList, public CWatchRowHost {
   void DeleteRowNumber(int32_t n);
   // Every field update of a row passes here: kept inline.
   void RowChanged(CWatchObj* row) override {
-    if (m_doc) m_doc->OnRowChanged(this, row);
+    if (!m_doc) return;
+    const uint8_t queued = m_doc->m_queuedRowFlags;
+    if (queued && (row->m_repaint & queued) == queued && m_queue.IsQueued(row, row->m_rowNumber)) return;
+    m_doc->OnRowChanged(this, row);
   }
   CDocument* RowDocument() const override;
   std::string RowWorkspaceName() const override;
@@ -105,6 +114,10 @@ class CWatchPage : public CObject, public RTSecList, public CWatchRowHost {
   CWatchObj* GetNextChangedRow(POSITION& position) const;
   void ClearChangedRows() { m_changedRows.RemoveAll(); }
 
+  // Whether a row has alert actions (a view paints those rows out of sight
+  // too); the rows are looked at again after a row may have gained some.
+  bool HasAlertActionRows() const;
+
   // The repaint queue, in grid order.
   void MarkRowDirty(CWatchObj* row) {
     if (row) m_queue.MarkRowDirty(row, row->m_rowNumber);
@@ -117,6 +130,7 @@ class CWatchPage : public CObject, public RTSecList, public CWatchRowHost {
   CWatchObj* GetNextQueuedRow(int& position) const { return m_queue.GetNextQueuedRow(position); }
   size_t QueuedCount() const { return m_queue.QueuedCount(); }
   size_t LowestQueuedIndex() const { return m_queue.LowestQueuedIndex(); }
+  uint64_t MarkCount() const { return m_queue.MarkCount(); }
   void PaintQueuedRows();
   void RepaintAllRows();
 
@@ -173,4 +187,7 @@ class CWatchPage : public CObject, public RTSecList, public CWatchRowHost {
   void resetAfterMove();
 
   realtime::CRowRepaintQueue<CWatchObj> m_queue;
+  mutable bool m_actionRowsKnown = false, m_hasActionRows = false;
+  mutable uint32_t m_actionsSeen = 0;
+  mutable int m_actionRowsCount = 0;
 };

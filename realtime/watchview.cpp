@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "calendar/date.h"
 #include "platform/controls/grid/vcf132.h"
@@ -45,6 +46,12 @@ int32_t CVCF1::GetLong(DISPID id) {
   return v;
 }
 
+short CVCF1::GetShort(DISPID id) {
+  short v = 0;
+  GetProperty(id, VT_I2, &v);
+  return v;
+}
+
 std::string CVCF1::GetText(DISPID id) {
   BSTR s = nullptr;
   GetProperty(id, VT_BSTR, &s);
@@ -59,6 +66,33 @@ std::string CVCF1::CellText(int32_t row, int32_t column) {
   std::string out = s ? s : "";
   SysFreeString(s);
   return out;
+}
+
+std::vector<std::string> CVCF1::RowTexts(int32_t row, int32_t first, int32_t last) {
+  BSTR s = nullptr;
+  InvokeHelper(kRowTexts, DISPATCH_PROPERTYGET, VT_BSTR, &s, vts(VTS_I4 VTS_I4 VTS_I4), row, first, last);
+  std::vector<std::string> out;
+  if (s) {
+    const char* p = s;
+    for (;;) {
+      const char* tab = std::strchr(p, '\t');
+      out.emplace_back(p, tab ? tab - p : std::strlen(p));
+      if (!tab) break;
+      p = tab + 1;
+    }
+  }
+  SysFreeString(s);
+  return out;
+}
+
+void CVCF1::SetRowTexts(int32_t row, int32_t first, int32_t last, const std::vector<std::string>& parts) {
+  std::string text;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) text += '\t';
+    text += parts[i];
+  }
+  InvokeHelper(kRowTexts, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, vts(VTS_I4 VTS_I4 VTS_I4 VTS_BSTR), row, first, last,
+               text.c_str());
 }
 
 void CVCF1::SetCellText(int32_t row, int32_t column, const char* text) {
@@ -215,6 +249,14 @@ class PriceText {
   }
   bool valid() const { return valid_; }
   std::string text(double price, bool signedChange) {
+    // The text follows from the price and the representation alone; most
+    // prices of a pass were shown a moment ago.
+    uint64_t bits = 0;
+    std::memcpy(&bits, &price, sizeof bits);
+    Known& k = known(bits, signedChange);
+    if (k.filled && k.bits == bits && k.signedChange == signedChange && k.type == type_ && k.format == format_ &&
+        k.round == round_)
+      return k.text;
     if (round_ == ROUND_NEAREST)
       rep_.FindNumeralRepRound(price, type_);
     else
@@ -222,10 +264,28 @@ class PriceText {
     char buffer[51] = {};
     const char* pattern = format_ == FRACT_LONG ? (signedChange ? "%#L" : "%L") : (signedChange ? "%#S" : "%S");
     rep_.Format(pattern, buffer, sizeof buffer);
-    return buffer;
+    k = Known{true, bits, signedChange, type_, format_, round_, buffer};
+    return k.text;
   }
 
  private:
+  struct Known {
+    bool filled = false;
+    uint64_t bits = 0;  // of the price: exactly that number
+    bool signedChange = false;
+    E_DISPTYPE type = DISP_DEFAULT;
+    E_FRACTFORMAT format = FRACT_LONG;
+    E_ROUNDING round = ROUND_NEAREST;
+    std::string text;
+  };
+  // The texts made last, by price: a small table of the thread's.
+  static Known& known(uint64_t bits, bool signedChange) {
+    static constexpr size_t kSlots = 1024;
+    thread_local std::vector<Known> table(kSlots);
+    bits ^= bits >> 29;
+    bits *= 0x9E3779B97F4A7C15ull;
+    return table[static_cast<size_t>((bits >> 40) ^ (signedChange ? 1 : 0)) % kSlots];
+  }
   bool valid_ = false;
   CDoubleToFractRep rep_;
   E_DISPTYPE type_ = DISP_DEFAULT;
@@ -289,7 +349,42 @@ std::string realtime::WatchSymbolText(CWatchObj& row, bool* delayed) {
   }
 }
 
+namespace {
+
+// The price representation of a row, made once for all its price cells.
+class RowPrices {
+ public:
+  explicit RowPrices(const CWatchObj& row) : row_(row) {}
+  PriceText& get() {
+    if (!text_) text_.emplace(row_);
+    return *text_;
+  }
+
+ private:
+  const CWatchObj& row_;
+  std::optional<PriceText> text_;
+};
+
+realtime::WatchCellText cellText(const CWatchPage& page, CWatchObj& row, uint16_t id, RowPrices& prices);
+realtime::WatchCellText cellInColumn(const CWatchPage& page, CWatchObj& row, const CColumnInfo& column,
+                                     RowPrices& prices);
+
+}  // namespace
+
 realtime::WatchCellText realtime::WatchCell(const CWatchPage& page, CWatchObj& row, uint16_t id) {
+  RowPrices prices(row);
+  return cellText(page, row, id, prices);
+}
+
+realtime::WatchCellText realtime::WatchCell(const CWatchPage& page, CWatchObj& row, const CColumnInfo& column) {
+  RowPrices prices(row);
+  return cellInColumn(page, row, column, prices);
+}
+
+namespace {
+
+realtime::WatchCellText cellText(const CWatchPage& page, CWatchObj& row, uint16_t id, RowPrices& prices) {
+  using realtime::WatchCellText;
   WatchCellText out;
   auto known = [&out](std::string text) {
     out.known = true;
@@ -297,7 +392,7 @@ realtime::WatchCellText realtime::WatchCell(const CWatchPage& page, CWatchObj& r
     return out;
   };
   auto price = [&](double value, bool change = false) {
-    PriceText p(row);
+    PriceText& p = prices.get();
     if (!p.valid()) return out;
     out.price = true;
     return known(p.text(value, change));
@@ -328,7 +423,7 @@ realtime::WatchCellText realtime::WatchCell(const CWatchPage& page, CWatchObj& r
     return f ? price(f->m_double) : out;
   }
   switch (id) {
-    case 1: return known(WatchSymbolText(row));
+    case 1: return known(realtime::WatchSymbolText(row));
     case 2: return known("");
     case 4: return last && prev ? price(last->m_double - prev->m_double, true) : out;
     case 10: return integer(15);
@@ -431,6 +526,44 @@ realtime::WatchCellText realtime::WatchCell(const CWatchPage& page, CWatchObj& r
   }
 }
 
+// The decimals of a column's number format, -1 for none the grid applies
+// to a plain number ("" general shows the text as written).
+int formatDecimals(const CString& format) {
+  const char* f = format.GetString();
+  if (std::strcmp(f, "0") == 0) return 0;
+  if (std::strcmp(f, "0.00") == 0) return 2;
+  if (std::strcmp(f, "0.000") == 0) return 3;
+  if (std::strcmp(f, "0.0000") == 0) return 4;
+  return -1;
+}
+
+// A plain decimal number as the grid reads one: digits, sign, point and
+// exponent only (no "inf" or "nan"), the whole text.
+bool plainNumber(const std::string& text, double* value) {
+  if (text.empty()) return false;
+  for (char ch : text)
+    if (!((ch >= '0' && ch <= '9') || ch == '.' || ch == '-' || ch == '+' || ch == 'e' || ch == 'E')) return false;
+  char* end = nullptr;
+  *value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size();
+}
+
+realtime::WatchCellText cellInColumn(const CWatchPage& page, CWatchObj& row, const CColumnInfo& column,
+                                     RowPrices& prices) {
+  realtime::WatchCellText out = cellText(page, row, column.m_id, prices);
+  // Entries (prices) are read as typed; their columns carry no number format.
+  if (!out.known || out.price) return out;
+  const int decimals = formatDecimals(column.m_format);
+  double value = 0;
+  if (decimals < 0 || !plainNumber(out.text, &value)) return out;
+  char b[64];
+  std::snprintf(b, sizeof b, "%.*f", decimals, value);
+  out.text = b;
+  return out;
+}
+
+}  // namespace
+
 // ----- The view -------------------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CWatchView, CView)
@@ -528,6 +661,7 @@ int CWatchView::OnCreate(LPCREATESTRUCT cs) { return CView::OnCreate(cs); }
 void CWatchView::OnSize(UINT type, int cx, int cy) {
   CView::OnSize(type, cx, cy);
   m_visibleRowsValid = false;
+  m_idleLook.reset();
   if (gridReady()) m_grid.MoveWindow(0, 0, cx, cy);
 }
 
@@ -843,29 +977,52 @@ bool CWatchView::RefreshQueuedRows() {
   if (m_editing) return false;
   CWatchPage* page = CurrentPage();
   if (!page) return false;
-  // The frame (or the host window) holds the minimised state.
-  CWnd* outer = GetParentFrame();
-  if (!outer) outer = GetParent();
-  const bool minimised = outer ? outer->IsIconic() != 0 : IsIconic() != 0;
+  // The frame (or the host window) holds the minimised state; it is found
+  // once, not on every idle pass.
+  if (!m_outer || !::IsWindow(m_outer)) {
+    CWnd* outer = GetParentFrame();
+    if (!outer) outer = GetParent();
+    m_outer = outer ? outer->m_hWnd : m_hWnd;
+  }
+  const bool minimised = ::IsIconic(m_outer) != 0;
   const bool visible = IsWindowVisible() != 0;
+  // An idle pass right after one that found nothing to paint, with no row
+  // marked since, has nothing to paint either (a scroll meanwhile waits for
+  // the timer's pass, which always looks).
+  const IdleLook look{page, page->MarkCount(), CWatchObj::ActionsGeneration(), visible, minimised};
+  if (m_idleLook && *m_idleLook == look) return false;
+  m_idleLook.reset();
   const int32_t first = gridReady() ? m_grid.GetLong(kFirstVisibleRow) : 1;
   const int32_t lastPlus2 = first + visibleRows() + 2;
   const DWORD start = m_tickCount();
+  // Without rows that carry alert actions only the rows in sight are
+  // painted: the walk keeps to their part of the queue.
+  const bool inSightOnly = !page->HasAlertActionRows();
   int position = page->GetFirstQueuedRow();
-  if (position == 0) return false;
+  if (position == 0 || (inSightOnly && (!visible || minimised))) {
+    m_idleLook = look;
+    return false;
+  }
+  if (inSightOnly && position < first) position = first;
   // The user's selection and active cell, kept before the pass's first
-  // row and put back at its end, however it ends.
+  // row and put back at its end, however it ends. The grid draws the
+  // pass's changed cells once, at its end, instead of cell by cell.
   struct Kept {
     CWatchView& view;
     std::string selection;
     int32_t row = 1, column = 1;
     bool on = false;
+    bool repaintOff = false;
     explicit Kept(CWatchView& v) : view(v) {}
     void take() {
       if (on || !view.gridReady() || view.m_passKeepsSelection || view.m_editing) return;
       selection = view.m_grid.GetText(kSelectionText);
       view.m_grid.GetActiveCell(row, column);
       view.m_passKeepsSelection = on = true;
+      if (view.m_grid.GetShort(kRepaint) != 0) {
+        view.m_grid.PutShort(kRepaint, 0);
+        repaintOff = true;
+      }
     }
     ~Kept() {
       if (!on) return;
@@ -873,22 +1030,28 @@ bool CWatchView::RefreshQueuedRows() {
       if (!view.gridReady()) return;
       view.m_grid.PutText(kSelectionText, selection.c_str());
       view.m_grid.SetActiveCell(row, column);
+      if (repaintOff) view.m_grid.PutShort(kRepaint, 1);
     }
   } kept(*this);
+  bool painted = false;
   while (CWatchObj* row = page->GetNextQueuedRow(position)) {
     const bool inSight = visible && !minimised && row->m_rowNumber >= first && row->m_rowNumber <= lastPlus2;
+    if (inSightOnly && position - 1 > lastPlus2) break;
     if (!inSight && row->GetAlertActionCount() == 0) continue;
+    painted = true;
     kept.take();
     if (!PaintRowNumber(row) || page->QueuedCount() == 0) return false;
     const DWORD now = m_tickCount();
     if (now < start || now - start > kPassBudget) return true;
   }
+  if (!painted) m_idleLook = look;
   return false;
 }
 
 void CWatchView::OnTimer(UINT_PTR id) {
   if (id != kTimerId || m_inTimer) return;
   ++m_inTimer;
+  m_idleLook.reset();
   CWatchPage* page = CurrentPage();
   if (page && page->QueuedCount() > 0) RefreshQueuedRows();
   --m_inTimer;
@@ -938,8 +1101,8 @@ bool CWatchView::PaintRowNumber(CWatchObj* row) {
     selection = m_grid.GetText(kSelectionText);
     m_grid.GetActiveCell(activeRow, activeColumn);
   }
+  // Each step below selects what it works on.
   if (!m_editing) {
-    m_grid.SelectRow(n);
     if (row->m_repaint & CWatchObj::kRepaintFormat) {
       if (symbolPage && (row->m_disabled || !row->IsOpen())) {
         FormatRows(page, n, false);
@@ -986,7 +1149,9 @@ void CWatchView::writeCells(CWatchPage* page, CWatchObj* row) {
                             : change >= 0               ? doc->m_colours[0]
                                                         : doc->m_colours[1];
     m_grid.SelectRow(n);
-    m_grid.PutLong(kTextColour, static_cast<int32_t>(colour));
+    // Mostly the row keeps its colour: reading it is cheaper than setting it.
+    const int32_t want = static_cast<int32_t>(colour);
+    if (m_grid.GetLong(kTextColour) != want) m_grid.PutLong(kTextColour, want);
   }
   const bool blank = row->m_disabled || !row->IsOpen() || row->m_denial != 0;
   const int32_t symbolColumn = GetSymbolColumn(page);
@@ -995,15 +1160,34 @@ void CWatchView::writeCells(CWatchPage* page, CWatchObj* row) {
     for (int32_t c = 1; c <= columns; ++c)
       if (c != symbolColumn) m_grid.ClearRange(n, c, n, c, 3);
   }
+  // What the row's cells show now, read in one call: most fields of an
+  // update repeat, and a cell that already shows its text is not written
+  // again (nor drawn again).
+  int32_t lastColumn = 0;
+  for (POSITION pos = page->m_columns.GetHeadPosition(); pos;) {
+    auto* c = static_cast<CColumnInfo*>(page->m_columns.GetNext(pos));
+    if (c->m_shown) lastColumn = std::max(lastColumn, c->m_position);
+  }
+  std::vector<std::string> shown;
+  if (lastColumn > 0) shown = m_grid.RowTexts(n, 1, lastColumn);
+  // A text holding a tab splits into more parts: then cell by cell.
+  const bool byRow = static_cast<int32_t>(shown.size()) == lastColumn;
+  auto shows = [&](int32_t column, const std::string& text) {
+    if (byRow && column >= 1 && column <= lastColumn) return shown[static_cast<size_t>(column - 1)] == text;
+    return m_grid.CellText(n, column) == text;
+  };
+  RowPrices prices(*row);
+  std::vector<std::string> parts(byRow ? static_cast<size_t>(lastColumn) : 0, "-");
+  int batched = 0;
   for (POSITION pos = page->m_columns.GetHeadPosition(); pos;) {
     auto* c = static_cast<CColumnInfo*>(page->m_columns.GetNext(pos));
     if (!c->m_shown) continue;
     if (blank && c->m_id != 1) continue;
     if (c->m_id == 49) {
       if (m_editing) continue;
-      const realtime::WatchCellText t = realtime::WatchCell(*page, *row, c->m_id);
+      const realtime::WatchCellText t = cellInColumn(*page, *row, *c, prices);
       if (!t.known) continue;
-      if (m_grid.CellText(n, c->m_position) == t.text) continue;
+      if (shows(c->m_position, t.text)) continue;
       m_grid.Select(n, c->m_position, n, c->m_position);
       if (m_grid.GetText(kFontName) != "Symbol") m_grid.PutText(kFontName, "Symbol");
       m_grid.SetCellText(n, c->m_position, t.text.c_str());
@@ -1015,18 +1199,24 @@ void CWatchView::writeCells(CWatchPage* page, CWatchObj* row) {
       t.known = true;
       t.text = realtime::WatchSymbolText(*row, &delayed);
     } else {
-      t = realtime::WatchCell(*page, *row, c->m_id);
+      t = cellInColumn(*page, *row, *c, prices);
     }
     if (!t.known) continue;
     if (delayed) secdb::showDelayedQuotesNotice();
-    // Most fields of an update repeat: a cell that already shows its text
-    // is not written again (nor drawn again).
-    if (m_grid.CellText(n, c->m_position) == t.text) continue;
-    if (t.price)
+    if (shows(c->m_position, t.text)) continue;
+    // The changed cells go in one call; a text holding a tab on its own.
+    if (byRow && c->m_position >= 1 && c->m_position <= lastColumn && t.text.find('\t') == std::string::npos) {
+      std::string& part = parts[static_cast<size_t>(c->m_position - 1)];
+      part = t.price ? "E" : "T";
+      part += t.text;
+      ++batched;
+    } else if (t.price) {
       m_grid.SetEntryText(n, c->m_position, t.text.c_str());
-    else
+    } else {
       m_grid.SetCellText(n, c->m_position, t.text.c_str());
+    }
   }
+  if (batched > 0) m_grid.SetRowTexts(n, 1, lastColumn, parts);
   row->CheckAlerts();
 }
 
@@ -1761,7 +1951,7 @@ void CWatchView::SortByColumn(int32_t key) {
     for (int32_t g = 1; g <= lastRow; ++g) {
       CWatchObj* row = rowAt(g);
       if (!row || row->m_disabled) continue;
-      const realtime::WatchCellText t = realtime::WatchCell(*page, *row, sortColumn->m_id);
+      const realtime::WatchCellText t = realtime::WatchCell(*page, *row, *sortColumn);
       if (t.known) m_grid.SetEntryText(g, column, t.text.c_str());
     }
   }

@@ -12,12 +12,15 @@
 // service's limits of the day's symbols and of the list's updating symbols.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/mfcwin/afx_doc.h"
 #include "platform/mfcwin/afx_frame.h"
 #include "platform/ole/dispatch.h"
 #include "realtime/watchdoc.h"
+#include "shell/printing/column_info.h"
 
 // The window of the spreadsheet control; it only forwards dispatch calls.
 class CVCF1 : public CWnd {
@@ -27,9 +30,15 @@ class CVCF1 : public CWnd {
   void PutBool(DISPID id, bool v) { SetProperty(id, VT_BOOL, v ? 1 : 0); }
   void PutText(DISPID id, const char* text) { SetProperty(id, VT_BSTR, text); }
   int32_t GetLong(DISPID id);
+  short GetShort(DISPID id);
   std::string GetText(DISPID id);
 
   std::string CellText(int32_t row, int32_t column);
+  // The shown texts of a row's cells first to last, in one call.
+  std::vector<std::string> RowTexts(int32_t row, int32_t first, int32_t last);
+  // Cells first to last in one call, one part a cell: "T" and a text, "E"
+  // and an entry, "-" to leave the cell as it is.
+  void SetRowTexts(int32_t row, int32_t first, int32_t last, const std::vector<std::string>& parts);
   void SetCellText(int32_t row, int32_t column, const char* text);
   void SetEntryText(int32_t row, int32_t column, const char* text);
   void SetHeaderText(int32_t column, const char* text);
@@ -162,6 +171,16 @@ class CWatchView : public CView, public CWatchViewOps {
   bool m_passKeepsSelection = false;
   int m_syntheticClick = 0;
   bool m_visibleRowsValid = false;
+  HWND m_outer = nullptr;  // the window whose minimised state counts
+  // What the last pass that painted nothing saw.
+  struct IdleLook {
+    const CWatchPage* page;
+    uint64_t marks;
+    uint32_t actions;
+    bool visible, minimised;
+    bool operator==(const IdleLook&) const = default;
+  };
+  std::optional<IdleLook> m_idleLook;
   int m_visibleRows = 0;
 
  protected:
@@ -223,6 +242,10 @@ struct WatchCellText {
   std::string text;
 };
 WatchCellText WatchCell(const CWatchPage& page, CWatchObj& row, uint16_t columnId);
+// The same as the column shows it: a plain number in the column's number
+// format ("0" to "0.0000"), as the grid would draw it. Written so, a cell
+// is written again only when what it shows changes.
+WatchCellText WatchCell(const CWatchPage& page, CWatchObj& row, const CColumnInfo& column);
 // The symbol cell's text: entered text of a label, the symbol with its
 // delayed or denial suffix.
 std::string WatchSymbolText(CWatchObj& row, bool* delayed = nullptr);

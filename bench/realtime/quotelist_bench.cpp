@@ -33,7 +33,6 @@
 #include "Client/DialogModel.h"
 #include "platform/base/dirs.h"
 #include "platform/controls/grid/vcf132.h"
-#include "platform/mfcwin/dispatch_counter.h"
 #include "platform/ole/olectl.h"
 #include "platform/win32/message.h"
 #include "platform/win32/modal.h"
@@ -276,9 +275,9 @@ void QuoteListThroughTheGrid(benchmark::State& state) {
       long writes = 0, changed = 0;
       for (int r = 0; r < 5; ++r) {
         const std::vector<std::string> before = snapshot();
-        platform::ScopedDispatchCounter counter;
+        const long written = window.view->m_grid.GetLong(vcf132::kCellWrites);
         timedRound(page->arrivals, window.view);
-        writes += counter.puts(vcf132::kCellText) + counter.puts(vcf132::kEntryText);
+        writes += window.view->m_grid.GetLong(vcf132::kCellWrites) - written;
         const std::vector<std::string> after = snapshot();
         for (size_t i = 0; i < before.size(); ++i) changed += before[i] != after[i];
       }

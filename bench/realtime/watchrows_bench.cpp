@@ -4,7 +4,8 @@
 // previous close, volume, bid, ask, with the server's field ids and value
 // types; each row in turn) through
 // CWatchObj::ReqSecCallback (the cell, the page's RowChanged through the
-// document into the page's repaint queue), against
+// document into the page's repaint queue; a row already queued with the
+// document's flags is not announced again), against
 // RTSec_Base::ReqSecCallback alone on the same replies to plain records, in
 // the same run. "ratio" is the model's cost over the base.
 //
@@ -52,6 +53,8 @@ std::vector<Reply> recordedReplies() {
 // The document's side of a quote page: the current page queues its rows.
 class Doc : public CWatchPageOwner {
  public:
+  // Its rows keep the flags their update set, queued.
+  Doc() { m_queuedRowFlags = CWatchObj::kRepaintValues | CWatchObj::kRepaintReformat; }
   void OnRowChanged(CWatchPage* page, CWatchObj* row) override {
     if (page == current)
       page->MarkRowDirty(row);

@@ -245,6 +245,14 @@ class Surface {
 // The pixels of an ellipse (or a rounded rectangle with corner ellipses of
 // `corner`) over box: pixel centres inside, symmetric on both axes.
 QRegion convexRegion(bool ellipse, const QRect& box, QSize corner);
+// Whether one rectangle of the region holds r whole (so r lies inside the
+// region): a check without region arithmetic; false may still be inside.
+inline bool insideOneRect(const QRegion& region, const QRect& r) {
+  if (r.isEmpty() || !region.boundingRect().contains(r)) return false;
+  for (const QRect& c : region)
+    if (c.contains(r)) return true;
+  return false;
+}
 
 // Draws a text run at the painter's (0, 0) baseline origin.
 void drawRun(QPainter& p, const TextRun& run);

@@ -10,6 +10,8 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 #include "platform/wincore/gdi_impl.h"
 
@@ -175,6 +177,36 @@ QRegion convexRegion(bool ellipse, const QRect& box, QSize corner) {
 }
 
 namespace {
+
+// Where text runs are drawn as masks: one grey image and its painter per
+// thread, grown as runs need, so that a run costs its glyphs and not a new
+// image and painter. Runs larger than the cap are drawn on an image of
+// their own.
+struct TextCanvas {
+  static constexpr int kMaxWidth = 4096, kMaxHeight = 1024;
+  QImage image;
+  std::unique_ptr<QPainter> painter;
+
+  static void prepare(QPainter& p) {
+    p.setRenderHint(QPainter::TextAntialiasing, false);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QColor(255, 255, 255));
+  }
+  static TextCanvas* forArea(const QSize& need) {
+    if (need.width() > kMaxWidth || need.height() > kMaxHeight) return nullptr;
+    // Never freed: a painter must not outlive the application's fonts.
+    thread_local TextCanvas* const canvas = new TextCanvas;
+    if (canvas->image.width() < need.width() || canvas->image.height() < need.height()) {
+      canvas->painter.reset();
+      canvas->image = QImage(std::max({need.width(), canvas->image.width(), 256}),
+                             std::max({need.height(), canvas->image.height(), 64}), QImage::Format_Grayscale8);
+      canvas->painter = std::make_unique<QPainter>(&canvas->image);
+      prepare(*canvas->painter);
+    }
+    return canvas;
+  }
+};
+
 
 enum Mark : uint8_t { kNone = 0, kPenOn = 1, kPenGap = 2, kBrush = 3 };
 
@@ -357,6 +389,15 @@ class RasterSurface : public Surface {
       fillRect(r, ink);
       return;
     }
+    if (area.rectCount() == 1) {
+      // A rectangle wholly inside a clip of many (a paint of scattered
+      // cells): no region arithmetic either.
+      const QRect r = area.boundingRect() & deviceRect();
+      if (insideOneRect(*clip, r)) {
+        fillRect(r, ink);
+        return;
+      }
+    }
     QRegion r = area & QRegion(deviceRect());
     if (clip) r &= *clip;
     for (const QRect& rect : r) fillRect(rect, ink);
@@ -379,29 +420,45 @@ class RasterSurface : public Surface {
     const ClipRects cr(clip, deviceRect());
     const QRect area = cell.adjusted(-pad, -pad, pad, pad) & cr.bounds;
     if (area.isEmpty()) return;
-    Marks m(area);
-    {
-      QPainter p(&m.image);
-      p.setRenderHint(QPainter::TextAntialiasing, false);
-      p.setRenderHint(QPainter::Antialiasing, false);
-      p.setPen(QColor(255, 255, 255));
+    // Text ignores the raster operation.
+    const uint32_t px = toPixel(run.color);
+    auto ink = [&](auto maskRow) {
+      for (const QRect& r : cr.rects) {
+        const QRect a = r & area;
+        for (int y = a.top(); y <= a.bottom(); ++y) {
+          const uint8_t* mr = maskRow(y);
+          uint32_t* dr = line(y);
+          for (int x = a.left(); x <= a.right(); ++x)
+            if (mr[x - area.x()] >= 128) dr[x] = 0xFF000000u | px;
+        }
+      }
+    };
+    auto paint = [&](QPainter& p) {
       p.translate(run.origin.x() - area.x(), run.origin.y() - area.y());
       if (run.angle != 0) p.rotate(-run.angle);
       drawRun(p, run);
+    };
+    if (TextCanvas* canvas = TextCanvas::forArea(area.size())) {
+      // The mask on the thread's canvas: its image and painter are made
+      // once, not for every run.
+      QImage& image = canvas->image;
+      uchar* bits = image.bits();
+      const qsizetype stride = image.bytesPerLine();
+      for (int y = 0; y < area.height(); ++y) std::memset(bits + stride * y, 0, size_t(area.width()));
+      QPainter& p = *canvas->painter;
+      p.save();
+      paint(p);
+      p.restore();
+      ink([&](int y) { return bits + stride * (y - area.y()); });
+      return;
     }
-    // Text ignores the raster operation.
-    Ink ink;
-    ink.color = run.color;
-    const uint32_t px = toPixel(run.color);
-    for (const QRect& r : cr.rects) {
-      const QRect a = r & area;
-      for (int y = a.top(); y <= a.bottom(); ++y) {
-        const uint8_t* mr = m.row(y);
-        uint32_t* dr = line(y);
-        for (int x = a.left(); x <= a.right(); ++x)
-          if (mr[x - area.x()] >= 128) dr[x] = 0xFF000000u | px;
-      }
+    Marks m(area);
+    {
+      QPainter p(&m.image);
+      TextCanvas::prepare(p);
+      paint(p);
     }
+    ink([&](int y) { return m.row(y); });
   }
 
   void blit(const QRect& dst, const QImage& src, DWORD rop, const Ink& pattern, const QRegion* clip) override {

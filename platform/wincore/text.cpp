@@ -844,7 +844,8 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
   const QRegion* clip = dc->effectiveClip();
   QRegion boxed;
   if (!(format & DT_NOCLIP)) {
-    boxed = clip ? (*clip & QRegion(box)) : QRegion(box);
+    // A box wholly inside the clip is the clip.
+    boxed = clip && !insideOneRect(*clip, box) ? (*clip & QRegion(box)) : QRegion(box);
     clip = &boxed;
   }
   const int top = y;

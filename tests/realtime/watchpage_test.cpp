@@ -256,6 +256,43 @@ TEST_F(WatchPageTest, RowsChangedElsewhereWaitInTheChangedRowSet) {
   p->DeleteColumns();
 }
 
+TEST_F(WatchPageTest, AQueuedRowHoldingItsOwnersFlagsIsNotAnnouncedAgainUntilItLeavesTheQueue) {
+  Owner owner;
+  auto p = page(23, {"A", "B"});
+  p->m_doc = &owner;
+  owner.current = p.get();
+  CWatchObj* row = p->GetRow(1);
+  auto update = [&](double price) { row->ReqSecCallback(0, 0, 4, 7, &price); };
+  struct Case {
+    uint8_t promised;  // the owner's queued-row flags
+    int announced;     // notices of three updates, the row queued after the first
+  };
+  for (const Case c : {Case{0, 3}, Case{CWatchObj::kRepaintValues | CWatchObj::kRepaintReformat, 1},
+                       Case{CWatchObj::kRepaintFormat | CWatchObj::kRepaintValues | CWatchObj::kRepaintReformat, 3}}) {
+    SCOPED_TRACE(static_cast<int>(c.promised));
+    owner.m_queuedRowFlags = c.promised;
+    owner.changed.clear();
+    p->ClearDirtyRows();
+    row->m_repaint = 0;
+    for (double price : {10.0, 10.5, 11.0}) update(price);
+    // The owner here never sets the format flag: a promise of it is never
+    // kept, so every update is announced.
+    EXPECT_EQ(static_cast<int>(owner.changed.size()), c.announced);
+    EXPECT_EQ(queued(*p), std::vector<int>{2});
+    EXPECT_EQ(row->GetField(4)->m_double, 11.0) << "every update reaches its cell";
+  }
+  // Out of the queue (painted), the next update is announced again.
+  owner.m_queuedRowFlags = CWatchObj::kRepaintValues | CWatchObj::kRepaintReformat;
+  p->UnmarkRow(row);
+  owner.changed.clear();
+  update(12.0);
+  update(12.5);
+  EXPECT_EQ(owner.changed, std::vector<CWatchObj*>{row});
+  EXPECT_EQ(queued(*p), std::vector<int>{2});
+  p->m_doc = nullptr;
+  p->DeleteColumns();
+}
+
 // ----- Entitlements -------------------------------------------------------------
 
 TEST_F(WatchPageTest, ConnectionChecksEveryRowAgainstTheUniverses) {

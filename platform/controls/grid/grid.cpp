@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/controls/grid/cellstore.h"
 #include "platform/controls/grid/grid_print.h"
@@ -97,6 +99,7 @@ class CGridCtrl : public COleControl {
       m_pending.SetRectEmpty();
       m_pendingAll = false;
       m_pendingR1 = 0;
+      m_notedCells.clear();
     }
   }
   LONG GetColumnCount() { return m_book.sheet().columnCount; }
@@ -207,12 +210,49 @@ class CGridCtrl : public COleControl {
     must(m_book.check(row, column));
     return SysAllocString(m_book.shownText(row, column).c_str());
   }
+  BSTR GetRowTexts(LONG row, LONG first, LONG last) {
+    must(m_book.check(row, first));
+    must(m_book.check(row, last));
+    if (last < first) throwDispatchError(DISP_E_BADINDEX);
+    std::string out;
+    for (LONG c = first; c <= last; ++c) {
+      if (c > first) out += '\t';
+      out += m_book.shownText(row, c);
+    }
+    return SysAllocString(out.c_str());
+  }
+  // Parts checked whole before a cell changes: a bad one changes nothing.
+  void SetRowTexts(LONG row, LONG first, LONG last, LPCTSTR text) {
+    must(m_book.check(row, first));
+    must(m_book.check(row, last));
+    if (last < first) throwDispatchError(DISP_E_BADINDEX);
+    std::vector<std::string> parts(1);
+    for (const char* p = text; *p; ++p) {
+      if (*p == '\t') parts.emplace_back();
+      else parts.back() += *p;
+    }
+    if (static_cast<LONG>(parts.size()) != last - first + 1) throwDispatchError(DISP_E_TYPEMISMATCH);
+    for (const std::string& part : parts)
+      if (part.empty() || (part[0] != 'T' && part[0] != 'E' && part[0] != '-') || (part[0] == '-' && part.size() > 1))
+        throwDispatchError(DISP_E_TYPEMISMATCH);
+    for (LONG c = first; c <= last; ++c) {
+      const std::string& part = parts[static_cast<size_t>(c - first)];
+      if (part[0] == '-') continue;
+      const std::string value = part.substr(1);
+      must(part[0] == 'E' ? m_book.setEntry(row, c, value) : m_book.setText(row, c, value));
+      ++m_cellWrites;
+      changedCell(row, c);
+    }
+  }
+  LONG GetCellWrites() { return m_cellWrites; }
   void SetCellText(LONG row, LONG column, LPCTSTR text) {
     must(m_book.setText(row, column, text));
+    ++m_cellWrites;
     changedCell(row, column);
   }
   void SetEntryText(LONG row, LONG column, LPCTSTR text) {
     must(m_book.setEntry(row, column, text));
+    ++m_cellWrites;
     changedCell(row, column);
   }
   short GetColumnWidth(LONG column) {
@@ -557,7 +597,9 @@ class CGridCtrl : public COleControl {
     if (!m_hWnd) return;
     if (!m_repaint) {
       // No layout work while repaint is off: only a note of the cell.
-      if (!m_pendingAll) noteCell(r, c);
+      if (m_pendingAll) return;
+      if (m_notedCells.size() < kMaxNotedCells) m_notedCells.emplace_back(r, c);
+      else noteCell(r, c);
       return;
     }
     requestBars();  // the cell may be past the rows the bar reaches
@@ -617,8 +659,12 @@ class CGridCtrl : public COleControl {
     CRect c = client();
     changedRect(CRect(0, c.bottom - kTabHeight, c.right, c.bottom));
   }
-  // Pending cells noted while repaint was off become one rectangle.
+  // What was noted while repaint was off: the ranges' box becomes one
+  // rectangle of the pending area; the cells are invalidated each on its
+  // own (runs of neighbours in a row as one), so that the paint draws those
+  // cells alone.
   void flushNotes() {
+    flushNotedCells();
     if (!m_pendingR1) return;
     const int r1 = m_pendingR1, r2 = m_pendingR2, c1 = m_pendingC1, c2 = m_pendingC2;
     m_pendingR1 = 0;
@@ -630,16 +676,58 @@ class CGridCtrl : public COleControl {
     m_pending.UnionRect(&m_pending, &r);
   }
 
+  void flushNotedCells() {
+    if (m_notedCells.empty()) return;
+    std::vector<std::pair<int, int>> cells;
+    cells.swap(m_notedCells);
+    if (m_pendingAll || !m_hWnd) return;
+    std::sort(cells.begin(), cells.end());
+    const vcf::Sheet& s = m_book.sheet();
+    const int lastR = lastShownRow(), lastC = lastShownColumn();
+    // The shown columns' left edges, once.
+    std::vector<int> left;
+    for (int c = s.leftColumn, x = rowHeadingWidth(); c <= lastC + 1; ++c) {
+      left.push_back(x);
+      if (c <= lastC) x += px(m_book.columnWidth(c));
+    }
+    int row = s.topRow, y = headingHeight();
+    for (size_t i = 0; i < cells.size();) {
+      const int r = cells[i].first;
+      if (r < s.topRow || r > lastR) {
+        ++i;
+        continue;
+      }
+      for (; row < r; ++row) y += px(m_book.rowHeight(row));
+      const int h = px(m_book.rowHeight(r));
+      while (i < cells.size() && cells[i].first == r) {
+        const int c1 = cells[i].second;
+        int c2 = c1;
+        for (++i; i < cells.size() && cells[i].first == r && cells[i].second <= c2 + 1; ++i) c2 = cells[i].second;
+        const int from = std::max(c1, s.leftColumn), to = std::min(c2, lastC);
+        if (from > to) continue;
+        const CRect cr(left[from - s.leftColumn], y, left[to - s.leftColumn + 1], y + h);
+        InvalidateRect(&cr, FALSE);
+      }
+    }
+  }
+
   // ----- Selection and formats -------------------------------------------------
   const vcf::Format& selFormat() const {
     const vcf::Range& r = m_book.sheet().selection;
     return m_book.formatOf(r.r1 == -1 ? 1 : r.r1, r.c1 == -1 ? 1 : r.c1);
   }
+  // A format set to what it already is draws nothing again (a host that
+  // colours a row on every update).
   template <class Fn>
   void formatSelection(Fn&& fn) {
     const vcf::Range r = m_book.sheet().selection;
-    must(m_book.format(r, fn));
-    changedRange(r);
+    bool changed = false;
+    must(m_book.format(r, [&](vcf::Format& x) {
+      const vcf::Format before = x;
+      fn(x);
+      changed = changed || !(x == before);
+    }));
+    if (changed) changedRange(r);
   }
   // The selection is not drawn (the active cell's frame is): selecting
   // invalidates nothing, so a host's temporary selections cost no drawing.
@@ -730,6 +818,9 @@ class CGridCtrl : public COleControl {
   bool m_pendingAll = false;
   bool m_scrollPending = false;
   int m_pendingR1 = 0, m_pendingR2 = 0, m_pendingC1 = 0, m_pendingC2 = 0;
+  static constexpr size_t kMaxNotedCells = 4096;  // beyond: into the box
+  LONG m_cellWrites = 0;
+  std::vector<std::pair<int, int>> m_notedCells;
   CCellEditor* m_editor = nullptr;
   // The scroll bars: child controls, shown only when the sheet does not fit.
   CScrollBar m_vbar, m_hbar;
@@ -822,6 +913,9 @@ BEGIN_DISPATCH_MAP(CGridCtrl, COleControl)
   DISP_PROPERTY_PARAM_ID(CGridCtrl, "RowHeight", vcf132::kRowHeight, GetRowHeight, SetRowHeightNotSupported, VT_I2,
                          VTS_I4)
   DISP_PROPERTY_PARAM_ID(CGridCtrl, "SheetName", vcf132::kSheetName, GetSheetName, SetSheetName, VT_BSTR, VTS_I4)
+  DISP_PROPERTY_PARAM_ID(CGridCtrl, "RowTexts", vcf132::kRowTexts, GetRowTexts, SetRowTexts, VT_BSTR,
+                         VTS_I4 VTS_I4 VTS_I4)
+  DISP_PROPERTY_EX_ID(CGridCtrl, "CellWrites", vcf132::kCellWrites, GetCellWrites, SetReadOnly, VT_I4)
   DISP_FUNCTION_ID(CGridCtrl, "GetPattern", vcf132::kGetFill, GetFill, VT_EMPTY, VTS_PI2 VTS_PI4 VTS_PI4)
   DISP_FUNCTION_ID(CGridCtrl, "CancelEdit", vcf132::kCancelEdit, CancelEdit, VT_EMPTY, VTS_NONE)
   DISP_FUNCTION_ID(CGridCtrl, "ClearRange", vcf132::kClearRange, ClearRange, VT_EMPTY,
@@ -882,7 +976,11 @@ void CGridCtrl::OnPaint() {
 }
 
 void CGridCtrl::OnDraw(CDC* dc, const CRect& whole, const CRect& invalid) {
-  if (!m_repaint) return;
+  if (!m_repaint) {
+    // Drawn when repaint goes on again.
+    if (!m_pendingAll) m_pending.UnionRect(&m_pending, &invalid);
+    return;
+  }
   if (!m_vbar.m_hWnd) requestBars();
   // The bars draw themselves: nothing of the sheet goes under them, and the
   // corner between them (without tabs) is a plain face.
@@ -908,7 +1006,9 @@ void CGridCtrl::OnDraw(CDC* dc, const CRect& whole, const CRect& invalid) {
       for (int c = s.leftColumn; c <= lastC && x < bounds.right; ++c) {
         const int w = px(m_book.columnWidth(c));
         const CRect cell(x, y, x + w, y + h);
-        if (x + w > invalid.left && x < invalid.right)
+        // Only the cells in the paint's region: a host's scattered changes
+        // draw those cells, not their whole bounding box.
+        if (x + w > invalid.left && x < invalid.right && dc->RectVisible(&cell))
           painter.cell(m_book, r, c, cell, lines, editing() && r == m_editRow && c == m_editColumn);
         x += w;
       }
@@ -937,8 +1037,9 @@ void CGridCtrl::OnDraw(CDC* dc, const CRect& whole, const CRect& invalid) {
     y = headingHeight();
     for (int r = s.topRow; r <= lastR && y < area.bottom; ++r) {
       const int h = px(m_book.rowHeight(r));
-      if (invalid.left < rowHeadingWidth() && y + h > invalid.top && y < invalid.bottom)
-        painter.heading(CRect(0, y, rowHeadingWidth(), std::min<int>(y + h, area.bottom)), std::to_string(r));
+      const CRect heading(0, y, rowHeadingWidth(), std::min<int>(y + h, area.bottom));
+      if (invalid.left < rowHeadingWidth() && y + h > invalid.top && y < invalid.bottom && dc->RectVisible(&heading))
+        painter.heading(heading, std::to_string(r));
       y += h;
     }
     if (y < area.bottom) dc->FillSolidRect(0, y, rowHeadingWidth(), area.bottom - y, kHeadingFace);

@@ -29,16 +29,28 @@ int toDevice(int twips, int dpi) { return static_cast<int>(static_cast<long long
 
 CellPainter::~CellPainter() {
   for (auto& [key, f] : fonts_) DeleteObject(f);
+  for (auto& [colour, b] : brushes_) DeleteObject(b);
+}
+
+HBRUSH CellPainter::brush(COLORREF colour) {
+  auto it = brushes_.find(colour);
+  if (it != brushes_.end()) return it->second;
+  HBRUSH b = CreateSolidBrush(colour);
+  brushes_.emplace(colour, b);
+  return b;
 }
 
 HFONT CellPainter::font(const Format& f) {
+  // Neighbouring cells mostly share their font.
+  if (lastFont_ && f.size == lastSize_ && f.bold == lastBold_ && f.italic == lastItalic_ && f.font == lastFace_)
+    return lastFont_;
   std::string key = f.font + '|' + std::to_string(f.size) + (f.bold ? "b" : "") + (f.italic ? "i" : "");
   auto it = fonts_.find(key);
-  if (it != fonts_.end()) return it->second;
+  if (it != fonts_.end()) return remember(f, it->second);
   HFONT h = CreateFont(-(f.size * dpi_ + 36) / 72, 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, f.italic ? 1 : 0, 0, 0,
                        DEFAULT_CHARSET, 0, 0, 0, 0, f.font.c_str());
   fonts_.emplace(std::move(key), h);
-  return h;
+  return remember(f, h);
 }
 
 void CellPainter::text(const RECT& r, const std::string& s, unsigned format, const Format& f) {
@@ -61,15 +73,12 @@ void CellPainter::cell(const Book& book, int row, int column, const RECT& r, boo
     face.right -= line;
     face.bottom -= line;
   }
-  HBRUSH fill = CreateSolidBrush(f.pattern == 1 ? f.fore : RGB(255, 255, 255));
-  FillRect(dc_, &face, fill);
-  DeleteObject(fill);
+  FillRect(dc_, &face, brush(f.pattern == 1 ? f.fore : RGB(255, 255, 255)));
   if (lines) {
-    HBRUSH ink = CreateSolidBrush(kGridLine);
+    HBRUSH ink = brush(kGridLine);
     RECT right{r.right - line, r.top, r.right, r.bottom}, bottom{r.left, r.bottom - line, r.right, r.bottom};
     FillRect(dc_, &right, ink);
     FillRect(dc_, &bottom, ink);
-    DeleteObject(ink);
   }
   // The cell's own borders over the grid lines: thin one line, thick two.
   for (int side = 0; side < 4; ++side) {
@@ -80,9 +89,7 @@ void CellPainter::cell(const Book& book, int row, int column, const RECT& r, boo
     else if (side == 1) b.left = r.right - w;
     else if (side == 2) b.bottom = r.top + w;
     else b.top = r.bottom - w;
-    HBRUSH ink = CreateSolidBrush(f.borderColour[side]);
-    FillRect(dc_, &b, ink);
-    DeleteObject(ink);
+    FillRect(dc_, &b, brush(f.borderColour[side]));
   }
   if (hideText) return;
   const Cell* c = book.cell(row, column);
@@ -90,10 +97,8 @@ void CellPainter::cell(const Book& book, int row, int column, const RECT& r, boo
   unsigned align = DT_LEFT;
   if (f.align == 3) align = DT_CENTER;
   else if (f.align == 4 || (f.align == 1 && c->numeric)) align = DT_RIGHT;
-  const int saved = SaveDC(dc_);
-  IntersectClipRect(dc_, face.left, face.top, face.right, face.bottom);
+  // DrawText clips to its rectangle, inside the face.
   text(face, book.shownText(row, column), align, f);
-  RestoreDC(dc_, saved);
 }
 
 void CellPainter::heading(const RECT& r, const std::string& s) {

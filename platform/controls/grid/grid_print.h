@@ -33,9 +33,23 @@ class CellPainter {
 
  private:
   HFONT font(const Format& f);
+  HFONT remember(const Format& f, HFONT h) {
+    lastFace_ = f.font;
+    lastSize_ = f.size;
+    lastBold_ = f.bold;
+    lastItalic_ = f.italic;
+    return lastFont_ = h;
+  }
+  HBRUSH brush(COLORREF colour);
   HDC dc_;
   int dpi_;
   std::map<std::string, HFONT> fonts_;
+  std::map<COLORREF, HBRUSH> brushes_;
+  // The font last asked for.
+  HFONT lastFont_ = nullptr;
+  std::string lastFace_;
+  int lastSize_ = 0;
+  bool lastBold_ = false, lastItalic_ = false;
 };
 
 // What a print job prints: a range of cells of the book's current sheet,

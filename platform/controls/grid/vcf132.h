@@ -21,8 +21,10 @@
 // cell (the selection itself is not drawn, so that a host's temporary
 // selections cost no drawing). Repaint off (property 16 = 0) draws nothing
 // and does no layout per cell; the cells changed meanwhile are remembered
-// as one rectangle and repainted when it goes on again. With repaint on a cell's change
-// invalidates that cell's rectangle only.
+// (each cell, ranges as one rectangle) and repainted when it goes on again,
+// as is any paint asked for meanwhile. With repaint on a cell's change
+// invalidates that cell's rectangle only; a format set to what it already
+// is invalidates nothing. A paint draws only the cells in its region.
 //
 // The user: a click selects a cell (click event, selection change), with
 // Shift (a click or an arrow key) the range from the active cell; a click
@@ -106,6 +108,7 @@ enum Property : DISPID {
   kFontBold = 1302,        // bool
   kFontItalic = 1303,      // bool
   kTextColour = 1306,      // long
+  kCellWrites = 1332,      // get long: the cell texts written so far (274, 281 and 1330 puts), for tests
   // With arguments:
   kHeaderText = 272,       // (column, text) put; get (column)
   kCellText = 274,         // (row, column[, text]) get and put
@@ -113,6 +116,9 @@ enum Property : DISPID {
   kColumnWidth = 283,      // (column[, short twips])
   kRowHeight = 284,        // (row) get short twips
   kSheetName = 286,        // (sheet[, text])
+  kRowTexts = 1330,        // (row, first column, last column) get: the cells' shown texts, tab-separated; put:
+                           // tab-separated parts, one a cell, each led by its kind: 'T' a text, 'E' an entry (as
+                           // 281 takes it), '-' alone leaves the cell as it is. A bad part changes nothing
 };
 
 // Grid options.

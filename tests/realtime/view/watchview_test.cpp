@@ -54,6 +54,13 @@ CColumnInfo* column(uint16_t id, int position) {
   return c;
 }
 
+// The same with the table's number format, as the program's columns have it.
+CColumnInfo* formattedColumn(uint16_t id, int position) {
+  CColumnInfo* c = column(id, position);
+  if (const app::ColumnTableEntry* e = app::findColumnById(id)) c->m_format = e->format;
+  return c;
+}
+
 // The view registers the control once a run; each test has a registry of
 // its own, so the fixture registers it again as the view did the first time.
 void registerGrid() {
@@ -258,14 +265,18 @@ TEST_F(WatchViewTest, ARepaintWritesOnlyTheCellsWhoseTextChanged) {
   CWatchObj* row = addRow(page, 1, "IBM");
   showView();
   platform::ScopedDispatchCounter counter;
-  auto writes = [&] { return counter.puts(vcf132::kCellText) + counter.puts(vcf132::kEntryText); };
   auto paint = [&](double last, int32_t volume) {
     setPrices(row, last, 100);
     setInt(row, 15, volume);
     view->MarkRow(row);
     counter.reset();
+    const long before = view->m_grid.GetLong(vcf132::kCellWrites);
     EXPECT_FALSE(view->RefreshQueuedRows());
-    return writes();
+    const long written = view->m_grid.GetLong(vcf132::kCellWrites) - before;
+    // The row's changed cells go in one call, cell by cell in none.
+    EXPECT_EQ(counter.puts(vcf132::kRowTexts), written > 0 ? 1 : 0);
+    EXPECT_EQ(counter.puts(vcf132::kCellText) + counter.puts(vcf132::kEntryText), 0);
+    return written;
   };
   EXPECT_EQ(paint(101.25, 5000), 5) << "a first paint writes every cell";
   EXPECT_EQ(paint(101.25, 5000), 0) << "the same values again";
@@ -274,6 +285,70 @@ TEST_F(WatchViewTest, ARepaintWritesOnlyTheCellsWhoseTextChanged) {
   EXPECT_EQ(text(1, 3), "+2.50");
   EXPECT_EQ(text(1, 4), "2.500");
   EXPECT_EQ(paint(102.5, 6000), 1) << "a new volume alone";
+}
+
+TEST_F(WatchViewTest, NumberCellsAreWrittenAsTheirColumnsFormatShowsThemSoOnlyAChangeOfWhatIsShownIsWritten) {
+  CWatchPage* page = addPage("Tech");
+  page->DeleteColumns();
+  int position = 1;
+  for (uint16_t id : {1, 44, 30, 13, 10}) page->m_columns.AddTail(formattedColumn(id, position++));
+  CWatchObj* row = addRow(page, 1, "IBM");
+  row->m_lowAlertOn = 1;
+  row->m_lowAlertPrice = 95.5;
+  showView();
+  struct Step {
+    double last, eps;
+    int writes;
+    const char* percent;
+    const char* why;
+  };
+  const Step steps[] = {
+      {102.5, 1.25, 5, "2.50", "a first paint writes every cell"},
+      {102.5, 1.25, 0, "2.50", "the same values again"},
+      {102.501, 1.25, 0, "2.50", "a percent change of 2.501 shows as 2.50 still"},
+      {102.501, 1.2501, 0, "2.50", "an EPS of 1.2501 shows as 1.250 still"},
+      {102.51, 1.2501, 1, "2.51", "the percent change shown moves"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.why);
+    setPrices(row, s.last, 100);
+    setDouble(row, 31, s.eps);
+    setInt(row, 15, 5000);
+    view->MarkRow(row);
+    const long before = view->m_grid.GetLong(vcf132::kCellWrites);
+    EXPECT_FALSE(view->RefreshQueuedRows());
+    EXPECT_EQ(view->m_grid.GetLong(vcf132::kCellWrites) - before, s.writes);
+    EXPECT_EQ(text(1, 2), s.percent);
+    EXPECT_EQ(text(1, 3), "1.250");
+    EXPECT_EQ(text(1, 4), "95.500");
+    EXPECT_EQ(text(1, 5), "5000");
+  }
+}
+
+TEST_F(WatchViewTest, OnePriceShowsInEachRowsOwnRepresentationAndFollowsAChangeOfIt) {
+  CWatchPage* page = addPage("Tech");
+  useColumns(page, {1, 3});
+  struct Case {
+    int32_t display;
+    const char* shown;
+  };
+  // Two decimals, four, whole, two decimals again: the same last price.
+  const Case cases[] = {{3, "101.25"}, {5, "101.2500"}, {1, "101"}, {3, "101.25"}};
+  std::vector<CWatchObj*> rows;
+  for (int i = 0; i < 4; ++i) rows.push_back(addRow(page, i + 1, ("S" + std::to_string(i)).c_str()));
+  showView();
+  for (int i = 0; i < 4; ++i) {
+    setPrices(rows[i], 101.25, 100);
+    setInt(rows[i], 58, cases[i].display);
+  }
+  view->MarkAllRows();
+  view->RefreshQueuedRows();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(text(i + 1, 2), cases[i].shown) << i;
+  // The first row's representation changes; its price stays.
+  setInt(rows[0], 58, 5);
+  view->MarkRow(rows[0]);
+  view->RefreshQueuedRows();
+  EXPECT_EQ(text(1, 2), "101.2500");
 }
 
 TEST_F(WatchViewTest, RowsAreColouredByTheirChangeAndLabelsAndDeniedRowsAreGrey) {

@@ -555,6 +555,48 @@ TEST_F(Grid, WithRepaintOnOneCellInvalidatesOnlyItsRectangleAndOffNothingUntilOn
   EXPECT_EQ(r.bottom, cellRect(4, 2).bottom);
 }
 
+TEST_F(Grid, ARowsTextsAreReadAndWrittenInOneCallAndOnlyTheNamedCellsChange) {
+  ASSERT_EQ(select(-1, 2, -1, 3), S_OK);
+  ASSERT_EQ(put(vcf132::kNumberFormat, VT_BSTR, "0.00"), S_OK);
+  ASSERT_EQ(setCell(2, 1, "IBM"), S_OK);
+  ASSERT_EQ(setCell(2, 4, "keep"), S_OK);
+  auto rowTexts = [&](LONG row, LONG first, LONG last) {
+    BSTR s = nullptr;
+    EXPECT_EQ(d.InvokeHelper(vcf132::kRowTexts, DISPATCH_PROPERTYGET, VT_BSTR, &s,
+                             reinterpret_cast<const BYTE*>(VTS_I4 VTS_I4 VTS_I4), row, first, last),
+              S_OK);
+    std::string out = s ? s : "";
+    SysFreeString(s);
+    return out;
+  };
+  auto putRow = [&](LONG row, LONG first, LONG last, const char* parts) {
+    return d.InvokeHelper(vcf132::kRowTexts, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr,
+                          reinterpret_cast<const BYTE*>(VTS_I4 VTS_I4 VTS_I4 VTS_BSTR), row, first, last, parts);
+  };
+  EXPECT_EQ(rowTexts(2, 1, 4), "IBM\t\t\tkeep");
+  const LONG before = getLong(vcf132::kCellWrites);
+  platform::pumpMessages();
+  ::ValidateRect(grid.m_hWnd, nullptr);
+  ASSERT_EQ(putRow(2, 1, 4, "-\tE12 1/4\tT2.5\t-"), S_OK);
+  EXPECT_EQ(rowTexts(2, 1, 4), "IBM\t12.25\t2.50\tkeep") << "an entry read as typed, a number in its format";
+  EXPECT_EQ(getLong(vcf132::kCellWrites) - before, 2);
+  RECT r{};
+  ASSERT_TRUE(::GetUpdateRect(grid.m_hWnd, &r, FALSE));
+  EXPECT_EQ(r.left, cellRect(2, 2).left) << "only the written cells are drawn again";
+  EXPECT_EQ(r.right, cellRect(2, 3).right);
+  // A bad part (no kind, an unknown kind, a count that does not match)
+  // changes nothing.
+  for (const char* bad : {"-\tx\t-\t-", "-\t\t-\t-", "TA\tTB", "-X\t-\t-\t-"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(putRow(2, 1, 4, bad), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(rowTexts(2, 1, 4), "IBM\t12.25\t2.50\tkeep");
+  }
+  EXPECT_EQ(putRow(2, 4, 3, "-\t-"), DISP_E_BADINDEX);
+  EXPECT_EQ(getLong(vcf132::kCellWrites) - before, 2);
+  ASSERT_EQ(setEntry(3, 1, "5"), S_OK);
+  EXPECT_EQ(getLong(vcf132::kCellWrites) - before, 3) << "single cells count too";
+}
+
 TEST_F(Grid, TheGridOptionsAreKeptAndReadBack) {
   struct Opt {
     DISPID id;
