@@ -561,7 +561,10 @@ int32_t nearest(float v) { return int32_t(v + 0.5f); }
 }  // namespace
 
 bool Chart::resized(int width, int height) {
-  if (printing) return true;
+  // A chart being read lays out once it is whole: a pane read so far (a
+  // point-and-figure plot moving its start asks for a layout) would keep
+  // the height of a chart without the panes still to come.
+  if (printing || loading) return true;
   if (!childrenBuilt || !(width > 20 || height >= 20) || children_.empty()) return true;
   layingOut = 1;
   const bool quiet = relayoutForced != 0;
