@@ -388,6 +388,8 @@ class ChartMdi : public VMdiView {
   // of securities; null when the file does not open or read.
   const char* openChartFile(const char* path, int32_t& count);
   bool createFrameOnLoad();
+  // A window read with its frame is made at that frame's size.
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   void setMainFrame(VView* frame) { mainFrame = frame; }
   void setSecurityLoader(SecurityLoader* loader) { securityLoader = loader; }
   // Null changes nothing.
