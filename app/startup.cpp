@@ -496,7 +496,6 @@ BOOL ZEV_App::initInstance() {
   chart::setStudyMaker(&drawing::studyMaker());
   chart::setPointFigureMaker(&pointfigure::maker());
   pointfigure::setDialogMaker(&pointfigure::valuesDialogMaker());
-  studies::setPointFigureApplier(&pointfigure::applyValues);
   // Open Chart, workspaces and chart archives reach the chart windows here.
   chart::installChartWindows();
   // Open Chart on the chart selection dialog; the composite editor's choosers.
@@ -628,7 +627,6 @@ int ZEV_App::ExitInstance() {
   chart::setStudyMaker(nullptr);
   chart::setPointFigureMaker(nullptr);
   pointfigure::setDialogMaker(nullptr);
-  studies::setPointFigureApplier(nullptr);
   app::setChartWindows(nullptr);
   app::setNewCharts(nullptr);
   app::uninstallBatchPrinting();

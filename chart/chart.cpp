@@ -47,6 +47,18 @@ constexpr ZoomButton kZoomButtons[3] = {
 
 constexpr int kZoomBarWidth = 62, kZoomBarHeight = 18, kScrollBarHeight = 17;
 
+// Where a chart window's chart is made: at its proportional frame, but of
+// the size the window's layout gives it (its client less the border line),
+// so that its picture is not made twice as the window lays it out.
+VFrame builtFrame(float x, float y, float w, float h, VView* parent) {
+  auto* window = dynamic_cast<ChartMdi*>(parent);
+  RECT c{0, 0, 0, 0};
+  if (!window || !window->hwnd() || !::GetClientRect(window->hwnd(), &c) || c.right <= 1 || c.bottom <= 1)
+    return VFrame::fractions(x, y, w, h);
+  const RECT at = VFrame::fractions(x, y, w, h).resolve(SIZE{c.right, c.bottom}, SIZE{0, 0});
+  return VFrame::pixels(at.left, at.top, c.right - 1, c.bottom - 1);
+}
+
 }  // namespace
 
 int32_t Chart::liveCharts() { return g_liveCharts; }
@@ -64,7 +76,7 @@ Chart::Chart() {
 
 Chart::Chart(float x, float y, float w, float h, VView* parent, DateRange* startup, int16_t rangeMode,
              int32_t fromDay, int32_t toDay, BatchSettings* batch)
-    : ChartWindow(0u, x, y, w, h, parent) {
+    : ChartWindow(0u, builtFrame(x, y, w, h, parent), parent) {
   ++g_liveCharts;
   historyRangeMode = rangeMode;
   historyFromDay = fromDay;
@@ -87,7 +99,7 @@ Chart::Chart(float x, float y, float w, float h, VView* parent, DateRange* start
     hasBatchSettings = d.hasBatchSettings;
   }
   startupRecord = startup;
-  setFrame(x, y, w, h);
+  keepFrame(x, y, w, h);
   createControls();
   resetView(primarySecurity);
   updateScrollBar();
@@ -561,7 +573,10 @@ int32_t nearest(float v) { return int32_t(v + 0.5f); }
 }  // namespace
 
 bool Chart::resized(int width, int height) {
-  if (printing) return true;
+  // A chart being read lays out once it is whole: a pane read so far (a
+  // point-and-figure plot moving its start asks for a layout) would keep
+  // the height of a chart without the panes still to come.
+  if (printing || loading) return true;
   if (!childrenBuilt || !(width > 20 || height >= 20) || children_.empty()) return true;
   layingOut = 1;
   const bool quiet = relayoutForced != 0;

@@ -62,7 +62,10 @@ int16_t Chart::drawOnDevice(VPort* port, VRectangle* rect) {
   if (blackWhite) setMonochrome(1);
   const int16_t wasBlackWhite = blackWhiteOutput;
   blackWhiteOutput = blackWhite;
-  invalidateTree(1, 1, 1);
+  // Every window is marked for a full repaint with recomputation; the
+  // output is laid out and drawn below from the chart's state, so the
+  // screen repaints when it next paints, not before the page.
+  invalidateTree(1, 1, 0);
   printing = 1;
   NotificationHold hold(securities);
   setMeasurePort(port);

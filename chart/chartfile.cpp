@@ -1,6 +1,7 @@
 // The chart window's record (version 13): its header, its settings, the
 // references of its securities and its chart.
 #include <algorithm>
+#include <utility>
 #include <cstring>
 #include <memory>
 
@@ -345,10 +346,13 @@ void ChartMdi::getFrom(VArchiver& a) {
   buildTitle(title, chart->getSecurities());
   VMdiView::setTitle(title.gets());
   if (notifier) notifier->setFocus(chart);
+  // Colours, period and plots first, then one layout at the window's size.
+  const int16_t layout = std::exchange(layoutEnabled, int16_t(0));
   setBackgroundColor(background);
   chart->setColor(background, 0, 1, 0);
   if (!changePeriod(displayPeriod, primary->barLength, false)) recomputeAll();
   resetToolMode();
+  layoutEnabled = layout;
   RECT c{0, 0, 0, 0};
   getClientRel(c);
   resized(c.right - c.left, c.bottom - c.top);

@@ -301,6 +301,16 @@ bool ChartMdi::createFrameOnLoad() {
   return true;
 }
 
+BOOL ChartMdi::PreCreateWindow(CREATESTRUCT& cs) {
+  // Placed as the client places new children, then moved to the saved
+  // place: its picture is made once, at its size.
+  if (showState == 0 && savedFrame[2] > 0 && savedFrame[3] > 0) {
+    cs.cx = savedFrame[2];
+    cs.cy = savedFrame[3];
+  }
+  return VMdiView::PreCreateWindow(cs);
+}
+
 int32_t ChartMdi::chartCount() { return g_chartCount; }
 
 int32_t ChartMdi::setInitialShowState(int32_t state) {
@@ -415,8 +425,16 @@ bool ChartMdi::resized(int w, int h) {
       return true;
     }
     chart->invalidate(nullptr, true);
-    chart->move(1, 1, std::max(w - 1, 1), std::max(h - 1, 1));
-    chart->resized(std::max(w - 1, 1), std::max(h - 1, 1));
+    const int32_t cw = std::max(w - 1, 1), ch = std::max(h - 1, 1);
+    RECT before{0, 0, 0, 0};
+    chart->getClientRel(before);
+    chart->move(1, 1, cw, ch);
+    RECT after{0, 0, 0, 0};
+    chart->getClientRel(after);
+    // A move that sized the chart has laid it out at this size already.
+    const bool sized = after.right - after.left != before.right - before.left ||
+                       after.bottom - after.top != before.bottom - before.top;
+    if (!sized || after.right - after.left != cw || after.bottom - after.top != ch) chart->resized(cw, ch);
     // The first restore of a window opened minimised (not the sizing
     // before it is first shown). View All follows with the zoom commands.
     if (startedMinimized && m_hWnd && ::IsWindowVisible(m_hWnd) && !::IsIconic(m_hWnd)) startedMinimized = 0;

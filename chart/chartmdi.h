@@ -391,6 +391,8 @@ class ChartMdi : public VMdiView {
   const char* openChartFile(const char* path, int32_t& count, int64_t* stampSize = nullptr,
                             int64_t* stampModified = nullptr);
   bool createFrameOnLoad();
+  // A window read with its frame is made at that frame's size.
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   void setMainFrame(VView* frame) { mainFrame = frame; }
   void setSecurityLoader(SecurityLoader* loader) { securityLoader = loader; }
   // Null changes nothing.
@@ -454,6 +456,13 @@ class ChartMdi : public VMdiView {
   int16_t setMonochrome(int16_t value);
   int16_t setShowGrid(int16_t value);
   int16_t setPenGrids(int16_t value);
+  // Every point-and-figure plot of the chart built with these values
+  // (mode: 0 a number of boxes, any other a per cent of the close;
+  // monthMarks: new months coloured), then recomputed. 1.
+  int16_t setPointFigureParameters(int32_t reversal, int32_t mode, float boxSize, int16_t monthMarks, Date start);
+  // Every point-and-figure plot back at the box size it was read with
+  // (a template keeps its own), then recomputed. 1.
+  int16_t restorePointFigureBoxSizes();
   // The active-chart switches of the program's chart printer (black and
   // white, grid, pen grids) taken into the chart: a window opened for a
   // scan prints as the program's settings say.

@@ -226,6 +226,40 @@ int16_t ChartMdi::setMonochrome(int16_t value) { return chart ? std::exchange(ch
 int16_t ChartMdi::setShowGrid(int16_t value) { return chart ? std::exchange(chart->showGrid, value) : 0; }
 int16_t ChartMdi::setPenGrids(int16_t value) { return chart ? std::exchange(chart->penGrids, value) : 0; }
 
+namespace {
+
+// Each point-and-figure plot of the chart given to f; whether there was one.
+template <typename F>
+bool forEachPointFigure(Chart* chart, F f) {
+  if (!chart) return false;
+  bool any = false;
+  for (Plot* p : std::vector<Plot*>(chart->getAllPlots()))
+    if (auto* pf = dynamic_cast<PointFigurePlot*>(p)) {
+      f(*pf);
+      any = true;
+    }
+  return any;
+}
+
+}  // namespace
+
+int16_t ChartMdi::setPointFigureParameters(int32_t reversal, int32_t mode, float boxSize, int16_t monthMarks,
+                                           Date start) {
+  const bool any = forEachPointFigure(chart, [&](PointFigurePlot& pf) {
+    pf.setReversal(reversal, mode != 0 ? 1 : 0);
+    pf.setBoxSize(boxSize);
+    pf.setMonthMarks(monthMarks);
+    pf.setStartDate(start);
+  });
+  if (any) recomputeAll();
+  return 1;
+}
+
+int16_t ChartMdi::restorePointFigureBoxSizes() {
+  if (forEachPointFigure(chart, [](PointFigurePlot& pf) { pf.restoreDefaultBoxSize(); })) recomputeAll();
+  return 1;
+}
+
 void ChartMdi::applyPrintSettings() {
   const PrinterExt* p = app::printSettings().chartPrinter.get();
   if (!p || !chart) return;

@@ -74,6 +74,12 @@ int16_t ChartMdi::reloadSecurities(Security* old, Security* replacement) {
   for (Plot* p : chart->getAllPlots()) {
     if (!p) continue;
     if (old && p->getSecurity() == old) {
+      // Columns of the old records are stale, and a box size set since
+      // the chart was read went with them.
+      if (auto* pf = dynamic_cast<PointFigurePlot*>(p)) {
+        pf->invalidate();
+        pf->restoreDefaultBoxSize();
+      }
       p->setSecurity(replacement);
       p->recalculate(nullptr, nullptr);
     } else if (recalculatedWithAll(p)) {
@@ -125,7 +131,10 @@ int16_t ChartMdi::replaceSecurities(Security* security) {
   chart->primarySecurity = security;
   securityPeriod = static_cast<char>(security->period);
   for (Plot* p : chart->getAllPlots())
-    if (p && p->getSecurity()) p->setSecurity(security);
+    if (p && p->getSecurity()) {
+      if (auto* pf = dynamic_cast<PointFigurePlot*>(p)) pf->invalidate();
+      p->setSecurity(security);
+    }
   chart->computeCalendar();
   chart->resetView(security);
   chart->updateScrollBar();

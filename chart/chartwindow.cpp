@@ -43,6 +43,11 @@ ChartWindow::ChartWindow(int x, int y, int w, int h, VWindow* parent) {
   makeWindow(VFrame::pixels(x, y, w, h), parent, 0);
 }
 
+ChartWindow::ChartWindow(unsigned id, const VFrame& frame, VWindow* parent) {
+  initMembers();
+  makeWindow(frame, parent, id);
+}
+
 ChartWindow::~ChartWindow() {
   port.close();
   VWindow::setBackground(nullptr);

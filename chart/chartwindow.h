@@ -50,6 +50,7 @@ class ChartWindow : public VView {
   ChartWindow(unsigned id, float x, float y, float w, float h, VWindow* parent);
   ChartWindow(float x, float y, float w, float h, VWindow* parent);
   ChartWindow(int x, int y, int w, int h, VWindow* parent);
+  ChartWindow(unsigned id, const VFrame& frame, VWindow* parent);
   ~ChartWindow() override;
   ChartWindow(const ChartWindow&) = delete;
   ChartWindow& operator=(const ChartWindow&) = delete;

@@ -375,6 +375,17 @@ class PointFigurePlot : public Plot {
     viewStartDate = d;
     return old;
   }
+  // The values the columns are built with. Batch printing and a
+  // security put into the window set them; this base has none to set.
+  // setBoxSize and setReversal answer the previous value.
+  virtual float setBoxSize(float /*size*/) { return 0.0f; }
+  virtual int32_t setReversal(int32_t /*amount*/, int32_t /*mode*/) { return 0; }
+  // The box size the plot was read with (the one it started with).
+  virtual void restoreDefaultBoxSize() {}
+  // Whether new months are coloured (the display option).
+  virtual void setMonthMarks(int16_t /*on*/) {}
+  // The built columns are stale: the next layout starts afresh.
+  virtual int16_t invalidate() { return 1; }
   // Lays out the boxes for one paint into the area; 0 when it did nothing.
   virtual int16_t buildColumns(VPort* /*port*/, VRectangle* /*area*/) { return 0; }
   // Above 0 while a layout has given up (nothing built, drawn or answered).

@@ -164,17 +164,17 @@ class PointFigure : public PointFigurePlot {
 
   // ----- Settings
   // The previous box size; the new one is at least 0.1 and finite.
-  float setBoxSize(float size);
+  float setBoxSize(float size) override;
   float getBoxSize() const { return boxSize; }
   // The previous amount; an amount below 1 becomes 0.
-  int32_t setReversal(int32_t amount, int32_t mode);
+  int32_t setReversal(int32_t amount, int32_t mode) override;
   int32_t reversalAmount() const { return reversal; }
   int32_t reversalMode() const { return mode; }
-  int16_t invalidate();
-  void restoreDefaultBoxSize() { boxSize = defaultBoxSize; }
+  int16_t invalidate() override;
+  void restoreDefaultBoxSize() override { boxSize = defaultBoxSize; }
   int16_t suggestBoxSize(float* out, int32_t pixelsPerBox);
   float boxPixelHeight();
-  void setMonthMarks(int16_t on) { monthMarks = on; }
+  void setMonthMarks(int16_t on) override { monthMarks = on; }
   int16_t monthMarksShown() const { return monthMarks; }
 
   // ----- State, for the chart and tests

@@ -83,15 +83,6 @@ PointfigureDlg* dialogOf(const PointFigure* plot) {
   return values ? values->dialog() : nullptr;
 }
 
-void applyValues(PointFigurePlot* plot, const studies::PointFigureValues& v) {
-  auto* pf = dynamic_cast<PointFigure*>(plot);
-  if (!pf) return;
-  pf->setReversal(v.reversal, v.reversalMode);
-  pf->setBoxSize(v.boxSize);
-  pf->setMonthMarks(v.colorNewMonths);
-  pf->setStartDate(v.startDate);
-}
-
 ValuesDialogMaker& valuesDialogMaker() {
   static ValuesDialogMaker one;
   return one;

@@ -18,8 +18,5 @@ class ValuesDialogMaker : public DialogMaker {
 ValuesDialogMaker& valuesDialogMaker();
 // The dialog open on the plot; null when none (or another maker's).
 PointfigureDlg* dialogOf(const PointFigure* plot);
-// New charts' and batches' values into a point-and-figure plot (start-up
-// installs it with studies::setPointFigureApplier).
-void applyValues(PointFigurePlot* plot, const studies::PointFigureValues& values);
 
 }  // namespace pointfigure

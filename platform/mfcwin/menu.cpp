@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/mfcwin/win32_menu.h"
@@ -141,6 +142,21 @@ void addItems(HMENU menu, const std::vector<platform::res::MenuItem>& items) {
 
 std::map<HWND, QPointer<QMenuBar>>& bars() {
   static std::map<HWND, QPointer<QMenuBar>> b;
+  return b;
+}
+
+bool operator==(const Item& a, const Item& b) {
+  return a.flags == b.flags && a.id == b.id && a.popup == b.popup && a.text == b.text;
+}
+
+// What a frame's bar was last built from: its menu and top-level items. A
+// pop-up's own items are filled again whenever it opens.
+struct BuiltBar {
+  HMENU menu = nullptr;
+  std::vector<Item> items;
+};
+std::map<HWND, BuiltBar>& builtBars() {
+  static std::map<HWND, BuiltBar> b;
   return b;
 }
 
@@ -409,27 +425,41 @@ HMENU LoadMenu(HINSTANCE instance, LPCSTR name) {
   return LoadMenuFromTemplate(*tmpl);
 }
 
-BOOL DrawMenuBar(HWND hwnd) {
-  if (!IsWindow(hwnd)) return FALSE;
+namespace {
+
+// Frames whose bar is to be built when the event loop next runs.
+std::vector<HWND>& pendingBars() {
+  static std::vector<HWND> pending;
+  return pending;
+}
+
+void buildBar(HWND hwnd) {
   HMENU bar = GetMenu(hwnd);
   QWidget* frame = platform::frameWidget(hwnd);
+  if (!frame) return;
   auto& b = bars()[hwnd];
-  if (!frame || !qobject_cast<QApplication*>(QCoreApplication::instance())) return TRUE;
   if (!bar) {
     if (b) {
       platform::setMenuBarWidget(hwnd, nullptr);
       b->deleteLater();
     }
     bars().erase(hwnd);
-    return TRUE;
+    builtBars().erase(hwnd);
+    return;
   }
-  if (!b) b = new QMenuBar(frame);
-  b->clear();
   std::vector<Item> items;
   {
     std::lock_guard lk(menus().m);
     if (Menu* m = menuOf(bar)) items = m->items;
   }
+  // Redrawn unchanged (a frame does so for every child it activates or
+  // lists): the bar on the screen already shows it.
+  BuiltBar& built = builtBars()[hwnd];
+  if (b && built.menu == bar && built.items == items) return;
+  built.menu = bar;
+  built.items = items;
+  if (!b) b = new QMenuBar(frame);
+  b->clear();
   int position = 0;
   for (const Item& it : items) {
     if (it.flags & MF_POPUP) {
@@ -446,6 +476,26 @@ BOOL DrawMenuBar(HWND hwnd) {
     ++position;
   }
   platform::setMenuBarWidget(hwnd, b);
+}
+
+void buildPendingBars() {
+  const std::vector<HWND> frames = std::exchange(pendingBars(), {});
+  for (HWND h : frames)
+    if (IsWindow(h)) buildBar(h);
+}
+
+}  // namespace
+
+// A frame redraws its bar for every child it makes, activates or lists,
+// often several times in one command: the bar is built once, when the
+// event loop next runs.
+BOOL DrawMenuBar(HWND hwnd) {
+  if (!IsWindow(hwnd)) return FALSE;
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return TRUE;
+  auto& pending = pendingBars();
+  if (std::find(pending.begin(), pending.end(), hwnd) != pending.end()) return TRUE;
+  pending.push_back(hwnd);
+  if (pending.size() == 1) QMetaObject::invokeMethod(qApp, [] { buildPendingBars(); }, Qt::QueuedConnection);
   return TRUE;
 }
 

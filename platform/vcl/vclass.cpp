@@ -4,6 +4,8 @@
 #include <sys/auxv.h>
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -15,6 +17,14 @@ std::vector<VClass*>& table() {
   return records;
 }
 
+// byName's answers: an archive names a class for every object it holds,
+// and finding the program's own record asks the dynamic linker. Emptied
+// whenever a record comes or goes (a library loaded or unloaded).
+std::unordered_map<std::string, const VClass*>& found() {
+  static std::unordered_map<std::string, const VClass*> answers;
+  return answers;
+}
+
 // Longer chains than this can only be a cycle of base slots.
 constexpr int kMaxDepth = 1024;
 
@@ -23,17 +33,20 @@ constexpr int kMaxDepth = 1024;
 VClass::VClass(VClass** slot, const char* name) : slot_(slot), name_(name ? name : "") {
   if (slot_ && !*slot_) *slot_ = this;
   table().push_back(this);
+  found().clear();
 }
 
 VClass::VClass(VClass** slot, const char* name, Factory factory, size_t instanceSize, VClass** baseSlot)
     : slot_(slot), name_(name ? name : ""), factory_(factory), size_(instanceSize), baseSlot_(baseSlot) {
   if (slot_ && !*slot_) *slot_ = this;
   table().push_back(this);
+  found().clear();
 }
 
 VClass::~VClass() {
   auto& t = table();
   t.erase(std::remove(t.begin(), t.end(), this), t.end());
+  found().clear();
   if (slot_ && *slot_ == this) *slot_ = nullptr;
 }
 
@@ -69,13 +82,22 @@ bool madeByProgram(VClass::Factory f) {
 // and KADMOS32) register records of the same names; the program's own record
 // wins, so what the program reads back is the program's class.
 const VClass* VClass::byName(std::string_view name) {
+  auto& answers = found();
+  const std::string key(name);
+  if (auto it = answers.find(key); it != answers.end()) return it->second;
   const VClass* withFactory = nullptr;
-  const VClass* found = nullptr;
+  const VClass* any = nullptr;
+  const VClass* answer = nullptr;
   for (const VClass* c : table()) {
     if (name != c->name_) continue;
-    if (c->factory_ && madeByProgram(c->factory_)) return c;
+    if (c->factory_ && madeByProgram(c->factory_)) {
+      answer = c;
+      break;
+    }
     if (c->factory_ && !withFactory) withFactory = c;
-    if (!found) found = c;
+    if (!any) any = c;
   }
-  return withFactory ? withFactory : found;
+  if (!answer) answer = withFactory ? withFactory : any;
+  answers.emplace(key, answer);
+  return answer;
 }

@@ -141,7 +141,7 @@ int16_t NewChartDlg::openCharts(VView* parent, SecurityLoader* loader) {
         loadCount = appSettingsArchive.presets[size_t(kind - 1)].value1;
       auto* window = new ChartMdi(parent, loader, record, nullptr, loadCount, 1);
       window->setTitleText(kUntitled);
-      if (style == studies::kPointFigureStyle) studies::applyPointFigureValues(window->getPointFigurePlot(), pf);
+      if (style == studies::kPointFigureStyle) studies::applyPointFigureValues(window, pf);
       tellLimits(owner, primary);
       continue;
     }

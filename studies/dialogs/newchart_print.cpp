@@ -227,8 +227,11 @@ class BatchRun {
   void showMember(Security* s) {
     const char p = job_.periodLetter;
     if (s->period != PERIOD_INTRADAY && (p == 'W' || p == 'M' || p == 'Y')) window_->changePeriod(p, s->barLength, true);
-    if (job_.templateFile.empty() && job_.styleCode == studies::styleCodeOf(studies::kPointFigureStyle))
-      studies::applyPointFigureValues(window_->getPointFigurePlot(), job_.pointFigure);
+    // A built-in style takes the job's point-and-figure values; a template
+    // its own box sizes.
+    if (!job_.templateFile.empty()) window_->restorePointFigureBoxSizes();
+    else if (job_.styleCode == studies::styleCodeOf(studies::kPointFigureStyle))
+      studies::applyPointFigureValues(window_, job_.pointFigure);
     window_->layoutChart();
     if (Chart* c = window_->getChart()) {
       c->monochrome = job_.printer->batchBlackWhite();

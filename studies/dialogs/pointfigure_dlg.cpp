@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "calendar/pricerecord.h"
+#include "chart/chartmdi.h"
 #include "secdb/security.h"
 #include "shell/msgbox.h"
 #include "studies/dialogs/dialog_common.h"
@@ -17,12 +18,8 @@ namespace studies {
 
 PointFigureTarget::~PointFigureTarget() = default;
 
-namespace {
-PointFigureApplier g_applier = nullptr;
-}
-PointFigureApplier setPointFigureApplier(PointFigureApplier a) { return std::exchange(g_applier, a); }
-void applyPointFigureValues(PointFigurePlot* plot, const PointFigureValues& values) {
-  if (plot && g_applier) g_applier(plot, values);
+void applyPointFigureValues(ChartMdi* window, const PointFigureValues& v) {
+  if (window) window->setPointFigureParameters(v.reversal, v.reversalMode, v.boxSize, v.colorNewMonths, v.startDate);
 }
 
 float proposedBoxSize(const Security* security) {

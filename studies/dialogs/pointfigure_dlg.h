@@ -26,6 +26,7 @@
 #include "platform/vclwin/vcontrols.h"
 #include "platform/vclwin/vdialog.h"
 
+class ChartMdi;
 class ChartWindow;
 class PointFigurePlot;
 class Security;
@@ -64,11 +65,8 @@ class PointFigureTarget {
   virtual void endEdit() = 0;
 };
 
-// Puts the values into a chart's point-and-figure plot (the plot library
-// installs it; none: the plot keeps its own).
-using PointFigureApplier = void (*)(PointFigurePlot* plot, const PointFigureValues& values);
-PointFigureApplier setPointFigureApplier(PointFigureApplier applier);
-void applyPointFigureValues(PointFigurePlot* plot, const PointFigureValues& values);
+// Puts the values into every point-and-figure plot of a chart window.
+void applyPointFigureValues(ChartMdi* window, const PointFigureValues& values);
 
 // The box size proposed for a new chart: a fiftieth of the security's
 // price range, 5.0 without highs and lows.

@@ -129,9 +129,24 @@ TEST_F(ChartDeviceTest, TheChartFillsThePageInItsColoursAndTheScreenKeepsThem) {
 }
 
 TEST_F(ChartDeviceTest, BlackAndWhiteDrawsBlackOnWhite) {
+  ::RedrawWindow(window->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  pump();
+  const zevtest::Picture before = zevtest::saveWindowPicture(window->m_hWnd, "chart-device-mono-screen-before");
+  ASSERT_GT(before.count(kPriceColor), 100);
   chart->monochrome = 1;
   zevtest::Picture page;
   ASSERT_TRUE(print("chart-device-mono", page));
+  // The page was prepared without painting the screen: it went on showing
+  // the chart as it was, in its colours, and paints it in them again.
+  pump();
+  const zevtest::Picture after = zevtest::saveWindowPicture(window->m_hWnd, "chart-device-mono-screen-after");
+  ASSERT_EQ(after.pixels.size(), before.pixels.size());
+  EXPECT_TRUE(after.pixels == before.pixels);
+  window->layoutChart();
+  ::RedrawWindow(window->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  pump();
+  const zevtest::Picture repainted = zevtest::saveWindowPicture(window->m_hWnd, "chart-device-mono-screen-repainted");
+  EXPECT_GT(repainted.count(kPriceColor), before.count(kPriceColor) * 9 / 10);
   const RECT plot = rectOf(chart->getGraphWindows().front()->drawRect);
   EXPECT_EQ(page.count(kPriceColor), 0);
   EXPECT_TRUE(zevtest::holds(page, plot, RGB(0, 0, 0), 200));

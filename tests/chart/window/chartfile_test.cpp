@@ -43,6 +43,7 @@
 #include "secdb/list/securitylist.h"
 #include "shell/app_strings.h"
 #include "studies/dialogs/chart_select_dlg.h"
+#include "support/pictures.h"
 
 namespace {
 
@@ -135,6 +136,13 @@ class ChartFileTest : public frametest::FrameTest {
     pump();
     if (w) windows.push_back(w);
     return w;
+  }
+  // The chart window at one size and painted, so that two of them compare.
+  void sizeAndPaint(ChartMdi* w) {
+    ::MoveWindow(w->m_hWnd, 0, 0, 900, 640, TRUE);
+    pump();
+    ::RedrawWindow(w->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    pump();
   }
   std::string folder;
   VPathString savedData;
@@ -589,6 +597,128 @@ TEST_F(ChartFileTest, PointAndFigureAndStudiesComeBackInTheirPanes) {
   EXPECT_EQ(pfBack->monthMarksShown(), 0);
   EXPECT_EQ(pfBack->getViewStartDate().value, s->recordDate(3).value);
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(back->getGraphs()[i]->getIndex(), int32_t(i));
+}
+
+// What a point-and-figure pane shows: its plot's values and its pixels.
+struct FigurePane {
+  PointFigure* plot = nullptr;
+  GraphWindow* pane = nullptr;
+};
+
+FigurePane figureOf(ChartMdi* w) {
+  FigurePane f;
+  if (!w || !w->getChart()) return f;
+  for (GraphWindow* g : w->getChart()->getGraphWindows())
+    if (auto* pf = dynamic_cast<PointFigure*>(g->getPointFigurePlot())) return {pf, g};
+  return f;
+}
+
+int differingPixels(const zevtest::Picture& a, const zevtest::Picture& b) {
+  if (a.width != b.width || a.height != b.height) return -1;
+  int n = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i) n += a.pixels[i] != b.pixels[i];
+  return n;
+}
+
+// A point-and-figure chart of its own box size and reversal, saved, comes
+// back from the chart file and from the template with the same values and
+// the same columns; batch printing's values change them and the plots' own
+// box sizes come back.
+TEST_F(ChartFileTest, APointAndFigureChartComesBackWithItsBoxSizeAndReversalAndDrawsTheSameColumns) {
+  constexpr COLORREF kBoxes = RGB(0, 0, 255);
+  ChartMdi* w = open({Kind::Daily}, 0);
+  Chart* c = w->getChart();
+  Security* s = c->getSecurities().front();
+  auto* pf = new PointFigure(s, kBoxes, 0, 1, RGB(255, 255, 255));
+  ASSERT_NE(c->addGraph(pf, 1, 0, -1, -1.0f), nullptr);
+  pf->setReversal(2, 0);
+  pf->setBoxSize(2.5f);
+  pf->setMonthMarks(0);
+  const Date start = s->recordDate(800);
+  pf->setStartDate(start);
+  sizeAndPaint(w);
+  FigurePane made = figureOf(w);
+  ASSERT_EQ(made.plot, pf);
+  ASSERT_EQ(pf->tooSmall(), 0) << "boxes tall enough to draw";
+  ASSERT_GT(pf->boxCount(), 20);
+  const zevtest::Picture original = zevtest::saveWindowPicture(made.pane->hwnd(), "pointfigure-saved");
+  ASSERT_FALSE(original.empty()) << original.error;
+  ASSERT_GT(original.count(kBoxes), 200) << "the columns are drawn";
+  const std::string cht = folder + "/FIGURE.CHT", tpl = folder + "/FIGURE.TPL";
+  ASSERT_TRUE(w->writeChartFile(cht.c_str()));
+  ASSERT_TRUE(w->writeChartFile(tpl.c_str()));
+
+  const VString daily("0 DAILY.SEC");
+  ChartMdi* fromFile = openFile(cht);
+  ASSERT_NE(fromFile, nullptr) << (boxes.empty() ? "" : boxes.back());
+  ChartMdi* fromTemplate = OpenChartForSecurity(tpl.c_str(), &daily, 0, 0, 0, 0, nullptr, nullptr, nullptr, 0, 255);
+  ASSERT_NE(fromTemplate, nullptr) << (boxes.empty() ? "" : boxes.back());
+  windows.push_back(fromTemplate);
+  // A template starts its columns at the first date of the security it is
+  // applied to; moved to the saved start it draws what was saved.
+  struct Reopened {
+    const char* how;
+    ChartMdi* window;
+    DateValue startsAt;
+  } reopened[] = {{"file", fromFile, start.value}, {"template", fromTemplate, s->recordDate(0).value}};
+  for (const Reopened& r : reopened) {
+    sizeAndPaint(r.window);
+    FigurePane back = figureOf(r.window);
+    ASSERT_NE(back.plot, nullptr) << r.how;
+    EXPECT_FLOAT_EQ(back.plot->getBoxSize(), 2.5f) << r.how;
+    EXPECT_EQ(back.plot->reversalAmount(), 2) << r.how;
+    EXPECT_EQ(back.plot->reversalMode(), 0) << r.how;
+    EXPECT_EQ(back.plot->monthMarksShown(), 0) << r.how;
+    EXPECT_EQ(back.plot->getViewStartDate().value, r.startsAt) << r.how;
+    if (r.startsAt != start.value) {
+      back.plot->setStartDate(start);
+      sizeAndPaint(r.window);
+    }
+    ASSERT_EQ(back.plot->boxCount(), pf->boxCount()) << r.how;
+    for (int32_t i = 0; i < pf->boxCount(); ++i) {
+      EXPECT_EQ(back.plot->shapeAt(i).kind, pf->shapeAt(i).kind) << r.how << " box " << i;
+      EXPECT_EQ(back.plot->shapeAt(i).date.value, pf->shapeAt(i).date.value) << r.how << " box " << i;
+    }
+    const zevtest::Picture picture =
+        zevtest::saveWindowPicture(back.pane->hwnd(), std::string("pointfigure-from-") + r.how);
+    EXPECT_EQ(differingPixels(picture, original), 0) << r.how << ": " << picture.path;
+  }
+
+  // A batch's values on every point-and-figure plot, then the template's
+  // own box size back (the batch's reversal stays).
+  FigurePane t = figureOf(fromTemplate);
+  EXPECT_EQ(fromTemplate->setPointFigureParameters(3, 7, 4.0f, 1, start), 1);
+  EXPECT_FLOAT_EQ(t.plot->getBoxSize(), 4.0f);
+  EXPECT_EQ(t.plot->reversalAmount(), 3);
+  EXPECT_EQ(t.plot->reversalMode(), 1) << "any mode but 0 is a per cent of the close";
+  EXPECT_EQ(t.plot->monthMarksShown(), 1);
+  fromTemplate->setPointFigureParameters(2, 0, 4.0f, 0, start);
+  sizeAndPaint(fromTemplate);
+  const zevtest::Picture coarse = zevtest::saveWindowPicture(t.pane->hwnd(), "pointfigure-batch-values");
+  EXPECT_GT(differingPixels(coarse, original), 100) << "bigger boxes draw other columns";
+  EXPECT_EQ(fromTemplate->restorePointFigureBoxSizes(), 1);
+  EXPECT_FLOAT_EQ(t.plot->getBoxSize(), 2.5f);
+  sizeAndPaint(fromTemplate);
+  const zevtest::Picture restored = zevtest::saveWindowPicture(t.pane->hwnd(), "pointfigure-restored");
+  EXPECT_EQ(differingPixels(restored, original), 0) << restored.path;
+
+  // A box size changed on the screen goes when the security's records are
+  // saved anew; a security put into the window keeps the plot's.
+  FigurePane f = figureOf(fromFile);
+  Security* shown = fromFile->getChart()->getSecurities().front();
+  f.plot->setBoxSize(3.0f);
+  ASSERT_EQ(fromFile->reloadSecurities(shown, shown), 1);
+  EXPECT_FLOAT_EQ(f.plot->getBoxSize(), 2.5f);
+  f.plot->setBoxSize(3.0f);
+  Security* again = charttest::load(*appSecurityLoader, folder, Kind::Daily);
+  ASSERT_EQ(fromFile->replaceSecurities(again), 1);
+  EXPECT_FLOAT_EQ(f.plot->getBoxSize(), 3.0f);
+  EXPECT_EQ(f.plot->getSecurity(), again);
+  // Nothing to set on a chart without one.
+  ChartMdi* plain = open({Kind::Daily}, 0);
+  EXPECT_EQ(plain->setPointFigureParameters(2, 0, 4.0f, 0, start), 1);
+  EXPECT_EQ(plain->restorePointFigureBoxSizes(), 1);
+  EXPECT_EQ(figureOf(plain).plot, nullptr);
 }
 
 // ----- Open Chart ------------------------------------------------------------------------------

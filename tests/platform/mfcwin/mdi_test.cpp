@@ -1,6 +1,8 @@
 // The multiple-document application: command routing through the active
 // child, update handlers of menus, tool bars and status panes, MDI
 // arrangement, idle processing and its filter.
+#include <QAction>
+#include <QMenuBar>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -152,6 +154,45 @@ TEST_F(MdiTest, UpdateHandlersDisableMenuItemsAndToolBarButtons) {
   QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(hello.CenterPoint().x, hello.CenterPoint().y));
   pump(t.app);
   EXPECT_EQ(journal(), std::vector<std::string>{"beta view"});
+}
+
+// The titles of the menu bar on the screen, and its actions.
+QMenuBar* screenBar(HWND frame) {
+  QWidget* w = platform::frameWidget(frame);
+  return w ? w->findChild<QMenuBar*>() : nullptr;
+}
+
+std::vector<std::string> titles(QMenuBar* bar) {
+  std::vector<std::string> out;
+  if (bar)
+    for (QAction* a : bar->actions()) out.push_back(a->text().toStdString());
+  return out;
+}
+
+TEST_F(MdiTest, TheMenuBarOnTheScreenIsBuiltOnceWhenIdleAndOnlyWhenItsMenuChanged) {
+  const std::vector<std::string> alpha{"&File", "&Alpha", "&Window"}, frame{"&File", "&Edit", "&Window"};
+  t.frame->MDIActivate(alphaChild);
+  pump(t.app);
+  QMenuBar* bar = screenBar(t.frame->m_hWnd);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(titles(bar), alpha);
+  const QList<QAction*> built = bar->actions();
+  // Redrawn unchanged, however often: the same actions stay.
+  for (int i = 0; i < 3; ++i) ::DrawMenuBar(t.frame->m_hWnd);
+  pump(t.app);
+  EXPECT_EQ(bar->actions(), built);
+  // Another menu: shown once the event loop has run, not before.
+  t.frame->MDIActivate(betaChild);
+  EXPECT_EQ(titles(screenBar(t.frame->m_hWnd)), alpha);
+  pump(t.app);
+  EXPECT_EQ(titles(screenBar(t.frame->m_hWnd)), frame);
+  // A changed title on the same menu is built again.
+  HMENU menu = ::GetMenu(t.frame->m_hWnd);
+  ASSERT_TRUE(::ModifyMenu(menu, 1, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(::GetSubMenu(menu, 1)),
+                           "&Changed"));
+  ::DrawMenuBar(t.frame->m_hWnd);
+  pump(t.app);
+  EXPECT_EQ(titles(screenBar(t.frame->m_hWnd)), (std::vector<std::string>{"&File", "&Changed", "&Window"}));
 }
 
 TEST_F(MdiTest, StatusPanesAndButtonStatesFollowUpdateHandlersWhenIdle) {
