@@ -236,6 +236,19 @@ struct ConversionSnapshot {
 };
 // ---- end of period conversion ----
 
+// Records given as columns for Security::appendRecords: record j's fields
+// at [j] of each column. A null column reads MISSING_VALUE in every record;
+// the dates are always given.
+struct RecordColumns {
+  const DateValue* dates = nullptr;
+  const float* opens = nullptr;
+  const float* highs = nullptr;
+  const float* lows = nullptr;
+  const float* closes = nullptr;
+  const int32_t* volumes = nullptr;
+  const int32_t* openInterests = nullptr;
+};
+
 class Security : public VContainer, public RTSessSecurity {
   VCL_CLASS(Security)
 
@@ -651,6 +664,24 @@ class Security : public VContainer, public RTSessSecurity {
   // The first element of the ascending array [first, last) not below the
   // key, compared as unsigned values; last when none.
   static const DateValue* lowerBoundDate(const DateValue* first, const DateValue* last, const DateValue* key);
+
+  // ---- appending whole columns (secdb/secappend.cpp) ----
+  // Appends n records after the last, as n calls of putRec(recordCount, r)
+  // would with the empty records shown (hidden ones are put back first):
+  // the same gaps filled with empty records, the same refusals, the same
+  // empty-record table, flags and dates. The columns grow once for the
+  // whole run; a record that needs its gap filled goes through putRec.
+  // Returns how many of the given records were stored: n, or the index of
+  // the refused one, with putRec's result for it (-1 or -2) in *failure
+  // (0 when all were stored) and the records before it kept.
+  int32_t appendRecords(const RecordColumns& columns, int32_t n, int32_t* failure = nullptr);
+  // Exchanges the records with other's: the columns, the empty-record
+  // table, the first and last dates, the counts and flags of the records,
+  // the period they were stored in, and the fundamental history. Identity,
+  // load range, clients, live state and the current fundamentals stay
+  // where they are. For building a security's records aside and taking
+  // them in one step once the whole build has worked.
+  void exchangeRecords(Security& other);
 
   // ---- fundamentals (secdb/fundamentals.cpp) ----
   int16_t getFundamentalAt(int32_t i, const char* name, float* value, DateValue* date);

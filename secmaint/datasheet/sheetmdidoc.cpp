@@ -9,6 +9,7 @@
 #include "platform/vclwin/vnotifier.h"
 #include "platform/wincore/gdi.h"
 #include "platform/wincore/window.h"
+#include "rt/session/sessioninfo.h"
 #include "secdb/derived/securityloader.h"
 #include "secdb/list/securitylist.h"
 #include "secdb/security.h"
@@ -297,10 +298,25 @@ struct ColumnReader {
     }
   }
   float at(int32_t row) const { return row < count ? values[row] : MISSING_VALUE_FLOAT; }
+  // Rows [from, to) as one run: the values themselves when the column holds
+  // them all, else a copy in buffer with the missing rows filled; null when
+  // every row is missing.
+  const float* run(int32_t from, int32_t to, float* buffer) const {
+    if (!values || from >= count) return nullptr;
+    if (to <= count) return values + from;
+    std::copy(values + from, values + count, buffer);
+    std::fill(buffer + (count - from), buffer + (to - from), MISSING_VALUE_FLOAT);
+    return buffer;
+  }
 };
 
+// Whether a fundamental cell holds a value (the grid's two "no value" marks
+// do not).
+bool holdsValue(float v) { return v != -32080.0f && v != -32081.0f; }
+
 // The grid's rows into target (emptied first, identity kept); false at the
-// first row that cannot be stored, whose index goes to failedRow.
+// first row that cannot be stored, whose index goes to failedRow. The rows
+// go in as whole columns, a run of rows at a time.
 bool storeRows(const SheetMdiDoc& w, Security& target, int32_t& failedRow, int32_t& failure) {
   DataSheet* grid = w.grid;
   const int32_t type = target.securityType();
@@ -334,41 +350,57 @@ bool storeRows(const SheetMdiDoc& w, Security& target, int32_t& failedRow, int32
     }
     return static_cast<DateValue>(date);
   };
-  PriceRecord record;
-  for (int32_t row = first; row < rows; ++row) {
-    record = PriceRecord{};
-    record.open = MISSING_VALUE_FLOAT;
-    record.openInterest = MISSING_VALUE;
-    record.date = rowDate(row);
-    if (w.openColumn >= 0) record.open = opens.at(row);
-    record.high = highs.at(row);
-    record.low = lows.at(row);
-    record.close = closes.at(row);
-    record.volume = static_cast<int32_t>(volumes.at(row));
-    if (w.openInterestColumn >= 0) record.openInterest = static_cast<int32_t>(openInterests.at(row));
-    const int32_t result = target.putRec(target.recordCount, record);
+  // Whole numbers are held as floats: a run of them converted (a missing
+  // cell becomes MISSING_VALUE); null when the column has no values.
+  auto wholeRun = [](const ColumnReader& c, int32_t from, int32_t to, int32_t* out) -> const int32_t* {
+    if (!c.values || from >= c.count) return nullptr;
+    for (int32_t row = from; row < to; ++row) out[row - from] = static_cast<int32_t>(c.at(row));
+    return out;
+  };
+  constexpr int32_t kRun = 4096;
+  std::vector<DateValue> dates(kRun);
+  std::vector<int32_t> wholes(size_t(kRun) * 2);
+  std::vector<float> prices(size_t(kRun) * 5);
+  for (int32_t from = first; from < rows; from += kRun) {
+    const int32_t to = std::min(rows, from + kRun);
+    for (int32_t row = from; row < to; ++row) dates[size_t(row - from)] = rowDate(row);
+    RecordColumns run;
+    run.dates = dates.data();
+    run.opens = opens.run(from, to, prices.data());
+    run.highs = highs.run(from, to, prices.data() + kRun);
+    run.lows = lows.run(from, to, prices.data() + 2 * kRun);
+    run.closes = closes.run(from, to, prices.data() + 3 * kRun);
+    run.volumes = wholeRun(volumes, from, to, wholes.data());
+    run.openInterests = wholeRun(openInterests, from, to, wholes.data() + kRun);
+    int32_t result = 0;
+    const int32_t stored = target.appendRecords(run, to - from, &result);
     if (result < 0) {
-      failedRow = row;
+      failedRow = from + stored;
       failure = result;
       return false;
     }
   }
   // The fundamentals go in row by row, each row's columns in order, once
   // every record is stored (filing a value needs only its date). Each
-  // column is scanned on its own: the few cells that hold a value are found
-  // without walking twenty columns side by side for every row.
+  // column is scanned on its own, a block of cells at a time: the few cells
+  // that hold a value are found without looking at each of twenty million.
   struct Value {
     int32_t row;
     int32_t column;
     float value;
   };
   std::vector<Value> values;
+  constexpr int32_t kBlock = 64;
   for (size_t k = 0; k < fundamentals.size(); ++k) {
     const ColumnReader& c = fundamentals[k].first;
     const int32_t end = std::min(rows, c.count);
-    for (int32_t row = first; row < end; ++row) {
-      const float v = c.values[row];
-      if (v != -32080.0f && v != -32081.0f) values.push_back({row, int32_t(k), v});
+    for (int32_t block = first; block < end; block += kBlock) {
+      const int32_t stop = std::min(end, block + kBlock);
+      bool any = false;
+      for (int32_t row = block; row < stop; ++row) any |= holdsValue(c.values[row]);
+      if (!any) continue;
+      for (int32_t row = block; row < stop; ++row)
+        if (holdsValue(c.values[row])) values.push_back({row, int32_t(k), c.values[row]});
     }
   }
   std::stable_sort(values.begin(), values.end(), [](const Value& a, const Value& b) { return a.row < b.row; });
@@ -401,6 +433,10 @@ int16_t SheetMdiDoc::storeIntoSecurity() {
   scratch.cdPath = security->cdPath;
   scratch.loadedRecordCount = security->loadedRecordCount;
   scratch.setSecurityType(security->securityType());
+  scratch.skipEmpty = security->skipEmpty;
+  // Minute bars fill their gaps by the session rules: the scratch shares them.
+  if (CSessionInfo* session = security->sessionRulesAre())
+    scratch.setSessHolInfo(session, security->holidayRulesAre(), session->owner);
   int32_t failedRow = -1, failure = 0;
   if (!storeRows(*this, scratch, failedRow, failure)) {
     if (failure == -2) {
@@ -410,12 +446,9 @@ int16_t SheetMdiDoc::storeIntoSecurity() {
     }
     return 0;
   }
-  // Every row stored: now the same rows into the window's security, the
-  // current fundamentals kept.
-  Security kept;
-  if (security->fundamentalFieldCount() != 0) kept.copyFundamentals(security);
-  if (!storeRows(*this, *security, failedRow, failure)) return 0;
-  if (kept.fundamentalFieldCount() != 0) security->copyFundamentals(&kept);
+  // Every row stored: the window's security takes the scratch's records in
+  // one step, its current fundamentals kept.
+  security->exchangeRecords(scratch);
   if (grid->protectedRowsChanged) security->clearCdLink();
   return 1;
 }
