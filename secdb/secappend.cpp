@@ -2,7 +2,10 @@
 // exchange of two securities' records.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "secdb/security.h"
 
@@ -10,7 +13,110 @@ namespace {
 
 bool isMissing(float v) { return v == MISSING_VALUE_FLOAT; }
 
+template <class T>
+void copyOrFill(T* to, const T* from, int32_t n, T missing) {
+  if (from)
+    std::memcpy(to, from, size_t(n) * sizeof(T));
+  else
+    std::fill(to, to + n, missing);
+}
+
+// What a block of records adds to the flags and counts, the highs and lows
+// as stored (a missing one of a record with a close is the close). Every
+// input is given (an absent column as a block of missing values), and the
+// count is a constant for whole blocks: the loops become vector code.
+constexpr int32_t kBlock = 1024;
+struct BlockInput {
+  const float *opens, *highs, *lows, *closes;
+  const int32_t *volumes, *openInterests;
+};
+struct BlockFlags {
+  uint32_t high = 0, low = 0, open = 0, close = 0, volume = 0, openInterest = 0;
+  int32_t flat = 0;
+};
+template <class Count>
+void passBlock(const BlockInput& in, Count m, float* highs, float* lows, BlockFlags& f) {
+  constexpr float kMissing = MISSING_VALUE_FLOAT;
+  uint32_t anyHigh = 0, anyLow = 0, anyOpen = 0, anyClose = 0, anyVolume = 0, anyOi = 0;
+  int32_t flat = 0;
+  for (int32_t j = 0; j < int32_t(m); ++j) {
+    const float c = in.closes[j];
+    const bool hasClose = c != kMissing;
+    const float h = hasClose && in.highs[j] == kMissing ? c : in.highs[j];
+    const float l = hasClose && in.lows[j] == kMissing ? c : in.lows[j];
+    highs[j] = h;
+    lows[j] = l;
+    anyHigh |= uint32_t(h != kMissing && h != 0.0f);
+    anyLow |= uint32_t(l != kMissing && l != 0.0f);
+    anyClose |= uint32_t(hasClose && c != 0.0f);
+    flat += int32_t(h == c && l == c);
+  }
+  for (int32_t j = 0; j < int32_t(m); ++j) {
+    anyOpen |= uint32_t(in.opens[j] != kMissing && in.opens[j] != 0.0f);
+    anyVolume |= uint32_t(in.volumes[j] != MISSING_VALUE && in.volumes[j] != 0);
+    anyOi |= uint32_t(in.openInterests[j] != MISSING_VALUE && in.openInterests[j] != 0);
+  }
+  f.high |= anyHigh;
+  f.low |= anyLow;
+  f.open |= anyOpen;
+  f.close |= anyClose;
+  f.volume |= anyVolume;
+  f.openInterest |= anyOi;
+  f.flat += flat;
+}
+
+// A block of missing values, for a column that is not given.
+template <class T>
+const T* missingBlock(T missing) {
+  static const std::vector<T> block(size_t(kBlock), missing);
+  return block.data();
+}
+
 }  // namespace
+
+void Security::storeRun(int32_t i0, const RecordColumns& c, int32_t k, int32_t len) {
+  auto at = [k](const auto* column) { return column ? column + k : nullptr; };
+  std::memcpy(dateStorage() + i0, c.dates + k, size_t(len) * sizeof(DateValue));
+  copyOrFill(closes_.data + i0, at(c.closes), len, MISSING_VALUE_FLOAT);
+  copyOrFill(volumes_.data + i0, at(c.volumes), len, MISSING_VALUE);
+  if (opens_ != &closes_) copyOrFill(opens_->data + i0, at(c.opens), len, MISSING_VALUE_FLOAT);
+  const int32_t* ois = at(c.openInterests);
+  if (!openInterests_ && ois) {
+    // The column is made by the first value, as a record at a time makes it.
+    const int32_t* firstValue = std::find_if(ois, ois + len, [](int32_t v) { return v != MISSING_VALUE; });
+    if (firstValue != ois + len) setOpenIntAt(i0 + int32_t(firstValue - ois), *firstValue);
+  }
+  if (openInterests_) copyOrFill(openInterests_->data + i0, ois, len, MISSING_VALUE);
+  float highs[kBlock], lows[kBlock];
+  BlockFlags flags;
+  const float* noFloats = missingBlock(MISSING_VALUE_FLOAT);
+  const int32_t* noWholes = missingBlock(MISSING_VALUE);
+  for (int32_t b = 0; b < len; b += kBlock) {
+    const int32_t m = std::min(kBlock, len - b);
+    auto from = [b](const auto* column, const auto* none) { return column ? column + b : none; };
+    const BlockInput in{from(at(c.opens), noFloats),   from(at(c.highs), noFloats),
+                        from(at(c.lows), noFloats),    from(at(c.closes), noFloats),
+                        from(at(c.volumes), noWholes), from(ois, noWholes)};
+    if (m == kBlock)
+      passBlock(in, std::integral_constant<int32_t, kBlock>(), highs, lows, flags);
+    else
+      passBlock(in, m, highs, lows, flags);
+    if (highs_ != &closes_) std::memcpy(highs_->data + i0 + b, highs, size_t(m) * sizeof(float));
+    if (lows_ != &closes_) std::memcpy(lows_->data + i0 + b, lows, size_t(m) * sizeof(float));
+    if (!skipEmpty)
+      for (int32_t j = 0; j < m; ++j)
+        if (isMissing(in.closes[j])) emptyRecords_.push_back({i0 + b + j, c.dates[k + b + j]});
+  }
+  if (flags.high) hasHigh = 1;
+  if (flags.low) hasLow = 1;
+  if (flags.open) hasOpen = 1;
+  if (flags.close) hasClose = 1;
+  if (flags.volume) hasVolume = 1;
+  if (flags.openInterest) hasOpenInterest = 1;
+  flatRecordCount += flags.flat;
+  recordCount = i0 + len;
+  if (i0 == 0) updateStartDate();
+}
 
 int32_t Security::appendRecords(const RecordColumns& c, int32_t n, int32_t* failure) {
   if (failure) *failure = 0;
@@ -24,16 +130,33 @@ int32_t Security::appendRecords(const RecordColumns& c, int32_t n, int32_t* fail
   uint32_t unfilled = UINT32_MAX;
   const int64_t last = std::min<int64_t>(int64_t(recordCount) + n, MAX_RECORDS) - 1;
   if (last >= recordCount) {
-    if (skipEmpty)
+    if (skipEmpty) {
       ensureIndex(int32_t(last));
-    else
-      ensureIndexForRun(int32_t(last), &unfilled);
+    } else if (uint32_t(last) >= capacity_ && (dateStorage() || capacity_ == 0)) {
+      // Exactly the run's slots: the memory behind them grows by half, but
+      // slots beyond the run would only be filled to be written again.
+      const uint32_t n = uint32_t(last) + 1;
+      if (reserveAll(n) && VContainer::size() >= n) {
+        unfilled = capacity_;
+        capacity_ = n;
+      }
+    }
   }
   const int32_t first = recordCount;
   int32_t result = 0;
   int32_t k = 0;
   PriceRecord r;
   for (; k < n; ++k) {
+    // Ticks have no gaps and any date: the rest of the records go in as
+    // columns when the room was made.
+    if (period == PERIOD_INTRADAY && barLength >= 0 && recordCount < MAX_RECORDS && dateStorage()) {
+      const int32_t len = int32_t(std::min<int64_t>(n - k, int64_t(MAX_RECORDS) - recordCount));
+      if (uint64_t(recordCount) + uint64_t(len) <= capacity_) {
+        storeRun(recordCount, c, k, len);
+        k += len - 1;
+        continue;
+      }
+    }
     r.date = c.dates[k];
     r.open = c.opens ? c.opens[k] : MISSING_VALUE_FLOAT;
     r.high = c.highs ? c.highs[k] : MISSING_VALUE_FLOAT;
@@ -62,7 +185,8 @@ int32_t Security::appendRecords(const RecordColumns& c, int32_t n, int32_t* fail
       if (isMissing(r.low)) r.low = r.close;
       if (isMissing(r.high)) r.high = r.close;
     }
-    if (!(skipEmpty ? ensureIndex(i) : ensureIndexForRun(i, &unfilled))) {
+    if ((uint32_t(i) >= capacity_ || !dateStorage()) &&
+        !(skipEmpty ? ensureIndex(i) : ensureIndexForRun(i, &unfilled))) {
       result = -1;
       break;
     }
@@ -84,6 +208,8 @@ int32_t Security::appendRecords(const RecordColumns& c, int32_t n, int32_t* fail
   if (failure) *failure = result;
   return k;
 }
+
+bool Security::reserveRecords(uint32_t n) { return reserveAll(std::min<uint32_t>(n, MAX_RECORDS)); }
 
 void Security::exchangeRecords(Security& o) {
   if (&o == this) return;

@@ -310,10 +310,6 @@ struct ColumnReader {
   }
 };
 
-// Whether a fundamental cell holds a value (the grid's two "no value" marks
-// do not).
-bool holdsValue(float v) { return v != -32080.0f && v != -32081.0f; }
-
 // The grid's rows into target (emptied first, identity kept); false at the
 // first row that cannot be stored, whose index goes to failedRow. The rows
 // go in as whole columns, a run of rows at a time.
@@ -334,10 +330,11 @@ bool storeRows(const SheetMdiDoc& w, Security& target, int32_t& failedRow, int32
   const ColumnReader opens = column(w.openColumn), highs = column(w.highColumn), lows = column(w.lowColumn),
                      closes = column(w.closeColumn), volumes = column(w.volumeColumn),
                      openInterests = column(w.openInterestColumn);
-  std::vector<std::pair<ColumnReader, std::string>> fundamentals;
+  // The fundamental columns: their index and field name.
+  std::vector<std::pair<int32_t, std::string>> fundamentals;
   for (int32_t c = w.firstFundamentalColumn; c < w.totalColumns; ++c)
     if (const VString* h = grid->columnHeading(c))
-      if (!h->isEmpty()) fundamentals.emplace_back(column(c), h->str());
+      if (!h->isEmpty()) fundamentals.emplace_back(c, h->str());
   // The date column is a date column only with both halves.
   const bool dated = grid->columnHighHalves(w.dateColumn) != nullptr;
   auto rowDate = [&](int32_t row) {
@@ -350,30 +347,41 @@ bool storeRows(const SheetMdiDoc& w, Security& target, int32_t& failedRow, int32
     }
     return static_cast<DateValue>(date);
   };
-  // Whole numbers are held as floats: a run of them converted (a missing
-  // cell becomes MISSING_VALUE); null when the column has no values.
-  auto wholeRun = [](const ColumnReader& c, int32_t from, int32_t to, int32_t* out) -> const int32_t* {
-    if (!c.values || from >= c.count) return nullptr;
-    for (int32_t row = from; row < to; ++row) out[row - from] = static_cast<int32_t>(c.at(row));
-    return out;
-  };
   constexpr int32_t kRun = 4096;
   std::vector<DateValue> dates(kRun);
   std::vector<int32_t> wholes(size_t(kRun) * 2);
-  std::vector<float> prices(size_t(kRun) * 5);
+  std::vector<float> prices(size_t(kRun) * 7);
+  // Whole numbers are held as floats: a run of them converted (a missing
+  // cell becomes MISSING_VALUE); null when the column has no values.
+  auto wholeRun = [&](const ColumnReader& c, int32_t from, int32_t to, float* buffer,
+                      int32_t* out) -> const int32_t* {
+    const float* v = c.run(from, to, buffer);
+    if (!v) return nullptr;
+    for (int32_t j = 0; j < to - from; ++j) out[j] = static_cast<int32_t>(v[j]);
+    return out;
+  };
+  target.reserveRecords(uint32_t(rows - first));
   for (int32_t from = first; from < rows; from += kRun) {
     const int32_t to = std::min(rows, from + kRun);
-    for (int32_t row = from; row < to; ++row) dates[size_t(row - from)] = rowDate(row);
+    const int32_t n = to - from;
+    if (dated) {
+      const float* low = lowHalves.run(from, to, prices.data() + 4 * kRun);
+      const float* high = highHalves.run(from, to, prices.data() + 5 * kRun);
+      for (int32_t j = 0; j < n; ++j)
+        dates[size_t(j)] = low && high ? DataSheet::dateOfHalves(low[j], high[j]) : DateValue(MISSING_VALUE);
+    } else {
+      for (int32_t row = from; row < to; ++row) dates[size_t(row - from)] = rowDate(row);
+    }
     RecordColumns run;
     run.dates = dates.data();
     run.opens = opens.run(from, to, prices.data());
     run.highs = highs.run(from, to, prices.data() + kRun);
     run.lows = lows.run(from, to, prices.data() + 2 * kRun);
     run.closes = closes.run(from, to, prices.data() + 3 * kRun);
-    run.volumes = wholeRun(volumes, from, to, wholes.data());
-    run.openInterests = wholeRun(openInterests, from, to, wholes.data() + kRun);
+    run.volumes = wholeRun(volumes, from, to, prices.data() + 6 * kRun, wholes.data());
+    run.openInterests = wholeRun(openInterests, from, to, prices.data() + 6 * kRun, wholes.data() + kRun);
     int32_t result = 0;
-    const int32_t stored = target.appendRecords(run, to - from, &result);
+    const int32_t stored = target.appendRecords(run, n, &result);
     if (result < 0) {
       failedRow = from + stored;
       failure = result;
@@ -381,34 +389,32 @@ bool storeRows(const SheetMdiDoc& w, Security& target, int32_t& failedRow, int32
     }
   }
   // The fundamentals go in row by row, each row's columns in order, once
-  // every record is stored (filing a value needs only its date). Each
-  // column is scanned on its own, a block of cells at a time: the few cells
-  // that hold a value are found without looking at each of twenty million.
+  // every record is stored (filing a value needs only its date). The grid
+  // finds the few cells of each column that hold a value.
   struct Value {
     int32_t row;
     int32_t column;
     float value;
   };
   std::vector<Value> values;
-  constexpr int32_t kBlock = 64;
+  std::vector<int32_t> held;
   for (size_t k = 0; k < fundamentals.size(); ++k) {
-    const ColumnReader& c = fundamentals[k].first;
-    const int32_t end = std::min(rows, c.count);
-    for (int32_t block = first; block < end; block += kBlock) {
-      const int32_t stop = std::min(end, block + kBlock);
-      bool any = false;
-      for (int32_t row = block; row < stop; ++row) any |= holdsValue(c.values[row]);
-      if (!any) continue;
-      for (int32_t row = block; row < stop; ++row)
-        if (holdsValue(c.values[row])) values.push_back({row, int32_t(k), c.values[row]});
-    }
+    grid->rowsHoldingValues(fundamentals[k].first, held);
+    const DataArray* cells = grid->columnValues(fundamentals[k].first);
+    for (int32_t row : held)
+      if (row >= first && row < rows) values.push_back({row, int32_t(k), cells->values()[row]});
   }
   std::stable_sort(values.begin(), values.end(), [](const Value& a, const Value& b) { return a.row < b.row; });
+  // Each field looked up once, when it gets its first value.
+  std::vector<FundamentalContainer*> fields(fundamentals.size(), nullptr);
   for (size_t i = 0; i < values.size();) {
     const int32_t row = values[i].row;
     const Date at(rowDate(row));
-    for (; i < values.size() && values[i].row == row; ++i)
-      target.putFundamentalAt(&at, fundamentals[size_t(values[i].column)].second.c_str(), values[i].value, nullptr);
+    for (; i < values.size() && values[i].row == row; ++i) {
+      FundamentalContainer*& field = fields[size_t(values[i].column)];
+      if (!field) field = target.fundamentalHistoryField(fundamentals[size_t(values[i].column)].second.c_str());
+      target.putFundamentalAt(field, &at, values[i].value);
+    }
   }
   return true;
 }

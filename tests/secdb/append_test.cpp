@@ -182,6 +182,25 @@ TEST(AppendRecords, StoresWhatPuttingEachRecordStoresOnATableOfCases) {
                       rec(t + 60, 5.0f)},
                      true, {0, 3}});
   }
+  {
+    // Several blocks of ticks: empty ones, missing and zero highs, open
+    // interest from the 1,500th on; and the same after ticks already held.
+    std::vector<PriceRecord> r;
+    const DateValue t = utc(2024, 1, 5, 10, 0, 0);
+    for (int k = 0; k < 2500; ++k) {
+      const float c = k % 7 == 0 ? MISSING_VALUE_FLOAT : float(k % 40);
+      const float h = k % 5 == 0 ? MISSING_VALUE_FLOAT : (k % 11 == 0 ? 0.0f : c + 1.0f);
+      r.push_back(rec(t + DateValue(k / 3), c, h, k % 4 == 0 ? MISSING_VALUE_FLOAT : c - 1.0f, c, k % 9,
+                      k >= 1500 ? k % 3 : MISSING_VALUE));
+    }
+    cases.push_back({"2,500 ticks", ticks, r, true, {0, 1024, 2499}});
+    cases.push_back({"2,500 ticks without opens", ticks, r, false, {3}});
+    auto heldTicks = [](Security& s) {
+      ticks(s);
+      for (int k = 0; k < 5; ++k) put(s, rec(utc(2024, 1, 5, 9, 0, k), 1.0f + float(k), 0.0f));
+    };
+    cases.push_back({"2,500 ticks after ticks held", heldTicks, r, true, {7}});
+  }
   cases.push_back({"five-minute bars with a gap under the session", fiveMinuteBars,
                    {rec(eastern(5, 9, 35), 1.0f), rec(eastern(5, 9, 40), 2.0f), rec(eastern(5, 10, 5), 3.0f),
                     rec(eastern(8, 9, 35), 4.0f)},
