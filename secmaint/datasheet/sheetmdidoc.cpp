@@ -440,6 +440,8 @@ int16_t SheetMdiDoc::storeIntoSecurity() {
   scratch.loadedRecordCount = security->loadedRecordCount;
   scratch.setSecurityType(security->securityType());
   scratch.skipEmpty = security->skipEmpty;
+  // Emptying keeps the start date, which a store of no rows leaves in the file.
+  scratch.startDate() = security->startDate();
   // Minute bars fill their gaps by the session rules: the scratch shares them.
   if (CSessionInfo* session = security->sessionRulesAre())
     scratch.setSessHolInfo(session, security->holidayRulesAre(), session->owner);
