@@ -151,7 +151,8 @@ int16_t DataSheet::setEditLine(VWindow* line) {
   return 1;
 }
 
-int16_t DataSheet::setColumn(Security* security, char field, int column, const char* heading, int32_t width) {
+int16_t DataSheet::setColumn(Security* security, char field, int column, const char* heading, int32_t width,
+                             const std::vector<int32_t>* fundamentalPlaces) {
   if (column < 0) return 0;
   makeRoom(column);
   Column& c = columns_[static_cast<size_t>(column)];
@@ -167,7 +168,7 @@ int16_t DataSheet::setColumn(Security* security, char field, int column, const c
   if (!c.values) c.values = new DataArray;
   if (field == 'D' && !c.highHalves) c.highHalves = new DataArray;
   rowsWithData = std::max(rowsWithData, security->recordCount);
-  if (field == 'F') return c.values->loadFundamental(security, c.heading ? c.heading->gets() : "");
+  if (field == 'F') return c.values->loadFundamental(security, c.heading ? c.heading->gets() : "", fundamentalPlaces);
   if (field == 'D') return c.values->loadDateHalves(security, *c.highHalves, 'D');
   return c.values->loadField(security, field);
 }

@@ -131,7 +131,10 @@ class DataSheet : public VView {
   // Defines a column and loads it from the security ('F' by the heading's
   // fundamental, 'D' as date halves, others by field letter); the loader's
   // result, 0 without a security.
-  int16_t setColumn(Security* security, char field, int column, const char* heading, int32_t width);
+  // fundamentalPlaces: for 'F', the records of the history's dates
+  // (DataArray::fundamentalPlaces), found once for all fundamental columns.
+  int16_t setColumn(Security* security, char field, int column, const char* heading, int32_t width,
+                    const std::vector<int32_t>* fundamentalPlaces = nullptr);
   int16_t setColumnWidth(int column, int32_t width);
   int32_t columnWidth(int column) const;
   int16_t setGridSize(int32_t rows, int32_t columns);

@@ -268,8 +268,11 @@ int16_t SheetMdiDoc::layoutColumns(Security* s) {
   grid->setColumn(s, 'C', closeColumn, app::idText(kIdsClose).c_str(), 0);
   grid->setColumn(s, 'V', volumeColumn, app::idText(kIdsVolume).c_str(), 0);
   if (openInterestColumn >= 0) grid->setColumn(s, 'I', openInterestColumn, app::idText(kIdsOpenInterest).c_str(), 0);
+  // The records of the history's dates are found once for every column.
+  const std::vector<int32_t> places =
+      fundamentalColumnCount > 0 ? DataArray::fundamentalPlaces(s) : std::vector<int32_t>();
   for (int32_t i = 0; i < fundamentalColumnCount; ++i)
-    grid->setColumn(s, 'F', firstFundamentalColumn + i, names[size_t(i)].c_str(), 0);
+    grid->setColumn(s, 'F', firstFundamentalColumn + i, names[size_t(i)].c_str(), 0, &places);
   if (notifier) notifier->setFocus(grid);
   if (grid->gridRows > 0 && s->recordCount > 0) grid->setCurrentCell(grid->gridRows - 1, 1, 1);
   const int32_t protectedCount = protectedRecordCount(s);
