@@ -41,7 +41,8 @@
 // and save through "~SecFile.tmp" in the file's folder, renamed over the
 // price file, so a failed save leaves the old file. Merging and
 // adjustments for splits and dividends are secmerge.cpp, positions and
-// period arithmetic secpositions.cpp, block insertion secinsert.cpp, the
+// period arithmetic secpositions.cpp, block insertion secinsert.cpp,
+// whole columns appended and records exchanged secappend.cpp, the
 // summaries and derived forms (close-only, previous close, the local part
 // of a data-CD security, the short form written into another list's
 // directory) derived/summaries.cpp.
