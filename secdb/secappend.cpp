@@ -23,8 +23,9 @@ void copyOrFill(T* to, const T* from, int32_t n, T missing) {
 
 // What a block of records adds to the flags and counts, the highs and lows
 // as stored (a missing one of a record with a close is the close). Every
-// input is given (an absent column as a block of missing values), and the
-// count is a constant for whole blocks: the loops become vector code.
+// input is given (an absent column as a block of missing values) and the
+// count is a constant for whole blocks, so the loops carry no branch per
+// column and are open to vector code.
 constexpr int32_t kBlock = 1024;
 struct BlockInput {
   const float *opens, *highs, *lows, *closes;
