@@ -23,6 +23,7 @@
 #include "platform/wincore/commdlg.h"
 #include "platform/wincore/dialog.h"
 #include "platform/wincore/window_image.h"
+#include "rt/session/sessioninfo.h"
 #include "secdb/derived/securityloader.h"
 #include "secdb/list/securitylist.h"
 #include "secdb/security.h"
@@ -416,6 +417,56 @@ TEST_F(SheetWindowTest, SavingWritesTheFileThatStoringTheRowsOneByOneWrites) {
     expected->free();
     closeWindow(w);
   }
+}
+
+// Minute bars fill a gap by their session's rules: the scratch security the
+// rows are stored into shares the window's security's rules.
+TEST_F(SheetWindowTest, MinuteBarsWithAGapAreSavedByTheirSessionRules) {
+  SESSION_INFO info{};
+  info.recordSize = SESSION_INFO_SIZE;
+  info.bSession[0] = 1;
+  info.tradeDays[0] = MASK_WEEKDAYS;
+  info.sStartTime[0] = sessionTime(9, 30);
+  info.sEndTime[0] = sessionTime(16, 0);
+  info.chTimeZone = ZONE_EASTERN;
+  info.bIsFirstSessionSameDay = 1;
+  info.bSingleSessionStandard = 1;
+  info.dailyPeriod = MASK_WEEKDAYS;
+  auto bar = [](int h, int mi) { return dateValueFromFields(1, 8, 2024, h, mi, 0, ZONE_EASTERN); };
+  auto withSession = [&](Security& s) {
+    auto* session = new CSessionInfo(&info);
+    s.setSessHolInfo(session, nullptr, 0);
+    releaseSessionInfo(session);
+  };
+  {
+    Security s;
+    s.symbol = s.name = "FIVE";
+    s.setIntraday(-5, 0);
+    s.clearData();
+    withSession(s);
+    for (int k = 0; k < 3; ++k) ASSERT_GE(sectest::put(s, sectest::rec(bar(9, 35 + 5 * k), 10.0f + float(k))), 0);
+    s.filePath = (folder + "/FIVE.SEC").c_str();
+    ASSERT_EQ(s.save(list), 0);
+  }
+  SheetMdiDoc* w = open("FIVE");
+  ASSERT_TRUE(w->opened());
+  // Read from its file the security holds its bars as single records; held
+  // as five-minute bars (as a chart holds it), with the rules a live
+  // security gets from the data server, a gap between bars is filled.
+  w->security->barLength = w->security->storedBarLength = -5;
+  if (!w->security->sessionRulesAre()) withSession(*w->security);
+  ASSERT_EQ(w->grid->gridRows, 3);
+  // The last bar moved on by one: the bar between is filled empty.
+  ASSERT_EQ(w->grid->setCellDate(int32_t(bar(9, 50)), 2, w->dateColumn, 0), 1);
+  shown.clear();
+  EXPECT_EQ(w->saveSecurity(0), 1);
+  EXPECT_TRUE(shown.empty()) << shown.front();
+  ASSERT_EQ(w->security->recordCount, 4);
+  EXPECT_EQ(w->security->closeAt(2), MISSING_VALUE_FLOAT);
+  EXPECT_EQ(w->security->dateAt(2), bar(9, 50) - 1);  // stamped at its last second
+  EXPECT_FLOAT_EQ(w->security->closeAt(3), 12.0f);
+  EXPECT_EQ(w->security->emptyRecordCount(), 1);
+  closeWindow(w);
 }
 
 TEST_F(SheetWindowTest, ARowWithoutADateStopsTheSaveAndLeavesTheFileAndTheSharedSecurityAsTheyWere) {
