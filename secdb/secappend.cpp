@@ -95,9 +95,16 @@ void Security::storeRun(int32_t i0, const RecordColumns& c, int32_t k, int32_t l
   for (int32_t b = 0; b < len; b += kBlock) {
     const int32_t m = std::min(kBlock, len - b);
     auto from = [b](const auto* column, const auto* none) { return column ? column + b : none; };
-    const BlockInput in{from(at(c.opens), noFloats),   from(at(c.highs), noFloats),
-                        from(at(c.lows), noFloats),    from(at(c.closes), noFloats),
-                        from(at(c.volumes), noWholes), from(ois, noWholes)};
+    // A flag once set needs no more reading of its column (the opens of
+    // ticks are read for nothing else).
+    const bool open = hasOpen || flags.open, volume = hasVolume || flags.volume,
+               openInterest = hasOpenInterest || flags.openInterest;
+    const BlockInput in{open ? noFloats : from(at(c.opens), noFloats),
+                        from(at(c.highs), noFloats),
+                        from(at(c.lows), noFloats),
+                        from(at(c.closes), noFloats),
+                        volume ? noWholes : from(at(c.volumes), noWholes),
+                        openInterest ? noWholes : from(ois, noWholes)};
     if (m == kBlock)
       passBlock(in, std::integral_constant<int32_t, kBlock>(), highs, lows, flags);
     else
