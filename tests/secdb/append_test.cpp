@@ -15,20 +15,6 @@ using namespace sectest;
 
 namespace {
 
-SESSION_INFO regularSession() {
-  SESSION_INFO info{};
-  info.recordSize = SESSION_INFO_SIZE;
-  info.bSession[0] = 1;
-  info.tradeDays[0] = MASK_WEEKDAYS;
-  info.sStartTime[0] = sessionTime(9, 30);
-  info.sEndTime[0] = sessionTime(16, 0);
-  info.chTimeZone = ZONE_EASTERN;
-  info.bIsFirstSessionSameDay = 1;
-  info.bSingleSessionStandard = 1;
-  info.dailyPeriod = MASK_WEEKDAYS;
-  return info;
-}
-
 DateValue eastern(int d, int h, int mi) { return dateValueFromFields(1, d, 2024, h, mi, 0, ZONE_EASTERN); }
 
 using SetUp = std::function<void(Security&)>;

@@ -422,16 +422,7 @@ TEST_F(SheetWindowTest, SavingWritesTheFileThatStoringTheRowsOneByOneWrites) {
 // Minute bars fill a gap by their session's rules: the scratch security the
 // rows are stored into shares the window's security's rules.
 TEST_F(SheetWindowTest, MinuteBarsWithAGapAreSavedByTheirSessionRules) {
-  SESSION_INFO info{};
-  info.recordSize = SESSION_INFO_SIZE;
-  info.bSession[0] = 1;
-  info.tradeDays[0] = MASK_WEEKDAYS;
-  info.sStartTime[0] = sessionTime(9, 30);
-  info.sEndTime[0] = sessionTime(16, 0);
-  info.chTimeZone = ZONE_EASTERN;
-  info.bIsFirstSessionSameDay = 1;
-  info.bSingleSessionStandard = 1;
-  info.dailyPeriod = MASK_WEEKDAYS;
+  const SESSION_INFO info = sectest::regularSession();
   auto bar = [](int h, int mi) { return dateValueFromFields(1, 8, 2024, h, mi, 0, ZONE_EASTERN); };
   auto withSession = [&](Security& s) {
     auto* session = new CSessionInfo(&info);
