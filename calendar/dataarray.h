@@ -27,6 +27,7 @@
 // without filling it first (VContainer::expandToUninitialized) and loading
 // writes each value once.
 #include <cstdint>
+#include <vector>
 
 #include "calendar/date.h"
 #include "calendar/pricerecord.h"
@@ -188,7 +189,12 @@ class DataArray : public VContainer {
   int16_t loadFieldFrom(Security* security, char letter, int32_t first);
   int16_t loadDateHalves(Security* security, DataArray& other, char letter);
   int16_t loadDatePart(Security* security, char letter);
-  int16_t loadFundamental(Security* security, const char* name);
+  // A fundamental field, each value on the record of its date or the next
+  // one with a close. places: the record of each history date as
+  // fundamentalPlaces gives them (null: found here), so that loading many
+  // fields searches the records once per date.
+  int16_t loadFundamental(Security* security, const char* name, const std::vector<int32_t>* places = nullptr);
+  static std::vector<int32_t> fundamentalPlaces(Security* security);
 
  private:
   bool grow(uint32_t n, bool fillBelowN);

@@ -163,18 +163,29 @@ int16_t Security::getFundamentalAt(int32_t i, const char* fieldName, float* valu
   return 1;
 }
 
-int16_t Security::putFundamentalAt(const Date* date, const char* fieldName, float value, const char* desc) {
-  if (!fieldName) return 0;
+FundamentalContainer* Security::fundamentalHistoryField(const char* fieldName) {
+  if (!fieldName) return nullptr;
   const std::string key = keyOf(fieldName);
   // The date field holds DateValues: no value is ever filed into it.
-  if (key == FUNDAMENTAL_DATE_FIELD) return 0;
+  if (key == FUNDAMENTAL_DATE_FIELD) return nullptr;
   if (!fundamentalHistory) fundamentalHistory = new VDictionary;
   FundamentalContainer* field = historyField(key.c_str());
   if (!field) {
     field = new FundamentalContainer(4, key.c_str(), "");
     fundamentalHistory->atKeyPut(new VString(key), field);
   }
+  return field;
+}
+
+int16_t Security::putFundamentalAt(const Date* date, const char* fieldName, float value, const char* desc) {
+  FundamentalContainer* field = fundamentalHistoryField(fieldName);
+  if (!field) return 0;
   if (desc) field->description = desc;
+  return putFundamentalAt(field, date, value);
+}
+
+int16_t Security::putFundamentalAt(FundamentalContainer* field, const Date* date, float value) {
+  if (!field) return 0;
   FundamentalContainer* dates = fundamentalDateField();
   if (!date) return 0;
 

@@ -358,20 +358,6 @@ PriceRecordRef& Security::recordAt(int32_t i) {
   return shared;
 }
 
-void Security::storeValues(int32_t i, const PriceRecord& r) {
-  dateStorage()[i] = r.date;
-  volumes_.data[i] = r.volume;
-  closes_.data[i] = r.close;
-  if (openInterests_)
-    openInterests_->data[i] = r.openInterest;  // the caller made room for i
-  else if (r.openInterest != MISSING_VALUE)
-    setOpenIntAt(i, r.openInterest);
-  // A column that is the close column is never written twice (tick data).
-  if (opens_ != &closes_) opens_->data[i] = r.open;
-  if (lows_ != &closes_) lows_->data[i] = r.low;
-  if (highs_ != &closes_) highs_->data[i] = r.high;
-}
-
 int32_t Security::ordinalOf(int32_t i) const {
   const DateValue v = dateValueFromJulian(dateAt(i));
   int32_t n = 0;

@@ -41,7 +41,8 @@
 // and save through "~SecFile.tmp" in the file's folder, renamed over the
 // price file, so a failed save leaves the old file. Merging and
 // adjustments for splits and dividends are secmerge.cpp, positions and
-// period arithmetic secpositions.cpp, block insertion secinsert.cpp, the
+// period arithmetic secpositions.cpp, block insertion secinsert.cpp,
+// whole columns appended and records exchanged secappend.cpp, the
 // summaries and derived forms (close-only, previous close, the local part
 // of a data-CD security, the short form written into another list's
 // directory) derived/summaries.cpp.
@@ -235,6 +236,19 @@ struct ConversionSnapshot {
   int32_t tailEnd = -1;
 };
 // ---- end of period conversion ----
+
+// Records given as columns for Security::appendRecords: record j's fields
+// at [j] of each column. A null column reads MISSING_VALUE in every record;
+// the dates are always given.
+struct RecordColumns {
+  const DateValue* dates = nullptr;
+  const float* opens = nullptr;
+  const float* highs = nullptr;
+  const float* lows = nullptr;
+  const float* closes = nullptr;
+  const int32_t* volumes = nullptr;
+  const int32_t* openInterests = nullptr;
+};
 
 class Security : public VContainer, public RTSessSecurity {
   VCL_CLASS(Security)
@@ -652,9 +666,37 @@ class Security : public VContainer, public RTSessSecurity {
   // key, compared as unsigned values; last when none.
   static const DateValue* lowerBoundDate(const DateValue* first, const DateValue* last, const DateValue* key);
 
+  // ---- appending whole columns (secdb/secappend.cpp) ----
+  // Appends n records after the last, as n calls of putRec(recordCount, r)
+  // would with the empty records shown (hidden ones are put back first):
+  // the same gaps filled with empty records, the same refusals, the same
+  // empty-record table, flags and dates. The columns grow once for the
+  // whole run; a record that needs its gap filled goes through putRec.
+  // Returns how many of the given records were stored: n, or the index of
+  // the refused one, with putRec's result for it (-1 or -2) in *failure
+  // (0 when all were stored) and the records before it kept.
+  int32_t appendRecords(const RecordColumns& columns, int32_t n, int32_t* failure = nullptr);
+  // Memory for n records in every column, the records and the capacity
+  // unchanged: for a caller that appends in several runs. False when memory
+  // runs out.
+  bool reserveRecords(uint32_t n);
+  // Exchanges the records with other's: the columns, the empty-record
+  // table, the first and last dates, the counts and flags of the records,
+  // the period they were stored in, and the fundamental history. Identity,
+  // load range, clients, live state and the current fundamentals stay
+  // where they are. For building a security's records aside and taking
+  // them in one step once the whole build has worked.
+  void exchangeRecords(Security& other);
+
   // ---- fundamentals (secdb/fundamentals.cpp) ----
   int16_t getFundamentalAt(int32_t i, const char* name, float* value, DateValue* date);
   int16_t putFundamentalAt(const Date* date, const char* name, float value, const char* description);
+  // The history field of a name, made without values when it is missing,
+  // as putFundamentalAt makes it; null for the date field's name.
+  FundamentalContainer* fundamentalHistoryField(const char* name);
+  // putFundamentalAt into a field of this security's history looked up
+  // once (fundamentalHistoryField), for filing many values.
+  int16_t putFundamentalAt(FundamentalContainer* field, const Date* date, float value);
   void defineFundamentalField(const char* name, const char* description);
   int16_t hasFundamentalHistory(const char* name) const;
   int32_t fundamentalHistoryFieldCount() const;
@@ -791,7 +833,24 @@ class Security : public VContainer, public RTSessSecurity {
   // Takes count records out at index, moving the rest down.
   int32_t closeSlots(int32_t index, int32_t count);
   int32_t fillGap(int32_t i, DateValue target);
-  void storeValues(int32_t i, const PriceRecord& r);
+  // Records k .. k + len - 1 of the columns into slots i0 .. (room made, no
+  // gaps between them): appendRecords for ticks.
+  void storeRun(int32_t i0, const RecordColumns& columns, int32_t k, int32_t len);
+  // The record's fields into slot i (room made by the caller); inline, as
+  // appending a run stores a million of them.
+  void storeValues(int32_t i, const PriceRecord& r) {
+    dateStorage()[i] = r.date;
+    volumes_.data[i] = r.volume;
+    closes_.data[i] = r.close;
+    if (openInterests_)
+      openInterests_->data[i] = r.openInterest;
+    else if (r.openInterest != MISSING_VALUE)
+      setOpenIntAt(i, r.openInterest);
+    // A column that is the close column is never written twice (tick data).
+    if (opens_ != &closes_) opens_->data[i] = r.open;
+    if (lows_ != &closes_) lows_->data[i] = r.low;
+    if (highs_ != &closes_) highs_->data[i] = r.high;
+  }
   void removeEmptyEntry(int32_t i);
   void removeEmptyRecords();
   void insertEmptyRecords();

@@ -312,7 +312,33 @@ int16_t DataArray::loadDatePart(Security* s, char letter) {
   return 1;
 }
 
-int16_t DataArray::loadFundamental(Security* s, const char* name) {
+namespace {
+
+// The record a value dated `when` goes to: the record of its date, or the
+// next one with a close; -1 for none.
+int32_t placeOf(const Security& s, DateValue when, int32_t n) {
+  int32_t i = s.indexOfDate(Date(dateValueFromJulian(when)));
+  if (i < 0) return -1;
+  while (i < n && s.closeAt(i) == MISSING_VALUE_FLOAT) ++i;
+  return i < n ? i : -1;
+}
+
+}  // namespace
+
+std::vector<int32_t> DataArray::fundamentalPlaces(Security* s) {
+  std::vector<int32_t> places;
+  if (!s) return places;
+  // The records as the loader sees them, with the empty records shown.
+  const int16_t was = s->showEmptyRecs(1);
+  const int32_t n = std::max(s->recordCount, 0);
+  const int32_t dates = s->fundamentalHistoryDateCount();
+  places.reserve(size_t(std::max(dates, 0)));
+  for (int32_t k = 0; k < dates; ++k) places.push_back(placeOf(*s, s->fundamentalDateAt(k), n));
+  s->showEmptyRecs(was);
+  return places;
+}
+
+int16_t DataArray::loadFundamental(Security* s, const char* name, const std::vector<int32_t>* places) {
   if (!s) return 0;
   EmptyRecordScope scope(s, this, 1);
   // The date field of the history holds dates, not values.
@@ -336,13 +362,19 @@ int16_t DataArray::loadFundamental(Security* s, const char* name) {
   // has a close; a later entry on the same record replaces an earlier one.
   auto place = [&](float value, DateValue when) {
     if (value == NO_FUNDAMENTAL_VALUE) return;
-    int32_t i = s->indexOfDate(Date(dateValueFromJulian(when)));
-    if (i < 0) return;
-    while (i < n && s->closeAt(i) == MISSING_VALUE_FLOAT) ++i;
-    if (i < n) v[i] = value;
+    const int32_t i = placeOf(*s, when, n);
+    if (i >= 0) v[i] = value;
   };
-  if (inHistory) {
-    const int32_t dates = s->fundamentalHistoryDateCount();
+  const int32_t dates = s->fundamentalHistoryDateCount();
+  if (inHistory && places && int32_t(places->size()) == dates) {
+    // The field looked up once; the records of its dates are known.
+    const FundamentalContainer* field = s->fundamentalHistoryField(name);
+    for (int32_t k = 0; field && k < dates; ++k) {
+      const float value = field->valueAt(uint32_t(k));
+      const int32_t i = (*places)[size_t(k)];
+      if (value != NO_FUNDAMENTAL_VALUE && i >= 0 && i < n) v[i] = value;
+    }
+  } else if (inHistory) {
     for (int32_t k = 0; k < dates; ++k) {
       float value;
       DateValue when = 0;

@@ -4,6 +4,7 @@
 #include "secmaint/datasheet/datasheet.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -150,7 +151,8 @@ int16_t DataSheet::setEditLine(VWindow* line) {
   return 1;
 }
 
-int16_t DataSheet::setColumn(Security* security, char field, int column, const char* heading, int32_t width) {
+int16_t DataSheet::setColumn(Security* security, char field, int column, const char* heading, int32_t width,
+                             const std::vector<int32_t>* fundamentalPlaces) {
   if (column < 0) return 0;
   makeRoom(column);
   Column& c = columns_[static_cast<size_t>(column)];
@@ -161,11 +163,12 @@ int16_t DataSheet::setColumn(Security* security, char field, int column, const c
   c.width = width;
   c.field = field;
   columnsDefined = std::max(columnsDefined, column + 1);
+  c.heldKnown = false;
   if (!security) return 0;
   if (!c.values) c.values = new DataArray;
   if (field == 'D' && !c.highHalves) c.highHalves = new DataArray;
   rowsWithData = std::max(rowsWithData, security->recordCount);
-  if (field == 'F') return c.values->loadFundamental(security, c.heading ? c.heading->gets() : "");
+  if (field == 'F') return c.values->loadFundamental(security, c.heading ? c.heading->gets() : "", fundamentalPlaces);
   if (field == 'D') return c.values->loadDateHalves(security, *c.highHalves, 'D');
   return c.values->loadField(security, field);
 }
@@ -198,11 +201,50 @@ int16_t DataSheet::setGridSize(int32_t rows, int32_t cols) {
 
 // ----- Cells ------------------------------------------------------------------------------------
 
-uint32_t DataSheet::dateOfHalves(float lowHalf, float highHalf) {
-  if (isMissing(lowHalf) || isMissing(highHalf)) return static_cast<uint32_t>(MISSING_VALUE);
-  const auto low = static_cast<int64_t>(lowHalf);
-  const auto high = static_cast<int64_t>(highHalf);
-  return static_cast<uint32_t>(high * 65536 + (((low % 65536) + 65536) % 65536));
+namespace {
+
+// Whether any of a block of cells holds a value: the marks compared as bit
+// patterns (a float equals them only in those bits), which the compiler
+// turns into vector compares of the whole block.
+template <int32_t N>
+bool blockHoldsValue(const float* cells) {
+  constexpr uint32_t kMissing = std::bit_cast<uint32_t>(MISSING_VALUE_FLOAT);
+  constexpr uint32_t kNoResult = std::bit_cast<uint32_t>(NO_RESULT_VALUE_FLOAT);
+  uint32_t bits[N];
+  std::memcpy(bits, cells, sizeof bits);
+  uint32_t any = 0;
+  for (int32_t j = 0; j < N; ++j) any |= uint32_t(bits[j] != kMissing) & uint32_t(bits[j] != kNoResult);
+  return any != 0;
+}
+
+}  // namespace
+
+void DataSheet::rowsHoldingValues(int column, std::vector<int32_t>& rows) const {
+  rows.clear();
+  if (column < 0 || size_t(column) >= columns_.size()) return;
+  const Column& c = columns_[size_t(column)];
+  if (!c.values || !c.values->hasStorage()) return;
+  const float* v = c.values->values();
+  const int32_t n = c.values->count();
+  const size_t blocks = size_t((n + kHeldBlock - 1) / kHeldBlock);
+  if (!c.heldKnown) {
+    c.heldBlocks.assign(blocks, 0);
+    for (size_t b = 0; b < blocks; ++b) {
+      const int32_t from = int32_t(b) * kHeldBlock;
+      if (from + kHeldBlock <= n) {
+        c.heldBlocks[b] = blockHoldsValue<kHeldBlock>(v + from) ? 1 : 0;
+      } else {
+        for (int32_t row = from; row < n; ++row) c.heldBlocks[b] |= isMissing(v[row]) ? 0 : 1;
+      }
+    }
+    c.heldKnown = true;
+  }
+  for (size_t b = 0; b < std::min(blocks, c.heldBlocks.size()); ++b) {
+    if (!c.heldBlocks[b]) continue;
+    const int32_t from = int32_t(b) * kHeldBlock, to = std::min(n, from + kHeldBlock);
+    for (int32_t row = from; row < to; ++row)
+      if (!isMissing(v[row])) rows.push_back(row);
+  }
 }
 
 int16_t DataSheet::getCell(void* out, int32_t row, int32_t column, int32_t* kind) const {
@@ -326,7 +368,13 @@ void DataSheet::endWrite(int32_t row, int32_t column) {
 
 int16_t DataSheet::setCellValue(float value, int32_t row, int32_t column, int16_t keepUndo) {
   if (!beginWrite(row, column, keepUndo != 0, false, isMissing(value))) return 0;
-  columns_[static_cast<size_t>(column)].values->putAt(row, value);
+  Column& c = columns_[static_cast<size_t>(column)];
+  c.values->putAt(row, value);
+  if (c.heldKnown) {
+    const size_t block = size_t(row / kHeldBlock);
+    if (block >= c.heldBlocks.size()) c.heldBlocks.resize(block + 1, 0);
+    c.heldBlocks[block] = 1;
+  }
   endWrite(row, column);
   return 1;
 }
@@ -338,6 +386,7 @@ int16_t DataSheet::setCellDate(int32_t dateValue, int32_t row, int32_t column, i
   const auto bits = static_cast<uint32_t>(dateValue);
   c.values->putAt(row, static_cast<float>(bits & 0xFFFFu));
   c.highHalves->putAt(row, static_cast<float>(bits >> 16));
+  c.heldKnown = false;
   endWrite(row, column);
   return 1;
 }
@@ -578,6 +627,7 @@ void DataSheet::shiftRows(int32_t count) {
   protectedRows = 0;
   protectedRowsChanged = 1;
   for (Column& c : columns_) {
+    c.heldKnown = false;
     for (DataArray** slot : {&c.values, &c.highHalves}) {
       DataArray* old = *slot;
       if (!old || shiftInPlace(*old, count)) continue;

@@ -60,6 +60,7 @@
 #include <vector>
 
 #include "calendar/dataarray.h"
+#include "calendar/pricerecord.h"
 #include "platform/vcl/vstring.h"
 #include "platform/vclwin/vwindow.h"
 #include "platform/wincore/vbrush.h"
@@ -130,7 +131,10 @@ class DataSheet : public VView {
   // Defines a column and loads it from the security ('F' by the heading's
   // fundamental, 'D' as date halves, others by field letter); the loader's
   // result, 0 without a security.
-  int16_t setColumn(Security* security, char field, int column, const char* heading, int32_t width);
+  // fundamentalPlaces: for 'F', the records of the history's dates
+  // (DataArray::fundamentalPlaces), found once for all fundamental columns.
+  int16_t setColumn(Security* security, char field, int column, const char* heading, int32_t width,
+                    const std::vector<int32_t>* fundamentalPlaces = nullptr);
   int16_t setColumnWidth(int column, int32_t width);
   int32_t columnWidth(int column) const;
   int16_t setGridSize(int32_t rows, int32_t columns);
@@ -159,8 +163,19 @@ class DataSheet : public VView {
   const DataArray* columnHighHalves(int column) const;
   // A date cell's value from its two halves; MISSING_VALUE when either is
   // missing (a row whose halves were never written holds no date).
-  static uint32_t dateOfHalves(float lowHalf, float highHalf);
+  // Inline: storing reads a million of them.
+  static uint32_t dateOfHalves(float lowHalf, float highHalf) {
+    if (isHalfMissing(lowHalf) || isHalfMissing(highHalf)) return static_cast<uint32_t>(MISSING_VALUE);
+    const auto low = static_cast<int64_t>(lowHalf);
+    const auto high = static_cast<int64_t>(highHalf);
+    return static_cast<uint32_t>(high * 65536 + (((low % 65536) + 65536) % 65536));
+  }
   int16_t writeText(VString& out);
+  // The rows of a column whose cells hold a value (neither of the two "no
+  // value" marks), ascending. The grid remembers which blocks of rows may
+  // hold one, so that asking again after a few edits looks only at those
+  // blocks: a million-row fundamental column holds a value in few of them.
+  void rowsHoldingValues(int column, std::vector<int32_t>& rows) const;
 
   // ----- Display and input -----------------------------------------------------------------
   int16_t setCurrentCell(int32_t row, int32_t column, int16_t scroll);
@@ -217,9 +232,16 @@ class DataSheet : public VView {
     char field = 0;
     DataArray* values = nullptr;
     DataArray* highHalves = nullptr;
+    // Per block of kHeldBlock rows, whether it may hold a value; valid only
+    // while heldKnown (a load or a move of rows forgets it, a cell write
+    // marks its block).
+    mutable std::vector<uint8_t> heldBlocks;
+    mutable bool heldKnown = false;
   };
+  static constexpr int32_t kHeldBlock = 16;  // one cache line of cells
   friend class SheetEditLine;
 
+  static bool isHalfMissing(float v) { return v == MISSING_VALUE_FLOAT || v == NO_RESULT_VALUE_FLOAT; }
   void makeRoom(int column);
   // The two ends of a cell write: -1 resolved, modified set, the undo
   // record and the arrays made; then the extent grown and laid out again

@@ -9,6 +9,7 @@
 #include "platform/vclwin/vnotifier.h"
 #include "platform/wincore/gdi.h"
 #include "platform/wincore/window.h"
+#include "rt/session/sessioninfo.h"
 #include "secdb/derived/securityloader.h"
 #include "secdb/list/securitylist.h"
 #include "secdb/security.h"
@@ -267,8 +268,11 @@ int16_t SheetMdiDoc::layoutColumns(Security* s) {
   grid->setColumn(s, 'C', closeColumn, app::idText(kIdsClose).c_str(), 0);
   grid->setColumn(s, 'V', volumeColumn, app::idText(kIdsVolume).c_str(), 0);
   if (openInterestColumn >= 0) grid->setColumn(s, 'I', openInterestColumn, app::idText(kIdsOpenInterest).c_str(), 0);
+  // The records of the history's dates are found once for every column.
+  const std::vector<int32_t> places =
+      fundamentalColumnCount > 0 ? DataArray::fundamentalPlaces(s) : std::vector<int32_t>();
   for (int32_t i = 0; i < fundamentalColumnCount; ++i)
-    grid->setColumn(s, 'F', firstFundamentalColumn + i, names[size_t(i)].c_str(), 0);
+    grid->setColumn(s, 'F', firstFundamentalColumn + i, names[size_t(i)].c_str(), 0, &places);
   if (notifier) notifier->setFocus(grid);
   if (grid->gridRows > 0 && s->recordCount > 0) grid->setCurrentCell(grid->gridRows - 1, 1, 1);
   const int32_t protectedCount = protectedRecordCount(s);
@@ -297,10 +301,21 @@ struct ColumnReader {
     }
   }
   float at(int32_t row) const { return row < count ? values[row] : MISSING_VALUE_FLOAT; }
+  // Rows [from, to) as one run: the values themselves when the column holds
+  // them all, else a copy in buffer with the missing rows filled; null when
+  // every row is missing.
+  const float* run(int32_t from, int32_t to, float* buffer) const {
+    if (!values || from >= count) return nullptr;
+    if (to <= count) return values + from;
+    std::copy(values + from, values + count, buffer);
+    std::fill(buffer + (count - from), buffer + (to - from), MISSING_VALUE_FLOAT);
+    return buffer;
+  }
 };
 
 // The grid's rows into target (emptied first, identity kept); false at the
-// first row that cannot be stored, whose index goes to failedRow.
+// first row that cannot be stored, whose index goes to failedRow. The rows
+// go in as whole columns, a run of rows at a time.
 bool storeRows(const SheetMdiDoc& w, Security& target, int32_t& failedRow, int32_t& failure) {
   DataSheet* grid = w.grid;
   const int32_t type = target.securityType();
@@ -318,10 +333,11 @@ bool storeRows(const SheetMdiDoc& w, Security& target, int32_t& failedRow, int32
   const ColumnReader opens = column(w.openColumn), highs = column(w.highColumn), lows = column(w.lowColumn),
                      closes = column(w.closeColumn), volumes = column(w.volumeColumn),
                      openInterests = column(w.openInterestColumn);
-  std::vector<std::pair<ColumnReader, std::string>> fundamentals;
+  // The fundamental columns: their index and field name.
+  std::vector<std::pair<int32_t, std::string>> fundamentals;
   for (int32_t c = w.firstFundamentalColumn; c < w.totalColumns; ++c)
     if (const VString* h = grid->columnHeading(c))
-      if (!h->isEmpty()) fundamentals.emplace_back(column(c), h->str());
+      if (!h->isEmpty()) fundamentals.emplace_back(c, h->str());
   // The date column is a date column only with both halves.
   const bool dated = grid->columnHighHalves(w.dateColumn) != nullptr;
   auto rowDate = [&](int32_t row) {
@@ -334,49 +350,74 @@ bool storeRows(const SheetMdiDoc& w, Security& target, int32_t& failedRow, int32
     }
     return static_cast<DateValue>(date);
   };
-  PriceRecord record;
-  for (int32_t row = first; row < rows; ++row) {
-    record = PriceRecord{};
-    record.open = MISSING_VALUE_FLOAT;
-    record.openInterest = MISSING_VALUE;
-    record.date = rowDate(row);
-    if (w.openColumn >= 0) record.open = opens.at(row);
-    record.high = highs.at(row);
-    record.low = lows.at(row);
-    record.close = closes.at(row);
-    record.volume = static_cast<int32_t>(volumes.at(row));
-    if (w.openInterestColumn >= 0) record.openInterest = static_cast<int32_t>(openInterests.at(row));
-    const int32_t result = target.putRec(target.recordCount, record);
+  constexpr int32_t kRun = 4096;
+  std::vector<DateValue> dates(kRun);
+  std::vector<int32_t> wholes(size_t(kRun) * 2);
+  std::vector<float> prices(size_t(kRun) * 7);
+  // Whole numbers are held as floats: a run of them converted (a missing
+  // cell becomes MISSING_VALUE); null when the column has no values.
+  auto wholeRun = [&](const ColumnReader& c, int32_t from, int32_t to, float* buffer,
+                      int32_t* out) -> const int32_t* {
+    const float* v = c.run(from, to, buffer);
+    if (!v) return nullptr;
+    for (int32_t j = 0; j < to - from; ++j) out[j] = static_cast<int32_t>(v[j]);
+    return out;
+  };
+  target.reserveRecords(uint32_t(rows - first));
+  for (int32_t from = first; from < rows; from += kRun) {
+    const int32_t to = std::min(rows, from + kRun);
+    const int32_t n = to - from;
+    if (dated) {
+      const float* low = lowHalves.run(from, to, prices.data() + 4 * kRun);
+      const float* high = highHalves.run(from, to, prices.data() + 5 * kRun);
+      for (int32_t j = 0; j < n; ++j)
+        dates[size_t(j)] = low && high ? DataSheet::dateOfHalves(low[j], high[j]) : DateValue(MISSING_VALUE);
+    } else {
+      for (int32_t row = from; row < to; ++row) dates[size_t(row - from)] = rowDate(row);
+    }
+    RecordColumns run;
+    run.dates = dates.data();
+    run.opens = opens.run(from, to, prices.data());
+    run.highs = highs.run(from, to, prices.data() + kRun);
+    run.lows = lows.run(from, to, prices.data() + 2 * kRun);
+    run.closes = closes.run(from, to, prices.data() + 3 * kRun);
+    run.volumes = wholeRun(volumes, from, to, prices.data() + 6 * kRun, wholes.data());
+    run.openInterests = wholeRun(openInterests, from, to, prices.data() + 6 * kRun, wholes.data() + kRun);
+    int32_t result = 0;
+    const int32_t stored = target.appendRecords(run, n, &result);
     if (result < 0) {
-      failedRow = row;
+      failedRow = from + stored;
       failure = result;
       return false;
     }
   }
   // The fundamentals go in row by row, each row's columns in order, once
-  // every record is stored (filing a value needs only its date). Each
-  // column is scanned on its own: the few cells that hold a value are found
-  // without walking twenty columns side by side for every row.
+  // every record is stored (filing a value needs only its date). The grid
+  // finds the few cells of each column that hold a value.
   struct Value {
     int32_t row;
     int32_t column;
     float value;
   };
   std::vector<Value> values;
+  std::vector<int32_t> held;
   for (size_t k = 0; k < fundamentals.size(); ++k) {
-    const ColumnReader& c = fundamentals[k].first;
-    const int32_t end = std::min(rows, c.count);
-    for (int32_t row = first; row < end; ++row) {
-      const float v = c.values[row];
-      if (v != -32080.0f && v != -32081.0f) values.push_back({row, int32_t(k), v});
-    }
+    grid->rowsHoldingValues(fundamentals[k].first, held);
+    const DataArray* cells = grid->columnValues(fundamentals[k].first);
+    for (int32_t row : held)
+      if (row >= first && row < rows) values.push_back({row, int32_t(k), cells->values()[row]});
   }
   std::stable_sort(values.begin(), values.end(), [](const Value& a, const Value& b) { return a.row < b.row; });
+  // Each field looked up once, when it gets its first value.
+  std::vector<FundamentalContainer*> fields(fundamentals.size(), nullptr);
   for (size_t i = 0; i < values.size();) {
     const int32_t row = values[i].row;
     const Date at(rowDate(row));
-    for (; i < values.size() && values[i].row == row; ++i)
-      target.putFundamentalAt(&at, fundamentals[size_t(values[i].column)].second.c_str(), values[i].value, nullptr);
+    for (; i < values.size() && values[i].row == row; ++i) {
+      FundamentalContainer*& field = fields[size_t(values[i].column)];
+      if (!field) field = target.fundamentalHistoryField(fundamentals[size_t(values[i].column)].second.c_str());
+      target.putFundamentalAt(field, &at, values[i].value);
+    }
   }
   return true;
 }
@@ -401,6 +442,12 @@ int16_t SheetMdiDoc::storeIntoSecurity() {
   scratch.cdPath = security->cdPath;
   scratch.loadedRecordCount = security->loadedRecordCount;
   scratch.setSecurityType(security->securityType());
+  scratch.skipEmpty = security->skipEmpty;
+  // Emptying keeps the start date, which a store of no rows leaves in the file.
+  scratch.startDate() = security->startDate();
+  // Minute bars fill their gaps by the session rules: the scratch shares them.
+  if (CSessionInfo* session = security->sessionRulesAre())
+    scratch.setSessHolInfo(session, security->holidayRulesAre(), session->owner);
   int32_t failedRow = -1, failure = 0;
   if (!storeRows(*this, scratch, failedRow, failure)) {
     if (failure == -2) {
@@ -410,12 +457,9 @@ int16_t SheetMdiDoc::storeIntoSecurity() {
     }
     return 0;
   }
-  // Every row stored: now the same rows into the window's security, the
-  // current fundamentals kept.
-  Security kept;
-  if (security->fundamentalFieldCount() != 0) kept.copyFundamentals(security);
-  if (!storeRows(*this, *security, failedRow, failure)) return 0;
-  if (kept.fundamentalFieldCount() != 0) security->copyFundamentals(&kept);
+  // Every row stored: the window's security takes the scratch's records in
+  // one step, its current fundamentals kept.
+  security->exchangeRecords(scratch);
   if (grid->protectedRowsChanged) security->clearCdLink();
   return 1;
 }

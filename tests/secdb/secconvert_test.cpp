@@ -81,20 +81,6 @@ void quarter(Security& s) {
   }
 }
 
-SESSION_INFO regularSession() {
-  SESSION_INFO info{};
-  info.recordSize = SESSION_INFO_SIZE;
-  info.bSession[0] = 1;
-  info.tradeDays[0] = MASK_WEEKDAYS;
-  info.sStartTime[0] = sessionTime(9, 30);
-  info.sEndTime[0] = sessionTime(16, 0);
-  info.chTimeZone = ZONE_EASTERN;
-  info.bIsFirstSessionSameDay = 1;
-  info.bSingleSessionStandard = 1;
-  info.dailyPeriod = MASK_WEEKDAYS;
-  return info;
-}
-
 // An empty intraday security of a bar length under the regular session.
 void intraday(Security& s, int32_t bars) {
   s.setIntraday(bars, 0);

@@ -1,12 +1,13 @@
 #pragma once
 // Helpers of the price-database tests: dates of January 2024 (the 1st is a
-// Monday), records and small daily securities.
+// Monday), records, small daily securities and the regular session.
 #include <cstdio>
 #include <string>
 
 #include "calendar/date.h"
 #include "calendar/dateconv.h"
 #include "calendar/pricerecord.h"
+#include "rt/session/sessioninfo.h"
 #include "secdb/security.h"
 
 namespace sectest {
@@ -40,6 +41,21 @@ inline PriceRecord rec(DateValue date, float close, float high = MISSING_VALUE_F
   r.volume = volume;
   r.openInterest = openInterest;
   return r;
+}
+
+// The regular session: one session a weekday, 9:30 to 16:00 Eastern.
+inline SESSION_INFO regularSession() {
+  SESSION_INFO info{};
+  info.recordSize = SESSION_INFO_SIZE;
+  info.bSession[0] = 1;
+  info.tradeDays[0] = MASK_WEEKDAYS;
+  info.sStartTime[0] = sessionTime(9, 30);
+  info.sEndTime[0] = sessionTime(16, 0);
+  info.chTimeZone = ZONE_EASTERN;
+  info.bIsFirstSessionSameDay = 1;
+  info.bSingleSessionStandard = 1;
+  info.dailyPeriod = MASK_WEEKDAYS;
+  return info;
 }
 
 // A Monday-to-Friday daily security.

@@ -255,6 +255,35 @@ TEST(LoadFundamental, PlacedAtTheRecordOfItsDate) {
   EXPECT_EQ(s.recordCount, 3);
 }
 
+TEST(LoadFundamental, PlacesFoundOnceGiveEveryFieldWhatItsOwnSearchGives) {
+  Security s;
+  fourRecords(s);
+  const Date before(jan(1)), thursday(jan(4)), monday(jan(8)), later(jan(12));
+  s.putFundamentalAt(&before, "EPS", 0.5f, nullptr);
+  s.putFundamentalAt(&thursday, "EPS", 1.0f, nullptr);
+  s.putFundamentalAt(&monday, "EPS", 2.0f, nullptr);  // the empty record: goes to Tuesday
+  s.putFundamentalAt(&later, "EPS", 3.0f, nullptr);
+  s.putFundamentalAt(&monday, "DIV", 0.25f, nullptr);  // DIV has no value at the other dates
+  s.putFundamentalAt(&later, "SALES", 9.0f, nullptr);
+  // Hidden empty records: the places are those of the records shown.
+  s.showEmptyRecs(0);
+  const std::vector<int32_t> places = DataArray::fundamentalPlaces(&s);
+  EXPECT_EQ(s.showEmpty, 0);
+  ASSERT_EQ(int32_t(places.size()), s.fundamentalHistoryDateCount());
+  for (const char* name : {"EPS", "DIV", "SALES"}) {
+    SCOPED_TRACE(name);
+    DataArray alone, placed;
+    EXPECT_EQ(alone.loadFundamental(&s, name), 1);
+    EXPECT_EQ(placed.loadFundamental(&s, name, &places), 1);
+    ASSERT_EQ(placed.count(), alone.count());
+    for (int32_t i = 0; i < alone.count(); ++i) EXPECT_EQ(placed.valueAt(i), alone.valueAt(i)) << i;
+  }
+  DataArray eps;
+  eps.loadFundamental(&s, "EPS", &places);
+  EXPECT_EQ(eps.valueAt(3), 2.0f);
+  EXPECT_EQ(eps.valueAt(0), 1.0f);
+}
+
 TEST(LoadField, CalendarAttributesFromTheSecurity) {
   Security s;
   fourRecords(s);

@@ -316,3 +316,33 @@ TEST(DataSheetRecords, TheClassRecordsMakeBothWithoutWindows) {
     made->free();
   }
 }
+
+TEST(DataSheetCells, TheRowsHoldingValuesFollowEditsAndMovedRows) {
+  Sheet s(400, 300);
+  s.grid->setGridSize(200, 8);
+  s.grid->setColumn(nullptr, 'F', 7, "EPS", 0);
+  for (int row = 0; row < 200; ++row) s.grid->setCellValue(MISSING_VALUE_FLOAT, row, 7, 0);
+  s.grid->setCellValue(1.5f, 3, 7, 0);
+  s.grid->setCellValue(NO_RESULT_VALUE_FLOAT, 40, 7, 0);  // the second "no value" mark
+  s.grid->setCellValue(2.5f, 150, 7, 0);
+  std::vector<int32_t> rows;
+  s.grid->rowsHoldingValues(7, rows);
+  EXPECT_EQ(rows, (std::vector<int32_t>{3, 150}));
+  // Remembered blocks: an edit in a block without a value is seen, a
+  // cleared cell goes, a value beyond the column's end comes.
+  s.grid->setCellValue(7.0f, 90, 7, 0);
+  s.grid->setCellValue(MISSING_VALUE_FLOAT, 3, 7, 1);
+  s.grid->setCellValue(0.0f, 230, 7, 0);
+  s.grid->rowsHoldingValues(7, rows);
+  EXPECT_EQ(rows, (std::vector<int32_t>{90, 150, 230}));
+  // Leading rows move every value down.
+  s.grid->insertLeadingRows(20);
+  s.grid->rowsHoldingValues(7, rows);
+  EXPECT_EQ(rows, (std::vector<int32_t>{110, 170, 250}));
+  s.grid->undo();
+  s.grid->rowsHoldingValues(7, rows);
+  EXPECT_EQ(rows, (std::vector<int32_t>{110, 170, 250})) << "a row move cannot be undone";
+  // A column without values holds none.
+  s.grid->rowsHoldingValues(5, rows);
+  EXPECT_TRUE(rows.empty());
+}

@@ -18,10 +18,12 @@
 #include "analysis/formula/indicator_macros.h"
 #include "frame_env.h"
 #include "platform/base/atomic_file.h"
+#include "platform/win32/clock.h"
 #include "platform/vclwin/vdialog.h"
 #include "platform/wincore/commdlg.h"
 #include "platform/wincore/dialog.h"
 #include "platform/wincore/window_image.h"
+#include "rt/session/sessioninfo.h"
 #include "secdb/derived/securityloader.h"
 #include "secdb/list/securitylist.h"
 #include "secdb/security.h"
@@ -305,6 +307,157 @@ TEST_F(SheetWindowTest, FundamentalCellsAreSavedAtTheirRowsDates) {
   EXPECT_FLOAT_EQ(at(2, "DIV"), 0.25f);
   EXPECT_FLOAT_EQ(at(4, "EPS"), 4.75f);
   again->free();
+}
+
+// Saving stores the grid as whole columns and takes the records in one
+// exchange; the file it writes is the one that putting each row into the
+// security and filing each fundamental cell writes.
+TEST_F(SheetWindowTest, SavingWritesTheFileThatStoringTheRowsOneByOneWrites) {
+  using sectest::jan;
+  using sectest::rec;
+  struct Fundamental {
+    int record;
+    const char* name;
+    float value;
+  };
+  struct Case {
+    const char* what;
+    std::vector<PriceRecord> records;
+    std::vector<Fundamental> fundamentals;
+    std::function<void(SheetMdiDoc*)> edit;
+  };
+  constexpr float none = MISSING_VALUE_FLOAT;
+  const std::vector<Case> cases = {
+      {"gaps, empty records and an emptied close, fundamentals on some rows",
+       {rec(jan(8), 10, 11, 9, 9.5f, 100, 7), rec(jan(9), 11, 12, 10, none, 110), rec(jan(12), 12, 13, 11),
+        rec(jan(15), 13, none, none, none, 130), rec(jan(16), 14, 15, 13, 13.5f, 140, 9)},
+       {{0, "EPS", 1.5f}, {5, "EPS", 2.5f}, {5, "DIV", 0.25f}},
+       [](SheetMdiDoc* w) {
+         w->grid->setCellValue(none, 1, w->closeColumn, 0);
+         // The last row moved three days on: the store fills the days between.
+         w->grid->setCellDate(int32_t(jan(19)), w->grid->gridRows - 1, w->dateColumn, 0);
+         for (int c = w->firstFundamentalColumn; c < w->totalColumns; ++c)
+           if (w->grid->columnHeading(c)->str() == "EPS") w->grid->setCellValue(3.5f, 6, c, 0);
+       }},
+      {"fundamentals only on the later rows",
+       {rec(jan(8), 1), rec(jan(9), 2), rec(jan(10), 3), rec(jan(11), 4), rec(jan(12), 5), rec(jan(15), 6)},
+       {{4, "EPS", 4.5f}, {5, "EPS", 5.5f}, {5, "SALES", 900.0f}},
+       nullptr},
+      {"one row", {rec(jan(8), 5, 6, 4, 4.5f, 50)}, {{0, "EPS", 0.5f}}, nullptr},
+      {"zero rows", {}, {}, nullptr},
+  };
+  platform::ManualClock clock;
+  clock.setWallSeconds(1704700800);  // the file's time stamp, the same for both files
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.what);
+    const std::string symbol = "TBL" + std::to_string(k);
+    {
+      Security s;
+      s.symbol = s.name = symbol.c_str();
+      s.storedPeriod = s.period = MASK_WEEKDAYS;
+      for (const PriceRecord& r : c.records) ASSERT_GE(sectest::put(s, r), 0);
+      for (const Fundamental& f : c.fundamentals) {
+        const Date at(s.dateAt(f.record));
+        s.putFundamentalAt(&at, f.name, f.value, nullptr);
+      }
+      s.filePath = (folder + "/" + symbol + ".SEC").c_str();
+      ASSERT_EQ(s.save(list), 0);
+    }
+    SheetMdiDoc* w = open(symbol.c_str());
+    ASSERT_TRUE(w->opened());
+    if (c.edit) c.edit(w);
+    // The record path on an unshared copy of the same security: emptied,
+    // each row put at the end, each fundamental cell filed at its row's date.
+    Security* expected = appSecurityLoader->newSecurityOfItem(list, indexOf(symbol.c_str()));
+    ASSERT_NE(expected, nullptr);
+    {
+      const int32_t type = expected->securityType();
+      const uint32_t flags = expected->loadFlags;
+      const int32_t loaded = expected->loadedRecordCount;
+      expected->reset();
+      expected->setSecurityType(type);
+      expected->loadFlags = flags;
+      expected->loadedRecordCount = loaded;
+      for (int32_t row = 0; row < w->grid->gridRows; ++row) {
+        PriceRecord r;
+        r.date = dateAt(w, row);
+        r.open = w->openColumn >= 0 ? valueAt(w, row, w->openColumn) : none;
+        r.high = valueAt(w, row, w->highColumn);
+        r.low = valueAt(w, row, w->lowColumn);
+        r.close = valueAt(w, row, w->closeColumn);
+        r.volume = int32_t(valueAt(w, row, w->volumeColumn));
+        r.openInterest = w->openInterestColumn >= 0 ? int32_t(valueAt(w, row, w->openInterestColumn)) : MISSING_VALUE;
+        ASSERT_GE(expected->putRec(expected->recordCount, r), 0) << row;
+      }
+      for (int32_t row = 0; row < w->grid->gridRows; ++row)
+        for (int col = w->firstFundamentalColumn; col < w->totalColumns; ++col) {
+          const float v = valueAt(w, row, col);
+          if (v == MISSING_VALUE_FLOAT || v == NO_RESULT_VALUE_FLOAT) continue;
+          const Date at(dateAt(w, row));
+          expected->putFundamentalAt(&at, heading(w, col).c_str(), v, nullptr);
+        }
+    }
+    {
+      platform::ScopedClock fixed(clock);
+      ASSERT_EQ(w->saveSecurity(0), 1);
+      expected->filePath = (folder + "/EXPECTED.SEC").c_str();
+      ASSERT_EQ(expected->save(nullptr), 0);
+    }
+    EXPECT_EQ(w->security->recordCount, expected->recordCount);
+    EXPECT_EQ(w->security->emptyRecordCount(), expected->emptyRecordCount());
+    EXPECT_EQ(w->security->fundamentalHistoryDateCount(), expected->fundamentalHistoryDateCount());
+    auto bytes = [&](const std::string& file) {
+      std::ifstream in(folder + "/" + file, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string saved = bytes(symbol + ".SEC");
+    EXPECT_GT(saved.size(), 100u);
+    EXPECT_TRUE(saved == bytes("EXPECTED.SEC")) << "the saved file differs from the record path's";
+    expected->free();
+    closeWindow(w);
+  }
+}
+
+// Minute bars fill a gap by their session's rules: the scratch security the
+// rows are stored into shares the window's security's rules.
+TEST_F(SheetWindowTest, MinuteBarsWithAGapAreSavedByTheirSessionRules) {
+  const SESSION_INFO info = sectest::regularSession();
+  auto bar = [](int h, int mi) { return dateValueFromFields(1, 8, 2024, h, mi, 0, ZONE_EASTERN); };
+  auto withSession = [&](Security& s) {
+    auto* session = new CSessionInfo(&info);
+    s.setSessHolInfo(session, nullptr, 0);
+    releaseSessionInfo(session);
+  };
+  {
+    Security s;
+    s.symbol = s.name = "FIVE";
+    s.setIntraday(-5, 0);
+    s.clearData();
+    withSession(s);
+    for (int k = 0; k < 3; ++k) ASSERT_GE(sectest::put(s, sectest::rec(bar(9, 35 + 5 * k), 10.0f + float(k))), 0);
+    s.filePath = (folder + "/FIVE.SEC").c_str();
+    ASSERT_EQ(s.save(list), 0);
+  }
+  SheetMdiDoc* w = open("FIVE");
+  ASSERT_TRUE(w->opened());
+  // Read from its file the security holds its bars as single records; held
+  // as five-minute bars (as a chart holds it), with the rules a live
+  // security gets from the data server, a gap between bars is filled.
+  w->security->barLength = w->security->storedBarLength = -5;
+  if (!w->security->sessionRulesAre()) withSession(*w->security);
+  ASSERT_EQ(w->grid->gridRows, 3);
+  // The last bar moved on by one: the bar between is filled empty.
+  ASSERT_EQ(w->grid->setCellDate(int32_t(bar(9, 50)), 2, w->dateColumn, 0), 1);
+  shown.clear();
+  EXPECT_EQ(w->saveSecurity(0), 1);
+  EXPECT_TRUE(shown.empty()) << shown.front();
+  ASSERT_EQ(w->security->recordCount, 4);
+  EXPECT_EQ(w->security->closeAt(2), MISSING_VALUE_FLOAT);
+  EXPECT_EQ(w->security->dateAt(2), bar(9, 50) - 1);  // stamped at its last second
+  EXPECT_FLOAT_EQ(w->security->closeAt(3), 12.0f);
+  EXPECT_EQ(w->security->emptyRecordCount(), 1);
+  closeWindow(w);
 }
 
 TEST_F(SheetWindowTest, ARowWithoutADateStopsTheSaveAndLeavesTheFileAndTheSharedSecurityAsTheyWere) {
