@@ -261,7 +261,10 @@ int16_t Chart::refitPanes(int32_t oldAxisWidth, const Date& from, int32_t n, boo
       anyWhole = true;
       g->setShowViewFrame(0);
       g->recomputeVerticalRange(0, true);
-      g->invalidateAll();
+      // The scale first: its drawing places the rows of the pane's grid.
+      if (Graph* pane = g->getPane())
+        if (ChartWindow* scale = pane->getVerticalAxis()) scale->updateNow();
+      g->invalidateInPlace();
     }
   }
   if (anyWhole) {

@@ -192,6 +192,14 @@ int16_t ChartWindow::invalidateAll() {
   return 1;
 }
 
+int16_t ChartWindow::invalidateInPlace() {
+  if (!gateOpen()) return 0;
+  if (chartPrinting()) return 1;
+  needsRecompute = 1;
+  invalidate(nullptr, false);
+  return 1;
+}
+
 int16_t ChartWindow::redraw(const VRectangle* r) {
   if (!gateOpen()) return 0;
   needsRecompute = 1;

@@ -234,6 +234,9 @@ class GraphWindow : public ChartWindow {
   int32_t scrollBars(int32_t bars);
   int16_t resetScroll();
   int16_t invalidateLastBars(int32_t x, int32_t n);
+  // After the pixels moved by dx: paints the edge they moved away from,
+  // where the drawings of a bar now out of view may still show.
+  void repaintEdgeAfterScroll(int32_t dx);
 
   // ----- Mouse (pane_mouse.cpp). What a press, a move and a release do
   // follows the chart's mode word: select picks plots and panes and drags
