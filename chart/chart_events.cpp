@@ -187,7 +187,7 @@ void Chart::extendForNewRecords(Security* security, int32_t newCount, bool revis
       subPeriods(from, k - 1, p);
       if (!(cursorDate < from) && !(cursorDate > lastShown)) dataRedraw = true;
     }
-    invalidateLastBars(k);
+    invalidateLastBars(k, calendarEnd.value != oldEnd.value || calendarPeriods != oldPeriods);
   }
   if (dataRedraw && dataWindow) dataWindow->invalidateAll();
 }
@@ -281,7 +281,7 @@ int16_t Chart::refitPanes(int32_t oldAxisWidth, const Date& from, int32_t n, boo
   return 0;
 }
 
-void Chart::invalidateLastBars(int32_t k) {
+void Chart::invalidateLastBars(int32_t k, bool datesChanged) {
   if (k <= 0) return;
   auto* axis = dynamic_cast<GraphWindow*>(dateAxis);
   for (GraphWindow* g : graphWindows) {
@@ -289,6 +289,7 @@ void Chart::invalidateLastBars(int32_t k) {
     const int32_t x = axis ? axis->barX(barsShown - k - 1) : g->barX(barsShown - k - 1);
     g->invalidateLastBars(x, k);
   }
+  if (!datesChanged) return;
   for (VWindow* c : children_)
     if (auto* a = dynamic_cast<DateAxis*>(c)) a->invalidateLastBars(a->barX(barsShown - k - 1), k);
 }
