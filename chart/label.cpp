@@ -359,6 +359,13 @@ int16_t Label::drawContents(VPort& port, VRectangle& area) {
     laid_.line = lineColor, laid_.fore = foregroundColor, laid_.back = backgroundColor;
   }
   if (drawing) drawLine(port, area);
+  // A paint of some columns draws only the parts that reach them.
+  int32_t paintLeft = X, paintRight = X + W;
+  if (pass_ == Pass::Paint && isPainting()) {
+    const RECT e = exposed();
+    paintLeft = e.left, paintRight = e.right;
+  }
+  auto reaches = [&](int32_t x, int32_t w) { return x < paintRight + 2 && x + w + 2 > paintLeft; };
   const int32_t lh = fitFont(port, H - 1, 0);
   if (lh == -1) return 0;
   pen.color(foregroundColor);
@@ -547,7 +554,7 @@ int16_t Label::drawContents(VPort& port, VRectangle& area) {
       freeWidth -= d;
     }
     VRectangle r(start, textTop, freeWidth, th);
-    if (!drawing) {
+    if (!drawing || !reaches(start, std::max(freeWidth, tw))) {
     } else if (printingNow) {
       port.clipRegion(&r);
       port.wrtText(C.c_str(), start, textTop);
@@ -567,7 +574,7 @@ int16_t Label::drawContents(VPort& port, VRectangle& area) {
     VRectangle r(x, textTop, std::min(w, X + W - x), th);
     if (&t == &firstText) laid_.first = t, laid_.firstX = x, laid_.firstW = w;
     else laid_.last = t, laid_.lastX = x, laid_.lastW = w;
-    if (!drawing) return;
+    if (!drawing || !reaches(x, w)) return;
     if (printingNow) {
       port.clipRegion(&r);
       port.wrtText(t.c_str(), x, textTop);
