@@ -704,7 +704,7 @@ bool Chart::paint() {
 int16_t Chart::refreshTitleDates() {
   auto* title = dynamic_cast<Label*>(titleLabel);
   if (!title) return 1;
-  const bool waiting = title->hwnd() && GetUpdateRect(title->hwnd(), nullptr, FALSE);
+  const bool waiting = title->waitsForOtherPaint();
   title->setFirstDate(firstShown);
   title->setLastDate(lastShown);
   // The dates at the ends, and whatever moved with them, now.

@@ -151,7 +151,10 @@ void Chart::extendForNewRecords(Security* security, int32_t newCount, bool revis
     if (dataWindow) dataWindow->invalidateAll();
     return;
   }
+  const int32_t posBefore = scrollPos;
   if (m >= 0 && calendarPeriods != oldPeriods) scrollTo(scrollPos + newCount);
+  // A scroll painted the date axis where it moved: the new bars' dates.
+  const bool scrolled = scrollPos != posBefore;
   int32_t k = m + newCount + (revised ? 1 : 0);
   if (m >= 0) {
     Date d = lastShown;
@@ -187,7 +190,7 @@ void Chart::extendForNewRecords(Security* security, int32_t newCount, bool revis
       subPeriods(from, k - 1, p);
       if (!(cursorDate < from) && !(cursorDate > lastShown)) dataRedraw = true;
     }
-    invalidateLastBars(k, calendarEnd.value != oldEnd.value || calendarPeriods != oldPeriods);
+    invalidateLastBars(k, !scrolled && (calendarEnd.value != oldEnd.value || calendarPeriods != oldPeriods));
   }
   if (dataRedraw && dataWindow) dataWindow->invalidateAll();
 }

@@ -421,7 +421,12 @@ int16_t DateAxis::walkDaily(Walk& w) {
     const RECT e = exposed();
     w.clipLeft = e.left;
     w.clipRight = e.right;
-    w.reach = std::max(textWidth(port, "September"), textWidth(port, "0000")) + d4 + 2;
+    // The widest label the shown kinds can write, right of its bar.
+    int32_t widest = textWidth(port, "0000");
+    if (showDayNumbers) widest = std::max(widest, textWidth(port, "000"));
+    if (showMonthNames) widest = std::max(widest, textWidth(port, "September"));
+    else if (showMonthAbbreviations || showMonthInitials) widest = std::max(widest, textWidth(port, "WWW"));
+    w.reach = widest + d4 + 2;
     lastReach_ = w.reach;
   }
   if (w.drawing && isPainting() && !output && lastWalkKnown_ && key == lastWalk_ && w.p > 0.0f) {

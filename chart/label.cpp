@@ -231,6 +231,13 @@ bool Label::overdrawn() const {
   return selected || blinkOn || finishing || editor || (chart && (chart->mode & 0x2)) || chartPrinting();
 }
 
+bool Label::waitsForOtherPaint() const {
+  RECT r{0, 0, 0, 0};
+  if (!hwnd() || !GetUpdateRect(hwnd(), &r, FALSE)) return false;
+  return !(partsPending_ && r.left == pendingParts_.left && r.top == pendingParts_.top &&
+           r.right == pendingParts_.right && r.bottom == pendingParts_.bottom);
+}
+
 void Label::redrawChanges(bool wholly) {
   if (!hwnd()) return;
   auto everything = [&] {
@@ -288,12 +295,18 @@ void Label::redrawChanges(bool wholly) {
     span(std::min(next.lastX, shown_.lastX), std::max(next.lastX + next.lastW, shown_.lastX + shown_.lastW));
   measure.close();
   // What setting the text and dates marked goes: the strip already shows
-  // everything outside the columns.
+  // everything outside the columns (and those of an earlier change not yet
+  // painted, which still wait).
   ValidateRect(hwnd(), nullptr);
-  if (x1 <= x0) return;
-  const RECT parts{std::max<int32_t>(x0, 0), 0, std::min<int32_t>(x1, area.width()), area.height()};
+  RECT parts{std::max<int32_t>(x0, 0), 0, std::min<int32_t>(x1, area.width()), area.height()};
+  if (partsPending_) {
+    if (parts.right <= parts.left) parts = pendingParts_;
+    parts.left = std::min(parts.left, pendingParts_.left);
+    parts.right = std::max(parts.right, pendingParts_.right);
+  }
   if (parts.right <= parts.left) return;
   partsPending_ = true;
+  pendingParts_ = parts;
   invalidate(&parts, true);
 }
 

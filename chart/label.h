@@ -77,6 +77,9 @@ class Label : public ChartWindow {
   // price and little else), or the whole strip when `wholly`, when what it
   // shows is not known, or while something is drawn over it.
   void redrawChanges(bool wholly);
+  // Whether something other than such parts waits to be painted (asked
+  // before setting the text and dates, which mark the whole strip).
+  bool waitsForOtherPaint() const;
   int16_t beginEdit();
   VEditLine* getEditor() const { return editor; }
   VTimer* getBlinkTimer() const { return blinkTimer; }
@@ -133,4 +136,5 @@ class Label : public ChartWindow {
   Layout laid_;   // what the current pass lays out
   Layout shown_;  // what the strip on screen shows
   bool shownKnown_ = false, partsPending_ = false;
+  RECT pendingParts_{0, 0, 0, 0};
 };

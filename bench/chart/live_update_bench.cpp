@@ -170,7 +170,7 @@ struct Scene {
   // One trade: the newest record revised, or every tenth a new one.
   PriceRecord trade(int64_t n, bool& appended) {
     PriceRecord r;
-    appended = !revisionsOnly && n % 10 == 9;
+    appended = appendsOnly || (!revisionsOnly && n % 10 == 9);
     Date d(security->dateAt(security->recordCount - 1));
     if (appended) d.addPeriodUnits(1, MASK_WEEKDAYS);
     r.date = d.value;
@@ -187,7 +187,7 @@ struct Scene {
   std::unique_ptr<Security> security;
   std::unique_ptr<Chart> chart;
   int plots = 0;
-  bool revisionsOnly = false;
+  bool revisionsOnly = false, appendsOnly = false;
 };
 
 // One trade into the security and the chart, painted.
@@ -212,9 +212,10 @@ int64_t measureRepainted(Scene& scene, int64_t from) {
   return total / 20;
 }
 
-void liveUpdates(benchmark::State& state, bool revisionsOnly) {
+void liveUpdates(benchmark::State& state, bool revisionsOnly, bool appendsOnly = false) {
   Scene scene;
   scene.revisionsOnly = revisionsOnly;
+  scene.appendsOnly = appendsOnly;
   const int64_t area = measureRepainted(scene, 0);
   int64_t n = 20;
   for (auto _ : state) {
@@ -229,6 +230,8 @@ void liveUpdates(benchmark::State& state, bool revisionsOnly) {
 
 void LiveUpdate(benchmark::State& state) { liveUpdates(state, false); }
 void LiveRevision(benchmark::State& state) { liveUpdates(state, true); }
+// Every trade a new bar: what the tenth trade of LiveUpdate costs.
+void LiveNewBar(benchmark::State& state) { liveUpdates(state, false, true); }
 
 // The trade stored, and the newest bars drawn straight over the same area;
 // with `shift`, a new bar first moves the picture left by a bar, as the
@@ -306,6 +309,7 @@ BENCHMARK(StoreAndDrawBaseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StoreDrawAndShiftBaseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LiveRevision)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StoreAndDrawRevisionBaseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LiveNewBar)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
