@@ -17,6 +17,12 @@
 // dates with the chart's calendar steps only (never from a session start
 // by itself), and each new day is marked once, at its first bar.
 //
+// A paint of a strip (a live update's new bars) walks only the bars that
+// can reach it, while the axis stands as at its last whole walk: the marks
+// of the others stand. A scroll by whole bars moves the marks with the
+// pixels (scrollCarryingMarks), so that only what the shift uncovered and
+// the left edge are walked again.
+//
 // Archive record: long 1, then the ChartWindow part.
 #include <cstdint>
 #include <vector>
