@@ -168,9 +168,12 @@ void Chart::extendForNewRecords(Security* security, int32_t newCount, bool revis
         Date e;
         if (g && g->earliestChangeDate(e).value != 0 && !(e > cursorDate)) dataRedraw = true;
       }
+    // The last bars are painted below (k grows by one there): each pane
+    // then paints once, its change and its last bars together.
+    const bool lastBarsFollow = k + 1 > 0;
     auto* axis = dynamic_cast<GraphWindow*>(dateAxis);
     for (GraphWindow* g : graphWindows)
-      if (g && g != axis) g->repaintFromChange(axis, firstShown, barsShown);
+      if (g && g != axis) g->repaintFromChange(axis, firstShown, barsShown, !lastBarsFollow);
   }
   k += 1;
   if (period == 'I' && minuteBars(security)) {

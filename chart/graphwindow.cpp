@@ -576,7 +576,7 @@ int16_t GraphWindow::resetScroll() {
   return 1;
 }
 
-int16_t GraphWindow::invalidateLastBars(int32_t x, int32_t n) {
+int16_t GraphWindow::invalidateLastBars(int32_t x, int32_t n, bool now) {
   if (n <= 0) return 1;
   // x: the date axis's position of the bar n + 1 from the end.
   x = std::max(0, x - 1);
@@ -585,7 +585,13 @@ int16_t GraphWindow::invalidateLastBars(int32_t x, int32_t n) {
   const int32_t w = c.right - c.left, h = c.bottom - c.top;
   if (x <= w + 1) {
     VRectangle r(x, 0, w + 1 - x, h + 1);
-    redraw(&r);
+    if (now) {
+      redraw(&r);
+    } else if (gateOpen()) {
+      setNeedsRecompute(1);
+      const RECT area = r.toRect();
+      invalidate(&area, false);
+    }
   }
   return 1;
 }

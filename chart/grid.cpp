@@ -383,7 +383,7 @@ int32_t GraphWindow::barX(int32_t i) {
   return static_cast<int32_t>((double(i) + double(barOffset)) * bw + 0.5) + originX;
 }
 
-int16_t GraphWindow::repaintFromChange(GraphWindow* axis, const Date& firstShown, int32_t barsShown) {
+int16_t GraphWindow::repaintFromChange(GraphWindow* axis, const Date& firstShown, int32_t barsShown, bool now) {
   if (!gateOpen()) return 0;
   Date e;
   earliestChangeDate(e);
@@ -393,5 +393,5 @@ int16_t GraphWindow::repaintFromChange(GraphWindow* axis, const Date& firstShown
   const int32_t m = barsShown - k;
   if (m <= 0) return 1;
   const int32_t x = axis ? axis->barX(k - 1) : barX(k - 1);
-  return invalidateLastBars(x, m);
+  return invalidateLastBars(x, m, now);
 }
