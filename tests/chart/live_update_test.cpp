@@ -185,14 +185,10 @@ class LiveChartTest : public PaneTest {
     addTo(panes[4], new SecurityPlot(s, 'H', RGB(255, 255, 255), 0, 0, 1, 0));
     addTo(panes[2], new SecurityPlot(s, 'L', RGB(0, 128, 255), 0, 0, 1, 0));
     const int inView = 150;
-    const Date first = s->recordDate(s->recordCount - inView);
-    chart->firstShown = first;
+    chart->firstShown = s->recordDate(s->recordCount - inView);
     chart->barsShown = inView;
-    for (GraphWindow* g : chart->getGraphWindows()) {
-      g->setVisibleRange(first, inView);
-      g->recomputeVerticalRange(0, true);
-    }
-    chart->dateAxis->setVisibleRange(first, inView);
+    chart->passView();
+    for (GraphWindow* g : chart->getGraphWindows()) g->recomputeVerticalRange(0, true);
     chart->relayout(1);
     chart->scrollTo(chart->scrollMax);
     paintNow();
