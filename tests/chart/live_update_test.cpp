@@ -279,6 +279,29 @@ TEST_F(LiveChartTest, AfterLiveTradesTheWindowShowsWhatAWholeRepaintShows) {
   EXPECT_NE(title->shownTitle().find("51.25"), std::string::npos) << title->shownTitle();
 }
 
+// A scroll by a few bars either way shifts the pixels and the date axis's
+// marks and paints the uncovered strip and the edge the pixels left.
+TEST_F(LiveChartTest, ScrollingByAFewBarsShowsWhatAWholeRepaintShows) {
+  auto* axis = dynamic_cast<DateAxis*>(chart->dateAxis);
+  ASSERT_TRUE(axis);
+  const int32_t steps[] = {-3, -1, -7, 2, 5, -4, 1, 7};
+  for (int32_t step : steps) {
+    SCOPED_TRACE(step);
+    const int32_t from = chart->scrollPos;
+    chart->scrollTo(from + step);
+    ASSERT_EQ(chart->scrollPos, from + step);
+    paintNow();
+    const std::vector<int32_t> marks = axis->verticalGridX();
+    const zevtest::Picture parts = zevtest::saveWindowPicture(chart->hwnd(), "live_chart_scrolled");
+    ASSERT_FALSE(parts.empty()) << parts.error;
+    paintWhole();
+    EXPECT_EQ(marks, axis->verticalGridX()) << "the grid marks of a whole walk";
+    const zevtest::Picture whole = zevtest::saveWindowPicture(chart->hwnd(), "live_chart_scrolled_whole");
+    ASSERT_FALSE(whole.empty()) << whole.error;
+    ASSERT_EQ(difference(parts, whole), "");
+  }
+}
+
 TEST_F(LiveUpdateTest, ScrolledIntoThePastTheViewStays) {
   chart->scrollTo(0);
   windowstest::settle(pane->hwnd());
