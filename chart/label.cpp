@@ -579,14 +579,19 @@ int16_t Label::drawContents(VPort& port, VRectangle& area) {
       if (HICON h = LoadIcon(platform::res::mainModule(), MAKEINTRESOURCE(static_cast<UINT>(icon))))
         DrawIcon(port.getHndl(), start + tw + g / 2, textTop + th / 2 - 6, h);
     }
-    laid_.title = C, laid_.titleX = start, laid_.titleW = tw, laid_.icon = icon, laid_.iconX = start + tw + g / 2;
+    if (pass_ != Pass::Output)
+      laid_.title = C, laid_.titleX = start, laid_.titleW = tw, laid_.icon = icon, laid_.iconX = start + tw + g / 2;
     lastTitle = C;
     lastTitleX = start;
   }
   auto writeDate = [&](const std::string& t, int32_t x, int32_t w) {
     VRectangle r(x, textTop, std::min(w, X + W - x), th);
-    if (&t == &firstText) laid_.first = t, laid_.firstX = x, laid_.firstW = w;
-    else laid_.last = t, laid_.lastX = x, laid_.lastW = w;
+    if (pass_ == Pass::Output) {
+    } else if (&t == &firstText) {
+      laid_.first = t, laid_.firstX = x, laid_.firstW = w;
+    } else {
+      laid_.last = t, laid_.lastX = x, laid_.lastW = w;
+    }
     if (!drawing || !reaches(x, w)) return;
     if (printingNow) {
       port.clipRegion(&r);
