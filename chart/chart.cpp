@@ -719,14 +719,12 @@ bool Chart::paint() {
 int16_t Chart::refreshTitleDates() {
   auto* title = dynamic_cast<Label*>(titleLabel);
   if (!title) return 1;
+  const bool waiting = title->waitsForOtherPaint();
   title->setFirstDate(firstShown);
   title->setLastDate(lastShown);
-  RECT c{0, 0, 0, 0};
-  title->getClientRel(c);
-  const int32_t w = c.right - c.left, h = c.bottom - c.top;
-  const VRectangle left(0, 0, w / 8, h), right(w - w / 7, 0, w / 7, h);
-  title->redraw(&left);
-  title->redraw(&right);
+  // The dates at the ends, and whatever moved with them, now.
+  title->redrawChanges(waiting);
+  title->updateNow();
   return 1;
 }
 

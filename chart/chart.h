@@ -501,8 +501,9 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   void recalculatePlots(Security* security, int32_t oldPeriods, int32_t newCount, bool revised);
   // 1 when the axis width changed and the chart was laid out again.
   int16_t refitPanes(int32_t oldAxisWidth, const Date& from, int32_t n, bool answered);
-  // The last k bars of every pane and date axis are marked for repainting.
-  void invalidateLastBars(int32_t k);
+  // The last k bars of every pane and date axis are marked for repainting;
+  // the axes only when the dates changed (a revised bar keeps its date).
+  void invalidateLastBars(int32_t k, bool datesChanged = true);
   void reloadPricePlots(Security* security, int32_t oldPeriods, bool shift);
   void recomputeScrollRange();
   // The zoom buttons' hints on the application's information line.

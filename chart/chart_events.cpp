@@ -151,7 +151,10 @@ void Chart::extendForNewRecords(Security* security, int32_t newCount, bool revis
     if (dataWindow) dataWindow->invalidateAll();
     return;
   }
+  const int32_t posBefore = scrollPos;
   if (m >= 0 && calendarPeriods != oldPeriods) scrollTo(scrollPos + newCount);
+  // A scroll painted the date axis where it moved: the new bars' dates.
+  const bool scrolled = scrollPos != posBefore;
   int32_t k = m + newCount + (revised ? 1 : 0);
   if (m >= 0) {
     Date d = lastShown;
@@ -165,9 +168,12 @@ void Chart::extendForNewRecords(Security* security, int32_t newCount, bool revis
         Date e;
         if (g && g->earliestChangeDate(e).value != 0 && !(e > cursorDate)) dataRedraw = true;
       }
+    // The last bars are painted below (k grows by one there): each pane
+    // then paints once, its change and its last bars together.
+    const bool lastBarsFollow = k + 1 > 0;
     auto* axis = dynamic_cast<GraphWindow*>(dateAxis);
     for (GraphWindow* g : graphWindows)
-      if (g && g != axis) g->repaintFromChange(axis, firstShown, barsShown);
+      if (g && g != axis) g->repaintFromChange(axis, firstShown, barsShown, !lastBarsFollow);
   }
   k += 1;
   if (period == 'I' && minuteBars(security)) {
@@ -187,7 +193,7 @@ void Chart::extendForNewRecords(Security* security, int32_t newCount, bool revis
       subPeriods(from, k - 1, p);
       if (!(cursorDate < from) && !(cursorDate > lastShown)) dataRedraw = true;
     }
-    invalidateLastBars(k);
+    invalidateLastBars(k, !scrolled && (calendarEnd.value != oldEnd.value || calendarPeriods != oldPeriods));
   }
   if (dataRedraw && dataWindow) dataWindow->invalidateAll();
 }
@@ -261,7 +267,10 @@ int16_t Chart::refitPanes(int32_t oldAxisWidth, const Date& from, int32_t n, boo
       anyWhole = true;
       g->setShowViewFrame(0);
       g->recomputeVerticalRange(0, true);
-      g->invalidateAll();
+      // The scale first: its drawing places the rows of the pane's grid.
+      if (Graph* pane = g->getPane())
+        if (ChartWindow* scale = pane->getVerticalAxis()) scale->updateNow();
+      g->invalidateInPlace();
     }
   }
   if (anyWhole) {
@@ -278,7 +287,7 @@ int16_t Chart::refitPanes(int32_t oldAxisWidth, const Date& from, int32_t n, boo
   return 0;
 }
 
-void Chart::invalidateLastBars(int32_t k) {
+void Chart::invalidateLastBars(int32_t k, bool datesChanged) {
   if (k <= 0) return;
   auto* axis = dynamic_cast<GraphWindow*>(dateAxis);
   for (GraphWindow* g : graphWindows) {
@@ -286,6 +295,7 @@ void Chart::invalidateLastBars(int32_t k) {
     const int32_t x = axis ? axis->barX(barsShown - k - 1) : g->barX(barsShown - k - 1);
     g->invalidateLastBars(x, k);
   }
+  if (!datesChanged) return;
   for (VWindow* c : children_)
     if (auto* a = dynamic_cast<DateAxis*>(c)) a->invalidateLastBars(a->barX(barsShown - k - 1), k);
 }

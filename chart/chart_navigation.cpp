@@ -120,9 +120,25 @@ void Chart::scrollTo(int32_t position) {
     std::vector<std::pair<Graph*, int32_t>> moved;
     for (size_t i = 0; i < graphs.size() && i < kScrolledPanes; ++i)
       if (graphs[i]) moved.emplace_back(graphs[i], graphs[i]->scrollBars(delta));
-    const int32_t dx = axis ? axis->scrollBars(delta) : 0;
+    int32_t dx = 0;
+    const bool carried = axis && axis->scrollCarryingMarks(delta, dx);
     for (auto& [pane, amount] : moved) pane->scrollPixels(amount);
-    if (axis) {
+    if (carried) {
+      // The labels move with the pixels: only the uncovered strip is walked
+      // and painted, the new bars' marks first, before the panes' grids
+      // read them. Then the left edge, where a label of a bar now out of
+      // view may still show.
+      axis->scroll(dx, 0);
+      axis->setNeedsRecompute(1);
+      axis->updateNow();
+      const RECT edge = axis->leftEdgeAfterScroll();
+      if (edge.right > edge.left) {
+        axis->invalidate(&edge, true);
+        axis->updateNow();
+      } else {
+        axis->invalidate(nullptr, true);
+      }
+    } else if (axis) {
       axis->setNeedsRecompute(1);
       RECT c{0, 0, 0, 0};
       axis->getClientRel(c);
@@ -142,11 +158,19 @@ void Chart::scrollTo(int32_t position) {
       axis->setNeedsRecompute(1);
       axis->updateNow();
     }
-    // Only what the shift uncovered is painted.
-    for (Graph* g : graphs)
-      if (g)
-        for (VWindow* c : g->children())
-          if (auto* gw = dynamic_cast<GraphWindow*>(c)) gw->updateNow();
+    // Only what the shift uncovered is painted, then the edge it moved away
+    // from.
+    for (Graph* g : graphs) {
+      if (!g) continue;
+      int32_t amount = 0;
+      for (auto& [pane, by] : moved)
+        if (pane == g) amount = by;
+      for (VWindow* c : g->children())
+        if (auto* gw = dynamic_cast<GraphWindow*>(c)) {
+          gw->updateNow();
+          gw->repaintEdgeAfterScroll(amount);
+        }
+    }
   }
   if (axis) {
     axis->setNeedsRecompute(1);

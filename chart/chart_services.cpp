@@ -103,10 +103,12 @@ void Chart::updateTitleLine(Security* given) {
   }
   titleText = line.c_str();
   if (auto* title = dynamic_cast<Label*>(titleLabel)) {
+    // Anything else waiting to be painted there repaints the label whole.
+    const bool waiting = title->waitsForOtherPaint();
     title->setText(titleText);
     title->setFirstDate(firstShown);
     title->setLastDate(lastShown);
-    title->invalidate(nullptr, true);
+    title->redrawChanges(waiting);
   }
 }
 

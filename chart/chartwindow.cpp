@@ -197,6 +197,14 @@ int16_t ChartWindow::invalidateAll() {
   return 1;
 }
 
+int16_t ChartWindow::invalidateInPlace() {
+  if (!gateOpen()) return 0;
+  if (chartPrinting()) return 1;
+  needsRecompute = 1;
+  invalidate(nullptr, false);
+  return 1;
+}
+
 int16_t ChartWindow::redraw(const VRectangle* r) {
   if (!gateOpen()) return 0;
   needsRecompute = 1;
@@ -342,6 +350,21 @@ std::map<std::tuple<const ChartWindow*, int, int16_t, int32_t>, FixedFont>& fixe
   return fonts;
 }
 
+// What a search found for a face, slant, height limit, resolution and
+// output: the search asks the font engine size by size, and every paint of
+// a label or axis fits its font again (a live chart several times a trade).
+struct FitKey {
+  std::string face;
+  bool italic = false, printing = false;
+  int maxHeight = 0;
+  int32_t dpiY = 0;
+  auto operator<=>(const FitKey&) const = default;
+};
+std::map<FitKey, std::pair<int, int16_t>>& foundFits() {
+  static std::map<FitKey, std::pair<int, int16_t>> found;  // points, height (-1: none fits)
+  return found;
+}
+
 }  // namespace
 
 int64_t ChartWindow::fitCount() { return g_fits; }
@@ -392,8 +415,22 @@ int16_t ChartWindow::fitFontAt(VPort& p, int maxHeight, int16_t useDefaultFace, 
   }
   font->bold(false);
   const VFont kept(*font);
-  const std::string wantedRealised = VFont(wanted.c_str(), 10).faceRealised();
   const bool printingNow = chartPrinting();
+  const FitKey key{wanted, font->italic(), printingNow, maxHeight, dpiY};
+  if (auto it = foundFits().find(key); it != foundFits().end()) {
+    HDC dc = p.getHndl();
+    if (!dc) return -1;
+    if (it->second.second < 0) {
+      p.useFont(nullptr);
+      return -1;
+    }
+    font->face(wanted.c_str());
+    font->points(it->second.first);
+    p.useFont(font);
+    SelectObject(dc, font->getHndl(dpiY));
+    return it->second.second;
+  }
+  const std::string wantedRealised = VFont(wanted.c_str(), 10).faceRealised();
   for (int size = startSize + 2; size >= 1; --size) {
     font->face(wanted.c_str());
     font->points(size);
@@ -412,13 +449,16 @@ int16_t ChartWindow::fitFontAt(VPort& p, int maxHeight, int16_t useDefaultFace, 
       return -1;
     }
     if (h > maxHeight) continue;
-    if (printingNow) return static_cast<int16_t>(h);
     char face[64] = {};
-    GetTextFace(dc, sizeof face, face);
-    if (wantedRealised == face) return static_cast<int16_t>(h);
+    if (!printingNow) GetTextFace(dc, sizeof face, face);
+    if (printingNow || wantedRealised == face) {
+      foundFits()[key] = {size, static_cast<int16_t>(h)};
+      return static_cast<int16_t>(h);
+    }
   }
   *font = kept;
   p.useFont(nullptr);
+  foundFits()[key] = {0, -1};
   return -1;
 }
 

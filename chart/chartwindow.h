@@ -167,6 +167,10 @@ class ChartWindow : public VView {
   // ----- Repaint requests (all through the gate)
   // Invalidates the whole window, marking the caches for a rebuild.
   int16_t invalidateAll();
+  // The same, keeping the scrolled origin: for a new vertical range, which
+  // leaves the bars where they are. A pane's origin must move as the date
+  // axis's does, whose marks place the pane's vertical grid.
+  int16_t invalidateInPlace();
   // Marks the rectangle (or nothing) for repainting.
   int16_t redraw(const VRectangle* r);
   int16_t invalidateTree(int16_t recompute, int16_t recurse, int16_t refreshNow);

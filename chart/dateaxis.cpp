@@ -203,6 +203,42 @@ int32_t DateAxis::intradayDateLabelWidth(VPort* port) {
   return w;
 }
 
+bool DateAxis::scrollCarryingMarks(int32_t bars, int32_t& dx) {
+  // The marks move with the pixels only while every bar has an x of its
+  // own (a bar at least a pixel wide) and the walk stood on this view.
+  const bool carry = lastWalkKnown_ && lastWalk_.first == firstDate.value && lastWalk_.originX == originX &&
+                     lastWalk_.barOffset == barOffset && lastWalk_.bars == barCount && lastWalk_.p >= 1.0f &&
+                     lastReach_ > 0 && !(chart && chart->pointFigurePlot);
+  dx = scrollBars(bars);
+  if (!carry) {
+    lastWalkKnown_ = false;
+    return false;
+  }
+  // x(i) after the scroll is x(i + bars) before it, moved by dx: exact,
+  // since the bar offset stays a whole number.
+  lastWalk_.first = firstDate.value;
+  lastWalk_.originX = originX;
+  lastWalk_.barOffset = barOffset;
+  auto x = [&](int32_t i) {
+    return int32_t(std::trunc((float(i) + barOffset) * lastWalk_.p)) + originX + lastWalk_.left;
+  };
+  const int32_t lo = x(0), hi = x(barCount - 1);
+  std::vector<int32_t> kept;
+  kept.reserve(gridMarks.size());
+  for (int32_t m : gridMarks)
+    if (m + dx >= lo && m + dx <= hi) kept.push_back(m + dx);
+  gridMarks.swap(kept);
+  return true;
+}
+
+RECT DateAxis::leftEdgeAfterScroll() const {
+  if (!lastWalkKnown_ || lastReach_ <= 0) return RECT{0, 0, 0, 0};
+  RECT c{0, 0, 0, 0};
+  getClientRel(c);
+  const int32_t x0 = int32_t(std::trunc(barOffset * lastWalk_.p)) + originX + lastWalk_.left;
+  return RECT{0, 0, std::clamp(x0 + lastReach_ + 2, 0, int32_t(c.right - c.left)), c.bottom - c.top};
+}
+
 int32_t DateAxis::barXFromEnd(int32_t bars, int32_t n) {
   if (n <= 0 || n >= bars) return 0;
   RECT c{0, 0, 0, 0};
@@ -378,12 +414,20 @@ int16_t DateAxis::walkDaily(Walk& w) {
                     int16_t(showDayNumbers | showMonthNames << 1 | showMonthAbbreviations << 2 |
                             showMonthInitials << 3 | showYearsOnly << 4),
                     w.verticalGrid};
-  int32_t from = 0;
+  // The bars walked: [from, to). Only the marks of those are made again;
+  // the others stand from the last walk.
+  int32_t from = 0, to = w.bars;
   if (w.drawing && isPainting() && !output) {
     const RECT e = exposed();
     w.clipLeft = e.left;
     w.clipRight = e.right;
-    w.reach = std::max(textWidth(port, "September"), textWidth(port, "0000")) + d4 + 2;
+    // The widest label the shown kinds can write, right of its bar.
+    int32_t widest = textWidth(port, "0000");
+    if (showDayNumbers) widest = std::max(widest, textWidth(port, "000"));
+    if (showMonthNames) widest = std::max(widest, textWidth(port, "September"));
+    else if (showMonthAbbreviations || showMonthInitials) widest = std::max(widest, textWidth(port, "WWW"));
+    w.reach = widest + d4 + 2;
+    lastReach_ = w.reach;
   }
   if (w.drawing && isPainting() && !output && lastWalkKnown_ && key == lastWalk_ && w.p > 0.0f) {
     const int32_t target = w.clipLeft - w.reach;
@@ -392,16 +436,21 @@ int16_t DateAxis::walkDaily(Walk& w) {
       while (from < w.bars && w.x(*this, from) < target) ++from;
       if (from >= w.bars) from = 0;
     }
+    // A bar right of the strip draws only right of its x.
+    to = std::clamp(int32_t(std::floor(float(w.clipRight - originX - w.left) / w.p - barOffset)) + 1, from, w.bars);
+    while (to > from && w.x(*this, to - 1) > w.clipRight) --to;
+    while (to < w.bars && w.x(*this, to) <= w.clipRight) ++to;
   }
-  if (from > 0) {
-    const int32_t cut = w.x(*this, from);
-    if (w.verticalGrid) gridMarks.erase(std::lower_bound(gridMarks.begin(), gridMarks.end(), cut), gridMarks.end());
-    step(d, from);
-  } else {
+  const bool whole = from == 0 && to == w.bars;
+  std::vector<int32_t> fresh;
+  std::vector<int32_t>& marks = whole ? gridMarks : fresh;
+  if (whole) {
     if (w.verticalGrid) gridMarks.clear();
     if (w.demarcationGrid) boundaryMarks.clear();
     lastWalk_ = key;
     lastWalkKnown_ = true;
+  } else {
+    step(d, from);
   }
 
   Date before = d;
@@ -422,11 +471,11 @@ int16_t DateAxis::walkDaily(Walk& w) {
   const bool wide = monthPixels > T;
 
   char buf[32];
-  for (int32_t i = from; i < w.bars; ++i) {
+  for (int32_t i = from; i < to; ++i) {
     const int32_t x = w.x(*this, i);
     if (showDayNumbers && d.dayOfWeek() == 1) {
       w.line(*this, lineColor, x, y, x, y + L / 2);
-      if (w.verticalGrid) gridMarks.push_back(x);
+      if (w.verticalGrid) marks.push_back(x);
       std::snprintf(buf, sizeof buf, "%d", d.day());
       w.text(*this, buf, x + 1, y);
     }
@@ -437,7 +486,7 @@ int16_t DateAxis::walkDaily(Walk& w) {
       const bool gridHere = w.verticalGrid && !showDayNumbers;
       if (showMonthNames || showMonthAbbreviations || showMonthInitials) {
         w.line(*this, lineColor, x, r + L / 2, x, r);
-        if (gridHere) gridMarks.push_back(x);
+        if (gridHere) marks.push_back(x);
         const std::string name = d.monthName();
         if (showMonthNames || showMonthAbbreviations) {
           if (january) {
@@ -456,7 +505,7 @@ int16_t DateAxis::walkDaily(Walk& w) {
         }
       } else if (showYearsOnly) {
         if (january) {
-          if (gridHere) gridMarks.push_back(x);
+          if (gridHere) marks.push_back(x);
           std::snprintf(buf, sizeof buf, "%d", twoDigitYear(d.year()));
           w.text(*this, buf, x + 1, R + d2);
           w.line(*this, lineColor, x, r + L / 2, x, r);
@@ -465,7 +514,13 @@ int16_t DateAxis::walkDaily(Walk& w) {
         }
       }
     }
-    if (i + 1 < w.bars) step(d, 1);
+    if (i + 1 < to) step(d, 1);
+  }
+  if (!whole && w.verticalGrid) {
+    const int32_t x0 = w.x(*this, from);
+    const auto lo = std::lower_bound(gridMarks.begin(), gridMarks.end(), x0);
+    const auto hi = to < w.bars ? std::lower_bound(lo, gridMarks.end(), w.x(*this, to)) : gridMarks.end();
+    gridMarks.insert(gridMarks.erase(lo, hi), fresh.begin(), fresh.end());
   }
   port.useFont(kept);
   return 1;

@@ -17,6 +17,12 @@
 // dates with the chart's calendar steps only (never from a session start
 // by itself), and each new day is marked once, at its first bar.
 //
+// A paint of a strip (a live update's new bars) walks only the bars that
+// can reach it, while the axis stands as at its last whole walk: the marks
+// of the others stand. A scroll by whole bars moves the marks with the
+// pixels (scrollCarryingMarks), so that only what the shift uncovered and
+// the left edge are walked again.
+//
 // Archive record: long 1, then the ChartWindow part.
 #include <cstdint>
 #include <vector>
@@ -58,6 +64,14 @@ class DateAxis : public GraphWindow {
   void updateGridPositions();
   // Marks the lower label row for repainting.
   void redrawDateRow();
+  // scrollBars(bars) that carries the marks of the last whole walk along
+  // with the pixels, so that a paint of what the shift uncovered walks only
+  // its own bars; dx takes the pixels moved. False when the marks could not
+  // be carried: the next paint walks the axis whole.
+  bool scrollCarryingMarks(int32_t bars, int32_t& dx);
+  // After such a scroll: the strip at the left edge that a label of a bar
+  // now out of view can still reach into (empty when not known).
+  RECT leftEdgeAfterScroll() const;
   // x of the bar n bars before the end of `bars`; 0 when n <= 0 or n >= bars.
   int32_t barXFromEnd(int32_t bars, int32_t n);
   int32_t dateLabelWidth(VPort* port);
@@ -101,6 +115,8 @@ class DateAxis : public GraphWindow {
   };
   WalkKey lastWalk_;
   bool lastWalkKnown_ = false;
+  // How far right of its bar a label can reach, as the last paint measured.
+  int32_t lastReach_ = 0;
 };
 
 // Two-digit year: since 1900 below 2000, since 2000 up to 2999, else the year.

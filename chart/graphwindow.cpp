@@ -501,7 +501,7 @@ bool GraphWindow::applyRange(bool found, float high, float low) {
       axis->setRange(sharing ? rangeHigh : -1.0f, sharing ? rangeLow : -1.0f);
       if (had) axis->invalidateAll();
     }
-  if (rangeHigh != oldHigh || rangeLow != oldLow) invalidateAll();
+  if (rangeHigh != oldHigh || rangeLow != oldLow) invalidateInPlace();
   return sharing;
 }
 
@@ -576,7 +576,7 @@ int16_t GraphWindow::resetScroll() {
   return 1;
 }
 
-int16_t GraphWindow::invalidateLastBars(int32_t x, int32_t n) {
+int16_t GraphWindow::invalidateLastBars(int32_t x, int32_t n, bool now) {
   if (n <= 0) return 1;
   // x: the date axis's position of the bar n + 1 from the end.
   x = std::max(0, x - 1);
@@ -585,9 +585,27 @@ int16_t GraphWindow::invalidateLastBars(int32_t x, int32_t n) {
   const int32_t w = c.right - c.left, h = c.bottom - c.top;
   if (x <= w + 1) {
     VRectangle r(x, 0, w + 1 - x, h + 1);
-    redraw(&r);
+    if (now) {
+      redraw(&r);
+    } else if (gateOpen()) {
+      setNeedsRecompute(1);
+      const RECT area = r.toRect();
+      invalidate(&area, false);
+    }
   }
   return 1;
+}
+
+void GraphWindow::repaintEdgeAfterScroll(int32_t dx) {
+  if (dx == 0 || barCount < 2) return;
+  RECT c{0, 0, 0, 0};
+  getClientRel(c);
+  const int32_t w = c.right - c.left, h = c.bottom - c.top;
+  // A bar's drawing reaches a bar's width and a marker's size either side.
+  const int32_t reach = std::max(1, w / (barCount - 1)) + 16;
+  const int32_t x = dx < 0 ? std::clamp(barX(0) + reach, 0, w) : std::clamp(barX(barCount - 1) - reach, 0, w);
+  const VRectangle edge = dx < 0 ? VRectangle(0, 0, x, h + 1) : VRectangle(x, 0, w + 1 - x, h + 1);
+  if (edge.width() > 0) redraw(&edge);
 }
 
 bool GraphWindow::resized(int width, int height) {

@@ -140,7 +140,9 @@ class GraphWindow : public ChartWindow {
   int16_t drawPlotNow(Plot* plot);
   // The earliest changedFrom of the plots; a null date without one.
   Date& earliestChangeDate(Date& out);
-  int16_t repaintFromChange(GraphWindow* dateAxis, const Date& firstShown, int32_t barsShown);
+  // now false: only marked, for a paint that follows (a live update's last
+  // bars), so that the pane paints once.
+  int16_t repaintFromChange(GraphWindow* dateAxis, const Date& firstShown, int32_t barsShown, bool now = true);
 
   // ----- Plots
   const std::vector<Plot*>& getPlots() const { return plots; }
@@ -233,7 +235,10 @@ class GraphWindow : public ChartWindow {
   // Moves the view by bars; the pixels the content moved.
   int32_t scrollBars(int32_t bars);
   int16_t resetScroll();
-  int16_t invalidateLastBars(int32_t x, int32_t n);
+  int16_t invalidateLastBars(int32_t x, int32_t n, bool now = true);
+  // After the pixels moved by dx: paints the edge they moved away from,
+  // where the drawings of a bar now out of view may still show.
+  void repaintEdgeAfterScroll(int32_t dx);
 
   // ----- Mouse (pane_mouse.cpp). What a press, a move and a release do
   // follows the chart's mode word: select picks plots and panes and drags

@@ -27,10 +27,10 @@ GraphWindow* GraphWindow::dateAxisWindow() const {
 bool GraphWindow::paint() {
   if (!gateOpen()) return false;
   if (chart && chart->printing) return true;
-  if (fullRepaint) {
-    paintBackground();
-    cursorShown = 0;
-  }
+  // What is painted is drawn afresh: a revised bar or a pane whose range
+  // changed must not show through (the fill stays inside the paint's area).
+  paintBackground();
+  if (fullRepaint) cursorShown = 0;
   RECT c{0, 0, 0, 0};
   getClientRel(c);
   plotRect.set(0, 0, c.right - c.left - 1, c.bottom - c.top - 1);

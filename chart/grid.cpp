@@ -75,6 +75,20 @@ HBITMAP rowStrip(int32_t w, int32_t style) {
   return CreateBitmap(n, 1, 1, 1, bits.data());
 }
 
+// The screen grids' pattern brushes, made once: a pane paints its grids on
+// every strip a live update repaints. The patterns are one bit a pixel, so
+// the colours come from the context at each fill.
+HBRUSH gridBrush(int kind, int32_t style) {
+  static HBRUSH made[3][2] = {};
+  HBRUSH& b = made[kind][style];
+  if (b) return b;
+  HBITMAP bitmap = LoadBitmap(GetModuleHandle(nullptr), kGridBitmaps[kind][style]);
+  if (!bitmap) return nullptr;
+  b = CreatePatternBrush(bitmap);  // the brush keeps its own copy
+  DeleteObject(bitmap);
+  return b;
+}
+
 }  // namespace
 
 // ----- Grids ------------------------------------------------------------------------------------
@@ -171,14 +185,8 @@ int16_t GraphWindow::drawGrid(GridKind kind, VPort* port, VRectangle* area) {
   // The screen.
   if (style == 2) return penLines(0);
   if (style != 0 && style != 1) return 0;
-  const char* name = kGridBitmaps[kind == GridKind::Horizontal ? 0 : kind == GridKind::Vertical ? 1 : 2][style];
-  HBITMAP bitmap = LoadBitmap(GetModuleHandle(nullptr), name);
-  if (!bitmap) return 0;
-  HBRUSH brush = CreatePatternBrush(bitmap);
-  if (!brush) {
-    DeleteObject(bitmap);
-    return 0;
-  }
+  HBRUSH brush = gridBrush(kind == GridKind::Horizontal ? 0 : kind == GridKind::Vertical ? 1 : 2, style);
+  if (!brush) return 0;
   const COLORREF oldText = SetTextColor(dc, chart->gridColor);
   const COLORREF oldBack = SetBkColor(dc, backgroundColor);
   HGDIOBJ oldBrush = SelectObject(dc, brush);
@@ -209,8 +217,6 @@ int16_t GraphWindow::drawGrid(GridKind kind, VPort* port, VRectangle* area) {
   SelectObject(dc, oldBrush);
   SetTextColor(dc, oldText);
   SetBkColor(dc, oldBack);
-  DeleteObject(brush);
-  DeleteObject(bitmap);
   return 1;
 }
 
@@ -377,7 +383,7 @@ int32_t GraphWindow::barX(int32_t i) {
   return static_cast<int32_t>((double(i) + double(barOffset)) * bw + 0.5) + originX;
 }
 
-int16_t GraphWindow::repaintFromChange(GraphWindow* axis, const Date& firstShown, int32_t barsShown) {
+int16_t GraphWindow::repaintFromChange(GraphWindow* axis, const Date& firstShown, int32_t barsShown, bool now) {
   if (!gateOpen()) return 0;
   Date e;
   earliestChangeDate(e);
@@ -387,5 +393,5 @@ int16_t GraphWindow::repaintFromChange(GraphWindow* axis, const Date& firstShown
   const int32_t m = barsShown - k;
   if (m <= 0) return 1;
   const int32_t x = axis ? axis->barX(k - 1) : barX(k - 1);
-  return invalidateLastBars(x, m);
+  return invalidateLastBars(x, m, now);
 }

@@ -203,10 +203,21 @@ bool Label::paint() {
   RECT c{0, 0, 0, 0};
   getClientRel(c);
   markRect.set(0, 0, c.right - c.left, c.bottom - c.top);
+  bool laidOut = false;
   if (port.openOn(this)) {
-    drawContents(port, markRect);
+    pass_ = Pass::Paint;
+    laidOut = drawContents(port, markRect) == 1 && isTitle();
+    pass_ = Pass::Output;
     port.close();
   }
+  // What the strip shows now: all of it was painted, or the parts that
+  // differed, or nothing that it shows changed.
+  const RECT e = exposed();
+  const bool whole = e.left <= 0 && e.top <= 0 && e.right >= c.right - c.left && e.bottom >= c.bottom - c.top;
+  const bool known = laidOut && !overdrawn() && (whole || partsPending_ || (shownKnown_ && laid_ == shown_));
+  shownKnown_ = known;
+  if (known) shown_ = laid_;
+  partsPending_ = false;
   setNeedsRecompute(0);
   if (chart && (chart->mode & 0x2)) {
     int x = -1, y = -1;
@@ -214,6 +225,89 @@ bool Label::paint() {
     drawCrosshair(x, y);
   }
   return true;
+}
+
+bool Label::overdrawn() const {
+  return selected || blinkOn || finishing || editor || (chart && (chart->mode & 0x2)) || chartPrinting();
+}
+
+bool Label::waitsForOtherPaint() const {
+  RECT r{0, 0, 0, 0};
+  if (!hwnd() || !GetUpdateRect(hwnd(), &r, FALSE)) return false;
+  return !(partsPending_ && r.left == pendingParts_.left && r.top == pendingParts_.top &&
+           r.right == pendingParts_.right && r.bottom == pendingParts_.bottom);
+}
+
+void Label::redrawChanges(bool wholly) {
+  if (!hwnd()) return;
+  auto everything = [&] {
+    partsPending_ = false;
+    invalidate(nullptr, true);
+  };
+  if (wholly || !isTitle() || !shownKnown_ || overdrawn() || !gateOpen()) return everything();
+  RECT c{0, 0, 0, 0};
+  getClientRel(c);
+  VRectangle area(0, 0, c.right - c.left, c.bottom - c.top);
+  VPort measure;
+  if (!measure.openOn(this)) return everything();
+  // The layout of what is to be shown, drawing nothing and leaving what the
+  // last drawing reported as it was.
+  const std::string keptTitle = lastTitle;
+  const int32_t keptX = lastTitleX, keptIcon = lastIcon, keptAlignment = alignment;
+  const int16_t keptFirst = lastFirstGivenUp, keptLast = lastLastGivenUp;
+  const int16_t keptShowFirst = showFirstDate, keptShowLast = showLastDate;
+  pass_ = Pass::Measure;
+  const bool laidOut = drawContents(measure, area) == 1;
+  pass_ = Pass::Output;
+  lastTitle = keptTitle, lastTitleX = keptX, lastIcon = keptIcon, alignment = keptAlignment;
+  lastFirstGivenUp = keptFirst, lastLastGivenUp = keptLast;
+  showFirstDate = keptShowFirst, showLastDate = keptShowLast;
+  const Layout next = laid_;
+  if (!laidOut || !next.sameFrame(shown_)) {
+    measure.close();
+    return everything();
+  }
+  // The columns where the two drawings can differ, a little wider for
+  // glyphs that reach past their advance.
+  int32_t x0 = INT32_MAX, x1 = INT32_MIN;
+  auto span = [&](int32_t a, int32_t b) {
+    x0 = std::min(x0, a - 2);
+    x1 = std::max(x1, b + 3);
+  };
+  if (next.title != shown_.title || next.titleX != shown_.titleX || next.icon != shown_.icon ||
+      next.iconX != shown_.iconX) {
+    int32_t from = std::min(next.titleX, shown_.titleX);
+    if (next.titleX == shown_.titleX) {
+      // The common start stays; the character before the first that
+      // differs may join it differently.
+      size_t n = 0;
+      while (n < next.title.size() && n < shown_.title.size() && next.title[n] == shown_.title[n]) ++n;
+      if (n > 0) from = next.titleX + widthOf(measure, next.title.substr(0, n - 1));
+    }
+    int32_t to = std::max(next.titleX + next.titleW, shown_.titleX + shown_.titleW);
+    if (next.icon) to = std::max(to, next.iconX + 32);
+    if (shown_.icon) to = std::max(to, shown_.iconX + 32);
+    span(from, to);
+  }
+  if (next.first != shown_.first || next.firstX != shown_.firstX || next.firstW != shown_.firstW)
+    span(std::min(next.firstX, shown_.firstX), std::max(next.firstX + next.firstW, shown_.firstX + shown_.firstW));
+  if (next.last != shown_.last || next.lastX != shown_.lastX || next.lastW != shown_.lastW)
+    span(std::min(next.lastX, shown_.lastX), std::max(next.lastX + next.lastW, shown_.lastX + shown_.lastW));
+  measure.close();
+  // What setting the text and dates marked goes: the strip already shows
+  // everything outside the columns (and those of an earlier change not yet
+  // painted, which still wait).
+  ValidateRect(hwnd(), nullptr);
+  RECT parts{std::max<int32_t>(x0, 0), 0, std::min<int32_t>(x1, area.width()), area.height()};
+  if (partsPending_) {
+    if (parts.right <= parts.left) parts = pendingParts_;
+    parts.left = std::min(parts.left, pendingParts_.left);
+    parts.right = std::max(parts.right, pendingParts_.right);
+  }
+  if (parts.right <= parts.left) return;
+  partsPending_ = true;
+  pendingParts_ = parts;
+  invalidate(&parts, true);
 }
 
 void Label::drawLine(VPort& port, const VRectangle& a) {
@@ -271,7 +365,20 @@ int16_t Label::drawContents(VPort& port, VRectangle& area) {
     port.fillRegion(&fill);
   }
   if (showFirstDate && showLastDate) alignment = 1;
-  drawLine(port, area);
+  const bool drawing = pass_ != Pass::Measure;
+  if (pass_ != Pass::Output) {
+    laid_ = Layout{};
+    laid_.w = W, laid_.h = H, laid_.alignment = alignment, laid_.linePosition = linePosition;
+    laid_.line = lineColor, laid_.fore = foregroundColor, laid_.back = backgroundColor;
+  }
+  if (drawing) drawLine(port, area);
+  // A paint of some columns draws only the parts that reach them.
+  int32_t paintLeft = X, paintRight = X + W;
+  if (pass_ == Pass::Paint && isPainting()) {
+    const RECT e = exposed();
+    paintLeft = e.left, paintRight = e.right;
+  }
+  auto reaches = [&](int32_t x, int32_t w) { return x < paintRight + 2 && x + w + 2 > paintLeft; };
   const int32_t lh = fitFont(port, H - 1, 0);
   if (lh == -1) return 0;
   pen.color(foregroundColor);
@@ -460,22 +567,32 @@ int16_t Label::drawContents(VPort& port, VRectangle& area) {
       freeWidth -= d;
     }
     VRectangle r(start, textTop, freeWidth, th);
-    if (printingNow) {
+    if (!drawing || !reaches(start, std::max(freeWidth, tw))) {
+    } else if (printingNow) {
       port.clipRegion(&r);
       port.wrtText(C.c_str(), start, textTop);
       port.clipRegion(nullptr);
     } else {
       port.wrtText(C.c_str(), &r, kTextFlags);
     }
-    if (icon) {
+    if (icon && drawing) {
       if (HICON h = LoadIcon(platform::res::mainModule(), MAKEINTRESOURCE(static_cast<UINT>(icon))))
         DrawIcon(port.getHndl(), start + tw + g / 2, textTop + th / 2 - 6, h);
     }
+    if (pass_ != Pass::Output)
+      laid_.title = C, laid_.titleX = start, laid_.titleW = tw, laid_.icon = icon, laid_.iconX = start + tw + g / 2;
     lastTitle = C;
     lastTitleX = start;
   }
   auto writeDate = [&](const std::string& t, int32_t x, int32_t w) {
     VRectangle r(x, textTop, std::min(w, X + W - x), th);
+    if (pass_ == Pass::Output) {
+    } else if (&t == &firstText) {
+      laid_.first = t, laid_.firstX = x, laid_.firstW = w;
+    } else {
+      laid_.last = t, laid_.lastX = x, laid_.lastW = w;
+    }
+    if (!drawing || !reaches(x, w)) return;
     if (printingNow) {
       port.clipRegion(&r);
       port.wrtText(t.c_str(), x, textTop);

@@ -72,6 +72,14 @@ class Label : public ChartWindow {
   int16_t setLoading(int16_t on);
   void onBlinkTimer(VTimer*);
   int16_t drawContents(VPort& port, VRectangle& area);
+  // After the title's text and dates were set: repaints only the parts of
+  // the strip that differ from what it shows (a live trade changes the
+  // price and little else), or the whole strip when `wholly`, when what it
+  // shows is not known, or while something is drawn over it.
+  void redrawChanges(bool wholly);
+  // Whether something other than such parts waits to be painted (asked
+  // before setting the text and dates, which mark the whole strip).
+  bool waitsForOtherPaint() const;
   int16_t beginEdit();
   VEditLine* getEditor() const { return editor; }
   VTimer* getBlinkTimer() const { return blinkTimer; }
@@ -108,4 +116,25 @@ class Label : public ChartWindow {
   int32_t lastTitleX = 0;
   int16_t lastFirstGivenUp = 0, lastLastGivenUp = 0;
   int32_t lastIcon = 0;
+
+  // A title's parts as one drawing lays them out, with what else decides
+  // its pixels.
+  struct Layout {
+    int32_t w = 0, h = 0, alignment = 0, linePosition = 0;
+    COLORREF line = 0, fore = 0, back = 0;
+    std::string title, first, last;
+    int32_t titleX = 0, titleW = 0, firstX = 0, firstW = 0, lastX = 0, lastW = 0, icon = 0, iconX = 0;
+    bool sameFrame(const Layout& o) const {
+      return w == o.w && h == o.h && alignment == o.alignment && linePosition == o.linePosition && line == o.line &&
+             fore == o.fore && back == o.back;
+    }
+    bool operator==(const Layout&) const = default;
+  };
+  enum class Pass { Output, Paint, Measure };
+  bool overdrawn() const;
+  Pass pass_ = Pass::Output;
+  Layout laid_;   // what the current pass lays out
+  Layout shown_;  // what the strip on screen shows
+  bool shownKnown_ = false, partsPending_ = false;
+  RECT pendingParts_{0, 0, 0, 0};
 };

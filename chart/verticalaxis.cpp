@@ -82,14 +82,22 @@ int16_t VerticalAxis::formatLabel(float value, bool asInteger, std::string& text
 int32_t VerticalAxis::neededWidth(VPort& port) {
   const int32_t lh = fitFont(port, labelHeight(), 0);
   if (lh <= 0) return 20;
-  const int32_t t1 = int32_t(float(port.pixelsPerInch()) * 5.0f / 96.0f);
+  const int32_t ppi = port.pixelsPerInch();
+  Measured key;
+  key.low = valueLow, key.high = valueHigh, key.decimals = decimalLabels, key.step = stepIndex;
+  key.lineHeight = lh, key.ppi = ppi;
+  if (VFont* f = port.font()) key.face = f->face(), key.points = f->points(), key.italic = f->italic();
+  if (pane && measured_.width >= 0 && key == measured_) return measured_.width;
+  const int32_t t1 = int32_t(float(ppi) * 5.0f / 96.0f);
   std::string low, high;
   formatLabel(valueLow, decimalLabels == 0, low);
   formatLabel(valueHigh, decimalLabels == 0, high);
   int32_t wl = 0, wh = 0, th = 0;
   port.textSize(low.c_str(), &wl, &th);
   port.textSize(high.c_str(), &wh, &th);
-  return std::max(wl, wh) + 2 * t1;
+  key.width = std::max(wl, wh) + 2 * t1;
+  measured_ = key;
+  return key.width;
 }
 
 // ----- Drawing ---------------------------------------------------------------------------------

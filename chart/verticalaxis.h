@@ -72,4 +72,18 @@ class VerticalAxis : public ChartWindow {
  private:
   GraphWindow* graphWindow() const;
   int32_t labelHeight() const;
+  // The last width measured and what it was measured for: a live update
+  // asks for it at every trade, mostly for the same range.
+  struct Measured {
+    float low = 0.0f, high = 0.0f;
+    int16_t decimals = 0;
+    int32_t step = 0, lineHeight = 0, ppi = 0, points = 0, width = -1;
+    bool italic = false;
+    std::string face;
+    bool operator==(const Measured& o) const {
+      return low == o.low && high == o.high && decimals == o.decimals && step == o.step &&
+             lineHeight == o.lineHeight && ppi == o.ppi && points == o.points && italic == o.italic && face == o.face;
+    }
+  };
+  Measured measured_;
 };

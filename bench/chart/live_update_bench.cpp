@@ -10,6 +10,12 @@
 // (a candle, the volume bar, and a line segment each for the others) drawn
 // straight with QPainter over the same invalidated area filled with the
 // background. Target: within 2.
+//
+// A new bar moves the view by a bar, which the chart shows by shifting the
+// panes' and the date axis's pixels; a straight drawing has to shift its
+// picture too. The second baseline does that on the tenth trade (the same
+// area as the chart's windows, moved in place row by row), and the third
+// pair of figures takes revisions only, where nothing moves.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -17,6 +23,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -148,10 +155,22 @@ struct Scene {
     return n;
   }
 
+  // The pixels the chart shifts when the view moves: its panes' graph
+  // windows and the date axis.
+  int64_t scrolledArea() {
+    int64_t n = 0;
+    for (ChartWindow* w : painted()) {
+      RECT c{0, 0, 0, 0};
+      w->getClientRel(c);
+      n += int64_t(c.right - c.left) * (c.bottom - c.top);
+    }
+    return n;
+  }
+
   // One trade: the newest record revised, or every tenth a new one.
   PriceRecord trade(int64_t n, bool& appended) {
     PriceRecord r;
-    appended = n % 10 == 9;
+    appended = appendsOnly || (!revisionsOnly && n % 10 == 9);
     Date d(security->dateAt(security->recordCount - 1));
     if (appended) d.addPeriodUnits(1, MASK_WEEKDAYS);
     r.date = d.value;
@@ -168,6 +187,7 @@ struct Scene {
   std::unique_ptr<Security> security;
   std::unique_ptr<Chart> chart;
   int plots = 0;
+  bool revisionsOnly = false, appendsOnly = false;
 };
 
 // One trade into the security and the chart, painted.
@@ -192,8 +212,10 @@ int64_t measureRepainted(Scene& scene, int64_t from) {
   return total / 20;
 }
 
-void LiveUpdate(benchmark::State& state) {
+void liveUpdates(benchmark::State& state, bool revisionsOnly, bool appendsOnly = false) {
   Scene scene;
+  scene.revisionsOnly = revisionsOnly;
+  scene.appendsOnly = appendsOnly;
   const int64_t area = measureRepainted(scene, 0);
   int64_t n = 20;
   for (auto _ : state) {
@@ -206,10 +228,19 @@ void LiveUpdate(benchmark::State& state) {
   state.counters["chart_px"] = double(kW) * kH;
 }
 
-// The trade stored, and the newest bars drawn straight over the same area.
-void StoreAndDrawBaseline(benchmark::State& state) {
+void LiveUpdate(benchmark::State& state) { liveUpdates(state, false); }
+void LiveRevision(benchmark::State& state) { liveUpdates(state, true); }
+// Every trade a new bar: what the tenth trade of LiveUpdate costs.
+void LiveNewBar(benchmark::State& state) { liveUpdates(state, false, true); }
+
+// The trade stored, and the newest bars drawn straight over the same area;
+// with `shift`, a new bar first moves the picture left by a bar, as the
+// chart moves its windows' pixels.
+void storeAndDraw(benchmark::State& state, bool shift, bool revisionsOnly) {
   Scene scene;
+  scene.revisionsOnly = revisionsOnly;
   Security* s = scene.security.get();
+  const int64_t shifted = scene.scrolledArea();
   // The area the chart paints again per update, measured first.
   const int64_t measured = measureRepainted(scene, 0) * 20;
   const int side = std::max(1, int(std::max<int64_t>(measured / 20, 1) / kH));
@@ -220,6 +251,14 @@ void StoreAndDrawBaseline(benchmark::State& state) {
     bool appended = false;
     PriceRecord r = scene.trade(n++, appended);
     s->putRec(appended ? s->recordCount : s->recordCount - 1, r);
+    if (shift && appended) {
+      // The chart's windows' area as rows of the image, each moved left.
+      const int rows = int(std::min<int64_t>(kH, std::max<int64_t>(1, shifted / kW)));
+      uchar* bits = image.bits();
+      const size_t stride = size_t(image.bytesPerLine());
+      for (int y = 0; y < rows; ++y)
+        std::memmove(bits + size_t(y) * stride, bits + size_t(y) * stride + size_t(barW) * 4, size_t(kW - barW) * 4);
+    }
     QPainter q(&image);
     q.fillRect(QRect(kW - side, 0, side, kH), Qt::black);
     const int x = kW - 2 * barW;
@@ -240,7 +279,12 @@ void StoreAndDrawBaseline(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.counters["baseline_px"] = double(side) * kH;
+  if (shift) state.counters["shifted_px"] = double(shifted);
 }
+
+void StoreAndDrawBaseline(benchmark::State& state) { storeAndDraw(state, false, false); }
+void StoreDrawAndShiftBaseline(benchmark::State& state) { storeAndDraw(state, true, false); }
+void StoreAndDrawRevisionBaseline(benchmark::State& state) { storeAndDraw(state, false, true); }
 
 // The same updates without the paint pass: what the chart's own handling
 // of an update costs before anything is painted.
@@ -262,6 +306,10 @@ void LiveUpdateUnpainted(benchmark::State& state) {
 BENCHMARK(LiveUpdate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LiveUpdateUnpainted)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StoreAndDrawBaseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StoreDrawAndShiftBaseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LiveRevision)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StoreAndDrawRevisionBaseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LiveNewBar)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -272,8 +320,13 @@ int main(int argc, char** argv) {
   zevbench::TimeKeeper keeper;
   benchmark::RunSpecifiedBenchmarks(&keeper);
   auto t = keeper.cpuTimes();
-  if (t.count("LiveUpdate") && t.count("StoreAndDrawBaseline") && t["StoreAndDrawBaseline"] > 0)
-    std::printf("live update %.1f us, stored and drawn straight %.1f us: ratio %.2f (target 2)\n", t["LiveUpdate"],
-                t["StoreAndDrawBaseline"], t["LiveUpdate"] / t["StoreAndDrawBaseline"]);
+  auto line = [&](const char* what, const char* chart, const char* base, const char* target) {
+    if (t.count(chart) && t.count(base) && t[base] > 0)
+      std::printf("%s: %.1f us against %.1f us: ratio %.2f%s\n", what, t[chart], t[base], t[chart] / t[base], target);
+  };
+  line("live update / stored and drawn straight", "LiveUpdate", "StoreAndDrawBaseline", " (target 2)");
+  line("live update / stored, drawn straight and shifted on a new bar", "LiveUpdate", "StoreDrawAndShiftBaseline",
+       "");
+  line("revisions only / stored and drawn straight", "LiveRevision", "StoreAndDrawRevisionBaseline", "");
   return 0;
 }

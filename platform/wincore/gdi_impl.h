@@ -1,4 +1,5 @@
 #pragma once
+#include <climits>
 // Inside the drawing layer: the objects behind the handles, the device
 // context with its state, and the surfaces that primitives land on (a
 // raster image, a QPainter page, a recording). Internal to platform/wincore.
@@ -255,7 +256,9 @@ inline bool insideOneRect(const QRegion& region, const QRect& r) {
 }
 
 // Draws a text run at the painter's (0, 0) baseline origin.
-void drawRun(QPainter& p, const TextRun& run);
+// from/to: the part along the baseline, in pixels from the run's origin,
+// that is to be drawn (the glyphs well outside it are left out).
+void drawRun(QPainter& p, const TextRun& run, int from = INT_MIN, int to = INT_MAX);
 
 std::unique_ptr<Surface> makeRasterSurface(QImage* image, QPoint origin);
 std::unique_ptr<Surface> makePainterSurface(QPainter* painter);

@@ -223,11 +223,20 @@ QRegion scrollImage(Window* w, int dx, int dy, const RECT* scroll, const RECT* c
   const QRect dest = area.translated(dx, dy) & area & limit;
   const QRegion uncovered = QRegion(area & limit) - QRegion(dest);
   if (!dest.isEmpty() && !w->image.isNull()) {
-    const QImage part = w->image.copy(dest.translated(-dx, -dy));
+    // In place, row by row, in the order that reads each row before it is
+    // written over: one pass over the pixels, no copy of the image.
+    const QRect from = dest.translated(-dx, -dy);
+    uchar* bits = w->image.bits();
+    const size_t stride = static_cast<size_t>(w->image.bytesPerLine());
     const size_t bytes = static_cast<size_t>(dest.width()) * 4;
-    for (int y = 0; y < dest.height(); ++y)
-      std::memcpy(w->image.scanLine(dest.top() + y) + static_cast<size_t>(dest.left()) * 4, part.constScanLine(y),
-                  bytes);
+    auto move = [&](int y) {
+      std::memmove(bits + static_cast<size_t>(dest.top() + y) * stride + static_cast<size_t>(dest.left()) * 4,
+                   bits + static_cast<size_t>(from.top() + y) * stride + static_cast<size_t>(from.left()) * 4, bytes);
+    };
+    if (dy > 0)
+      for (int y = dest.height() - 1; y >= 0; --y) move(y);
+    else
+      for (int y = 0; y < dest.height(); ++y) move(y);
   }
   std::lock_guard lk(model().m);
   const QRegion moving = w->update & area;

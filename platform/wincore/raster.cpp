@@ -308,8 +308,29 @@ class RasterSurface : public Surface {
       const uint32_t p = isOn ? on : gap;
       *d = 0xFF000000u | (copy ? p : rop2Apply(ink.rop2, p, *d));
     };
-    for (size_t i = 1; i < pts.size(); ++i) walkSegment(pts[i - 1], pts[i], plot);
-    if (closed && pts.size() > 1) walkSegment(pts.back(), pts.front(), plot);
+    // A solid line across or down the image, as in frames and rules, walks
+    // only the part inside the clip: the pixels are those of the whole walk.
+    const bool solid = dash.pattern.empty();
+    auto segment = [&](QPoint a, QPoint b) {
+      const QRect& c = cr.bounds;
+      if (solid && a.y() == b.y() && a.x() != b.x()) {
+        if (a.y() < c.top() || a.y() > c.bottom()) return;
+        const int lo = std::max(a.x() < b.x() ? a.x() : b.x() + 1, c.left());
+        const int hi = std::min(a.x() < b.x() ? b.x() - 1 : a.x(), c.right());
+        for (int x = lo; x <= hi; ++x) plot(x, a.y());
+        return;
+      }
+      if (solid && a.x() == b.x() && a.y() != b.y()) {
+        if (a.x() < c.left() || a.x() > c.right()) return;
+        const int lo = std::max(a.y() < b.y() ? a.y() : b.y() + 1, c.top());
+        const int hi = std::min(a.y() < b.y() ? b.y() - 1 : a.y(), c.bottom());
+        for (int y = lo; y <= hi; ++y) plot(a.x(), y);
+        return;
+      }
+      walkSegment(a, b, plot);
+    };
+    for (size_t i = 1; i < pts.size(); ++i) segment(pts[i - 1], pts[i]);
+    if (closed && pts.size() > 1) segment(pts.back(), pts.front());
   }
 
   void shape(const Shape& s, const PenSpec& pen, const Ink& penInk, const Ink& brush, const QRegion* clip) override {
@@ -435,8 +456,13 @@ class RasterSurface : public Surface {
     };
     auto paint = [&](QPainter& p) {
       p.translate(run.origin.x() - area.x(), run.origin.y() - area.y());
-      if (run.angle != 0) p.rotate(-run.angle);
-      drawRun(p, run);
+      if (run.angle != 0) {
+        p.rotate(-run.angle);
+        drawRun(p, run);
+      } else {
+        // Only the glyphs that reach the area (a paint of a few columns).
+        drawRun(p, run, area.left() - run.origin.x(), area.right() - run.origin.x());
+      }
     };
     if (TextCanvas* canvas = TextCanvas::forArea(area.size())) {
       // The mask on the thread's canvas: its image and painter are made
@@ -877,7 +903,7 @@ void drawDecorations(QPainter& p, const TextRun& run) {
 
 }  // namespace
 
-void drawRun(QPainter& p, const TextRun& run) {
+void drawRun(QPainter& p, const TextRun& run, int from, int to) {
   QRawFont raw = run.raw.isValid() ? run.raw : QRawFont::fromFont(run.font);
   drawDecorations(p, run);
   if (!raw.isValid()) {
@@ -890,15 +916,24 @@ void drawRun(QPainter& p, const TextRun& run) {
   }
   QGlyphRun g;
   g.setRawFont(raw);
-  const QList<quint32> glyphs = raw.glyphIndexesForString(run.text);
-  g.setGlyphIndexes(glyphs);
+  const QList<quint32> all = raw.glyphIndexesForString(run.text);
+  // A glyph reaches at most a line's height either side of its place.
+  const int reach = int(raw.ascent() + raw.descent()) + 2;
+  QList<quint32> glyphs;
   QList<QPointF> pos;
-  pos.reserve(glyphs.size());
+  glyphs.reserve(all.size());
+  pos.reserve(all.size());
   int x = 0;
-  for (qsizetype i = 0; i < glyphs.size(); ++i) {
-    pos.push_back(QPointF(x, 0));
-    if (size_t(i) < run.advances.size()) x += run.advances[size_t(i)];
+  for (qsizetype i = 0; i < all.size(); ++i) {
+    const int advance = size_t(i) < run.advances.size() ? run.advances[size_t(i)] : 0;
+    if (int64_t(x) + advance + reach >= from && int64_t(x) - reach <= to) {
+      glyphs.push_back(all[i]);
+      pos.push_back(QPointF(x, 0));
+    }
+    x += advance;
   }
+  if (glyphs.isEmpty()) return;
+  g.setGlyphIndexes(glyphs);
   g.setPositions(pos);
   p.drawGlyphRun(QPointF(0, 0), g);
 }
