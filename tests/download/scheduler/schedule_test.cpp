@@ -753,7 +753,9 @@ void releaseTick(HWND, UINT, UINT_PTR, DWORD) {
 TEST(RunApplicationWait, WaitsForTheEndOnlyWhenAskedWhileTimersFire) {
   zevtest::TempDir tmp;
   g_releaseFile = tmp.file("release");
-  const std::string prog = tmp.write("waiter", "#!/bin/sh\nwhile [ ! -e \"$1\" ]; do sleep 0.01; done\n");
+  // It also ends once its folder is gone, so no run of it outlives the test.
+  const std::string prog =
+      tmp.write("waiter", "#!/bin/sh\nwhile [ ! -e \"$1\" ] && [ -d \"${1%/*}\" ]; do sleep 0.01; done\n");
   ::chmod(prog.c_str(), 0755);
   RunApplicationEvent r;
   r.program = prog;
@@ -762,8 +764,11 @@ TEST(RunApplicationWait, WaitsForTheEndOnlyWhenAskedWhileTimersFire) {
   g_releaseTicks = 0;
   EXPECT_EQ(r.run(), 1);  // returns at once: the program waits for a file nobody wrote yet
   EXPECT_EQ(g_releaseTicks, 0);
+  // The first run's file stays: it ends whenever it looks next. The second
+  // waits for a file of its own.
   std::ofstream(g_releaseFile) << "go";
-  std::remove(g_releaseFile.c_str());
+  g_releaseFile = tmp.file("release2");
+  r.parameters = "'" + g_releaseFile + "'";
   r.waitForExit = 1;
   const UINT_PTR timer = SetTimer(nullptr, 0, 5, &releaseTick);
   EXPECT_EQ(r.run(), 1);
