@@ -69,6 +69,8 @@ void FrameTest::SetUp() {
       boxes.push_back(r.text);
       if (onBox)
         if (const INT_PTR answer = onBox(r); answer != -1) return answer;
+      const UINT buttons = r.style & 0xF;
+      if (closing && (buttons == MB_YESNOCANCEL || buttons == MB_YESNO)) return IDNO;
       return IDOK;
     }
     if (r.kind != platform::ModalKind::Dialog) return IDCANCEL;
@@ -128,8 +130,10 @@ bool FrameTest::start(const std::vector<std::string>& args) {
 
 void FrameTest::stop() {
   if (!app || ended) return;
+  closing = true;
   if (g_mainFrame && ::IsWindow(g_mainFrame->m_hWnd)) g_mainFrame->SendMessage(WM_CLOSE);
   pump();
+  closing = false;
   app->ExitInstance();
   ended = true;
 }

@@ -65,6 +65,9 @@ class FrameTest : public zevtest::IsolatedTest {
   // A message box the test answers itself: its button, or -1 for OK.
   std::function<INT_PTR(const platform::ModalRequest&)> onBox;
   bool ended = false;
+  // While stop() closes the frame: a question with Yes and No is answered
+  // No (a workspace not saved), since OK is not one of its buttons.
+  bool closing = false;
 };
 
 }  // namespace frametest
