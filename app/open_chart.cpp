@@ -96,7 +96,6 @@ ChartMdi* OpenChartFile(VPathString* path, int showState, const VRectangle* fram
     return nullptr;
   }
   if (read == app::ChartWindows::Read::ClosedItself || !window) return nullptr;
-  owned.release();  // the window keeps its path
   if (report.minuteBarsLimited) app::notice(app::kIdsMinuteBarsLimited, app::kIdsPurchase);
   if (report.intradayStudiesRemoved) app::notice(app::kIdsIntradayStudiesRemoved, app::kIdsPurchase);
   archive.close();

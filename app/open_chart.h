@@ -60,8 +60,8 @@ BOOL CanOpenChart();
 
 }  // namespace app
 
-// A chart window from a chart file; takes `path` (kept by the window, else
-// deleted). Null for a null or empty path, a file that does not open or
+// A chart window from a chart file; takes `path` and deletes it (the
+// window keeps the name). Null for a null or empty path, a file that does not open or
 // read, a window that closed itself, or no chart engine. The current
 // directory and the show state of new windows are as before on every path.
 ChartMdi* OpenChartFile(VPathString* path, int showState, const VRectangle* frame);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "app/app_commands.h"
 #include "app/open_chart.h"
@@ -62,6 +63,11 @@ class StatusProgress final : public secdb::ListProgress {
 constexpr UINT kInfoLineMessage = WM_APP + 0x164;
 constexpr const char* kRelayClass = "ZevListUiRelay";
 
+// The relay window that carries the worker's texts to the user-interface
+// thread is a window-system object: it is made when the shell's ListUi is
+// taken and destroyed by endShellListUi, while the window system is still
+// there. The ListUi itself lives on, so a worker that still holds it only
+// loses its texts.
 class ShellListUi final : public secdb::ListUi {
  public:
   ShellListUi() : uiThread_(GetCurrentThreadId()) {
@@ -69,7 +75,21 @@ class ShellListUi final : public secdb::ListUi {
     wc.lpfnWndProc = &ShellListUi::relayProc;
     wc.lpszClassName = kRelayClass;
     RegisterClass(&wc);
-    relay_ = CreateWindow(kRelayClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  }
+
+  void openRelay() {
+    if (GetCurrentThreadId() != uiThread_) return;
+    std::lock_guard hold(lock_);
+    if (!relay_) relay_ = CreateWindow(kRelayClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  }
+  void closeRelay() {
+    HWND relay = nullptr;
+    {
+      std::lock_guard hold(lock_);
+      std::swap(relay, relay_);
+      pending_.clear();
+    }
+    if (relay) DestroyWindow(relay);
   }
 
   std::unique_ptr<secdb::ListProgress> board(VWindow* parent, const std::string& text) override {
@@ -82,14 +102,15 @@ class ShellListUi final : public secdb::ListUi {
     return progress;
   }
   void infoLine(const std::string& text) override {
-    if (GetCurrentThreadId() == uiThread_ || !relay_) {
+    if (GetCurrentThreadId() == uiThread_) {
       show(text);
       return;
     }
-    {
-      std::lock_guard hold(lock_);
-      pending_ = text;
-    }
+    // Another thread never touches the frame's windows: without the relay
+    // the text has nowhere to go.
+    std::lock_guard hold(lock_);
+    if (!relay_) return;
+    pending_ = text;
     PostMessage(relay_, kInfoLineMessage, 0, 0);
   }
   void waitCursor(bool on) override {
@@ -100,13 +121,18 @@ class ShellListUi final : public secdb::ListUi {
     if (notifier) notifier->yield();
   }
 
+  static ShellListUi& instance() {
+    static ShellListUi ui;
+    return ui;
+  }
+
  private:
   static void show(const std::string& text) {
     if (g_infoLine) g_infoLine->setText(text.c_str());
   }
   static LRESULT relayProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg != kInfoLineMessage) return DefWindowProc(hwnd, msg, wp, lp);
-    auto& self = static_cast<ShellListUi&>(shellListUi());
+    ShellListUi& self = instance();
     std::string text;
     {
       std::lock_guard hold(self.lock_);
@@ -116,7 +142,7 @@ class ShellListUi final : public secdb::ListUi {
     return 0;
   }
 
-  DWORD uiThread_;
+  const DWORD uiThread_;
   HWND relay_ = nullptr;
   std::mutex lock_;
   std::string pending_;
@@ -130,8 +156,15 @@ int openListOnDirectory(SecurityList* list, const char* directory, VWindow* owne
 }  // namespace
 
 secdb::ListUi& shellListUi() {
-  static ShellListUi ui;
+  ShellListUi& ui = ShellListUi::instance();
+  ui.openRelay();
   return ui;
+}
+
+void endShellListUi() {
+  ShellListUi& ui = ShellListUi::instance();
+  if (&secdb::listUi() == &ui) secdb::setListUi(nullptr);
+  ui.closeRelay();
 }
 
 namespace {

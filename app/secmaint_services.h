@@ -31,8 +31,13 @@ void runSecurityExport(HWND frame);
 // The main frame's Maintenance: the maintenance dialog over the frame's
 // library view (nothing before start-up handed the services over).
 void runSecurityMaintenance(HWND frame);
-// The shell's ListUi (made on first use, on the user-interface thread).
+// The shell's ListUi (made on first use, on the user-interface thread; each
+// call there makes its relay window again if it has gone).
 secdb::ListUi& shellListUi();
+// Before the window system goes: the price database's ListUi is the default
+// again if it was the shell's, and the relay window is destroyed. Texts a
+// worker sends after that are dropped.
+void endShellListUi();
 // The data sheet windows' view of the frame (the Standard bar's edit, the
 // Save button, idle passes) while the handle lives; its end, with the
 // frame's, frees the fundamental descriptions.

@@ -640,6 +640,8 @@ int ZEV_App::ExitInstance() {
   MovAvgDlg::setAverageMaker(nullptr);
   studies::setEndOfDayCheck(nullptr);
   detachImportFilters();
+  // The security lists' relay window goes while the window system is there.
+  app::endShellListUi();
   clearSecurityAccessTable();
   recordStep("security access table cleared");
   if (m_listening) RTServer::removeEventListener(*this);

@@ -361,8 +361,10 @@ int16_t Label::drawContents(VPort& port, VRectangle& area) {
     VBrush white;
     white.colors(RGB(255, 255, 255), RGB(255, 255, 255));
     VRectangle fill(X + 1, Y + 1, W - 2, H - 2);
-    port.useBrush(blackWhite ? &white : &backgroundBrush);
+    // The white brush ends with this block: the port gets its own back.
+    VBrush* was = port.useBrush(blackWhite ? &white : &backgroundBrush);
     port.fillRegion(&fill);
+    port.useBrush(was);
   }
   if (showFirstDate && showLastDate) alignment = 1;
   const bool drawing = pass_ != Pass::Measure;

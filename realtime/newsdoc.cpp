@@ -11,7 +11,7 @@
 #include "realtime/newsclasses.h"
 #include "realtime/newsdialogs.h"
 #include "realtime/newsexpr.h"
-#include "realtime/searchtopic.h"
+#include "realtime/searchtopic/searchtopic_layout.h"
 #include "realtime/watchdoc.h"
 #include "realtime/workspace.h"
 #include "rt/cache/fractrep.h"
@@ -70,10 +70,10 @@ LONG CNewsItems::GetCurrentSel() {
   InvokeHelper(10, DISPATCH_METHOD, VT_I4, &r, params(VTS_NONE));
   return r;
 }
-CSearchTopic* CNewsItems::GetItemData(LONG row) {
+CSearchTopicLayout* CNewsItems::GetItemData(LONG row) {
   intptr_t r = 0;
   InvokeHelper(11, DISPATCH_METHOD, VT_INT_PTR, &r, params(VTS_I4), row);
-  return reinterpret_cast<CSearchTopic*>(r);
+  return TopicOfData(r);
 }
 LONG CNewsItems::FindNewsItemIndex(const char* text, BOOL byKeyword, LONG after) {
   LONG r = -1;
@@ -202,9 +202,9 @@ BOOL CConnectionManager::RemoveConversation(RTNewsItem* item) {
 void CConnectionManager::EnumerateAllHeadlines(RTNewsItem* item) {
   InvokeHelper(6, DISPATCH_METHOD, VT_EMPTY, nullptr, params(VTS_INT_PTR), reinterpret_cast<intptr_t>(item));
 }
-RTNewsItem* CConnectionManager::GetMatchingNewsItemData(const CSearchTopic* topic) {
+RTNewsItem* CConnectionManager::GetMatchingNewsItemData(const CSearchTopicLayout* topic) {
   intptr_t r = 0;
-  InvokeHelper(9, DISPATCH_METHOD, VT_INT_PTR, &r, params(VTS_INT_PTR), reinterpret_cast<intptr_t>(topic));
+  InvokeHelper(9, DISPATCH_METHOD, VT_INT_PTR, &r, params(VTS_INT_PTR), TopicData(topic));
   return reinterpret_cast<RTNewsItem*>(r);
 }
 
@@ -367,7 +367,7 @@ void CRealTimeNewsDoc::OnNewArticleAdded(RTNewsItem* item, RTNewsHeadline* headl
   if (!m_items || !headline || headline->IsHeadlineForHistory()) return;
   for (LONG row = m_items->FindNewsItemIndex(item->GetSearchString(), item->IsByKeyword(), -1); row >= 0;
        row = m_items->FindNewsItemIndex(item->GetSearchString(), item->IsByKeyword(), row)) {
-    CSearchTopic* topic = m_items->GetItemData(row);
+    CSearchTopicLayout* topic = m_items->GetItemData(row);
     if (!topic || topic->m_nHeadlineCount >= static_cast<UINT>(item->GetHeadlineCount())) continue;
     if (topic->GetAlertActionCount() == 0) continue;
     const CString actionText = RTServer::GetProperty(kPropNewsSourcesShown, 0) ? "Unknown" : "";
@@ -378,7 +378,7 @@ void CRealTimeNewsDoc::OnNewArticleAdded(RTNewsItem* item, RTNewsHeadline* headl
   }
 }
 
-void CRealTimeNewsDoc::FireNewsAlert(CSearchTopic* topic, const char* headline, const char* actionText,
+void CRealTimeNewsDoc::FireNewsAlert(CSearchTopicLayout* topic, const char* headline, const char* actionText,
                                      uint32_t actionId) {
   if (!topic) return;
   char date[64] = {}, clock[64] = {};
@@ -457,7 +457,7 @@ void CRealTimeNewsDoc::OnNewSearchTopic(const char* text, LONG articles, LONG be
   SetModifiedFlag();
 }
 
-void CRealTimeNewsDoc::OnRemoveSearchTopic(CSearchTopic* topic) {
+void CRealTimeNewsDoc::OnRemoveSearchTopic(CSearchTopicLayout* topic) {
   if (!m_manager) return;
   RTNewsItem* conversation = m_manager->GetMatchingNewsItemData(topic);
   if (!conversation) return;
@@ -494,7 +494,7 @@ CRealTimeNewsDoc::Highlight CRealTimeNewsDoc::HighlightFor(const RTNewsItem& ite
   return h;
 }
 
-void CRealTimeNewsDoc::OnNewsItemSelChange(CSearchTopic* topic) {
+void CRealTimeNewsDoc::OnNewsItemSelChange(CSearchTopicLayout* topic) {
   if (m_headlines) m_headlines->ResetControl();
   if (m_body) m_body->SetBodyText("");
   m_pendingStory = 0;
@@ -575,7 +575,7 @@ void CRealTimeNewsDoc::OnDisplaySymbolInfo(const char* text) {
 
 // ----- The selection and the alert actions ---------------------------------------------
 
-CSearchTopic* CRealTimeNewsDoc::GetSelectedTopic() {
+CSearchTopicLayout* CRealTimeNewsDoc::GetSelectedTopic() {
   if (!m_items || !m_items->m_hWnd) return nullptr;
   const LONG row = m_items->GetCurrentSel();
   return row == -1 ? nullptr : m_items->GetItemData(row);
@@ -589,10 +589,10 @@ RTNewsHeadline* CRealTimeNewsDoc::GetSelectedHeadline() {
 
 namespace {
 int isTopicAction(uint32_t id, void* topic) {
-  return topic && static_cast<CSearchTopic*>(topic)->IsAlertActionOn(id) ? TRUE : FALSE;
+  return topic && static_cast<CSearchTopicLayout*>(topic)->IsAlertActionOn(id) ? TRUE : FALSE;
 }
 void setTopicAction(uint32_t id, int on, void* topic) {
-  auto* t = static_cast<CSearchTopic*>(topic);
+  auto* t = static_cast<CSearchTopicLayout*>(topic);
   if (!t) return;
   if (on)
     t->AddAlertAction(id);
@@ -604,7 +604,7 @@ void editTopicAlerts(void* document) { static_cast<CRealTimeNewsDoc*>(document)-
 }  // namespace
 
 void CRealTimeNewsDoc::EditTopicAlertActions(BOOL withManagerLink) {
-  CSearchTopic* topic = GetSelectedTopic();
+  CSearchTopicLayout* topic = GetSelectedTopic();
   if (!topic) return;
   g_alertManager.EditAlertActions(&isTopicAction, &setTopicAction, topic, topic->m_strDisplayName,
                                   withManagerLink ? &openAlertManager : nullptr, withManagerLink ? this : nullptr);
@@ -820,11 +820,11 @@ BOOL CNewsEvents::OnNewSearch(LPCTSTR text, LONG articles, LONG begin, LONG end,
   return TRUE;
 }
 BOOL CNewsEvents::OnRemoveSearch(intptr_t topic) {
-  if (m_pNewsDoc) m_pNewsDoc->OnRemoveSearchTopic(reinterpret_cast<CSearchTopic*>(topic));
+  if (m_pNewsDoc) m_pNewsDoc->OnRemoveSearchTopic(TopicOfData(topic));
   return TRUE;
 }
 BOOL CNewsEvents::OnItemSelChange(intptr_t topic) {
-  if (m_pNewsDoc) m_pNewsDoc->OnNewsItemSelChange(reinterpret_cast<CSearchTopic*>(topic));
+  if (m_pNewsDoc) m_pNewsDoc->OnNewsItemSelChange(TopicOfData(topic));
   return TRUE;
 }
 BOOL CNewsEvents::OnItemAlerts(LONG) {

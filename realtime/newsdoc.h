@@ -30,7 +30,7 @@
 #include "rt/rtnews.h"
 #include "rt/rtsecurity.h"
 
-class CSearchTopic;
+class CSearchTopicLayout;
 namespace realtime {
 class CWorkSpaceManager;
 }
@@ -58,7 +58,7 @@ class CNewsItems : public CWnd {
   void Serialize(CArchive& ar) override;
   void ResetContent() { Call(9); }
   LONG GetCurrentSel();
-  CSearchTopic* GetItemData(LONG row);
+  CSearchTopicLayout* GetItemData(LONG row);
   LONG FindNewsItemIndex(const char* text, BOOL byKeyword, LONG after);
   BOOL IsModified();
   void EODProcessingStarted() { Call(15); }
@@ -128,7 +128,7 @@ class CConnectionManager : public CWnd {
                        BOOL byKeyword, short source, BOOL signalUnknown);
   BOOL RemoveConversation(RTNewsItem* item);
   void EnumerateAllHeadlines(RTNewsItem* item);
-  RTNewsItem* GetMatchingNewsItemData(const CSearchTopic* topic);
+  RTNewsItem* GetMatchingNewsItemData(const CSearchTopicLayout* topic);
 };
 
 // Where the document finds the pane sizes: the news frame.
@@ -204,8 +204,8 @@ class CRealTimeNewsDoc : public COleDocument, public RTSecurity {
   void OnConnectedToServer();
   void OnNewSearchTopic(const char* text, LONG articles, LONG begin, LONG end, BOOL caseSensitive, BOOL wholeWords,
                         BOOL byKeyword, short source, BOOL signalUnknown);
-  void OnRemoveSearchTopic(CSearchTopic* topic);
-  void OnNewsItemSelChange(CSearchTopic* topic);
+  void OnRemoveSearchTopic(CSearchTopicLayout* topic);
+  void OnNewsItemSelChange(CSearchTopicLayout* topic);
   void OnHeadlineSelChange(RTNewsHeadline* headline, BOOL selected);
   void OnStopCollection() { CloseSecurity(); }
   // A command of the body's right-click menu on a text.
@@ -217,7 +217,7 @@ class CRealTimeNewsDoc : public COleDocument, public RTSecurity {
   // item's actions or without.
   void EditTopicAlertActions(BOOL withManagerLink);
   void ShowAlertManager(BOOL withTopicLink);
-  CSearchTopic* GetSelectedTopic();
+  CSearchTopicLayout* GetSelectedTopic();
   RTNewsHeadline* GetSelectedHeadline();
 
   // The followed symbol's quote for the body's tool tip.
@@ -231,7 +231,7 @@ class CRealTimeNewsDoc : public COleDocument, public RTSecurity {
 
   // Fires one alert action of a topic for a headline; an action that says
   // it is spent leaves the topic.
-  void FireNewsAlert(CSearchTopic* topic, const char* headline, const char* actionText, uint32_t actionId);
+  void FireNewsAlert(CSearchTopicLayout* topic, const char* headline, const char* actionText, uint32_t actionId);
   // The terms the body highlights for a conversation (see the .cpp).
   struct Highlight {
     BOOL wholeWords = TRUE;

@@ -117,7 +117,7 @@ void CRealTimeNewsView::OnEditItem() {
   if (m_items.m_hWnd) m_items.EditSelectedItem();
 }
 
-CSearchTopic* CRealTimeNewsView::GetSelectedTopic() {
+CSearchTopicLayout* CRealTimeNewsView::GetSelectedTopic() {
   if (!m_items.m_hWnd) return nullptr;
   const LONG row = m_items.GetCurrentSel();
   return row == -1 ? nullptr : m_items.GetItemData(row);

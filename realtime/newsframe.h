@@ -56,7 +56,7 @@ class CRealTimeNewsView : public CNewsPaneView {
   // Hint 2: the archive for the news items control; hint 3: empty it.
   void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
   CNewsItems* GetNewsItemsCtrl() { return &m_items; }
-  CSearchTopic* GetSelectedTopic();
+  CSearchTopicLayout* GetSelectedTopic();
 
   CNewsItems m_items;
 

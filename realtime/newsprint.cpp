@@ -88,7 +88,7 @@ int PaginateText(StoryPen& pen, const char* text, const RECT& firstArea, const R
 #include <ctime>
 
 #include "realtime/newsdoc.h"
-#include "realtime/searchtopic.h"
+#include "realtime/searchtopic/searchtopic_layout.h"
 #include "shell/private_label.h"
 
 namespace {
@@ -113,7 +113,7 @@ bool CRealTimeNewsDoc::LayOutPage(CDC* dc, CPrintInfo* info, bool draw, PageLayo
   RTNewsHeadline* headline =
       m_headlines && m_headlines->m_hWnd ? m_headlines->GetItemData(m_headlines->GetCurrentSel()) : nullptr;
   const LONG row = m_items && m_items->m_hWnd ? m_items->GetCurrentSel() : -1;
-  CSearchTopic* topic = row >= 0 ? m_items->GetItemData(row) : nullptr;
+  CSearchTopicLayout* topic = row >= 0 ? m_items->GetItemData(row) : nullptr;
   if (!headline || !topic) return false;
   const HDC h = dc->m_hDC;
   // The device's resolution: the printer's also when a preview draws.

@@ -39,8 +39,8 @@ class ChartWindows {
   virtual int setInitialShowState(int showState) = 0;
 
   struct ReadRequest {
-    // The chart file's path (a chart file) or null (a workspace); a window
-    // that reads keeps it, otherwise the caller deletes it.
+    // The chart file's path (a chart file) or null (a workspace); the
+    // window takes its name, the caller keeps the path.
     VPathString* path = nullptr;
     const VRectangle* frame = nullptr;  // the stored place, or null
     // A workspace's chart: the workspace form, the placeholder file name,

@@ -145,7 +145,8 @@ class CConnectionManager : public COleControl, public RTServer_Event {
   BOOL RequestArticleBody(LONG, LONG, intptr_t) { return FALSE; }
   BSTR GetConnectionInfo() { return SysAllocString(ConnectionInfo()); }
   intptr_t GetMatchingNewsItemData(intptr_t topicData) {
-    const auto* topic = reinterpret_cast<const CSearchTopic*>(topicData);
+    // The host hands back a topic of the items control, which made it as this class.
+    const auto* topic = static_cast<const CSearchTopic*>(TopicOfData(topicData));
     if (!topic) return 0;
     for (RTNewsItem* item : m_conversations)
       if (topic->MatchesNewsItem(item)) return reinterpret_cast<intptr_t>(item);

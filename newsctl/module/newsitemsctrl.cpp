@@ -123,7 +123,7 @@ class CNewsItemsCtrl : public COleControl {
     auto* topic = TopicAt(row);
     m_list.DeleteItem(row);
     ListChanged();
-    FireEvent(kEvRemoveSearchTopic, params(VTS_INT_PTR), reinterpret_cast<intptr_t>(topic));
+    FireEvent(kEvRemoveSearchTopic, params(VTS_INT_PTR), TopicData(topic));
     delete topic;
     const int left = m_list.GetItemCount();
     if (left > 0) Select(row < left ? row : left - 1);
@@ -186,7 +186,7 @@ class CNewsItemsCtrl : public COleControl {
       dlg.m_nEnd = topic->m_nEnd;
       dlg.m_nNewsSource = topic->GetNewsSource();
       if (dlg.DoModal() != IDOK || !Own(topic)) return;
-      FireEvent(kEvRemoveSearchTopic, params(VTS_INT_PTR), reinterpret_cast<intptr_t>(topic));
+      FireEvent(kEvRemoveSearchTopic, params(VTS_INT_PTR), TopicData(topic));
       Take(*topic, dlg.m_nMaxHistory, dlg.m_nBegin, dlg.m_nEnd, dlg.m_nNewsSource);
       topic->m_bCaseSensitive = dlg.m_bCaseSensitive;
       topic->SetWholeWordsOnly(dlg.m_bWholeWordsOnly);
@@ -200,7 +200,7 @@ class CNewsItemsCtrl : public COleControl {
       dlg.m_nEnd = topic->m_nEnd;
       dlg.m_nNewsSource = topic->GetNewsSource();
       if (dlg.DoModal() != IDOK || !Own(topic)) return;
-      FireEvent(kEvRemoveSearchTopic, params(VTS_INT_PTR), reinterpret_cast<intptr_t>(topic));
+      FireEvent(kEvRemoveSearchTopic, params(VTS_INT_PTR), TopicData(topic));
       Take(*topic, dlg.m_nMaxHistory, dlg.m_nBegin, dlg.m_nEnd, dlg.m_nNewsSource);
       name = text = dlg.m_strSymbol;
     } else {
@@ -212,7 +212,7 @@ class CNewsItemsCtrl : public COleControl {
       dlg.m_nEnd = topic->m_nEnd;
       dlg.m_nNewsSource = topic->GetNewsSource();
       if (dlg.DoModal() != IDOK || !Own(topic)) return;
-      FireEvent(kEvRemoveSearchTopic, params(VTS_INT_PTR), reinterpret_cast<intptr_t>(topic));
+      FireEvent(kEvRemoveSearchTopic, params(VTS_INT_PTR), TopicData(topic));
       Take(*topic, dlg.m_nMaxHistory, dlg.m_nBegin, dlg.m_nEnd, dlg.m_nNewsSource);
       name = dlg.m_strListName;
       text = dlg.m_strSymbols;
@@ -280,7 +280,7 @@ class CNewsItemsCtrl : public COleControl {
       CSearchTopic* topic = TopicAt(i);
       m_list.SetItemData(i, 0);
       ListChanged();
-      FireEvent(kEvRemoveSearchTopic, params(VTS_INT_PTR), reinterpret_cast<intptr_t>(topic));
+      FireEvent(kEvRemoveSearchTopic, params(VTS_INT_PTR), TopicData(topic));
       delete topic;
     }
     m_list.DeleteAllItems();
@@ -294,7 +294,7 @@ class CNewsItemsCtrl : public COleControl {
   }
   intptr_t GetItemData(LONG row) {
     if (m_disabled || !m_list.m_hWnd) return 0;
-    return reinterpret_cast<intptr_t>(TopicAt(static_cast<int>(row)));
+    return TopicData(TopicAt(static_cast<int>(row)));
   }
   LONG FindNewsItemIndex(LPCTSTR text, BOOL byKeyword, LONG after) {
     if (m_disabled || !m_list.m_hWnd || !text) return -1;
@@ -623,7 +623,8 @@ class CNewsItemsCtrl : public COleControl {
         const bool was = (change->uOldState & LVIS_SELECTED) != 0;
         const bool is = (change->uNewState & LVIS_SELECTED) != 0;
         if (is && !was)
-          FireEvent(kEvSelChange, params(VTS_INT_PTR), static_cast<intptr_t>(m_list.GetItemData(change->iItem)));
+          FireEvent(kEvSelChange, params(VTS_INT_PTR),
+                    TopicData(reinterpret_cast<CSearchTopic*>(m_list.GetItemData(change->iItem))));
         else if (was && !is)
           FireEvent(kEvSelChange, params(VTS_INT_PTR), intptr_t{0});
         return 0;

@@ -17,6 +17,22 @@ int CSearchTopicLayout::AddAlertAction(DWORD id) {
   return GetAlertActionCount();
 }
 
+BOOL CSearchTopicLayout::RemoveAlertAction(DWORD id) {
+  const int at = FindAlertAction(id);
+  if (at < 0) return FALSE;
+  m_alertActions.RemoveAt(at);
+  NotifyOwner(kTopicChanged);
+  NotifyOwner(kAlertListChanged);
+  return TRUE;
+}
+
+BOOL CSearchTopicLayout::IsAlertActionOn(DWORD id) const { return m_bAlertsEnabled && FindAlertAction(id) >= 0; }
+
+DWORD CSearchTopicLayout::GetAlertAction(int index) const {
+  if (index < 0 || index >= GetAlertActionCount()) return 0xFFFFFFFFu;
+  return m_alertActions[index];
+}
+
 void CSearchTopicLayout::NotifyOwner(UINT message) const {
   if (m_hOwner) SendMessage(m_hOwner, message, 0, 0);
 }

@@ -1,9 +1,14 @@
 #pragma once
 // What the program's CSearchTopic and the news control module's share: the
 // members of a news item in their one order, the archive, and the alert
-// list. A topic made by the control module is handed to the program as a
-// pointer and worked on by the program's members, so neither class adds
-// members of its own; both derive from this one.
+// list with every member the program uses. A topic made by the control
+// module is handed to the program as a pointer; the program works on it as
+// this base, never as its own class, which the object is not. Neither class
+// adds data members, so both keep this one layout.
+//
+// A topic crosses the controls' interfaces and events as an integer holding
+// a pointer to this base (TopicData, TopicOfData): each side converts
+// through the base, whichever class made the object.
 //
 // Archive (little-endian): 0xAAABBBDD, version 2, search text, display
 // name, by keyword, headline count, case sensitive, number of articles,
@@ -33,6 +38,12 @@ class CSearchTopicLayout : public CObject {
   int GetAlertActionCount() const { return static_cast<int>(m_alertActions.GetSize()); }
   // The index of id, or -1.
   int FindAlertAction(DWORD id) const;
+  // Removes id and tells the owner; FALSE when it was not in the list.
+  BOOL RemoveAlertAction(DWORD id);
+  // Alerts are enabled and id is in the list.
+  BOOL IsAlertActionOn(DWORD id) const;
+  // The id at index, or 0xFFFFFFFF outside the list.
+  DWORD GetAlertAction(int index) const;
 
   CString m_strSearchText;
   CString m_strDisplayName;
@@ -59,3 +70,6 @@ class CSearchTopicLayout : public CObject {
   void SerializeTopic(CArchive& ar);
   void NotifyOwner(UINT message) const;
 };
+
+inline intptr_t TopicData(const CSearchTopicLayout* topic) { return reinterpret_cast<intptr_t>(topic); }
+inline CSearchTopicLayout* TopicOfData(intptr_t data) { return reinterpret_cast<CSearchTopicLayout*>(data); }

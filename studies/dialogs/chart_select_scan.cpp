@@ -239,7 +239,8 @@ VOrdCollect* ChartSelectDlg::chooseSecurityFiles(const VString* directory, VStri
   }
   buildPageControls();
   mode_ = 0;
-  run(false, directory, name, filter, title, templateName ? templateName : kSelectTemplate);
+  // The files come from the selection; the name the dialog answers is not needed.
+  delete run(false, directory, name, filter, title, templateName ? templateName : kSelectTemplate);
   VOrdCollect* chosen = accepted_ ? takeSelectedFiles() : nullptr;
   if (!chosen && accepted_) chosen = new VOrdCollect();
   accepted_ = false;

@@ -258,6 +258,31 @@ TEST(ModuleSearchTopic, TellsTheOwnerOfChanges) {
   EXPECT_EQ(t.GetAlertActions()[0], 4u);
 }
 
+// The program's view of a topic the items control made: the integer that
+// crosses the interface, turned back into the shared base, and the alert
+// list worked on there.
+TEST(ModuleSearchTopic, ItsAlertListIsWorkedOnThroughTheSharedBaseAsTheProgramDoes) {
+  Owner owner;
+  newsctl::CSearchTopic made("n", "s", 10, 10, 0, FALSE, TRUE, TRUE, 0, owner.hwnd);
+  const intptr_t data = TopicData(&made);
+  CSearchTopicLayout* topic = TopicOfData(data);
+  ASSERT_EQ(static_cast<const void*>(topic), static_cast<const void*>(&made));
+  EXPECT_EQ(topic->AddAlertAction(11), 1);
+  EXPECT_EQ(topic->AddAlertAction(12), 2);
+  EXPECT_EQ(topic->GetAlertAction(1), 12u);
+  EXPECT_EQ(topic->GetAlertAction(2), 0xFFFFFFFFu);
+  EXPECT_TRUE(topic->IsAlertActionOn(11));
+  made.DisableAlerts();
+  EXPECT_FALSE(topic->IsAlertActionOn(11));
+  owner.messages.clear();
+  EXPECT_FALSE(topic->RemoveAlertAction(99));
+  EXPECT_TRUE(owner.messages.empty());
+  EXPECT_TRUE(topic->RemoveAlertAction(11));
+  EXPECT_EQ(owner.messages, (std::vector<UINT>{0x740, 0x741}));
+  EXPECT_EQ(made.GetAlertActions()[0], 12u);
+  EXPECT_EQ(TopicData(topic), data);
+}
+
 TEST(ModuleSearchTopic, MatchesTheConversationItDescribes) {
   RTNewsItem item("rates", 1, 0, 1, 10, 10, 0);
   newsctl::CSearchTopic t("n", "rates", 10, 10, 0, FALSE, TRUE, TRUE, 3, nullptr);

@@ -1,4 +1,4 @@
-// The program's search topic: the alert-list members only it has.
+// The program's search topic: the alert-list members of the shared base.
 #include "realtime/searchtopic.h"
 
 #include <gtest/gtest.h>

@@ -63,7 +63,6 @@ class FakeCharts : public app::ChartWindows {
     readShowState = showState;
     out = report;
     if (answer != Read::Window) return answer;
-    delete request.path;  // the window keeps its path; here it is let go at once
     window = reinterpret_cast<ChartMdi*>(&windowToken);
     return Read::Window;
   }

@@ -51,6 +51,12 @@ class MainToolBarTest : public ::testing::Test {
     }
     app.reset();
   }
+  // The bar keeps a pointer to its records: they live in the fixture, and
+  // the previous ones until the bar has let them go.
+  void giveControls(std::vector<ZevToolBarControl> records) {
+    held.swap(records);
+    bar.setControls(static_cast<int>(held.size()), held.data());
+  }
   CRect comboRect() {
     CRect r;
     combo->GetWindowRect(&r);
@@ -69,6 +75,7 @@ class MainToolBarTest : public ::testing::Test {
   }
   std::unique_ptr<CWinApp> app;
   CFrameWnd* frame = nullptr;
+  std::vector<ZevToolBarControl> held;
   Zev_ToolBar bar;
   std::unique_ptr<CComboBox> combo;
 };
@@ -87,8 +94,7 @@ TEST_F(MainToolBarTest, TheBarComesFromItsResourceWithSeparators) {
 }
 
 TEST_F(MainToolBarTest, AComboBoxRidesOnItsSeparatorAndHidesInAVerticalBar) {
-  ZevToolBarControl controls[] = {{ID_TOOL_COMBO, combo.get(), 120, 22, 200, -1}};
-  bar.setControls(1, controls);
+  giveControls({{ID_TOOL_COMBO, combo.get(), 120, 22, 200, -1}});
   const int at = bar.CommandToIndex(ID_TOOL_COMBO);
   ASSERT_EQ(at, 2);
 
@@ -144,8 +150,7 @@ TEST_F(MainToolBarTest, VerticalModesOfAControl) {
       {-7, true, 0, false, 0},
   };
   for (const Case& c : cases) {
-    ZevToolBarControl controls[] = {{ID_TOOL_COMBO, combo.get(), 120, 22, 200, c.mode}};
-    bar.setControls(1, controls);
+    giveControls({{ID_TOOL_COMBO, combo.get(), 120, 22, 200, c.mode}});
     const CSize size = bar.CalcDynamicLayout(-1, LM_VERTDOCK);
     // The framework's own size of the same buttons, without the extra.
     const CSize plain = bar.CToolBar::CalcDynamicLayout(-1, LM_VERTDOCK);
@@ -169,8 +174,7 @@ TEST_F(MainToolBarTest, VerticalModesOfAControl) {
 }
 
 TEST_F(MainToolBarTest, ACommitLayoutReservesButDoesNotMoveTheControls) {
-  ZevToolBarControl controls[] = {{ID_TOOL_COMBO, combo.get(), 90, 22, 0, -1}};
-  bar.setControls(1, controls);
+  giveControls({{ID_TOOL_COMBO, combo.get(), 90, 22, 0, -1}});
   combo->MoveWindow(300, 1, 10, 10);
   bar.CalcDynamicLayout(-1, LM_HORZ | LM_HORZDOCK | LM_COMMIT);
   UINT id, style;
@@ -183,8 +187,7 @@ TEST_F(MainToolBarTest, ACommitLayoutReservesButDoesNotMoveTheControls) {
 }
 
 TEST_F(MainToolBarTest, SetControlsWithNoArrayHidesTheOldOnes) {
-  ZevToolBarControl controls[] = {{ID_TOOL_COMBO, combo.get(), 120, 22, 200, -1}};
-  bar.setControls(1, controls);
+  giveControls({{ID_TOOL_COMBO, combo.get(), 120, 22, 200, -1}});
   bar.CalcDynamicLayout(-1, LM_HORZ | LM_HORZDOCK);
   ASSERT_TRUE(combo->IsWindowVisible());
   bar.setControls(3, nullptr);
@@ -193,8 +196,7 @@ TEST_F(MainToolBarTest, SetControlsWithNoArrayHidesTheOldOnes) {
   EXPECT_FALSE(combo->IsWindowVisible());
   // A record without a window is passed over: its button stays a button.
   bar.SetButtonInfo(2, ID_TOOL_COMBO, TBBS_BUTTON, 1);
-  ZevToolBarControl empty[] = {{ID_TOOL_COMBO, nullptr, 120, 22, 200, -1}};
-  bar.setControls(1, empty);
+  giveControls({{ID_TOOL_COMBO, nullptr, 120, 22, 200, -1}});
   bar.CalcDynamicLayout(-1, LM_HORZ | LM_HORZDOCK);
   UINT id, style;
   int image;

@@ -25,7 +25,7 @@
 #include "realtime/newsframe.h"
 #include "realtime/watchdoc.h"
 #include "realtime/workspace.h"
-#include "realtime/searchtopic.h"
+#include "realtime/searchtopic/searchtopic_layout.h"
 #include "rt/rtserver.h"
 #include "shell/status_monitors.h"
 #include "platform/mfcwin/afx_preview.h"
@@ -126,9 +126,9 @@ class NewsWindow : public LocalServerFrameTest {
     while (w->GetHeadlinesView()->m_headlines.GetItemData(n)) ++n;
     return n;
   }
-  static CSearchTopic* topicNamed(CNewsMDI* w, const char* search) {
+  static CSearchTopicLayout* topicNamed(CNewsMDI* w, const char* search) {
     CNewsItems& items = w->GetNewsItemsView()->m_items;
-    for (LONG row = 0; CSearchTopic* t = items.GetItemData(row); ++row)
+    for (LONG row = 0; CSearchTopicLayout* t = items.GetItemData(row); ++row)
       if (t->m_strSearchText == search) return t;
     return nullptr;
   }
@@ -161,7 +161,7 @@ TEST_F(NewsWindow, LatestHeadlinesShowTheServersHeadlinesAndTheirCountInThreePan
   EXPECT_EQ(left, 175);
   EXPECT_EQ(right, 550);
 
-  CSearchTopic* latest = topicNamed(w, "*");
+  CSearchTopicLayout* latest = topicNamed(w, "*");
   ASSERT_NE(latest, nullptr);
   ASSERT_TRUE(pumpUntil([&] { return latest->m_nHeadlineCount > 0 && listed(w) == int(latest->m_nHeadlineCount); },
                         10000))
@@ -220,7 +220,7 @@ TEST_F(NewsWindow, AKeywordItemFromTheInsertMenuGetsItsHeadlinesAndItsStoryShows
   frame()->SendMessage(WM_COMMAND, CRealTimeNewsDoc::kCmdInsertKeyword);
   pump();
   onSession = nullptr;
-  CSearchTopic* keyword = topicNamed(w, "story");
+  CSearchTopicLayout* keyword = topicNamed(w, "story");
   ASSERT_NE(keyword, nullptr) << "dialogs: " << dialogs.size();
   ASSERT_TRUE(server->command("headline 900001 1 A story of two markets"));
   ASSERT_TRUE(server->command("headline 900002 1 Quiet session ends the story"));
@@ -276,7 +276,7 @@ TEST_F(NewsWindow, ANewsAlertWithAMessageActionWritesOneLinePerNewHeadline) {
   ASSERT_NE(w, nullptr);
   CNewsItems& items = w->GetNewsItemsView()->m_items;
   ASSERT_GE(items.AddNewsItem("merger", "merger", 10, 1, 0, FALSE, TRUE, TRUE, nullptr, 0, 0, TRUE, TRUE, FALSE), 0);
-  CSearchTopic* topic = topicNamed(w, "merger");
+  CSearchTopicLayout* topic = topicNamed(w, "merger");
   ASSERT_NE(topic, nullptr);
   ASSERT_TRUE(pumpUntil([&] { return !topic->m_bWaiting; }, 10000)) << server->transcript();
   auto* action = new CMsgAlertConfig(kAlertMessage, "News desk", 0, 0);
@@ -310,7 +310,7 @@ TEST_F(NewsWindow, TheNightlyRunAndALostConnectionShowTheirNoticesAndTheWindowRe
   ASSERT_NO_FATAL_FAILURE(startLoggedOn());
   CNewsMDI* w = openLatestHeadlines();
   ASSERT_NE(w, nullptr);
-  CSearchTopic* latest = topicNamed(w, "*");
+  CSearchTopicLayout* latest = topicNamed(w, "*");
   ASSERT_NE(latest, nullptr);
   ASSERT_TRUE(pumpUntil([&] { return latest->m_nHeadlineCount > 0 && listed(w) > 0; }, 10000));
   ListOf headlines(w->GetHeadlinesView()->m_headlines, kHeadlineList);
@@ -390,7 +390,7 @@ TEST_F(NewsWindow, FormatAlertActionsTicksAnActionOfTheSelectedItemAndTheManager
   ASSERT_NO_FATAL_FAILURE(startLoggedOn());
   CNewsMDI* w = openLatestHeadlines();
   ASSERT_NE(w, nullptr);
-  CSearchTopic* latest = topicNamed(w, "*");
+  CSearchTopicLayout* latest = topicNamed(w, "*");
   ASSERT_NE(latest, nullptr);
   ASSERT_EQ(w->GetNewsItemsView()->GetSelectedTopic(), latest);
   auto* desk = new CMsgAlertConfig(kAlertMessage, "Desk", 0, 0);
@@ -600,7 +600,7 @@ TEST_F(NewsWindow, TheStorysRightClickCommandsAddSymbolAndKeywordItems) {
     pump();
     onSession = nullptr;
     EXPECT_EQ(question, "Do you want to add the new search topic as a keyword or symbol search?");
-    CSearchTopic* topic = topicNamed(w, c.text);
+    CSearchTopicLayout* topic = topicNamed(w, c.text);
     ASSERT_NE(topic, nullptr);
     EXPECT_EQ(std::string(topic->m_strDisplayName.GetString()), c.display);
     EXPECT_EQ(topic->m_bByKeyword != FALSE, c.byKeyword);
@@ -650,7 +650,7 @@ TEST_F(NewsWindow, TheDeleteKeyInTheItemsPaneRemovesTheSelectedItemAndItsSearch)
   ASSERT_NE(w, nullptr);
   CNewsItems& items = w->GetNewsItemsView()->m_items;
   ASSERT_GE(items.AddNewsItem("bonds", "bonds", 10, 1, 0, FALSE, TRUE, TRUE, nullptr, 0, 0, TRUE, TRUE, TRUE), 0);
-  CSearchTopic* bonds = topicNamed(w, "bonds");
+  CSearchTopicLayout* bonds = topicNamed(w, "bonds");
   ASSERT_NE(bonds, nullptr);
   CConnectionManager* manager = w->GetConnectionManager();
   ASSERT_NE(manager->GetMatchingNewsItemData(bonds), nullptr);
@@ -698,7 +698,7 @@ TEST_F(NewsWindow, AWorkspaceKeepsItsNewsWindowWithItsItemsAndOpensItAgain) {
   EXPECT_NE(topicNamed(again, "*"), nullptr);
   EXPECT_NE(topicNamed(again, "bonds"), nullptr);
   EXPECT_TRUE(spaces->GetCurrentWorkSpace()->ContainsDocument(docOf(again)));
-  CSearchTopic* latest = topicNamed(again, "*");
+  CSearchTopicLayout* latest = topicNamed(again, "*");
   ASSERT_TRUE(pumpUntil([&] { return latest && latest->m_nHeadlineCount > 0 && listed(again) > 0; }, 10000))
       << "the reopened window searches again";
   stop();

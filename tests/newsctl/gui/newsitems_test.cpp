@@ -64,7 +64,7 @@ class CItems : public CWnd {
   CSearchTopic* Topic(LONG row) {
     intptr_t r = 0;
     InvokeHelper(11, DISPATCH_METHOD, VT_INT_PTR, &r, reinterpret_cast<const BYTE*>(VTS_I4), row);
-    return reinterpret_cast<CSearchTopic*>(r);
+    return static_cast<CSearchTopic*>(TopicOfData(r));
   }
   HWND listWindow() const { return ::GetDlgItem(m_hWnd, 102); }
   CListCtrl& list() {
@@ -97,11 +97,11 @@ class CItemsHost : public CWnd {
     return TRUE;
   }
   BOOL OnRemoveSearch(intptr_t topic) {
-    events.push_back("Remove " + std::string(reinterpret_cast<CSearchTopic*>(topic)->m_strSearchText));
+    events.push_back("Remove " + std::string(TopicOfData(topic)->m_strSearchText));
     return TRUE;
   }
   BOOL OnSelChange(intptr_t topic) {
-    events.push_back(topic ? "Sel " + std::string(reinterpret_cast<CSearchTopic*>(topic)->m_strSearchText) : "Sel 0");
+    events.push_back(topic ? "Sel " + std::string(TopicOfData(topic)->m_strSearchText) : "Sel 0");
     return TRUE;
   }
   BOOL OnIsTextSymbol(LPCTSTR text, BOOL* result) {

@@ -16,7 +16,7 @@
 #include "realtime/alertmanager.h"
 #include "realtime/newsclasses.h"
 #include "realtime/newsdoc.h"
-#include "realtime/searchtopic.h"
+#include "realtime/searchtopic/searchtopic_layout.h"
 #include "rt/dataservicerights.h"
 #include "support/test_env.h"
 
@@ -175,7 +175,7 @@ TEST_F(NewsDoc, WhatIsNoNewsDocumentIsRefusedWithItsCause) {
   EXPECT_EQ(told[2], "Open News Window");
   EXPECT_EQ(offered, (std::vector<std::string>{"Latest Headlines", "Keyword Search", "Symbol Search",
                                                "Symbol List Search"}));
-  CSearchTopic* first = items.GetItemData(0);
+  CSearchTopicLayout* first = items.GetItemData(0);
   ASSERT_NE(first, nullptr) << "the latest headlines were added";
   EXPECT_STREQ(first->m_strSearchText, "*");
   EXPECT_EQ(first->m_nArticles, 100);
@@ -241,9 +241,9 @@ TEST_F(NewsDoc, ANewHeadlineFiresTheActionsOfEveryTopicThatShowsIt) {
   // The spent action left its topic; the other stays.
   const LONG two = items.FindNewsItemIndex("oil", TRUE, items.FindNewsItemIndex("oil", TRUE, -1));
   ASSERT_GE(two, 0);
-  CSearchTopic* t = items.GetItemData(two);
-  CSearchTopic* one = items.GetItemData(items.FindNewsItemIndex("oil", TRUE, -1));
-  CSearchTopic* withBoth = t->GetAlertActionCount() + one->GetAlertActionCount() == 2 ? t : nullptr;
+  CSearchTopicLayout* t = items.GetItemData(two);
+  CSearchTopicLayout* one = items.GetItemData(items.FindNewsItemIndex("oil", TRUE, -1));
+  CSearchTopicLayout* withBoth = t->GetAlertActionCount() + one->GetAlertActionCount() == 2 ? t : nullptr;
   EXPECT_NE(withBoth, nullptr);
   EXPECT_FALSE(t->IsAlertActionOn(once->m_id));
   EXPECT_FALSE(one->IsAlertActionOn(once->m_id));

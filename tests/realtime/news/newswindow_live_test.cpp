@@ -14,7 +14,7 @@
 #include "platform/win32/module.h"
 #include "platform/wincore/dialog.h"
 #include "realtime/newsdoc.h"
-#include "realtime/searchtopic.h"
+#include "realtime/searchtopic/searchtopic_layout.h"
 #include "rt/dataservicerights.h"
 #include "rt/rtserver.h"
 #include "support/pictures.h"
@@ -70,7 +70,7 @@ class NewsWindowLive : public zevtest::IsolatedTest {
 
 TEST_F(NewsWindowLive, LatestHeadlinesArriveAndAChosenHeadlineBringsItsStory) {
   ASSERT_EQ(items.AddNewsItem("*", "*", 8, 1, 0, FALSE, TRUE, TRUE, nullptr, 0, 0, TRUE, TRUE, TRUE), 0);
-  CSearchTopic* topic = items.GetItemData(0);
+  CSearchTopicLayout* topic = items.GetItemData(0);
   ASSERT_NE(topic, nullptr);
   ASSERT_TRUE(nettest::pumpUntil([&] { return topic->m_nHeadlineCount == 8; })) << server->transcript();
   EXPECT_STREQ(topic->m_strHeadlineCount, "8") << "the count reaches the items list";

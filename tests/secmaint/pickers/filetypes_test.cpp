@@ -171,7 +171,7 @@ struct ProgramHooks {
     secdb::setFormatChooser(nullptr);
     secdb::setAddSecurityHooks({});
     secdb::setOpenSecurityListHook(nullptr);
-    secdb::setListUi(nullptr);
+    app::endShellListUi();
     secmaint::setProgramServices({});
   }
 };

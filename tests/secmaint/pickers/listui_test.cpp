@@ -44,6 +44,7 @@ class ShellListUi : public pickertest::PickerTest {
     previousUi_ = secdb::setListUi(&app::shellListUi());
   }
   void TearDown() override {
+    app::endShellListUi();
     secdb::setListUi(previousUi_);
     delete g_infoLine;
     g_infoLine = previousLine_;
@@ -102,6 +103,41 @@ TEST_F(ShellListUi, TheIndexWritersInformationLineReachesTheFrameOnItsOwnThread)
   while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
   ASSERT_EQ(g_frameTexts.size(), 2u);
   EXPECT_EQ(g_frameTexts[1], "Saving the list of 30000 securities: 50%");
+}
+
+// The relay windows there are, found by their class.
+int relayWindows() {
+  int n = 0;
+  EnumWindows([](HWND h, LPARAM count) {
+    char name[64] = {};
+    GetClassName(h, name, sizeof name);
+    if (std::string(name) == "ZevListUiRelay") ++*reinterpret_cast<int*>(count);
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&n));
+  return n;
+}
+
+TEST_F(ShellListUi, EndingItDestroysTheRelayAndAWorkersLaterTextIsDropped) {
+  secdb::ListUi* shell = &secdb::listUi();
+  EXPECT_EQ(relayWindows(), 1);
+  app::endShellListUi();
+  EXPECT_EQ(relayWindows(), 0);
+  EXPECT_NE(&secdb::listUi(), shell) << "the price database has the default again";
+  app::endShellListUi();
+  EXPECT_EQ(relayWindows(), 0);
+
+  std::thread worker([shell] { shell->infoLine("Saving the list of 30000 securities: 50%"); });
+  worker.join();
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  EXPECT_TRUE(g_frameTexts.empty());
+
+  secdb::setListUi(&app::shellListUi());
+  EXPECT_EQ(relayWindows(), 1) << "taken again, it has its relay again";
+  std::thread again([] { secdb::listUi().infoLine("again"); });
+  again.join();
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  EXPECT_EQ(g_frameTexts, std::vector<std::string>{"again"});
 }
 
 }  // namespace
