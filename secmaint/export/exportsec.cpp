@@ -310,6 +310,7 @@ bool ExportSecDlg::okClicked(VButton*) {
   // new file's name.
   std::unique_ptr<SecurityList::ScopedFolderNames> names;
   if (form == 2 || form == 3) names = std::make_unique<SecurityList::ScopedFolderNames>(dest);
+  int32_t loadFlags = int32_t(LOAD_RT_HISTORY);
   CsvToSecFilter writer;
   const int32_t total = selection_ ? int32_t(selection_->count()) : 0;
   int32_t done = 0;
@@ -318,7 +319,6 @@ bool ExportSecDlg::okClicked(VButton*) {
   // 10 ms of the loop's clock, the messages waiting (the repaints, a press of
   // Cancel). Painting the status window for every security took as long as
   // saving the securities.
-  int32_t loadFlags = int32_t(LOAD_RT_HISTORY);
   bool yielded = false;
   uint64_t lastYieldMs = 0;
   auto progress = [&] {
