@@ -1,6 +1,14 @@
 // New price-file names, and references of a list's entries.
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/base/path.h"
 #include "platform/vcl/vstring.h"
@@ -32,11 +40,123 @@ bool samePathText(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string lowered(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// A folder's entries in the order the folder gives them.
+std::vector<std::string> entriesOf(const std::string& dir) {
+  std::vector<std::string> names;
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
+  if (!d) return names;
+  while (auto* e = ::readdir(d.get())) {
+    const std::string_view n = e->d_name;
+    if (n != "." && n != "..") names.emplace_back(n);
+  }
+  return names;
+}
+
 }  // namespace
 
+// What platform::path::exists answers for a name in the directory and for a
+// name in its one-letter folder, from one reading of each: a name matches
+// without regard to case; of the folders, the one of the exact name, else
+// the first the directory lists that matches without regard to case.
+class SecurityList::FolderNames {
+ public:
+  explicit FolderNames(std::string_view directory)
+      : directory_(directory), native_(platform::path::toNative(directory)), resolved_(platform::path::resolve(native_)) {
+    order_ = entriesOf(resolved_);
+    for (const std::string& n : order_) top_.insert(lowered(n));
+  }
+
+  bool isFor(std::string_view directory) const { return directory == directory_; }
+
+  bool has(std::string_view name) const { return top_.count(lowered(name)) != 0; }
+
+  bool hasIn(std::string_view sub, std::string_view name) const {
+    auto at = subs_.find(std::string(sub));
+    if (at == subs_.end()) at = subs_.emplace(std::string(sub), readSub(sub)).first;
+    return at->second.count(lowered(name)) != 0;
+  }
+
+  // A file written into the directory or into a folder already read.
+  void note(std::string_view path) {
+    std::string native = platform::path::toNative(path);
+    struct stat st;
+    if (::stat(native.c_str(), &st) != 0) return;
+    const std::string name = platform::path::fileName(native);
+    const std::string parent = native.substr(0, native.size() - name.size());
+    if (sameFolder(parent, native_)) {
+      order_.push_back(name);
+      top_.insert(lowered(name));
+      for (auto at = subs_.begin(); at != subs_.end();) {  // a folder's choice may change
+        if (platform::path::equalNoCase(at->first, name)) {
+          chosen_.erase(at->first);
+          at = subs_.erase(at);
+        } else {
+          ++at;
+        }
+      }
+      return;
+    }
+    for (auto& [sub, names] : subs_) {
+      auto chosen = chosen_.find(sub);
+      if (chosen != chosen_.end() && sameFolder(parent, native_ + "/" + chosen->second)) names.insert(lowered(name));
+    }
+  }
+
+ private:
+  static bool sameFolder(std::string a, std::string b) {
+    while (a.size() > 1 && a.back() == '/') a.pop_back();
+    while (b.size() > 1 && b.back() == '/') b.pop_back();
+    return a == b;
+  }
+
+  std::unordered_set<std::string> readSub(std::string_view sub) const {
+    std::string found;
+    for (const std::string& n : order_)
+      if (n == sub) found = n;
+    if (found.empty()) {
+      for (const std::string& n : order_)
+        if (platform::path::equalNoCase(n, sub)) {
+          found = n;
+          break;
+        }
+    }
+    std::unordered_set<std::string> names;
+    if (found.empty()) return names;
+    chosen_[std::string(sub)] = found;
+    for (const std::string& n : entriesOf(resolved_ + "/" + found)) names.insert(lowered(n));
+    return names;
+  }
+
+  std::string directory_, native_, resolved_;
+  std::vector<std::string> order_;
+  std::unordered_set<std::string> top_;
+  mutable std::map<std::string, std::unordered_set<std::string>> subs_;
+  mutable std::map<std::string, std::string> chosen_;
+};
+
+SecurityList::ScopedFolderNames::ScopedFolderNames(SecurityList& list) : list_(list), held_(!list.folderNames_) {
+  if (held_) list_.folderNames_ = std::make_shared<FolderNames>(list_.directory_.view());
+}
+
+SecurityList::ScopedFolderNames::~ScopedFolderNames() {
+  if (held_) list_.folderNames_.reset();
+}
+
+void SecurityList::noteFileWritten(std::string_view path) {
+  if (folderNames_ && !path.empty()) folderNames_->note(path);
+}
+
 bool SecurityList::hasFile(std::string_view name) const {
-  if (platform::path::exists(pathInDirectory(name))) return true;
   const std::string sub = std::string(name.substr(0, 1));
+  if (folderNames_ && folderNames_->isFor(directory_.view()))
+    return folderNames_->has(name) || folderNames_->hasIn(sub, name);
+  if (platform::path::exists(pathInDirectory(name))) return true;
   return platform::path::exists(secdb::joinPath(pathInDirectory(sub), name));
 }
 

@@ -211,6 +211,24 @@ class SecurityList : public VObject {
   // A new price-file path in the list's directory, unused by any file and
   // by any entry's id; empty for foreign lists or when none is left.
   VPathString makeFileName(const Security* security) const;
+  // While held, makeFileName looks its candidates up in one reading of the
+  // directory (and of the one-letter folders it looks into) instead of
+  // reading the directory for every candidate: for a run that adds many
+  // securities. The holder tells of every file it writes there
+  // (noteFileWritten); other writers are not seen until the next hold.
+  class ScopedFolderNames {
+   public:
+    explicit ScopedFolderNames(SecurityList& list);
+    ~ScopedFolderNames();
+    ScopedFolderNames(const ScopedFolderNames&) = delete;
+    ScopedFolderNames& operator=(const ScopedFolderNames&) = delete;
+
+   private:
+    SecurityList& list_;
+    bool held_;
+  };
+  // A file just written (nothing when no names are held or it is not there).
+  void noteFileWritten(std::string_view path);
   int16_t referenceOf(int32_t i, VString& out, const VPathString* base);
   int32_t indexOfReference(const char* reference);
   int16_t nextReference(const char* reference, VString& out, const VPathString* base);
@@ -286,6 +304,9 @@ class SecurityList : public VObject {
   ItemView* viewOfKey(int32_t key);
   void collectHistoryDates(VWindow* parent);
   bool hasFile(std::string_view name) const;
+  class FolderNames;
+  // Held by ScopedFolderNames; filled as makeFileName looks.
+  mutable std::shared_ptr<FolderNames> folderNames_;
   SecurityListItem* entryFromHeader(const std::string& relative);
   void appendJournalLines(const std::vector<std::string>& lines);
   // The filter of the list's kind (null for the own format or none made).

@@ -87,7 +87,10 @@ int16_t addSecurityToDatabase(Security* security, SecurityList* list, VWindow* o
     result = security->saveToListDirectory(list);
   list->setGroupFilter(nullptr, nullptr);
   if (list->count() == 1) list->writeIndex(0);
-  if (result == 0) return 1;
+  if (result == 0) {
+    list->noteFileWritten(security->filePath.view());
+    return 1;
+  }
   reportFailure(owner, security, saveFailureText(result));
   return 0;
 }

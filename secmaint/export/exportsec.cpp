@@ -16,6 +16,7 @@
 #include "platform/vcl/vstream.h"
 #include "platform/vclwin/vnotifier.h"
 #include "platform/vclwin/vselect.h"
+#include "rt/rtserver.h"
 #include "secdb/derived/securitygroup.h"
 #include "secdb/derived/securityloader.h"
 #include "secdb/list/securitylist.h"
@@ -305,6 +306,11 @@ bool ExportSecDlg::okClicked(VButton*) {
     status = new RankSystemsStatus(this, app::idText(title).c_str(), &cancelFlag);
     status->setText(app::idText(first).c_str(), nullptr);
   }
+  // The names of the folder are read once for the whole run, not for every
+  // new file's name.
+  std::unique_ptr<SecurityList::ScopedFolderNames> names;
+  if (form == 2 || form == 3) names = std::make_unique<SecurityList::ScopedFolderNames>(dest);
+  int32_t loadFlags = int32_t(LOAD_RT_HISTORY);
   CsvToSecFilter writer;
   const int32_t total = selection_ ? int32_t(selection_->count()) : 0;
   int32_t done = 0;
@@ -333,8 +339,13 @@ bool ExportSecDlg::okClicked(VButton*) {
     Security* s = nullptr;
     if (appSecurityLoader) {
       s = exportFromDate ? appSecurityLoader->loadItemRange(source_, i, &exportStartDate, source_->endDate(i), 0, 0,
-                                                            0x10000)
-                         : appSecurityLoader->loadListItem(source_, i, 0, 0, 0, 0x10000);
+                                                            loadFlags)
+                         : appSecurityLoader->loadListItem(source_, i, 0, 0, 0, loadFlags);
+      // Live history needs the client library; the loader looks for it at
+      // every load of a price file that asks. Once a load has found it
+      // missing, the run's other loads go without the request, as the
+      // loader would take them.
+      if (s && loadFlags && source_->formatKind() == FORMAT_OWN && !RTServer::IsLoaded()) loadFlags = 0;
     }
     if (!s) continue;
     if (form == 0) {
@@ -370,6 +381,7 @@ bool ExportSecDlg::okClicked(VButton*) {
         s->filePath = dest.makeFileName(s);
         s->formatKind = FORMAT_OWN;
         const int16_t saved = s->saveToListDirectory(&dest);
+        if (saved == 0) dest.noteFileWritten(s->filePath.view());
         if (saved != 0) {
           std::string text = app::formatMessage(app::idText(kIdsSecurityNotAdded), {app::fmt::arg(s->symbol.str())});
           if (const uint32_t reason = saveFailureText(saved)) text += " " + app::idText(reason);
@@ -384,6 +396,7 @@ bool ExportSecDlg::okClicked(VButton*) {
   // The version-9 files stay where they were written: the folder holds the
   // export itself, nothing of it is removed.
   if (status) status->free();
+  names.reset();
   destList.reset();  // writes a pending index of forms 1 and 2
   if (notifier) notifier->endWait();
   endModal();

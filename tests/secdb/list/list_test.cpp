@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "secdb/derived/securitygroup.h"
 #include "secdb/list/listui.h"
@@ -546,6 +547,39 @@ TEST_F(Index, NewFileNamesAreFreeAsFilesAndAsIds) {
   Security s;
   s.symbol = "X";
   EXPECT_TRUE(foreign.makeFileName(&s).isEmpty());
+}
+
+// A run that holds the folder's names reads the folder once; the names it
+// chooses are those of a look at the folder for every candidate, with files
+// whose names differ only in case, one-letter folders in either case and a
+// file where such a folder would be.
+TEST_F(Index, NewFileNamesWhileTheFolderNamesAreHeldAreThoseOfAFreshLook) {
+  auto put = [&](const std::string& relative) {
+    fs::create_directories(fs::path(data(relative)).parent_path());
+    std::ofstream(data(relative), std::ios::binary) << "not a price file";
+  };
+  for (const char* f : {"MSFT0001.SEC", "Msft0002.sec", "M/msft0003.SEC", "M/mSFT0004.Sec", "X/xyz0001.SEC",
+                        "x/XYZ0002.SEC", "Q", "0001.sec"})
+    put(f);
+  fs::create_directories(data("x"));
+  struct Case {
+    const char* symbol;
+    const char* name;
+  } cases[] = {{"MSFT", "msft0005.SEC"}, {"msft", "msft0006.SEC"}, {"XYZ", "xyz0001.SEC"},
+               {"xyz", "xyz0003.SEC"},   {"Q", "q0001.SEC"},       {"", "0002.SEC"},
+               {"MSFT", "msft0007.SEC"}};
+  SecurityList held(dataDir.c_str(), FORMAT_OWN);
+  SecurityList::ScopedFolderNames names(held);
+  for (const Case& c : cases) {
+    Security s;
+    s.symbol = c.symbol;
+    const std::string chosen = held.makeFileName(&s).str();
+    const std::string fresh = SecurityList(dataDir.c_str(), FORMAT_OWN).makeFileName(&s).str();
+    EXPECT_EQ(chosen, fresh) << c.symbol;
+    EXPECT_EQ(fs::path(chosen).filename().string(), c.name) << c.symbol;
+    put(fs::path(chosen).filename().string());
+    held.noteFileWritten(chosen);
+  }
 }
 
 TEST_F(Index, LookUpsByFileConfirmTheNameBehindTheId) {

@@ -291,6 +291,31 @@ TEST_F(Export, NativeFormsWriteIntoTheFolderAndVersionNineKeepsItAll) {
   EXPECT_FALSE(index);
 }
 
+// The native forms choose each new file's name past the files of the
+// folder whose names differ only in case, and past the files the export
+// itself has written: version 9 makes no entries, so only the files tell.
+TEST_F(Export, NativeFormsNameTheirFilesPastCaseBlindCollisions) {
+  ASSERT_EQ(saveDaily("ibm2.SEC", 4, "ibm", nullptr, "ibm"), 0);
+  list->reset();
+  list->scanSecurityFiles(nullptr);
+  select({"IBM", "AAA", "ibm"});
+  for (int form : {2, 3}) {
+    const std::string folder = tmp.file("collide" + std::to_string(form));
+    fs::create_directories(folder + "/I");
+    for (const char* f : {"IBM0001.SEC", "I/iBm0002.Sec", "Aaa0001.sec", "A"})
+      std::ofstream(folder + "/" + f, std::ios::binary) << "not a price file";
+    secmaint::exportFolder = folder;
+    EXPECT_TRUE(run(form)) << form;
+    std::vector<std::string> made;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.is_regular_file() && e.file_size() > 16 && strcasecmp(e.path().filename().c_str(), "SECURITY.IDX") != 0)
+        made.push_back(e.path().filename().string());
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<std::string>{"aaa0002.SEC", "ibm0003.SEC", "ibm0004.SEC"})) << form;
+    EXPECT_EQ(sectest::fileBytes(folder + "/IBM0001.SEC"), "not a price file");
+  }
+}
+
 // Form 1 writes entries that the MetaStock reader reads back with the same
 // closes.
 TEST_F(Export, MetaStockEntriesReadBack) {
