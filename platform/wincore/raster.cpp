@@ -224,8 +224,9 @@ class GlyphMasks {
  public:
   static constexpr qsizetype kMaxGlyphs = 4096;
   static GlyphMasks& forThread() {
-    thread_local GlyphMasks masks;
-    return masks;
+    // Never freed, as the canvas: its fonts must not outlive the application's.
+    thread_local GlyphMasks* const masks = new GlyphMasks;
+    return *masks;
   }
   // The glyphs of a realised font; mostly the one of the run before.
   QHash<quint32, GlyphMask>& font(const QRawFont& raw) {
