@@ -551,6 +551,7 @@ class RasterSurface : public Surface {
     const int reach = int(raw.ascent() + raw.descent()) + 2;
     const ClipRects cr(clip, deviceRect());
     const uint32_t px = 0xFF000000u | toPixel(run.color);
+    const Lines at = lines();
     int x = 0;
     for (qsizetype i = 0; i < glyphs.size(); ++i) {
       const int advance = size_t(i) < run.advances.size() ? run.advances[size_t(i)] : 0;
@@ -564,15 +565,15 @@ class RasterSurface : public Surface {
       }
       const GlyphMask& g = found.value();
       if (!g.mask.isNull()) {
-        const QRect at(run.origin + QPoint(x, 0) + g.offset, g.mask.size());
-        if (at.intersects(cr.bounds)) {
+        const QRect box(run.origin + QPoint(x, 0) + g.offset, g.mask.size());
+        if (box.intersects(cr.bounds)) {
           for (const QRect& r : cr.rects) {
-            const QRect a = r & at;
+            const QRect a = r & box;
             if (a.isEmpty()) continue;
             const int n = a.width();
             for (int y = a.top(); y <= a.bottom(); ++y) {
-              const uchar* mr = g.mask.constScanLine(y - at.y()) + (a.left() - at.x());
-              uint32_t* dr = line(y) + a.left();
+              const uchar* mr = g.mask.constScanLine(y - box.y()) + (a.left() - box.x());
+              uint32_t* dr = at(y) + a.left();
               for (int k = 0; k < n; ++k) {
                 const uint32_t on = 0u - uint32_t(mr[k] >> 7);
                 dr[k] = (px & on) | (dr[k] & ~on);
@@ -723,6 +724,14 @@ class RasterSurface : public Surface {
     return QRect(-org_.x(), -org_.y(), img_->width(), img_->height());
   }
   uint32_t* line(int y) { return reinterpret_cast<uint32_t*>(img_->scanLine(y + org_.y())) + org_.x(); }
+  // Lines of one loop: the image is detached once, not once a line.
+  struct Lines {
+    uchar* bits;
+    qsizetype stride;
+    QPoint org;
+    uint32_t* operator()(int y) const { return reinterpret_cast<uint32_t*>(bits + (y + org.y()) * stride) + org.x(); }
+  };
+  Lines lines() { return {img_->bits(), img_->bytesPerLine(), org_}; }
   void put(int x, int y, uint32_t p, int rop) {
     uint32_t* d = line(y) + x;
     *d = 0xFF000000u | rop2Apply(rop, p, *d);
@@ -780,8 +789,9 @@ class RasterSurface : public Surface {
     const Brush* b = ink.brush.get();
     if (!b || (b->style != BS_HATCHED && b->pattern.isNull())) {
       const uint32_t p = toPixel(ink.color);
+      const Lines at = lines();
       for (int y = r.top(); y <= r.bottom(); ++y) {
-        uint32_t* d = line(y);
+        uint32_t* d = at(y);
         if (ink.rop2 == R2_COPYPEN) {
           std::fill(d + r.left(), d + r.right() + 1, 0xFF000000u | p);
         } else {
