@@ -101,8 +101,10 @@ CWatchObj::~CWatchObj() {
 
 int CWatchObj::ReqSecCallback(uint32_t requestId, int32_t status, int32_t field, int32_t valueType, void* value) {
   // Every field update of every row passes here. The base is asked only for
-  // the fields it keeps, out of line; the rest stays straight-line.
-  if (KeepsField(field)) return baseField(requestId, status, field, valueType, value);
+  // the fields it keeps, out of line, but for prices, which it keeps inline
+  // as it would; the rest stays straight-line.
+  if (KeepsField(field) && !KeepPrice(status, field, valueType, value))
+    return baseField(requestId, status, field, valueType, value);
   takeField(field, valueType, value);
   return 1;
 }

@@ -19,6 +19,7 @@
 // under the sessions and holidays of the symbol; the replay timer's heartbeat
 // closes a bar that saw no trade once its time is over.
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/mfc/afx_string.h"
@@ -71,6 +72,21 @@ class ZEVRT_API RTSec_Base {
       default:
         return false;
     }
+  }
+  // What ReqSecCallback does with a last trade or a previous close sent as
+  // a double, inline for a subclass that sees every field update; false for
+  // any other reply, which is ReqSecCallback's.
+  bool KeepPrice(int32_t status, int32_t field, int32_t valueType, const void* value) {
+    if (status < 0 || valueType != RTVALUE_DOUBLE || !value) return false;
+    double d;
+    std::memcpy(&d, value, sizeof d);
+    if (field == RTF_LAST)
+      m_lastTrade = static_cast<float>(d);
+    else if (field == RTF_PREV_CLOSE)
+      m_prevClose = static_cast<float>(d);
+    else
+      return false;
+    return true;
   }
   // After a batch of field updates.
   virtual void OnSecChanged();

@@ -259,6 +259,9 @@ inline bool insideOneRect(const QRegion& region, const QRect& r) {
 // from/to: the part along the baseline, in pixels from the run's origin,
 // that is to be drawn (the glyphs well outside it are left out).
 void drawRun(QPainter& p, const TextRun& run, int from = INT_MIN, int to = INT_MAX);
+// Whether raster surfaces ink level text from per-glyph masks (else every
+// run goes through the painter); answers the previous setting.
+bool setGlyphMasks(bool on);
 
 std::unique_ptr<Surface> makeRasterSurface(QImage* image, QPoint origin);
 std::unique_ptr<Surface> makePainterSurface(QPainter* painter);

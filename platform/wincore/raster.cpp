@@ -4,6 +4,7 @@
 // image once per pixel, so every raster operation touches a pixel once.
 #include <QFontMetrics>
 #include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QRawFont>
@@ -207,6 +208,49 @@ struct TextCanvas {
   }
 };
 
+
+// Level text is inked glyph by glyph from masks made once a font and glyph:
+// glyphs are drawn without antialiasing at whole pixels, so a glyph's mask
+// is the same wherever it lands, and a run is the union of its glyphs'.
+// Drawing a run through the painter costs many times the inking.
+std::atomic<bool> g_glyphMasks{true};
+
+struct GlyphMask {
+  QImage mask;     // the glyph's marked pixels (255) in their tight box
+  QPoint offset;   // the box's top left from the glyph's origin
+};
+
+class GlyphMasks {
+ public:
+  static constexpr qsizetype kMaxGlyphs = 4096;
+  static GlyphMasks& forThread() {
+    // Never freed, as the canvas: its fonts must not outlive the application's.
+    thread_local GlyphMasks* const masks = new GlyphMasks;
+    return *masks;
+  }
+  // The glyphs of a realised font; mostly the one of the run before.
+  QHash<quint32, GlyphMask>& font(const QRawFont& raw) {
+    if (count_ >= kMaxGlyphs) {
+      fonts_.clear();
+      last_ = nullptr;
+      count_ = 0;
+    }
+    if (last_ && lastFont_ == raw) return *last_;
+    auto& glyphs = fonts_[raw];
+    if (!glyphs) glyphs = std::make_shared<QHash<quint32, GlyphMask>>();
+    last_ = glyphs.get();
+    lastFont_ = raw;
+    return *last_;
+  }
+  void added() { ++count_; }
+
+ private:
+  // Each font's glyphs apart, so that they stay where they are as fonts come.
+  QHash<QRawFont, std::shared_ptr<QHash<quint32, GlyphMask>>> fonts_;
+  QHash<quint32, GlyphMask>* last_ = nullptr;
+  QRawFont lastFont_;
+  qsizetype count_ = 0;
+};
 
 enum Mark : uint8_t { kNone = 0, kPenOn = 1, kPenGap = 2, kBrush = 3 };
 
@@ -426,6 +470,9 @@ class RasterSurface : public Surface {
 
   void text(const TextRun& run, const QRegion* clip) override {
     if (run.text.isEmpty()) return;
+    if (run.angle == 0 && !run.font.underline() && !run.font.strikeOut() &&
+        g_glyphMasks.load(std::memory_order_relaxed) && levelText(run, clip))
+      return;
     const QFontMetrics fm(run.font);
     int width = 0;
     for (int a : run.advances) width += a;
@@ -442,15 +489,20 @@ class RasterSurface : public Surface {
     const QRect area = cell.adjusted(-pad, -pad, pad, pad) & cr.bounds;
     if (area.isEmpty()) return;
     // Text ignores the raster operation.
-    const uint32_t px = toPixel(run.color);
+    const uint32_t px = 0xFF000000u | toPixel(run.color);
     auto ink = [&](auto maskRow) {
       for (const QRect& r : cr.rects) {
         const QRect a = r & area;
+        if (a.isEmpty()) continue;
+        const int n = a.width();
         for (int y = a.top(); y <= a.bottom(); ++y) {
-          const uint8_t* mr = maskRow(y);
-          uint32_t* dr = line(y);
-          for (int x = a.left(); x <= a.right(); ++x)
-            if (mr[x - area.x()] >= 128) dr[x] = 0xFF000000u | px;
+          const uint8_t* mr = maskRow(y) + (a.left() - area.x());
+          uint32_t* dr = line(y) + a.left();
+          // Without a branch a pixel, so that the loop runs in vectors.
+          for (int i = 0; i < n; ++i) {
+            const uint32_t on = 0u - uint32_t(mr[i] >> 7);
+            dr[i] = (px & on) | (dr[i] & ~on);
+          }
         }
       }
     };
@@ -485,6 +537,90 @@ class RasterSurface : public Surface {
       paint(p);
     }
     ink([&](int y) { return m.row(y); });
+  }
+
+  // A level run without decorations inked from its glyphs' masks; false
+  // when it must go through the painter.
+  bool levelText(const TextRun& run, const QRegion* clip) {
+    const QRawFont raw = run.raw.isValid() ? run.raw : QRawFont::fromFont(run.font);
+    if (!raw.isValid()) return false;
+    const QList<quint32> glyphs = raw.glyphIndexesForString(run.text);
+    GlyphMasks& cache = GlyphMasks::forThread();
+    QHash<quint32, GlyphMask>& masks = cache.font(raw);
+    // A glyph reaches at most a line's height either side of its place.
+    const int reach = int(raw.ascent() + raw.descent()) + 2;
+    const ClipRects cr(clip, deviceRect());
+    const uint32_t px = 0xFF000000u | toPixel(run.color);
+    const Lines at = lines();
+    int x = 0;
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+      const int advance = size_t(i) < run.advances.size() ? run.advances[size_t(i)] : 0;
+      const quint32 glyph = glyphs[i];
+      auto found = masks.constFind(glyph);
+      if (found == masks.constEnd()) {
+        GlyphMask made;
+        if (!makeGlyphMask(raw, glyph, reach, &made)) return false;
+        found = masks.insert(glyph, std::move(made));
+        cache.added();
+      }
+      const GlyphMask& g = found.value();
+      if (!g.mask.isNull()) {
+        const QRect box(run.origin + QPoint(x, 0) + g.offset, g.mask.size());
+        if (box.intersects(cr.bounds)) {
+          for (const QRect& r : cr.rects) {
+            const QRect a = r & box;
+            if (a.isEmpty()) continue;
+            const int n = a.width();
+            for (int y = a.top(); y <= a.bottom(); ++y) {
+              const uchar* mr = g.mask.constScanLine(y - box.y()) + (a.left() - box.x());
+              uint32_t* dr = at(y) + a.left();
+              for (int k = 0; k < n; ++k) {
+                const uint32_t on = 0u - uint32_t(mr[k] >> 7);
+                dr[k] = (px & on) | (dr[k] & ~on);
+              }
+            }
+          }
+        }
+      }
+      x += advance;
+    }
+    return true;
+  }
+
+  // One glyph drawn alone on the thread's canvas, cut to its marked pixels.
+  static bool makeGlyphMask(const QRawFont& raw, quint32 glyph, int reach, GlyphMask* out) {
+    const QRect box(-reach, -2 * reach, 3 * reach, 4 * reach);
+    TextCanvas* canvas = TextCanvas::forArea(box.size());
+    if (!canvas) return false;
+    QImage& image = canvas->image;
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    for (int y = 0; y < box.height(); ++y) std::memset(bits + stride * y, 0, size_t(box.width()));
+    QGlyphRun g;
+    g.setRawFont(raw);
+    g.setGlyphIndexes({glyph});
+    g.setPositions({QPointF(0, 0)});
+    QPainter& p = *canvas->painter;
+    p.save();
+    p.translate(-box.x(), -box.y());
+    p.drawGlyphRun(QPointF(0, 0), g);
+    p.restore();
+    int x1 = box.width(), y1 = box.height(), x2 = -1, y2 = -1;
+    for (int y = 0; y < box.height(); ++y) {
+      const uchar* row = bits + stride * y;
+      for (int x = 0; x < box.width(); ++x) {
+        if (row[x] < 128) continue;
+        x1 = std::min(x1, x);
+        x2 = std::max(x2, x);
+        y1 = std::min(y1, y);
+        y2 = std::max(y2, y);
+      }
+    }
+    if (x2 >= 0) {
+      out->mask = image.copy(x1, y1, x2 - x1 + 1, y2 - y1 + 1);
+      out->offset = box.topLeft() + QPoint(x1, y1);
+    }
+    return true;
   }
 
   void blit(const QRect& dst, const QImage& src, DWORD rop, const Ink& pattern, const QRegion* clip) override {
@@ -588,6 +724,14 @@ class RasterSurface : public Surface {
     return QRect(-org_.x(), -org_.y(), img_->width(), img_->height());
   }
   uint32_t* line(int y) { return reinterpret_cast<uint32_t*>(img_->scanLine(y + org_.y())) + org_.x(); }
+  // Lines of one loop: the image is detached once, not once a line.
+  struct Lines {
+    uchar* bits;
+    qsizetype stride;
+    QPoint org;
+    uint32_t* operator()(int y) const { return reinterpret_cast<uint32_t*>(bits + (y + org.y()) * stride) + org.x(); }
+  };
+  Lines lines() { return {img_->bits(), img_->bytesPerLine(), org_}; }
   void put(int x, int y, uint32_t p, int rop) {
     uint32_t* d = line(y) + x;
     *d = 0xFF000000u | rop2Apply(rop, p, *d);
@@ -645,8 +789,9 @@ class RasterSurface : public Surface {
     const Brush* b = ink.brush.get();
     if (!b || (b->style != BS_HATCHED && b->pattern.isNull())) {
       const uint32_t p = toPixel(ink.color);
+      const Lines at = lines();
       for (int y = r.top(); y <= r.bottom(); ++y) {
-        uint32_t* d = line(y);
+        uint32_t* d = at(y);
         if (ink.rop2 == R2_COPYPEN) {
           std::fill(d + r.left(), d + r.right() + 1, 0xFF000000u | p);
         } else {
@@ -902,6 +1047,8 @@ void drawDecorations(QPainter& p, const TextRun& run) {
 }
 
 }  // namespace
+
+bool setGlyphMasks(bool on) { return g_glyphMasks.exchange(on); }
 
 void drawRun(QPainter& p, const TextRun& run, int from, int to) {
   QRawFont raw = run.raw.isValid() ? run.raw : QRawFont::fromFont(run.font);

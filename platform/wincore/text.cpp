@@ -825,11 +825,11 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
     }
   }
 
-  int widest = 0;
-  for (const QString& l : lines) widest = std::max(widest, measure(stripPrefix(l, format).text));
   const int total = lineH * int(lines.size());
 
   if (calc) {
+    int widest = 0;
+    for (const QString& l : lines) widest = std::max(widest, measure(stripPrefix(l, format).text));
     const int w = toLogicalX(*dc, widest), h = toLogicalY(*dc, total);
     if (!(format & DT_WORDBREAK) || widest > maxW) rect->right = rect->left + w;
     rect->bottom = rect->top + h;

@@ -330,6 +330,40 @@ TEST_F(Securities, FieldsOutsideTheKeptSetLeaveTheRecordAsItWas) {
   EXPECT_EQ(kept, 9);
 }
 
+// A row takes its prices inline where they come as doubles: the record ends
+// as ReqSecCallback leaves it, and every other reply is left to it.
+TEST_F(Securities, APriceKeptInlineLeavesTheRecordAsReqSecCallbackDoes) {
+  auto prices = [](const RTSec_Base& s) {
+    return std::to_string(s.GetLastTrade()) + "|" + std::to_string(s.GetPrevClose());
+  };
+  double d = 101.125;
+  float f = 101.125f;
+  int32_t i = 101;
+  char text[] = "101.125";
+  struct Case {
+    int32_t status, field, type;
+    void* value;
+    bool inlined;
+  };
+  const Case cases[] = {
+      {0, RTF_LAST, RTVALUE_DOUBLE, &d, true},   {0, RTF_PREV_CLOSE, RTVALUE_DOUBLE, &d, true},
+      {-1, RTF_LAST, RTVALUE_DOUBLE, &d, false}, {0, RTF_LAST, RTVALUE_DOUBLE, nullptr, false},
+      {0, RTF_LAST, RTVALUE_FLOAT, &f, false},   {0, RTF_PREV_CLOSE, RTVALUE_INT, &i, false},
+      {0, RTF_LAST, RTVALUE_TEXT, text, false},  {0, RTF_BID, RTVALUE_DOUBLE, &d, false},
+      {0, RTF_TYPE, RTVALUE_DOUBLE, &d, false},
+  };
+  for (const Case& c : cases) {
+    RTSec_Base byBase, inlined;
+    byBase.ReqSecCallback(0, c.status, c.field, c.type, c.value);
+    const bool taken = inlined.KeepPrice(c.status, c.field, c.type, c.value);
+    EXPECT_EQ(taken, c.inlined) << "field " << c.field << " type " << c.type << " status " << c.status;
+    if (taken)
+      EXPECT_EQ(prices(inlined), prices(byBase)) << "field " << c.field;
+    else
+      EXPECT_EQ(prices(inlined), prices(RTSec_Base())) << "a reply not taken changes nothing";
+  }
+}
+
 TEST_F(Securities, SessionHoldersAreCountedAndCopiesKept) {
   Probe sec;
   auto* session = new CSessionInfo;

@@ -1029,8 +1029,11 @@ void CGridCtrl::OnDraw(CDC* dc, const CRect& whole, const CRect& invalid) {
     painter.heading(CRect(0, 0, x, headingHeight()), "");
     for (int c = s.leftColumn; c <= lastC && x < bounds.right; ++c) {
       const int w = px(m_book.columnWidth(c));
-      if (x + w > invalid.left && x < invalid.right && invalid.top < headingHeight())
-        painter.heading(CRect(x, 0, x + w, headingHeight()), m_book.header(c));
+      const CRect heading(x, 0, x + w, headingHeight());
+      // The paint's region, not only its bounds: scattered cells below
+      // leave the headings as they are.
+      if (x + w > invalid.left && x < invalid.right && invalid.top < headingHeight() && dc->RectVisible(&heading))
+        painter.heading(heading, m_book.header(c));
       x += w;
     }
     if (x < bounds.right) painter.heading(CRect(x, 0, bounds.right, headingHeight()), "");
@@ -1045,7 +1048,8 @@ void CGridCtrl::OnDraw(CDC* dc, const CRect& whole, const CRect& invalid) {
     if (y < area.bottom) dc->FillSolidRect(0, y, rowHeadingWidth(), area.bottom - y, kHeadingFace);
   }
   // Tabs.
-  if (tabHeight() && invalid.bottom > whole.bottom - kTabHeight) {
+  const CRect tabs(0, whole.bottom - kTabHeight, whole.Width(), whole.bottom);
+  if (tabHeight() && invalid.bottom > whole.bottom - kTabHeight && dc->RectVisible(&tabs)) {
     dc->FillSolidRect(0, whole.bottom - kTabHeight, whole.Width(), kTabHeight, kHeadingFace);
     for (int i = 1; i <= m_book.sheetCount(); ++i) {
       std::string name;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "canvas.h"
+#include "platform/wincore/gdi_impl.h"
 
 using gditest::Canvas;
 using gditest::obj;
@@ -125,6 +126,55 @@ TEST(GdiText, ExtentsAreTheSumOfCharacterWidthsAndDrawingStaysInside) {
   TextOut(c.dc(), 10, 5, "Hello", 5);
   EXPECT_EQ(c.count(0x0000FF00) + c.count(0x000000FF), hello.cx * hello.cy);
   EXPECT_EQ(c.count(0x000000FF), inked);
+}
+
+// Level text is inked from glyph masks kept by font: the pixels are those
+// of the same runs drawn through the painter, clipped or not.
+TEST(GdiText, TextInkedFromGlyphMasksIsThePaintersTextPixelForPixel) {
+  struct Face {
+    const char* face;
+    int points, weight;
+    BYTE italic;
+  };
+  const Face faces[] = {{"MS Sans Serif", 8, FW_NORMAL, 0}, {"Arial", 8, FW_NORMAL, 0}, {"Arial", 11, FW_BOLD, 0},
+                        {"Times New Roman", 14, FW_NORMAL, 1}, {"Courier New", 24, FW_NORMAL, 0}};
+  const char* texts[] = {"101.125", "-0.375 +1 1/8", "Wijfly AVA", "NO TRADES", "QXYZ (d)", "%&@#$"};
+  auto draw = [&](const Face& f, bool masks) {
+    const bool was = platform::gdi::setGlyphMasks(masks);
+    Canvas c(420, 70);
+    HFONT h = CreateFont(-MulDiv(f.points, 96, 72), 0, 0, 0, f.weight, f.italic, 0, 0, ANSI_CHARSET, 0, 0, 0, 0,
+                         f.face);
+    Selected sel(c.dc(), obj(h));
+    SetBkMode(c.dc(), TRANSPARENT);
+    std::vector<uint32_t> both;
+    for (int clipped = 0; clipped < 2; ++clipped) {
+      c.fill(kWhite);
+      int y = 2;
+      for (const char* t : texts) {
+        SetTextColor(c.dc(), y % 2 ? 0x000000FF : 0x00102030);
+        if (clipped) {
+          RECT r{7, y + 3, 60, y + 11};  // cuts glyphs across
+          DrawText(c.dc(), t, -1, &r, DT_SINGLELINE | DT_NOPREFIX);
+        } else {
+          TextOut(c.dc(), 5 + y % 3, y, t, static_cast<int>(std::strlen(t)));
+        }
+        y += 11;
+      }
+      const auto shot = c.snapshot();
+      both.insert(both.end(), shot.begin(), shot.end());
+    }
+    platform::gdi::setGlyphMasks(was);
+    return both;
+  };
+  for (const Face& f : faces) {
+    const std::vector<uint32_t> byMasks = draw(f, true), byPainter = draw(f, false);
+    EXPECT_EQ(byMasks, byPainter) << f.face << " " << f.points;
+    EXPECT_GT(std::count_if(byMasks.begin(), byMasks.end(), [](uint32_t p) { return (p & 0xFFFFFF) != 0xFFFFFF; }),
+              100)
+        << f.face;
+    // Again from the masks now made.
+    EXPECT_EQ(draw(f, true), byPainter) << f.face;
+  }
 }
 
 TEST(GdiText, PartialExtentsInOneMeasurement) {
