@@ -45,7 +45,14 @@ struct ListView {
   COLORREF back = CLR_DEFAULT, text = CLR_DEFAULT, textBack = CLR_DEFAULT;
   HFONT font = nullptr;
   bool redraw = true;
+  // A left press on a row: moved far enough with the button down, it
+  // starts a drag of that row (LVN_BEGINDRAG), once.
+  int pressedRow = -1;
+  POINT pressedAt{0, 0};
 };
+
+// How far the pointer moves with the button down before a drag starts.
+constexpr int kDragDistance = 4;
 
 Registry<ListView>& lists() {
   static Registry<ListView> r;
@@ -387,10 +394,31 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         setState(h, -1, 0, LVIS_SELECTED);
       }
       if (!(v = lists().get(h))) return 0;
+      v->pressedRow = msg == WM_LBUTTONDOWN ? item : -1;
+      v->pressedAt = p;
       const int sub = hitColumn(h, *v, p);
       clickNotify(h, msg == WM_RBUTTONDOWN ? NM_RCLICK : msg == WM_LBUTTONDBLCLK ? NM_DBLCLK : NM_CLICK, item, sub, p);
       return 0;
     }
+    case WM_MOUSEMOVE: {
+      const POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      if (v->pressedRow < 0) return ::DefWindowProc(h, msg, wp, lp);
+      if (!(wp & MK_LBUTTON)) {
+        v->pressedRow = -1;
+        return ::DefWindowProc(h, msg, wp, lp);
+      }
+      const bool far = std::abs(p.x - v->pressedAt.x) > kDragDistance || std::abs(p.y - v->pressedAt.y) > kDragDistance;
+      if (!far) return ::DefWindowProc(h, msg, wp, lp);
+      NMLISTVIEW nm{};
+      nm.iItem = v->pressedRow;
+      nm.ptAction = v->pressedAt;
+      v->pressedRow = -1;
+      notify(h, LVN_BEGINDRAG, &nm.hdr);
+      return ::DefWindowProc(h, msg, wp, lp);
+    }
+    case WM_LBUTTONUP:
+      v->pressedRow = -1;
+      return ::DefWindowProc(h, msg, wp, lp);
     case WM_MOUSEWHEEL: {
       const int delta = static_cast<SHORT>(HIWORD(wp));
       v->top = std::clamp(v->top - delta / WHEEL_DELTA * 3, 0, std::max(0, count - perPage(h, *v)));

@@ -278,6 +278,63 @@ TEST_F(TimeSalesWindow, DroppedTextBecomesTheSymbolInCapitalsAndDataWithoutTextI
   EXPECT_EQ(title.substr(title.size() - 5), " MSFT") << title;
 }
 
+// Takes the text dropped on its window.
+class SymbolTaker : public COleDropTarget {
+ public:
+  DROPEFFECT OnDragEnter(CWnd*, COleDataObject* data, DWORD, CPoint) override {
+    return data->IsDataAvailable(CF_TEXT) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+  }
+  DROPEFFECT OnDragOver(CWnd* w, COleDataObject* data, DWORD keys, CPoint p) override {
+    return OnDragEnter(w, data, keys, p);
+  }
+  BOOL OnDrop(CWnd*, COleDataObject* data, DROPEFFECT, CPoint) override {
+    dropped.push_back(data->GetText().GetString());
+    return TRUE;
+  }
+  std::vector<std::string> dropped;
+};
+
+// A row pressed and moved past the drag distance starts a drag of the
+// window's symbol, which a window that takes text receives where the button
+// is let go; a press that barely moves starts none.
+TEST_F(TimeSalesWindow, ARowDraggedFromTheListCarriesTheSymbolToTheWindowItIsDroppedOn) {
+  open(TimeSalesSettings::kTrades, 0);
+  const TICKREC one = tick(0, 10.0f, 1, 0);
+  view->AddTicks(1, true, 1, &one);
+  ASSERT_EQ(view->m_list.GetItemCount(), 1);
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), "Drop here", WS_POPUP | WS_VISIBLE, 500, 400, 200, 100, nullptr,
+                            nullptr));
+  SymbolTaker taker;
+  ASSERT_TRUE(taker.Register(&host));
+  RECT row{0, 0, 0, 0};
+  ASSERT_TRUE(view->m_list.GetItemRect(0, &row, LVIR_BOUNDS));
+  const int x = (row.left + row.right) / 2, y = (row.top + row.bottom) / 2;
+  POINT over{100, 50};
+  ::ClientToScreen(host.m_hWnd, &over);
+
+  // Three pixels: a click, no drag.
+  ::PostMessage(view->m_list.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  ::PostMessage(view->m_list.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 3, y));
+  ::PostMessage(view->m_list.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(x + 3, y));
+  platform::pumpMessages();
+  EXPECT_TRUE(taker.dropped.empty());
+
+  zevtest::PostedSteps steps;
+  ::PostMessage(view->m_list.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  ::PostMessage(view->m_list.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 12, y + 2));
+  // Dispatched inside the drag's own loop: the pointer goes over the host.
+  steps.post([over] {
+    const HWND drag = ::GetCapture();
+    ::PostMessage(drag, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(over.x, over.y));
+    ::PostMessage(drag, WM_LBUTTONUP, 0, MAKELPARAM(over.x, over.y));
+  });
+  platform::pumpMessages();
+  EXPECT_EQ(taker.dropped, std::vector<std::string>{"IBM"});
+  taker.Revoke();
+  host.DestroyWindow();
+}
+
 TEST_F(TimeSalesWindow, ARightClickOnTheListOffersQuickQuoteWhichOpensTheQuoteSheetForTheSymbol) {
   open(TimeSalesSettings::kTrades, 0);
   std::vector<std::string> quoted;
