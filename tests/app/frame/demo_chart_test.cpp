@@ -20,7 +20,6 @@
 #include "shell/app_strings.h"
 #include "shell/printing/print_cancel.h"
 #include "shell/printing/print_settings.h"
-#include "shell/printing/printer_setup.h"
 #include "platform/controls/pctree.h"
 #include "platform/mfcwin/win32_menu.h"
 #include "platform/win32/module.h"
@@ -31,6 +30,7 @@
 #include "shell/windows/treelist.h"
 #include "studies/dialogs/chart_select_dlg.h"
 #include "studies/dialogs/newchart_dlg.h"
+#include "support/pdf_printer.h"
 #include "support/pictures.h"
 
 namespace {
@@ -285,37 +285,17 @@ TEST_F(DemoChart, NewChartListsTheDemoSecuritiesAndOpensThePickedOne) {
   EXPECT_GE(columns, std::min<int32_t>(c->barsShown, pane.right - pane.left) * 8 / 10) << "the bars in the price colour";
 }
 
-std::vector<app::PrinterChoice> pdfOnly() { return {{"PDF", app::kFilePort}}; }
-std::string pdfDefault() { return "PDF"; }
-
-std::string pdfText(const std::string& pdf) {
-  std::string out;
-  if (FILE* p = popen(("pdftotext -layout '" + pdf + "' - 2>/dev/null").c_str(), "r")) {
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
 // File > Print Batch Chart on the demo database, the program's own batch
 // settings with their default folders: every demo security checked in the
 // set-up prints its chart, two a page, each named in the pages' text.
 TEST_F(DemoChart, PrintBatchChartPrintsEveryCheckedDemoSecurity) {
-  const auto oldDefault = app::setDefaultPrinterSource(&pdfDefault);
-  const auto oldList = app::setPrinterListSource(&pdfOnly);
+  zevtest::ScopedPdfPrinters printers;
   auto* own = dynamic_cast<BatchPrintEvent*>(app::printSettings().batchSettings.get());
   ASSERT_NE(own, nullptr);
   // The printer as the set-up's Printer button leaves it: the PDF printer
   // writing to a file, two charts a page.
   const std::string pdf = tmp.file("demo-batch.pdf");
-  app::DevMode m;
-  m.deviceName = "PDF";
-  m.dpi = 100;
-  m.toFile = true;
-  m.outputFile = pdf;
-  own->printer.setSetup(PRINT_BATCH, app::newBlock(m.encode()),
-                        app::newBlock(app::DevNames{"ZEVPRINT", "PDF", "FILE:"}.encode()));
+  zevtest::printIntoPdf(own->printer, PRINT_BATCH, pdf, 100);
   app::PrintOptions o = own->printer.options();
   o.chartsPerPage = 2;
   o.batchChart = 1;
@@ -336,12 +316,11 @@ TEST_F(DemoChart, PrintBatchChartPrintsEveryCheckedDemoSecurity) {
   ::SendMessage(frame()->m_hWnd, WM_COMMAND, ID_PRINT_BATCH, 0);
   onSession = nullptr;
   pump();
-  app::setDefaultPrinterSource(oldDefault);
-  app::setPrinterListSource(oldList);
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(own->securities.count(), 5u);
   EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
-  const std::string text = pdfText(pdf);
+  std::string text;
+  for (const std::string& page : zevtest::pdfPageTexts(pdf)) text += page;
   for (const char* name : {"Acme Industries", "Bolt Motors", "Corner Foods", "Delta Energy", "Zev Demo Index"})
     EXPECT_NE(text.find(name), std::string::npos) << name << " in\n" << text.substr(0, 400);
   std::vector<zevtest::Picture> pages;

@@ -42,6 +42,7 @@
 #include "shell/printing/print_settings.h"
 #include "shell/printing/printer_ext.h"
 #include "shell/printing/printer_setup.h"
+#include "support/pdf_printer.h"
 #include "support/pictures.h"
 #include "shell/status_monitors.h"
 #include "shell/windows/progress.h"
@@ -128,7 +129,9 @@ std::string writeChartFile(const char* securityFile, const char* path, bool syst
     rules.freeContents();
     GraphWindow* pane = w->getChart()->findPricePane(s, nullptr);
     EXPECT_NE(pane, nullptr);
-    if (pane) EXPECT_TRUE(pane->addPlot(plot, 1, 0));
+    if (pane) {
+      EXPECT_TRUE(pane->addPlot(plot, 1, 0));
+    }
   }
   const std::string full = platform::path::isAbsolute(path) ? path : platform::path::join(g_appDir.str(), path);
   EXPECT_TRUE(w->writeChartFile(full.c_str()));
@@ -434,12 +437,8 @@ TEST_F(ScanCharts, ClosingTheMainWindowDuringAScanCancelsItAndClosesOnceItHasEnd
   EXPECT_EQ(ChartMdi::chartCount(), 0);
 }
 
-std::vector<app::PrinterChoice> pdfOnly() { return {{"PDF", app::kFilePort}}; }
-std::string pdfDefault() { return "PDF"; }
-
 TEST_F(ScanCharts, TheChartsWithHitsPrintWithTheSetUpsSwitchesWhichArePutBackAfterwards) {
-  const auto oldDefault = app::setDefaultPrinterSource(&pdfDefault);
-  const auto oldList = app::setPrinterListSource(&pdfOnly);
+  zevtest::ScopedPdfPrinters printers;
   app::setPrintContinues(1);
   chartFile("UP.SEC", "UP.CHT", true);
   chartFile("FLAT.SEC", "FLAT.CHT", true);
@@ -451,13 +450,7 @@ TEST_F(ScanCharts, TheChartsWithHitsPrintWithTheSetUpsSwitchesWhichArePutBackAft
   PrinterExt* printer = app::printSettings().chartPrinter.get();
   ASSERT_NE(printer, nullptr);
   const std::string pdf = tmp.file("hits.pdf");
-  app::DevMode m;
-  m.deviceName = "PDF";
-  m.dpi = 100;
-  m.toFile = true;
-  m.outputFile = pdf;
-  printer->setSetup(PRINT_SINGLE, app::newBlock(m.encode()),
-                    app::newBlock(app::DevNames{"ZEVPRINT", "PDF", "FILE:"}.encode()));
+  zevtest::printIntoPdf(*printer, PRINT_SINGLE, pdf, 100);
   app::PrintOptions before = printer->options();
   before.singleChart = 0;  // the user's own switch for Print Active Chart
   before.singleSystemTestPages = 1;
@@ -470,8 +463,6 @@ TEST_F(ScanCharts, TheChartsWithHitsPrintWithTheSetUpsSwitchesWhichArePutBackAft
   ASSERT_TRUE(zevtest::renderPdf(pdf, 100, "scan-hit-chart", pages));
   ASSERT_EQ(pages.size(), 1u) << "the one chart with a hit, without its report";
   EXPECT_TRUE(zevtest::notBlank(pages[0]));
-  app::setDefaultPrinterSource(oldDefault);
-  app::setPrinterListSource(oldList);
 }
 
 // ----- Against a data server on the local port ------------------------------------------------

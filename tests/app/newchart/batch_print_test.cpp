@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "download/scheduler/batch_events.h"
 #include "Client/client_harness.h"
 #include "app/mainframe_commands.h"
 #include "newchart_env.h"
+#include "support/pdf_printer.h"
 #include "platform/controls/pctree.h"
 #include "platform/win32/module.h"
 #include "platform/win32/clock.h"
@@ -38,8 +38,7 @@ namespace {
 using namespace newcharttest;
 using platform::DialogSession;
 
-std::vector<app::PrinterChoice> pdfOnly() { return {{"PDF", app::kFilePort}}; }
-std::string pdfDefault() { return "PDF"; }
+using zevtest::pdfPageTexts;
 
 // The event status log of the run: every line, and what a line may start.
 class Log : public app::StatusMonitor {
@@ -57,33 +56,6 @@ class Log : public app::StatusMonitor {
   std::function<void(const std::string&)>& onLine_;
 };
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n = 0;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
-// The text of a PDF's pages, one string a page.
-std::vector<std::string> pdfPageTexts(const std::string& pdf) {
-  std::vector<std::string> pages;
-  std::stringstream all(run("pdftotext -layout '" + pdf + "' - 2>/dev/null"));
-  std::string page;
-  for (char c; all.get(c);) {
-    if (c == '\f') {
-      pages.push_back(page);
-      page.clear();
-    } else {
-      page.push_back(c);
-    }
-  }
-  return pages;
-}
-
 // Pixels that are not white inside r.
 int inked(const zevtest::Picture& p, const RECT& r) {
   int n = 0;
@@ -97,8 +69,7 @@ class BatchPrintTest : public NewChartTest {
  protected:
   void SetUp() override {
     NewChartTest::SetUp();
-    oldDefault = app::setDefaultPrinterSource(&pdfDefault);
-    oldList = app::setPrinterListSource(&pdfOnly);
+    printers = std::make_unique<zevtest::ScopedPdfPrinters>();
     app::setPrintContinues(1);
     previousMonitors = app::StatusMonitors::main();
     monitors.setMonitorFactory([this](VWindow*, const char*, int) { return std::make_unique<Log>(lines, onLine); });
@@ -109,8 +80,7 @@ class BatchPrintTest : public NewChartTest {
   void TearDown() override {
     platform::gdi::setPrinterFaults({});
     app::StatusMonitors::setMain(previousMonitors);
-    app::setDefaultPrinterSource(oldDefault);
-    app::setPrinterListSource(oldList);
+    printers.reset();
     app::setPrintContinues(1);
     NewChartTest::TearDown();
   }
@@ -126,13 +96,7 @@ class BatchPrintTest : public NewChartTest {
     event.chartSettings.dataKind = 0;
     event.chartSettings.eodLoadMode = 0;
     event.chartSettings.eodDisplayMode = 0;
-    app::DevMode m;
-    m.deviceName = "PDF";
-    m.dpi = 100;
-    m.toFile = true;
-    m.outputFile = pdf;
-    event.printer.setSetup(PRINT_BATCH, app::newBlock(m.encode()),
-                           app::newBlock(app::DevNames{"ZEVPRINT", "PDF", "FILE:"}.encode()));
+    zevtest::printIntoPdf(event.printer, PRINT_BATCH, pdf, 100);
     app::PrintOptions o = event.printer.options();
     o.chartsPerPage = perPage;
     o.batchChart = 1;
@@ -172,8 +136,7 @@ class BatchPrintTest : public NewChartTest {
   std::function<void(const std::string&)> onLine;
   app::StatusMonitors monitors;
   app::StatusMonitors* previousMonitors = nullptr;
-  decltype(app::setDefaultPrinterSource(nullptr)) oldDefault{};
-  decltype(app::setPrinterListSource(nullptr)) oldList{};
+  std::unique_ptr<zevtest::ScopedPdfPrinters> printers;
 };
 
 // ----- Pages -------------------------------------------------------------------------------------

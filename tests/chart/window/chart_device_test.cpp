@@ -26,6 +26,7 @@
 #include "shell/printing/print_cancel.h"
 #include "shell/printing/printer_ext.h"
 #include "shell/printing/printer_setup.h"
+#include "support/pdf_printer.h"
 #include "support/pictures.h"
 
 namespace {
@@ -188,36 +189,20 @@ TEST(ChartCells, ThePageIsCutByTheCountAndItsOrientation) {
   }
 }
 
-std::vector<app::PrinterChoice> pdfOnly() { return {{"PDF", app::kFilePort}}; }
-std::string pdfDefault() { return "PDF"; }
-
 // While it lives, the program's one printer is a PDF printer writing to a
 // file, and print jobs go on.
 class PdfPrinting {
  public:
-  PdfPrinting()
-      : oldDefault_(app::setDefaultPrinterSource(&pdfDefault)), oldList_(app::setPrinterListSource(&pdfOnly)) {
-    app::setPrintContinues(1);
-  }
-  ~PdfPrinting() {
-    app::setPrintContinues(1);
-    app::setDefaultPrinterSource(oldDefault_);
-    app::setPrinterListSource(oldList_);
-  }
+  PdfPrinting() { app::setPrintContinues(1); }
+  ~PdfPrinting() { app::setPrintContinues(1); }
 
  private:
-  decltype(app::setDefaultPrinterSource(nullptr)) oldDefault_;
-  decltype(app::setPrinterListSource(nullptr)) oldList_;
+  zevtest::ScopedPdfPrinters printers_;
 };
 
 // The printer's single or batch set-up prints into the PDF file.
 void printInto(PrinterExt* printer, int kind, const std::string& pdf, int dpi) {
-  app::DevMode m;
-  m.deviceName = "PDF";
-  m.dpi = dpi;
-  m.toFile = true;
-  m.outputFile = pdf;
-  printer->setSetup(kind, app::newBlock(m.encode()), app::newBlock(app::DevNames{"ZEVPRINT", "PDF", "FILE:"}.encode()));
+  zevtest::printIntoPdf(*printer, int16_t(kind), pdf, dpi);
 }
 
 // Print Active Chart through the program's chart printer into a PDF file.

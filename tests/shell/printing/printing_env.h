@@ -17,6 +17,7 @@
 #include "platform/win32/modal.h"
 #include "platform/win32/msgbox.h"
 #include "platform/wincore/dialog.h"
+#include "support/pdf_printer.h"
 
 namespace printtest {
 
@@ -26,8 +27,8 @@ struct Box {
   UINT style = 0;
 };
 
-inline std::vector<app::PrinterChoice> pdfOnly() { return {{"PDF", app::kFilePort}}; }
-inline std::string pdfDefault() { return "PDF"; }
+using zevtest::pdfDefault;
+using zevtest::pdfOnly;
 
 class PrintingTest : public apptest::AppTest {
  protected:
@@ -73,12 +74,7 @@ class PrintingTest : public apptest::AppTest {
 
   // A set-up for the PDF printer that prints into file.
   static void pdfSetup(PrinterExt& p, int16_t kind, const std::string& file, int dpi = 600) {
-    app::DevMode m;
-    m.deviceName = "PDF";
-    m.dpi = static_cast<uint16_t>(dpi);
-    m.toFile = true;
-    m.outputFile = file;
-    p.setSetup(kind, app::newBlock(m.encode()), app::newBlock(app::DevNames{"ZEVPRINT", "PDF", "FILE:"}.encode()));
+    zevtest::printIntoPdf(p, kind, file, dpi);
   }
 
   std::vector<Box> boxes;
