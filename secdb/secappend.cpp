@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "secdb/security.h"
+#include "secdb/swapcolumnflags.h"
 
 namespace {
 
@@ -246,14 +247,7 @@ void Security::exchangeRecords(Security& o) {
   std::swap(showEmpty, o.showEmpty);
   std::swap(startDate_, o.startDate_);
   std::swap(endDate_, o.endDate_);
-  std::swap(hasHigh, o.hasHigh);
-  std::swap(hasLow, o.hasLow);
-  std::swap(hasOpen, o.hasOpen);
-  std::swap(hasClose, o.hasClose);
-  std::swap(hasVolume, o.hasVolume);
-  std::swap(hasOpenInterest, o.hasOpenInterest);
-  std::swap(flatRecordCount, o.flatRecordCount);
-  std::swap(rtDataAdded, o.rtDataAdded);
+  secdb::swapColumnFlags(*this, o);
   std::swap(period, o.period);
   std::swap(storedPeriod, o.storedPeriod);
   std::swap(fundamentalHistory, o.fundamentalHistory);

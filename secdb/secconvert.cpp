@@ -9,6 +9,7 @@
 #include "calendar/date.h"
 #include "rt/session/sessioninfo.h"
 #include "secdb/security.h"
+#include "secdb/swapcolumnflags.h"
 
 namespace {
 
@@ -385,14 +386,7 @@ void Security::exchangeForm(ConversionSnapshot& o) {
   std::swap(recordCount, o.recordCount);
   std::swap(loadedRecordCount, o.loadedRecordCount);
   std::swap(emptyRecords_, o.emptyRecords);
-  std::swap(hasHigh, o.hasHigh);
-  std::swap(hasLow, o.hasLow);
-  std::swap(hasOpen, o.hasOpen);
-  std::swap(hasClose, o.hasClose);
-  std::swap(hasVolume, o.hasVolume);
-  std::swap(hasOpenInterest, o.hasOpenInterest);
-  std::swap(flatRecordCount, o.flatRecordCount);
-  std::swap(rtDataAdded, o.rtDataAdded);
+  secdb::swapColumnFlags(*this, o);
 }
 
 bool Security::canExchangeForLive() const {
