@@ -30,6 +30,7 @@
 #include "chart/plot.h"
 #include "chart/price.h"
 #include "frame_env.h"
+#include "recording_opener.h"
 #include "platform/mfcwin/toolbar_hover.h"
 #include "platform/vclwin/vnotifier.h"
 #include "platform/wincore/clipboard.h"
@@ -139,16 +140,6 @@ class FakeAlerts : public chart::AlertServices {
   }
   std::vector<FormulaSignalPlot*> actions;
   int managers = 0;
-};
-
-class FakeOpener : public chart::DialogOpener {
- public:
-  chart::AnalysisDialog* open(chart::DialogKind kind, Chart&, VObject*) override {
-    kinds.push_back(kind);
-    return nullptr;
-  }
-  void colorPalette(Chart&, const COLORREF*, const COLORREF*) override {}
-  std::vector<chart::DialogKind> kinds;
 };
 
 class ChartCommandTable : public frametest::FrameTest {
@@ -406,7 +397,7 @@ TEST_F(ChartCommandTable, ShareIsGreyedForAPlotOutsideScalingUnlessLearningMode)
 // ----- Keys -----------------------------------------------------------------------------------------------
 
 TEST_F(ChartCommandTable, KeysThroughTheMainFrameRunTheirCommands) {
-  FakeOpener opener;
+  charttest::RecordingOpener opener;
   chart::ScopedDialogOpener withOpener(&opener);
   ChartMdi* w = open(Kind::Daily);
   Chart* c = w->getChart();

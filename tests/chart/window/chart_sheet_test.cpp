@@ -21,6 +21,7 @@
 #include "chart/graphwindow.h"
 #include "chart/price.h"
 #include "frame_env.h"
+#include "recording_opener.h"
 #include "platform/wincore/dialog.h"
 #include "platform/wincore/window.h"
 #include "realtime/fundreport.h"
@@ -71,16 +72,6 @@ class FakeReport : public secmaint::FundamentalsReport {
   VMethod closed;
   int focused = 0, destroyed = 0;
   bool gone = false;
-};
-
-class FakeOpener : public chart::DialogOpener {
- public:
-  chart::AnalysisDialog* open(chart::DialogKind kind, Chart&, VObject*) override {
-    kinds.push_back(kind);
-    return nullptr;
-  }
-  void colorPalette(Chart&, const COLORREF*, const COLORREF*) override {}
-  std::vector<chart::DialogKind> kinds;
 };
 
 class ChartSheetTest : public frametest::FrameTest {
@@ -415,7 +406,7 @@ TEST_F(ChartSheetTest, TheRealFundamentalsReportOpensForTheChartsSecurityAndGoes
 // ----- System results --------------------------------------------------------------------------
 
 TEST_F(ChartSheetTest, SystemResultsShowsTheChartsTestOrOffersToSetOneUp) {
-  FakeOpener opener;
+  charttest::RecordingOpener opener;
   chart::ScopedDialogOpener withOpener(&opener);
   ChartMdi* w = open(Kind::Daily);
   Chart* c = w->getChart();
