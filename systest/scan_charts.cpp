@@ -69,6 +69,17 @@ struct Signal {
 };
 
 // The markers of a series in the newest lookback bars, newest first.
+// A signal found on a chart: the report's header goes in before the chart's
+// first one, and the hit is counted.
+void countHit(bool& flagged, VStream* header, VStream* report, int32_t* hits) {
+  if (!flagged && header && header->length() > 0) {
+    report->write(header->str());
+    header->clear();
+  }
+  if (hits) ++*hits;
+  flagged = true;
+}
+
 void markerSignals(ChartMdi* window, MarkerPlot* marker, int32_t lookback, std::vector<Signal>& out) {
   const DataArray* a = marker->getDataArray();
   Chart* chart = window->getChart();
@@ -147,12 +158,7 @@ int16_t RuverUdav::scanSystemSignals(VStream* header, ChartMdi* window, int32_t*
       Security* s = plot->getSecurity();
       const std::string name = systest::cutText(s ? s->name.str() : std::string(), 20);
       for (const Signal& sig : signals) {
-        if (!flagged && header && header->length() > 0) {
-          report->write(header->str());
-          header->clear();
-        }
-        if (hits) ++*hits;
-        flagged = true;
+        countHit(flagged, header, report, hits);
         const std::string line =
             systest::numericDate(sig.date.value) + " - " +
             format(systest::kIdsSystemSignalLine,
@@ -186,12 +192,7 @@ int16_t RuverUdav::scanAlertSignals(VStream* header, ChartMdi* window, int32_t* 
       std::vector<Signal> signals;
       markerSignals(window, marker, lookback, signals);
       for (const Signal& sig : signals) {
-        if (!flagged && header && header->length() > 0) {
-          report->write(header->str());
-          header->clear();
-        }
-        if (hits) ++*hits;
-        flagged = true;
+        countHit(flagged, header, report, hits);
         lines.add(sig.date, systest::numericDate(sig.date.value) + " - " +
                                 format(systest::kIdsAlertSignalLine,
                                        {arg(name.c_str()), arg(plot->formulaName().str().c_str())}));
