@@ -56,6 +56,7 @@
 #include "platform/vcl/varchiver.h"
 #include "platform/vcl/vpathstring.h"
 #include "platform/win32/modal.h"
+#include "bench/support/offline_answers.h"
 #include "platform/wincore/dialog.h"
 #include "platform/wincore/gdi.h"
 #include "platform/wincore/gdi_qt.h"
@@ -105,24 +106,7 @@ struct Program {
     ::setenv(app::kDataDirVariable, (root + "/user").c_str(), 1);
     ::setenv("ZEV_SECRET_KEY_FILE", (root + "/windows/secret.key").c_str(), 1);
     InitAppDirectory();
-    // Nobody is there: the logon works offline, boxes take their first
-    // answer, dialogs are cancelled.
-    responder = std::make_unique<platform::ScopedModalResponder>([](const platform::ModalRequest& r) -> INT_PTR {
-      if (r.kind == platform::ModalKind::MessageBox) return IDOK;
-      if (r.kind == platform::ModalKind::Dialog && platform::DialogSession::isSession(r.object)) {
-        auto* s = static_cast<platform::DialogSession*>(r.object);
-        s->click(IDCANCEL);
-        if (!s->ended()) s->end(IDCANCEL);
-        return s->answer();
-      }
-      if (r.objectKind && std::string(r.objectKind) == kDialogModelObjectKind) {
-        auto* d = static_cast<DialogModel*>(r.object);
-        d->press(2);  // Work Offline
-        d->runUntilEnded(10000);
-        return d->endCode();
-      }
-      return IDCANCEL;
-    });
+    responder = std::make_unique<platform::ScopedModalResponder>(&zevbench::answerOffline);
     app = std::make_unique<ZEV_App>();
     app->SetCommandLineArguments({"ZEV32"});
     if (!app->InitApplication() || !app->InitInstance() || !g_mainFrame || !appSecurityLoader) return false;

@@ -54,6 +54,7 @@
 #include "app/startup.h"
 #include "platform/base/dirs.h"
 #include "platform/win32/modal.h"
+#include "bench/support/offline_answers.h"
 #include "platform/wincore/dialog.h"
 #include "rt/clientdialogs.h"
 
@@ -226,24 +227,7 @@ struct Program {
       fs::create_symlink(bin + "/" + name, prog / name, ec);
     }
     ::setenv(app::kDataDirVariable, f.data.c_str(), 1);
-    answers = std::make_unique<platform::ScopedModalResponder>([](const platform::ModalRequest& r) -> INT_PTR {
-      if (r.kind == platform::ModalKind::MessageBox) return IDOK;
-      if (r.kind != platform::ModalKind::Dialog) return IDCANCEL;
-      if (platform::DialogSession::isSession(r.object)) {
-        auto* d = static_cast<platform::DialogSession*>(r.object);
-        d->click(IDCANCEL);
-        if (!d->ended()) d->end(IDCANCEL);
-        return d->answer();
-      }
-      if (r.objectKind && std::strcmp(r.objectKind, kDialogModelObjectKind) == 0 &&
-          r.caption.find("Logon") != std::string::npos) {
-        auto* d = static_cast<DialogModel*>(r.object);
-        d->press(2);  // Work Offline
-        d->runUntilEnded(10000);
-        return d->endCode();
-      }
-      return IDCANCEL;
-    });
+    answers = std::make_unique<platform::ScopedModalResponder>(&zevbench::answerOffline);
     app = std::make_unique<ZEV_App>();
     app->SetCommandLineArguments({"ZEV32"});
     started = app->InitApplication() && app->InitInstance();

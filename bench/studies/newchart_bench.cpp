@@ -32,6 +32,7 @@
 #include "chart/daterange.h"
 #include "platform/base/dirs.h"
 #include "platform/win32/modal.h"
+#include "bench/support/offline_answers.h"
 #include "platform/wincore/dialog.h"
 #include "secdb/derived/checklist.h"
 #include "secdb/derived/securitygroup.h"
@@ -88,20 +89,7 @@ class Program {
     setenv("ZEV_SECRET_KEY_FILE", (root_ + "/secret.key").c_str(), 1);
     setenv("HOME", root_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
-    responder_ = std::make_unique<platform::ScopedModalResponder>([](const platform::ModalRequest& r) -> INT_PTR {
-      if (r.objectKind && std::string(r.objectKind) == kDialogModelObjectKind) {
-        auto* d = static_cast<DialogModel*>(r.object);
-        d->press(2);  // Work Offline
-        d->runUntilEnded(10000);
-        return d->endCode();
-      }
-      if (platform::DialogSession::isSession(r.object)) {
-        auto* s = static_cast<platform::DialogSession*>(r.object);
-        s->end(IDCANCEL);
-        return s->answer();
-      }
-      return r.kind == platform::ModalKind::MessageBox ? IDOK : IDCANCEL;
-    });
+    responder_ = std::make_unique<platform::ScopedModalResponder>(&zevbench::answerOffline);
     app_ = std::make_unique<ZEV_App>();
     app_->SetCommandLineArguments({"ZEV32"});
     ok_ = app_->InitApplication() && app_->InitInstance();
