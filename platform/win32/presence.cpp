@@ -202,15 +202,14 @@ Read readListing(const std::string& path, uint32_t expectPid, std::vector<Listin
     ::close(fd);
     if (n < 0) return Read::Missing;
   }
-  const Read stale = Read::Stale;
   std::istringstream in(content);
   std::string line;
-  if (!std::getline(in, line) || line != kHeader) return stale;
-  if (!std::getline(in, line)) return stale;
+  if (!std::getline(in, line) || line != kHeader) return Read::Stale;
+  if (!std::getline(in, line)) return Read::Stale;
   std::istringstream head(line);
   uint64_t pid = 0, started = 0;
-  if (!(head >> pid >> started) || pid != expectPid) return stale;
-  if (!alive(expectPid, started)) return stale;
+  if (!(head >> pid >> started) || pid != expectPid) return Read::Stale;
+  if (!alive(expectPid, started)) return Read::Stale;
   while (std::getline(in, line)) {
     const size_t t1 = line.find('\t');
     const size_t t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
