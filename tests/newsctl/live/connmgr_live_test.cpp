@@ -303,9 +303,12 @@ TEST_F(ConnectionManagerLive, ADroppedConnectionEmptiesAndTheReconnectionRestart
                                           "Disconnected",
                                           "Connected",
                                           "Enabled " + hex(ibm)};
-  // The restarted search's reply may already have come: its batch follows.
-  std::vector<std::string> upToRestart(host.events.begin(),
-                                       std::find(host.events.begin(), host.events.end(), std::string("Starting")));
+  // The batch of the first replies ends with a later pass of the loop, so its
+  // "all added" may come just before the drop; the restarted search's reply
+  // may already have come after it.
+  const auto dropped = std::find(host.events.begin(), host.events.end(), "Disabled " + hex(ibm));
+  for (auto e = host.events.begin(); e != dropped; ++e) EXPECT_EQ(e->rfind("AllAdded ", 0), 0u) << *e;
+  std::vector<std::string> upToRestart(dropped, std::find(dropped, host.events.end(), std::string("Starting")));
   EXPECT_EQ(upToRestart, expected);
   EXPECT_TRUE(conversation(ibm)->IsCollecting());
   EXPECT_FALSE(conversation(earnings)->IsCollecting());
