@@ -320,7 +320,9 @@ TEST_F(ConnectionManagerLive, TheNightlyRunEmptiesTheConversationsAndItsEndResta
   ASSERT_TRUE(manager.Add("*", TRUE, FALSE, 5));
   const intptr_t item = host.enabled.at(0);
   ASSERT_TRUE(nettest::pumpUntil([&] { return conversation(item)->GetHeadlineCount() == 5; }));
-  ASSERT_TRUE(waitFor("AllAdded " + hex(item))) << "the batch ends once the pass is over";
+  // A reply read in more than one pass is more than one batch: wait for the last to end.
+  ASSERT_TRUE(nettest::pumpUntil([&] { return host.count("AllAdded " + hex(item)) == host.count("Starting"); }))
+      << "the batch ends once the pass is over";
   host.events.clear();
   ASSERT_TRUE(server->command("eod 1"));
   ASSERT_TRUE(waitFor("DatabaseClosed"));
