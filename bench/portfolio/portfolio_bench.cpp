@@ -116,7 +116,17 @@ struct Setup {
     const bool postgres = db.dialect().kind() == platform::odbc::Dialect::Kind::PostgreSQL;
     db.ExecuteSQL(postgres ? "VACUUM ANALYZE" : "ANALYZE");
   }
+  // As the account's page loads: every position in one read of the records.
   double valueThroughRecords() {
+    double cost = 0;
+    std::vector<CPFItem> positions;
+    if (!doc->ReadPositions(account, positions)) throw std::runtime_error("the positions could not be read");
+    if (positions.size() != kSymbols) throw std::runtime_error("the records gave " + std::to_string(positions.size()) + " positions");
+    for (const CPFItem& p : positions) cost += p.CostBasis();
+    return cost;
+  }
+  // As one position is valued again: ReadTransaction for each in turn.
+  double valueEachPosition() {
     double cost = 0;
     CPFItem row;
     CTransaction key;
