@@ -392,10 +392,14 @@ BOOL CPortfolioDoc::ReadTransaction(const CTransaction& key, CPFItem& row) {
 BOOL CPortfolioDoc::ReadPositions(LONG accountID, std::vector<CPFItem>& positions) {
   std::vector<CPFItem> found;
   std::unordered_map<std::string, size_t> bySymbol;
+  size_t last = 0;  // lots of one position often follow each other
   const BOOL ok = ReadOpenLots(accountID, nullptr, [&](CTransaction& t) {
-    const auto [at, added] = bySymbol.try_emplace(std::string(t.Symbol.GetString()), found.size());
-    if (added) found.emplace_back();
-    found[at->second].AddLot(t);
+    if (found.empty() || found[last].GetLot(0)->Symbol != t.Symbol) {
+      const auto [at, added] = bySymbol.try_emplace(t.Symbol.str(), found.size());
+      if (added) found.emplace_back();
+      last = at->second;
+    }
+    found[last].AddLot(t);
   });
   if (!ok) return FALSE;
   positions = std::move(found);
