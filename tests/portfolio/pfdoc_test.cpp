@@ -1,7 +1,8 @@
 // The portfolio document's records on SQLite and PostgreSQL: what a trade,
 // a sale across lots and a cash movement write (statement log and read
-// back), one database transaction per action, money to the cent, lots and
-// the account's corrections, the queries' filters, quoted texts.
+// back), one database transaction per action, money to the cent, lots (a
+// position's and all of an account's in one read) and the account's
+// corrections, the queries' filters, quoted texts.
 #include "portfolio/pfdoc.h"
 
 #include <gtest/gtest.h>
