@@ -14,14 +14,24 @@ struct Session {
   SQLHDBC dbc = SQL_NULL_HDBC;
 };
 
-double sumColumn2(Session* s, const std::string& sql, long long* rows) {
+namespace {
+
+// The query executed on a statement of its own, which the caller frees.
+SQLHSTMT run(Session* s, const std::string& sql) {
   SQLHSTMT st = SQL_NULL_HSTMT;
   SQLAllocHandle(SQL_HANDLE_STMT, s->dbc, &st);
   const SQLRETURN r = SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
   if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO) {
     SQLFreeHandle(SQL_HANDLE_STMT, st);
-    throw std::runtime_error("the aggregate query failed: " + sql);
+    throw std::runtime_error("the query failed: " + sql);
   }
+  return st;
+}
+
+}  // namespace
+
+double sumColumn2(Session* s, const std::string& sql, long long* rows) {
+  SQLHSTMT st = run(s, sql);
   double sum = 0;
   long long n = 0;
   while (SQLFetch(st) == SQL_SUCCESS) {
@@ -37,13 +47,7 @@ double sumColumn2(Session* s, const std::string& sql, long long* rows) {
 }
 
 long long fetchAll(Session* s, const std::string& sql) {
-  SQLHSTMT st = SQL_NULL_HSTMT;
-  SQLAllocHandle(SQL_HANDLE_STMT, s->dbc, &st);
-  const SQLRETURN r = SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
-  if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO) {
-    SQLFreeHandle(SQL_HANDLE_STMT, st);
-    throw std::runtime_error("the rows' query failed: " + sql);
-  }
+  SQLHSTMT st = run(s, sql);
   SQLSMALLINT cols = 0;
   SQLNumResultCols(st, &cols);
   struct Cell {
