@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/mfcwin/afx_misc.h"
@@ -324,46 +325,50 @@ BOOL CPortfolioDoc::DeleteTransaction(CTransSet* set) {
   }
 }
 
-BOOL CPortfolioDoc::ReadTransaction(const CTransaction& key, CPFItem& row) {
-  // A position's open lots, oldest first, each with what has been sold
-  // against it summed by the database, in one statement: prepared once per
-  // connection, its values bound, its rows read through bound columns into
-  // a set that is never opened (its members, then CopyTo). The columns the
-  // filter fixes are not read; the sum reads the sells' lot-and-type index
-  // alone.
+BOOL CPortfolioDoc::ReadOpenLots(LONG accountID, const char* symbol, const std::function<void(CTransaction&)>& each) {
+  // The open lots, oldest first, each with what has been sold against it
+  // summed by the database, in one statement: prepared once per connection
+  // (one text for a position, one for a whole account), its values bound,
+  // its rows read through bound columns into a set that is never opened (its
+  // members, then CopyTo). The columns the filter fixes are not read; the
+  // sum reads the sells' lot-and-type index alone.
   const platform::odbc::Dialect& d = m_database.dialect();
   const auto q = [&](const char* c) { return d.quote(c); };
+  const bool onePosition = symbol != nullptr;
   CTransSet lot(&m_database);
-  std::vector<CTransaction> lots;
   try {
-    const std::vector<bool> read = lot.ColumnsBut({"AccountID", "Symbol", "TransType", "Active"});
-    lot.m_AccountID = key.AccountID;
-    lot.m_Symbol = key.Symbol;
+    const std::vector<bool> read = onePosition ? lot.ColumnsBut({"AccountID", "Symbol", "TransType", "Active"})
+                                               : lot.ColumnsBut({"AccountID", "TransType", "Active"});
+    lot.m_AccountID = accountID;
+    if (onePosition) lot.m_Symbol = symbol;
     lot.m_TransType = portfolio::kBuy;
     lot.m_Active = TRUE;
+    std::vector<platform::odbc::Value> params{platform::odbc::Value(uint8_t{portfolio::kSell}),
+                                              platform::odbc::Value(int32_t(accountID))};
+    if (onePosition) params.emplace_back(std::string(symbol));
+    params.emplace_back(uint8_t{portfolio::kBuy});
     const std::string sql = "SELECT " + lot.ColumnList("l", read) + ", (SELECT SUM(s." + q("Quantity") + ") FROM " +
                             q("Transactions") + " s WHERE s." + q("MasterTrans") + " = l." + q("TransID") + " AND s." +
                             q("TransType") + " = ?) FROM " + q("Transactions") + " l WHERE l." + q("AccountID") +
-                            " = ? AND l." + q("Symbol") + " = ? AND l." + q("TransType") + " = ? AND l." + q("Active") +
-                            " = " + d.trueLiteral() + " ORDER BY l." + q("TransID");
+                            " = ?" + (onePosition ? " AND l." + q("Symbol") + " = ?" : std::string()) + " AND l." +
+                            q("TransType") + " = ? AND l." + q("Active") + " = " + d.trueLiteral() + " ORDER BY l." +
+                            q("TransID");
     platform::odbc::Statement& st = m_database.connection().prepared(sql);
-    st.execute({platform::odbc::Value(uint8_t{portfolio::kSell}), platform::odbc::Value(int32_t(key.AccountID)),
-                platform::odbc::Value(std::string(key.Symbol.GetString())),
-                platform::odbc::Value(uint8_t{portfolio::kBuy})});
+    st.execute(params);
     std::vector<platform::odbc::Type> types = lot.ColumnTypes(read);
     const int soldColumn = static_cast<int>(types.size()) + 1;
     types.push_back(platform::odbc::Type::Double);
     st.bindColumns(types);
+    CTransaction t;
     while (st.fetch()) {
       lot.LoadFrom(st, read);
-      lots.emplace_back();
-      CTransaction& t = lots.back();
       lot.CopyTo(t);
       const platform::odbc::Value sold = st.boundValue(soldColumn);
       if (!sold.isNull() && t.Quantity != 0) {
         t.Commission = (t.Quantity - sold.asDouble()) / t.Quantity * t.Commission;
         t.Quantity -= sold.asDouble();
       }
+      each(t);
     }
     st.closeCursor();
   } catch (const platform::odbc::Error& e) {
@@ -373,8 +378,31 @@ BOOL CPortfolioDoc::ReadTransaction(const CTransaction& key, CPFItem& row) {
     ReportError(kTransactionsPrefix, e, nullptr);
     return FALSE;
   }
+  return TRUE;
+}
+
+BOOL CPortfolioDoc::ReadTransaction(const CTransaction& key, CPFItem& row) {
+  std::vector<CTransaction> lots;
+  if (!ReadOpenLots(key.AccountID, key.Symbol, [&](CTransaction& t) { lots.push_back(t); })) return FALSE;
   row.ClearLots();
   for (const CTransaction& t : lots) row.AddLot(t);
+  return TRUE;
+}
+
+BOOL CPortfolioDoc::ReadPositions(LONG accountID, std::vector<CPFItem>& positions) {
+  std::vector<CPFItem> found;
+  std::unordered_map<std::string, size_t> bySymbol;
+  size_t last = 0;  // lots of one position often follow each other
+  const BOOL ok = ReadOpenLots(accountID, nullptr, [&](CTransaction& t) {
+    if (found.empty() || found[last].GetLot(0)->Symbol != t.Symbol) {
+      const auto [at, added] = bySymbol.try_emplace(t.Symbol.str(), found.size());
+      if (added) found.emplace_back();
+      last = at->second;
+    }
+    found[last].AddLot(t);
+  });
+  if (!ok) return FALSE;
+  positions = std::move(found);
   return TRUE;
 }
 

@@ -10,6 +10,7 @@
 // trade or cash movement, its posting to the account and a lot's change of
 // Active go in one database transaction: all of it is stored or none.
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "platform/mfc/afx.h"
@@ -152,6 +153,10 @@ class CPortfolioDoc : public CDocument, public RTServer_Event {
   // The open lots of the key's account and symbol into the row's lots, each
   // reduced by what is already sold against it.
   BOOL ReadTransaction(const CTransaction& key, CPFItem& row);
+  // Every open position of the account, in the order of its oldest open
+  // lot, each with its lots as ReadTransaction gives them: one statement for
+  // the account, not one per position.
+  BOOL ReadPositions(LONG accountID, std::vector<CPFItem>& positions);
   virtual BOOL PostToAccount(LONG accountID, const CTransaction& t);
   // Takes an edited (2) or deleted (3) transaction's effect out of the
   // current page's account; a deleted sell re-activates its lot while the
@@ -192,6 +197,9 @@ class CPortfolioDoc : public CDocument, public RTServer_Event {
   BOOL AppendRow(CRecordset* set, const char* prefix, Store store);
   BOOL Apply(CAccountValues& a, const CTransaction& t, double sign);
   BOOL RecomputeLot(LONG lotID);
+  // The open lots of the account (of one symbol when one is given), oldest
+  // first, each reduced by what is already sold against it.
+  BOOL ReadOpenLots(LONG accountID, const char* symbol, const std::function<void(CTransaction&)>& each);
 
   void TakeProgramSettings();
   // The page's columns built, the page in the list at `at` (end: appended).

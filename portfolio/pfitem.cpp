@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 void CPFField::Clear() {
   delete[] m_pText;
@@ -69,6 +70,19 @@ CPFItem& CPFItem::operator=(const CPFItem& o) {
   if (this != &o) {
     ClearLots();
     for (const CTransaction* t : o.m_lots) AddLot(*t);
+    m_lastPrice = o.m_lastPrice;
+  }
+  return *this;
+}
+
+CPFItem::CPFItem(CPFItem&& o) noexcept
+    : m_lastPrice(o.m_lastPrice), m_lots(std::exchange(o.m_lots, {})), m_cursor(std::exchange(o.m_cursor, 0)) {}
+
+CPFItem& CPFItem::operator=(CPFItem&& o) noexcept {
+  if (this != &o) {
+    ClearLots();
+    m_lots = std::exchange(o.m_lots, {});
+    m_cursor = std::exchange(o.m_cursor, 0);
     m_lastPrice = o.m_lastPrice;
   }
   return *this;

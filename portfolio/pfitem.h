@@ -45,6 +45,9 @@ class CPFItem {
   CPFItem() = default;
   CPFItem(const CPFItem& o);
   CPFItem& operator=(const CPFItem& o);
+  // A move hands the lots over: a list of positions grows without copying them.
+  CPFItem(CPFItem&& o) noexcept;
+  CPFItem& operator=(CPFItem&& o) noexcept;
   ~CPFItem() { ClearLots(); }
 
   void AddLot(const CTransaction& t);

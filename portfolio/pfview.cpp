@@ -596,25 +596,17 @@ void CPortfolioView::UpdateTitle() {
 BOOL CPortfolioView::LoadPositions(LONG accountID, CPFPage* page, int* nextRow) {
   CPortfolioDoc* doc = GetDocument();
   ++m_busy;
-  CTransSet* lots = doc->QueryOpenLots(accountID);
-  std::vector<CTransaction> firsts;
-  if (lots) {
-    for (; !lots->IsEOF(); lots->MoveNext()) {
-      CTransaction t;
-      lots->CopyTo(t);
-      const bool seen = std::any_of(firsts.begin(), firsts.end(),
-                                    [&](const CTransaction& f) { return std::strcmp(f.Symbol, t.Symbol) == 0; });
-      if (!seen) firsts.push_back(t);
-    }
-    lots->Close();
-  }
+  // One read for the whole account: the positions come in the order of
+  // their oldest open lot, each with its lots.
+  std::vector<CPFItem> positions;
+  doc->ReadPositions(accountID, positions);
   bool first = false;
-  for (const CTransaction& t : firsts) {
-    CPFObj* row = page->AddRow(*nextRow, t.Symbol, PF_ROW_POSITION);
+  for (CPFItem& item : positions) {
+    CPFObj* row = page->AddRow(*nextRow, item.Symbol(), PF_ROW_POSITION);
     row->m_accountID = accountID;
     if (*nextRow == 1) first = true;
     ++*nextRow;
-    doc->ReadTransaction(t, row->m_item);
+    row->m_item = std::move(item);
     SetInitialPrice(row);
   }
   --m_busy;

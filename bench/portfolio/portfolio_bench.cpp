@@ -1,23 +1,31 @@
 // Valuing an account of 100,000 transactions (200 positions of 100 lots,
-// each lot with four sells) through ReadTransaction and CPFItem, against
-// the one aggregate query of the lots joined with their sells straight
-// through the ODBC API, in the same run: on the embedded SQLite file and,
-// when scripts/pg-cluster runs one (ZEV_TEST_PG_SOCKET_DIR), on PostgreSQL.
+// each lot with four sells) through the records (ReadPositions, one read of
+// the account's lots, and CPFItem), against the one aggregate query of the
+// lots joined with their sells straight through the ODBC API, in the same
+// run: on the embedded SQLite file and, when scripts/pg-cluster runs one
+// (ZEV_TEST_PG_SOCKET_DIR), on PostgreSQL.
 //
-// Counters: both times per valuation ("records s", "query s") and "ratio",
-// the records' time over the query's. The target is 2; above it the
-// benchmark reports the miss (SkipWithError). Both sides must agree on the
-// cost of the open positions.
+// Counters, each the median of its side's times over the iterations (the
+// machine is shared; one preempted run must not decide): "records s" and
+// "query s", and "ratio", the records' over the query's. The target is 2;
+// above it the benchmark reports the miss (SkipWithError). Both sides must
+// agree on the cost of the open positions. For reading the figure: "rows s"
+// is the records' own statement (every lot with its sold sum) read straight
+// through the ODBC API, the floor below the record sets, and "rows ratio"
+// that over the query; "each s" values the positions one by one
+// (ReadTransaction), as the program values one position again.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/odbc/odbc.h"
 #include "portfolio/pfdoc.h"
@@ -116,7 +124,17 @@ struct Setup {
     const bool postgres = db.dialect().kind() == platform::odbc::Dialect::Kind::PostgreSQL;
     db.ExecuteSQL(postgres ? "VACUUM ANALYZE" : "ANALYZE");
   }
+  // As the account's page loads: every position in one read of the records.
   double valueThroughRecords() {
+    double cost = 0;
+    std::vector<CPFItem> positions;
+    if (!doc->ReadPositions(account, positions)) throw std::runtime_error("the positions could not be read");
+    if (positions.size() != kSymbols) throw std::runtime_error("the records gave " + std::to_string(positions.size()) + " positions");
+    for (const CPFItem& p : positions) cost += p.CostBasis();
+    return cost;
+  }
+  // As one position is valued again: ReadTransaction for each in turn.
+  double valueEachPosition() {
     double cost = 0;
     CPFItem row;
     CTransaction key;
@@ -127,6 +145,21 @@ struct Setup {
       cost += row.CostBasis();
     }
     return cost;
+  }
+  // The records' statement for the account, its values written in.
+  long long readLotsRaw() {
+    const auto& d = doc->Database().dialect();
+    const auto q = [&](const char* c) { return d.quote(c); };
+    CTransSet lot(&doc->Database());
+    const std::string sql = "SELECT " + lot.ColumnList("l", lot.ColumnsBut({"AccountID", "TransType", "Active"})) +
+                            ", (SELECT SUM(s." + q("Quantity") + ") FROM " + q("Transactions") + " s WHERE s." +
+                            q("MasterTrans") + " = l." + q("TransID") + " AND s." + q("TransType") + " = 4) FROM " +
+                            q("Transactions") + " l WHERE l." + q("AccountID") + " = " + std::to_string(account) +
+                            " AND l." + q("TransType") + " = 3 AND l." + q("Active") + " = " + d.trueLiteral() +
+                            " ORDER BY l." + q("TransID");
+    const long long rows = rawodbc::fetchAll(raw, sql);
+    if (rows != kSymbols * kLotsPerSymbol) throw std::runtime_error("the lots' query gave " + std::to_string(rows) + " rows");
+    return rows;
   }
   double valueThroughQuery() {
     const auto& d = doc->Database().dialect();
@@ -149,6 +182,11 @@ struct Setup {
 using Clock = std::chrono::steady_clock;
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
 void BM_ValueAnAccount(benchmark::State& state) {
   const bool postgres = state.range(0) == 1;
   const char* dir = std::getenv("ZEV_TEST_PG_SOCKET_DIR");
@@ -159,28 +197,38 @@ void BM_ValueAnAccount(benchmark::State& state) {
     return;
   }
   Setup s(postgres);
-  double recordsTime = 0, queryTime = 0, a = 0, b = 0;
-  long long n = 0;
+  std::vector<double> records, query, rows, each;
+  double a = 0, b = 0, c = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     a = s.valueThroughRecords();
     const auto t1 = Clock::now();
     b = s.valueThroughQuery();
     const auto t2 = Clock::now();
-    recordsTime += seconds(t0, t1);
-    queryTime += seconds(t1, t2);
-    ++n;
+    s.readLotsRaw();
+    const auto t3 = Clock::now();
+    c = s.valueEachPosition();
+    const auto t4 = Clock::now();
+    records.push_back(seconds(t0, t1));
+    query.push_back(seconds(t1, t2));
+    rows.push_back(seconds(t2, t3));
+    each.push_back(seconds(t3, t4));
   }
-  state.counters["records s"] = recordsTime / static_cast<double>(n);
-  state.counters["query s"] = queryTime / static_cast<double>(n);
-  state.counters["ratio"] = recordsTime / queryTime;
-  std::printf("%s: records %.4f s, query %.4f s, ratio %.2f (cost %.2f / %.2f)\n", postgres ? "PostgreSQL" : "SQLite",
-              recordsTime / static_cast<double>(n), queryTime / static_cast<double>(n), recordsTime / queryTime, a, b);
-  if (std::fabs(a - b) > 0.01) state.SkipWithError("the two valuations disagree");
-  else if (recordsTime / queryTime > kTarget) state.SkipWithError("the records are more than 2 times slower than the query");
+  const double r = median(records), q = median(query), raw = median(rows), one = median(each);
+  state.counters["records s"] = r;
+  state.counters["query s"] = q;
+  state.counters["ratio"] = r / q;
+  state.counters["rows s"] = raw;
+  state.counters["rows ratio"] = raw / q;
+  state.counters["each s"] = one;
+  std::printf("%s: records %.4f s, query %.4f s, ratio %.2f; rows %.4f s (%.2f of the query); each %.4f s "
+              "(cost %.2f / %.2f / %.2f)\n",
+              postgres ? "PostgreSQL" : "SQLite", r, q, r / q, raw, raw / q, one, a, b, c);
+  if (std::fabs(a - b) > 0.01 || std::fabs(c - b) > 0.01) state.SkipWithError("the valuations disagree");
+  else if (r / q > kTarget) state.SkipWithError("the records are more than 2 times slower than the query");
 }
 
-BENCHMARK(BM_ValueAnAccount)->Arg(0)->Arg(1)->ArgName("postgres")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ValueAnAccount)->Arg(0)->Arg(1)->ArgName("postgres")->Unit(benchmark::kMillisecond)->Iterations(7);
 
 }  // namespace
 

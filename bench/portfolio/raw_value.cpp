@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include <stdexcept>
+#include <vector>
 
 namespace rawodbc {
 
@@ -13,14 +14,24 @@ struct Session {
   SQLHDBC dbc = SQL_NULL_HDBC;
 };
 
-double sumColumn2(Session* s, const std::string& sql, long long* rows) {
+namespace {
+
+// The query executed on a statement of its own, which the caller frees.
+SQLHSTMT run(Session* s, const std::string& sql) {
   SQLHSTMT st = SQL_NULL_HSTMT;
   SQLAllocHandle(SQL_HANDLE_STMT, s->dbc, &st);
   const SQLRETURN r = SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
   if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO) {
     SQLFreeHandle(SQL_HANDLE_STMT, st);
-    throw std::runtime_error("the aggregate query failed: " + sql);
+    throw std::runtime_error("the query failed: " + sql);
   }
+  return st;
+}
+
+}  // namespace
+
+double sumColumn2(Session* s, const std::string& sql, long long* rows) {
+  SQLHSTMT st = run(s, sql);
   double sum = 0;
   long long n = 0;
   while (SQLFetch(st) == SQL_SUCCESS) {
@@ -33,6 +44,40 @@ double sumColumn2(Session* s, const std::string& sql, long long* rows) {
   SQLFreeHandle(SQL_HANDLE_STMT, st);
   if (rows) *rows = n;
   return sum;
+}
+
+long long fetchAll(Session* s, const std::string& sql) {
+  SQLHSTMT st = run(s, sql);
+  SQLSMALLINT cols = 0;
+  SQLNumResultCols(st, &cols);
+  struct Cell {
+    char data[256];
+    SQLLEN ind;
+  };
+  std::vector<Cell> cells(static_cast<size_t>(cols));
+  for (SQLSMALLINT c = 1; c <= cols; ++c) {
+    SQLSMALLINT type = 0, digits = 0, nullable = 0, nameLen = 0;
+    SQLULEN size = 0;
+    SQLCHAR name[128];
+    SQLDescribeCol(st, static_cast<SQLUSMALLINT>(c), name, sizeof name, &nameLen, &type, &size, &digits, &nullable);
+    SQLSMALLINT ctype = SQL_C_CHAR;
+    switch (type) {
+      case SQL_INTEGER: ctype = SQL_C_SLONG; break;
+      case SQL_SMALLINT:
+      case SQL_TINYINT: ctype = SQL_C_SSHORT; break;
+      case SQL_BIT: ctype = SQL_C_BIT; break;
+      case SQL_DOUBLE:
+      case SQL_FLOAT:
+      case SQL_REAL: ctype = SQL_C_DOUBLE; break;
+      default: break;
+    }
+    Cell& cell = cells[static_cast<size_t>(c - 1)];
+    SQLBindCol(st, static_cast<SQLUSMALLINT>(c), ctype, cell.data, ctype == SQL_C_CHAR ? sizeof cell.data : 0, &cell.ind);
+  }
+  long long n = 0;
+  while (SQLFetch(st) == SQL_SUCCESS) ++n;
+  SQLFreeHandle(SQL_HANDLE_STMT, st);
+  return n;
 }
 
 }  // namespace rawodbc

@@ -259,13 +259,17 @@ std::vector<Type> CRecordset::ColumnTypes(const std::vector<bool>& read) {
 }
 
 void CRecordset::LoadFrom(const odbc::Statement& st, const std::vector<bool>& read) {
+  // Straight into the members the exchange named, without a row between:
+  // a query of the program's own may read many rows this way.
   gatherColumns();
-  Row r;
-  r.reserve(columns_.size());
+  nulls_.assign(columns_.size(), false);
   int next = 1;
-  for (size_t i = 0; i < columns_.size(); ++i)
-    r.push_back(read.empty() || read[i] ? st.boundValue(next++) : valueOf(columns_[i].type, columns_[i].member));
-  load(r);
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    if (!read.empty() && !read[i]) continue;
+    const Value v = st.boundValue(next++);
+    assign(columns_[i].type, columns_[i].member, v);
+    nulls_[i] = v.isNull();
+  }
 }
 
 void CRecordset::Close() {

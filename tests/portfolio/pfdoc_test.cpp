@@ -1,7 +1,8 @@
 // The portfolio document's records on SQLite and PostgreSQL: what a trade,
 // a sale across lots and a cash movement write (statement log and read
-// back), one database transaction per action, money to the cent, lots and
-// the account's corrections, the queries' filters, quoted texts.
+// back), one database transaction per action, money to the cent, lots (a
+// position's and all of an account's in one read) and the account's
+// corrections, the queries' filters, quoted texts.
 #include "portfolio/pfdoc.h"
 
 #include <gtest/gtest.h>
@@ -282,6 +283,73 @@ TEST_P(PortfolioRecords, LotsShowWhatRemainsWithTheirCommissionInProportion) {
   EXPECT_EQ(row.GetLot(1)->TransID, whole);
   EXPECT_EQ(row.GetLot(1)->Quantity, 40);
   EXPECT_EQ(row.GetLot(1)->Commission, 8);
+}
+
+// Every member of a lot, as a text to compare and show.
+std::string LotText(const CTransaction& t) {
+  return std::to_string(t.TransID) + " " + std::to_string(t.AccountID) + " " + std::to_string(t.MasterTrans) + " " +
+         std::to_string(t.TransType) + " " + t.Symbol.GetString() + " " + std::to_string(t.Quantity) + " " +
+         std::to_string(t.Multiplier) + " " + std::to_string(t.Price) + " " + std::to_string(t.Commission) + " " +
+         std::to_string(t.SecType) + " " + std::to_string(t.IndustryGroup) + " " + std::to_string(t.Taxable) +
+         std::to_string(t.Hypo) + std::to_string(t.Active) + std::to_string(t.Marginable) + " " + t.Notes.GetString() +
+         " " + t.Date.Format("%Y-%m-%d").GetString() + " " + t.Time.Format("%H:%M:%S").GetString();
+}
+
+std::vector<std::string> LotTexts(const CPFItem& item) {
+  std::vector<std::string> out;
+  for (int i = 0; i < item.GetLotCount(); ++i) out.push_back(LotText(*item.GetLot(i)));
+  return out;
+}
+
+TEST_P(PortfolioRecords, AnAccountsPositionsReadInOneStatementAreThoseReadOneByOneInTheOrderOfTheirOldestLot) {
+  const LONG portfolio = NewPortfolio("Growth", "G-1");
+  const LONG acct = NewAccount(portfolio, "Main", "M-1", 0);
+  const LONG other = NewAccount(portfolio, "Other", "M-2", 0);
+  const LONG msft = Record(Trade(acct, portfolio::kBuy, "MSFT", 10, 9, 8));
+  CTransaction ibm = Trade(acct, portfolio::kBuy, "IBM", 100, 10.25, 10);
+  ibm.IndustryGroup = 7;
+  ibm.Hypo = TRUE;
+  ibm.Marginable = TRUE;
+  ibm.Notes = "O'Brien";
+  const LONG sold = Record(ibm);
+  const LONG closed = Record(Trade(acct, portfolio::kBuy, "ORCL", 5, 20, 1));
+  Record(Trade(other, portfolio::kBuy, "AAPL", 7, 3, 1));
+  Record(Trade(acct, portfolio::kBuy, "msft", 3, 4, 1));
+  Record(Trade(acct, portfolio::kBuy, "IBM", 40, 9, 8));
+  Record(Trade(acct, portfolio::kSell, "IBM", 30, 12, 1, sold));
+  Record(Trade(acct, portfolio::kSell, "ORCL", 5, 21, 1, closed), closed);
+  Record(Trade(acct, portfolio::kBuy, "MSFT", 2, 9.5, 0));
+  (void)msft;
+
+  platform::odbc::setStatementLog(true);
+  platform::odbc::clearStatementLog();
+  std::vector<CPFItem> positions;
+  ASSERT_TRUE(doc->ReadPositions(acct, positions)) << Shown();
+  platform::odbc::setStatementLog(false);
+  EXPECT_EQ(platform::odbc::statementLog().size(), 1u);
+
+  // By the oldest open lot; a symbol differing in case is a position of its
+  // own; the sold-out lot and the other account's lot give none.
+  std::vector<std::string> symbols;
+  for (const CPFItem& p : positions) symbols.push_back(p.Symbol().GetString());
+  EXPECT_EQ(symbols, (std::vector<std::string>{"MSFT", "IBM", "msft"}));
+  for (const CPFItem& p : positions) {
+    CPFItem one;
+    ASSERT_TRUE(doc->ReadTransaction(Trade(acct, portfolio::kBuy, p.Symbol(), 0, 0, 0), one)) << Shown();
+    EXPECT_EQ(LotTexts(p), LotTexts(one)) << p.Symbol().GetString();
+  }
+  ASSERT_EQ(positions.size(), 3u);
+  ASSERT_EQ(positions[1].GetLotCount(), 2);
+  EXPECT_EQ(positions[1].GetLot(0)->Quantity, 70);
+  EXPECT_DOUBLE_EQ(positions[1].GetLot(0)->Commission, 7);
+  EXPECT_EQ(std::string(positions[1].GetLot(0)->Notes), "O'Brien");
+  EXPECT_EQ(positions[0].GetLotCount(), 2);
+
+  // An account without open lots has no positions, and that is no failure.
+  positions.emplace_back();
+  ASSERT_TRUE(doc->ReadPositions(other + 1000, positions)) << Shown();
+  EXPECT_TRUE(positions.empty());
+  EXPECT_TRUE(shown.empty()) << Shown();
 }
 
 TEST_P(PortfolioRecords, CorrectionsTakeOutEachTypesEffect) {

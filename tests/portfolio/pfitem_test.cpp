@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -98,6 +99,26 @@ TEST(CPFItem, CopiesOwnTheirLots) {
   EXPECT_EQ(b.FirstLot(), b.GetLot(0));
   EXPECT_EQ(b.NextLot(), b.GetLot(1));
   EXPECT_EQ(b.NextLot(), nullptr);
+}
+
+TEST(CPFItem, AMoveHandsTheLotsOverAndLeavesTheSourceWithout) {
+  CPFItem a;
+  a.AddLot(Lot(1, 2, 3));
+  a.AddLot(Lot(4, 5, 6));
+  a.m_lastPrice = 7;
+  const CTransaction* first = a.GetLot(0);
+  CPFItem b = std::move(a);
+  EXPECT_EQ(b.GetLot(0), first);  // the same lot, not a copy
+  EXPECT_EQ(b.GetLotCount(), 2);
+  EXPECT_EQ(b.m_lastPrice, 7);
+  EXPECT_EQ(a.GetLotCount(), 0);  // NOLINT(bugprone-use-after-move): a moved-from item is empty
+  EXPECT_EQ(a.FirstLot(), nullptr);
+  CPFItem c;
+  c.AddLot(Lot(9, 9, 9));
+  c = std::move(b);
+  ASSERT_EQ(c.GetLotCount(), 2);
+  EXPECT_EQ(c.GetLot(0), first);
+  EXPECT_DOUBLE_EQ(c.CostBasis(), 1 * 2 + 3 + 4 * 5 + 6);
 }
 
 TEST(RealizedPL, CountsTheMultiplierAsThePostingsDo) {
