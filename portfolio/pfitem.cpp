@@ -89,7 +89,6 @@ CPFItem& CPFItem::operator=(CPFItem&& o) noexcept {
 }
 
 void CPFItem::AddLot(const CTransaction& t) {
-  if (m_lots.size() == m_lots.capacity()) m_lots.reserve(m_lots.size() + 2);
   m_lots.push_back(new CTransaction(t));
 }
 
