@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
+#include <memory>
 #include <vector>
 
 #include "platform/mfcwin/commctrl_impl.h"
@@ -33,11 +33,48 @@ struct Row {
   UINT state = 0;
 };
 
+// The rows in their order, each held by address: a row that comes or goes
+// in the middle, as a headline sorted in does, moves only addresses, and a
+// sort moves none of the rows.
+class RowList {
+ public:
+  RowList() = default;
+  RowList(const RowList&) = delete;
+  RowList& operator=(const RowList&) = delete;
+  ~RowList() { clear(); }
+
+  size_t size() const { return rows_.size(); }
+  bool empty() const { return rows_.empty(); }
+  Row& operator[](size_t i) { return *rows_[i]; }
+  const Row& operator[](size_t i) const { return *rows_[i]; }
+  void insert(size_t at, Row&& row) {
+    auto made = std::make_unique<Row>(std::move(row));
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), made.get());
+    made.release();
+  }
+  void erase(size_t at) {
+    std::unique_ptr<Row> doomed(rows_[at]);
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  void clear() {
+    for (Row* r : rows_) delete r;
+    rows_.clear();
+  }
+  // The rows' addresses in their order, to be put back reordered.
+  std::vector<Row*>& order() { return rows_; }
+
+  template <class F>
+  void forEach(F&& f) {
+    for (Row* r : rows_) f(*r);
+  }
+
+ private:
+  std::vector<Row*> rows_;  // owned
+};
+
 struct ListView {
   std::vector<Column> columns;
-  // A deque: rows come and go at either end (the oldest headline leaves
-  // the top while the newest joins the bottom) without moving the others.
-  std::deque<Row> rows;
+  RowList rows;
   DWORD exStyle = 0;
   HIMAGELIST images[3] = {nullptr, nullptr, nullptr};
   int top = 0;
@@ -151,8 +188,11 @@ void paint(HWND h, ListView& v) {
   const bool focused = ::GetFocus() == h;
   const bool showSel = focused || (styleOf(h) & LVS_SHOWSELALWAYS);
   const int columns = rep ? static_cast<int>(v.columns.size()) : 1;
+  // A row's box as rowRect gives it, without measuring the font a row.
+  const int rowRight = rep ? std::max<int>(columnLeft(v, static_cast<int>(v.columns.size())), 1) : client.right;
   for (int item = v.top; item < static_cast<int>(v.rows.size()); ++item) {
-    const RECT r = rowRect(h, v, item);
+    const int y = hh + (item - v.top) * rh;
+    const RECT r{0, y, rowRight, y + rh};
     if (r.top >= client.bottom) break;
     if (!(v.rows.size() > static_cast<size_t>(item))) break;
     const bool selected = (v.rows[static_cast<size_t>(item)].state & LVIS_SELECTED) && showSel;
@@ -311,7 +351,7 @@ void deleteRow(HWND h, ListView& v, int item) {
   notify(h, LVN_DELETEITEM, &nm.hdr);
   ListView* again = lists().get(h);
   if (!again || item >= static_cast<int>(again->rows.size())) return;
-  again->rows.erase(again->rows.begin() + item);
+  again->rows.erase(static_cast<size_t>(item));
   if (again->mark == item) again->mark = -1;
   else if (again->mark > item) --again->mark;
   again->top = std::clamp(again->top, 0, std::max(0, static_cast<int>(again->rows.size()) - 1));
@@ -531,11 +571,23 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return count;
     case LVM_SETITEMCOUNT:
       return TRUE;
-    case LVM_INSERTITEM: {
+    case LVM_INSERTITEM:
+    case LVM_INSERTITEMTEXTS: {
       const auto* it = reinterpret_cast<const LVITEM*>(lp);
       if (!it || it->iSubItem != 0) return -1;
       Row row;
       applyItem(row, *it, std::max<size_t>(1, v->columns.size()));
+      if (msg == LVM_INSERTITEMTEXTS && wp) {
+        const auto& texts = *reinterpret_cast<const std::vector<const char*>*>(wp);
+        LVITEM sub{};
+        sub.mask = LVIF_TEXT;
+        for (size_t i = 0; i < texts.size(); ++i) {
+          sub.iSubItem = static_cast<int>(i + 1);
+          sub.pszText = const_cast<LPSTR>(texts[i]);
+          applyItem(row, sub, std::max<size_t>(1, v->columns.size()));
+        }
+      }
+      const LPARAM param = row.param;
       int at = std::clamp(it->iItem, 0, count);
       const DWORD style = styleOf(h);
       if (style & (LVS_SORTASCENDING | LVS_SORTDESCENDING)) {
@@ -548,12 +600,12 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
           ++at;
         }
       }
-      v->rows.insert(v->rows.begin() + at, row);
+      v->rows.insert(static_cast<size_t>(at), std::move(row));
       if (v->mark >= at) ++v->mark;
       invalidate(h, *v);
       NMLISTVIEW nm{};
       nm.iItem = at;
-      nm.lParam = row.param;
+      nm.lParam = param;
       notify(h, LVN_INSERTITEM, &nm.hdr);
       return at;
     }
@@ -632,8 +684,11 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       const int i = static_cast<int>(wp);
       return i >= 0 && i < count ? static_cast<LRESULT>(v->rows[static_cast<size_t>(i)].state & static_cast<UINT>(lp)) : 0;
     }
-    case LVM_GETSELECTEDCOUNT:
-      return std::count_if(v->rows.begin(), v->rows.end(), [](const Row& r) { return (r.state & LVIS_SELECTED) != 0; });
+    case LVM_GETSELECTEDCOUNT: {
+      LRESULT n = 0;
+      v->rows.forEach([&](const Row& r) { n += (r.state & LVIS_SELECTED) != 0; });
+      return n;
+    }
     case LVM_GETNEXTITEM: {
       const int start = static_cast<int>(wp);
       const auto flags = static_cast<UINT>(lp);
@@ -691,15 +746,13 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       auto compare = reinterpret_cast<PFNLVCOMPARE>(lp);
       if (!compare) return FALSE;
       const auto data = static_cast<LPARAM>(wp);
-      // The rows' places are sorted, then each row moves once.
-      std::vector<Row*> order;
-      order.reserve(v->rows.size());
-      for (Row& r : v->rows) order.push_back(&r);
+      // The rows' places are sorted; the rows stay where they are. The
+      // comparison sees the order as it was.
+      std::vector<Row*> order = v->rows.order();
       std::stable_sort(order.begin(), order.end(),
                        [&](const Row* a, const Row* b) { return compare(a->param, b->param, data) < 0; });
-      std::deque<Row> sorted;
-      for (Row* r : order) sorted.push_back(std::move(*r));
-      v->rows.swap(sorted);
+      if (!(v = lists().get(h)) || v->rows.size() != order.size()) return FALSE;
+      v->rows.order().swap(order);
       invalidate(h, *v);
       return TRUE;
     }
