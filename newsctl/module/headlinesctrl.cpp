@@ -12,6 +12,7 @@
 // order once, when the next row comes or goes). Each row carries its turn
 // among its equals, so a headline's row is found by binary search too.
 #include <algorithm>
+#include <climits>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -31,7 +32,6 @@ namespace {
 constexpr UINT kListId = 123;
 constexpr UINT_PTR kSelectionTimer = 12;
 constexpr UINT kSelectionMs = 500;
-constexpr UINT kMsgRedrawAgain = WM_APP + 0x103;
 constexpr int kColumns = 4;
 constexpr int32_t kPropNewsSourcesShown = 12;
 
@@ -122,7 +122,6 @@ class CNewsHeadlinesCtrl : public COleControl {
     item.pszText = LPSTR_TEXTCALLBACK;
     item.iItem = static_cast<int>(place - m_rows.begin());
     item.lParam = reinterpret_cast<LPARAM>(row.get());
-    HoldRedraw();
     // Every column's text is asked for when drawn.
     static const std::vector<const char*> kCallbacks3(2, LPSTR_TEXTCALLBACK), kCallbacks4(3, LPSTR_TEXTCALLBACK);
     const int at = m_list.InsertItem(&item, g_showSources ? kCallbacks4 : kCallbacks3);
@@ -132,6 +131,7 @@ class CNewsHeadlinesCtrl : public COleControl {
     m_rows.insert(m_rows.begin() + std::min<ptrdiff_t>(at, static_cast<ptrdiff_t>(m_rows.size())), row.release());
     // A row the list put elsewhere than asked: its order is read again.
     if (at != item.iItem) m_rowsInOrder = FALSE;
+    Changed(at);
     return TRUE;
   }
   void ResetControl() {
@@ -140,6 +140,7 @@ class CNewsHeadlinesCtrl : public COleControl {
     FireEvent(kEvSelChange, params(VTS_INT_PTR VTS_BOOL), intptr_t{0}, FALSE);
     if (m_list.m_hWnd) m_list.DeleteAllItems();
     DropRows();
+    Changed(0);
   }
   BOOL RemoveHeadline(LONG articleId) {
     if (m_unavailable || !m_list.m_hWnd) return FALSE;
@@ -148,8 +149,8 @@ class CNewsHeadlinesCtrl : public COleControl {
     if (i < 0) return FALSE;
     // The rows are in the list's order: the row's place is its index.
     Row* row = m_rows[static_cast<size_t>(i)];
-    HoldRedraw();
     const BOOL deleted = m_list.DeleteItem(static_cast<int>(i));
+    Changed(static_cast<int>(i));
     m_rows.erase(m_rows.begin() + i);
     const auto known = m_byArticle.find(row->headline->GetArticleID());
     if (known != m_byArticle.end() && known->second == row) m_byArticle.erase(known);
@@ -176,6 +177,7 @@ class CNewsHeadlinesCtrl : public COleControl {
     const int before = m_list.GetNextItem(-1, LVNI_SELECTED);
     MarkDeletable(0);
     m_list.SortItems(&CNewsHeadlinesCtrl::Compare, static_cast<DWORD_PTR>(column));
+    Changed(0);
     m_rowsInOrder = FALSE;
     if (before >= 0 && m_list.GetNextItem(-1, LVNI_SELECTED) >= 0) m_list.EnsureVisible(before, FALSE);
     MarkDeletable(1);
@@ -213,7 +215,14 @@ class CNewsHeadlinesCtrl : public COleControl {
   void TurnOnRedraw() {
     if (m_savedCursor) ::SetCursor(m_savedCursor);
     m_savedCursor = nullptr;
-    if (m_list.m_hWnd) m_list.Invalidate();
+    // The rows above the first one that changed look as they did.
+    if (m_list.m_hWnd) {
+      if (m_firstChanged > 0 && m_firstChanged != INT_MAX)
+        m_list.RedrawItems(m_firstChanged, INT_MAX);
+      else
+        m_list.Invalidate();
+    }
+    m_firstChanged = INT_MAX;
   }
   void DisconnectedFromServer() { BecomeUnavailable(kDisconnectedNotice); }
   void RefreshCurrentSel() {
@@ -259,13 +268,9 @@ class CNewsHeadlinesCtrl : public COleControl {
           return 0;
         }
         break;
-      case kMsgRedrawAgain:
-        RedrawAgain();
-        return 0;
       case WM_DESTROY:
         m_unavailable = FALSE;
         ResetControl();
-        RedrawAgain();
         break;
       case WM_NOTIFY: {
         const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
@@ -286,18 +291,6 @@ class CNewsHeadlinesCtrl : public COleControl {
   RTNewsHeadline* HeadlineAt(int i) const {
     const Row* row = RowAt(i);
     return row ? row->headline : nullptr;
-  }
-  // Rows added and removed in one pass of the message loop are drawn once,
-  // when the pass ends, rather than once for each change of the list.
-  void HoldRedraw() {
-    if (m_holding || !m_hWnd) return;
-    m_holding = PostMessage(kMsgRedrawAgain);
-    if (m_holding) m_list.SetRedraw(FALSE);
-  }
-  void RedrawAgain() {
-    if (!m_holding) return;
-    m_holding = FALSE;
-    if (m_list.m_hWnd) m_list.SetRedraw(TRUE);
   }
   // The rows again in the list's order after it sorted them: once, when
   // the next row comes or goes. Their turns follow that order.
@@ -338,6 +331,7 @@ class CNewsHeadlinesCtrl : public COleControl {
       if (m_rows[i]->headline->GetArticleID() == id) return static_cast<ptrdiff_t>(i);
     return -1;
   }
+  void Changed(int row) { m_firstChanged = std::min(m_firstChanged, row); }
   void DropRows() {
     for (Row* row : m_rows) delete row;
     m_rows.clear();
@@ -431,6 +425,7 @@ class CNewsHeadlinesCtrl : public COleControl {
     ResetControl();
     m_unavailable = TRUE;
     if (m_list.m_hWnd) m_list.InsertItem(0, notice);
+    Changed(0);
   }
   void MarkDeletable(int can) {
     for (const auto& row : m_rows) row->headline->SetCanDelete(can);
@@ -448,7 +443,7 @@ class CNewsHeadlinesCtrl : public COleControl {
   BOOL m_articlesRepeat = FALSE;  // an article listed twice since the last reset
   uint64_t m_nextTurn = 0;
   BOOL m_rowsInOrder = TRUE;  // m_rows in the list's order (not since a sort)
-  BOOL m_holding = FALSE;  // the list's redraw is off until this pass ends
+  int m_firstChanged = 0;  // the first row changed since the list was last repainted
   char m_cell[49] = {};
 };
 

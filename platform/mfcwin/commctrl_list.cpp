@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -82,6 +83,11 @@ struct ListView {
   COLORREF back = CLR_DEFAULT, text = CLR_DEFAULT, textBack = CLR_DEFAULT;
   HFONT font = nullptr;
   bool redraw = true;
+  // The first row below the ones the last paint could show: a row that
+  // comes, goes or changes from there on changes nothing on the screen.
+  // Any change of the rows' places or sizes invalidates the whole list, so
+  // the next paint sets it again.
+  int firstUnseen = INT_MAX;
   // A left press on a row: moved far enough with the button down, it
   // starts a drag of that row (LVN_BEGINDRAG), once.
   int pressedRow = -1;
@@ -190,11 +196,15 @@ void paint(HWND h, ListView& v) {
   const int columns = rep ? static_cast<int>(v.columns.size()) : 1;
   // A row's box as rowRect gives it, without measuring the font a row.
   const int rowRight = rep ? std::max<int>(columnLeft(v, static_cast<int>(v.columns.size())), 1) : client.right;
+  v.firstUnseen = rh > 0 ? v.top + std::max(0, (client.bottom - hh + rh - 1) / rh) : INT_MAX;
   for (int item = v.top; item < static_cast<int>(v.rows.size()); ++item) {
     const int y = hh + (item - v.top) * rh;
     const RECT r{0, y, rowRight, y + rh};
     if (r.top >= client.bottom) break;
     if (!(v.rows.size() > static_cast<size_t>(item))) break;
+    // Only the rows in the area to paint: the context draws nowhere else.
+    if (r.top >= ps.rcPaint.bottom) break;
+    if (r.bottom <= ps.rcPaint.top) continue;
     const bool selected = (v.rows[static_cast<size_t>(item)].state & LVIS_SELECTED) && showSel;
     for (int c = 0; c < columns; ++c) {
       if (!lists().get(h) || item >= static_cast<int>(v.rows.size())) break;
@@ -228,7 +238,7 @@ void paint(HWND h, ListView& v) {
     }
     if (v.exStyle & LVS_EX_GRIDLINES) fill(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, ::GetSysColor(COLOR_BTNFACE));
   }
-  if (hh) {
+  if (hh && ps.rcPaint.top < hh) {
     // The header: one raised button per column.
     fill(dc, RECT{0, 0, client.right, hh}, ::GetSysColor(COLOR_BTNFACE));
     ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
@@ -249,6 +259,22 @@ void paint(HWND h, ListView& v) {
 
 void invalidate(HWND h, ListView& v) {
   if (v.redraw) ::InvalidateRect(h, nullptr, TRUE);
+}
+
+// A change at one row: drawn again only where it shows.
+void invalidateRow(HWND h, ListView& v, int item) {
+  if (item < v.firstUnseen) invalidate(h, v);
+}
+
+// Rows first to last drawn again, where they show.
+void invalidateRows(HWND h, ListView& v, int first, int last) {
+  if (v.firstUnseen == INT_MAX) return invalidate(h, v);
+  first = std::max(first, v.top);
+  last = std::min(last, v.firstUnseen - 1);
+  if (!v.redraw || first > last) return;
+  const RECT a = rowRect(h, v, first), b = rowRect(h, v, last);
+  const RECT both{0, a.top, std::max(a.right, b.right), b.bottom};
+  ::InvalidateRect(h, &both, TRUE);
 }
 
 // Tells the parent that a row's state changed.
@@ -385,6 +411,10 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
+    case WM_SIZE:
+      // More rows may show now: until the next paint, every row does.
+      v->firstUnseen = INT_MAX;
+      return ::DefWindowProc(h, msg, wp, lp);
     case WM_SETFONT:
       v->font = reinterpret_cast<HFONT>(wp);
       if (lp) invalidate(h, *v);
@@ -602,7 +632,7 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       v->rows.insert(static_cast<size_t>(at), std::move(row));
       if (v->mark >= at) ++v->mark;
-      invalidate(h, *v);
+      invalidateRow(h, *v, at);
       NMLISTVIEW nm{};
       nm.iItem = at;
       nm.lParam = param;
@@ -613,7 +643,7 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       const int i = static_cast<int>(wp);
       if (i < 0 || i >= count) return FALSE;
       deleteRow(h, *v, i);
-      if ((v = lists().get(h))) invalidate(h, *v);
+      if ((v = lists().get(h))) invalidateRow(h, *v, i);
       return TRUE;
     }
     case LVM_DELETEALLITEMS: {
@@ -641,7 +671,7 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (msg == LVM_SETITEM) {
         const UINT oldState = row.state;
         applyItem(row, *it, std::max<size_t>(1, v->columns.size()));
-        invalidate(h, *v);
+        invalidateRows(h, *v, it->iItem, it->iItem);
         if ((it->mask & LVIF_STATE) && oldState != row.state) stateChanged(h, it->iItem, oldState, row.state, row.param);
         return TRUE;
       }
@@ -672,7 +702,7 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       LVITEM copy = *it;
       copy.mask = LVIF_TEXT;
       applyItem(v->rows[static_cast<size_t>(i)], copy, std::max<size_t>(1, v->columns.size()));
-      invalidate(h, *v);
+      invalidateRows(h, *v, i, i);
       return TRUE;
     }
     case LVM_SETITEMSTATE: {
@@ -771,9 +801,12 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return -1;
     }
-    case LVM_REDRAWITEMS:
-      invalidate(h, *v);
+    case LVM_REDRAWITEMS: {
+      // Drawn again only when one of the rows shows.
+      const int first = static_cast<int>(wp), last = std::max(first, static_cast<int>(lp));
+      invalidateRows(h, *v, first, last);
       return TRUE;
+    }
     case LVM_SETIMAGELIST: {
       const int type = static_cast<int>(wp);
       if (type < 0 || type > 2) return 0;
