@@ -113,7 +113,14 @@ class CNewsHeadlinesCtrl : public COleControl {
     auto* headline = reinterpret_cast<RTNewsHeadline*>(data);
     if (m_unavailable || !headline || !m_list.m_hWnd) return FALSE;
     FollowListOrder();
-    auto row = std::make_unique<Row>(Row{headline, localWall(headline->GetDateAndTime()), m_nextTurn++});
+    // Headlines of one second, as a burst brings them, ask the time zone once.
+    const int32_t when = headline->GetDateAndTime();
+    if (!m_wallKnown || when != m_wallOf) {
+      m_wall = localWall(when);
+      m_wallOf = when;
+      m_wallKnown = TRUE;
+    }
+    auto row = std::make_unique<Row>(Row{headline, m_wall, m_nextTurn++});
     const auto place = std::upper_bound(m_rows.begin(), m_rows.end(), row.get(), [this](const Row* a, const Row* b) {
       return CompareRows(a, b, m_sortColumn) < 0;
     });
@@ -442,6 +449,9 @@ class CNewsHeadlinesCtrl : public COleControl {
   std::unordered_map<uint32_t, Row*> m_byArticle;  // each listed article's row
   BOOL m_articlesRepeat = FALSE;  // an article listed twice since the last reset
   uint64_t m_nextTurn = 0;
+  BOOL m_wallKnown = FALSE;  // m_wall is the local time of m_wallOf
+  int32_t m_wallOf = 0;
+  int64_t m_wall = 0;
   BOOL m_rowsInOrder = TRUE;  // m_rows in the list's order (not since a sort)
   int m_firstChanged = 0;  // the first row changed since the list was last repainted
   char m_cell[49] = {};
