@@ -88,6 +88,8 @@ struct ListView {
   // Any change of the rows' places or sizes invalidates the whole list, so
   // the next paint sets it again.
   int firstUnseen = INT_MAX;
+  // The row height, header height and rows' right edge that paint used.
+  int paintedRowHeight = 0, paintedHeaderHeight = 0, paintedRowRight = 0;
   // A left press on a row: moved far enough with the button down, it
   // starts a drag of that row (LVN_BEGINDRAG), once.
   int pressedRow = -1;
@@ -184,7 +186,10 @@ void paint(HWND h, ListView& v) {
   RECT client;
   ::GetClientRect(h, &client);
   const COLORREF back = v.back == CLR_DEFAULT ? ::GetSysColor(COLOR_WINDOW) : v.back;
-  fill(dc, client, back);
+  // The context draws only in the area to paint.
+  RECT due{};
+  ::IntersectRect(&due, &client, &ps.rcPaint);
+  fill(dc, due, back);
   HGDIOBJ oldFont = ::SelectObject(dc, fontOr(v.font));
   ::SetBkMode(dc, TRANSPARENT);
   const int rh = rowHeight(h, v);
@@ -197,6 +202,9 @@ void paint(HWND h, ListView& v) {
   // A row's box as rowRect gives it, without measuring the font a row.
   const int rowRight = rep ? std::max<int>(columnLeft(v, static_cast<int>(v.columns.size())), 1) : client.right;
   v.firstUnseen = rh > 0 ? v.top + std::max(0, (client.bottom - hh + rh - 1) / rh) : INT_MAX;
+  v.paintedRowHeight = rh;
+  v.paintedHeaderHeight = hh;
+  v.paintedRowRight = rowRight;
   for (int item = v.top; item < static_cast<int>(v.rows.size()); ++item) {
     const int y = hh + (item - v.top) * rh;
     const RECT r{0, y, rowRight, y + rh};
@@ -272,8 +280,10 @@ void invalidateRows(HWND h, ListView& v, int first, int last) {
   first = std::max(first, v.top);
   last = std::min(last, v.firstUnseen - 1);
   if (!v.redraw || first > last) return;
-  const RECT a = rowRect(h, v, first), b = rowRect(h, v, last);
-  const RECT both{0, a.top, std::max(a.right, b.right), b.bottom};
+  // As the last paint laid the rows out: anything that moved them since
+  // invalidated the whole list.
+  const int rh = v.paintedRowHeight, y = v.paintedHeaderHeight;
+  const RECT both{0, y + (first - v.top) * rh, v.paintedRowRight, y + (last - v.top + 1) * rh};
   ::InvalidateRect(h, &both, TRUE);
 }
 
@@ -398,6 +408,20 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (!v) return ::DefWindowProc(h, msg, wp, lp);
   const int count = static_cast<int>(v->rows.size());
   switch (msg) {
+    case WM_SETFONT:
+    case LVM_SETIMAGELIST:
+    case LVM_INSERTCOLUMN:
+    case LVM_DELETECOLUMN:
+    case LVM_SETCOLUMN:
+    case LVM_SETCOLUMNWIDTH:
+      // The rows' sizes or places may change: until the next paint, every
+      // row shows.
+      v->firstUnseen = INT_MAX;
+      break;
+    default:
+      break;
+  }
+  switch (msg) {
     case WM_DESTROY: {
       // Rows go with the window, each one told.
       while (ListView* s = lists().get(h)) {
@@ -412,7 +436,6 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND:
       return 1;
     case WM_SIZE:
-      // More rows may show now: until the next paint, every row does.
       v->firstUnseen = INT_MAX;
       return ::DefWindowProc(h, msg, wp, lp);
     case WM_SETFONT:
