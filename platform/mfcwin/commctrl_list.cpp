@@ -193,7 +193,7 @@ void paint(HWND h, ListView& v) {
   HGDIOBJ oldFont = ::SelectObject(dc, fontOr(v.font));
   ::SetBkMode(dc, TRANSPARENT);
   const int rh = rowHeight(h, v);
-  const int hh = headerHeight(h, v);
+  const int hh = hasHeader(h) ? rh + 4 : 0;  // as headerHeight, the font measured once
   const bool rep = report(h);
   const bool full = (v.exStyle & LVS_EX_FULLROWSELECT) != 0;
   const bool focused = ::GetFocus() == h;
