@@ -241,6 +241,7 @@ CRealTimeNewsDoc::~CRealTimeNewsDoc() {
 
 void CRealTimeNewsDoc::SetViews(CNewsItems* items, CNewsHeadlinesCtrl* headlines, CNewsBody* body,
                                 CConnectionManager* manager) {
+  m_topicRows.clear();
   m_items = items;
   m_headlines = headlines;
   m_body = body;
@@ -361,19 +362,54 @@ void CRealTimeNewsDoc::OnUpdateArticleTotals(RTNewsItem* item) {
   if (m_items) m_items->SetHeadlineCount(item);
 }
 
+const std::vector<CRealTimeNewsDoc::TopicRow>* CRealTimeNewsDoc::TopicRowsOf(const RTNewsItem& item) {
+  if (!m_items) return nullptr;
+  const auto known = m_topicRows.find(&item);
+  if (known != m_topicRows.end()) {
+    const TopicRows& kept = known->second;
+    bool still = kept.byKeyword == item.IsByKeyword() && kept.search == item.GetSearchString();
+    for (size_t i = 0; still && i < kept.rows.size(); ++i) {
+      const TopicRow& r = kept.rows[i];
+      still = m_items->GetItemData(r.row) == r.topic && r.topic->m_bByKeyword == r.byKeyword &&
+              r.topic->m_strSearchText == r.text;
+    }
+    if (still) return &kept.rows;
+    m_topicRows.erase(known);
+  }
+  TopicRows found{item.GetSearchString(), item.IsByKeyword(), {}};
+  for (LONG row = m_items->FindNewsItemIndex(item.GetSearchString(), item.IsByKeyword(), -1); row >= 0;
+       row = m_items->FindNewsItemIndex(item.GetSearchString(), item.IsByKeyword(), row)) {
+    CSearchTopicLayout* topic = m_items->GetItemData(row);
+    if (!topic) return nullptr;
+    found.rows.push_back({row, topic, topic->m_strSearchText, topic->m_bByKeyword});
+  }
+  // None, as while the items control is away: asked again next time.
+  if (found.rows.empty()) return nullptr;
+  return &(m_topicRows[&item] = std::move(found)).rows;
+}
+
 void CRealTimeNewsDoc::OnNewArticleAdded(RTNewsItem* item, RTNewsHeadline* headline) {
   if (!item) return;
   if (item == m_current && m_headlines) m_headlines->AddNewHeadline(headline);
   if (!m_items || !headline || headline->IsHeadlineForHistory()) return;
-  for (LONG row = m_items->FindNewsItemIndex(item->GetSearchString(), item->IsByKeyword(), -1); row >= 0;
-       row = m_items->FindNewsItemIndex(item->GetSearchString(), item->IsByKeyword(), row)) {
-    CSearchTopicLayout* topic = m_items->GetItemData(row);
+  // The items as the control last listed them, or, without such a list
+  // and once an alert has fired (which may change the items), as the
+  // control answers now.
+  const std::vector<TopicRow>* kept = TopicRowsOf(*item);
+  size_t next = 0;
+  auto rowAfter = [&](LONG row) -> LONG {
+    if (kept) return next < kept->size() ? (*kept)[next++].row : -1;
+    return m_items->FindNewsItemIndex(item->GetSearchString(), item->IsByKeyword(), row);
+  };
+  for (LONG row = rowAfter(-1); row >= 0; row = rowAfter(row)) {
+    CSearchTopicLayout* topic = kept ? (*kept)[next - 1].topic : m_items->GetItemData(row);
     if (!topic || topic->m_nHeadlineCount >= static_cast<UINT>(item->GetHeadlineCount())) continue;
     if (topic->GetAlertActionCount() == 0) continue;
     const CString actionText = RTServer::GetProperty(kPropNewsSourcesShown, 0) ? "Unknown" : "";
     // A fired action may leave the topic: walk a copy of the list.
     std::vector<DWORD> actions;
     for (int a = 0; a < topic->GetAlertActionCount(); ++a) actions.push_back(topic->GetAlertAction(a));
+    kept = nullptr;
     for (DWORD id : actions) FireNewsAlert(topic, headline->GetHeadline(), actionText, id);
   }
 }
@@ -451,6 +487,7 @@ void CRealTimeNewsDoc::OnConnectedToServer() {
 
 void CRealTimeNewsDoc::OnNewSearchTopic(const char* text, LONG articles, LONG begin, LONG end, BOOL caseSensitive,
                                         BOOL wholeWords, BOOL byKeyword, short source, BOOL signalUnknown) {
+  m_topicRows.clear();
   if (m_manager)
     m_manager->AddConversation(text, articles, begin, end, caseSensitive, wholeWords, byKeyword, source,
                                signalUnknown);
@@ -458,6 +495,7 @@ void CRealTimeNewsDoc::OnNewSearchTopic(const char* text, LONG articles, LONG be
 }
 
 void CRealTimeNewsDoc::OnRemoveSearchTopic(CSearchTopicLayout* topic) {
+  m_topicRows.clear();
   if (!m_manager) return;
   RTNewsItem* conversation = m_manager->GetMatchingNewsItemData(topic);
   if (!conversation) return;
@@ -753,6 +791,7 @@ void CRealTimeNewsDoc::PrepareForClose() {
   m_pendingStory = 0;
   if (m_headlines && m_headlines->m_hWnd) m_headlines->ResetControl();
   if (m_items && m_items->m_hWnd) m_items->ResetContent();
+  m_topicRows.clear();
   m_current = nullptr;
   CloseSecurity();
 }

@@ -23,6 +23,7 @@
 // conversation before the connection manager deletes its conversations,
 // so nothing keeps a pointer to what goes.
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ole/olectl.h"
@@ -283,6 +284,25 @@ class CRealTimeNewsDoc : public COleDocument, public RTSecurity {
 
   struct PageLayout;
   bool LayOutPage(CDC* dc, CPrintInfo* info, bool draw, PageLayout& out);
+
+  // The items that show a conversation, in the items control's order, as
+  // it last listed them: each row is checked again before it is trusted,
+  // and the list is forgotten when an item comes or goes.
+  struct TopicRow {
+    LONG row;
+    CSearchTopicLayout* topic;
+    CString text;  // the item's search text then
+    BOOL byKeyword;
+  };
+  struct TopicRows {
+    CString search;  // the conversation's then
+    BOOL byKeyword;
+    std::vector<TopicRow> rows;
+  };
+  std::unordered_map<const RTNewsItem*, TopicRows> m_topicRows;
+  // The rows of the items that show item, as FindNewsItemIndex and
+  // GetItemData give them; null when the control is to be asked.
+  const std::vector<TopicRow>* TopicRowsOf(const RTNewsItem& item);
 };
 
 // The handlers of the news controls' events, for whichever window is the

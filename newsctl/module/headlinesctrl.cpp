@@ -9,12 +9,14 @@
 // again by the same column, as the host does after every arrival, costs
 // nothing. The control keeps the rows in the list's order, so that finding
 // a place or a row asks nothing of the list (after a sort it reads that
-// order once, when the next row comes or goes).
+// order once, when the next row comes or goes). Each row carries its turn
+// among its equals, so a headline's row is found by binary search too.
 #include <algorithm>
+#include <climits>
 #include <ctime>
-#include <deque>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -30,7 +32,6 @@ namespace {
 constexpr UINT kListId = 123;
 constexpr UINT_PTR kSelectionTimer = 12;
 constexpr UINT kSelectionMs = 500;
-constexpr UINT kMsgRedrawAgain = WM_APP + 0x103;
 constexpr int kColumns = 4;
 constexpr int32_t kPropNewsSourcesShown = 12;
 
@@ -62,10 +63,12 @@ int64_t localWall(int32_t seconds) {
 int64_t timeOfDay(int64_t wall) { return ((wall % 86400) + 86400) % 86400; }
 
 // A row's item data: the headline and its local time, worked out once when
-// the row is added rather than at every comparison of a sort.
+// the row is added rather than at every comparison of a sort, and its turn:
+// rows of equal keys stand in the order of their turns.
 struct Row {
   RTNewsHeadline* headline;
   int64_t wall;
+  uint64_t turn;
 };
 
 // The list's order of two rows under a sort column: texts ascending (equal
@@ -103,26 +106,39 @@ class CNewsHeadlinesCtrl : public COleControl {
     SetSortColumn(1);
   }
 
+  ~CNewsHeadlinesCtrl() override { DropRows(); }
+
   // ----- Dispatch ------------------------------------------------------------------
   BOOL AddNewHeadline(intptr_t data) {
     auto* headline = reinterpret_cast<RTNewsHeadline*>(data);
     if (m_unavailable || !headline || !m_list.m_hWnd) return FALSE;
     FollowListOrder();
-    auto row = std::make_unique<Row>(Row{headline, localWall(headline->GetDateAndTime())});
-    const auto place = std::upper_bound(m_rows.begin(), m_rows.end(), row, [this](const auto& a, const auto& b) {
-      return CompareRows(a.get(), b.get(), m_sortColumn) < 0;
+    // Headlines of one second, as a burst brings them, ask the time zone once.
+    const int32_t when = headline->GetDateAndTime();
+    if (!m_wallKnown || when != m_wallOf) {
+      m_wall = localWall(when);
+      m_wallOf = when;
+      m_wallKnown = TRUE;
+    }
+    auto row = std::make_unique<Row>(Row{headline, m_wall, m_nextTurn++});
+    const auto place = std::upper_bound(m_rows.begin(), m_rows.end(), row.get(), [this](const Row* a, const Row* b) {
+      return CompareRows(a, b, m_sortColumn) < 0;
     });
     LVITEM item{};
     item.mask = LVIF_TEXT | LVIF_PARAM;
     item.pszText = LPSTR_TEXTCALLBACK;
     item.iItem = static_cast<int>(place - m_rows.begin());
     item.lParam = reinterpret_cast<LPARAM>(row.get());
-    HoldRedraw();
-    const int at = m_list.InsertItem(&item);
+    // Every column's text is asked for when drawn.
+    static const std::vector<const char*> kCallbacks3(2, LPSTR_TEXTCALLBACK), kCallbacks4(3, LPSTR_TEXTCALLBACK);
+    const int at = m_list.InsertItem(&item, g_showSources ? kCallbacks4 : kCallbacks3);
     if (at < 0) return FALSE;
-    const int columns = g_showSources ? 4 : 3;
-    for (int c = 1; c < columns; ++c) m_list.SetItemText(at, c, LPSTR_TEXTCALLBACK);
-    m_rows.insert(m_rows.begin() + std::min<size_t>(static_cast<size_t>(at), m_rows.size()), std::move(row));
+    const uint32_t id = headline->GetArticleID();
+    if (!m_byArticle.emplace(id, row.get()).second) m_articlesRepeat = TRUE;
+    m_rows.insert(m_rows.begin() + std::min<ptrdiff_t>(at, static_cast<ptrdiff_t>(m_rows.size())), row.release());
+    // A row the list put elsewhere than asked: its order is read again.
+    if (at != item.iItem) m_rowsInOrder = FALSE;
+    Changed(at);
     return TRUE;
   }
   void ResetControl() {
@@ -130,23 +146,23 @@ class CNewsHeadlinesCtrl : public COleControl {
     StopSelectionTimer();
     FireEvent(kEvSelChange, params(VTS_INT_PTR VTS_BOOL), intptr_t{0}, FALSE);
     if (m_list.m_hWnd) m_list.DeleteAllItems();
-    m_rows.clear();
-    m_rowsInOrder = TRUE;
+    DropRows();
+    Changed(0);
   }
   BOOL RemoveHeadline(LONG articleId) {
     if (m_unavailable || !m_list.m_hWnd) return FALSE;
     FollowListOrder();
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-      const Row* row = m_rows[i].get();
-      if (row->headline->GetArticleID() != static_cast<uint32_t>(articleId)) continue;
-      // The rows are in the list's order: the row's place is its index.
-      const int at = static_cast<int>(i);
-      HoldRedraw();
-      const BOOL deleted = at >= 0 && m_list.DeleteItem(at);
-      m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(i));
-      return deleted;
-    }
-    return FALSE;
+    const ptrdiff_t i = PlaceOfArticle(static_cast<uint32_t>(articleId));
+    if (i < 0) return FALSE;
+    // The rows are in the list's order: the row's place is its index.
+    Row* row = m_rows[static_cast<size_t>(i)];
+    const BOOL deleted = m_list.DeleteItem(static_cast<int>(i));
+    Changed(static_cast<int>(i));
+    m_rows.erase(m_rows.begin() + i);
+    const auto known = m_byArticle.find(row->headline->GetArticleID());
+    if (known != m_byArticle.end() && known->second == row) m_byArticle.erase(known);
+    delete row;
+    return deleted;
   }
   LONG GetCurrentSel() {
     if (m_unavailable || !m_list.m_hWnd) return -1;
@@ -168,6 +184,7 @@ class CNewsHeadlinesCtrl : public COleControl {
     const int before = m_list.GetNextItem(-1, LVNI_SELECTED);
     MarkDeletable(0);
     m_list.SortItems(&CNewsHeadlinesCtrl::Compare, static_cast<DWORD_PTR>(column));
+    Changed(0);
     m_rowsInOrder = FALSE;
     if (before >= 0 && m_list.GetNextItem(-1, LVNI_SELECTED) >= 0) m_list.EnsureVisible(before, FALSE);
     MarkDeletable(1);
@@ -205,7 +222,14 @@ class CNewsHeadlinesCtrl : public COleControl {
   void TurnOnRedraw() {
     if (m_savedCursor) ::SetCursor(m_savedCursor);
     m_savedCursor = nullptr;
-    if (m_list.m_hWnd) m_list.Invalidate();
+    // The rows above the first one that changed look as they did.
+    if (m_list.m_hWnd) {
+      if (m_firstChanged > 0 && m_firstChanged != INT_MAX)
+        m_list.RedrawItems(m_firstChanged, INT_MAX);
+      else
+        m_list.Invalidate();
+    }
+    m_firstChanged = INT_MAX;
   }
   void DisconnectedFromServer() { BecomeUnavailable(kDisconnectedNotice); }
   void RefreshCurrentSel() {
@@ -251,13 +275,9 @@ class CNewsHeadlinesCtrl : public COleControl {
           return 0;
         }
         break;
-      case kMsgRedrawAgain:
-        RedrawAgain();
-        return 0;
       case WM_DESTROY:
         m_unavailable = FALSE;
         ResetControl();
-        RedrawAgain();
         break;
       case WM_NOTIFY: {
         const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
@@ -279,32 +299,53 @@ class CNewsHeadlinesCtrl : public COleControl {
     const Row* row = RowAt(i);
     return row ? row->headline : nullptr;
   }
-  // Rows added and removed in one pass of the message loop are drawn once,
-  // when the pass ends, rather than once for each change of the list.
-  void HoldRedraw() {
-    if (m_holding || !m_hWnd) return;
-    m_holding = PostMessage(kMsgRedrawAgain);
-    if (m_holding) m_list.SetRedraw(FALSE);
-  }
-  void RedrawAgain() {
-    if (!m_holding) return;
-    m_holding = FALSE;
-    if (m_list.m_hWnd) m_list.SetRedraw(TRUE);
-  }
   // The rows again in the list's order after it sorted them: once, when
-  // the next row comes or goes.
+  // the next row comes or goes. Their turns follow that order.
   void FollowListOrder() {
     if (m_rowsInOrder) return;
     m_rowsInOrder = TRUE;
-    std::unordered_set<Row*> held;
-    for (auto& row : m_rows) held.insert(row.release());
+    std::unordered_set<Row*> held(m_rows.begin(), m_rows.end());
     m_rows.clear();
+    m_nextTurn = 0;
     const int count = m_list.GetItemCount();
     for (int i = 0; i < count; ++i) {
       auto* row = const_cast<Row*>(RowAt(i));
-      if (held.erase(row)) m_rows.emplace_back(row);
+      if (!held.erase(row)) continue;
+      row->turn = m_nextTurn++;
+      m_rows.push_back(row);
     }
-    for (Row* lost : held) delete lost;
+    for (Row* lost : held) {
+      const auto known = m_byArticle.find(lost->headline->GetArticleID());
+      if (known != m_byArticle.end() && known->second == lost) m_byArticle.erase(known);
+      delete lost;
+    }
+  }
+  // The place of an article's row: by its key and turn, or, while an
+  // article is listed twice or the order is not the key's, the first row
+  // that shows it.
+  ptrdiff_t PlaceOfArticle(uint32_t id) const {
+    if (!m_articlesRepeat) {
+      const auto known = m_byArticle.find(id);
+      if (known == m_byArticle.end()) return -1;
+      const Row* row = known->second;
+      const auto at = std::lower_bound(m_rows.begin(), m_rows.end(), row, [this](const Row* a, const Row* b) {
+        const int c = CompareRows(a, b, m_sortColumn);
+        return c < 0 || (c == 0 && a->turn < b->turn);
+      });
+      if (at != m_rows.end() && *at == row) return at - m_rows.begin();
+    }
+    for (size_t i = 0; i < m_rows.size(); ++i)
+      if (m_rows[i]->headline->GetArticleID() == id) return static_cast<ptrdiff_t>(i);
+    return -1;
+  }
+  void Changed(int row) { m_firstChanged = std::min(m_firstChanged, row); }
+  void DropRows() {
+    for (Row* row : m_rows) delete row;
+    m_rows.clear();
+    m_byArticle.clear();
+    m_articlesRepeat = FALSE;
+    m_rowsInOrder = TRUE;
+    m_nextTurn = 0;
   }
 
   LRESULT OnListNotify(const NMHDR* hdr) {
@@ -391,6 +432,7 @@ class CNewsHeadlinesCtrl : public COleControl {
     ResetControl();
     m_unavailable = TRUE;
     if (m_list.m_hWnd) m_list.InsertItem(0, notice);
+    Changed(0);
   }
   void MarkDeletable(int can) {
     for (const auto& row : m_rows) row->headline->SetCanDelete(can);
@@ -403,9 +445,15 @@ class CNewsHeadlinesCtrl : public COleControl {
   BOOL m_selected = FALSE;
   LONG m_sortColumn = 1;
   CListCtrl m_list;
-  std::deque<std::unique_ptr<Row>> m_rows;  // the listed rows' item data, in the list's order
+  std::vector<Row*> m_rows;  // the listed rows' item data (owned), in the list's order
+  std::unordered_map<uint32_t, Row*> m_byArticle;  // each listed article's row
+  BOOL m_articlesRepeat = FALSE;  // an article listed twice since the last reset
+  uint64_t m_nextTurn = 0;
+  BOOL m_wallKnown = FALSE;  // m_wall is the local time of m_wallOf
+  int32_t m_wallOf = 0;
+  int64_t m_wall = 0;
   BOOL m_rowsInOrder = TRUE;  // m_rows in the list's order (not since a sort)
-  BOOL m_holding = FALSE;  // the list's redraw is off until this pass ends
+  int m_firstChanged = 0;  // the first row changed since the list was last repainted
   char m_cell[49] = {};
 };
 

@@ -1,6 +1,8 @@
 #pragma once
 // The common controls as framework classes (win32_commctrl.h has the
 // window classes behind them) and image lists.
+#include <vector>
+
 #include "platform/mfcwin/afx_misc.h"
 #include "platform/mfcwin/afx_wnd.h"
 #include "platform/mfcwin/win32_commctrl.h"
@@ -95,6 +97,11 @@ class CListCtrl : public CWnd {
   int InsertItem(int item, LPCTSTR text);
   int InsertItem(int item, LPCTSTR text, int image);
   int InsertItem(const LVITEM* item) { return static_cast<int>(SendMessage(LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(item))); }
+  // The item with its sub-items' texts, in one message.
+  int InsertItem(const LVITEM* item, const std::vector<const char*>& subItemTexts) {
+    return static_cast<int>(
+        SendMessage(LVM_INSERTITEMTEXTS, reinterpret_cast<WPARAM>(&subItemTexts), reinterpret_cast<LPARAM>(item)));
+  }
   int InsertItem(UINT mask, int item, LPCTSTR text, UINT state, UINT stateMask, int image, LPARAM param);
   BOOL DeleteItem(int item) { return static_cast<BOOL>(SendMessage(LVM_DELETEITEM, static_cast<WPARAM>(item))); }
   BOOL DeleteAllItems() { return static_cast<BOOL>(SendMessage(LVM_DELETEALLITEMS)); }

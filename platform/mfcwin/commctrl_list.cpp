@@ -4,8 +4,9 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
-#include <deque>
+#include <memory>
 #include <vector>
 
 #include "platform/mfcwin/commctrl_impl.h"
@@ -33,11 +34,48 @@ struct Row {
   UINT state = 0;
 };
 
+// The rows in their order, each held by address: a row that comes or goes
+// in the middle, as a headline sorted in does, moves only addresses, and a
+// sort moves none of the rows.
+class RowList {
+ public:
+  RowList() = default;
+  RowList(const RowList&) = delete;
+  RowList& operator=(const RowList&) = delete;
+  ~RowList() { clear(); }
+
+  size_t size() const { return rows_.size(); }
+  bool empty() const { return rows_.empty(); }
+  Row& operator[](size_t i) { return *rows_[i]; }
+  const Row& operator[](size_t i) const { return *rows_[i]; }
+  void insert(size_t at, Row&& row) {
+    auto made = std::make_unique<Row>(std::move(row));
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), made.get());
+    made.release();
+  }
+  void erase(size_t at) {
+    std::unique_ptr<Row> doomed(rows_[at]);
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  void clear() {
+    for (Row* r : rows_) delete r;
+    rows_.clear();
+  }
+  // The rows' addresses in their order, to be put back reordered.
+  std::vector<Row*>& order() { return rows_; }
+
+  template <class F>
+  void forEach(F&& f) {
+    for (Row* r : rows_) f(*r);
+  }
+
+ private:
+  std::vector<Row*> rows_;  // owned
+};
+
 struct ListView {
   std::vector<Column> columns;
-  // A deque: rows come and go at either end (the oldest headline leaves
-  // the top while the newest joins the bottom) without moving the others.
-  std::deque<Row> rows;
+  RowList rows;
   DWORD exStyle = 0;
   HIMAGELIST images[3] = {nullptr, nullptr, nullptr};
   int top = 0;
@@ -45,6 +83,13 @@ struct ListView {
   COLORREF back = CLR_DEFAULT, text = CLR_DEFAULT, textBack = CLR_DEFAULT;
   HFONT font = nullptr;
   bool redraw = true;
+  // The first row below the ones the last paint could show: a row that
+  // comes, goes or changes from there on changes nothing on the screen.
+  // Any change of the rows' places or sizes invalidates the whole list, so
+  // the next paint sets it again.
+  int firstUnseen = INT_MAX;
+  // The row height, header height and rows' right edge that paint used.
+  int paintedRowHeight = 0, paintedHeaderHeight = 0, paintedRowRight = 0;
   // A left press on a row: moved far enough with the button down, it
   // starts a drag of that row (LVN_BEGINDRAG), once.
   int pressedRow = -1;
@@ -141,20 +186,33 @@ void paint(HWND h, ListView& v) {
   RECT client;
   ::GetClientRect(h, &client);
   const COLORREF back = v.back == CLR_DEFAULT ? ::GetSysColor(COLOR_WINDOW) : v.back;
-  fill(dc, client, back);
+  // The context draws only in the area to paint.
+  RECT due{};
+  ::IntersectRect(&due, &client, &ps.rcPaint);
+  fill(dc, due, back);
   HGDIOBJ oldFont = ::SelectObject(dc, fontOr(v.font));
   ::SetBkMode(dc, TRANSPARENT);
   const int rh = rowHeight(h, v);
-  const int hh = headerHeight(h, v);
+  const int hh = hasHeader(h) ? rh + 4 : 0;  // as headerHeight, the font measured once
   const bool rep = report(h);
   const bool full = (v.exStyle & LVS_EX_FULLROWSELECT) != 0;
   const bool focused = ::GetFocus() == h;
   const bool showSel = focused || (styleOf(h) & LVS_SHOWSELALWAYS);
   const int columns = rep ? static_cast<int>(v.columns.size()) : 1;
+  // A row's box as rowRect gives it, without measuring the font a row.
+  const int rowRight = rep ? std::max<int>(columnLeft(v, static_cast<int>(v.columns.size())), 1) : client.right;
+  v.firstUnseen = rh > 0 ? v.top + std::max(0, (client.bottom - hh + rh - 1) / rh) : INT_MAX;
+  v.paintedRowHeight = rh;
+  v.paintedHeaderHeight = hh;
+  v.paintedRowRight = rowRight;
   for (int item = v.top; item < static_cast<int>(v.rows.size()); ++item) {
-    const RECT r = rowRect(h, v, item);
+    const int y = hh + (item - v.top) * rh;
+    const RECT r{0, y, rowRight, y + rh};
     if (r.top >= client.bottom) break;
     if (!(v.rows.size() > static_cast<size_t>(item))) break;
+    // Only the rows in the area to paint: the context draws nowhere else.
+    if (r.top >= ps.rcPaint.bottom) break;
+    if (r.bottom <= ps.rcPaint.top) continue;
     const bool selected = (v.rows[static_cast<size_t>(item)].state & LVIS_SELECTED) && showSel;
     for (int c = 0; c < columns; ++c) {
       if (!lists().get(h) || item >= static_cast<int>(v.rows.size())) break;
@@ -188,7 +246,7 @@ void paint(HWND h, ListView& v) {
     }
     if (v.exStyle & LVS_EX_GRIDLINES) fill(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, ::GetSysColor(COLOR_BTNFACE));
   }
-  if (hh) {
+  if (hh && ps.rcPaint.top < hh) {
     // The header: one raised button per column.
     fill(dc, RECT{0, 0, client.right, hh}, ::GetSysColor(COLOR_BTNFACE));
     ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
@@ -209,6 +267,24 @@ void paint(HWND h, ListView& v) {
 
 void invalidate(HWND h, ListView& v) {
   if (v.redraw) ::InvalidateRect(h, nullptr, TRUE);
+}
+
+// A change at one row: drawn again only where it shows.
+void invalidateRow(HWND h, ListView& v, int item) {
+  if (item < v.firstUnseen) invalidate(h, v);
+}
+
+// Rows first to last drawn again, where they show.
+void invalidateRows(HWND h, ListView& v, int first, int last) {
+  if (v.firstUnseen == INT_MAX) return invalidate(h, v);
+  first = std::max(first, v.top);
+  last = std::min(last, v.firstUnseen - 1);
+  if (!v.redraw || first > last) return;
+  // As the last paint laid the rows out: anything that moved them since
+  // invalidated the whole list.
+  const int rh = v.paintedRowHeight, y = v.paintedHeaderHeight;
+  const RECT both{0, y + (first - v.top) * rh, v.paintedRowRight, y + (last - v.top + 1) * rh};
+  ::InvalidateRect(h, &both, TRUE);
 }
 
 // Tells the parent that a row's state changed.
@@ -311,7 +387,7 @@ void deleteRow(HWND h, ListView& v, int item) {
   notify(h, LVN_DELETEITEM, &nm.hdr);
   ListView* again = lists().get(h);
   if (!again || item >= static_cast<int>(again->rows.size())) return;
-  again->rows.erase(again->rows.begin() + item);
+  again->rows.erase(static_cast<size_t>(item));
   if (again->mark == item) again->mark = -1;
   else if (again->mark > item) --again->mark;
   again->top = std::clamp(again->top, 0, std::max(0, static_cast<int>(again->rows.size()) - 1));
@@ -332,6 +408,20 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (!v) return ::DefWindowProc(h, msg, wp, lp);
   const int count = static_cast<int>(v->rows.size());
   switch (msg) {
+    case WM_SETFONT:
+    case LVM_SETIMAGELIST:
+    case LVM_INSERTCOLUMN:
+    case LVM_DELETECOLUMN:
+    case LVM_SETCOLUMN:
+    case LVM_SETCOLUMNWIDTH:
+      // The rows' sizes or places may change: until the next paint, every
+      // row shows.
+      v->firstUnseen = INT_MAX;
+      break;
+    default:
+      break;
+  }
+  switch (msg) {
     case WM_DESTROY: {
       // Rows go with the window, each one told.
       while (ListView* s = lists().get(h)) {
@@ -345,6 +435,9 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
+    case WM_SIZE:
+      v->firstUnseen = INT_MAX;
+      return ::DefWindowProc(h, msg, wp, lp);
     case WM_SETFONT:
       v->font = reinterpret_cast<HFONT>(wp);
       if (lp) invalidate(h, *v);
@@ -531,11 +624,23 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return count;
     case LVM_SETITEMCOUNT:
       return TRUE;
-    case LVM_INSERTITEM: {
+    case LVM_INSERTITEM:
+    case LVM_INSERTITEMTEXTS: {
       const auto* it = reinterpret_cast<const LVITEM*>(lp);
       if (!it || it->iSubItem != 0) return -1;
       Row row;
       applyItem(row, *it, std::max<size_t>(1, v->columns.size()));
+      if (msg == LVM_INSERTITEMTEXTS && wp) {
+        const auto& texts = *reinterpret_cast<const std::vector<const char*>*>(wp);
+        LVITEM sub{};
+        sub.mask = LVIF_TEXT;
+        for (size_t i = 0; i < texts.size(); ++i) {
+          sub.iSubItem = static_cast<int>(i + 1);
+          sub.pszText = const_cast<LPSTR>(texts[i]);
+          applyItem(row, sub, std::max<size_t>(1, v->columns.size()));
+        }
+      }
+      const LPARAM param = row.param;
       int at = std::clamp(it->iItem, 0, count);
       const DWORD style = styleOf(h);
       if (style & (LVS_SORTASCENDING | LVS_SORTDESCENDING)) {
@@ -548,12 +653,12 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
           ++at;
         }
       }
-      v->rows.insert(v->rows.begin() + at, row);
+      v->rows.insert(static_cast<size_t>(at), std::move(row));
       if (v->mark >= at) ++v->mark;
-      invalidate(h, *v);
+      invalidateRow(h, *v, at);
       NMLISTVIEW nm{};
       nm.iItem = at;
-      nm.lParam = row.param;
+      nm.lParam = param;
       notify(h, LVN_INSERTITEM, &nm.hdr);
       return at;
     }
@@ -561,7 +666,7 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       const int i = static_cast<int>(wp);
       if (i < 0 || i >= count) return FALSE;
       deleteRow(h, *v, i);
-      if ((v = lists().get(h))) invalidate(h, *v);
+      if ((v = lists().get(h))) invalidateRow(h, *v, i);
       return TRUE;
     }
     case LVM_DELETEALLITEMS: {
@@ -589,7 +694,7 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (msg == LVM_SETITEM) {
         const UINT oldState = row.state;
         applyItem(row, *it, std::max<size_t>(1, v->columns.size()));
-        invalidate(h, *v);
+        invalidateRows(h, *v, it->iItem, it->iItem);
         if ((it->mask & LVIF_STATE) && oldState != row.state) stateChanged(h, it->iItem, oldState, row.state, row.param);
         return TRUE;
       }
@@ -620,7 +725,7 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       LVITEM copy = *it;
       copy.mask = LVIF_TEXT;
       applyItem(v->rows[static_cast<size_t>(i)], copy, std::max<size_t>(1, v->columns.size()));
-      invalidate(h, *v);
+      invalidateRows(h, *v, i, i);
       return TRUE;
     }
     case LVM_SETITEMSTATE: {
@@ -632,8 +737,11 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       const int i = static_cast<int>(wp);
       return i >= 0 && i < count ? static_cast<LRESULT>(v->rows[static_cast<size_t>(i)].state & static_cast<UINT>(lp)) : 0;
     }
-    case LVM_GETSELECTEDCOUNT:
-      return std::count_if(v->rows.begin(), v->rows.end(), [](const Row& r) { return (r.state & LVIS_SELECTED) != 0; });
+    case LVM_GETSELECTEDCOUNT: {
+      LRESULT n = 0;
+      v->rows.forEach([&](const Row& r) { n += (r.state & LVIS_SELECTED) != 0; });
+      return n;
+    }
     case LVM_GETNEXTITEM: {
       const int start = static_cast<int>(wp);
       const auto flags = static_cast<UINT>(lp);
@@ -691,15 +799,13 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       auto compare = reinterpret_cast<PFNLVCOMPARE>(lp);
       if (!compare) return FALSE;
       const auto data = static_cast<LPARAM>(wp);
-      // The rows' places are sorted, then each row moves once.
-      std::vector<Row*> order;
-      order.reserve(v->rows.size());
-      for (Row& r : v->rows) order.push_back(&r);
+      // The rows' places are sorted; the rows stay where they are. The
+      // comparison sees the order as it was.
+      std::vector<Row*> order = v->rows.order();
       std::stable_sort(order.begin(), order.end(),
                        [&](const Row* a, const Row* b) { return compare(a->param, b->param, data) < 0; });
-      std::deque<Row> sorted;
-      for (Row* r : order) sorted.push_back(std::move(*r));
-      v->rows.swap(sorted);
+      if (!(v = lists().get(h)) || v->rows.size() != order.size()) return FALSE;
+      v->rows.order().swap(order);
       invalidate(h, *v);
       return TRUE;
     }
@@ -718,9 +824,12 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return -1;
     }
-    case LVM_REDRAWITEMS:
-      invalidate(h, *v);
+    case LVM_REDRAWITEMS: {
+      // Drawn again only when one of the rows shows.
+      const int first = static_cast<int>(wp), last = std::max(first, static_cast<int>(lp));
+      invalidateRows(h, *v, first, last);
       return TRUE;
+    }
     case LVM_SETIMAGELIST: {
       const int type = static_cast<int>(wp);
       if (type < 0 || type > 2) return 0;

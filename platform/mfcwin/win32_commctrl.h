@@ -183,6 +183,12 @@ constexpr UINT LVM_GETSUBITEMRECT = LVM_FIRST + 56;
 constexpr UINT LVM_SUBITEMHITTEST = LVM_FIRST + 57;
 constexpr UINT LVM_GETSELECTIONMARK = LVM_FIRST + 66;
 constexpr UINT LVM_SETSELECTIONMARK = LVM_FIRST + 67;
+// Not of the platform's API: inserts the item that lParam points to as
+// LVM_INSERTITEM does, and gives its sub-items 1, 2, ... the texts of the
+// std::vector<const char*> that wParam points to (LPSTR_TEXTCALLBACK for a
+// text asked of the parent when drawn): one message for a row of a report
+// rather than one a column. Answers the item's index, or -1.
+constexpr UINT LVM_INSERTITEMTEXTS = LVM_FIRST + 240;
 
 constexpr UINT LVIF_TEXT = 0x0001;
 constexpr UINT LVIF_IMAGE = 0x0002;

@@ -3,6 +3,7 @@
 // clock), and the notice rows while the server is away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -185,6 +186,69 @@ TEST_F(NewsHeadlines, AHeadlineAddedTakesThePlaceItsSortColumnGivesIt) {
   EXPECT_EQ(ctl.order(), (std::vector<uint32_t>{4, 2, 5, 1, 3}));
   ctl.SortNow(-1);
   EXPECT_EQ(ctl.order(), (std::vector<uint32_t>{4, 2, 5, 1, 3}));
+}
+
+// Headlines come and go among equals and across sorts: each removal takes
+// the row of its own headline, and the rows stay where sorting again would
+// put them. The expected order is worked out by a plain stable sort.
+TEST_F(NewsHeadlines, ARemovedHeadlineLeavesItsOwnRowAmongEqualsAndAcrossSorts) {
+  const int32_t nine = local(2026, 3, 4, 9, 0), ten = local(2026, 3, 4, 10, 0);
+  const char* texts[] = {"Oil", "Banks", "Oil", "Gold"};
+  struct Entry {
+    uint32_t id;
+    std::string text;
+    int32_t when;
+  };
+  std::vector<Entry> model;
+  short column = 1;
+  auto before = [&](const Entry& a, const Entry& b) {
+    if (column == 0) return a.text != b.text ? a.text < b.text : a.when < b.when;
+    return a.when > b.when;
+  };
+  auto add = [&](uint32_t id) {
+    const Entry e{id, texts[id % 4], id % 3 == 0 ? nine : ten};
+    ASSERT_TRUE(ctl.Add(make(id, e.text.c_str(), e.when)));
+    model.insert(std::upper_bound(model.begin(), model.end(), e, before), e);
+  };
+  auto remove = [&](uint32_t id) {
+    EXPECT_TRUE(ctl.Remove(static_cast<LONG>(id))) << id;
+    model.erase(std::find_if(model.begin(), model.end(), [&](const Entry& e) { return e.id == id; }));
+  };
+  auto sortBy = [&](short c) {
+    ctl.SortNow(c);
+    column = c;
+    std::stable_sort(model.begin(), model.end(), before);
+  };
+  auto expected = [&] {
+    std::vector<uint32_t> ids;
+    for (const Entry& e : model) ids.push_back(e.id);
+    return ids;
+  };
+  for (uint32_t id = 1; id <= 24; ++id) add(id);
+  ASSERT_EQ(ctl.order(), expected());
+  // Among 16 equal times: the first, the last and one in the middle.
+  for (uint32_t id : {1u, 23u, 11u}) remove(id);
+  EXPECT_EQ(ctl.order(), expected()) << "by date";
+  sortBy(0);
+  for (uint32_t id : {2u, 14u}) remove(id);
+  for (uint32_t id = 25; id <= 30; ++id) add(id);
+  EXPECT_EQ(ctl.order(), expected()) << "by text";
+  sortBy(1);
+  for (uint32_t id : {30u, 4u, 18u, 25u}) remove(id);
+  add(31);
+  EXPECT_EQ(ctl.order(), expected()) << "by date again, the equals in the order the text sort left them";
+  EXPECT_FALSE(ctl.Remove(1)) << "gone already";
+
+  // The same headline twice: each removal takes one row.
+  RTNewsHeadline* twice = make(40, "Twice", ten);
+  ASSERT_TRUE(ctl.Add(twice));
+  ASSERT_TRUE(ctl.Add(twice));
+  const int rows = ctl.list().GetItemCount();
+  EXPECT_TRUE(ctl.Remove(40));
+  EXPECT_EQ(ctl.list().GetItemCount(), rows - 1);
+  EXPECT_TRUE(ctl.Remove(40));
+  EXPECT_FALSE(ctl.Remove(40));
+  EXPECT_EQ(ctl.order(), expected());
 }
 
 TEST_F(NewsHeadlines, QuickSelectionsTellOnlyWhereTheUserStops) {

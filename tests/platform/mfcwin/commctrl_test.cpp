@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/mfcwin/afxwin.h"
 #include "platform/wincore/window_image.h"
+#include "support/pictures.h"
 
 namespace {
 
@@ -309,6 +311,99 @@ TEST(DateTimeCtrl, HoldsADateOrNoneAndChangesFieldByField) {
   EXPECT_EQ(t.GetStatus(), COleDateTime::null);
   SYSTEMTIME bad{2024, 2, 0, 30, 0, 0, 0, 0};
   EXPECT_FALSE(picker.SetTime(&bad));
+}
+
+// A list changed row by row, each change drawn as it comes (rows above,
+// on and below the screen, a row's text, a scroll), looks as the same rows
+// drawn afresh; the rows' texts go in one message or one a column alike.
+TEST(ListCtrl, AListChangedRowByRowLooksAsTheSameRowsDrawnAfresh) {
+  CSink sink;
+  struct Shown {
+    std::string name;
+    LPARAM param;
+  };
+  std::vector<Shown> rows;
+  LPARAM nextParam = 1;
+  auto make = [&](CListCtrl& list, int y, bool oneMessage) {
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, y, 300, y + 130), &sink, kList + y));
+    list.InsertColumn(0, "Name", LVCFMT_LEFT, 120);
+    list.InsertColumn(1, "Count", LVCFMT_RIGHT, 60);
+    list.InsertColumn(2, "Note", LVCFMT_LEFT, 80);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      LVITEM item{};
+      item.mask = LVIF_TEXT | LVIF_PARAM;
+      item.iItem = static_cast<int>(i);
+      item.pszText = const_cast<char*>(rows[i].name.c_str());
+      item.lParam = rows[i].param;
+      if (oneMessage) {
+        ASSERT_EQ(list.InsertItem(&item, {LPSTR_TEXTCALLBACK, "same"}), static_cast<int>(i));
+      } else {
+        ASSERT_EQ(list.InsertItem(&item), static_cast<int>(i));
+        list.SetItemText(static_cast<int>(i), 1, LPSTR_TEXTCALLBACK);
+        list.SetItemText(static_cast<int>(i), 2, "same");
+      }
+    }
+  };
+  for (int i = 0; i < 40; ++i) rows.push_back({"row " + std::to_string(i), nextParam++});
+  CListCtrl changed;
+  make(changed, 0, false);
+  changed.UpdateWindow();
+  const int page = changed.GetCountPerPage();
+  ASSERT_GT(page, 3);
+  ASSERT_LT(page, 30);
+
+  auto insert = [&](int at) {
+    rows.insert(rows.begin() + at, Shown{"new " + std::to_string(nextParam), nextParam});
+    LVITEM item{};
+    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.iItem = at;
+    item.pszText = const_cast<char*>(rows[static_cast<size_t>(at)].name.c_str());
+    item.lParam = nextParam++;
+    ASSERT_EQ(changed.InsertItem(&item, {LPSTR_TEXTCALLBACK, "same"}), at);
+  };
+  auto remove = [&](int at) {
+    rows.erase(rows.begin() + at);
+    ASSERT_TRUE(changed.DeleteItem(at));
+  };
+  auto rename = [&](int at) {
+    rows[static_cast<size_t>(at)].name = "renamed";
+    ASSERT_TRUE(changed.SetItemText(at, 0, "renamed"));
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Step> steps{
+      {"a row on top", [&] { insert(0); }},
+      {"rows far below the screen", [&] { insert(30), remove(35), rename(33); }},
+      {"a row in the middle of the screen goes", [&] { remove(2); }},
+      {"the row shown in part", [&] { insert(page); }},
+      {"the first row hidden", [&] { insert(page + 1); }},
+      {"the last row shown whole", [&] { insert(page - 1); }},
+      {"a row's text on the screen", [&] { rename(1); }},
+      {"several in one pass", [&] { remove(0), insert(3), remove(20), rename(0); }},
+      {"scrolled down, then a row just shown", [&] { changed.EnsureVisible(30, FALSE), insert(30); }},
+      {"a row above the screen", [&] { remove(5); }},
+      {"a row redrawn by its number", [&] { changed.RedrawItems(31, 31); }},
+  };
+  for (size_t i = 0; i < steps.size(); ++i) {
+    steps[i].change();
+    changed.UpdateWindow();
+    CListCtrl fresh;
+    make(fresh, 150, true);
+    const int top = changed.GetTopIndex();
+    if (top > 0) fresh.EnsureVisible(top + page - 1, FALSE);
+    ASSERT_EQ(fresh.GetTopIndex(), top) << steps[i].what;
+    fresh.UpdateWindow();
+    for (int r = 0; r < static_cast<int>(rows.size()); r += 7)
+      EXPECT_EQ(changed.GetItemText(r, 2), fresh.GetItemText(r, 2)) << r;
+    const zevtest::Picture a = zevtest::saveWindowPicture(changed.m_hWnd, "list_changed_" + std::to_string(i));
+    const zevtest::Picture b = zevtest::saveWindowPicture(fresh.m_hWnd, "list_fresh_" + std::to_string(i));
+    ASSERT_FALSE(a.empty()) << a.error;
+    ASSERT_TRUE(zevtest::notBlank(a));
+    EXPECT_TRUE(a.width == b.width && a.height == b.height && a.pixels == b.pixels) << "after " << steps[i].what;
+    fresh.DestroyWindow();
+  }
 }
 
 // A long list of texts on demand asks only for the rows it paints.

@@ -255,6 +255,58 @@ TEST_F(NewsDoc, ANewHeadlineFiresTheActionsOfEveryTopicThatShowsIt) {
   EXPECT_TRUE(CCountingAction::fired.empty());
 }
 
+// The items' alerts fire in the order the items control lists them, also
+// after a click on its header sorted them again, and an item added later
+// has its alerts from the next headline on.
+TEST_F(NewsDoc, NewsAlertsFireInTheItemsOrderAsTheListShowsIt) {
+  auto* keep = new CCountingAction("Keep", 0);
+  ASSERT_EQ(g_alertManager.AddAlertConfig(keep), 1);
+  LONG alerts[] = {static_cast<LONG>(keep->m_id)};
+  for (const char* name : {"Oil B", "Oil A"})
+    ASSERT_GE(items.AddNewsItem(name, "oil", 10, 10, 0, FALSE, TRUE, TRUE, alerts, 1, 0, TRUE, FALSE, FALSE), 0);
+  ASSERT_GE(items.AddNewsItem("Gold", "gold", 10, 10, 0, FALSE, TRUE, TRUE, alerts, 1, 0, TRUE, FALSE, FALSE), 0);
+  CListCtrl list;
+  list.m_hWnd = ::GetDlgItem(items.m_hWnd, 102);
+  ASSERT_NE(list.m_hWnd, nullptr);
+  auto shown = [&] {
+    std::vector<std::string> names;
+    for (int i = 0; i < list.GetItemCount(); ++i)
+      if (list.GetItemText(i, 0).Left(3) == "Oil") names.push_back(list.GetItemText(i, 0).GetString());
+    return names;
+  };
+  auto alerted = [&](const char* headline) {
+    std::vector<std::string> names;
+    for (const std::string& f : CCountingAction::fired)
+      if (f.find(headline) != std::string::npos) names.push_back(f.substr(0, f.find(':')));
+    return names;
+  };
+  RTNewsItem oil("oil", 1, 0, 1);
+  uint32_t id = 0;
+  auto arrive = [&](const char* text) {
+    ++id;
+    oil.AddHeadline(id, text, 1, "Wire", 1'700'000'000 + static_cast<int32_t>(id), 1, 0);
+    doc.OnNewArticleAdded(&oil, oil.GetNewsHeadline(id));
+  };
+
+  arrive("Oil rises");
+  ASSERT_EQ(shown(), (std::vector<std::string>{"Oil A", "Oil B"}));
+  EXPECT_EQ(alerted("Oil rises"), shown());
+  // The user clicks the Name header until the list shows B before A.
+  list.UpdateWindow();
+  for (int click = 0; click < 4 && shown().front() != "Oil B"; ++click) {
+    ::SendMessage(list.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 4));
+    ::SendMessage(list.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(20, 4));
+  }
+  ASSERT_EQ(shown(), (std::vector<std::string>{"Oil B", "Oil A"}));
+  arrive("Oil falls");
+  EXPECT_EQ(alerted("Oil falls"), shown()) << "in the order after the sort";
+
+  ASSERT_GE(items.AddNewsItem("Oil C", "oil", 10, 10, 0, FALSE, TRUE, TRUE, alerts, 1, 0, TRUE, FALSE, FALSE), 0);
+  arrive("Oil steady");
+  EXPECT_EQ(alerted("Oil steady").size(), 3u);
+  EXPECT_EQ(alerted("Oil steady"), shown());
+}
+
 TEST_F(NewsDoc, ClosingLetsGoOfTheListsAndTheCurrentConversation) {
   ASSERT_GE(items.AddNewsItem("*", "*", 10, 10, 0, FALSE, TRUE, TRUE, nullptr, 0, 0, TRUE, FALSE, TRUE), 0);
   RTNewsItem latest("*", 1, 0, 1);
