@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/offline_answers.h"
 #include "platform/mfcwin/afxwin.h"
 #include "platform/mfcwin/win32_mdi.h"
 #include "platform/vclwin/vmdi.h"
@@ -114,7 +115,11 @@ bool setup() {
   for (int32_t i = 0; i < g.list->count(); ++i)
     for (int n : {100000, 1000000})
       if (std::string(g.list->getSecSymbol(i)) == symbolOf(n)) g.indexOfSize[n] = i;
-  return g.indexOfSize.size() == 2;
+  if (g.indexOfSize.size() != 2) return false;
+  // The first intraday load finds the real-time library missing and says
+  // so once; that box is answered here, outside every timing.
+  if (Security* s = g.loader->loadListItem(g.list, g.indexOfSize[100000], 0, 0, 0, 0x1010001)) g.loader->release(s);
+  return true;
 }
 
 SheetMdiDoc* openWindow(int records) {
@@ -136,15 +141,9 @@ SheetMdiDoc* openFor(benchmark::State& state) {
   return w;
 }
 
-// The grid's arrays: every column's values and a date column's high halves.
-std::vector<const DataArray*> gridArrays(const SheetMdiDoc* w) {
-  std::vector<const DataArray*> out;
-  for (int c = 0; c < w->totalColumns; ++c) {
-    if (const DataArray* a = w->grid->columnValues(c)) out.push_back(a);
-    if (const DataArray* a = w->grid->columnHighHalves(c)) out.push_back(a);
-  }
-  return out;
-}
+// The arrays a grid of dense columns holds: every column's values and the
+// date column's high halves.
+size_t denseArrays(const SheetMdiDoc* w) { return size_t(w->totalColumns) + 1; }
 
 void Open(benchmark::State& state) {
   const int records = int(state.range(0));
@@ -231,7 +230,7 @@ void InsertBaseline(benchmark::State& state) {
   SheetMdiDoc* w = openFor(state);
   if (!w) return;
   // As many columns as the grid holds, one spare slot each.
-  const size_t arrays = gridArrays(w).size();
+  const size_t arrays = denseArrays(w);
   std::vector<std::vector<float>> columns(arrays, std::vector<float>(size_t(records) + 1, 1.0f));
   for (auto _ : state) {
     for (auto& c : columns) std::memmove(c.data() + 1, c.data(), size_t(records) * 4);
@@ -245,8 +244,7 @@ void printMemory() {
   for (int records : {100000, 1000000}) {
     SheetMdiDoc* w = openWindow(records);
     if (!w) continue;
-    uint64_t bytes = 0;
-    for (const DataArray* a : gridArrays(w)) bytes += uint64_t(a->capacity()) * 4;
+    const uint64_t bytes = w->grid->cellBytes();
     const double plain = 4.0 * double(w->grid->gridRows) * double(w->totalColumns);
     std::printf("grid memory %d records: %llu bytes / 4 x %d rows x %d columns = %.3f (target: within 1.25)\n",
                 records, static_cast<unsigned long long>(bytes), w->grid->gridRows, w->totalColumns,
@@ -262,6 +260,7 @@ int main(int argc, char** argv) {
   setenv("ZEV_SCREEN_DPI", "96", 1);
   QApplication qt(argc, argv);
   benchmark::Initialize(&argc, argv);
+  platform::ScopedModalResponder offline(&zevbench::answerOffline);
   if (!setup()) {
     std::fprintf(stderr, "set-up failed\n");
     return 1;

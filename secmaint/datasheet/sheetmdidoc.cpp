@@ -1,6 +1,7 @@
 #include "secmaint/datasheet/sheetmdidoc.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -392,33 +393,38 @@ bool storeRows(const SheetMdiDoc& w, Security& target, int32_t& failedRow, int32
     }
   }
   // The fundamentals go in row by row, each row's columns in order, once
-  // every record is stored (filing a value needs only its date). The grid
-  // finds the few cells of each column that hold a value.
-  struct Value {
-    int32_t row;
-    int32_t column;
-    float value;
-  };
-  std::vector<Value> values;
-  std::vector<int32_t> held;
+  // every record is stored (filing a value needs only its date), all in
+  // one filing. The grid keeps only the cells of each column that hold a
+  // value; they are merged by row.
+  std::vector<std::vector<RecordValue>> held(fundamentals.size());
   for (size_t k = 0; k < fundamentals.size(); ++k) {
-    grid->rowsHoldingValues(fundamentals[k].first, held);
-    const DataArray* cells = grid->columnValues(fundamentals[k].first);
-    for (int32_t row : held)
-      if (row >= first && row < rows) values.push_back({row, int32_t(k), cells->values()[row]});
+    grid->valuesHeld(fundamentals[k].first, held[k]);
+    std::erase_if(held[k], [&](const RecordValue& v) { return v.record < first || v.record >= rows; });
   }
-  std::stable_sort(values.begin(), values.end(), [](const Value& a, const Value& b) { return a.row < b.row; });
+  std::vector<size_t> next(fundamentals.size(), 0);
   // Each field looked up once, when it gets its first value.
   std::vector<FundamentalContainer*> fields(fundamentals.size(), nullptr);
-  for (size_t i = 0; i < values.size();) {
-    const int32_t row = values[i].row;
+  std::vector<Security::FundamentalEntry> entries;
+  for (;;) {
+    int32_t row = INT32_MAX;
+    for (size_t k = 0; k < held.size(); ++k)
+      if (next[k] < held[k].size()) row = std::min(row, held[k][next[k]].record);
+    if (row == INT32_MAX) break;
     const Date at(rowDate(row));
-    for (; i < values.size() && values[i].row == row; ++i) {
-      FundamentalContainer*& field = fields[size_t(values[i].column)];
-      if (!field) field = target.fundamentalHistoryField(fundamentals[size_t(values[i].column)].second.c_str());
-      target.putFundamentalAt(field, &at, values[i].value);
+    for (size_t k = 0; k < held.size(); ++k) {
+      if (next[k] >= held[k].size() || held[k][next[k]].record != row) continue;
+      FundamentalContainer*& field = fields[k];
+      if (!field) {
+        field = target.fundamentalHistoryField(fundamentals[k].second.c_str());
+        // The history lists its fields as they were made: filing one value
+        // at a time makes the date field just after the first field.
+        if (field) target.fundamentalDateField();
+      }
+      const float value = held[k][next[k]++].value;
+      if (field) entries.push_back({field, at, value});
     }
   }
+  target.putFundamentalsAt(entries);
   return true;
 }
 
