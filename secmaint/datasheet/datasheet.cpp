@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "calendar/date.h"
 #include "calendar/datetext.h"
@@ -227,6 +228,41 @@ bool blockHoldsValue(const float* cells) {
 }
 
 }  // namespace
+
+namespace {
+
+// A block of dates from their halves as plain compares and conversions,
+// which the compiler turns into vector code; false when a half is neither
+// a mark nor within 0 to 65535, which only dateOfHalves reads right.
+template <class Count>
+bool blockOfDates(const float* __restrict low, const float* __restrict high, Count m, uint32_t* __restrict out) {
+  constexpr float kMissing = MISSING_VALUE_FLOAT, kNoResult = NO_RESULT_VALUE_FLOAT;
+  uint32_t plain = 1;
+  for (int32_t j = 0; j < int32_t(m); ++j) {
+    const float l = low[j], h = high[j];
+    const uint32_t marked = uint32_t(l == kMissing) | uint32_t(l == kNoResult) | uint32_t(h == kMissing) |
+                            uint32_t(h == kNoResult);
+    plain &= marked | (uint32_t(l >= 0.0f) & uint32_t(l < 65536.0f) & uint32_t(h >= 0.0f) & uint32_t(h < 65536.0f));
+    const auto lowPart = uint32_t(int32_t(std::min(std::max(l, 0.0f), 65535.0f)));
+    const auto highPart = uint32_t(int32_t(std::min(std::max(h, 0.0f), 65535.0f)));
+    out[j] = marked ? static_cast<uint32_t>(MISSING_VALUE) : (highPart << 16 | lowPart);
+  }
+  return plain != 0;
+}
+
+}  // namespace
+
+void DataSheet::datesOfHalves(const float* low, const float* high, int32_t n, uint32_t* out) {
+  constexpr int32_t kBlock = 1024;
+  for (int32_t from = 0; from < n; from += kBlock) {
+    const int32_t m = std::min(kBlock, n - from);
+    const bool plain = m == kBlock
+                           ? blockOfDates(low + from, high + from, std::integral_constant<int32_t, kBlock>(), out + from)
+                           : blockOfDates(low + from, high + from, m, out + from);
+    if (!plain)
+      for (int32_t j = from; j < from + m; ++j) out[j] = dateOfHalves(low[j], high[j]);
+  }
+}
 
 void DataSheet::rowsHoldingValues(int column, std::vector<int32_t>& rows) const {
   rows.clear();

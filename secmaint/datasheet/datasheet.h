@@ -175,6 +175,8 @@ class DataSheet : public VView {
     const auto high = static_cast<int64_t>(highHalf);
     return static_cast<uint32_t>(high * 65536 + (((low % 65536) + 65536) % 65536));
   }
+  // dateOfHalves of n rows at once.
+  static void datesOfHalves(const float* lowHalves, const float* highHalves, int32_t n, uint32_t* out);
   int16_t writeText(VString& out);
   // The rows of a column whose cells hold a value (neither of the two "no
   // value" marks), ascending. The grid remembers which blocks of rows may

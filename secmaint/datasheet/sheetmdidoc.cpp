@@ -361,7 +361,12 @@ bool storeRows(const SheetMdiDoc& w, Security& target, int32_t& failedRow, int32
                       int32_t* out) -> const int32_t* {
     const float* v = c.run(from, to, buffer);
     if (!v) return nullptr;
-    for (int32_t j = 0; j < to - from; ++j) out[j] = static_cast<int32_t>(v[j]);
+    // Whole blocks of a known length run in vectors.
+    constexpr int32_t kBlock = 1024;
+    int32_t j = 0;
+    for (; j + kBlock <= to - from; j += kBlock)
+      for (int32_t i = 0; i < kBlock; ++i) out[j + i] = static_cast<int32_t>(v[j + i]);
+    for (; j < to - from; ++j) out[j] = static_cast<int32_t>(v[j]);
     return out;
   };
   target.reserveRecords(uint32_t(rows - first));
@@ -371,8 +376,10 @@ bool storeRows(const SheetMdiDoc& w, Security& target, int32_t& failedRow, int32
     if (dated) {
       const float* low = lowHalves.run(from, to, prices.data() + 4 * kRun);
       const float* high = highHalves.run(from, to, prices.data() + 5 * kRun);
-      for (int32_t j = 0; j < n; ++j)
-        dates[size_t(j)] = low && high ? DataSheet::dateOfHalves(low[j], high[j]) : DateValue(MISSING_VALUE);
+      if (low && high)
+        DataSheet::datesOfHalves(low, high, n, dates.data());
+      else
+        std::fill(dates.begin(), dates.begin() + n, DateValue(MISSING_VALUE));
     } else {
       for (int32_t row = from; row < to; ++row) dates[size_t(row - from)] = rowDate(row);
     }
