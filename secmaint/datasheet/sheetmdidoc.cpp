@@ -543,6 +543,19 @@ bool SheetMdiDoc::resized(int width, int height) {
   return true;
 }
 
+bool SheetMdiDoc::erased() {
+  // A shown grid over the whole client area paints every pixel of it: an
+  // erase beneath would only be painted over.
+  if (!grid || !grid->hwnd() || !::IsWindowVisible(grid->hwnd())) return VMdiView::erased();
+  RECT client{0, 0, 0, 0}, cells{0, 0, 0, 0};
+  ::GetClientRect(m_hWnd, &client);
+  ::GetWindowRect(grid->hwnd(), &cells);
+  ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&cells), 2);
+  const bool covered = cells.left <= client.left && cells.top <= client.top && cells.right >= client.right &&
+                       cells.bottom >= client.bottom;
+  return covered || VMdiView::erased();
+}
+
 bool SheetMdiDoc::activate(VMdiView* previous) {
   const bool result = VMdiView::activate(previous);
   if (secmaint::SheetFrameServices* f = secmaint::sheetFrameServices())
