@@ -35,7 +35,15 @@ void copyColumn(float* v, const T* column, int32_t n, uint32_t capacity, float m
     static_assert(sizeof(T) == sizeof(float));
     if (held > 0) std::memcpy(v, column, size_t(held) * sizeof(float));
   } else {
-    for (int32_t i = 0; i < held; ++i) v[i] = float(column[i]);
+    // Blocks of a known length run in vectors.
+    constexpr int32_t kBlock = 1024;
+    int32_t i = 0;
+    for (; i + kBlock <= held; i += kBlock) {
+      const T* __restrict from = column + i;
+      float* __restrict to = v + i;
+      for (int32_t j = 0; j < kBlock; ++j) to[j] = float(from[j]);
+    }
+    for (; i < held; ++i) v[i] = float(column[i]);
   }
   std::fill(v + held, v + n, missing);
 }
@@ -268,10 +276,28 @@ int16_t DataArray::loadDateHalves(Security* s, DataArray& other, char letter) {
   int16_t result = 0;
   if (hasStorage() && s->dateData() && size() >= uint32_t(n)) {
     const bool both = other.hasStorage() && other.size() >= uint32_t(n);
-    for (int32_t i = 0; i < n; ++i) {
+    float* low = values();
+    float* high = both ? other.values() : nullptr;
+    int32_t i = 0;
+    if (high && uint32_t(n) <= s->capacity()) {
+      // Straight from the column, in blocks of a known length that run in
+      // vectors; both halves fit a float's whole numbers.
+      const DateValue* dates = s->dateData();
+      constexpr int32_t kBlock = 1024;
+      for (; i + kBlock <= n; i += kBlock) {
+        const DateValue* __restrict d = dates + i;
+        float* __restrict lo = low + i;
+        float* __restrict hi = high + i;
+        for (int32_t j = 0; j < kBlock; ++j) {
+          lo[j] = float(int32_t(d[j] & 0xFFFFu));
+          hi[j] = float(int32_t(d[j] >> 16));
+        }
+      }
+    }
+    for (; i < n; ++i) {
       const DateValue d = s->dateAt(i);
-      values()[i] = float(d & 0xFFFFu);
-      if (both) other.values()[i] = float(d >> 16);
+      low[i] = float(d & 0xFFFFu);
+      if (both) high[i] = float(d >> 16);
     }
     for (DataArray* a : {this, &other}) {
       a->start_ = s->startDate();

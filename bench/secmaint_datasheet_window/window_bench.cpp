@@ -4,12 +4,15 @@
 // run:
 // - Open: the window made on the list item (load, columns, layout, shown)
 //   against OpenBaseline, the loader's loadListItem of the same item plus one
-//   memcpy of every column the grid holds (target 2);
+//   memcpy of every column the grid shows, each as a full column (target 2);
 // - Save: storing the grid into the scratch security and Security::save
 //   against SaveBaseline, Security::save of the same records alone (1.5);
 // - InsertRow: one leading row inserted with its date against
-//   InsertBaseline, one memmove of every column the grid holds (3);
+//   InsertBaseline, one memmove of every column the grid shows, each as a
+//   full column (3);
 // - the grid's memory against 4 bytes x rows x columns (1.25), printed.
+// The grid keeps only the cells of a fundamental column that hold a value;
+// the baselines still count such a column in full.
 // The program prints the ratios after the table.
 #include <benchmark/benchmark.h>
 

@@ -227,10 +227,6 @@ bool blockHoldsValue(const float* cells) {
   return any != 0;
 }
 
-}  // namespace
-
-namespace {
-
 // A block of dates from their halves as plain compares and conversions,
 // which the compiler turns into vector code; false when a half is neither
 // a mark nor within 0 to 65535, which only dateOfHalves reads right.
