@@ -133,7 +133,10 @@ SheetMdiDoc* openWindow(int records) {
 
 void closeWindow(SheetMdiDoc* w) {
   ::SendMessage(w->m_hWnd, WM_CLOSE, 0, 0);
-  platform::pumpMessages();
+  // Until the window is gone and the frame has painted where it was: none
+  // of that belongs to the next open.
+  for (int rounds = 0; rounds < 10 && platform::pumpMessages() > 0; ++rounds) {
+  }
 }
 
 // The window over the benchmark's records, or null with the benchmark
