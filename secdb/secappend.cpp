@@ -120,12 +120,14 @@ void Security::storeRun(int32_t i0, const RecordColumns& c, int32_t k, int32_t l
                         from(at(c.closes), noFloats),
                         volume ? noWholes : from(at(c.volumes), noWholes),
                         openInterest ? noWholes : from(ois, noWholes)};
+    // The highs and lows as stored go straight into their columns; a column
+    // that is the close column takes none.
+    float* highsTo = highs_ != &closes_ ? highs_->data + i0 + b : highs;
+    float* lowsTo = lows_ != &closes_ ? lows_->data + i0 + b : lows;
     if (m == kBlock)
-      passBlock(in, std::integral_constant<int32_t, kBlock>(), highs, lows, flags);
+      passBlock(in, std::integral_constant<int32_t, kBlock>(), highsTo, lowsTo, flags);
     else
-      passBlock(in, m, highs, lows, flags);
-    if (highs_ != &closes_) std::memcpy(highs_->data + i0 + b, highs, size_t(m) * sizeof(float));
-    if (lows_ != &closes_) std::memcpy(lows_->data + i0 + b, lows, size_t(m) * sizeof(float));
+      passBlock(in, m, highsTo, lowsTo, flags);
     if (!skipEmpty && flags.missingClose)
       for (int32_t j = 0; j < m; ++j)
         if (isMissing(in.closes[j])) emptyRecords_.push_back({i0 + b + j, c.dates[k + b + j]});
