@@ -57,6 +57,12 @@ struct SeriesCalendar {
   int32_t emptyRecordCount = 0;
 };
 
+// One value of a sparse series: the record (or grid row) it stands on.
+struct RecordValue {
+  int32_t record;
+  float value;
+};
+
 class DataArray : public VContainer {
   VCL_CLASS(DataArray)
 
@@ -195,6 +201,10 @@ class DataArray : public VContainer {
   // fields searches the records once per date.
   int16_t loadFundamental(Security* security, const char* name, const std::vector<int32_t>* places = nullptr);
   static std::vector<int32_t> fundamentalPlaces(Security* security);
+  // The values loadFundamental places, without the missing ones between:
+  // ascending by record, one per record; what it answers.
+  static int16_t fundamentalValues(Security* security, const char* name, const std::vector<int32_t>* places,
+                                   std::vector<RecordValue>& out);
 
  private:
   bool grow(uint32_t n, bool fillBelowN);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/vcl/varchiver.h"
 #include "platform/vcl/vdictionary.h"
@@ -184,16 +185,83 @@ int16_t Security::putFundamentalAt(const Date* date, const char* fieldName, floa
   return putFundamentalAt(field, date, value);
 }
 
+namespace {
+
+// A value's date as the history files it: moved to its period's own date.
+Date filedDate(const Date& date, int32_t storedPeriod) {
+  Date d(date);
+  if (storedPeriod != PERIOD_INTRADAY) {
+    d.subPeriodUnits(1, PeriodCode(storedPeriod), ZONE_OWN);
+    d.addPeriodUnits(1, PeriodCode(storedPeriod), ZONE_OWN);
+  }
+  return d;
+}
+
+}  // namespace
+
+int16_t Security::putFundamentalsAt(const std::vector<FundamentalEntry>& entries) {
+  if (entries.empty()) return 1;
+  FundamentalContainer* dates = fundamentalDateField();
+  const uint32_t n = dates->size();
+  // The entries' filed dates; in one pass only when they never go back and
+  // start no earlier than the history's last date.
+  std::vector<DateValue> filed(entries.size());
+  std::vector<uint32_t> at(entries.size());
+  bool inOrder = true;
+  DateValue last = n ? conv(dates->dateAt(n - 1)) : 0;
+  uint32_t pos = n ? n - 1 : 0, added = 0;
+  for (size_t i = 0; i < entries.size() && inOrder; ++i) {
+    if (!entries[i].field) {
+      inOrder = false;
+      break;
+    }
+    const Date d = filedDate(entries[i].date, storedPeriod);
+    const DateValue dv = conv(d.value);
+    filed[i] = d.value;
+    if ((n > 0 || added > 0) && dv < last) {
+      inOrder = false;
+    } else if (dv != last || (n == 0 && added == 0)) {
+      pos = n + added++;
+      last = dv;
+    }
+    at[i] = pos;
+  }
+  if (!inOrder) {
+    int16_t ok = 1;
+    for (const FundamentalEntry& e : entries)
+      if (!putFundamentalAt(e.field, &e.date, e.value)) ok = 0;
+    return ok;
+  }
+  if (added > 0) {
+    if (!dates->expandTo(n + added)) return 0;
+    // A new date is filed by its first entry.
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (at[i] >= n && (i == 0 || at[i] != at[i - 1])) dates->setDateAt(at[i], filed[i]);
+    fundamentalHistoryDate.value = conv(dates->dateAt(dates->size() - 1));
+  }
+  // Each field grows once, to its last value.
+  std::vector<std::pair<FundamentalContainer*, uint32_t>> ends;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    auto e = std::find_if(ends.begin(), ends.end(), [&](const auto& x) { return x.first == entries[i].field; });
+    if (e == ends.end())
+      ends.emplace_back(entries[i].field, at[i]);
+    else
+      e->second = std::max(e->second, at[i]);
+  }
+  for (auto& [field, end] : ends)
+    if (end >= field->size() && !field->setValueAt(end, NO_FUNDAMENTAL_VALUE)) return 0;
+  int16_t ok = 1;
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (!entries[i].field->setValueAt(at[i], entries[i].value)) ok = 0;
+  return ok;
+}
+
 int16_t Security::putFundamentalAt(FundamentalContainer* field, const Date* date, float value) {
   if (!field) return 0;
   FundamentalContainer* dates = fundamentalDateField();
   if (!date) return 0;
 
-  Date d(*date);
-  if (storedPeriod != PERIOD_INTRADAY) {
-    d.subPeriodUnits(1, PeriodCode(storedPeriod), ZONE_OWN);
-    d.addPeriodUnits(1, PeriodCode(storedPeriod), ZONE_OWN);
-  }
+  const Date d = filedDate(*date, storedPeriod);
   const DateValue dv = conv(d.value);
   const uint32_t n = dates->size();
   // The dates are ascending: the first date not before d.

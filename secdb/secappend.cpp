@@ -35,28 +35,41 @@ struct BlockInput {
 struct BlockFlags {
   uint32_t high = 0, low = 0, open = 0, close = 0, volume = 0, openInterest = 0;
   int32_t flat = 0;
+  // Of this block alone: whether a close is missing.
+  uint32_t missingClose = 0;
 };
+// Every test below is a plain compare taken as a 32-bit number and joined
+// with & (no short circuit, no branch, no bytes among the floats), so that
+// the loops run in vectors.
 template <class Count>
-void passBlock(const BlockInput& in, Count m, float* highs, float* lows, BlockFlags& f) {
+void passBlock(const BlockInput& in, Count m, float* __restrict highs, float* __restrict lows, BlockFlags& f) {
   constexpr float kMissing = MISSING_VALUE_FLOAT;
-  uint32_t anyHigh = 0, anyLow = 0, anyOpen = 0, anyClose = 0, anyVolume = 0, anyOi = 0;
+  uint32_t anyHigh = 0, anyLow = 0, anyOpen = 0, anyClose = 0, anyVolume = 0, anyOi = 0, noClose = 0;
   int32_t flat = 0;
+  const float* __restrict closes = in.closes;
+  const float* __restrict inHighs = in.highs;
+  const float* __restrict inLows = in.lows;
+  // A missing high or low of a record with a close is the close.
   for (int32_t j = 0; j < int32_t(m); ++j) {
-    const float c = in.closes[j];
-    const bool hasClose = c != kMissing;
-    const float h = hasClose && in.highs[j] == kMissing ? c : in.highs[j];
-    const float l = hasClose && in.lows[j] == kMissing ? c : in.lows[j];
-    highs[j] = h;
-    lows[j] = l;
-    anyHigh |= uint32_t(h != kMissing && h != 0.0f);
-    anyLow |= uint32_t(l != kMissing && l != 0.0f);
-    anyClose |= uint32_t(hasClose && c != 0.0f);
-    flat += int32_t(h == c && l == c);
+    const float c = closes[j];
+    highs[j] = inHighs[j] == kMissing && c != kMissing ? c : inHighs[j];
+    lows[j] = inLows[j] == kMissing && c != kMissing ? c : inLows[j];
   }
   for (int32_t j = 0; j < int32_t(m); ++j) {
-    anyOpen |= uint32_t(in.opens[j] != kMissing && in.opens[j] != 0.0f);
-    anyVolume |= uint32_t(in.volumes[j] != MISSING_VALUE && in.volumes[j] != 0);
-    anyOi |= uint32_t(in.openInterests[j] != MISSING_VALUE && in.openInterests[j] != 0);
+    const float c = closes[j], h = highs[j], l = lows[j];
+    anyHigh |= uint32_t(h != kMissing) & uint32_t(h != 0.0f);
+    anyLow |= uint32_t(l != kMissing) & uint32_t(l != 0.0f);
+    anyClose |= uint32_t(c != kMissing) & uint32_t(c != 0.0f);
+    noClose |= uint32_t(c == kMissing);
+    flat += int32_t(uint32_t(h == c) & uint32_t(l == c));
+  }
+  const float* __restrict opens = in.opens;
+  const int32_t* __restrict volumes = in.volumes;
+  const int32_t* __restrict openInterests = in.openInterests;
+  for (int32_t j = 0; j < int32_t(m); ++j) {
+    anyOpen |= uint32_t(opens[j] != kMissing) & uint32_t(opens[j] != 0.0f);
+    anyVolume |= uint32_t(volumes[j] != MISSING_VALUE) & uint32_t(volumes[j] != 0);
+    anyOi |= uint32_t(openInterests[j] != MISSING_VALUE) & uint32_t(openInterests[j] != 0);
   }
   f.high |= anyHigh;
   f.low |= anyLow;
@@ -65,6 +78,7 @@ void passBlock(const BlockInput& in, Count m, float* highs, float* lows, BlockFl
   f.volume |= anyVolume;
   f.openInterest |= anyOi;
   f.flat += flat;
+  f.missingClose = noClose;
 }
 
 // A block of missing values, for a column that is not given.
@@ -106,13 +120,15 @@ void Security::storeRun(int32_t i0, const RecordColumns& c, int32_t k, int32_t l
                         from(at(c.closes), noFloats),
                         volume ? noWholes : from(at(c.volumes), noWholes),
                         openInterest ? noWholes : from(ois, noWholes)};
+    // The highs and lows as stored go straight into their columns; a column
+    // that is the close column takes none.
+    float* highsTo = highs_ != &closes_ ? highs_->data + i0 + b : highs;
+    float* lowsTo = lows_ != &closes_ ? lows_->data + i0 + b : lows;
     if (m == kBlock)
-      passBlock(in, std::integral_constant<int32_t, kBlock>(), highs, lows, flags);
+      passBlock(in, std::integral_constant<int32_t, kBlock>(), highsTo, lowsTo, flags);
     else
-      passBlock(in, m, highs, lows, flags);
-    if (highs_ != &closes_) std::memcpy(highs_->data + i0 + b, highs, size_t(m) * sizeof(float));
-    if (lows_ != &closes_) std::memcpy(lows_->data + i0 + b, lows, size_t(m) * sizeof(float));
-    if (!skipEmpty)
+      passBlock(in, m, highsTo, lowsTo, flags);
+    if (!skipEmpty && flags.missingClose)
       for (int32_t j = 0; j < m; ++j)
         if (isMissing(in.closes[j])) emptyRecords_.push_back({i0 + b + j, c.dates[k + b + j]});
   }

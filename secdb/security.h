@@ -697,6 +697,16 @@ class Security : public VContainer, public RTSessSecurity {
   // putFundamentalAt into a field of this security's history looked up
   // once (fundamentalHistoryField), for filing many values.
   int16_t putFundamentalAt(FundamentalContainer* field, const Date* date, float value);
+  // putFundamentalAt(field, &date, value) for every entry in order, with
+  // the same history as the result: values whose dates come in order after
+  // the history's last are filed in one pass, others one at a time. 0 when
+  // one could not be filed.
+  struct FundamentalEntry {
+    FundamentalContainer* field;
+    Date date;
+    float value;
+  };
+  int16_t putFundamentalsAt(const std::vector<FundamentalEntry>& entries);
   void defineFundamentalField(const char* name, const char* description);
   int16_t hasFundamentalHistory(const char* name) const;
   int32_t fundamentalHistoryFieldCount() const;

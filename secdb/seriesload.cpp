@@ -35,7 +35,15 @@ void copyColumn(float* v, const T* column, int32_t n, uint32_t capacity, float m
     static_assert(sizeof(T) == sizeof(float));
     if (held > 0) std::memcpy(v, column, size_t(held) * sizeof(float));
   } else {
-    for (int32_t i = 0; i < held; ++i) v[i] = float(column[i]);
+    // Blocks of a known length run in vectors.
+    constexpr int32_t kBlock = 1024;
+    int32_t i = 0;
+    for (; i + kBlock <= held; i += kBlock) {
+      const T* __restrict from = column + i;
+      float* __restrict to = v + i;
+      for (int32_t j = 0; j < kBlock; ++j) to[j] = float(from[j]);
+    }
+    for (; i < held; ++i) v[i] = float(column[i]);
   }
   std::fill(v + held, v + n, missing);
 }
@@ -268,10 +276,28 @@ int16_t DataArray::loadDateHalves(Security* s, DataArray& other, char letter) {
   int16_t result = 0;
   if (hasStorage() && s->dateData() && size() >= uint32_t(n)) {
     const bool both = other.hasStorage() && other.size() >= uint32_t(n);
-    for (int32_t i = 0; i < n; ++i) {
+    float* low = values();
+    float* high = both ? other.values() : nullptr;
+    int32_t i = 0;
+    if (high && uint32_t(n) <= s->capacity()) {
+      // Straight from the column, in blocks of a known length that run in
+      // vectors; both halves fit a float's whole numbers.
+      const DateValue* dates = s->dateData();
+      constexpr int32_t kBlock = 1024;
+      for (; i + kBlock <= n; i += kBlock) {
+        const DateValue* __restrict d = dates + i;
+        float* __restrict lo = low + i;
+        float* __restrict hi = high + i;
+        for (int32_t j = 0; j < kBlock; ++j) {
+          lo[j] = float(int32_t(d[j] & 0xFFFFu));
+          hi[j] = float(int32_t(d[j] >> 16));
+        }
+      }
+    }
+    for (; i < n; ++i) {
       const DateValue d = s->dateAt(i);
-      values()[i] = float(d & 0xFFFFu);
-      if (both) other.values()[i] = float(d >> 16);
+      low[i] = float(d & 0xFFFFu);
+      if (both) high[i] = float(d >> 16);
     }
     for (DataArray* a : {this, &other}) {
       a->start_ = s->startDate();
@@ -338,9 +364,17 @@ std::vector<int32_t> DataArray::fundamentalPlaces(Security* s) {
   return places;
 }
 
-int16_t DataArray::loadFundamental(Security* s, const char* name, const std::vector<int32_t>* places) {
+int16_t DataArray::fundamentalValues(Security* s, const char* name, const std::vector<int32_t>* places,
+                                     std::vector<RecordValue>& out) {
+  out.clear();
   if (!s) return 0;
-  EmptyRecordScope scope(s, this, 1);
+  // The records as the loader sees them, with the empty records shown.
+  const int16_t was = s->showEmptyRecs(1);
+  struct Restore {
+    Security* s;
+    int16_t was;
+    ~Restore() { s->showEmptyRecs(was); }
+  } restore{s, was};
   // The date field of the history holds dates, not values.
   bool reserved = false;
   if (name) {
@@ -351,6 +385,51 @@ int16_t DataArray::loadFundamental(Security* s, const char* name, const std::vec
   }
   const bool inHistory = !reserved && s->hasFundamentalHistory(name);
   if (!name || reserved || (!inHistory && !s->hasFundamental(name))) return 0;
+  const int32_t n = std::max(s->recordCount, 0);
+  // Each value goes to the record of its date, or to the next record that
+  // has a close; a later entry on the same record replaces an earlier one.
+  auto put = [&](float value, int32_t i) {
+    if (value == NO_FUNDAMENTAL_VALUE || i < 0 || i >= n) return;
+    out.push_back({i, value});
+  };
+  const int32_t dates = s->fundamentalHistoryDateCount();
+  if (inHistory && places && int32_t(places->size()) == dates) {
+    // The field looked up once; the records of its dates are known.
+    const FundamentalContainer* field = s->fundamentalHistoryField(name);
+    for (int32_t k = 0; field && k < dates; ++k) put(field->valueAt(uint32_t(k)), (*places)[size_t(k)]);
+  } else if (inHistory) {
+    for (int32_t k = 0; k < dates; ++k) {
+      float value;
+      DateValue when = 0;
+      s->getFundamentalAt(k, name, &value, &when);
+      if (value != NO_FUNDAMENTAL_VALUE) put(value, placeOf(*s, when, n));
+    }
+  } else {
+    float value;
+    DateValue when = 0;
+    s->getFundamental(name, &value, &when);
+    if (value != NO_FUNDAMENTAL_VALUE) put(value, placeOf(*s, when, n));
+  }
+  // The history's dates ascend, and so do their records; a file out of
+  // order is put in order, the later entry of a record kept.
+  const auto byRecord = [](const RecordValue& a, const RecordValue& b) { return a.record < b.record; };
+  if (!std::is_sorted(out.begin(), out.end(), byRecord)) std::stable_sort(out.begin(), out.end(), byRecord);
+  size_t kept = 0;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (kept > 0 && out[kept - 1].record == out[i].record)
+      out[kept - 1] = out[i];
+    else
+      out[kept++] = out[i];
+  }
+  out.resize(kept);
+  return 1;
+}
+
+int16_t DataArray::loadFundamental(Security* s, const char* name, const std::vector<int32_t>* places) {
+  if (!s) return 0;
+  EmptyRecordScope scope(s, this, 1);
+  std::vector<RecordValue> cells;
+  if (!fundamentalValues(s, name, places, cells)) return 0;
   copyAttributes(s);
   const int32_t n = std::max(s->recordCount, 0);
   // Every value is written once here: missing, then the dated ones.
@@ -358,35 +437,7 @@ int16_t DataArray::loadFundamental(Security* s, const char* name, const std::vec
   if (!hasStorage() || size() < uint32_t(n)) return 0;
   float* v = values();
   std::fill(v, v + n, MISSING_VALUE_FLOAT);
-  // Each value goes to the record of its date, or to the next record that
-  // has a close; a later entry on the same record replaces an earlier one.
-  auto place = [&](float value, DateValue when) {
-    if (value == NO_FUNDAMENTAL_VALUE) return;
-    const int32_t i = placeOf(*s, when, n);
-    if (i >= 0) v[i] = value;
-  };
-  const int32_t dates = s->fundamentalHistoryDateCount();
-  if (inHistory && places && int32_t(places->size()) == dates) {
-    // The field looked up once; the records of its dates are known.
-    const FundamentalContainer* field = s->fundamentalHistoryField(name);
-    for (int32_t k = 0; field && k < dates; ++k) {
-      const float value = field->valueAt(uint32_t(k));
-      const int32_t i = (*places)[size_t(k)];
-      if (value != NO_FUNDAMENTAL_VALUE && i >= 0 && i < n) v[i] = value;
-    }
-  } else if (inHistory) {
-    for (int32_t k = 0; k < dates; ++k) {
-      float value;
-      DateValue when = 0;
-      s->getFundamentalAt(k, name, &value, &when);
-      place(value, when);
-    }
-  } else {
-    float value;
-    DateValue when = 0;
-    s->getFundamental(name, &value, &when);
-    place(value, when);
-  }
+  for (const RecordValue& c : cells) v[c.record] = c.value;
   start_ = s->startDate();
   end_ = s->endDate();
   setCount(n);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "calendar/date.h"
 #include "calendar/datetext.h"
@@ -164,11 +165,20 @@ int16_t DataSheet::setColumn(Security* security, char field, int column, const c
   c.field = field;
   columnsDefined = std::max(columnsDefined, column + 1);
   c.heldKnown = false;
+  c.sparse = field == 'F';
+  c.held.clear();
+  if (c.sparse) {
+    for (DataArray** slot : {&c.values, &c.highHalves}) {
+      if (*slot) (*slot)->free();
+      *slot = nullptr;
+    }
+  }
   if (!security) return 0;
+  rowsWithData = std::max(rowsWithData, security->recordCount);
+  if (c.sparse)
+    return DataArray::fundamentalValues(security, c.heading ? c.heading->gets() : "", fundamentalPlaces, c.held);
   if (!c.values) c.values = new DataArray;
   if (field == 'D' && !c.highHalves) c.highHalves = new DataArray;
-  rowsWithData = std::max(rowsWithData, security->recordCount);
-  if (field == 'F') return c.values->loadFundamental(security, c.heading ? c.heading->gets() : "", fundamentalPlaces);
   if (field == 'D') return c.values->loadDateHalves(security, *c.highHalves, 'D');
   return c.values->loadField(security, field);
 }
@@ -217,12 +227,48 @@ bool blockHoldsValue(const float* cells) {
   return any != 0;
 }
 
+// A block of dates from their halves as plain compares and conversions,
+// which the compiler turns into vector code; false when a half is neither
+// a mark nor within 0 to 65535, which only dateOfHalves reads right.
+template <class Count>
+bool blockOfDates(const float* __restrict low, const float* __restrict high, Count m, uint32_t* __restrict out) {
+  constexpr float kMissing = MISSING_VALUE_FLOAT, kNoResult = NO_RESULT_VALUE_FLOAT;
+  uint32_t plain = 1;
+  for (int32_t j = 0; j < int32_t(m); ++j) {
+    const float l = low[j], h = high[j];
+    const uint32_t marked = uint32_t(l == kMissing) | uint32_t(l == kNoResult) | uint32_t(h == kMissing) |
+                            uint32_t(h == kNoResult);
+    plain &= marked | (uint32_t(l >= 0.0f) & uint32_t(l < 65536.0f) & uint32_t(h >= 0.0f) & uint32_t(h < 65536.0f));
+    const auto lowPart = uint32_t(int32_t(std::min(std::max(l, 0.0f), 65535.0f)));
+    const auto highPart = uint32_t(int32_t(std::min(std::max(h, 0.0f), 65535.0f)));
+    out[j] = marked ? static_cast<uint32_t>(MISSING_VALUE) : (highPart << 16 | lowPart);
+  }
+  return plain != 0;
+}
+
 }  // namespace
+
+void DataSheet::datesOfHalves(const float* low, const float* high, int32_t n, uint32_t* out) {
+  constexpr int32_t kBlock = 1024;
+  for (int32_t from = 0; from < n; from += kBlock) {
+    const int32_t m = std::min(kBlock, n - from);
+    const bool plain = m == kBlock
+                           ? blockOfDates(low + from, high + from, std::integral_constant<int32_t, kBlock>(), out + from)
+                           : blockOfDates(low + from, high + from, m, out + from);
+    if (!plain)
+      for (int32_t j = from; j < from + m; ++j) out[j] = dateOfHalves(low[j], high[j]);
+  }
+}
 
 void DataSheet::rowsHoldingValues(int column, std::vector<int32_t>& rows) const {
   rows.clear();
   if (column < 0 || size_t(column) >= columns_.size()) return;
   const Column& c = columns_[size_t(column)];
+  if (c.sparse) {
+    rows.reserve(c.held.size());
+    for (const RecordValue& v : c.held) rows.push_back(v.record);
+    return;
+  }
   if (!c.values || !c.values->hasStorage()) return;
   const float* v = c.values->values();
   const int32_t n = c.values->count();
@@ -247,6 +293,32 @@ void DataSheet::rowsHoldingValues(int column, std::vector<int32_t>& rows) const 
   }
 }
 
+void DataSheet::valuesHeld(int column, std::vector<RecordValue>& out) const {
+  out.clear();
+  if (column < 0 || size_t(column) >= columns_.size()) return;
+  const Column& c = columns_[size_t(column)];
+  if (c.sparse) {
+    out = c.held;
+    return;
+  }
+  std::vector<int32_t> rows;
+  rowsHoldingValues(column, rows);
+  out.reserve(rows.size());
+  for (int32_t row : rows) out.push_back({row, c.values->values()[row]});
+}
+
+namespace {
+
+// The held value of a sparse column's row, or null.
+template <class Held>
+auto* heldAt(Held& held, int32_t row) {
+  auto at = std::lower_bound(held.begin(), held.end(), row,
+                             [](const RecordValue& v, int32_t r) { return v.record < r; });
+  return at != held.end() && at->record == row ? &*at : nullptr;
+}
+
+}  // namespace
+
 int16_t DataSheet::getCell(void* out, int32_t row, int32_t column, int32_t* kind) const {
   if (row == -1) row = currentRow;
   if (column == -1) column = currentColumn;
@@ -266,7 +338,10 @@ int16_t DataSheet::getCell(void* out, int32_t row, int32_t column, int32_t* kind
   }
   const Column* c =
       column >= 0 && static_cast<size_t>(column) < columns_.size() ? &columns_[static_cast<size_t>(column)] : nullptr;
-  if (!c || !c->values) {
+  if (c && c->sparse) {
+    const RecordValue* v = heldAt(c->held, row);
+    *f = v ? v->value : MISSING_VALUE_FLOAT;
+  } else if (!c || !c->values) {
     *f = MISSING_VALUE_FLOAT;
   } else if (!c->highHalves) {
     *f = valueOf(c->values, row);
@@ -350,6 +425,7 @@ bool DataSheet::beginWrite(int32_t& row, int32_t& column, bool keepUndo, bool da
   }
   makeRoom(column);
   Column& c = columns_[static_cast<size_t>(column)];
+  if (c.sparse) return true;
   if (!c.values) c.values = new DataArray;
   if (date && !c.highHalves) c.highHalves = new DataArray;
   return true;
@@ -369,6 +445,21 @@ void DataSheet::endWrite(int32_t row, int32_t column) {
 int16_t DataSheet::setCellValue(float value, int32_t row, int32_t column, int16_t keepUndo) {
   if (!beginWrite(row, column, keepUndo != 0, false, isMissing(value))) return 0;
   Column& c = columns_[static_cast<size_t>(column)];
+  if (c.sparse) {
+    // Either "no value" mark leaves the row without one.
+    RecordValue* held = heldAt(c.held, row);
+    if (isMissing(value)) {
+      if (held) c.held.erase(c.held.begin() + (held - c.held.data()));
+    } else if (held) {
+      held->value = value;
+    } else {
+      auto at = std::lower_bound(c.held.begin(), c.held.end(), row,
+                                 [](const RecordValue& v, int32_t r) { return v.record < r; });
+      c.held.insert(at, RecordValue{row, value});
+    }
+    endWrite(row, column);
+    return 1;
+  }
   c.values->putAt(row, value);
   if (c.heldKnown) {
     const size_t block = size_t(row / kHeldBlock);
@@ -381,6 +472,8 @@ int16_t DataSheet::setCellValue(float value, int32_t row, int32_t column, int16_
 
 int16_t DataSheet::setCellDate(int32_t dateValue, int32_t row, int32_t column, int16_t keepUndo) {
   const bool clearing = dateValue == MISSING_VALUE || dateValue == NO_RESULT_VALUE;
+  // A fundamental column holds no dates.
+  if (column >= 0 && size_t(column) < columns_.size() && columns_[size_t(column)].sparse) return 0;
   if (!beginWrite(row, column, keepUndo != 0, true, clearing)) return 0;
   Column& c = columns_[static_cast<size_t>(column)];
   const auto bits = static_cast<uint32_t>(dateValue);
@@ -525,6 +618,16 @@ const DataArray* DataSheet::columnValues(int column) const {
   return columns_[static_cast<size_t>(column)].values;
 }
 
+uint64_t DataSheet::cellBytes() const {
+  uint64_t bytes = 0;
+  for (const Column& c : columns_) {
+    for (const DataArray* a : {c.values, c.highHalves})
+      if (a) bytes += uint64_t(a->capacity()) * sizeof(float);
+    bytes += uint64_t(c.held.capacity()) * sizeof(RecordValue);
+  }
+  return bytes;
+}
+
 const DataArray* DataSheet::columnHighHalves(int column) const {
   if (column < 0 || static_cast<size_t>(column) >= columns_.size()) return nullptr;
   return columns_[static_cast<size_t>(column)].highHalves;
@@ -628,6 +731,13 @@ void DataSheet::shiftRows(int32_t count) {
   protectedRowsChanged = 1;
   for (Column& c : columns_) {
     c.heldKnown = false;
+    if (c.sparse) {
+      // Rows moved above the first row go.
+      size_t kept = 0;
+      for (const RecordValue& v : c.held)
+        if (int64_t(v.record) + count >= 0) c.held[kept++] = {v.record + count, v.value};
+      c.held.resize(kept);
+    }
     for (DataArray** slot : {&c.values, &c.highHalves}) {
       DataArray* old = *slot;
       if (!old || shiftInPlace(*old, count)) continue;

@@ -6,8 +6,10 @@
 //
 // The grid keeps its own copy of the values, one DataArray per column (a
 // date column two: the low and the high 16 bits of each date value, since a
-// float cannot hold 32 bits). Edits change only the copies and set
-// `modified`; the window saves them into the security.
+// float cannot hold 32 bits). A fundamental column holds a value on few
+// rows: it keeps only those, ascending by row, and a cell without one reads
+// as missing. Edits change only the copies and set `modified`; the window
+// saves them into the security.
 //
 // Cell kinds: 2 whole number (volume, open interest), 3 decimal (prices,
 // fundamentals), 6 date, 7 no column. -32080 and -32081 are "no value" and
@@ -157,10 +159,13 @@ class DataSheet : public VView {
   void setCellSource(VObject* client, VMethod heading, VMethod value, VMethod further1 = nullptr,
                      VMethod further2 = nullptr);
   const VString* columnHeading(int column) const;
-  // A column's arrays (null when it has none): the values, or a date
-  // column's low halves, and a date column's high halves.
+  // A column's arrays (null when it has none, as a fundamental column):
+  // the values, or a date column's low halves, and a date column's high
+  // halves.
   const DataArray* columnValues(int column) const;
   const DataArray* columnHighHalves(int column) const;
+  // The bytes the grid holds for its cells, room included.
+  uint64_t cellBytes() const;
   // A date cell's value from its two halves; MISSING_VALUE when either is
   // missing (a row whose halves were never written holds no date).
   // Inline: storing reads a million of them.
@@ -170,12 +175,16 @@ class DataSheet : public VView {
     const auto high = static_cast<int64_t>(highHalf);
     return static_cast<uint32_t>(high * 65536 + (((low % 65536) + 65536) % 65536));
   }
+  // dateOfHalves of n rows at once.
+  static void datesOfHalves(const float* lowHalves, const float* highHalves, int32_t n, uint32_t* out);
   int16_t writeText(VString& out);
   // The rows of a column whose cells hold a value (neither of the two "no
   // value" marks), ascending. The grid remembers which blocks of rows may
   // hold one, so that asking again after a few edits looks only at those
   // blocks: a million-row fundamental column holds a value in few of them.
   void rowsHoldingValues(int column, std::vector<int32_t>& rows) const;
+  // The same rows with their values.
+  void valuesHeld(int column, std::vector<RecordValue>& out) const;
 
   // ----- Display and input -----------------------------------------------------------------
   int16_t setCurrentCell(int32_t row, int32_t column, int16_t scroll);
@@ -237,6 +246,10 @@ class DataSheet : public VView {
     // marks its block).
     mutable std::vector<uint8_t> heldBlocks;
     mutable bool heldKnown = false;
+    // A fundamental column: the rows holding a value, ascending, instead
+    // of values.
+    bool sparse = false;
+    std::vector<RecordValue> held;
   };
   static constexpr int32_t kHeldBlock = 16;  // one cache line of cells
   friend class SheetEditLine;

@@ -1,6 +1,7 @@
 #include "secmaint/datasheet/sheetmdidoc.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -360,7 +361,12 @@ bool storeRows(const SheetMdiDoc& w, Security& target, int32_t& failedRow, int32
                       int32_t* out) -> const int32_t* {
     const float* v = c.run(from, to, buffer);
     if (!v) return nullptr;
-    for (int32_t j = 0; j < to - from; ++j) out[j] = static_cast<int32_t>(v[j]);
+    // Whole blocks of a known length run in vectors.
+    constexpr int32_t kBlock = 1024;
+    int32_t j = 0;
+    for (; j + kBlock <= to - from; j += kBlock)
+      for (int32_t i = 0; i < kBlock; ++i) out[j + i] = static_cast<int32_t>(v[j + i]);
+    for (; j < to - from; ++j) out[j] = static_cast<int32_t>(v[j]);
     return out;
   };
   target.reserveRecords(uint32_t(rows - first));
@@ -370,8 +376,10 @@ bool storeRows(const SheetMdiDoc& w, Security& target, int32_t& failedRow, int32
     if (dated) {
       const float* low = lowHalves.run(from, to, prices.data() + 4 * kRun);
       const float* high = highHalves.run(from, to, prices.data() + 5 * kRun);
-      for (int32_t j = 0; j < n; ++j)
-        dates[size_t(j)] = low && high ? DataSheet::dateOfHalves(low[j], high[j]) : DateValue(MISSING_VALUE);
+      if (low && high)
+        DataSheet::datesOfHalves(low, high, n, dates.data());
+      else
+        std::fill(dates.begin(), dates.begin() + n, DateValue(MISSING_VALUE));
     } else {
       for (int32_t row = from; row < to; ++row) dates[size_t(row - from)] = rowDate(row);
     }
@@ -392,33 +400,38 @@ bool storeRows(const SheetMdiDoc& w, Security& target, int32_t& failedRow, int32
     }
   }
   // The fundamentals go in row by row, each row's columns in order, once
-  // every record is stored (filing a value needs only its date). The grid
-  // finds the few cells of each column that hold a value.
-  struct Value {
-    int32_t row;
-    int32_t column;
-    float value;
-  };
-  std::vector<Value> values;
-  std::vector<int32_t> held;
+  // every record is stored (filing a value needs only its date), all in
+  // one filing. The grid keeps only the cells of each column that hold a
+  // value; they are merged by row.
+  std::vector<std::vector<RecordValue>> held(fundamentals.size());
   for (size_t k = 0; k < fundamentals.size(); ++k) {
-    grid->rowsHoldingValues(fundamentals[k].first, held);
-    const DataArray* cells = grid->columnValues(fundamentals[k].first);
-    for (int32_t row : held)
-      if (row >= first && row < rows) values.push_back({row, int32_t(k), cells->values()[row]});
+    grid->valuesHeld(fundamentals[k].first, held[k]);
+    std::erase_if(held[k], [&](const RecordValue& v) { return v.record < first || v.record >= rows; });
   }
-  std::stable_sort(values.begin(), values.end(), [](const Value& a, const Value& b) { return a.row < b.row; });
+  std::vector<size_t> next(fundamentals.size(), 0);
   // Each field looked up once, when it gets its first value.
   std::vector<FundamentalContainer*> fields(fundamentals.size(), nullptr);
-  for (size_t i = 0; i < values.size();) {
-    const int32_t row = values[i].row;
+  std::vector<Security::FundamentalEntry> entries;
+  for (;;) {
+    int32_t row = INT32_MAX;
+    for (size_t k = 0; k < held.size(); ++k)
+      if (next[k] < held[k].size()) row = std::min(row, held[k][next[k]].record);
+    if (row == INT32_MAX) break;
     const Date at(rowDate(row));
-    for (; i < values.size() && values[i].row == row; ++i) {
-      FundamentalContainer*& field = fields[size_t(values[i].column)];
-      if (!field) field = target.fundamentalHistoryField(fundamentals[size_t(values[i].column)].second.c_str());
-      target.putFundamentalAt(field, &at, values[i].value);
+    for (size_t k = 0; k < held.size(); ++k) {
+      if (next[k] >= held[k].size() || held[k][next[k]].record != row) continue;
+      FundamentalContainer*& field = fields[k];
+      if (!field) {
+        field = target.fundamentalHistoryField(fundamentals[k].second.c_str());
+        // The history lists its fields as they were made: filing one value
+        // at a time makes the date field just after the first field.
+        if (field) target.fundamentalDateField();
+      }
+      const float value = held[k][next[k]++].value;
+      if (field) entries.push_back({field, at, value});
     }
   }
+  target.putFundamentalsAt(entries);
   return true;
 }
 
@@ -528,6 +541,19 @@ int32_t SheetMdiDoc::queryHelp(VString& helpFile) {
 bool SheetMdiDoc::resized(int width, int height) {
   if (grid) grid->resize(width, height);
   return true;
+}
+
+bool SheetMdiDoc::erased() {
+  // A shown grid over the whole client area paints every pixel of it: an
+  // erase beneath would only be painted over.
+  if (!grid || !grid->hwnd() || !::IsWindowVisible(grid->hwnd())) return VMdiView::erased();
+  RECT client{0, 0, 0, 0}, cells{0, 0, 0, 0};
+  ::GetClientRect(m_hWnd, &client);
+  ::GetWindowRect(grid->hwnd(), &cells);
+  ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&cells), 2);
+  const bool covered = cells.left <= client.left && cells.top <= client.top && cells.right >= client.right &&
+                       cells.bottom >= client.bottom;
+  return covered || VMdiView::erased();
 }
 
 bool SheetMdiDoc::activate(VMdiView* previous) {

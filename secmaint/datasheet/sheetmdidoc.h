@@ -99,6 +99,7 @@ class SheetMdiDoc : public VMdiView {
   bool activate(VMdiView* previous) override;
   bool deactivate(VMdiView* next) override;
   bool resized(int width, int height) override;
+  bool erased() override;
 
   // ----- Security mode
   // 1 saved or nothing to save (read-only), 0 not saved.

@@ -161,3 +161,84 @@ TEST(FundamentalContainer, GrowthAndArchive) {
   EXPECT_EQ(back->valueAt(1), 2.5f);
   back->free();
 }
+
+namespace {
+
+// The history as it would be written: each dictionary entry in order with
+// its name, size and elements, and the last date.
+std::string historyDump(const Security& s) {
+  std::string out;
+  if (!s.fundamentalHistory) return "none";
+  for (uint32_t i = 0; i < s.fundamentalHistory->count(); ++i) {
+    const auto* f = dynamic_cast<const FundamentalContainer*>(s.fundamentalHistory->valueAt(i));
+    if (!f) continue;
+    out += f->name.str() + "[" + std::to_string(f->size()) + "]:";
+    for (uint32_t k = 0; k < f->size(); ++k) out += " " + std::to_string(f->dateAt(k) ? f->dateAt(k) : 0u);
+    for (uint32_t k = 0; k < f->size(); ++k) out += " " + std::to_string(f->valueAt(k));
+    out += "\n";
+  }
+  return out + "last " + std::to_string(s.fundamentalHistoryDate.value);
+}
+
+}  // namespace
+
+TEST(FundamentalHistory, FilingManyValuesAtOnceMakesTheHistoryThatFilingThemInTurnMakes) {
+  struct Value {
+    const char* field;  // null: no field
+    DateValue date;
+    float value;
+  };
+  struct Case {
+    const char* what;
+    bool weekly;
+    std::vector<Value> before;  // filed one at a time first
+    std::vector<Value> values;
+  };
+  const std::vector<Case> cases = {
+      {"ascending dates, two fields", false, {}, {{"EPS", jan(2), 1}, {"DIV", jan(2), 2}, {"EPS", jan(3), 3}}},
+      {"a field that starts late and one that ends early",
+       false,
+       {},
+       {{"EPS", jan(2), 1}, {"EPS", jan(3), 2}, {"DIV", jan(4), 3}, {"SALES", jan(5), 4}, {"DIV", jan(8), 5}}},
+      {"one date twice: the later value stays", false, {}, {{"EPS", jan(2), 1}, {"EPS", jan(2), 7}, {"EPS", jan(3), 2}}},
+      {"a Saturday filed under the Monday after Friday's value",
+       false,
+       {},
+       {{"EPS", jan(5), 1}, {"EPS", jan(6), 2}, {"DIV", jan(8), 3}}},
+      {"after an existing history, from its last date on",
+       false,
+       {{"EPS", jan(2), 1}, {"DIV", jan(3), 2}},
+       {{"DIV", jan(3), 5}, {"EPS", jan(4), 6}, {"NEW", jan(9), 7}}},
+      {"a date before the history's last", false, {{"EPS", jan(4), 1}}, {{"EPS", jan(5), 2}, {"EPS", jan(3), 3}}},
+      {"dates going back", false, {}, {{"EPS", jan(9), 1}, {"DIV", jan(3), 2}, {"EPS", jan(10), 3}}},
+      {"the date field's name among them", false, {}, {{"EPS", jan(2), 1}, {nullptr, jan(3), 2}, {"EPS", jan(4), 3}}},
+      {"weekly: two days of one week are one date", true, {}, {{"EPS", jan(2), 1}, {"EPS", jan(4), 2}, {"EPS", jan(9), 3}}},
+      {"nothing", false, {{"EPS", jan(2), 1}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Security inTurn, atOnce;
+    for (Security* s : {&inTurn, &atOnce}) {
+      makeDaily(*s);
+      if (c.weekly) s->storedPeriod = s->period = PERIOD_WEEKLY;
+      for (const Value& v : c.before) {
+        const Date d(v.date);
+        s->putFundamentalAt(&d, v.field, v.value, nullptr);
+      }
+      // The fields made alike in both, as the caller makes them.
+      for (const Value& v : c.values) s->fundamentalHistoryField(v.field);
+      s->fundamentalDateField();
+    }
+    int16_t each = 1;
+    for (const Value& v : c.values) {
+      const Date d(v.date);
+      FundamentalContainer* f = inTurn.fundamentalHistoryField(v.field);
+      if (f && !inTurn.putFundamentalAt(f, &d, v.value)) each = 0;
+      if (!f) each = 0;
+    }
+    std::vector<Security::FundamentalEntry> entries;
+    for (const Value& v : c.values) entries.push_back({atOnce.fundamentalHistoryField(v.field), Date(v.date), v.value});
+    EXPECT_EQ(atOnce.putFundamentalsAt(entries), each);
+    EXPECT_EQ(historyDump(atOnce), historyDump(inTurn));
+  }
+}

@@ -346,3 +346,109 @@ TEST(DataSheetCells, TheRowsHoldingValuesFollowEditsAndMovedRows) {
   s.grid->rowsHoldingValues(5, rows);
   EXPECT_TRUE(rows.empty());
 }
+
+TEST(DataSheetColumns, AFundamentalColumnKeepsOnlyItsValuesWhereTheSecurityPlacesThem) {
+  Security sec;
+  sec.storedPeriod = sec.period = MASK_WEEKDAYS;
+  for (int d : {2, 3, 4, 5, 8, 9, 10}) {
+    PriceRecord r;
+    r.date = dateValueAtNoon(1, d, 2024);
+    r.close = d == 4 ? MISSING_VALUE_FLOAT : 10.0f + d;  // the 4th is an empty record
+    sec.putRec(sec.recordCount, r);
+  }
+  // On a record, on the empty record (goes to the next with a close, which
+  // has its own: the later stays), on a Saturday (filed under Monday).
+  for (auto [day, value] :
+       std::vector<std::pair<int, float>>{{2, 1.5f}, {4, 2.5f}, {5, 2.75f}, {6, 3.5f}, {9, 4.0f}}) {
+    const Date at(dateValueAtNoon(1, day, 2024));
+    sec.putFundamentalAt(&at, "EPS", value, nullptr);
+  }
+  const Date tenth(dateValueAtNoon(1, 10, 2024));
+  sec.putFundamentalAt(&tenth, "EPS", 5.0f, nullptr);
+  sec.putFundamentalAt(&tenth, "EPS", 6.0f, nullptr);
+  const std::vector<int32_t> places = DataArray::fundamentalPlaces(&sec);
+  DataArray dense;
+  ASSERT_EQ(dense.loadFundamental(&sec, "eps"), 1);
+  for (const std::vector<int32_t>* given : {static_cast<const std::vector<int32_t>*>(nullptr), &places}) {
+    SCOPED_TRACE(given ? "places given" : "places found");
+    Sheet s(400, 300);
+    s.grid->setGridSize(sec.recordCount, 2);
+    s.grid->setColumn(&sec, 'D', 0, "Date", 0);
+    EXPECT_EQ(s.grid->setColumn(&sec, 'F', 1, "eps", 0, given), 1);
+    EXPECT_EQ(s.grid->columnValues(1), nullptr) << "no dense array";
+    for (int32_t row = 0; row < sec.recordCount; ++row) {
+      float v = 0;
+      s.grid->getCell(&v, row, 1, nullptr);
+      EXPECT_EQ(v, dense.valueAt(row)) << row;
+    }
+    std::vector<int32_t> rows;
+    s.grid->rowsHoldingValues(1, rows);
+    EXPECT_EQ(rows, (std::vector<int32_t>{0, 3, 4, 5, 6}));
+    EXPECT_EQ(s.text(3, 1), "2.75");
+  }
+  // The date field and a name the security lacks load nothing.
+  Sheet s(400, 300);
+  s.grid->setGridSize(sec.recordCount, 2);
+  EXPECT_EQ(s.grid->setColumn(&sec, 'F', 1, "fundamental_date", 0, &places), 0);
+  EXPECT_EQ(s.grid->setColumn(&sec, 'F', 1, "SALES", 0, &places), 0);
+  std::vector<int32_t> rows;
+  s.grid->rowsHoldingValues(1, rows);
+  EXPECT_TRUE(rows.empty());
+}
+
+TEST(DataSheetColumns, AFundamentalColumnTakesEditsUndoAndMovedRows) {
+  Sheet s(400, 300);
+  s.grid->setGridSize(100000, 2);
+  s.grid->setColumn(nullptr, 'F', 1, "EPS", 0);
+  s.grid->missingText = "-";
+  auto held = [&] {
+    std::vector<RecordValue> out;
+    s.grid->valuesHeld(1, out);
+    std::string text;
+    for (const RecordValue& v : out) text += std::to_string(v.record) + "=" + s.text(v.record, 1) + " ";
+    return text;
+  };
+  EXPECT_EQ(s.grid->enterCellText("2.5", 50, 1, 1), 1);
+  EXPECT_EQ(s.grid->enterCellText("1", 7, 1, 1), 1);
+  EXPECT_EQ(s.grid->enterCellText("3", 99999, 1, 1), 1);
+  EXPECT_EQ(held(), "7=1 50=2.5 99999=3 ");
+  EXPECT_EQ(s.text(8, 1), "-");
+  EXPECT_EQ(s.grid->enterCellText("4", 50, 1, 1), 1);
+  EXPECT_EQ(held(), "7=1 50=4 99999=3 ");
+  s.grid->undo();
+  EXPECT_EQ(held(), "7=1 50=2.5 99999=3 ");
+  EXPECT_EQ(s.grid->enterCellText("", 7, 1, 1), 1) << "an empty text clears";
+  s.grid->setCellValue(NO_RESULT_VALUE_FLOAT, 99999, 1, 0);
+  EXPECT_EQ(held(), "50=2.5 ");
+  s.grid->undo();
+  EXPECT_EQ(held(), "7=1 50=2.5 ") << "the undo puts back the cleared value";
+  EXPECT_EQ(s.grid->setCellDate(int32_t(dateValueAtNoon(1, 2, 2024)), 7, 1, 0), 0) << "no dates in it";
+  s.grid->insertLeadingRows(10);
+  EXPECT_EQ(held(), "17=1 60=2.5 ");
+  s.grid->removeLeadingRows(20);
+  EXPECT_EQ(held(), "40=2.5 ") << "a value moved above the first row goes";
+  // A hundred thousand rows with one value hold bytes for the value only.
+  EXPECT_LT(s.grid->cellBytes(), 1000u);
+}
+
+TEST(DataSheetCells, DatesOfManyRowsAreWhatEachRowsHalvesGive) {
+  // Halves as the grid writes them, the two marks, and halves only the
+  // one-row reading takes right: negative, past 16 bits, fractions.
+  const std::vector<std::pair<float, float>> halves = {
+      {33456.0f, 65535.0f}, {0.0f, 0.0f}, {MISSING_VALUE_FLOAT, 5.0f}, {5.0f, NO_RESULT_VALUE_FLOAT},
+      {-1.0f, 100.0f},      {70000.0f, 2.0f}, {12.75f, 3.5f}, {65535.5f, 1.0f}, {4.0f, -3.0f}};
+  for (int32_t rows : {9, 1024, 2051}) {
+    SCOPED_TRACE(rows);
+    std::vector<float> low(static_cast<size_t>(rows)), high(static_cast<size_t>(rows));
+    for (int32_t i = 0; i < rows; ++i) {
+      // The odd halves now and then, in full blocks and in the last part.
+      const auto& h = i % 97 == 0 || i >= rows - 9 ? halves[size_t(i) % halves.size()] : halves[0];
+      low[size_t(i)] = h.first + (i % 97 ? float(i % 1000) : 0.0f);
+      high[size_t(i)] = h.second;
+    }
+    std::vector<uint32_t> dates(static_cast<size_t>(rows));
+    DataSheet::datesOfHalves(low.data(), high.data(), rows, dates.data());
+    for (int32_t i = 0; i < rows; ++i)
+      ASSERT_EQ(dates[size_t(i)], DataSheet::dateOfHalves(low[size_t(i)], high[size_t(i)])) << i;
+  }
+}
