@@ -65,6 +65,7 @@ struct Setup {
   std::vector<std::unique_ptr<Security>> copies;  // the same securities in memory
   SecurityGroup group;
   SecurityLoader loader;
+  int folders = 0;  // the native runs' folders, each new (repetitions included)
 
   Setup() {
     // TMPDIR chooses the file system (/dev/shm shows the program's share
@@ -237,14 +238,16 @@ BENCHMARK(ExportText)->ArgName("questions_timed")->Arg(0)->Arg(1)->Unit(benchmar
 
 // Into an empty folder each run, as the export of form 2 below: both make
 // new files (a save over the files of the run before would only replace
-// them, which costs the file system less).
+// them, which costs the file system less). The folders of both stay until
+// the program ends: on ext4 without a journal each new file's inode is
+// found past the inodes freed in the last minutes, so a hundred files
+// removed here would be paid for by the export's new files after it.
 void SaveDirectly(benchmark::State& state) {
   Setup& st = setup();
-  Setup::empty(st.directSave);
   std::vector<std::unique_ptr<SecurityList>> targets;  // closed after the runs, as the one list was
   for (auto _ : state) {
     state.PauseTiming();
-    const std::string folder = st.directSave + "/" + std::to_string(targets.size() + 1);
+    const std::string folder = st.directSave + "/" + std::to_string(++st.folders);
     fs::create_directories(folder);
     targets.push_back(std::make_unique<SecurityList>(folder.c_str(), int16_t(FORMAT_OWN)));
     SecurityList& target = *targets.back();
@@ -255,26 +258,23 @@ void SaveDirectly(benchmark::State& state) {
     }
   }
   targets.clear();
-  Setup::empty(st.directSave);
 }
 BENCHMARK(SaveDirectly)->Unit(benchmark::kMillisecond);
 
-// Each run exports into a new empty folder; the folders go after the last
-// run. (Emptying one folder before each run would free a hundred inodes
-// just before the export makes its files, and ext4 without a journal scans
-// past recently freed inodes for every new one: that cost is the
-// benchmark's own, not the export's.)
+// Each run exports into a new empty folder; the folders go when the
+// program ends, as the plain saves' do. (Emptying one folder before each
+// run would free a hundred inodes just before the export makes its files,
+// and ext4 without a journal scans past recently freed inodes for every new
+// one: that cost is the benchmark's own, not the export's.)
 void ExportNative(benchmark::State& state) {
   Setup& st = setup();
   secmaint::exportFolderSet = 1;
   secmaint::exportFromDate = 0;
   platform::ScopedModalResponder responder(exportAnswers(2));
-  Setup::empty(st.native);
-  int run = 0;
   std::string folder;
   for (auto _ : state) {
     state.PauseTiming();
-    folder = st.native + "/" + std::to_string(++run);
+    folder = st.native + "/" + std::to_string(++st.folders);
     fs::create_directories(folder);
     secmaint::exportFolder = folder;
     state.ResumeTiming();
@@ -283,7 +283,6 @@ void ExportNative(benchmark::State& state) {
   SecurityList written(folder.c_str(), int16_t(FORMAT_OWN));
   written.readIndex(nullptr);
   state.counters["securities"] = written.count();
-  Setup::empty(st.native);
 }
 BENCHMARK(ExportNative)->Unit(benchmark::kMillisecond);
 
