@@ -6,7 +6,11 @@
 // its baseline ToChars formats the same lines with std::to_chars into one
 // buffer per security and writes it with one write. ExportNative is form 2
 // into an empty folder; its baseline SaveDirectly saves the same securities
-// with Security::save into a list of another empty folder. ImportBack
+// with Security::save into a list of another empty folder. Compare those two
+// with random interleaving (--benchmark_enable_random_interleaving=true and
+// repetitions): the file system's cost of a new file moves with what other
+// processes removed in the last minutes. They run before ExportText, whose
+// replaced files would add to those removals. ImportBack
 // imports the form-0 files through the import dialog with Import All into an
 // empty folder; its baseline ImportFiles reads the same files with
 // CsvToSecFilter::importFile alone. LoadAll shows the share of the exports
@@ -205,37 +209,6 @@ void LoadAll(benchmark::State& state) {
 }
 BENCHMARK(LoadAll)->Unit(benchmark::kMillisecond);
 
-// Form 0 asks for each file's name and, for a file there already, whether
-// to replace it. Those questions are the user's time, not the export's:
-// with argument 0 they are shown and answered as usual but kept out of the
-// timing (the figure of the target); with 1 they are timed with the rest
-// (the whole command as the user waits for it).
-void ExportText(benchmark::State& state) {
-  Setup& st = setup();
-  secmaint::exportFolder = st.out;
-  secmaint::exportFolderSet = 1;
-  secmaint::exportFromDate = 0;
-  platform::ScopedModalResponder responder(exportAnswers(0));
-  const bool questionsTimed = state.range(0) != 0;
-  int asked = 0;
-  secmaint::ScopedExportFileQuestion questions(
-      [&](ExportSecDlg& owner, const Security& s, const std::string& proposed, std::string* path) {
-        ++asked;
-        if (!questionsTimed) state.PauseTiming();
-        const int answer = secmaint::askExportFile(owner, s, proposed, path);
-        if (!questionsTimed) state.ResumeTiming();
-        return answer;
-      });
-  for (auto _ : state) {
-    ExportSecDlg dialog(&st.group, st.list.get(), nullptr);
-  }
-  int files = 0;
-  for (const auto& e : fs::directory_iterator(st.out)) files += e.path().extension() == ".csv";
-  state.counters["files"] = files;
-  state.counters["asked"] = double(asked) / double(state.iterations());
-}
-BENCHMARK(ExportText)->ArgName("questions_timed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
 // Into an empty folder each run, as the export of form 2 below: both make
 // new files (a save over the files of the run before would only replace
 // them, which costs the file system less). The folders of both stay until
@@ -285,6 +258,37 @@ void ExportNative(benchmark::State& state) {
   state.counters["securities"] = written.count();
 }
 BENCHMARK(ExportNative)->Unit(benchmark::kMillisecond);
+
+// Form 0 asks for each file's name and, for a file there already, whether
+// to replace it. Those questions are the user's time, not the export's:
+// with argument 0 they are shown and answered as usual but kept out of the
+// timing (the figure of the target); with 1 they are timed with the rest
+// (the whole command as the user waits for it).
+void ExportText(benchmark::State& state) {
+  Setup& st = setup();
+  secmaint::exportFolder = st.out;
+  secmaint::exportFolderSet = 1;
+  secmaint::exportFromDate = 0;
+  platform::ScopedModalResponder responder(exportAnswers(0));
+  const bool questionsTimed = state.range(0) != 0;
+  int asked = 0;
+  secmaint::ScopedExportFileQuestion questions(
+      [&](ExportSecDlg& owner, const Security& s, const std::string& proposed, std::string* path) {
+        ++asked;
+        if (!questionsTimed) state.PauseTiming();
+        const int answer = secmaint::askExportFile(owner, s, proposed, path);
+        if (!questionsTimed) state.ResumeTiming();
+        return answer;
+      });
+  for (auto _ : state) {
+    ExportSecDlg dialog(&st.group, st.list.get(), nullptr);
+  }
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(st.out)) files += e.path().extension() == ".csv";
+  state.counters["files"] = files;
+  state.counters["asked"] = double(asked) / double(state.iterations());
+}
+BENCHMARK(ExportText)->ArgName("questions_timed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void ImportFiles(benchmark::State& state) {
   Setup& st = setup();
