@@ -616,6 +616,14 @@ TEST_F(Index, PathsResolvedWhileTheFolderNamesAreHeldAreThoseOfAFreshResolve) {
   // Without a hold the answer is resolve's.
   SecurityList plain(dataDir.c_str(), FORMAT_OWN);
   EXPECT_EQ(plain.resolvedPath(data("msft0002.SEC")), data("Msft0002.sec"));
+  // A list whose directory is named in another case than the folder's.
+  const std::string upper = tmp.path() + "/DATA";
+  SecurityList otherCase(upper.c_str(), FORMAT_OWN);
+  SecurityList::ScopedFolderNames held2(otherCase);
+  for (const std::string& p : {upper + "/new0005.SEC", upper + "/msft0002.SEC"}) {
+    EXPECT_EQ(otherCase.resolvedPath(p), platform::path::resolve(p)) << p;
+    EXPECT_EQ(fs::path(otherCase.resolvedPath(p)).parent_path().string(), dataDir) << p;
+  }
 }
 
 TEST_F(Index, LookUpsByFileConfirmTheNameBehindTheId) {
