@@ -480,7 +480,7 @@ int16_t Security::save(SecurityList* list) {
     }
   }
 
-  const std::string native = platform::path::resolve(path);
+  const std::string native = list ? list->resolvedPath(path) : platform::path::resolve(path);
   const std::string dir = platform::path::directory(native);
   if (!dir.empty() && !platform::path::isDirectory(dir)) ::mkdir(dir.c_str(), 0777);
   expandTo(uint32_t(std::max(recordCount, 0)));

@@ -6,7 +6,11 @@
 // its baseline ToChars formats the same lines with std::to_chars into one
 // buffer per security and writes it with one write. ExportNative is form 2
 // into an empty folder; its baseline SaveDirectly saves the same securities
-// with Security::save into a list of another empty folder. ImportBack
+// with Security::save into a list of another empty folder. Compare those two
+// with random interleaving (--benchmark_enable_random_interleaving=true and
+// repetitions): the file system's cost of a new file moves with what other
+// processes removed in the last minutes. They run before ExportText, whose
+// replaced files would add to those removals. ImportBack
 // imports the form-0 files through the import dialog with Import All into an
 // empty folder; its baseline ImportFiles reads the same files with
 // CsvToSecFilter::importFile alone. LoadAll shows the share of the exports
@@ -65,6 +69,7 @@ struct Setup {
   std::vector<std::unique_ptr<Security>> copies;  // the same securities in memory
   SecurityGroup group;
   SecurityLoader loader;
+  int folders = 0;  // the native runs' folders, each new (repetitions included)
 
   Setup() {
     // TMPDIR chooses the file system (/dev/shm shows the program's share
@@ -204,6 +209,56 @@ void LoadAll(benchmark::State& state) {
 }
 BENCHMARK(LoadAll)->Unit(benchmark::kMillisecond);
 
+// Into an empty folder each run, as the export of form 2 below: both make
+// new files (a save over the files of the run before would only replace
+// them, which costs the file system less). The folders of both stay until
+// the program ends: on ext4 without a journal each new file's inode is
+// found past the inodes freed in the last minutes, so a hundred files
+// removed here would be paid for by the export's new files after it.
+void SaveDirectly(benchmark::State& state) {
+  Setup& st = setup();
+  std::vector<std::unique_ptr<SecurityList>> targets;  // closed after the runs, as the one list was
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string folder = st.directSave + "/" + std::to_string(++st.folders);
+    fs::create_directories(folder);
+    targets.push_back(std::make_unique<SecurityList>(folder.c_str(), int16_t(FORMAT_OWN)));
+    SecurityList& target = *targets.back();
+    state.ResumeTiming();
+    for (auto& s : st.copies) {
+      s->filePath = folder + "/" + s->symbol.str() + ".SEC";
+      benchmark::DoNotOptimize(s->save(&target));
+    }
+  }
+  targets.clear();
+}
+BENCHMARK(SaveDirectly)->Unit(benchmark::kMillisecond);
+
+// Each run exports into a new empty folder; the folders go when the
+// program ends, as the plain saves' do. (Emptying one folder before each
+// run would free a hundred inodes just before the export makes its files,
+// and ext4 without a journal scans past recently freed inodes for every new
+// one: that cost is the benchmark's own, not the export's.)
+void ExportNative(benchmark::State& state) {
+  Setup& st = setup();
+  secmaint::exportFolderSet = 1;
+  secmaint::exportFromDate = 0;
+  platform::ScopedModalResponder responder(exportAnswers(2));
+  std::string folder;
+  for (auto _ : state) {
+    state.PauseTiming();
+    folder = st.native + "/" + std::to_string(++st.folders);
+    fs::create_directories(folder);
+    secmaint::exportFolder = folder;
+    state.ResumeTiming();
+    ExportSecDlg dialog(&st.group, st.list.get(), nullptr);
+  }
+  SecurityList written(folder.c_str(), int16_t(FORMAT_OWN));
+  written.readIndex(nullptr);
+  state.counters["securities"] = written.count();
+}
+BENCHMARK(ExportNative)->Unit(benchmark::kMillisecond);
+
 // Form 0 asks for each file's name and, for a file there already, whether
 // to replace it. Those questions are the user's time, not the export's:
 // with argument 0 they are shown and answered as usual but kept out of the
@@ -234,58 +289,6 @@ void ExportText(benchmark::State& state) {
   state.counters["asked"] = double(asked) / double(state.iterations());
 }
 BENCHMARK(ExportText)->ArgName("questions_timed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-// Into an empty folder each run, as the export of form 2 below: both make
-// new files (a save over the files of the run before would only replace
-// them, which costs the file system less).
-void SaveDirectly(benchmark::State& state) {
-  Setup& st = setup();
-  Setup::empty(st.directSave);
-  std::vector<std::unique_ptr<SecurityList>> targets;  // closed after the runs, as the one list was
-  for (auto _ : state) {
-    state.PauseTiming();
-    const std::string folder = st.directSave + "/" + std::to_string(targets.size() + 1);
-    fs::create_directories(folder);
-    targets.push_back(std::make_unique<SecurityList>(folder.c_str(), int16_t(FORMAT_OWN)));
-    SecurityList& target = *targets.back();
-    state.ResumeTiming();
-    for (auto& s : st.copies) {
-      s->filePath = folder + "/" + s->symbol.str() + ".SEC";
-      benchmark::DoNotOptimize(s->save(&target));
-    }
-  }
-  targets.clear();
-  Setup::empty(st.directSave);
-}
-BENCHMARK(SaveDirectly)->Unit(benchmark::kMillisecond);
-
-// Each run exports into a new empty folder; the folders go after the last
-// run. (Emptying one folder before each run would free a hundred inodes
-// just before the export makes its files, and ext4 without a journal scans
-// past recently freed inodes for every new one: that cost is the
-// benchmark's own, not the export's.)
-void ExportNative(benchmark::State& state) {
-  Setup& st = setup();
-  secmaint::exportFolderSet = 1;
-  secmaint::exportFromDate = 0;
-  platform::ScopedModalResponder responder(exportAnswers(2));
-  Setup::empty(st.native);
-  int run = 0;
-  std::string folder;
-  for (auto _ : state) {
-    state.PauseTiming();
-    folder = st.native + "/" + std::to_string(++run);
-    fs::create_directories(folder);
-    secmaint::exportFolder = folder;
-    state.ResumeTiming();
-    ExportSecDlg dialog(&st.group, st.list.get(), nullptr);
-  }
-  SecurityList written(folder.c_str(), int16_t(FORMAT_OWN));
-  written.readIndex(nullptr);
-  state.counters["securities"] = written.count();
-  Setup::empty(st.native);
-}
-BENCHMARK(ExportNative)->Unit(benchmark::kMillisecond);
 
 void ImportFiles(benchmark::State& state) {
   Setup& st = setup();

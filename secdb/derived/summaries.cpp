@@ -306,7 +306,7 @@ int16_t Security::saveToListDirectory(SecurityList* list) {
   if (filePath.isEmpty()) return 1;
   if (!list || formatKind != FORMAT_OWN) return 2;
   const std::string target =
-      platform::path::resolve(secdb::joinPath(list->directory().view(), platform::path::fileName(fullPath())));
+      list->resolvedPath(secdb::joinPath(list->directory().view(), platform::path::fileName(fullPath())));
   expandTo(uint32_t(std::max(recordCount, 0)));
   platform::AtomicFile file(target, "~SecFile.tmp");
   if (!file.ok()) return 2;

@@ -68,8 +68,25 @@ class SecurityList::FolderNames {
  public:
   explicit FolderNames(std::string_view directory)
       : directory_(directory), native_(platform::path::toNative(directory)), resolved_(platform::path::resolve(native_)) {
+    struct stat st;
+    listed_ = ::stat(resolved_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     order_ = entriesOf(resolved_);
     for (const std::string& n : order_) top_.insert(lowered(n));
+  }
+
+  // What platform::path::resolve gives for a path naming a file that the
+  // directory holds under no case: the resolved directory and the name as
+  // given. False for any other path (the caller asks resolve).
+  bool newFilePath(std::string_view path, std::string* out) const {
+    if (!listed_) return false;
+    const std::string native = platform::path::toNative(path);
+    const std::string name = platform::path::fileName(native);
+    if (name.empty() || name == "." || name == ".." || name.size() >= native.size()) return false;
+    if (!sameFolder(native.substr(0, native.size() - name.size()), native_) || top_.count(lowered(name))) return false;
+    std::string dir = resolved_;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    *out = dir == "/" ? dir + name : dir + "/" + name;
+    return true;
   }
 
   bool isFor(std::string_view directory) const { return directory == directory_; }
@@ -134,6 +151,7 @@ class SecurityList::FolderNames {
   }
 
   std::string directory_, native_, resolved_;
+  bool listed_ = false;  // the directory was there to be read
   std::vector<std::string> order_;
   std::unordered_set<std::string> top_;
   mutable std::map<std::string, std::unordered_set<std::string>> subs_;
@@ -150,6 +168,12 @@ SecurityList::ScopedFolderNames::~ScopedFolderNames() {
 
 void SecurityList::noteFileWritten(std::string_view path) {
   if (folderNames_ && !path.empty()) folderNames_->note(path);
+}
+
+std::string SecurityList::resolvedPath(std::string_view path) const {
+  std::string native;
+  if (folderNames_ && folderNames_->isFor(directory_.view()) && folderNames_->newFilePath(path, &native)) return native;
+  return platform::path::resolve(path);
 }
 
 bool SecurityList::hasFile(std::string_view name) const {

@@ -229,6 +229,9 @@ class SecurityList : public VObject {
   };
   // A file just written (nothing when no names are held or it is not there).
   void noteFileWritten(std::string_view path);
+  // platform::path::resolve's answer for path; while names are held, a new
+  // file's path in the directory is answered without reading it again.
+  std::string resolvedPath(std::string_view path) const;
   int16_t referenceOf(int32_t i, VString& out, const VPathString* base);
   int32_t indexOfReference(const char* reference);
   int16_t nextReference(const char* reference, VString& out, const VPathString* base);

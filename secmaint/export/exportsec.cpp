@@ -316,9 +316,11 @@ bool ExportSecDlg::okClicked(VButton*) {
   int32_t done = 0;
   bool stop = false;
   // Once a security, before its work: the status line, then, at most every
-  // 10 ms of the loop's clock, the messages waiting (the repaints, a press of
-  // Cancel). Painting the status window for every security took as long as
-  // saving the securities.
+  // 50 ms of the loop's clock, the messages waiting (the repaints, a press of
+  // Cancel). A repaint of the status window costs about as much as saving a
+  // security: twenty a second show the count as well as a hundred would,
+  // and a run that waits for a slow disk does not repaint more for it.
+  constexpr uint64_t kYieldEveryMs = 50;
   bool yielded = false;
   uint64_t lastYieldMs = 0;
   auto progress = [&] {
@@ -329,7 +331,7 @@ bool ExportSecDlg::okClicked(VButton*) {
       status->setText(nullptr, line.c_str());
     }
     const uint64_t now = platform::currentClock().nowMs();
-    if (yielded && now - lastYieldMs < 10) return;
+    if (yielded && now - lastYieldMs < kYieldEveryMs) return;
     yielded = true;
     lastYieldMs = now;
     if (notifier) notifier->yield();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/base/path.h"
 #include "secdb/derived/securitygroup.h"
 #include "secdb/list/listui.h"
 #include "secdb/pricefile_util.h"
@@ -579,6 +580,49 @@ TEST_F(Index, NewFileNamesWhileTheFolderNamesAreHeldAreThoseOfAFreshLook) {
     EXPECT_EQ(fs::path(chosen).filename().string(), c.name) << c.symbol;
     put(fs::path(chosen).filename().string());
     held.noteFileWritten(chosen);
+  }
+}
+
+// While the names are held, a path to save to is the one a fresh resolve
+// gives: new names, names there in another case, files written during the
+// hold, one-letter folders and other folders alike; a save over a name in
+// another case replaces that file.
+TEST_F(Index, PathsResolvedWhileTheFolderNamesAreHeldAreThoseOfAFreshResolve) {
+  auto put = [&](const std::string& relative) {
+    fs::create_directories(fs::path(data(relative)).parent_path());
+    std::ofstream(data(relative), std::ios::binary) << "not a price file";
+  };
+  for (const char* f : {"MSFT0001.SEC", "Msft0002.sec", "M/msft0003.SEC"}) put(f);
+  fs::create_directories(tmp.path() + "/other");
+  SecurityList held(dataDir.c_str(), FORMAT_OWN);
+  SecurityList::ScopedFolderNames names(held);
+  put("ibm0001.SEC");  // written by another writer after the hold began
+  const std::string paths[] = {data("new0001.SEC"),    data("msft0001.sec"), data("MSFT0002.SEC"),
+                               data("m/MSFT0003.sec"), data("ibm0001.SEC"),  data("m/new0002.SEC"),
+                               tmp.path() + "/other/new0003.SEC", dataDir + "/", data(".."),
+                               data("sub/../new0004.SEC")};
+  for (const std::string& p : paths) EXPECT_EQ(held.resolvedPath(p), platform::path::resolve(p)) << p;
+  // A file written and noted during the hold is found in its own case.
+  put("aaa0001.SEC");
+  held.noteFileWritten(data("aaa0001.SEC"));
+  EXPECT_EQ(held.resolvedPath(data("AAA0001.sec")), data("aaa0001.SEC"));
+  // The save through the held names replaces the file of the other case.
+  Security s;
+  fillDaily(s, 3, "MSFT");
+  s.filePath = data("msft0001.sec");
+  ASSERT_EQ(s.save(&held), 0);
+  EXPECT_FALSE(fs::exists(data("msft0001.sec")));
+  EXPECT_GT(fs::file_size(data("MSFT0001.SEC")), 100u);
+  // Without a hold the answer is resolve's.
+  SecurityList plain(dataDir.c_str(), FORMAT_OWN);
+  EXPECT_EQ(plain.resolvedPath(data("msft0002.SEC")), data("Msft0002.sec"));
+  // A list whose directory is named in another case than the folder's.
+  const std::string upper = tmp.path() + "/DATA";
+  SecurityList otherCase(upper.c_str(), FORMAT_OWN);
+  SecurityList::ScopedFolderNames held2(otherCase);
+  for (const std::string& p : {upper + "/new0005.SEC", upper + "/msft0002.SEC"}) {
+    EXPECT_EQ(otherCase.resolvedPath(p), platform::path::resolve(p)) << p;
+    EXPECT_EQ(fs::path(otherCase.resolvedPath(p)).parent_path().string(), dataDir) << p;
   }
 }
 
