@@ -174,7 +174,6 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   }
   if (!child) placeInZOrder(raw, HWND_TOP);
   resizeImage(raw);
-  if (!parent || parent->client || !child) makeWidgets(raw);
 
   CREATESTRUCT cs{param, instance, menuOrId, parent ? parent->hwnd : nullptr, height, width, y, x,
                   static_cast<LONG>(style), windowName, className, exStyle};

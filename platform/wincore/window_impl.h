@@ -206,6 +206,10 @@ constexpr int kDotsPerMeter = 3780;
 // Widgets (widgets.cpp): made when a QApplication runs on this thread.
 bool widgetsAvailable();
 void makeWidgets(Window* w);
+// Windows get their widgets when they are first seen (shown with all their
+// ancestors) or asked for: the widgets of a window that has none, after its
+// parent's (or owner's), shown, stacked and focused as the window is.
+void ensureWidgets(Window* w);
 void syncGeometry(Window* w);
 void syncVisibility(Window* w);
 void syncStacking(Window* parentOrNull);
