@@ -98,6 +98,7 @@ void Window::targetDestroyed(HWND h) {
     dropWidgets(this);
     auto it = model().windows.find(reinterpret_cast<uintptr_t>(h));
     if (it != model().windows.end()) {
+      windowLeavingTable();
       self = std::move(it->second);
       model().windows.erase(it);
     }

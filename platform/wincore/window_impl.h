@@ -129,6 +129,8 @@ Model& model();
 // The window object of a handle of this process, else null (last error set).
 Window* windowOf(HWND hwnd);
 Window* windowOfQuiet(HWND hwnd);
+// Called under the model's lock just before a window leaves the table.
+void windowLeavingTable();
 std::string lower(const std::string& s);
 // The window of a handle that the calling thread owns, else null (last
 // error set).
