@@ -444,9 +444,15 @@ bool loadString(HINSTANCE module, UINT id, std::string* text) {
   return true;
 }
 
+// As findResourceHandle and then loadString with its handle, in one look.
 bool loadString(UINT id, std::string* text, HandleOwner owner) {
-  HINSTANCE h = findResourceHandle(ResName(fmt::kTypeString), ResName(id), owner);
-  return h && loadString(h, id, text);
+  const ResName type(fmt::kTypeString), name(id);
+  const HINSTANCE current = resourceHandle(owner), main = mainModule();
+  auto found = findResource(current, type, name);
+  if (!found && main != current) found = findResource(main, type, name);
+  if (!found) return false;
+  if (text) text->assign(reinterpret_cast<const char*>(found->data), found->size);
+  return true;
 }
 
 std::vector<ResourceClash> clashingResources(HINSTANCE module) {
