@@ -442,7 +442,7 @@ void ensureWidgets(Window* w) {
   }
   makeWidgets(w);
   if (!w->frame) return;
-  if (w->isChild()) syncStackingOf(w);
+  syncStackingOf(w);
   showFrame(w);
   if (model().focus == w && w->client) {
     SyncGuard guard;
