@@ -131,9 +131,9 @@ struct OwnSeen {
   uintptr_t handle;
   Entry* entry;
 };
-thread_local OwnSeen ownSeen[64] = {};
+thread_local OwnSeen ownSeen[256] = {};
 
-OwnSeen& seenSlot(uintptr_t handle) { return ownSeen[(handle >> 1) & 63]; }
+OwnSeen& seenSlot(uintptr_t handle) { return ownSeen[(handle >> 1) & 255]; }
 
 void forgetSeen(uintptr_t handle) {
   OwnSeen& s = seenSlot(handle);

@@ -36,7 +36,7 @@ struct SeenWindow {
   Window* window;
   uint64_t gone;
 };
-thread_local SeenWindow seenWindows[64] = {};
+thread_local SeenWindow seenWindows[256] = {};
 
 }  // namespace
 
@@ -44,7 +44,7 @@ void windowLeavingTable() { windowsGone.fetch_add(1, std::memory_order_acq_rel);
 
 Window* windowOfQuiet(HWND hwnd) {
   const auto key = reinterpret_cast<uintptr_t>(hwnd);
-  SeenWindow& seen = seenWindows[(key >> 1) & 63];
+  SeenWindow& seen = seenWindows[(key >> 1) & 255];
   if (key && seen.handle == key && seen.gone == windowsGone.load(std::memory_order_acquire)) return seen.window;
   std::lock_guard lk(model().m);
   auto it = model().windows.find(key);
