@@ -202,7 +202,7 @@ BENCHMARK(DialogOpensEmpty)->Unit(benchmark::kMillisecond);
 
 // The same dialog over the 5,000 securities shown and painted whole, as a
 // person sees it open: the figure the construction alone leaves out (its
-// controls' first pictures).
+// controls' widgets, made when they are first seen, and their first pictures).
 void DialogOpensShown(benchmark::State& state) {
   Program& p = *g_program;
   SecurityList* kept = appSecurityList;

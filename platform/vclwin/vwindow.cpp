@@ -177,22 +177,26 @@ VWindow::~VWindow() {
 // ----- Lifetime under nested loops ---------------------------------------------------------------
 
 
+// A window's entry stays while it lives (its destructor takes it out), so
+// that a message does not make and drop one for each window of its chain.
 VWindow::DispatchScope::DispatchScope(VWindow* window) {
   auto& table = busyWindows();
-  for (VWindow* w = window; w && chain_.size() < kMaxChain; w = w->parent_) {
+  for (VWindow* w = window; w && count_ < kMaxChain; w = w->parent_) {
     ++table[w].depth;
-    chain_.push_back(w);
+    chain_[count_++] = w;
   }
 }
 
 VWindow::DispatchScope::~DispatchScope() {
   auto& table = busyWindows();
   std::vector<VWindow*> due;
-  for (VWindow* w : chain_) {
+  for (size_t i = 0; i < count_; ++i) {
+    VWindow* w = chain_[i];
     auto it = table.find(w);
     if (it == table.end()) continue;  // deleted outright meanwhile
     if (--it->second.depth > 0) continue;
-    if (it->second.freeAsked) due.push_back(w);
+    if (!it->second.freeAsked) continue;
+    due.push_back(w);
     table.erase(it);
   }
   // Innermost first: a parent's destructor lets its children go, never

@@ -327,7 +327,8 @@ class VWindow : public VDisplay {
 
    private:
     static constexpr size_t kMaxChain = 32;
-    std::vector<VWindow*> chain_;
+    VWindow* chain_[kMaxChain];
+    size_t count_ = 0;
   };
 };
 

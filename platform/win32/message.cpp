@@ -77,7 +77,7 @@ struct Queue {
   std::atomic<bool> wakePosted{false};
 };
 
-struct Entry {
+struct Entry : std::enable_shared_from_this<Entry> {
   uintptr_t handle = 0;
   std::shared_ptr<Queue> owner;
   platform::MessageTarget* target = nullptr;
@@ -123,6 +123,23 @@ struct QueueHolder {
 };
 thread_local QueueHolder tlQueue;
 
+// The thread's own windows that it looked up lately. Only the owner's
+// thread takes a window out of the table, and it forgets it here as it
+// does, so a remembered entry is still in the table. Trivially destroyed:
+// still readable while the thread's other locals go.
+struct OwnSeen {
+  uintptr_t handle;
+  Entry* entry;
+};
+thread_local OwnSeen ownSeen[256] = {};
+
+OwnSeen& seenSlot(uintptr_t handle) { return ownSeen[(handle >> 1) & 255]; }
+
+void forgetSeen(uintptr_t handle) {
+  OwnSeen& s = seenSlot(handle);
+  if (s.handle == handle) s = OwnSeen{0, nullptr};
+}
+
 std::shared_ptr<Queue> myQueue() {
   if (tlQueueGone) {
     // A late caller gets a dead queue of its own: it owns no windows or
@@ -148,6 +165,7 @@ std::shared_ptr<Queue> myQueue() {
 // waiting on a call into it are released with 0.
 void retire(const std::shared_ptr<Queue>& q) {
   std::vector<std::shared_ptr<Entry>> gone;
+  for (OwnSeen& s : ownSeen) s = OwnSeen{0, nullptr};
   {
     std::lock_guard lk(st().m);
     q->alive = false;
@@ -178,8 +196,16 @@ std::shared_ptr<Entry> findLocked(HWND hwnd) {
 }
 
 std::shared_ptr<Entry> find(HWND hwnd) {
-  std::lock_guard lk(st().m);
-  return findLocked(hwnd);
+  const auto key = reinterpret_cast<uintptr_t>(hwnd);
+  OwnSeen& s = seenSlot(key);
+  if (key && s.handle == key) return s.entry->shared_from_this();
+  std::shared_ptr<Entry> e;
+  {
+    std::lock_guard lk(st().m);
+    e = findLocked(hwnd);
+  }
+  if (e && !tlQueueGone && tlQueue.q && e->owner == tlQueue.q) s = OwnSeen{key, e.get()};
+  return e;
 }
 
 bool onAppThread() {
@@ -475,6 +501,7 @@ HWND newHandle(platform::MessageTarget* target, std::unique_ptr<platform::Messag
 // Takes the handle out of the table with its timers, paint and queued
 // messages.
 void retireEntry(const std::shared_ptr<Entry>& e) {
+  forgetSeen(e->handle);
   std::lock_guard lk(st().m);
   st().windows.erase(e->handle);
   auto& q = *e->owner;

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -76,6 +77,12 @@ std::string libraryFileFor(std::string_view name) {
 
 std::string lastLoadError() { return loadError; }
 
+namespace {
+std::atomic<uint64_t> changes{0};
+}  // namespace
+
+uint64_t libraryChanges() { return changes.load(std::memory_order_acquire); }
+
 }  // namespace platform::win32
 
 using namespace platform::win32;
@@ -109,6 +116,7 @@ HMODULE LoadLibrary(LPCSTR name) {
   uintptr_t h = ms.next;
   ms.next += 0x10;
   ms.byHandle[h] = {dl, file, 1};
+  changes.fetch_add(1, std::memory_order_acq_rel);
   return reinterpret_cast<HMODULE>(h);
 }
 
@@ -161,7 +169,9 @@ BOOL FreeLibrary(HMODULE module) {
     dl = it->second.dl;
     ms.byHandle.erase(it);
   }
+  changes.fetch_add(1, std::memory_order_acq_rel);
   ::dlclose(dl);  // outside the lock: the library's destructors may load or free others
+  changes.fetch_add(1, std::memory_order_acq_rel);
   return TRUE;
 }
 

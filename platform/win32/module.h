@@ -54,4 +54,7 @@ namespace platform::win32 {
 std::string libraryFileFor(std::string_view name);
 // What the loader said about the calling thread's last failed load.
 std::string lastLoadError();
+// Moves on with every library that comes in or goes: what was worked out
+// from the loaded libraries holds while this stays the same.
+uint64_t libraryChanges();
 }  // namespace platform::win32

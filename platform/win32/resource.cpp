@@ -247,10 +247,40 @@ std::vector<Image> linkedImages(const link_map* lm, const std::string& file) {
   return out;
 }
 
+// Registrations come and go with the libraries that make them.
+std::atomic<uint64_t> registrations{0};
+
+uint64_t imagesState() { return win32::libraryChanges() + registrations.load(std::memory_order_acquire); }
+
+// A loaded library's images, asked for on every string and template, are
+// worked out once while no library comes or goes.
+struct KnownImages {
+  uint64_t state = 0;
+  std::vector<Image> images;
+};
+std::mutex& knownMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::map<HINSTANCE, KnownImages>& known() {
+  static auto* m = new std::map<HINSTANCE, KnownImages>;
+  return *m;
+}
+
 std::vector<Image> imagesOf(HINSTANCE h) {
   if (!h || h == mainModule()) return registeredImages(programLinkMap());
   if (auto linked = linkedModule(h)) return linkedImages(reinterpret_cast<const link_map*>(h), linked->name);
-  return libraryImages(h);
+  const uint64_t state = imagesState();
+  {
+    std::lock_guard lock(knownMutex());
+    auto it = known().find(h);
+    if (it != known().end() && it->second.state == state) return it->second.images;
+  }
+  std::vector<Image> images = libraryImages(h);
+  std::lock_guard lock(knownMutex());
+  if (known().size() > 64) known().clear();
+  known()[h] = KnownImages{state, images};
+  return images;
 }
 
 void addImage(const link_map* lm, const unsigned char* data, size_t size) {
@@ -262,6 +292,7 @@ void addImage(const link_map* lm, const unsigned char* data, size_t size) {
   for (const Image& i : list)
     if (i.data == data) return;
   list.push_back({data, size});
+  registrations.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void removeImage(const link_map* lm, const unsigned char* data) {
@@ -272,6 +303,7 @@ void removeImage(const link_map* lm, const unsigned char* data) {
   auto& list = it->second.images;
   list.erase(std::remove_if(list.begin(), list.end(), [&](const Image& i) { return i.data == data; }), list.end());
   if (list.empty()) r.images.erase(it);
+  registrations.fetch_add(1, std::memory_order_acq_rel);
 }
 
 }  // namespace
@@ -412,9 +444,15 @@ bool loadString(HINSTANCE module, UINT id, std::string* text) {
   return true;
 }
 
+// As findResourceHandle and then loadString with its handle, in one look.
 bool loadString(UINT id, std::string* text, HandleOwner owner) {
-  HINSTANCE h = findResourceHandle(ResName(fmt::kTypeString), ResName(id), owner);
-  return h && loadString(h, id, text);
+  const ResName type(fmt::kTypeString), name(id);
+  const HINSTANCE current = resourceHandle(owner), main = mainModule();
+  auto found = findResource(current, type, name);
+  if (!found && main != current) found = findResource(main, type, name);
+  if (!found) return false;
+  if (text) text->assign(reinterpret_cast<const char*>(found->data), found->size);
+  return true;
 }
 
 std::vector<ResourceClash> clashingResources(HINSTANCE module) {

@@ -45,7 +45,9 @@ Desktop startX11(xcb_connection_t* connection) {
   if (auto area = desktop->workArea()) setFreeArea(*area);
   setStripObserver([desktop](HWND hwnd, UINT edge, const RECT& strip) {
     wincore::Window* w = wincore::windowOfQuiet(hwnd);
-    if (!w || !w->frame) return;
+    if (!w) return;
+    wincore::ensureWidgets(w);
+    if (!w->frame) return;
     const auto id = static_cast<uint32_t>(w->frame->winId());
     if (strip.right <= strip.left || strip.bottom <= strip.top)
       desktop->undock(id);

@@ -410,7 +410,64 @@ void makeWidgets(Window* w) {
   syncGeometry(w);
   syncEnabled(w);
   syncTitle(w);
+  syncIcon(w);
 }
+
+namespace {
+
+void showFrame(Window* w) {
+  SyncGuard guard;
+  if (!(w->style & WS_VISIBLE)) {
+    w->frame->hide();
+    return;
+  }
+  if (w->minimized && !w->isChild()) {
+    w->frame->showMinimized();
+  } else {
+    if (!w->isChild() && w->frame->isMinimized()) w->frame->showNormal();
+    w->frame->show();
+  }
+}
+
+}  // namespace
+
+void ensureWidgets(Window* w) {
+  if (w->frame || w->desktop || !widgetsAvailable()) return;
+  if (w->isChild()) {
+    if (!w->parent) return;
+    ensureWidgets(w->parent);
+    if (!w->parent->client) return;
+  } else if (w->owner) {
+    ensureWidgets(w->owner);
+  }
+  makeWidgets(w);
+  if (!w->frame) return;
+  syncStackingOf(w);
+  showFrame(w);
+  if (model().focus == w && w->client) {
+    SyncGuard guard;
+    w->client->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+namespace {
+
+// A window that came into view, with its visible children: each gets the
+// widgets it was made without.
+void ensureShownWidgets(Window* w) {
+  ensureWidgets(w);
+  if (!w->client) return;
+  std::vector<Window*> kids;
+  {
+    std::lock_guard lk(model().m);
+    kids = w->children;
+  }
+  // Bottom first, so that each new widget lands above the ones below it.
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+    if (((*it)->style & WS_VISIBLE) && windowOfQuiet((*it)->hwnd)) ensureShownWidgets(*it);
+}
+
+}  // namespace
 
 void syncGeometry(Window* w) {
   if (!w->frame) return;
@@ -431,20 +488,13 @@ void nonClientChanged(HWND h) {
 }
 
 void syncVisibility(Window* w) {
-  if (w->style & WS_VISIBLE) announceIfTopLevel(w);
-  if (!w->frame) return;
-  SyncGuard guard;
   const bool visible = (w->style & WS_VISIBLE) != 0;
-  if (!visible) {
-    w->frame->hide();
-    return;
-  }
-  if (w->minimized && !w->isChild()) {
-    w->frame->showMinimized();
-  } else {
-    if (!w->isChild() && w->frame->isMinimized()) w->frame->showNormal();
-    w->frame->show();
-  }
+  if (visible) announceIfTopLevel(w);
+  // Widgets are made when a window is first seen: hidden windows (a
+  // dialog being built, its pages' controls) go without.
+  if (visible && visibleChain(w)) ensureShownWidgets(w);
+  if (!w->frame) return;
+  showFrame(w);
 }
 
 void syncStacking(Window* parent) {
@@ -514,7 +564,7 @@ void syncEnabled(Window* w) {
 
 void syncParent(Window* w) {
   if (!w->frame) {
-    makeWidgets(w);
+    if ((w->style & WS_VISIBLE) && visibleChain(w)) ensureShownWidgets(w);
     return;
   }
   SyncGuard guard;
@@ -532,6 +582,7 @@ void syncParent(Window* w) {
 }
 
 void syncFocus(Window* w) {
+  // A window without widgets takes Qt's focus when they are made.
   if (!w || !w->client || syncing) return;
   SyncGuard guard;
   w->client->setFocus(Qt::OtherFocusReason);
@@ -638,11 +689,13 @@ SIZE setScreenSizeOverride(SIZE size) {
 
 QWidget* clientWidget(HWND hwnd) {
   Window* w = windowOf(hwnd);
+  if (w) ensureWidgets(w);
   return w ? w->client.data() : nullptr;
 }
 
 QWidget* frameWidget(HWND hwnd) {
   Window* w = windowOf(hwnd);
+  if (w) ensureWidgets(w);
   return w ? w->frame.data() : nullptr;
 }
 

@@ -2,6 +2,7 @@
 // to window objects, the helpers that several of them use, and the default
 // window procedure. window_impl.h says which file holds what.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <mutex>
@@ -24,10 +25,32 @@ std::string lower(const std::string& s) {
   return out;
 }
 
+namespace {
+
+// Moves on whenever a window leaves the table: a thread's remembered
+// look-ups hold while it stays the same. Trivially destroyed, so still
+// readable while the thread's other locals go.
+std::atomic<uint64_t> windowsGone{0};
+struct SeenWindow {
+  uintptr_t handle;
+  Window* window;
+  uint64_t gone;
+};
+thread_local SeenWindow seenWindows[256] = {};
+
+}  // namespace
+
+void windowLeavingTable() { windowsGone.fetch_add(1, std::memory_order_acq_rel); }
+
 Window* windowOfQuiet(HWND hwnd) {
+  const auto key = reinterpret_cast<uintptr_t>(hwnd);
+  SeenWindow& seen = seenWindows[(key >> 1) & 255];
+  if (key && seen.handle == key && seen.gone == windowsGone.load(std::memory_order_acquire)) return seen.window;
   std::lock_guard lk(model().m);
-  auto it = model().windows.find(reinterpret_cast<uintptr_t>(hwnd));
-  return it == model().windows.end() ? nullptr : it->second.get();
+  auto it = model().windows.find(key);
+  if (it == model().windows.end()) return nullptr;
+  seen = SeenWindow{key, it->second.get(), windowsGone.load(std::memory_order_acquire)};
+  return seen.window;
 }
 
 Window* windowOf(HWND hwnd) {

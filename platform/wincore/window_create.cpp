@@ -98,6 +98,7 @@ void Window::targetDestroyed(HWND h) {
     dropWidgets(this);
     auto it = model().windows.find(reinterpret_cast<uintptr_t>(h));
     if (it != model().windows.end()) {
+      windowLeavingTable();
       self = std::move(it->second);
       model().windows.erase(it);
     }
@@ -174,7 +175,6 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   }
   if (!child) placeInZOrder(raw, HWND_TOP);
   resizeImage(raw);
-  if (!parent || parent->client || !child) makeWidgets(raw);
 
   CREATESTRUCT cs{param, instance, menuOrId, parent ? parent->hwnd : nullptr, height, width, y, x,
                   static_cast<LONG>(style), windowName, className, exStyle};

@@ -129,6 +129,8 @@ Model& model();
 // The window object of a handle of this process, else null (last error set).
 Window* windowOf(HWND hwnd);
 Window* windowOfQuiet(HWND hwnd);
+// Called under the model's lock just before a window leaves the table.
+void windowLeavingTable();
 std::string lower(const std::string& s);
 // The window of a handle that the calling thread owns, else null (last
 // error set).
@@ -206,6 +208,10 @@ constexpr int kDotsPerMeter = 3780;
 // Widgets (widgets.cpp): made when a QApplication runs on this thread.
 bool widgetsAvailable();
 void makeWidgets(Window* w);
+// Windows get their widgets when they are first seen (shown with all their
+// ancestors) or asked for: the widgets of a window that has none, after its
+// parent's (or owner's), shown, stacked and focused as the window is.
+void ensureWidgets(Window* w);
 void syncGeometry(Window* w);
 void syncVisibility(Window* w);
 void syncStacking(Window* parentOrNull);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "chart/chartmdi.h"
@@ -513,8 +514,18 @@ void NewChartDlg::selectTab(int tab) {
     if (tree_->selectedCount() > 1) deselectAll();
     tree_->setMultiSelect(false);
   }
-  for (HWND child = GetWindow(hwnd(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-    if (child != info_->hwnd() && GetDlgCtrlID(child) != kTabs) ShowWindow(child, SW_HIDE);
+  // The page's controls shown, every other one hidden; one that stays
+  // shown is left alone.
+  std::vector<int> shown(std::begin(kEveryTab), std::end(kEveryTab));
+  if (batch_) shown.insert(shown.end(), std::begin(kBatchButtons), std::end(kBatchButtons));
+  if (nativeList()) shown.insert(shown.end(), {kSortCombo, kGroupCombo, kSortLabel, kGroupLabel});
+  if (tab == 0) shown.insert(shown.end(), std::begin(kEndOfDayTab), std::end(kEndOfDayTab));
+  else shown.insert(shown.end(), std::begin(kIntradayTab), std::end(kIntradayTab));
+  for (HWND child = GetWindow(hwnd(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    const int id = GetDlgCtrlID(child);
+    if (child == info_->hwnd() || id == kTabs) continue;
+    ShowWindow(child, std::find(shown.begin(), shown.end(), id) != shown.end() ? SW_SHOW : SW_HIDE);
+  }
   // The tree list narrows to the style list's width on the intraday tabs.
   RECT r{0, 0, 0, 0};
   GetWindowRect(tree_->hwnd(), &r);
@@ -527,16 +538,9 @@ void NewChartDlg::selectTab(int tab) {
   }
   MoveWindow(tree_->hwnd(), r.left, r.top, width, treeSize_.cy, TRUE);
   tab_ = tab;
-  for (int id : kEveryTab) show(id, true);
-  if (batch_)
-    for (int id : kBatchButtons) show(id, true);
-  const bool native = nativeList();
-  for (int id : {kSortCombo, kGroupCombo, kSortLabel, kGroupLabel}) show(id, native);
   if (tab == 0) {
-    for (int id : kEndOfDayTab) show(id, true);
     if (previous != 0) storeIntradaySettings();
   } else {
-    for (int id : kIntradayTab) show(id, true);
     showIntradaySettings(tab - 1);
   }
   *view_.dataKind = kindOfTab(tab);

@@ -261,6 +261,47 @@ TEST_F(WindowCore, ChildrenAreClippedToTheirParentAndShownInZOrder) {
   EXPECT_TRUE(journal().messages(b, {WM_PAINT}).empty());
 }
 
+// A window built hidden gets its widgets when it is first seen: Qt then
+// shows its children in the windows' order, however they were restacked
+// before, and a child shown later in its own place among them.
+TEST_F(WindowCore, AWindowBuiltHiddenShowsItsChildrenInTheirOrderOnceItShows) {
+  RECT r{0, 0, 200, 200};
+  AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+  HWND parent = top(r.right - r.left, r.bottom - r.top, kRed, WS_OVERLAPPEDWINDOW);
+  HWND a = makeWindow(WS_CHILD | WS_VISIBLE, 20, 20, 100, 100, parent, kBlue, 1);
+  HWND b = makeWindow(WS_CHILD | WS_VISIBLE, 60, 60, 100, 100, parent, kGreen, 2);
+  HWND c = makeWindow(WS_CHILD, 100, 100, 80, 80, parent, kYellow, 3);
+  ASSERT_TRUE(parent && a && b && c);
+  ASSERT_TRUE(SetWindowPos(b, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+  ShowWindow(parent, SW_SHOWNA);
+  platform::pumpMessages();
+
+  struct Probe {
+    int x, y;
+    QRgb colour;
+  };
+  auto shows = [&](std::initializer_list<Probe> probes, const char* when, const char* png) {
+    QWidget* frame = platform::frameWidget(parent);
+    ASSERT_TRUE(frame) << when;
+    const QImage grabbed = frame->grab().toImage();
+    ASSERT_FALSE(grabbed.isNull()) << when;
+    for (const Probe& p : probes)
+      EXPECT_EQ(grabbed.pixel(p.x, p.y) & 0xFFFFFF, p.colour) << when << " at " << p.x << "," << p.y;
+    grabbed.save(QString::fromStdString(zevtest::artifactDir() + "/" + png));
+  };
+  // a lies over b, which was lowered before anything showed; c is hidden.
+  shows({{10, 10, 0xC80000u}, {70, 70, 0x0000C8u}, {130, 130, 0x00A000u}, {170, 170, 0xC80000u}}, "shown",
+        "wincore-built-hidden.png");
+  // c was made last, so it is on top once it shows.
+  ShowWindow(c, SW_SHOW);
+  platform::pumpMessages();
+  shows({{110, 110, 0xE6E600u}, {170, 170, 0xE6E600u}, {70, 70, 0x0000C8u}}, "c shown", "wincore-built-hidden-c.png");
+  ASSERT_TRUE(SetWindowPos(c, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+  platform::pumpMessages();
+  shows({{110, 110, 0x0000C8u}, {140, 140, 0x00A000u}, {170, 170, 0xE6E600u}}, "c lowered",
+        "wincore-built-hidden-lowered.png");
+}
+
 TEST_F(WindowCore, ActivationRaisesAWindowWithTheWindowsItOwnsAndMovesTheFocus) {
   HWND a = top(100, 100, kRed);
   HWND dialog = CreateWindowEx(0, testClass(), "owned", WS_POPUP | WS_CAPTION | WS_VISIBLE, 20, 20, 50, 50, a,
