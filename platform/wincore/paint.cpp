@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/wincore/controls_impl.h"
@@ -48,6 +49,54 @@ bool untouchedWhite(const QImage& image) {
   return false;
 }
 
+// Images of windows that went or were resized, kept for new windows of the
+// same size (within a budget): opening and closing windows reuses pages the
+// process already has instead of asking the kernel for new ones and
+// touching each for the first time.
+std::vector<QImage>& retiredImages() {
+  thread_local std::vector<QImage> retired;
+  return retired;
+}
+
+constexpr qsizetype kRetiredBudget = qsizetype(48) << 20;
+
+void retire(QImage&& image) {
+  // Only an image no one else holds: a shared white stays shared.
+  if (image.isNull() || !image.isDetached() || image.sizeInBytes() > kRetiredBudget / 4) return;
+  std::vector<QImage>& retired = retiredImages();
+  retired.insert(retired.begin(), std::move(image));
+  qsizetype total = 0;
+  for (auto it = retired.begin(); it != retired.end(); ++it) {
+    total += it->sizeInBytes();
+    if (total > kRetiredBudget) {
+      retired.erase(it, retired.end());
+      break;
+    }
+  }
+}
+
+// An image of size s that no one else holds, its pixels not yet set.
+QImage ownImage(const QSize& s) {
+  std::vector<QImage>& retired = retiredImages();
+  for (auto it = retired.begin(); it != retired.end(); ++it) {
+    if (it->size() != s) continue;
+    QImage reused = std::move(*it);
+    retired.erase(it);
+    return reused;
+  }
+  QImage made(s, QImage::Format_RGB32);
+  made.setDotsPerMeterX(kDotsPerMeter);
+  made.setDotsPerMeterY(kDotsPerMeter);
+  return made;
+}
+
+// A white image of size s of its own.
+QImage ownWhite(const QSize& s) {
+  QImage white = ownImage(s);
+  white.fill(0xFFFFFFFFu);
+  return white;
+}
+
 QImage whiteImage(const QSize& s) {
   constexpr qsizetype kBudget = qsizetype(8) << 20;
   std::vector<QImage>& recent = recentWhites();
@@ -57,10 +106,7 @@ QImage whiteImage(const QSize& s) {
     std::rotate(recent.begin(), it, it + 1);
     return hit;
   }
-  QImage made(s, QImage::Format_RGB32);
-  made.setDotsPerMeterX(kDotsPerMeter);
-  made.setDotsPerMeterY(kDotsPerMeter);
-  made.fill(0xFFFFFFFFu);
+  QImage made = ownWhite(s);
   if (made.sizeInBytes() > kBudget / 4) return made;
   recent.insert(recent.begin(), made);
   qsizetype total = 0;
@@ -128,9 +174,7 @@ void resizeImage(Window* w) {
   if (!s.isEmpty() && (w->image.isNull() || untouchedWhite(w->image))) {
     next = whiteImage(s);
   } else if (!s.isEmpty()) {
-    next = QImage(s, QImage::Format_RGB32);
-    next.setDotsPerMeterX(kDotsPerMeter);
-    next.setDotsPerMeterY(kDotsPerMeter);
+    next = ownImage(s);
     // The old pixels where they still fit, white in the rest (only there:
     // a window sized down fills nothing).
     const int rows = w->image.isNull() ? 0 : std::min(next.height(), w->image.height());
@@ -146,11 +190,24 @@ void resizeImage(Window* w) {
       std::fill(row, row + next.width(), 0xFFFFFFFFu);
     }
   }
-  std::lock_guard lk(model().m);
-  w->image = std::move(next);
-  w->update &= clientRect(w);
-  // Open contexts follow the image.
-  for (auto& [dc, paint] : w->dcs) target(dc, w, paint);
+  QImage old;
+  {
+    std::lock_guard lk(model().m);
+    old = std::exchange(w->image, std::move(next));
+    w->update &= clientRect(w);
+    // Open contexts follow the image.
+    for (auto& [dc, paint] : w->dcs) target(dc, w, paint);
+  }
+  retire(std::move(old));
+}
+
+void retireImage(Window* w) {
+  QImage old;
+  {
+    std::lock_guard lk(model().m);
+    old = std::exchange(w->image, QImage());
+  }
+  retire(std::move(old));
 }
 
 void refreshPaintDue(Window* w) {
@@ -573,6 +630,15 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     w->erasePending = false;
   }
   platform::setPaintPending(hwnd, false);
+  // A paint draws: a window still showing a shared white gets a white image
+  // of its own now, filled, rather than a copy of the shared one made by
+  // its first pixel.
+  if (untouchedWhite(w->image)) {
+    QImage own = ownWhite(w->image.size());
+    std::lock_guard lk(model().m);
+    w->image = std::move(own);
+    for (auto& [open, paint] : w->dcs) target(open, w, paint);
+  }
   HDC dc = windowDc(w, update);
   std::memset(ps, 0, sizeof *ps);
   ps->hdc = dc;

@@ -414,3 +414,38 @@ TEST_F(WindowCore, ResizingKeepsTheImageAndRepaintsOnlyWhatIsNew) {
 }
 
 }  // namespace
+
+// The image of a window that went serves a later window of its size: that
+// window must still start white, never with the old window's pixels.
+TEST_F(WindowCore, AWindowMadeAtTheSizeOfOneThatWentStartsWhite) {
+  constexpr COLORREF kWhite = RGB(255, 255, 255);
+  // A small image (shared white until its first paint) and a large one
+  // (its own from the start).
+  for (const SIZE s : {SIZE{160, 100}, SIZE{1000, 720}}) {
+    SCOPED_TRACE(s.cx);
+    HWND old = client(s.cx, s.cy, kRed);
+    platform::pumpMessages();
+    ASSERT_EQ(platform::readPixel(old, s.cx / 2, s.cy / 2), kRed);
+    DestroyWindow(old);
+    platform::pumpMessages();
+
+    HWND hidden = makeWindow(WS_OVERLAPPEDWINDOW, 10, 10, 200, 200, nullptr, kBlue);
+    windows.push_back(hidden);
+    RECT frame{0, 0, s.cx, s.cy};
+    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+    MoveWindow(hidden, 10, 10, frame.right - frame.left, frame.bottom - frame.top, FALSE);
+    EXPECT_EQ(platform::countPixels(hidden, nullptr, kWhite), s.cx * s.cy);
+
+    // Painted in one corner only: the rest stays white.
+    HWND shown = client(s.cx, s.cy, kGreen);
+    ValidateRect(shown, nullptr);
+    const RECT corner{0, 0, 10, 10};
+    InvalidateRect(shown, &corner, FALSE);
+    UpdateWindow(shown);
+    EXPECT_EQ(platform::readPixel(shown, 5, 5), kGreen);
+    EXPECT_EQ(platform::countPixels(shown, nullptr, kWhite), s.cx * s.cy - 100);
+    DestroyWindow(shown);
+    DestroyWindow(hidden);
+    platform::pumpMessages();
+  }
+}
