@@ -58,7 +58,7 @@ std::vector<QImage>& retiredImages() {
   return retired;
 }
 
-constexpr qsizetype kRetiredBudget = qsizetype(48) << 20;
+constexpr qsizetype kRetiredBudget = qsizetype(32) << 20;
 
 void retire(QImage&& image) {
   // Only an image no one else holds: a shared white stays shared.
@@ -98,7 +98,7 @@ QImage ownWhite(const QSize& s) {
 }
 
 QImage whiteImage(const QSize& s) {
-  constexpr qsizetype kBudget = qsizetype(8) << 20;
+  constexpr qsizetype kBudget = qsizetype(24) << 20;
   std::vector<QImage>& recent = recentWhites();
   for (auto it = recent.begin(); it != recent.end(); ++it) {
     if (it->size() != s) continue;
@@ -167,7 +167,12 @@ bool releaseDc(Window* w, HDC dc) {
 
 QRect clientRect(const Window* w) { return QRect(QPoint(0, 0), w->clientSize()); }
 
+void settleImage(Window* w) {
+  if (w) platform::gdi::settleBlank(&w->image);
+}
+
 void resizeImage(Window* w) {
+  settleImage(w);
   const QSize s = w->clientSize();
   if (w->image.size() == s) return;
   QImage next;
@@ -202,6 +207,7 @@ void resizeImage(Window* w) {
 }
 
 void retireImage(Window* w) {
+  settleImage(w);
   QImage old;
   {
     std::lock_guard lk(model().m);
@@ -279,6 +285,7 @@ QRegion scrollImage(Window* w, int dx, int dy, const RECT* scroll, const RECT* c
   const QRect limit = clip ? toQ(*clip) & client : client;
   const QRect dest = area.translated(dx, dy) & area & limit;
   const QRegion uncovered = QRegion(area & limit) - QRegion(dest);
+  settleImage(w);
   if (!dest.isEmpty() && !w->image.isNull()) {
     // In place, row by row, in the order that reads each row before it is
     // written over: one pass over the pixels, no copy of the image.
@@ -313,11 +320,13 @@ void imageChanged(HWND hwnd, const QRect& rect) {
 
 QImage* windowImage(HWND hwnd) {
   Window* w = windowOf(hwnd);
+  settleImage(w);
   return w ? &w->image : nullptr;
 }
 
 bool fillClient(HWND hwnd, const RECT& rect, COLORREF colour) {
   Window* w = windowOf(hwnd);
+  settleImage(w);
   if (!w) return false;
   const QRect r = toQ(rect) & w->image.rect();
   if (r.isEmpty()) return true;
@@ -331,6 +340,7 @@ bool fillClient(HWND hwnd, const RECT& rect, COLORREF colour) {
 
 COLORREF readPixel(HWND hwnd, int x, int y) {
   Window* w = windowOf(hwnd);
+  settleImage(w);
   if (!w || !w->image.valid(x, y)) return CLR_INVALID;
   const QRgb c = w->image.pixel(x, y);
   return RGB(static_cast<BYTE>(qRed(c)), static_cast<BYTE>(qGreen(c)), static_cast<BYTE>(qBlue(c)));
@@ -338,6 +348,7 @@ COLORREF readPixel(HWND hwnd, int x, int y) {
 
 bool copyImage(HWND hwnd, std::vector<COLORREF>& pixels, SIZE& size) {
   Window* w = windowOf(hwnd);
+  settleImage(w);
   if (!w) return false;
   size = SIZE{w->image.width(), w->image.height()};
   pixels.clear();
@@ -353,6 +364,7 @@ bool copyImage(HWND hwnd, std::vector<COLORREF>& pixels, SIZE& size) {
 
 int countPixels(HWND hwnd, const RECT* rect, COLORREF colour) {
   Window* w = windowOf(hwnd);
+  settleImage(w);
   if (!w || w->image.isNull()) return 0;
   const QRect r = (rect ? toQ(*rect) : w->image.rect()) & w->image.rect();
   const QRgb want = qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour));
@@ -367,6 +379,7 @@ int countPixels(HWND hwnd, const RECT* rect, COLORREF colour) {
 
 QImage composeWindow(HWND hwnd) {
   Window* w = windowOf(hwnd);
+  settleImage(w);
   if (!w) return QImage();
   QImage out = w->image.copy();
   if (out.isNull()) return out;
@@ -630,14 +643,18 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     w->erasePending = false;
   }
   platform::setPaintPending(hwnd, false);
-  // A paint draws: a window still showing a shared white gets a white image
-  // of its own now, filled, rather than a copy of the shared one made by
-  // its first pixel.
+  // A paint draws: a window still showing a shared white gets an image of
+  // its own now rather than a copy of the shared one made by its first
+  // pixel. Before an erase it stays blank (white to every reader), so that
+  // an erase that fills it whole is its only fill.
+  bool blank = false;
   if (untouchedWhite(w->image)) {
-    QImage own = ownWhite(w->image.size());
+    QImage own = erase ? ownImage(w->image.size()) : ownWhite(w->image.size());
     std::lock_guard lk(model().m);
     w->image = std::move(own);
     for (auto& [open, paint] : w->dcs) target(open, w, paint);
+    if (erase) platform::gdi::markBlank(&w->image);
+    blank = erase;
   }
   HDC dc = windowDc(w, update);
   std::memset(ps, 0, sizeof *ps);
@@ -645,6 +662,8 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
   ps->rcPaint = update.isEmpty() ? RECT{0, 0, 0, 0} : toRect(update.boundingRect());
   ps->fErase = FALSE;
   if (erase) ps->fErase = SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+  // A window that went during its erase settled its image as it went.
+  if (blank && windowOfQuiet(hwnd) == w) settleImage(w);
   return dc;
 }
 

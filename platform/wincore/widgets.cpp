@@ -278,6 +278,7 @@ class ClientWidget final : public QWidget {
   void paintEvent(QPaintEvent* e) override {
     Window* w = windowOfQuiet(hwnd_);
     if (!w || w->image.isNull()) return;
+    settleImage(w);
     QPainter p(this);
     for (const QRect& r : e->region()) p.drawImage(r, w->image, r);
   }

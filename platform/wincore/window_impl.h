@@ -196,6 +196,8 @@ QRect clientRect(const Window* w);
 void resizeImage(Window* w);
 // The window's image let go (it went), kept for a later window of its size.
 void retireImage(Window* w);
+// A blank image (a first erase under way) made white, for a reader.
+void settleImage(Window* w);
 void flushToScreen(Window* w, const QRect& clientRect);
 void flushToScreen(Window* w);
 // Draws the non-client parts that our frame widget shows.
