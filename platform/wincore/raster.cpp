@@ -467,16 +467,22 @@ class RasterSurface : public Surface {
   void fillArea(const QRegion& area, const Ink& ink, const QRegion* clip) override {
     if (ink.none) return;
     if (isBlank(img_)) {
-      // A blank image filled whole in one opaque colour needs no white
-      // first: the erase of a window's first paint, mostly.
+      // A blank image filled in one opaque colour gets its white only where
+      // the fill does not reach: the erase of a window's first paint fills
+      // each pixel once.
       const Brush* b = ink.brush.get();
-      QRegion drawn = area & QRegion(deviceRect());
-      if (clip) drawn &= *clip;
-      const bool whole = drawn.rectCount() == 1 && drawn.boundingRect().translated(org_) == img_->rect();
-      if (whole && ink.rop2 == R2_COPYPEN && (!b || (b->style != BS_HATCHED && b->pattern.isNull())))
+      if (ink.rop2 == R2_COPYPEN && (!b || (b->style != BS_HATCHED && b->pattern.isNull()))) {
+        QRegion drawn = area & QRegion(deviceRect());
+        if (clip) drawn &= *clip;
         forgetBlank(img_);
-      else
+        for (const QRect& r : QRegion(img_->rect()) - drawn.translated(org_))
+          for (int y = r.top(); y <= r.bottom(); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(img_->scanLine(y));
+            std::fill(row + r.left(), row + r.right() + 1, 0xFFFFFFFFu);
+          }
+      } else {
         settle();
+      }
     }
     if (area.rectCount() == 1 && (!clip || clip->rectCount() == 1)) {
       // The common case without region arithmetic.
