@@ -196,10 +196,13 @@ struct Program {
     return ok;
   }
 
+  // As the program's loop does after a message: a window that went frees
+  // its screen objects.
   void close(ChartMdi* w) {
     if (!w) return;
     w->free();
     pump();
+    platform::freeClosedWidgets();
   }
 
   // Every window of the chart painted now.

@@ -153,6 +153,7 @@ int CWinThread::Run() {
   for (;;) {
     if (!PumpWaiting()) return ExitInstance();
     if (!PumpMessage()) return ExitInstance();
+    platform::freeClosedWidgets();
     if (IsIdleMessage(&m_msgCur)) {
       m_bIdle = TRUE;
       m_lIdleCount = 0;

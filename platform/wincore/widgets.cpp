@@ -564,6 +564,14 @@ void dropWidgets(Window* w) {
   w->menuBar = nullptr;
 }
 
+}  // namespace platform::wincore
+
+void platform::freeClosedWidgets() {
+  if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+namespace platform::wincore {
+
 QSize screenSize() {
   const SIZE s = platform::screenSize();
   return QSize(s.cx, s.cy);

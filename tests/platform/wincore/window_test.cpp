@@ -1,5 +1,6 @@
 // Windows on backing images: the paint order, drawing inside and outside a
 // paint, scrolling, children, and the life of a window.
+#include <QApplication>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -531,4 +532,22 @@ TEST_F(WindowCore, AFirstEraseShowsWhatItFilledAndWhiteEverywhereElse) {
     DestroyWindow(w);
     platform::pumpMessages();
   }
+}
+
+// A window closed between messages leaves its screen objects for an event
+// loop the program never enters; the program's loop frees them.
+TEST_F(WindowCore, TheScreenObjectsOfWindowsThatWentAreFreedBetweenMessages) {
+  platform::freeClosedWidgets();
+  const qsizetype before = QApplication::allWidgets().size();
+  for (int i = 0; i < 5; ++i) {
+    HWND w = client(120, 80, kBlue);
+    HWND child = makeWindow(WS_CHILD | WS_VISIBLE, 5, 5, 40, 30, w, kRed);
+    ASSERT_TRUE(child);
+    platform::pumpMessages();
+    DestroyWindow(w);
+  }
+  platform::pumpMessages();
+  EXPECT_GT(QApplication::allWidgets().size(), before);
+  platform::freeClosedWidgets();
+  EXPECT_EQ(QApplication::allWidgets().size(), before);
 }
