@@ -1,25 +1,26 @@
 // Chart files in the program's own frame (ZEV32's start-up, offscreen, in a
 // folder of its own), over one security of 10,000 daily bars and a chart of
-// six panes and ten plots, in a 1,200 x 800 window.
+// six panes and ten plots, in a 1,200 x 800 window. Each figure runs pass
+// for pass beside its baseline, in the same session, so that the machine's
+// load swings meet both alike:
 //
 //   OpenChartFile       the chart file opened (OpenChartFile) up to its
-//                       first paint (every window of it painted at once);
-//   LoadSecurities      baseline: the same security loaded through the
-//                       program's loader (and given back);
-//   PaintBuiltChart     baseline: one paint of the same chart built in code.
-//     Target: the open within 1.3 times the load plus the paint.
+//                       first paint (every window of it painted at once),
+//                       against the same security loaded through the
+//                       program's loader (and given back) plus one paint of
+//                       the same chart built in code. Target: within 1.3.
 //   TenFromOneArchive   ten such charts read from one archive
 //                       (RestoreChartFromArchive), each up to its first
-//                       paint;
-//   TenSingleOpens      baseline: ten opens of the chart file as above.
-//     Target: within 1.1.
+//                       paint, against ten opens of the chart file as above.
+//                       Target: within 1.1.
 //   PrintPage600        the chart drawn on one 600-dpi PDF page with fine
-//                       grids (Chart::drawOnDevice, the page written);
-//   PdfWriterReplay     baseline: what that drawing emits (recorded once
+//                       grids (Chart::drawOnDevice, the page written),
+//                       against what that drawing emits (recorded once
 //                       through the recording port at 600 dpi) drawn
 //                       straight with QPainter on a QPdfWriter of the same
-//                       page, the page written.
-//     Target: within 2.
+//                       page, the page written. Target: within 2.
+// A figure's time is its own passes'; "base_ms" is the baseline's, "ratio"
+// and "cpu_ratio" the figure's wall and thread CPU time over the baseline's.
 // The ratios are printed after the table (medians with repetitions).
 #include <benchmark/benchmark.h>
 
@@ -32,7 +33,10 @@
 #include <QPolygon>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -192,10 +196,13 @@ struct Program {
     return ok;
   }
 
+  // As the program's loop does after a message: a window that went frees
+  // its screen objects.
   void close(ChartMdi* w) {
     if (!w) return;
     w->free();
     pump();
+    platform::freeClosedWidgets();
   }
 
   // Every window of the chart painted now.
@@ -220,86 +227,122 @@ ChartMdi* openOnce() {
   return w;
 }
 
+// Wall and thread CPU time of one pass, in ms.
+struct Spent {
+  double wall = 0, cpu = 0;
+  Spent& operator+=(const Spent& o) {
+    wall += o.wall;
+    cpu += o.cpu;
+    return *this;
+  }
+};
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+template <typename F>
+Spent timed(F&& pass) {
+  const double cpu = threadCpuMs();
+  const auto start = std::chrono::steady_clock::now();
+  pass();
+  const auto end = std::chrono::steady_clock::now();
+  return {std::chrono::duration<double, std::milli>(end - start).count(), threadCpuMs() - cpu};
+}
+
+// Each figure's passes run beside its baseline's, pass for pass, so that a
+// swing in the machine's load meets both alike. The figure is the manual
+// time; the baseline and both ratios (wall and CPU) are counters.
+void report(benchmark::State& state, const Spent& figure, const Spent& baseline) {
+  const double passes = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+  state.counters["base_ms"] = baseline.wall / passes;
+  state.counters["ratio"] = baseline.wall > 0 ? figure.wall / baseline.wall : 0;
+  state.counters["cpu_ratio"] = baseline.cpu > 0 ? figure.cpu / baseline.cpu : 0;
+}
+
+// The open against the loader's load (nothing else open, as when a chart
+// is opened) plus one paint of the same chart built in code, painted once
+// before.
 void OpenChartFile_(benchmark::State& state) {
   Program& p = program();
-  int failed = 0;
-  for (auto _ : state) {
-    ChartMdi* w = openOnce();
-    state.PauseTiming();
-    failed += w == nullptr;
-    if (w && state.iterations() == 0) state.counters["plots"] = Program::plotCount(w);
-    p.close(w);
-    state.ResumeTiming();
-  }
-  state.counters["failed"] = failed;
-}
-BENCHMARK(OpenChartFile_)->Name("OpenChartFile")->Unit(benchmark::kMillisecond);
-
-void LoadSecurities(benchmark::State& state) {
-  Program& p = program();
   const VString path(p.securityPath().c_str());
+  Spent open, base;
+  int failed = 0, plots = 0;
   int64_t records = 0;
   for (auto _ : state) {
-    Security* s = appSecurityLoader->loadByPath(&path, nullptr, nullptr, 0, 0, nullptr, LOAD_DEFAULT);
-    records = s ? s->recordCount : 0;
-    if (s) appSecurityLoader->release(s);
+    ChartMdi* w = nullptr;
+    const Spent o = timed([&] { w = openOnce(); });
+    state.SetIterationTime(o.wall / 1e3);
+    open += o;
+    failed += w == nullptr;
+    if (w) plots = Program::plotCount(w);
+    p.close(w);
+    base += timed([&] {
+      Security* s = appSecurityLoader->loadByPath(&path, nullptr, nullptr, 0, 0, nullptr, LOAD_DEFAULT);
+      records = s ? s->recordCount : 0;
+      if (s) appSecurityLoader->release(s);
+    });
+    ChartMdi* built = p.build();
+    failed += built == nullptr;
+    if (built) {
+      Program::paint(built);
+      base += timed([&] { Program::paint(built); });
+    }
+    p.close(built);
   }
+  report(state, open, base);
+  state.counters["failed"] = failed;
+  state.counters["plots"] = plots;
   state.counters["records"] = double(records);
 }
-BENCHMARK(LoadSecurities)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenChartFile_)->Name("OpenChartFile")->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void PaintBuiltChart(benchmark::State& state) {
-  Program& p = program();
-  ChartMdi* w = p.build();
-  if (!w) {
-    state.SkipWithError("the chart was not built");
-    return;
-  }
-  Program::paint(w);
-  for (auto _ : state) Program::paint(w);
-  state.counters["plots"] = Program::plotCount(w);
-  p.close(w);
-}
-BENCHMARK(PaintBuiltChart)->Unit(benchmark::kMillisecond);
-
+// Ten charts from one archive against ten single opens of the chart file.
 void TenFromOneArchive(benchmark::State& state) {
   Program& p = program();
-  int opened = 0;
+  Spent archive, singles;
+  int opened = 0, single = 0;
+  auto closeAll = [&](std::vector<ChartMdi*>& windows) {
+    for (ChartMdi* w : windows) p.close(w);
+    windows.clear();
+  };
   for (auto _ : state) {
     std::vector<ChartMdi*> windows;
-    VArchiver a;
-    if (a.openRead(p.archive))
-      for (int i = 0; i < kCharts; ++i) {
-        ChartMdi* w = RestoreChartFromArchive(a, 0, &windowFrame());
-        if (!w) break;
-        Program::paint(w);
-        windows.push_back(w);
-      }
-    a.close();
-    state.PauseTiming();
+    // Which goes first alternates: each meets the heap the other left.
+    const bool singlesFirst = (state.iterations() % 2) == 1;
+    auto openSingles = [&] {
+      singles += timed([&] {
+        for (int i = 0; i < kCharts; ++i)
+          if (ChartMdi* w = openOnce()) windows.push_back(w);
+      });
+      single = int(windows.size());
+      closeAll(windows);
+    };
+    if (singlesFirst) openSingles();
+    const Spent a = timed([&] {
+      VArchiver in;
+      if (in.openRead(p.archive))
+        for (int i = 0; i < kCharts; ++i) {
+          ChartMdi* w = RestoreChartFromArchive(in, 0, &windowFrame());
+          if (!w) break;
+          Program::paint(w);
+          windows.push_back(w);
+        }
+      in.close();
+    });
+    state.SetIterationTime(a.wall / 1e3);
+    archive += a;
     opened = int(windows.size());
-    for (ChartMdi* w : windows) p.close(w);
-    state.ResumeTiming();
+    closeAll(windows);
+    if (!singlesFirst) openSingles();
   }
+  report(state, archive, singles);
   state.counters["charts"] = opened;
+  state.counters["single_charts"] = single;
 }
-BENCHMARK(TenFromOneArchive)->Unit(benchmark::kMillisecond);
-
-void TenSingleOpens(benchmark::State& state) {
-  Program& p = program();
-  int opened = 0;
-  for (auto _ : state) {
-    std::vector<ChartMdi*> windows;
-    for (int i = 0; i < kCharts; ++i)
-      if (ChartMdi* w = openOnce()) windows.push_back(w);
-    state.PauseTiming();
-    opened = int(windows.size());
-    for (ChartMdi* w : windows) p.close(w);
-    state.ResumeTiming();
-  }
-  state.counters["charts"] = opened;
-}
-BENCHMARK(TenSingleOpens)->Unit(benchmark::kMillisecond);
+BENCHMARK(TenFromOneArchive)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ----- One 600-dpi page ------------------------------------------------------------------------
 
@@ -479,40 +522,38 @@ struct PageScene {
   ~PageScene() { program().close(window); }
 };
 
+// The page against its primitives replayed on a QPdfWriter.
 void PrintPage600(benchmark::State& state) {
   Program& p = program();
   PageScene scene(p);
-  if (!scene.window) {
+  if (!scene.window || !scene.replay) {
     state.SkipWithError("the chart was not built");
     return;
   }
+  Spent page, replay;
   int failed = 0;
+  double pageKb = 0, replayKb = 0;
   for (auto _ : state) {
-    PdfPage page(p.pdf);
-    VPort port(&page);
-    const bool ok = page.ok() && port.open() && drawPage(scene.window->getChart(), port, scene.w, scene.h) == 1;
-    port.close();
-    failed += !(page.finish() && ok);
+    const Spent d = timed([&] {
+      PdfPage pdf(p.pdf);
+      VPort port(&pdf);
+      const bool ok = pdf.ok() && port.open() && drawPage(scene.window->getChart(), port, scene.w, scene.h) == 1;
+      port.close();
+      failed += !(pdf.finish() && ok);
+    });
+    state.SetIterationTime(d.wall / 1e3);
+    page += d;
+    pageKb = double(fs::file_size(p.pdf)) / 1024.0;
+    replay += timed([&] { failed += !scene.replay->paint(p.pdf); });
+    replayKb = double(fs::file_size(p.pdf)) / 1024.0;
   }
-  state.counters["failed"] = failed;
-  state.counters["pdf_kb"] = double(fs::file_size(p.pdf)) / 1024.0;
-}
-BENCHMARK(PrintPage600)->Unit(benchmark::kMillisecond);
-
-void PdfWriterReplay(benchmark::State& state) {
-  Program& p = program();
-  PageScene scene(p);
-  if (!scene.replay) {
-    state.SkipWithError("the chart was not built");
-    return;
-  }
-  int failed = 0;
-  for (auto _ : state) failed += !scene.replay->paint(p.pdf);
+  report(state, page, replay);
   state.counters["failed"] = failed;
   state.counters["primitives"] = double(scene.replay->primitives);
-  state.counters["pdf_kb"] = double(fs::file_size(p.pdf)) / 1024.0;
+  state.counters["pdf_kb"] = pageKb;
+  state.counters["base_pdf_kb"] = replayKb;
 }
-BENCHMARK(PdfWriterReplay)->Unit(benchmark::kMillisecond);
+BENCHMARK(PrintPage600)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -528,16 +569,15 @@ int main(int argc, char** argv) {
   }
   zevbench::TimeKeeper keeper;
   benchmark::RunSpecifiedBenchmarks(&keeper);
-  const double open = keeper.cpu("OpenChartFile"), load = keeper.cpu("LoadSecurities"),
-               paint = keeper.cpu("PaintBuiltChart");
-  if (open > 0 && load + paint > 0)
-    std::printf("OpenChartFile / (LoadSecurities + PaintBuiltChart): cpu %.4g / (%.4g + %.4g) = %.2f, wall %.4g / "
-                "(%.4g + %.4g) = %.2f (target: within 1.3)\n",
-                open, load, paint, open / (load + paint), keeper.real("OpenChartFile"), keeper.real("LoadSecurities"),
-                keeper.real("PaintBuiltChart"),
-                keeper.real("OpenChartFile") / (keeper.real("LoadSecurities") + keeper.real("PaintBuiltChart")));
-  zevbench::printWallCpuRatio(keeper, "TenFromOneArchive", "TenSingleOpens", 1.1);
-  zevbench::printWallCpuRatio(keeper, "PrintPage600", "PdfWriterReplay", 2.0);
+  auto print = [&](const char* name, const char* what, const char* baseline, double target) {
+    if (!keeper.has(name)) return;
+    std::printf("%s %.4g ms / %s %.4g ms: wall %.2f, cpu %.2f (target: within %.1f)\n", what, keeper.real(name),
+                baseline, keeper.counter(name, "base_ms"), keeper.counter(name, "ratio"),
+                keeper.counter(name, "cpu_ratio"), target);
+  };
+  print("OpenChartFile", "open to first paint", "load plus one paint", 1.3);
+  print("TenFromOneArchive", "ten from one archive", "ten single opens", 1.1);
+  print("PrintPage600", "600-dpi page", "its primitives on a QPdfWriter", 2.0);
   program().stop();
   return 0;
 }

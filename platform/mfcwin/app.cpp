@@ -153,6 +153,7 @@ int CWinThread::Run() {
   for (;;) {
     if (!PumpWaiting()) return ExitInstance();
     if (!PumpMessage()) return ExitInstance();
+    platform::freeClosedWidgets();
     if (IsIdleMessage(&m_msgCur)) {
       m_bIdle = TRUE;
       m_lIdleCount = 0;
@@ -681,7 +682,9 @@ AFX_MODULE_STATE* AfxModuleStateOf(const void* address) {
 }
 
 AFX_MODULE_STATE* AfxGetAppModuleState() {
-  AFX_MODULE_STATE* s = AfxModuleStateOf(reinterpret_cast<const void*>(&AfxGetAppModuleState));
+  // The framework's own library, asked once a thread: the states live as
+  // long as the thread, and finding a module by address asks the linker.
+  thread_local AFX_MODULE_STATE* const s = AfxModuleStateOf(reinterpret_cast<const void*>(&AfxGetAppModuleState));
   s->m_hCurrentInstanceHandle = platform::res::mainModule();
   s->m_hCurrentResourceHandle = nullptr;  // the framework's current handle
   return s;

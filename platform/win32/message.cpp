@@ -16,6 +16,7 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -88,7 +89,8 @@ struct Entry : std::enable_shared_from_this<Entry> {
 
 struct State {
   std::mutex m;
-  std::map<uintptr_t, std::shared_ptr<Entry>> windows;
+  // Looked up on every message: hashed, not ordered.
+  std::unordered_map<uintptr_t, std::shared_ptr<Entry>> windows;
   std::map<DWORD, std::shared_ptr<Queue>> queues;
   uintptr_t nextHandle = 0x10000;
   uint64_t nextSeq = 1;

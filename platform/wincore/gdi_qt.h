@@ -23,6 +23,13 @@ void setSystemClip(HDC dc, const QRegion* region);
 // Points the DC at another image (a window that was resized).
 void retarget(HDC dc, QImage* image, QPoint origin, QSize size);
 HWND windowOfDC(HDC dc);
+// An image whose pixels are not set yet and that stands for white: drawing
+// into it through a DC first makes it white, unless the drawing is one
+// opaque fill over the whole image. For a window's first erase: its owner
+// settles it when the erase is over.
+void markBlank(QImage* image);
+// Makes a blank image white now; false when it was not blank.
+bool settleBlank(QImage* image);
 
 // The picture of an icon or cursor (ARGB32; null for a bad handle).
 QImage iconImage(HICON icon);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/wincore/controls_impl.h"
@@ -48,8 +49,56 @@ bool untouchedWhite(const QImage& image) {
   return false;
 }
 
+// Images of windows that went or were resized, kept for new windows of the
+// same size (within a budget): opening and closing windows reuses pages the
+// process already has instead of asking the kernel for new ones and
+// touching each for the first time.
+std::vector<QImage>& retiredImages() {
+  thread_local std::vector<QImage> retired;
+  return retired;
+}
+
+constexpr qsizetype kRetiredBudget = qsizetype(32) << 20;
+
+void retire(QImage&& image) {
+  // Only an image no one else holds: a shared white stays shared.
+  if (image.isNull() || !image.isDetached() || image.sizeInBytes() > kRetiredBudget / 4) return;
+  std::vector<QImage>& retired = retiredImages();
+  retired.insert(retired.begin(), std::move(image));
+  qsizetype total = 0;
+  for (auto it = retired.begin(); it != retired.end(); ++it) {
+    total += it->sizeInBytes();
+    if (total > kRetiredBudget) {
+      retired.erase(it, retired.end());
+      break;
+    }
+  }
+}
+
+// An image of size s that no one else holds, its pixels not yet set.
+QImage ownImage(const QSize& s) {
+  std::vector<QImage>& retired = retiredImages();
+  for (auto it = retired.begin(); it != retired.end(); ++it) {
+    if (it->size() != s) continue;
+    QImage reused = std::move(*it);
+    retired.erase(it);
+    return reused;
+  }
+  QImage made(s, QImage::Format_RGB32);
+  made.setDotsPerMeterX(kDotsPerMeter);
+  made.setDotsPerMeterY(kDotsPerMeter);
+  return made;
+}
+
+// A white image of size s of its own.
+QImage ownWhite(const QSize& s) {
+  QImage white = ownImage(s);
+  white.fill(0xFFFFFFFFu);
+  return white;
+}
+
 QImage whiteImage(const QSize& s) {
-  constexpr qsizetype kBudget = qsizetype(8) << 20;
+  constexpr qsizetype kBudget = qsizetype(24) << 20;
   std::vector<QImage>& recent = recentWhites();
   for (auto it = recent.begin(); it != recent.end(); ++it) {
     if (it->size() != s) continue;
@@ -57,10 +106,7 @@ QImage whiteImage(const QSize& s) {
     std::rotate(recent.begin(), it, it + 1);
     return hit;
   }
-  QImage made(s, QImage::Format_RGB32);
-  made.setDotsPerMeterX(kDotsPerMeter);
-  made.setDotsPerMeterY(kDotsPerMeter);
-  made.fill(0xFFFFFFFFu);
+  QImage made = ownWhite(s);
   if (made.sizeInBytes() > kBudget / 4) return made;
   recent.insert(recent.begin(), made);
   qsizetype total = 0;
@@ -121,16 +167,19 @@ bool releaseDc(Window* w, HDC dc) {
 
 QRect clientRect(const Window* w) { return QRect(QPoint(0, 0), w->clientSize()); }
 
+void settleImage(Window* w) {
+  if (w) platform::gdi::settleBlank(&w->image);
+}
+
 void resizeImage(Window* w) {
+  settleImage(w);
   const QSize s = w->clientSize();
   if (w->image.size() == s) return;
   QImage next;
   if (!s.isEmpty() && (w->image.isNull() || untouchedWhite(w->image))) {
     next = whiteImage(s);
   } else if (!s.isEmpty()) {
-    next = QImage(s, QImage::Format_RGB32);
-    next.setDotsPerMeterX(kDotsPerMeter);
-    next.setDotsPerMeterY(kDotsPerMeter);
+    next = ownImage(s);
     // The old pixels where they still fit, white in the rest (only there:
     // a window sized down fills nothing).
     const int rows = w->image.isNull() ? 0 : std::min(next.height(), w->image.height());
@@ -146,11 +195,25 @@ void resizeImage(Window* w) {
       std::fill(row, row + next.width(), 0xFFFFFFFFu);
     }
   }
-  std::lock_guard lk(model().m);
-  w->image = std::move(next);
-  w->update &= clientRect(w);
-  // Open contexts follow the image.
-  for (auto& [dc, paint] : w->dcs) target(dc, w, paint);
+  QImage old;
+  {
+    std::lock_guard lk(model().m);
+    old = std::exchange(w->image, std::move(next));
+    w->update &= clientRect(w);
+    // Open contexts follow the image.
+    for (auto& [dc, paint] : w->dcs) target(dc, w, paint);
+  }
+  retire(std::move(old));
+}
+
+void retireImage(Window* w) {
+  settleImage(w);
+  QImage old;
+  {
+    std::lock_guard lk(model().m);
+    old = std::exchange(w->image, QImage());
+  }
+  retire(std::move(old));
 }
 
 void refreshPaintDue(Window* w) {
@@ -222,6 +285,7 @@ QRegion scrollImage(Window* w, int dx, int dy, const RECT* scroll, const RECT* c
   const QRect limit = clip ? toQ(*clip) & client : client;
   const QRect dest = area.translated(dx, dy) & area & limit;
   const QRegion uncovered = QRegion(area & limit) - QRegion(dest);
+  settleImage(w);
   if (!dest.isEmpty() && !w->image.isNull()) {
     // In place, row by row, in the order that reads each row before it is
     // written over: one pass over the pixels, no copy of the image.
@@ -256,11 +320,13 @@ void imageChanged(HWND hwnd, const QRect& rect) {
 
 QImage* windowImage(HWND hwnd) {
   Window* w = windowOf(hwnd);
+  settleImage(w);
   return w ? &w->image : nullptr;
 }
 
 bool fillClient(HWND hwnd, const RECT& rect, COLORREF colour) {
   Window* w = windowOf(hwnd);
+  settleImage(w);
   if (!w) return false;
   const QRect r = toQ(rect) & w->image.rect();
   if (r.isEmpty()) return true;
@@ -274,6 +340,7 @@ bool fillClient(HWND hwnd, const RECT& rect, COLORREF colour) {
 
 COLORREF readPixel(HWND hwnd, int x, int y) {
   Window* w = windowOf(hwnd);
+  settleImage(w);
   if (!w || !w->image.valid(x, y)) return CLR_INVALID;
   const QRgb c = w->image.pixel(x, y);
   return RGB(static_cast<BYTE>(qRed(c)), static_cast<BYTE>(qGreen(c)), static_cast<BYTE>(qBlue(c)));
@@ -281,6 +348,7 @@ COLORREF readPixel(HWND hwnd, int x, int y) {
 
 bool copyImage(HWND hwnd, std::vector<COLORREF>& pixels, SIZE& size) {
   Window* w = windowOf(hwnd);
+  settleImage(w);
   if (!w) return false;
   size = SIZE{w->image.width(), w->image.height()};
   pixels.clear();
@@ -296,6 +364,7 @@ bool copyImage(HWND hwnd, std::vector<COLORREF>& pixels, SIZE& size) {
 
 int countPixels(HWND hwnd, const RECT* rect, COLORREF colour) {
   Window* w = windowOf(hwnd);
+  settleImage(w);
   if (!w || w->image.isNull()) return 0;
   const QRect r = (rect ? toQ(*rect) : w->image.rect()) & w->image.rect();
   const QRgb want = qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour));
@@ -310,6 +379,7 @@ int countPixels(HWND hwnd, const RECT* rect, COLORREF colour) {
 
 QImage composeWindow(HWND hwnd) {
   Window* w = windowOf(hwnd);
+  settleImage(w);
   if (!w) return QImage();
   QImage out = w->image.copy();
   if (out.isNull()) return out;
@@ -573,12 +643,27 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     w->erasePending = false;
   }
   platform::setPaintPending(hwnd, false);
+  // A paint draws: a window still showing a shared white gets an image of
+  // its own now rather than a copy of the shared one made by its first
+  // pixel. Before an erase it stays blank (white to every reader), so that
+  // an erase that fills it whole is its only fill.
+  bool blank = false;
+  if (untouchedWhite(w->image)) {
+    QImage own = erase ? ownImage(w->image.size()) : ownWhite(w->image.size());
+    std::lock_guard lk(model().m);
+    w->image = std::move(own);
+    for (auto& [open, paint] : w->dcs) target(open, w, paint);
+    if (erase) platform::gdi::markBlank(&w->image);
+    blank = erase;
+  }
   HDC dc = windowDc(w, update);
   std::memset(ps, 0, sizeof *ps);
   ps->hdc = dc;
   ps->rcPaint = update.isEmpty() ? RECT{0, 0, 0, 0} : toRect(update.boundingRect());
   ps->fErase = FALSE;
   if (erase) ps->fErase = SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+  // A window that went during its erase settled its image as it went.
+  if (blank && windowOfQuiet(hwnd) == w) settleImage(w);
   return dc;
 }
 

@@ -282,18 +282,36 @@ class PainterSurface : public Surface {
   }
 
  private:
+  // Only what changed goes to the painter: a page engine writes its whole
+  // graphics state again after each change of clip or background, even to
+  // the same value, and a page of fine grids makes thousands of calls.
   void begin(const QRegion* clip, const Ink& ink) {
     if (clip) {
-      p_->setClipRegion(*clip);
-    } else {
+      if (!known_ || !clipped_ || clip_ != *clip) {
+        p_->setClipRegion(*clip);
+        clip_ = *clip;
+      }
+      clipped_ = true;
+    } else if (!known_ || clipped_) {
       p_->setClipping(false);
+      clipped_ = false;
     }
-    p_->setRenderHint(QPainter::Antialiasing, false);
-    p_->setBackgroundMode(ink.opaque ? Qt::OpaqueMode : Qt::TransparentMode);
-    p_->setBackground(qcolor(ink.bkColor));
+    const Qt::BGMode mode = ink.opaque ? Qt::OpaqueMode : Qt::TransparentMode;
+    if (!known_) p_->setRenderHint(QPainter::Antialiasing, false);
+    if (!known_ || mode != mode_) p_->setBackgroundMode(mode);
+    if (!known_ || ink.bkColor != background_) p_->setBackground(qcolor(ink.bkColor));
+    mode_ = mode;
+    background_ = ink.bkColor;
+    known_ = true;
   }
 
   QPainter* p_;
+  // The painter's state as the last begin left it (the other calls that
+  // change it save and restore around themselves).
+  bool known_ = false, clipped_ = false;
+  QRegion clip_;
+  Qt::BGMode mode_ = Qt::TransparentMode;
+  COLORREF background_ = 0;
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "platform/wincore/gdi_impl.h"
+#include "platform/wincore/gdi_qt.h"
 
 namespace platform::gdi {
 
@@ -323,6 +324,22 @@ void walkSegment(QPoint a, QPoint b, F&& plot) {
   }
 }
 
+// Images whose pixels are not set yet and stand for white (see markBlank).
+std::vector<QImage*>& blanks() {
+  thread_local std::vector<QImage*> images;
+  return images;
+}
+
+bool isBlank(const QImage* image) {
+  const std::vector<QImage*>& b = blanks();
+  return !b.empty() && std::find(b.begin(), b.end(), image) != b.end();
+}
+
+void forgetBlank(const QImage* image) {
+  std::vector<QImage*>& b = blanks();
+  b.erase(std::remove(b.begin(), b.end(), image), b.end());
+}
+
 class RasterSurface : public Surface {
  public:
   RasterSurface(QImage* image, QPoint origin) : img_(image), org_(origin) {}
@@ -331,6 +348,7 @@ class RasterSurface : public Surface {
 
   void polyline(const std::vector<QPoint>& pts, bool closed, const PenSpec& pen, const Ink& ink,
                 const QRegion* clip) override {
+    settle();
     if (ink.none || pts.empty() || pen.style == PS_NULL) return;
     if (pen.width > 1) {
       wideLine(pts, closed, pen.width, ink, clip);
@@ -378,6 +396,7 @@ class RasterSurface : public Surface {
   }
 
   void shape(const Shape& s, const PenSpec& pen, const Ink& penInk, const Ink& brush, const QRegion* clip) override {
+    settle();
     const bool hasPen = !penInk.none && pen.style != PS_NULL;
     if (!hasPen && brush.none) return;
     if (s.kind == Shape::Rect && (!hasPen || pen.width == 1)) {
@@ -447,6 +466,24 @@ class RasterSurface : public Surface {
 
   void fillArea(const QRegion& area, const Ink& ink, const QRegion* clip) override {
     if (ink.none) return;
+    if (isBlank(img_)) {
+      // A blank image filled in one opaque colour gets its white only where
+      // the fill does not reach: the erase of a window's first paint fills
+      // each pixel once.
+      const Brush* b = ink.brush.get();
+      if (ink.rop2 == R2_COPYPEN && (!b || (b->style != BS_HATCHED && b->pattern.isNull()))) {
+        QRegion drawn = area & QRegion(deviceRect());
+        if (clip) drawn &= *clip;
+        forgetBlank(img_);
+        for (const QRect& r : QRegion(img_->rect()) - drawn.translated(org_))
+          for (int y = r.top(); y <= r.bottom(); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(img_->scanLine(y));
+            std::fill(row + r.left(), row + r.right() + 1, 0xFFFFFFFFu);
+          }
+      } else {
+        settle();
+      }
+    }
     if (area.rectCount() == 1 && (!clip || clip->rectCount() == 1)) {
       // The common case without region arithmetic.
       QRect r = area.boundingRect() & deviceRect();
@@ -469,6 +506,7 @@ class RasterSurface : public Surface {
   }
 
   void text(const TextRun& run, const QRegion* clip) override {
+    settle();
     if (run.text.isEmpty()) return;
     if (run.angle == 0 && !run.font.underline() && !run.font.strikeOut() &&
         g_glyphMasks.load(std::memory_order_relaxed) && levelText(run, clip))
@@ -624,6 +662,7 @@ class RasterSurface : public Surface {
   }
 
   void blit(const QRect& dst, const QImage& src, DWORD rop, const Ink& pattern, const QRegion* clip) override {
+    settle();
     const uint8_t code = static_cast<uint8_t>((rop >> 16) & 0xFF);
     const ClipRects cr(clip, deviceRect());
     const bool usesSrc = ((code >> 2) & 0x33) != (code & 0x33);
@@ -671,6 +710,7 @@ class RasterSurface : public Surface {
   }
 
   bool setPixel(QPoint p, COLORREF c, const QRegion* clip) override {
+    settle();
     const ClipRects cr(clip, deviceRect());
     if (!cr.contains(p.x(), p.y())) return false;
     line(p.y())[p.x()] = 0xFF000000u | toPixel(c);
@@ -678,11 +718,13 @@ class RasterSurface : public Surface {
   }
 
   COLORREF pixel(QPoint p) const override {
+    settle();
     if (!deviceRect().contains(p)) return CLR_INVALID;
     return fromPixel(reinterpret_cast<const uint32_t*>(img_->constScanLine(p.y() + org_.y()))[p.x() + org_.x()]);
   }
 
   QImage grab(const QRect& r) const override {
+    settle();
     QImage out(r.size(), QImage::Format_RGB32);
     out.fill(0xFF000000);
     const QRect a = r & deviceRect();
@@ -1017,11 +1059,27 @@ class RasterSurface : public Surface {
     }
   }
 
+  // A blank image gets its white before anything else touches it.
+  void settle() const {
+    if (isBlank(img_)) settleBlank(img_);
+  }
+
   QImage* img_;
   QPoint org_;
 };
 
 }  // namespace
+
+void markBlank(QImage* image) {
+  if (image && !image->isNull() && !isBlank(image)) blanks().push_back(image);
+}
+
+bool settleBlank(QImage* image) {
+  if (!isBlank(image)) return false;
+  forgetBlank(image);
+  image->fill(0xFFFFFFFFu);
+  return true;
+}
 
 namespace {
 

@@ -278,6 +278,7 @@ class ClientWidget final : public QWidget {
   void paintEvent(QPaintEvent* e) override {
     Window* w = windowOfQuiet(hwnd_);
     if (!w || w->image.isNull()) return;
+    settleImage(w);
     QPainter p(this);
     for (const QRect& r : e->region()) p.drawImage(r, w->image, r);
   }
@@ -613,6 +614,14 @@ void dropWidgets(Window* w) {
   w->client = nullptr;
   w->menuBar = nullptr;
 }
+
+}  // namespace platform::wincore
+
+void platform::freeClosedWidgets() {
+  if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+namespace platform::wincore {
 
 QSize screenSize() {
   const SIZE s = platform::screenSize();

@@ -412,6 +412,11 @@ namespace platform {
 // window here. One per thread; returns the one it replaces.
 using WindowCreationHook = void (*)(HWND hwnd, const CREATESTRUCT& cs);
 WindowCreationHook setWindowCreationHook(WindowCreationHook hook);
+// Frees the screen objects of windows that went. They wait for a return to
+// an event loop, and the message loop here is not one: the program's loop
+// calls this between messages, where no window's code is running (never
+// from inside a window procedure).
+void freeClosedWidgets();
 }  // namespace platform
 
 // Relations. The children of a window are kept in z-order, topmost first.

@@ -103,6 +103,7 @@ void Window::targetDestroyed(HWND h) {
       model().windows.erase(it);
     }
   }
+  if (self) retireImage(self.get());
   // `self` (this object) goes here.
 }
 

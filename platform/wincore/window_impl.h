@@ -196,6 +196,10 @@ void detachDcs(Window* w);
 QRect clientRect(const Window* w);
 // Resizes the image to the client size, keeping its content.
 void resizeImage(Window* w);
+// The window's image let go (it went), kept for a later window of its size.
+void retireImage(Window* w);
+// A blank image (a first erase under way) made white, for a reader.
+void settleImage(Window* w);
 void flushToScreen(Window* w, const QRect& clientRect);
 void flushToScreen(Window* w);
 // Draws the non-client parts that our frame widget shows.

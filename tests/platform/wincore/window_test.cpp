@@ -1,8 +1,10 @@
 // Windows on backing images: the paint order, drawing inside and outside a
 // paint, scrolling, children, and the life of a window.
+#include <QApplication>
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -455,3 +457,138 @@ TEST_F(WindowCore, ResizingKeepsTheImageAndRepaintsOnlyWhatIsNew) {
 }
 
 }  // namespace
+
+// The image of a window that went serves a later window of its size: that
+// window must still start white, never with the old window's pixels.
+TEST_F(WindowCore, AWindowMadeAtTheSizeOfOneThatWentStartsWhite) {
+  constexpr COLORREF kWhite = RGB(255, 255, 255);
+  // A small image (shared white until its first paint) and a large one
+  // (its own from the start).
+  for (const SIZE s : {SIZE{160, 100}, SIZE{1000, 720}}) {
+    SCOPED_TRACE(s.cx);
+    HWND old = client(s.cx, s.cy, kRed);
+    platform::pumpMessages();
+    ASSERT_EQ(platform::readPixel(old, s.cx / 2, s.cy / 2), kRed);
+    DestroyWindow(old);
+    platform::pumpMessages();
+
+    HWND hidden = makeWindow(WS_OVERLAPPEDWINDOW, 10, 10, 200, 200, nullptr, kBlue);
+    windows.push_back(hidden);
+    RECT frame{0, 0, s.cx, s.cy};
+    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+    MoveWindow(hidden, 10, 10, frame.right - frame.left, frame.bottom - frame.top, FALSE);
+    EXPECT_EQ(platform::countPixels(hidden, nullptr, kWhite), s.cx * s.cy);
+
+    // Painted in one corner only: the rest stays white.
+    HWND shown = client(s.cx, s.cy, kGreen);
+    ValidateRect(shown, nullptr);
+    const RECT corner{0, 0, 10, 10};
+    InvalidateRect(shown, &corner, FALSE);
+    UpdateWindow(shown);
+    EXPECT_EQ(platform::readPixel(shown, 5, 5), kGreen);
+    EXPECT_EQ(platform::countPixels(shown, nullptr, kWhite), s.cx * s.cy - 100);
+    DestroyWindow(shown);
+    DestroyWindow(hidden);
+    platform::pumpMessages();
+  }
+}
+
+// What a new window's erase does on its first paint, and what the window
+// shows after it: its own image is not made white first, so every pixel the
+// erase leaves must still come out white, never an old window's pixels.
+std::function<LRESULT(HWND, HDC)>& eraseStep() {
+  static std::function<LRESULT(HWND, HDC)> step;
+  return step;
+}
+
+LRESULT erasingProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_ERASEBKGND) return eraseStep() ? eraseStep()(h, reinterpret_cast<HDC>(wp)) : 0;
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    BeginPaint(h, &ps);
+    EndPaint(h, &ps);
+    return 0;
+  }
+  return DefWindowProc(h, msg, wp, lp);
+}
+
+TEST_F(WindowCore, AFirstEraseShowsWhatItFilledAndWhiteEverywhereElse) {
+  constexpr COLORREF kWhite = RGB(255, 255, 255);
+  constexpr int kW = 240, kH = 160;
+  static bool registered = [] {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = erasingProc;
+    wc.lpszClassName = "WincoreErasing";
+    return RegisterClass(&wc) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  COLORREF seen = CLR_INVALID;
+  struct Case {
+    const char* what;
+    std::function<LRESULT(HWND, HDC)> erase;
+    int blue, white;
+  };
+  const Case cases[] = {
+      {"fills the whole client", [](HWND, HDC dc) { fill(dc, RECT{0, 0, kW, kH}, kBlue); return LRESULT(1); },
+       kW * kH, 0},
+      {"fills beyond the client", [](HWND, HDC dc) { fill(dc, RECT{-5, -5, kW + 9, kH + 9}, kBlue); return LRESULT(1); },
+       kW * kH, 0},
+      {"fills the left half", [](HWND, HDC dc) { fill(dc, RECT{0, 0, kW / 2, kH}, kBlue); return LRESULT(1); },
+       kW * kH / 2, kW * kH / 2},
+      {"reads a pixel, then fills", [&](HWND, HDC dc) {
+         seen = GetPixel(dc, 10, 10);
+         fill(dc, RECT{0, 0, kW, kH}, kBlue);
+         return LRESULT(1);
+       }, kW * kH, 0},
+      {"draws a line only", [](HWND, HDC dc) {
+         MoveToEx(dc, 0, 0, nullptr);
+         LineTo(dc, 10, 0);
+         return LRESULT(1);
+       }, 0, kW * kH - 10},
+      {"does nothing", [](HWND, HDC) { return LRESULT(0); }, 0, kW * kH},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A window of that size in red goes first: its image serves the next.
+    HWND old = client(kW, kH, kRed);
+    platform::pumpMessages();
+    ASSERT_EQ(platform::countPixels(old, nullptr, kRed), kW * kH);
+    DestroyWindow(old);
+    platform::pumpMessages();
+
+    eraseStep() = c.erase;
+    seen = CLR_INVALID;
+    RECT frame{0, 0, kW, kH};
+    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+    HWND w = CreateWindowEx(0, "WincoreErasing", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
+                            frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(w);
+    windows.push_back(w);
+    UpdateWindow(w);
+    eraseStep() = nullptr;
+    EXPECT_EQ(platform::countPixels(w, nullptr, kBlue), c.blue);
+    EXPECT_EQ(platform::countPixels(w, nullptr, kWhite), c.white);
+    EXPECT_EQ(platform::countPixels(w, nullptr, kRed), 0);
+    if (std::string(c.what).rfind("reads", 0) == 0) EXPECT_EQ(seen, kWhite);
+    DestroyWindow(w);
+    platform::pumpMessages();
+  }
+}
+
+// A window closed between messages leaves its screen objects for an event
+// loop the program never enters; the program's loop frees them.
+TEST_F(WindowCore, TheScreenObjectsOfWindowsThatWentAreFreedBetweenMessages) {
+  platform::freeClosedWidgets();
+  const qsizetype before = QApplication::allWidgets().size();
+  for (int i = 0; i < 5; ++i) {
+    HWND w = client(120, 80, kBlue);
+    HWND child = makeWindow(WS_CHILD | WS_VISIBLE, 5, 5, 40, 30, w, kRed);
+    ASSERT_TRUE(child);
+    platform::pumpMessages();
+    DestroyWindow(w);
+  }
+  platform::pumpMessages();
+  EXPECT_GT(QApplication::allWidgets().size(), before);
+  platform::freeClosedWidgets();
+  EXPECT_EQ(QApplication::allWidgets().size(), before);
+}

@@ -315,3 +315,111 @@ TEST(GdiPrinter, GridStripsBlittedOnAPageKeepEveryPixel) {
       EXPECT_TRUE(white(x + 1, 30 + k)) << "beside column " << x << " pixel " << k;
     }
 }
+
+namespace {
+
+// The page's pixels at 100 dpi, with no smoothing; null when not rendered.
+QImage renderedPage(const zevtest::TempDir& tmp, const std::string& pdf, const char* name) {
+  const std::string cmd = "pdftoppm -r 100 -aa no -aaVector no -png '" + pdf + "' '" + tmp.file(name) + "'";
+  if (std::system(cmd.c_str()) != 0) return {};
+  QImage page;
+  for (const std::string suffix : {"-1.png", "-01.png"})
+    if (page.isNull()) page.load(QString::fromStdString(tmp.file(std::string(name) + suffix)));
+  return page.convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+// The page keeps no more state than it must between draws; what changes
+// between them (a clip set, widened to the page and set again, a background mode or
+// colour) must still reach the page.
+TEST(GdiPrinter, ClipsAndBackgroundsChangedBetweenDrawsReachThePage) {
+  if (!havePdftoppm()) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  zevtest::TempDir tmp;
+  const std::string pdf = tmp.file("states.pdf");
+  platform::gdi::PrinterSetup setup;
+  setup.paperWidthMm = 40;
+  setup.paperHeightMm = 40;
+  setup.dpi = 100;
+  HDC dc = platform::gdi::createPrinterDC(platform::gdi::kPdfPrinter, setup);
+  ASSERT_NE(dc, nullptr);
+  DOCINFO di{sizeof(DOCINFO), "States", pdf.c_str(), nullptr, 0};
+  ASSERT_GT(StartDoc(dc, &di), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  auto fill = [&](RECT r, COLORREF c) {
+    HBRUSH b = CreateSolidBrush(c);
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+  };
+  const COLORREF black = 0, red = 0x0000FF, green = 0x00C000, blue = 0xFF0000, yellow = 0x00FFFF, cyan = 0xFFFF00;
+  fill({0, 0, 4, 4}, black);  // where the page starts
+  HRGN square = CreateRectRgn(10, 10, 30, 30);
+  SelectClipRgn(dc, square);
+  fill({0, 0, 100, 100}, red);
+  SelectClipRgn(dc, nullptr);
+  fill({40, 10, 60, 30}, blue);
+  SelectClipRgn(dc, square);
+  fill({0, 0, 35, 25}, green);
+  HPEN greenPen = CreatePen(PS_SOLID, 1, green);
+  HGDIOBJ before = SelectObject(dc, greenPen);
+  for (int y = 25; y < 35; ++y) {
+    MoveToEx(dc, 0, y, nullptr);
+    LineTo(dc, 35, y);
+  }
+  SelectObject(dc, before);
+  DeleteObject(greenPen);
+  SelectClipRgn(dc, nullptr);
+  DeleteObject(square);
+  HPEN dashed = CreatePen(PS_DASH, 1, black);
+  HGDIOBJ old = SelectObject(dc, dashed);
+  auto rule = [&](int y, int mode, COLORREF background) {
+    SetBkMode(dc, mode);
+    SetBkColor(dc, background);
+    MoveToEx(dc, 10, y, nullptr);
+    LineTo(dc, 90, y);
+  };
+  rule(50, OPAQUE, yellow);
+  rule(60, TRANSPARENT, yellow);
+  rule(70, OPAQUE, cyan);
+  SelectObject(dc, old);
+  DeleteObject(dashed);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+
+  const QImage page = renderedPage(tmp, pdf, "states");
+  ASSERT_FALSE(page.isNull());
+  page.save(QString::fromStdString(zevtest::artifactDir() + "/gdi-page-states.png"));
+  QPoint origin(-1, -1);
+  for (int y = 0; y < page.height() && origin.x() < 0; ++y)
+    for (int x = 0; x < page.width(); ++x)
+      if (page.pixel(x, y) == qRgb(0, 0, 0)) {
+        origin = QPoint(x, y);
+        break;
+      }
+  ASSERT_GE(origin.x(), 0) << "no mark on the page";
+  auto at = [&](int x, int y) {
+    const QRgb p = page.pixel(origin.x() + x, origin.y() + y);
+    return RGB(qRed(p), qGreen(p), qBlue(p));
+  };
+  EXPECT_EQ(at(20, 20), green);
+  EXPECT_EQ(at(12, 28), green);
+  EXPECT_EQ(at(20, 27), green);
+  EXPECT_EQ(at(5, 20), kWhite);   // outside the clip both times
+  EXPECT_EQ(at(5, 27), kWhite);
+  EXPECT_EQ(at(20, 32), kWhite);
+  EXPECT_EQ(at(70, 20), kWhite);  // the red fill stayed inside its clip
+  EXPECT_EQ(at(50, 20), blue);    // drawn with no clip
+  // A rule's gaps in its background colour, or the paper's.
+  auto count = [&](int y, COLORREF c) {
+    int n = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int x = 10; x < 90; ++x) n += at(x, y + dy) == c;
+    return n;
+  };
+  EXPECT_GT(count(50, yellow), 10);
+  EXPECT_EQ(count(60, yellow), 0);
+  EXPECT_GT(count(60, black), 10);
+  EXPECT_GT(count(70, cyan), 10);
+  EXPECT_EQ(count(70, yellow), 0);
+}
