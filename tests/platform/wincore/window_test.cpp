@@ -569,7 +569,9 @@ TEST_F(WindowCore, AFirstEraseShowsWhatItFilledAndWhiteEverywhereElse) {
     EXPECT_EQ(platform::countPixels(w, nullptr, kBlue), c.blue);
     EXPECT_EQ(platform::countPixels(w, nullptr, kWhite), c.white);
     EXPECT_EQ(platform::countPixels(w, nullptr, kRed), 0);
-    if (std::string(c.what).rfind("reads", 0) == 0) EXPECT_EQ(seen, kWhite);
+    if (std::string(c.what).rfind("reads", 0) == 0) {
+      EXPECT_EQ(seen, kWhite);
+    }
     DestroyWindow(w);
     platform::pumpMessages();
   }
