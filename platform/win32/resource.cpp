@@ -413,8 +413,12 @@ bool loadString(HINSTANCE module, UINT id, std::string* text) {
 }
 
 bool loadString(UINT id, std::string* text, HandleOwner owner) {
-  HINSTANCE h = findResourceHandle(ResName(fmt::kTypeString), ResName(id), owner);
-  return h && loadString(h, id, text);
+  // As findResourceHandle chooses the module, looking each one up once.
+  HINSTANCE current = resourceHandle(owner);
+  if (!current) return false;
+  if (loadString(current, id, text)) return true;
+  HINSTANCE main = mainModule();
+  return main != current && loadString(main, id, text);
 }
 
 std::vector<ResourceClash> clashingResources(HINSTANCE module) {

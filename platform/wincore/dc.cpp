@@ -294,7 +294,7 @@ BOOL DeleteDC(HDC hdc) {
 // ----- Device capabilities ------------------------------------------------------------------
 
 int GetDeviceCaps(HDC hdc, int index) {
-  auto dc = lookupDC(hdc);
+  DC* dc = peekDC(hdc);
   if (!dc) return 0;
   if (dc->printer) return printerCaps(*dc, index);
   const QSize screen = screenSize();
@@ -337,7 +337,7 @@ int GetDeviceCaps(HDC hdc, int index) {
 // ----- Saving and restoring ---------------------------------------------------------------------
 
 int SaveDC(HDC hdc) {
-  auto dc = lookupDC(hdc);
+  DC* dc = peekDC(hdc);
   if (!dc) return 0;
   dc->saved.push_back(dc->st);
   return static_cast<int>(dc->saved.size());
@@ -384,7 +384,7 @@ void fixIsotropic(DC& dc) {
 
 template <class F>
 BOOL withDC(HDC hdc, F&& f) {
-  auto dc = lookupDC(hdc);
+  DC* dc = peekDC(hdc);
   if (!dc) return FALSE;
   f(*dc);
   return TRUE;
@@ -541,7 +541,7 @@ BOOL DPtoLP(HDC hdc, LPPOINT points, int count) {
 // ----- Attributes ----------------------------------------------------------------------------------
 
 COLORREF SetTextColor(HDC hdc, COLORREF c) {
-  auto dc = lookupDC(hdc);
+  DC* dc = peekDC(hdc);
   if (!dc) return CLR_INVALID;
   const COLORREF old = dc->st.textColor;
   dc->st.textColor = c & 0xFFFFFF;
@@ -554,7 +554,7 @@ COLORREF GetTextColor(HDC hdc) {
 }
 
 COLORREF SetBkColor(HDC hdc, COLORREF c) {
-  auto dc = lookupDC(hdc);
+  DC* dc = peekDC(hdc);
   if (!dc) return CLR_INVALID;
   const COLORREF old = dc->st.bkColor;
   dc->st.bkColor = c & 0xFFFFFF;
@@ -579,7 +579,7 @@ int SetBkMode(HDC hdc, int mode) {
 }
 
 UINT SetTextAlign(HDC hdc, UINT align) {
-  auto dc = lookupDC(hdc);
+  DC* dc = peekDC(hdc);
   if (!dc) return GDI_ERROR;
   const UINT old = dc->st.textAlign;
   dc->st.textAlign = align;
@@ -592,7 +592,7 @@ UINT GetTextAlign(HDC hdc) {
 }
 
 int SetROP2(HDC hdc, int rop) {
-  auto dc = lookupDC(hdc);
+  DC* dc = peekDC(hdc);
   if (!dc) return 0;
   if (rop < R2_BLACK || rop > R2_WHITE) {
     SetLastError(ERROR_INVALID_PARAMETER);

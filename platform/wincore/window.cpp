@@ -25,9 +25,33 @@ std::string lower(const std::string& s) {
 }
 
 Window* windowOfQuiet(HWND hwnd) {
-  std::lock_guard lk(model().m);
-  auto it = model().windows.find(reinterpret_cast<uintptr_t>(hwnd));
-  return it == model().windows.end() ? nullptr : it->second.get();
+  // Painting looks the same few windows up many times a pass: each thread
+  // keeps its last finds, valid until a window object goes away.
+  struct Recent {
+    uintptr_t handle = 0;
+    Window* window = nullptr;
+  };
+  thread_local Recent recent[8];
+  thread_local uint64_t seen = 0;
+  thread_local unsigned next = 0;
+  const auto h = reinterpret_cast<uintptr_t>(hwnd);
+  if (!h) return nullptr;
+  Model& m = model();
+  const uint64_t removals = m.removals.load(std::memory_order_acquire);
+  if (removals == seen) {
+    for (const Recent& r : recent)
+      if (r.handle == h) return r.window;
+  } else {
+    for (Recent& r : recent) r = Recent{};
+    seen = removals;
+  }
+  std::lock_guard lk(m.m);
+  auto it = m.windows.find(h);
+  if (it == m.windows.end()) return nullptr;
+  // Taken again under the lock: a removal since the first read empties the
+  // list on the next look-up.
+  if (m.removals.load(std::memory_order_relaxed) == seen) recent[next++ % 8] = Recent{h, it->second.get()};
+  return it->second.get();
 }
 
 Window* windowOf(HWND hwnd) {

@@ -100,6 +100,7 @@ void Window::targetDestroyed(HWND h) {
     if (it != model().windows.end()) {
       self = std::move(it->second);
       model().windows.erase(it);
+      model().removals.fetch_add(1, std::memory_order_acq_rel);
     }
   }
   // `self` (this object) goes here.
@@ -168,7 +169,9 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   {
     std::lock_guard lk(model().m);
     ++cls->windows;
-    model().windows[reinterpret_cast<uintptr_t>(h)] = std::move(w);
+    auto& slot = model().windows[reinterpret_cast<uintptr_t>(h)];
+    if (slot) model().removals.fetch_add(1, std::memory_order_acq_rel);
+    slot = std::move(w);
     auto& list = child ? parent->children : model().topLevels;
     list.insert(list.begin(), raw);
   }
