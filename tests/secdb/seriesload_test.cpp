@@ -330,3 +330,53 @@ TEST(LoadField, FromARecordOnGivesTheWholeFieldsValuesFromThere) {
   fourRecords(gaps);
   EXPECT_EQ(refused.loadFieldFrom(&gaps, 'C', 1), 0);
 }
+
+// A live update revises the last record or adds records after it: loading
+// only those again gives, bit for bit, what loading the whole field gives.
+// Where it could not, the series is refused and left as it was.
+TEST(LoadField, TheTailLoadedAgainAfterALiveUpdateEqualsTheWholeFieldLoaded) {
+  struct Case {
+    const char* what;
+    int revised, added;
+  };
+  const Case cases[] = {{"the last record revised", 1, 0}, {"one record added", 0, 1},
+                        {"the last revised and three added", 1, 3}};
+  for (const Case& c : cases)
+    for (char letter : {'C', 'O', 'H', 'L', 'V', 'I', 'M'}) {
+      SCOPED_TRACE(std::string(c.what) + " " + std::string(1, letter));
+      Security s;
+      makeDaily(s);
+      for (int k = 0; k < 5; ++k)
+        put(s, rec(jan(8 + k), 10.0f + float(k), 12.0f + float(k), 9.0f, 9.5f, 100 + k, 5 + k));
+      DataArray tail;
+      ASSERT_EQ(tail.loadField(&s, letter), 1);
+      const int32_t before = tail.count();
+      if (c.revised) put(s, rec(jan(12), 20.0f, 25.0f, 7.0f, 8.0f, 900, 40));
+      for (int k = 0; k < c.added; ++k) put(s, rec(jan(15 + k), 30.0f + float(k), 31.0f + float(k), 6.0f, 7.5f, 700 + k, 50));
+      ASSERT_EQ(s.recordCount, before + c.added);
+      ASSERT_EQ(tail.reloadFieldTail(&s, letter, before - 1), 1);
+      DataArray whole;
+      ASSERT_EQ(whole.loadField(&s, letter), 1);
+      ASSERT_EQ(tail.count(), whole.count());
+      EXPECT_EQ(std::memcmp(tail.values(), whole.values(), sizeof(float) * size_t(whole.count())), 0);
+      EXPECT_EQ(tail.startDate().value, whole.startDate().value);
+      EXPECT_EQ(tail.endDate().value, whole.endDate().value);
+    }
+  Security s;
+  makeDaily(s);
+  for (int k = 0; k < 3; ++k) put(s, rec(jan(8 + k), 10.0f + float(k), 12.0f, 9.0f, 9.5f, 100, 5));
+  DataArray loaded;
+  ASSERT_EQ(loaded.loadField(&s, 'C'), 1);
+  for (char letter : {'D', 'E', 'P', 'X', 'Z'}) EXPECT_EQ(loaded.reloadFieldTail(&s, letter, 2), 0) << letter;
+  EXPECT_EQ(loaded.reloadFieldTail(&s, 'C', 4), 0) << "more than the series holds";
+  EXPECT_EQ(loaded.reloadFieldTail(&s, 'C', -1), 0);
+  Security later;
+  makeDaily(later);
+  for (int k = 0; k < 3; ++k) put(later, rec(jan(9 + k), 1.0f, 2.0f, 0.5f, 1.0f, 10, 1));
+  EXPECT_EQ(loaded.reloadFieldTail(&later, 'C', 2), 0) << "another start";
+  Security gaps;
+  fourRecords(gaps);
+  EXPECT_EQ(loaded.reloadFieldTail(&gaps, 'C', 2), 0) << "empty records";
+  EXPECT_EQ(loaded.count(), 3);
+  EXPECT_FLOAT_EQ(loaded.valueAt(2), 12.0f);
+}
