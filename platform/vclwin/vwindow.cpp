@@ -191,8 +191,10 @@ VWindow::DispatchScope::~DispatchScope() {
   for (VWindow* w : chain_) {
     auto it = table.find(w);
     if (it == table.end()) continue;  // deleted outright meanwhile
-    if (--it->second.depth > 0) continue;
-    if (it->second.freeAsked) due.push_back(w);
+    if (--it->second.depth > 0 || !it->second.freeAsked) continue;
+    // An idle window keeps its entry (the destructor takes it out), so
+    // that dispatching a message allocates nothing.
+    due.push_back(w);
     table.erase(it);
   }
   // Innermost first: a parent's destructor lets its children go, never

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
+#include <unordered_map>
 
 #include "platform/win32/errors.h"
 #include "platform/win32/module.h"
@@ -121,6 +123,9 @@ struct Registered {
 struct Registry {
   std::shared_mutex mu;
   std::map<const link_map*, Registered> images;
+  // Counts the images added and removed: what was read from them holds
+  // while it stays the same.
+  std::atomic<uint64_t> changes{0};
 };
 
 // Never destroyed: modules unregister from their static destructors, which
@@ -262,6 +267,7 @@ void addImage(const link_map* lm, const unsigned char* data, size_t size) {
   for (const Image& i : list)
     if (i.data == data) return;
   list.push_back({data, size});
+  r.changes.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void removeImage(const link_map* lm, const unsigned char* data) {
@@ -272,6 +278,7 @@ void removeImage(const link_map* lm, const unsigned char* data) {
   auto& list = it->second.images;
   list.erase(std::remove_if(list.begin(), list.end(), [&](const Image& i) { return i.data == data; }), list.end());
   if (list.empty()) r.images.erase(it);
+  r.changes.fetch_add(1, std::memory_order_acq_rel);
 }
 
 }  // namespace
@@ -406,7 +413,32 @@ HINSTANCE findResourceHandle(ResName type, ResName name, HandleOwner owner) {
 }
 
 bool loadString(HINSTANCE module, UINT id, std::string* text) {
+  if (!module) module = mainModule();
+  // The program's strings are read on every paint of a title or a scale:
+  // each thread keeps what it read, until an image comes or goes.
+  struct Read {
+    uint64_t changes = ~uint64_t(0);
+    std::unordered_map<UINT, std::optional<std::string>> strings;
+  };
+  thread_local Read read;
+  const bool program = module == mainModule();
+  if (program) {
+    const uint64_t changes = registry().changes.load(std::memory_order_acquire);
+    if (read.changes != changes) {
+      read.strings.clear();
+      read.changes = changes;
+    }
+    if (auto it = read.strings.find(id); it != read.strings.end()) {
+      if (!it->second) return false;
+      if (text) text->assign(*it->second);
+      return true;
+    }
+  }
   auto found = findResource(module, ResName(fmt::kTypeString), ResName(id));
+  if (program && registry().changes.load(std::memory_order_acquire) == read.changes)
+    read.strings.emplace(id, found ? std::optional<std::string>(std::in_place, reinterpret_cast<const char*>(found->data),
+                                                                found->size)
+                                   : std::nullopt);
   if (!found) return false;
   if (text) text->assign(reinterpret_cast<const char*>(found->data), found->size);
   return true;

@@ -87,9 +87,11 @@ void DC::rebindSurface() {
     }
     origin = {};
     size = image->size();
-    surface = makeRasterSurface(image, origin);
+    // A restored state usually draws where it drew: the surface stays.
+    if (!surface || !surface->drawsInto(image, origin)) surface = makeRasterSurface(image, origin);
   } else if (kind == Kind::Window) {
-    surface = image ? makeRasterSurface(image, origin) : nullptr;
+    if (!image) surface = nullptr;
+    else if (!surface || !surface->drawsInto(image, origin)) surface = makeRasterSurface(image, origin);
   }
 }
 

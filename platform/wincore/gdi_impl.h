@@ -226,6 +226,8 @@ class Surface {
  public:
   virtual ~Surface() = default;
   virtual bool raster() const { return false; }
+  // Whether it draws into `image` at `origin` as a new one would.
+  virtual bool drawsInto(const QImage*, QPoint) const { return false; }
   // Lines through the points; closed joins the last to the first.
   virtual void polyline(const std::vector<QPoint>& pts, bool closed, const PenSpec& pen, const Ink& ink,
                         const QRegion* clip) = 0;

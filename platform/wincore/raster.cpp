@@ -255,8 +255,33 @@ class GlyphMasks {
 enum Mark : uint8_t { kNone = 0, kPenOn = 1, kPenGap = 2, kBrush = 3 };
 
 // The clip as the raster loops want it: its rectangles cut to the image.
+// The rectangles of a clip, held in place for the few a paint's clip has:
+// every drawing call makes one, and a strip repaint makes hundreds.
+class RectList {
+ public:
+  void push_back(const QRect& r) {
+    if (n_ < kInPlace) {
+      inPlace_[n_++] = r;
+      return;
+    }
+    if (more_.empty()) more_.assign(inPlace_, inPlace_ + kInPlace);
+    more_.push_back(r);
+    ++n_;
+  }
+  const QRect* begin() const { return n_ <= kInPlace ? inPlace_ : more_.data(); }
+  const QRect* end() const { return begin() + n_; }
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+
+ private:
+  static constexpr size_t kInPlace = 4;
+  QRect inPlace_[kInPlace];
+  std::vector<QRect> more_;
+  size_t n_ = 0;
+};
+
 struct ClipRects {
-  std::vector<QRect> rects;
+  RectList rects;
   QRect bounds;
   bool single = true;
 
@@ -328,6 +353,7 @@ class RasterSurface : public Surface {
   RasterSurface(QImage* image, QPoint origin) : img_(image), org_(origin) {}
 
   bool raster() const override { return true; }
+  bool drawsInto(const QImage* image, QPoint origin) const override { return img_ == image && org_ == origin; }
 
   void polyline(const std::vector<QPoint>& pts, bool closed, const PenSpec& pen, const Ink& ink,
                 const QRegion* clip) override {
