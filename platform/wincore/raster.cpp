@@ -280,6 +280,15 @@ class RectList {
   size_t n_ = 0;
 };
 
+// A run of pixels of one value, stored a block at a time (the loop of
+// std::fill stores one pixel a step at this optimisation level).
+inline void fillPixels(uint32_t* d, size_t n, uint32_t v) {
+  uint32_t block[8];
+  for (uint32_t& b : block) b = v;
+  for (; n >= 8; n -= 8, d += 8) std::memcpy(d, block, sizeof block);
+  for (; n > 0; --n) *d++ = v;
+}
+
 struct ClipRects {
   RectList rects;
   QRect bounds;
@@ -819,7 +828,7 @@ class RasterSurface : public Surface {
       for (int y = r.top(); y <= r.bottom(); ++y) {
         uint32_t* d = at(y);
         if (ink.rop2 == R2_COPYPEN) {
-          std::fill(d + r.left(), d + r.right() + 1, 0xFF000000u | p);
+          fillPixels(d + r.left(), size_t(r.width()), 0xFF000000u | p);
         } else {
           for (int x = r.left(); x <= r.right(); ++x) d[x] = 0xFF000000u | rop2Apply(ink.rop2, p, d[x]);
         }
