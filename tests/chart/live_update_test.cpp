@@ -261,7 +261,9 @@ TEST_F(LiveChartTest, AfterLiveTradesTheWindowShowsWhatAWholeRepaintShows) {
       SCOPED_TRACE(name);
       const DateValue lastBefore = chart->lastShown.value;
       trade(trades[i].newBar, trades[i].close);
-      if (trades[i].newBar) ASSERT_NE(chart->lastShown.value, lastBefore) << "the view follows the new bar";
+      if (trades[i].newBar) {
+        ASSERT_NE(chart->lastShown.value, lastBefore) << "the view follows the new bar";
+      }
       // Only a few steps keep their pictures; every step is compared.
       const bool keep = round == 0 && (i == 0 || i == 3);
       const std::string keptName = keep ? name : "live_chart_step";
