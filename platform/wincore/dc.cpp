@@ -180,6 +180,18 @@ DC* peekDC(HDC hdc) {
   return static_cast<DC*>(o->get());
 }
 
+bool dcStateIs(HDC hdc, HGDIOBJ pen, HGDIOBJ brush, HGDIOBJ font, COLORREF text, COLORREF bk, int bkMode, int rop2,
+               UINT textAlign) {
+  const auto* o = peekObject(reinterpret_cast<uintptr_t>(hdc));
+  if (!o || !isDC(o->get())) return false;
+  const DC& dc = static_cast<const DC&>(**o);
+  if (dc.kind != DC::Kind::Window && dc.kind != DC::Kind::Memory) return false;
+  const DcState& st = dc.st;
+  auto holds = [](const auto& slot, HGDIOBJ h) { return slot && slot->handle == reinterpret_cast<uintptr_t>(h); };
+  return holds(st.pen, pen) && holds(st.brush, brush) && holds(st.font, font) && st.textColor == (text & 0xFFFFFF) &&
+         st.bkColor == (bk & 0xFFFFFF) && st.bkMode == bkMode && st.rop2 == rop2 && st.textAlign == textAlign;
+}
+
 HDC addDC(const std::shared_ptr<DC>& dc) {
   initState(dc->st);
   addObject(dc);

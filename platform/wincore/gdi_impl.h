@@ -376,6 +376,10 @@ std::shared_ptr<DC> lookupDC(HDC dc);
 // lookupDC without a reference of the caller's: valid as peekObject says.
 [[gnu::visibility("hidden")]] DC* peekDC(HDC dc);
 HDC addDC(const std::shared_ptr<DC>& dc);
+// Whether a window or memory DC already has these objects selected and this
+// state set, so that selecting and setting them again changes nothing.
+[[gnu::visibility("hidden")]] bool dcStateIs(HDC dc, HGDIOBJ pen, HGDIOBJ brush, HGDIOBJ font, COLORREF text,
+                                             COLORREF bk, int bkMode, int rop2, UINT textAlign);
 
 // A DC drawing into an image that somebody else owns (window backing
 // images): see gdi_qt.h for the public form.
