@@ -668,16 +668,22 @@ class RasterSurface : public Surface {
     // tile's row along the line instead of looking the brush up a pixel.
     const Brush* tileBrush = usesPat && !pattern.none ? pattern.brush.get() : nullptr;
     const bool tiled = tileBrush && tileBrush->style != BS_HATCHED && !tileBrush->pattern.isNull();
+    // The images' rows once (a thin column of a grid is all rows).
+    const Lines at = lines();
+    const uchar* const srcBits = usesSrc ? src.constBits() : nullptr;
+    const qsizetype srcStride = usesSrc ? src.bytesPerLine() : 0;
+    const QImage* pat = tiled ? &tileBrush->pattern : nullptr;
+    const uchar* const patBits = pat ? pat->constBits() : nullptr;
+    const qsizetype patStride = pat ? pat->bytesPerLine() : 0;
+    const int tw = pat ? pat->width() : 1, th = pat ? pat->height() : 1;
     for (const QRect& r : cr.rects) {
       const QRect a = r & dst;
       for (int y = a.top(); y <= a.bottom(); ++y) {
-        uint32_t* dr = line(y);
-        const uint32_t* sr = usesSrc ? reinterpret_cast<const uint32_t*>(src.constScanLine(y - dst.y())) : nullptr;
+        uint32_t* dr = at(y);
+        const uint32_t* sr = usesSrc ? reinterpret_cast<const uint32_t*>(srcBits + qsizetype(y - dst.y()) * srcStride) : nullptr;
         if (tiled && a.left() <= a.right()) {
-          const QImage& pat = tileBrush->pattern;
-          const int tw = pat.width(), th = pat.height();
           const int py = y - pattern.origin.y();
-          const uint32_t* tr = reinterpret_cast<const uint32_t*>(pat.constScanLine(((py % th) + th) % th));
+          const uint32_t* tr = reinterpret_cast<const uint32_t*>(patBits + qsizetype(((py % th) + th) % th) * patStride);
           const uint32_t bk = toPixel(pattern.bkColor), fg = toPixel(pattern.textColor);
           int cx = (((a.left() - pattern.origin.x()) % tw) + tw) % tw;
           for (int x = a.left(); x <= a.right(); ++x) {
