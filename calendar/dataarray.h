@@ -187,12 +187,6 @@ class DataArray : public VContainer {
   // record first. 0 for other letters, a first outside the records, or a
   // security with empty records.
   int16_t loadFieldFrom(Security* security, char letter, int32_t first);
-  // After loadField of the same field: the values from record `first` on
-  // loaded again, those before kept (a live update revises the last record
-  // or adds records after it). 0, changing nothing, where that could differ
-  // from loadField: other letters, empty records, another start, or fewer
-  // values held than `first`.
-  int16_t reloadFieldTail(Security* security, char letter, int32_t first);
   int16_t loadDateHalves(Security* security, DataArray& other, char letter);
   int16_t loadDatePart(Security* security, char letter);
   // A fundamental field, each value on the record of its date or the next

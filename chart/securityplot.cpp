@@ -1,6 +1,5 @@
 #include "chart/securityplot.h"
 
-#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -54,22 +53,6 @@ int16_t SecurityPlot::recalculate(Date*, Date*) {
   recordCount = series->count();
   setTitle();
   return 1;
-}
-
-int16_t SecurityPlot::recalculateRange(Date* from, Date* to, int32_t newCount, int32_t revised) {
-  // A live update revises the last record or adds records after it: the
-  // values before those stay as they were loaded.
-  if (security && series && (revised || newCount > 0) && newCount >= 0 &&
-      series->count() == security->recordCount - newCount) {
-    const int32_t first = std::max(0, series->count() - 1);
-    if (series->reloadFieldTail(security, fieldLetter, first)) {
-      startDate = series->startDate();
-      recordCount = series->count();
-      setTitle();
-      return 1;
-    }
-  }
-  return recalculate(from, to);
 }
 
 void SecurityPlot::setTitle() {

@@ -2,9 +2,8 @@
 // SecurityPlot: one field of a security's records (volume, open interest
 // or a price field) as an array plot whose series it loads itself; the
 // volume pane of a new chart holds one. The series is loaded again, whole,
-// by every recalculate; a live update (recalculateRange) loads again only
-// the last record and those added. Without a security recalculate fails and
-// keeps the series it had. A plot read from a chart file has no series until then,
+// by every recalculate; without a security recalculate fails and keeps the
+// series it had. A plot read from a chart file has no series until then,
 // so it draws nothing.
 //
 // Titles: "<name>(<letter>)" in lower case for a price field, the volume
@@ -40,7 +39,6 @@ class SecurityPlot : public ArrayPlot {
   bool free() override;
 
   int16_t recalculate(Date* from, Date* to) override;
-  int16_t recalculateRange(Date* from, Date* to, int32_t newCount, int32_t revised) override;
   int16_t isAlwaysReady() override { return 1; }
   int32_t getDescriptionId() override { return fieldLetter == 'V' || fieldLetter == 'I' ? 53251 : 0; }
 

@@ -255,20 +255,6 @@ int16_t DataArray::loadFieldFrom(Security* s, char letter, int32_t first) {
   return 1;
 }
 
-int16_t DataArray::reloadFieldTail(Security* s, char letter, int32_t first) {
-  if (!s || s->emptyRecordCount() != 0 || emptyRecordCount() != 0) return 0;
-  if (letter == 0 || !std::strchr("COHLVIM", letter)) return 0;
-  const int32_t n = std::max(s->recordCount, 0);
-  if (first < 0 || first > n || count_ < first || !hasStorage() || start_.value != s->startDate().value) return 0;
-  EmptyRecordScope scope(s, this, 0);
-  copyAttributes(s);
-  if (!expandTo(uint32_t(n)) || size() < uint32_t(n)) return 0;
-  if (!recordValues(*s, letter, values() + first, first, n)) return 0;
-  end_ = s->endDate();
-  setCount(n);
-  return 1;
-}
-
 int16_t DataArray::loadDateHalves(Security* s, DataArray& other, char letter) {
   if (!s || letter != 'D') return 0;
   EmptyRecordScope scope(s, this, 1);
