@@ -53,10 +53,16 @@ void GraphWindow::crossHairsHere() {
 // Every overlay is drawn once: before a paint that removes it, after one
 // that puts it back, in the reverse order.
 void GraphWindow::toggleOverlays(bool restoring) {
+  Plot* study = activeStudy();
+  const bool crossHairs = chart && (chart->mode & 0x2);
+  const bool cursor = !isDateAxis() && chart && chart->getDataWindow();
+  // Live updates paint panes many times a second: a pane without overlays
+  // opens no port for them.
+  if (!study && !crossHairs && !selected && !cursor) return;
   if (!restoring) crossHairsHere();
   VPort p(this);
   if (!p.open()) return;
-  if (Plot* study = activeStudy()) {
+  if (study) {
     if (auto* composite = dynamic_cast<CompositePlot*>(study))
       if (Plot* member = composite->getCurrentMember()) member->setSelectionFlags(0, 1);
     if (restoring) {
@@ -75,7 +81,7 @@ void GraphWindow::toggleOverlays(bool restoring) {
     drawSelectionMarks();
     mouseFlags &= ~0x4;
   }
-  if (!isDateAxis() && chart && chart->getDataWindow()) {
+  if (cursor) {
     if (!restoring && cursorShown) {
       drawCursorLine(&p, nullptr);
       cursorShown = 0;

@@ -194,8 +194,9 @@ VWindow::DispatchScope::~DispatchScope() {
     VWindow* w = chain_[i];
     auto it = table.find(w);
     if (it == table.end()) continue;  // deleted outright meanwhile
-    if (--it->second.depth > 0) continue;
-    if (!it->second.freeAsked) continue;
+    if (--it->second.depth > 0 || !it->second.freeAsked) continue;
+    // An idle window keeps its entry (the destructor takes it out), so
+    // that dispatching a message allocates nothing.
     due.push_back(w);
     table.erase(it);
   }

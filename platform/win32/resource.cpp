@@ -9,7 +9,9 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
+#include <unordered_map>
 
 #include "platform/win32/errors.h"
 #include "platform/win32/module.h"
@@ -121,6 +123,9 @@ struct Registered {
 struct Registry {
   std::shared_mutex mu;
   std::map<const link_map*, Registered> images;
+  // Counts the images added and removed: what was read from them holds
+  // while it stays the same.
+  std::atomic<uint64_t> changes{0};
 };
 
 // Never destroyed: modules unregister from their static destructors, which
@@ -248,9 +253,7 @@ std::vector<Image> linkedImages(const link_map* lm, const std::string& file) {
 }
 
 // Registrations come and go with the libraries that make them.
-std::atomic<uint64_t> registrations{0};
-
-uint64_t imagesState() { return win32::libraryChanges() + registrations.load(std::memory_order_acquire); }
+uint64_t imagesState() { return win32::libraryChanges() + registry().changes.load(std::memory_order_acquire); }
 
 // A loaded library's images, asked for on every string and template, are
 // worked out once while no library comes or goes.
@@ -292,7 +295,7 @@ void addImage(const link_map* lm, const unsigned char* data, size_t size) {
   for (const Image& i : list)
     if (i.data == data) return;
   list.push_back({data, size});
-  registrations.fetch_add(1, std::memory_order_acq_rel);
+  r.changes.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void removeImage(const link_map* lm, const unsigned char* data) {
@@ -303,7 +306,7 @@ void removeImage(const link_map* lm, const unsigned char* data) {
   auto& list = it->second.images;
   list.erase(std::remove_if(list.begin(), list.end(), [&](const Image& i) { return i.data == data; }), list.end());
   if (list.empty()) r.images.erase(it);
-  registrations.fetch_add(1, std::memory_order_acq_rel);
+  r.changes.fetch_add(1, std::memory_order_acq_rel);
 }
 
 }  // namespace
@@ -438,7 +441,32 @@ HINSTANCE findResourceHandle(ResName type, ResName name, HandleOwner owner) {
 }
 
 bool loadString(HINSTANCE module, UINT id, std::string* text) {
+  if (!module) module = mainModule();
+  // The program's strings are read on every paint of a title or a scale:
+  // each thread keeps what it read, until an image comes or goes.
+  struct Read {
+    uint64_t changes = ~uint64_t(0);
+    std::unordered_map<UINT, std::optional<std::string>> strings;
+  };
+  thread_local Read read;
+  const bool program = module == mainModule();
+  if (program) {
+    const uint64_t changes = registry().changes.load(std::memory_order_acquire);
+    if (read.changes != changes) {
+      read.strings.clear();
+      read.changes = changes;
+    }
+    if (auto it = read.strings.find(id); it != read.strings.end()) {
+      if (!it->second) return false;
+      if (text) text->assign(*it->second);
+      return true;
+    }
+  }
   auto found = findResource(module, ResName(fmt::kTypeString), ResName(id));
+  if (program && registry().changes.load(std::memory_order_acquire) == read.changes)
+    read.strings.emplace(id, found ? std::optional<std::string>(std::in_place, reinterpret_cast<const char*>(found->data),
+                                                                found->size)
+                                   : std::nullopt);
   if (!found) return false;
   if (text) text->assign(reinterpret_cast<const char*>(found->data), found->size);
   return true;
@@ -446,13 +474,11 @@ bool loadString(HINSTANCE module, UINT id, std::string* text) {
 
 // As findResourceHandle and then loadString with its handle, in one look.
 bool loadString(UINT id, std::string* text, HandleOwner owner) {
-  const ResName type(fmt::kTypeString), name(id);
-  const HINSTANCE current = resourceHandle(owner), main = mainModule();
-  auto found = findResource(current, type, name);
-  if (!found && main != current) found = findResource(main, type, name);
-  if (!found) return false;
-  if (text) text->assign(reinterpret_cast<const char*>(found->data), found->size);
-  return true;
+  // As findResourceHandle chooses the module, looking each one up once.
+  HINSTANCE current = resourceHandle(owner);
+  if (loadString(current, id, text)) return true;
+  HINSTANCE main = mainModule();
+  return current && main != current && loadString(main, id, text);
 }
 
 std::vector<ResourceClash> clashingResources(HINSTANCE module) {

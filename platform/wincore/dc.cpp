@@ -87,9 +87,11 @@ void DC::rebindSurface() {
     }
     origin = {};
     size = image->size();
-    surface = makeRasterSurface(image, origin);
+    // A restored state usually draws where it drew: the surface stays.
+    if (!surface || !surface->drawsInto(image, origin)) surface = makeRasterSurface(image, origin);
   } else if (kind == Kind::Window) {
-    surface = image ? makeRasterSurface(image, origin) : nullptr;
+    if (!image) surface = nullptr;
+    else if (!surface || !surface->drawsInto(image, origin)) surface = makeRasterSurface(image, origin);
   }
 }
 
@@ -176,6 +178,18 @@ DC* peekDC(HDC hdc) {
     return nullptr;
   }
   return static_cast<DC*>(o->get());
+}
+
+bool dcStateIs(HDC hdc, HGDIOBJ pen, HGDIOBJ brush, HGDIOBJ font, COLORREF text, COLORREF bk, int bkMode, int rop2,
+               UINT textAlign) {
+  const auto* o = peekObject(reinterpret_cast<uintptr_t>(hdc));
+  if (!o || !isDC(o->get())) return false;
+  const DC& dc = static_cast<const DC&>(**o);
+  if (dc.kind != DC::Kind::Window && dc.kind != DC::Kind::Memory) return false;
+  const DcState& st = dc.st;
+  auto holds = [](const auto& slot, HGDIOBJ h) { return slot && slot->handle == reinterpret_cast<uintptr_t>(h); };
+  return holds(st.pen, pen) && holds(st.brush, brush) && holds(st.font, font) && st.textColor == (text & 0xFFFFFF) &&
+         st.bkColor == (bk & 0xFFFFFF) && st.bkMode == bkMode && st.rop2 == rop2 && st.textAlign == textAlign;
 }
 
 HDC addDC(const std::shared_ptr<DC>& dc) {
@@ -294,7 +308,7 @@ BOOL DeleteDC(HDC hdc) {
 // ----- Device capabilities ------------------------------------------------------------------
 
 int GetDeviceCaps(HDC hdc, int index) {
-  auto dc = lookupDC(hdc);
+  DC* dc = peekDC(hdc);
   if (!dc) return 0;
   if (dc->printer) return printerCaps(*dc, index);
   const QSize screen = screenSize();
@@ -337,7 +351,7 @@ int GetDeviceCaps(HDC hdc, int index) {
 // ----- Saving and restoring ---------------------------------------------------------------------
 
 int SaveDC(HDC hdc) {
-  auto dc = lookupDC(hdc);
+  DC* dc = peekDC(hdc);
   if (!dc) return 0;
   dc->saved.push_back(dc->st);
   return static_cast<int>(dc->saved.size());
@@ -384,7 +398,7 @@ void fixIsotropic(DC& dc) {
 
 template <class F>
 BOOL withDC(HDC hdc, F&& f) {
-  auto dc = lookupDC(hdc);
+  DC* dc = peekDC(hdc);
   if (!dc) return FALSE;
   f(*dc);
   return TRUE;
@@ -541,7 +555,7 @@ BOOL DPtoLP(HDC hdc, LPPOINT points, int count) {
 // ----- Attributes ----------------------------------------------------------------------------------
 
 COLORREF SetTextColor(HDC hdc, COLORREF c) {
-  auto dc = lookupDC(hdc);
+  DC* dc = peekDC(hdc);
   if (!dc) return CLR_INVALID;
   const COLORREF old = dc->st.textColor;
   dc->st.textColor = c & 0xFFFFFF;
@@ -554,7 +568,7 @@ COLORREF GetTextColor(HDC hdc) {
 }
 
 COLORREF SetBkColor(HDC hdc, COLORREF c) {
-  auto dc = lookupDC(hdc);
+  DC* dc = peekDC(hdc);
   if (!dc) return CLR_INVALID;
   const COLORREF old = dc->st.bkColor;
   dc->st.bkColor = c & 0xFFFFFF;
@@ -579,7 +593,7 @@ int SetBkMode(HDC hdc, int mode) {
 }
 
 UINT SetTextAlign(HDC hdc, UINT align) {
-  auto dc = lookupDC(hdc);
+  DC* dc = peekDC(hdc);
   if (!dc) return GDI_ERROR;
   const UINT old = dc->st.textAlign;
   dc->st.textAlign = align;
@@ -592,7 +606,7 @@ UINT GetTextAlign(HDC hdc) {
 }
 
 int SetROP2(HDC hdc, int rop) {
-  auto dc = lookupDC(hdc);
+  DC* dc = peekDC(hdc);
   if (!dc) return 0;
   if (rop < R2_BLACK || rop > R2_WHITE) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -226,6 +226,8 @@ class Surface {
  public:
   virtual ~Surface() = default;
   virtual bool raster() const { return false; }
+  // Whether it draws into `image` at `origin` as a new one would.
+  virtual bool drawsInto(const QImage*, QPoint) const { return false; }
   // Lines through the points; closed joins the last to the first.
   virtual void polyline(const std::vector<QPoint>& pts, bool closed, const PenSpec& pen, const Ink& ink,
                         const QRegion* clip) = 0;
@@ -374,6 +376,10 @@ std::shared_ptr<DC> lookupDC(HDC dc);
 // lookupDC without a reference of the caller's: valid as peekObject says.
 [[gnu::visibility("hidden")]] DC* peekDC(HDC dc);
 HDC addDC(const std::shared_ptr<DC>& dc);
+// Whether a window or memory DC already has these objects selected and this
+// state set, so that selecting and setting them again changes nothing.
+[[gnu::visibility("hidden")]] bool dcStateIs(HDC dc, HGDIOBJ pen, HGDIOBJ brush, HGDIOBJ font, COLORREF text,
+                                             COLORREF bk, int bkMode, int rop2, UINT textAlign);
 
 // A DC drawing into an image that somebody else owns (window backing
 // images): see gdi_qt.h for the public form.

@@ -582,7 +582,9 @@ BOOL RedrawWindow(HWND hwnd, LPCRECT rect, HRGN region, UINT flags) {
   const QRect r = rect ? toQ(*rect) : clientRect(w);
   if (flags & RDW_INVALIDATE) invalidate(w, r, (flags & RDW_ERASE) != 0);
   if (flags & RDW_VALIDATE) validate(w, r);
-  if (flags & RDW_ALLCHILDREN) {
+  // Only invalidating or validating has anything to do in the children
+  // before the update; a paint pass alone walks them once, below.
+  if ((flags & RDW_ALLCHILDREN) && (flags & (RDW_INVALIDATE | RDW_VALIDATE))) {
     std::vector<HWND> kids;
     for (Window* c : w->children) kids.push_back(c->hwnd);
     for (HWND k : kids) {

@@ -256,8 +256,42 @@ class GlyphMasks {
 enum Mark : uint8_t { kNone = 0, kPenOn = 1, kPenGap = 2, kBrush = 3 };
 
 // The clip as the raster loops want it: its rectangles cut to the image.
+// The rectangles of a clip, held in place for the few a paint's clip has:
+// every drawing call makes one, and a strip repaint makes hundreds.
+class RectList {
+ public:
+  void push_back(const QRect& r) {
+    if (n_ < kInPlace) {
+      inPlace_[n_++] = r;
+      return;
+    }
+    if (more_.empty()) more_.assign(inPlace_, inPlace_ + kInPlace);
+    more_.push_back(r);
+    ++n_;
+  }
+  const QRect* begin() const { return n_ <= kInPlace ? inPlace_ : more_.data(); }
+  const QRect* end() const { return begin() + n_; }
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+
+ private:
+  static constexpr size_t kInPlace = 4;
+  QRect inPlace_[kInPlace];
+  std::vector<QRect> more_;
+  size_t n_ = 0;
+};
+
+// A run of pixels of one value, stored a block at a time (the loop of
+// std::fill stores one pixel a step at this optimisation level).
+inline void fillPixels(uint32_t* d, size_t n, uint32_t v) {
+  uint32_t block[8];
+  for (uint32_t& b : block) b = v;
+  for (; n >= 8; n -= 8, d += 8) std::memcpy(d, block, sizeof block);
+  for (; n > 0; --n) *d++ = v;
+}
+
 struct ClipRects {
-  std::vector<QRect> rects;
+  RectList rects;
   QRect bounds;
   bool single = true;
 
@@ -345,6 +379,7 @@ class RasterSurface : public Surface {
   RasterSurface(QImage* image, QPoint origin) : img_(image), org_(origin) {}
 
   bool raster() const override { return true; }
+  bool drawsInto(const QImage* image, QPoint origin) const override { return img_ == image && org_ == origin; }
 
   void polyline(const std::vector<QPoint>& pts, bool closed, const PenSpec& pen, const Ink& ink,
                 const QRegion* clip) override {
@@ -672,16 +707,22 @@ class RasterSurface : public Surface {
     // tile's row along the line instead of looking the brush up a pixel.
     const Brush* tileBrush = usesPat && !pattern.none ? pattern.brush.get() : nullptr;
     const bool tiled = tileBrush && tileBrush->style != BS_HATCHED && !tileBrush->pattern.isNull();
+    // The images' rows once (a thin column of a grid is all rows).
+    const Lines at = lines();
+    const uchar* const srcBits = usesSrc ? src.constBits() : nullptr;
+    const qsizetype srcStride = usesSrc ? src.bytesPerLine() : 0;
+    const QImage* pat = tiled ? &tileBrush->pattern : nullptr;
+    const uchar* const patBits = pat ? pat->constBits() : nullptr;
+    const qsizetype patStride = pat ? pat->bytesPerLine() : 0;
+    const int tw = pat ? pat->width() : 1, th = pat ? pat->height() : 1;
     for (const QRect& r : cr.rects) {
       const QRect a = r & dst;
       for (int y = a.top(); y <= a.bottom(); ++y) {
-        uint32_t* dr = line(y);
-        const uint32_t* sr = usesSrc ? reinterpret_cast<const uint32_t*>(src.constScanLine(y - dst.y())) : nullptr;
+        uint32_t* dr = at(y);
+        const uint32_t* sr = usesSrc ? reinterpret_cast<const uint32_t*>(srcBits + qsizetype(y - dst.y()) * srcStride) : nullptr;
         if (tiled && a.left() <= a.right()) {
-          const QImage& pat = tileBrush->pattern;
-          const int tw = pat.width(), th = pat.height();
           const int py = y - pattern.origin.y();
-          const uint32_t* tr = reinterpret_cast<const uint32_t*>(pat.constScanLine(((py % th) + th) % th));
+          const uint32_t* tr = reinterpret_cast<const uint32_t*>(patBits + qsizetype(((py % th) + th) % th) * patStride);
           const uint32_t bk = toPixel(pattern.bkColor), fg = toPixel(pattern.textColor);
           int cx = (((a.left() - pattern.origin.x()) % tw) + tw) % tw;
           for (int x = a.left(); x <= a.right(); ++x) {
@@ -835,7 +876,7 @@ class RasterSurface : public Surface {
       for (int y = r.top(); y <= r.bottom(); ++y) {
         uint32_t* d = at(y);
         if (ink.rop2 == R2_COPYPEN) {
-          std::fill(d + r.left(), d + r.right() + 1, 0xFF000000u | p);
+          fillPixels(d + r.left(), size_t(r.width()), 0xFF000000u | p);
         } else {
           for (int x = r.left(); x <= r.right(); ++x) d[x] = 0xFF000000u | rop2Apply(ink.rop2, p, d[x]);
         }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/wincore/gdi.h"
+#include "platform/wincore/gdi_impl.h"
 #include "platform/wincore/vbitmap.h"
 #include "platform/wincore/dialog.h"
 
@@ -121,14 +122,24 @@ bool VPort::prepare() {
   VPen* pen = pen_ ? pen_ : &defaultPen_;
   VBrush* brush = brush_ ? brush_ : &defaultBrush_;
   VFont* font = font_ ? font_ : &defaultFont_;
-  SelectObject(dc_, pen->getHndl());
-  SelectObject(dc_, brush->getHndl());
-  SelectObject(dc_, font->getHndl(dpiY()));
+  HPEN penHandle = pen->getHndl();
+  HBRUSH brushHandle = brush->getHndl();
+  HFONT fontHandle = font->getHndl(dpiY());
+  const int mode = bkOn_ ? OPAQUE : TRANSPARENT;
+  const UINT align = TA_TOP | TA_LEFT | TA_NOUPDATECP;
+  // Every drawing call comes here: most find the DC as the last one left it.
+  if (platform::gdi::dcStateIs(dc_, reinterpret_cast<HGDIOBJ>(penHandle), reinterpret_cast<HGDIOBJ>(brushHandle),
+                               reinterpret_cast<HGDIOBJ>(fontHandle), pen->color(), brush->background(), mode, rule_,
+                               align))
+    return true;
+  SelectObject(dc_, penHandle);
+  SelectObject(dc_, brushHandle);
+  SelectObject(dc_, fontHandle);
   SetTextColor(dc_, pen->color());
   SetBkColor(dc_, brush->background());
-  SetBkMode(dc_, bkOn_ ? OPAQUE : TRANSPARENT);
+  SetBkMode(dc_, mode);
   SetROP2(dc_, rule_);
-  SetTextAlign(dc_, TA_TOP | TA_LEFT | TA_NOUPDATECP);
+  SetTextAlign(dc_, align);
   return true;
 }
 

@@ -27,10 +27,9 @@ std::string lower(const std::string& s) {
 
 namespace {
 
-// Moves on whenever a window leaves the table: a thread's remembered
-// look-ups hold while it stays the same. Trivially destroyed, so still
-// readable while the thread's other locals go.
-std::atomic<uint64_t> windowsGone{0};
+// A thread's remembered look-ups hold while no window object has left the
+// table (`Model::removals`). Trivially destroyed, so still readable while
+// the thread's other locals go.
 struct SeenWindow {
   uintptr_t handle;
   Window* window;
@@ -40,16 +39,14 @@ thread_local SeenWindow seenWindows[256] = {};
 
 }  // namespace
 
-void windowLeavingTable() { windowsGone.fetch_add(1, std::memory_order_acq_rel); }
-
 Window* windowOfQuiet(HWND hwnd) {
   const auto key = reinterpret_cast<uintptr_t>(hwnd);
   SeenWindow& seen = seenWindows[(key >> 1) & 255];
-  if (key && seen.handle == key && seen.gone == windowsGone.load(std::memory_order_acquire)) return seen.window;
+  if (key && seen.handle == key && seen.gone == model().removals.load(std::memory_order_acquire)) return seen.window;
   std::lock_guard lk(model().m);
   auto it = model().windows.find(key);
   if (it == model().windows.end()) return nullptr;
-  seen = SeenWindow{key, it->second.get(), windowsGone.load(std::memory_order_acquire)};
+  seen = SeenWindow{key, it->second.get(), model().removals.load(std::memory_order_acquire)};
   return seen.window;
 }
 

@@ -98,9 +98,9 @@ void Window::targetDestroyed(HWND h) {
     dropWidgets(this);
     auto it = model().windows.find(reinterpret_cast<uintptr_t>(h));
     if (it != model().windows.end()) {
-      windowLeavingTable();
       self = std::move(it->second);
       model().windows.erase(it);
+      model().removals.fetch_add(1, std::memory_order_acq_rel);
     }
   }
   if (self) retireImage(self.get());
@@ -170,7 +170,9 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   {
     std::lock_guard lk(model().m);
     ++cls->windows;
-    model().windows[reinterpret_cast<uintptr_t>(h)] = std::move(w);
+    auto& slot = model().windows[reinterpret_cast<uintptr_t>(h)];
+    if (slot) model().removals.fetch_add(1, std::memory_order_acq_rel);
+    slot = std::move(w);
     auto& list = child ? parent->children : model().topLevels;
     list.insert(list.begin(), raw);
   }

@@ -26,6 +26,7 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -113,6 +114,9 @@ class Window final : public MessageTarget {
 struct Model {
   std::recursive_mutex m;
   std::map<uintptr_t, std::unique_ptr<Window>> windows;
+  // Counts the window objects taken out of `windows`: a thread's recent
+  // look-ups hold while it stays the same.
+  std::atomic<uint64_t> removals{0};
   std::vector<Window*> topLevels;  // topmost first
   std::map<std::string, std::shared_ptr<WindowClass>> classes;  // by lower-case name
   ATOM nextAtom = 0xC000;
@@ -129,8 +133,6 @@ Model& model();
 // The window object of a handle of this process, else null (last error set).
 Window* windowOf(HWND hwnd);
 Window* windowOfQuiet(HWND hwnd);
-// Called under the model's lock just before a window leaves the table.
-void windowLeavingTable();
 std::string lower(const std::string& s);
 // The window of a handle that the calling thread owns, else null (last
 // error set).

@@ -4,8 +4,10 @@
 // what the updates paint in parts adds up to a whole repaint.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
+#include "calendar/dataarray.h"
 #include "chart/dateaxis.h"
 #include "chart/daterange.h"
 #include "chart/label.h"
@@ -259,7 +261,9 @@ TEST_F(LiveChartTest, AfterLiveTradesTheWindowShowsWhatAWholeRepaintShows) {
       SCOPED_TRACE(name);
       const DateValue lastBefore = chart->lastShown.value;
       trade(trades[i].newBar, trades[i].close);
-      if (trades[i].newBar) ASSERT_NE(chart->lastShown.value, lastBefore) << "the view follows the new bar";
+      if (trades[i].newBar) {
+        ASSERT_NE(chart->lastShown.value, lastBefore) << "the view follows the new bar";
+      }
       // Only a few steps keep their pictures; every step is compared.
       const bool keep = round == 0 && (i == 0 || i == 3);
       const std::string keptName = keep ? name : "live_chart_step";
@@ -273,6 +277,17 @@ TEST_F(LiveChartTest, AfterLiveTradesTheWindowShowsWhatAWholeRepaintShows) {
       ASSERT_EQ(difference(parts, whole), "");
     }
   }
+  // The plots' series, kept up by the updates, hold what loading them whole gives.
+  for (Plot* p : chart->getAllPlots())
+    if (auto* plot = dynamic_cast<SecurityPlot*>(p)) {
+      SCOPED_TRACE(std::string(1, plot->fieldLetter));
+      DataArray* kept = plot->getDataArray();
+      ASSERT_TRUE(kept);
+      DataArray whole;
+      ASSERT_EQ(whole.loadField(s, plot->fieldLetter), 1);
+      ASSERT_EQ(kept->count(), whole.count());
+      EXPECT_EQ(std::memcmp(kept->values(), whole.values(), sizeof(float) * size_t(whole.count())), 0);
+    }
   // The title shows the last trade.
   auto* title = dynamic_cast<Label*>(chart->titleLabel);
   ASSERT_TRUE(title);

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "ids.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/module.h"
+#include "platform/rescomp/rescomp.h"
 #include "platform/win32/resource.h"
+#include "platform/win32/resource_module.h"
 
 namespace {
 
@@ -58,6 +61,35 @@ TEST(ProgramStrings, StaticLibraryResourcesBelongToTheProgram) {
   EXPECT_EQ(text, "From the static library");
   EXPECT_EQ(moduleOfAddress(&text), nullptr);  // the stack is no module
   EXPECT_EQ(moduleOfAddress(reinterpret_cast<const void*>(&codeInTheProgram)), mainModule());
+}
+
+// Strings once read are read again quickly, yet an image the program
+// registers or drops later shows at once, a text missing before included.
+TEST(ProgramStrings, AnImageRegisteredOrDroppedAfterAReadChangesWhatIsRead) {
+  constexpr unsigned kLate = 61001;
+  std::string text;
+  ASSERT_TRUE(loadString(IDS_HELLO, &text));
+  EXPECT_EQ(text, "Hello from the program");
+  EXPECT_FALSE(loadString(kLate, &text));
+  platform::rescomp::Options o;
+  o.reader = [](const std::string&, std::string* bytes) {
+    *bytes = "strings { 61001 \"Registered late\" }\n";
+    return true;
+  };
+  const auto compiled = platform::rescomp::compile({"late.zrc"}, o);
+  ASSERT_TRUE(compiled.ok());
+  // In the program's data, so that the image belongs to the program.
+  static unsigned char image[4096];
+  ASSERT_LE(compiled.image.size(), sizeof image);
+  std::memcpy(image, compiled.image.data(), compiled.image.size());
+  {
+    ModuleRegistration late(image, compiled.image.size());
+    ASSERT_TRUE(loadString(kLate, &text));
+    EXPECT_EQ(text, "Registered late");
+    ASSERT_TRUE(loadString(IDS_HELLO, &text));
+    EXPECT_EQ(text, "Hello from the program");
+  }
+  EXPECT_FALSE(loadString(kLate, &text));
 }
 
 TEST(ProgramDialogs, TemplateCarriesWhatTheWindowCoreNeeds) {
