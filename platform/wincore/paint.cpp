@@ -58,6 +58,18 @@ std::vector<QImage>& retiredImages() {
   return retired;
 }
 
+// Drops the images past the first ones that fit the budget (newest first).
+void keepWithin(std::vector<QImage>& images, qsizetype budget) {
+  qsizetype total = 0;
+  for (auto it = images.begin(); it != images.end(); ++it) {
+    total += it->sizeInBytes();
+    if (total > budget) {
+      images.erase(it, images.end());
+      return;
+    }
+  }
+}
+
 constexpr qsizetype kRetiredBudget = qsizetype(32) << 20;
 
 void retire(QImage&& image) {
@@ -65,14 +77,7 @@ void retire(QImage&& image) {
   if (image.isNull() || !image.isDetached() || image.sizeInBytes() > kRetiredBudget / 4) return;
   std::vector<QImage>& retired = retiredImages();
   retired.insert(retired.begin(), std::move(image));
-  qsizetype total = 0;
-  for (auto it = retired.begin(); it != retired.end(); ++it) {
-    total += it->sizeInBytes();
-    if (total > kRetiredBudget) {
-      retired.erase(it, retired.end());
-      break;
-    }
-  }
+  keepWithin(retired, kRetiredBudget);
 }
 
 // An image of size s that no one else holds, its pixels not yet set.
@@ -109,14 +114,7 @@ QImage whiteImage(const QSize& s) {
   QImage made = ownWhite(s);
   if (made.sizeInBytes() > kBudget / 4) return made;
   recent.insert(recent.begin(), made);
-  qsizetype total = 0;
-  for (auto it = recent.begin(); it != recent.end(); ++it) {
-    total += it->sizeInBytes();
-    if (total > kBudget) {
-      recent.erase(it, recent.end());
-      break;
-    }
-  }
+  keepWithin(recent, kBudget);
   return made;
 }
 

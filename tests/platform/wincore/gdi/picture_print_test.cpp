@@ -250,6 +250,42 @@ std::vector<uint8_t> fineStripBits(int n, bool column) {
   return bits;
 }
 
+
+// The page's pixels at 100 dpi, with no smoothing; null when not rendered.
+QImage renderedPage(const zevtest::TempDir& tmp, const std::string& pdf, const char* name) {
+  const std::string cmd = "pdftoppm -r 100 -aa no -aaVector no -png '" + pdf + "' '" + tmp.file(name) + "'";
+  if (std::system(cmd.c_str()) != 0) return {};
+  QImage page;
+  for (const std::string suffix : {"-1.png", "-01.png"})
+    if (page.isNull()) page.load(QString::fromStdString(tmp.file(std::string(name) + suffix)));
+  return page.convertToFormat(QImage::Format_RGB32);
+}
+
+// A 40 mm page at 100 dpi on the PDF printer, begun; null when it cannot be.
+HDC startSmallPage(const std::string& pdf, const char* title) {
+  platform::gdi::PrinterSetup setup;
+  setup.paperWidthMm = 40;
+  setup.paperHeightMm = 40;
+  setup.dpi = 100;
+  HDC dc = platform::gdi::createPrinterDC(platform::gdi::kPdfPrinter, setup);
+  if (!dc) return nullptr;
+  DOCINFO di{sizeof(DOCINFO), title, pdf.c_str(), nullptr, 0};
+  if (StartDoc(dc, &di) <= 0 || StartPage(dc) <= 0) {
+    DeleteDC(dc);
+    return nullptr;
+  }
+  return dc;
+}
+
+// The printable area starts at the paper's margin: the first pixel of a
+// colour, in reading order, tells where; (-1, -1) when there is none.
+QPoint firstPixel(const QImage& page, QRgb colour) {
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x)
+      if (page.pixel(x, y) == colour) return QPoint(x, y);
+  return QPoint(-1, -1);
+}
+
 }  // namespace
 
 // Grid strips (two-colour bit blocks) go to the page as filled runs, a
@@ -258,15 +294,8 @@ TEST(GdiPrinter, GridStripsBlittedOnAPageKeepEveryPixel) {
   if (!havePdftoppm()) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
   zevtest::TempDir tmp;
   const std::string pdf = tmp.file("strips.pdf");
-  platform::gdi::PrinterSetup setup;
-  setup.paperWidthMm = 40;
-  setup.paperHeightMm = 40;
-  setup.dpi = 100;
-  HDC dc = platform::gdi::createPrinterDC(platform::gdi::kPdfPrinter, setup);
+  HDC dc = startSmallPage(pdf, "Strips");
   ASSERT_NE(dc, nullptr);
-  DOCINFO di{sizeof(DOCINFO), "Strips", pdf.c_str(), nullptr, 0};
-  ASSERT_GT(StartDoc(dc, &di), 0);
-  ASSERT_GT(StartPage(dc), 0);
   constexpr int n = 96;
   HBITMAP row = CreateBitmap(n, 1, 1, 1, fineStripBits(n, false).data());
   HBITMAP column = CreateBitmap(1, n, 1, 1, fineStripBits(n, true).data());
@@ -284,24 +313,13 @@ TEST(GdiPrinter, GridStripsBlittedOnAPageKeepEveryPixel) {
   ASSERT_GT(EndPage(dc), 0);
   ASSERT_GT(EndDoc(dc), 0);
   DeleteDC(dc);
-  const std::string cmd = "pdftoppm -r 100 -aa no -aaVector no -png '" + pdf + "' '" + tmp.file("strips") + "'";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  QImage page;
-  for (const char* name : {"strips-1.png", "strips-01.png"})
-    if (page.isNull()) page.load(QString::fromStdString(tmp.file(name)));
+  const QImage page = renderedPage(tmp, pdf, "strips");
   ASSERT_FALSE(page.isNull());
-  page = page.convertToFormat(QImage::Format_RGB32);
   page.save(QString::fromStdString(zevtest::artifactDir() + "/gdi-grid-strips.png"));
-  // The page's printable area starts at the paper's margin: find the first
-  // strip's first red pixel.
-  QPoint origin(-1, -1);
-  for (int y = 0; y < page.height() && origin.x() < 0; ++y)
-    for (int x = 0; x < page.width(); ++x)
-      if (page.pixel(x, y) == qRgb(255, 0, 0)) {
-        origin = QPoint(x - 10, y - 10);
-        break;
-      }
-  ASSERT_GE(origin.x(), 0) << "no strip on the page";
+  // The first strip's first red pixel is at (10, 10).
+  const QPoint first = firstPixel(page, qRgb(255, 0, 0));
+  ASSERT_GE(first.x(), 0) << "no strip on the page";
+  const QPoint origin = first - QPoint(10, 10);
   auto red = [&](int x, int y) { return page.pixel(origin.x() + x, origin.y() + y) == qRgb(255, 0, 0); };
   auto white = [&](int x, int y) { return page.pixel(origin.x() + x, origin.y() + y) == qRgb(255, 255, 255); };
   for (int y : {10, 20})
@@ -316,19 +334,6 @@ TEST(GdiPrinter, GridStripsBlittedOnAPageKeepEveryPixel) {
     }
 }
 
-namespace {
-
-// The page's pixels at 100 dpi, with no smoothing; null when not rendered.
-QImage renderedPage(const zevtest::TempDir& tmp, const std::string& pdf, const char* name) {
-  const std::string cmd = "pdftoppm -r 100 -aa no -aaVector no -png '" + pdf + "' '" + tmp.file(name) + "'";
-  if (std::system(cmd.c_str()) != 0) return {};
-  QImage page;
-  for (const std::string suffix : {"-1.png", "-01.png"})
-    if (page.isNull()) page.load(QString::fromStdString(tmp.file(std::string(name) + suffix)));
-  return page.convertToFormat(QImage::Format_RGB32);
-}
-
-}  // namespace
 
 // The page keeps no more state than it must between draws; what changes
 // between them (a clip set, widened to the page and set again, a background mode or
@@ -337,15 +342,8 @@ TEST(GdiPrinter, ClipsAndBackgroundsChangedBetweenDrawsReachThePage) {
   if (!havePdftoppm()) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
   zevtest::TempDir tmp;
   const std::string pdf = tmp.file("states.pdf");
-  platform::gdi::PrinterSetup setup;
-  setup.paperWidthMm = 40;
-  setup.paperHeightMm = 40;
-  setup.dpi = 100;
-  HDC dc = platform::gdi::createPrinterDC(platform::gdi::kPdfPrinter, setup);
+  HDC dc = startSmallPage(pdf, "States");
   ASSERT_NE(dc, nullptr);
-  DOCINFO di{sizeof(DOCINFO), "States", pdf.c_str(), nullptr, 0};
-  ASSERT_GT(StartDoc(dc, &di), 0);
-  ASSERT_GT(StartPage(dc), 0);
   auto fill = [&](RECT r, COLORREF c) {
     HBRUSH b = CreateSolidBrush(c);
     FillRect(dc, &r, b);
@@ -390,13 +388,7 @@ TEST(GdiPrinter, ClipsAndBackgroundsChangedBetweenDrawsReachThePage) {
   const QImage page = renderedPage(tmp, pdf, "states");
   ASSERT_FALSE(page.isNull());
   page.save(QString::fromStdString(zevtest::artifactDir() + "/gdi-page-states.png"));
-  QPoint origin(-1, -1);
-  for (int y = 0; y < page.height() && origin.x() < 0; ++y)
-    for (int x = 0; x < page.width(); ++x)
-      if (page.pixel(x, y) == qRgb(0, 0, 0)) {
-        origin = QPoint(x, y);
-        break;
-      }
+  const QPoint origin = firstPixel(page, qRgb(0, 0, 0));
   ASSERT_GE(origin.x(), 0) << "no mark on the page";
   auto at = [&](int x, int y) {
     const QRgb p = page.pixel(origin.x() + x, origin.y() + y);
