@@ -32,19 +32,25 @@ BOOL Zev_ToolBar::Create(CWnd* parent, DWORD style, UINT id) {
 }
 
 void Zev_ToolBar::setControls(int count, ZevToolBarControl* controls) {
-  for (int i = 0; i < controlCount_; ++i) {
-    CWnd* w = controls_[i].control;
-    if (w && w->m_hWnd) w->ShowWindow(SW_HIDE);
-  }
+  for (int i = 0; i < controlCount_; ++i)
+    if (HWND w = controlWindow(i)) ::ShowWindow(w, SW_HIDE);
   controls_ = controls;
   controlCount_ = controls && count > 0 ? count : 0;
+  controlWindows_.assign(static_cast<size_t>(controlCount_), nullptr);
+  for (int i = 0; i < controlCount_; ++i)
+    if (CWnd* w = controls_[i].control) controlWindows_[static_cast<size_t>(i)] = w->m_hWnd;
+}
+
+HWND Zev_ToolBar::controlWindow(int i) const {
+  const HWND w = controlWindows_[static_cast<size_t>(i)];
+  return w && ::IsWindow(w) ? w : nullptr;
 }
 
 CSize Zev_ToolBar::reservePlaces(bool vertical) {
   int extra = 0;
   for (int i = 0; i < controlCount_; ++i) {
     const ZevToolBarControl& c = controls_[i];
-    if (!c.control || !c.control->m_hWnd) continue;
+    if (!controlWindow(i)) continue;
     const int index = CommandToIndex(static_cast<UINT>(c.commandId));
     if (index < 0) continue;
     const UINT id = static_cast<UINT>(c.commandId);
@@ -67,7 +73,8 @@ void Zev_ToolBar::placeControls(bool vertical) {
   Layout(vertical, FALSE);
   for (int i = 0; i < controlCount_; ++i) {
     const ZevToolBarControl& c = controls_[i];
-    if (!c.control || !c.control->m_hWnd) continue;
+    const HWND w = controlWindow(i);
+    if (!w) continue;
     const bool shown = !vertical || c.verticalMode == ZevToolBarControl::kKeepVertical;
     const int index = CommandToIndex(static_cast<UINT>(c.commandId));
     UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED | SWP_NOCOPYBITS;
@@ -75,14 +82,12 @@ void Zev_ToolBar::placeControls(bool vertical) {
       const CRect r = m_rects[static_cast<size_t>(index)];
       if (!vertical) {
         const int h = c.windowHeight ? c.windowHeight : c.height;
-        c.control->SetWindowPos(nullptr, r.left, r.top + (r.Height() - c.height) / 2, c.width, h,
-                                flags | SWP_SHOWWINDOW);
+        ::SetWindowPos(w, nullptr, r.left, r.top + (r.Height() - c.height) / 2, c.width, h, flags | SWP_SHOWWINDOW);
       } else {
-        c.control->SetWindowPos(nullptr, r.left + (r.Width() - c.height) / 2, r.top, c.height, c.width,
-                                flags | SWP_SHOWWINDOW);
+        ::SetWindowPos(w, nullptr, r.left + (r.Width() - c.height) / 2, r.top, c.height, c.width, flags | SWP_SHOWWINDOW);
       }
     } else {
-      c.control->SetWindowPos(nullptr, 0, 0, 0, 0, flags | SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW);
+      ::SetWindowPos(w, nullptr, 0, 0, 0, 0, flags | SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW);
     }
   }
 }

@@ -9,6 +9,7 @@
 // wrong colours.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/mfcwin/afxwin.h"
 
@@ -43,7 +44,9 @@ class Zev_ToolBar : public CToolBar {
   BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP, UINT id = AFX_IDW_TOOLBAR) override;
 
   // Hides the windows of the current controls and takes the new array
-  // (count 0 when it is null).
+  // (count 0 when it is null). The controls' windows are noted by handle
+  // here: a record may carry a temporary CWnd that is gone after the next
+  // idle pass.
   void setControls(int count, ZevToolBarControl* controls);
   int controlCount() const { return controlCount_; }
   ZevToolBarControl* controls() const { return controls_; }
@@ -76,8 +79,12 @@ class Zev_ToolBar : public CToolBar {
   // Moves and shows or hides the controls in their places.
   void placeControls(bool vertical);
 
+  // The window of control i while it exists, else null.
+  HWND controlWindow(int i) const;
+
   int controlCount_ = 0;
   ZevToolBarControl* controls_ = nullptr;
+  std::vector<HWND> controlWindows_;
   uint16_t* commandTable_ = nullptr;
   int commandCount_ = 0;
   DECLARE_MESSAGE_MAP()

@@ -70,12 +70,15 @@
 #define ON_WM_SYSKEYUP() ZEV_AFX_KEY(WM_SYSKEYUP, OnSysKeyUp)
 #define ON_WM_SYSCHAR() ZEV_AFX_KEY(WM_SYSCHAR, OnSysChar)
 
+// The sender is any control that scrolls (a scroll bar, a slider, a spin
+// button), handed over as the framework's CScrollBar*: a handler casts it back
+// to what it is. Not a checked downcast, since it is often not a scroll bar.
 #define ON_WM_HSCROLL()                                                                                     \
   ZEV_AFX_WM(WM_HSCROLL, self_->OnHScroll(LOWORD(w_), static_cast<short>(HIWORD(w_)),                        \
-                                          static_cast<CScrollBar*>(ZEV_AFX_WND(l_))))
+                                          reinterpret_cast<CScrollBar*>(ZEV_AFX_WND(l_))))
 #define ON_WM_VSCROLL()                                                                                     \
   ZEV_AFX_WM(WM_VSCROLL, self_->OnVScroll(LOWORD(w_), static_cast<short>(HIWORD(w_)),                        \
-                                          static_cast<CScrollBar*>(ZEV_AFX_WND(l_))))
+                                          reinterpret_cast<CScrollBar*>(ZEV_AFX_WND(l_))))
 
 #define ON_WM_INITMENU() ZEV_AFX_WM(WM_INITMENU, self_->OnInitMenu(CMenu::FromHandle(reinterpret_cast<HMENU>(w_))))
 #define ON_WM_INITMENUPOPUP()                                                                              \

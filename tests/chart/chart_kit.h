@@ -92,8 +92,10 @@ inline void installSessions(Security& s) {
   h.session = HOLIDAY_ALL_SESSIONS;
   h.time = -1;
   block->bAreAllHolidaysFull = 1;
-  s.setSessHolInfo(session, new CHolidaysInfo(block), SESSION_OWNER_HOLDER);
+  auto* holidays = new CHolidaysInfo(block);
+  s.setSessHolInfo(session, holidays, SESSION_OWNER_HOLDER);
   releaseSessionInfo(session);
+  releaseHolidaysInfo(holidays);
 }
 
 inline Security* build(Kind k) {

@@ -254,6 +254,11 @@ TEST_F(PriceTest, RangesWidenByOnePercent) {
   ASSERT_TRUE(p->getViewRange(&low, &high, &third, 1));
   EXPECT_FLOAT_EQ(low, 30.0f - 0.4f);
   EXPECT_FLOAT_EQ(high, 70.0f + 0.4f);
+  // Every bar from the third on, asked for as the largest count.
+  low = high = 0.0f;
+  ASSERT_TRUE(p->getViewRange(&low, &high, &third, INT32_MAX));
+  EXPECT_FLOAT_EQ(low, 30.0f - 0.4f);
+  EXPECT_FLOAT_EQ(high, 70.0f + 0.4f);
 }
 
 TEST_F(PriceTest, RoundTripsItsRecord) {
