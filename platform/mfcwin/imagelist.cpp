@@ -166,7 +166,10 @@ BITMAPINFO dibOf(int cx, int cy) {
 uint32_t dibPixel(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style) {
-  std::vector<uint32_t> ink, mask;
+  // Kept between calls: a list draws an image a row.
+  thread_local std::vector<uint32_t> ink, mask;
+  ink.clear();
+  mask.clear();
   int cx, cy;
   {
     std::lock_guard lk(listsMutex);
