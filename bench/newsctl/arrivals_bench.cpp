@@ -61,15 +61,20 @@ double pumpUntil(const std::function<bool()>& done) {
   return spent;
 }
 
-// The history first: until a count of headlines stops growing.
+// The history first: until a count of headlines stops growing and the
+// windows have drawn it, so that the burst pays for no window's first paint.
 bool settled(const std::function<int()>& count) {
   int last = -1;
-  return pumpUntil([&] {
-           const int now = count();
-           const bool still = now == last && now > 0;
-           last = now;
-           return still;
-         }) >= 0;
+  if (pumpUntil([&] {
+        const int now = count();
+        const bool still = now == last && now > 0;
+        last = now;
+        return still;
+      }) < 0)
+    return false;
+  for (int i = 0; i < 1000; ++i)
+    if (platform::pumpMessages() == 0) return true;
+  return true;
 }
 
 struct Session {

@@ -222,9 +222,10 @@ class CNewsHeadlinesCtrl : public COleControl {
   void TurnOnRedraw() {
     if (m_savedCursor) ::SetCursor(m_savedCursor);
     m_savedCursor = nullptr;
-    // The rows above the first one that changed look as they did.
+    // The rows above the first one that changed look as they did, and the
+    // header above them all.
     if (m_list.m_hWnd) {
-      if (m_firstChanged > 0 && m_firstChanged != INT_MAX)
+      if (m_firstChanged >= 0 && m_firstChanged != INT_MAX)
         m_list.RedrawItems(m_firstChanged, INT_MAX);
       else
         m_list.Invalidate();

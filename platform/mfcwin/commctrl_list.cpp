@@ -269,9 +269,12 @@ void invalidate(HWND h, ListView& v) {
   if (v.redraw) ::InvalidateRect(h, nullptr, TRUE);
 }
 
-// A change at one row: drawn again only where it shows.
-void invalidateRow(HWND h, ListView& v, int item) {
-  if (item < v.firstUnseen) invalidate(h, v);
+void invalidateRows(HWND h, ListView& v, int first, int last);
+
+// A row come or gone: it and the rows below it move, those above and the
+// header stay as they are.
+void invalidateFrom(HWND h, ListView& v, int item) {
+  if (item < v.firstUnseen) invalidateRows(h, v, item, INT_MAX);
 }
 
 // Rows first to last drawn again, where they show.
@@ -655,7 +658,7 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       v->rows.insert(static_cast<size_t>(at), std::move(row));
       if (v->mark >= at) ++v->mark;
-      invalidateRow(h, *v, at);
+      invalidateFrom(h, *v, at);
       NMLISTVIEW nm{};
       nm.iItem = at;
       nm.lParam = param;
@@ -665,8 +668,10 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case LVM_DELETEITEM: {
       const int i = static_cast<int>(wp);
       if (i < 0 || i >= count) return FALSE;
+      const int top = v->top;
       deleteRow(h, *v, i);
-      if ((v = lists().get(h))) invalidateRow(h, *v, i);
+      // A row gone from the end may scroll the list: then every row moved.
+      if ((v = lists().get(h))) v->top == top ? invalidateFrom(h, *v, i) : invalidate(h, *v);
       return TRUE;
     }
     case LVM_DELETEALLITEMS: {

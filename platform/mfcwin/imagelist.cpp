@@ -151,32 +151,70 @@ BOOL ImageList_Remove(HIMAGELIST list, int index) {
   return TRUE;
 }
 
+// A top-down 32-bit picture of cx by cy pixels for the DIB transfers.
+BITMAPINFO dibOf(int cx, int cy) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = cx;
+  info.bmiHeader.biHeight = -cy;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
+uint32_t dibPixel(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style) {
-  Image img;
+  // Kept between calls: a list draws an image a row.
+  thread_local std::vector<uint32_t> ink, mask;
+  ink.clear();
+  mask.clear();
   int cx, cy;
-  COLORREF background;
   {
     std::lock_guard lk(listsMutex);
     List* l = listOf(list);
     if (!l || index < 0 || index >= static_cast<int>(l->images.size())) return FALSE;
-    img = l->images[static_cast<size_t>(index)];
+    const Image& img = l->images[static_cast<size_t>(index)];
     cx = l->cx;
     cy = l->cy;
-    background = l->background;
-  }
-  const bool transparent = (style & ILD_TRANSPARENT) || background == CLR_NONE;
-  for (int yy = 0; yy < cy; ++yy)
-    for (int xx = 0; xx < cx; ++xx) {
-      const size_t i = static_cast<size_t>(yy * cx + xx);
+    const bool transparent = (style & ILD_TRANSPARENT) || l->background == CLR_NONE;
+    // The image's pixels, its clear ones black over a mask that keeps what
+    // is under them: two transfers instead of a call a pixel.
+    ink.resize(img.pixels.size());
+    bool anyClear = false;
+    for (size_t i = 0; i < img.pixels.size(); ++i) {
       COLORREF c = img.pixels[i];
       if (img.clear[i]) {
-        if (transparent) continue;
-        c = background;
+        if (transparent) {
+          anyClear = true;
+          ink[i] = 0;
+          continue;
+        }
+        c = l->background;
       }
       if (style & ILD_SELECTED) c = RGB((GetRValue(c) + 0) / 2, (GetGValue(c) + 0) / 2, (GetBValue(c) + 255) / 2);
-      ::SetPixelV(dc, x + xx, y + yy, c);
+      ink[i] = dibPixel(c);
     }
-  return TRUE;
+    if (anyClear) {
+      mask.resize(img.pixels.size());
+      for (size_t i = 0; i < img.pixels.size(); ++i) mask[i] = img.clear[i] ? 0xFFFFFFu : 0;
+    }
+  }
+  if (::GetMapMode(dc) != MM_TEXT || ::GetDeviceCaps(dc, TECHNOLOGY) != DT_RASDISPLAY) {
+    // Pages and scaled contexts take the pixels one by one, as drawn there.
+    for (int yy = 0; yy < cy; ++yy)
+      for (int xx = 0; xx < cx; ++xx) {
+        const size_t i = static_cast<size_t>(yy * cx + xx);
+        if (!mask.empty() && mask[i]) continue;
+        ::SetPixelV(dc, x + xx, y + yy, RGB(ink[i] >> 16, (ink[i] >> 8) & 0xFF, ink[i] & 0xFF));
+      }
+    return TRUE;
+  }
+  const BITMAPINFO info = dibOf(cx, cy);
+  if (mask.empty()) return ::StretchDIBits(dc, x, y, cx, cy, 0, 0, cx, cy, ink.data(), &info, DIB_RGB_COLORS, SRCCOPY) > 0;
+  ::StretchDIBits(dc, x, y, cx, cy, 0, 0, cx, cy, mask.data(), &info, DIB_RGB_COLORS, SRCAND);
+  return ::StretchDIBits(dc, x, y, cx, cy, 0, 0, cx, cy, ink.data(), &info, DIB_RGB_COLORS, SRCPAINT) > 0;
 }
 
 BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy) {

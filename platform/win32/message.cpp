@@ -609,12 +609,19 @@ namespace {
 // passed first; an abandoned call is still run, its result dropped.
 bool sendLocal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::function<LRESULT()> fn,
                std::optional<std::chrono::steady_clock::time_point> deadline, LRESULT* result) {
-  auto me = myQueue();
+  if (!tlQueueGone && !tlQueue.q) myQueue();  // the caller's queue, made on its first call
   std::shared_ptr<Entry> e = find(hwnd);
   if (!e || !e->owner) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return false;
   }
+  // A window of the caller's own thread, as most calls are: its queue is
+  // only compared, not held.
+  if (!tlQueueGone && e->owner == tlQueue.q) {
+    *result = fn ? fn() : callTarget(e, msg, wParam, lParam);
+    return true;
+  }
+  auto me = myQueue();
   if (e->owner == me) {
     *result = fn ? fn() : callTarget(e, msg, wParam, lParam);
     return true;

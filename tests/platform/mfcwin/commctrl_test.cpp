@@ -435,3 +435,74 @@ TEST(ListCtrl, AHundredThousandCallbackRowsAskOnlyForThePaintedRows) {
 }
 
 }  // namespace
+
+namespace {
+
+COLORREF picturePixel(int x, int y) { return RGB(x * 7, y * 13, (x + y) * 5); }
+bool pictureClear(int x, int y) { return (x + y) % 5 == 0; }
+
+}  // namespace
+
+TEST(ImageList, DrawingPutsEachPixelOfTheImageWhereTheContextMapsItAndKeepsWhatIsUnderItsClearOnes) {
+  constexpr COLORREF kKey = RGB(255, 0, 255), kUnder = RGB(10, 200, 30);
+  // Two images of 16 by 16 side by side; the second is drawn.
+  HDC src = ::CreateCompatibleDC(nullptr);
+  HBITMAP strip = ::CreateBitmap(32, 16, 1, 32, nullptr);
+  HGDIOBJ oldSrc = ::SelectObject(src, strip);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 32; ++x) ::SetPixelV(src, x, y, pictureClear(x - 16, y) ? kKey : picturePixel(x - 16, y));
+  ::SelectObject(src, oldSrc);
+  ::DeleteDC(src);
+  HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 2, 0);
+  ASSERT_EQ(ImageList_AddMasked(list, strip, kKey), 0);
+  ::DeleteObject(strip);
+
+  struct Case {
+    const char* name;
+    UINT style;
+    COLORREF background;
+  };
+  const Case cases[] = {
+      {"transparent", ILD_TRANSPARENT, RGB(1, 2, 3)},
+      {"normal without a background", ILD_NORMAL, CLR_NONE},
+      {"normal over its background", ILD_NORMAL, RGB(1, 2, 3)},
+      {"selected", ILD_SELECTED | ILD_TRANSPARENT, CLR_NONE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageList_SetBkColor(list, c.background);
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HBITMAP target = ::CreateBitmap(40, 40, 1, 32, nullptr);
+    HGDIOBJ old = ::SelectObject(dc, target);
+    HBRUSH under = ::CreateSolidBrush(kUnder);
+    const RECT all{0, 0, 40, 40};
+    ::FillRect(dc, &all, under);
+    ::DeleteObject(under);
+    // Moved by the viewport and cut by a clip: the image's columns 14 and 15 fall outside.
+    ::SetViewportOrgEx(dc, 3, 2, nullptr);
+    ::IntersectClipRect(dc, 0, 0, 19, 40);
+    ASSERT_TRUE(ImageList_Draw(list, 1, dc, 5, 6, c.style));
+    ::SetViewportOrgEx(dc, 0, 0, nullptr);
+    ::SelectClipRgn(dc, nullptr);
+    int wrong = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const int ix = x - 8, iy = y - 8;
+        COLORREF want = kUnder;
+        if (ix >= 0 && ix < 14 && iy >= 0 && iy < 16) {
+          const bool clear = pictureClear(ix, iy);
+          const bool keepsUnder = clear && ((c.style & ILD_TRANSPARENT) || c.background == CLR_NONE);
+          if (!keepsUnder) {
+            want = clear ? c.background : picturePixel(ix, iy);
+            if (c.style & ILD_SELECTED) want = RGB(GetRValue(want) / 2, GetGValue(want) / 2, (GetBValue(want) + 255) / 2);
+          }
+        }
+        if (::GetPixel(dc, x, y) != want && ++wrong <= 3) ADD_FAILURE() << "pixel " << x << "," << y;
+      }
+    EXPECT_EQ(wrong, 0);
+    ::SelectObject(dc, old);
+    ::DeleteObject(target);
+    ::DeleteDC(dc);
+  }
+  ImageList_Destroy(list);
+}
