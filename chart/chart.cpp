@@ -673,8 +673,15 @@ bool Chart::resized(int width, int height) {
       if (pane->hiddenByMaximize) continue;
       if (!quiet) flush(pane);
       const int32_t ph = visible > 1 ? nearest(float(paneAreaHeight) * fh) : dateTop - y;
-      pane->moveTo(0, 0, 20, 20);
+      // A pane lays its windows out at every layout, also when its size
+      // stays the same (no size message comes then).
+      RECT before{0, 0, 0, 0};
+      pane->getClientRel(before);
       pane->moveTo(x0, y, W - dataWindowWidth - 1, ph);
+      RECT after{0, 0, 0, 0};
+      pane->getClientRel(after);
+      if (after.right - after.left == before.right - before.left && after.bottom - after.top == before.bottom - before.top)
+        pane->resized(after.right - after.left, after.bottom - after.top);
       pane->keepFrame(0.0f, 0.0f, 1.0f, float(ph) / float(paneAreaHeight ? paneAreaHeight : 1));
       y += ph;
       --visible;
