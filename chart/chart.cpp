@@ -579,6 +579,11 @@ bool Chart::resized(int width, int height) {
   if (printing || loading) return true;
   if (!childrenBuilt || !(width > 20 || height >= 20) || children_.empty()) return true;
   layingOut = 1;
+  // Paints due in the windows about to move are made first once the chart
+  // is on the screen.
+  auto flush = [this](VWindow* w) {
+    if (paintedOnce) w->update();
+  };
   const bool quiet = relayoutForced != 0;
   if (!quiet) invalidate(nullptr, true);
   int32_t W = width, H = height;
@@ -589,10 +594,10 @@ bool Chart::resized(int width, int height) {
     H -= 19;
     if (zoomButtonBar) {
       zoomButtonBar->move(cw - 61, H + 1, 62, 18);
-      zoomButtonBar->update();
+      flush(zoomButtonBar);
     }
     scrollBar->move(c.left, H + 2, std::max(W - 60, 1), 17);
-    scrollBar->update();
+    flush(scrollBar);
   }
   W -= 2;
   paneAreaHeight = H;
@@ -624,7 +629,7 @@ bool Chart::resized(int width, int height) {
     VWindow* child = children_[i];
     auto* cw = dynamic_cast<ChartWindow*>(child);
     if (!cw) {
-      child->update();
+      flush(child);
       continue;
     }
     float fx = 0, fy = 0, fw = 0, fh = 0;
@@ -632,7 +637,7 @@ bool Chart::resized(int width, int height) {
     const int32_t own = fh > 0.0f ? nearest(float(H) * fh) : 0;
     if (cw == titleLabel) {
       if (!quiet) {
-        cw->update();
+        flush(cw);
         refreshTitleDates();
         cw->moveTo(1, y, W, titleH);
       }
@@ -643,7 +648,7 @@ bool Chart::resized(int width, int height) {
       cw->moveTo(nearest(fx * float(W)), nearest(fy * float(H)), nearest(fw * float(W)), nearest(fh * float(H)));
     } else if (cw == dataWindow) {
       if (!quiet || dataWindowPending) {
-        cw->update();
+        flush(cw);
         cw->moveTo(0, 0, 20, 20);
         cw->moveTo(1, y, dataWindowWidth, H - y);
         dataWindowPending = 0;
@@ -654,22 +659,29 @@ bool Chart::resized(int width, int height) {
       dateH = need;
       dateTop = H - need;
       if (!quiet || dataWindow) {
-        axis->update();
+        flush(axis);
         axis->moveTo(x0 + 1, dateTop, A, dateH);
         axis->resetScroll();
       }
       paneAreaHeight -= dateH;
     } else if (cw == fillerBlock) {
       if (!quiet) {
-        cw->update();
+        flush(cw);
         cw->moveTo(A + x0 + 1, dateTop, W - x0 - A - 1, dateH);
       }
     } else if (auto* pane = dynamic_cast<Graph*>(cw)) {
       if (pane->hiddenByMaximize) continue;
-      if (!quiet) pane->update();
+      if (!quiet) flush(pane);
       const int32_t ph = visible > 1 ? nearest(float(paneAreaHeight) * fh) : dateTop - y;
-      pane->moveTo(0, 0, 20, 20);
+      // A pane lays its windows out at every layout, also when its size
+      // stays the same (no size message comes then).
+      RECT before{0, 0, 0, 0};
+      pane->getClientRel(before);
       pane->moveTo(x0, y, W - dataWindowWidth - 1, ph);
+      RECT after{0, 0, 0, 0};
+      pane->getClientRel(after);
+      if (after.right - after.left == before.right - before.left && after.bottom - after.top == before.bottom - before.top)
+        pane->resized(after.right - after.left, after.bottom - after.top);
       pane->keepFrame(0.0f, 0.0f, 1.0f, float(ph) / float(paneAreaHeight ? paneAreaHeight : 1));
       y += ph;
       --visible;
@@ -694,6 +706,7 @@ bool Chart::resized(int width, int height) {
 
 bool Chart::paint() {
   if (printing) return true;
+  paintedOnce = true;
   if (needsRecompute) {
     paintBackground();
     for (GraphWindow* g : graphWindows)

@@ -598,6 +598,9 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   int32_t dataWindowWidth = -1;
   int16_t dataWindowPending = 0;
   int16_t layingOut = 0;
+  // Nothing of the chart is on the screen before its first paint: a layout
+  // then leaves its windows' paints to it.
+  bool paintedOnce = false;
   int16_t childrenBuilt = 0;
   float firstPaneTopRatio = -1.0f, reservedRatio = -1.0f;
   VPen framePen;

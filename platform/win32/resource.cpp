@@ -259,6 +259,7 @@ uint64_t imagesState() { return win32::libraryChanges() + registry().changes.loa
 // worked out once while no library comes or goes.
 struct KnownImages {
   uint64_t state = 0;
+  bool linked = false;
   std::vector<Image> images;
 };
 std::mutex& knownMutex() {
@@ -272,17 +273,21 @@ std::map<HINSTANCE, KnownImages>& known() {
 
 std::vector<Image> imagesOf(HINSTANCE h) {
   if (!h || h == mainModule()) return registeredImages(programLinkMap());
-  if (auto linked = linkedModule(h)) return linkedImages(reinterpret_cast<const link_map*>(h), linked->name);
+  // A linked library is looked up through the loader only once while it
+  // stays loaded (checked on every call) and nothing registers or goes.
+  const auto linked = linkedModule(h);
   const uint64_t state = imagesState();
   {
     std::lock_guard lock(knownMutex());
     auto it = known().find(h);
-    if (it != known().end() && it->second.state == state) return it->second.images;
+    if (it != known().end() && it->second.state == state && it->second.linked == linked.has_value())
+      return it->second.images;
   }
-  std::vector<Image> images = libraryImages(h);
+  std::vector<Image> images =
+      linked ? linkedImages(reinterpret_cast<const link_map*>(h), linked->name) : libraryImages(h);
   std::lock_guard lock(knownMutex());
   if (known().size() > 64) known().clear();
-  known()[h] = KnownImages{state, images};
+  known()[h] = KnownImages{state, linked.has_value(), images};
   return images;
 }
 

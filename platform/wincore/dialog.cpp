@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -384,6 +385,10 @@ std::string textOfWindow(HWND h) { return ctl::textOf(h); }
 
 // ----- Fonts and units ---------------------------------------------------------------------
 
+namespace {
+SIZE dialogBaseUnitsMeasured(HFONT font);
+}
+
 SIZE dialogBaseUnitsOn(HDC dc) {
   // The average width of the 52 letters, rounded, and the cell height.
   static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
@@ -396,13 +401,36 @@ SIZE dialogBaseUnitsOn(HDC dc) {
 }
 
 SIZE dialogBaseUnitsOf(HFONT font) {
+  // Asked for by every window laid out in dialog units: a font's units are
+  // measured once per description and screen resolution.
+  const HFONT used = font ? font : reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  LOGFONT lf{};
+  std::string key;
+  if (GetObject(used, sizeof lf, &lf) == int(sizeof lf)) {
+    const int dpi = gdi::screenDpi();
+    key.assign(reinterpret_cast<const char*>(&dpi), sizeof dpi);
+    key.append(reinterpret_cast<const char*>(&lf), offsetof(LOGFONT, lfFaceName));
+    key.append(lf.lfFaceName, strnlen(lf.lfFaceName, sizeof lf.lfFaceName));
+    thread_local std::map<std::string, SIZE> measured;
+    if (auto it = measured.find(key); it != measured.end()) return it->second;
+    const SIZE base = dialogBaseUnitsMeasured(used);
+    if (measured.size() > 64) measured.clear();
+    measured.emplace(std::move(key), base);
+    return base;
+  }
+  return dialogBaseUnitsMeasured(used);
+}
+
+namespace {
+SIZE dialogBaseUnitsMeasured(HFONT font) {
   HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, font ? font : reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
+  HGDIOBJ old = SelectObject(dc, font);
   const SIZE base = dialogBaseUnitsOn(dc);
   SelectObject(dc, old);
   DeleteDC(dc);
   return base;
 }
+}  // namespace
 
 HFONT dialogFontOf(const res::DialogTemplate& t) {
   if (!t.pointSize) return reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));

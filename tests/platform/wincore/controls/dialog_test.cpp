@@ -323,3 +323,37 @@ TEST(Dialog, AResponderAnswersMessageBoxesAndTheNestedDialogSeesItsDepth) {
   EXPECT_EQ(depths, (std::vector<int>{1, 2}));
   EXPECT_EQ(drive.boxAnswer, IDYES);
 }
+
+// Units are kept per font description: a handle freed and made again for
+// another size, and the stock font, each give what their own letters measure.
+TEST(Dialog, DialogUnitsFollowTheFontAHandleNamesNow) {
+  auto measured = [](HFONT f) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, f);
+    const SIZE s = platform::dialogBaseUnitsOn(dc);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return s;
+  };
+  auto font = [](int height) {
+    return CreateFont(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Arial");
+  };
+  HFONT small = font(10);
+  const SIZE a = platform::dialogBaseUnitsOf(small);
+  EXPECT_EQ(a.cx, measured(small).cx);
+  EXPECT_EQ(a.cy, measured(small).cy);
+  DeleteObject(small);
+  HFONT large = font(30);
+  for (int twice = 0; twice < 2; ++twice) {
+    const SIZE b = platform::dialogBaseUnitsOf(large);
+    EXPECT_EQ(b.cx, measured(large).cx);
+    EXPECT_EQ(b.cy, measured(large).cy);
+    EXPECT_GT(b.cy, a.cy);
+  }
+  DeleteObject(large);
+  const SIZE stock = platform::dialogBaseUnitsOf(nullptr);
+  const SIZE direct = measured(reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
+  EXPECT_EQ(stock.cx, direct.cx);
+  EXPECT_EQ(stock.cy, direct.cy);
+}
