@@ -1122,6 +1122,12 @@ bool settleBlank(QImage* image) {
   return true;
 }
 
+bool dropBlank(QImage* image) {
+  if (!isBlank(image)) return false;
+  forgetBlank(image);
+  return true;
+}
+
 namespace {
 
 // Underline and strike-out are the font's, drawn here in whole pixels with
