@@ -53,10 +53,14 @@ void fillColumn(T* p, uint32_t from, uint32_t to, T v) {
   if (p && to > from) std::fill(p + from, p + to, v);
 }
 
+// A column of capacity slots filled, with memory for room: a column made
+// while records are appended gets the room the others have, and is not
+// moved again as they fill it.
 template <class T>
-SecColumn<T>* newColumn(uint32_t capacity, T fill) {
+SecColumn<T>* newColumn(uint32_t capacity, T fill, uint32_t room) {
   auto* c = new SecColumn<T>;
-  if (capacity && !reserveColumn(*c, capacity)) {
+  const uint32_t want = std::max(capacity, room);
+  if (want && !reserveColumn(*c, want)) {
     delete c;
     return nullptr;
   }
@@ -251,7 +255,7 @@ void Security::makeOwnPriceColumns() {
 
 bool Security::setColumnLayout(bool openInterest, bool ownOpens, bool ownHighs, bool ownLows) {
   if (openInterest && !openInterests_) {
-    openInterests_ = newColumn<int32_t>(capacity_, MISSING_VALUE);
+    openInterests_ = newColumn<int32_t>(capacity_, MISSING_VALUE, volumes_.reserved);
     if (!openInterests_) return false;
   } else if (!openInterest) {
     deleteColumn(openInterests_);
@@ -261,7 +265,7 @@ bool Security::setColumnLayout(bool openInterest, bool ownOpens, bool ownHighs, 
   for (int k = 0; k < 3; ++k) {
     SecColumn<float>*& c = *cols[k];
     if (own[k] && c == &closes_) {
-      SecColumn<float>* fresh = newColumn<float>(capacity_, MISSING_VALUE_FLOAT);
+      SecColumn<float>* fresh = newColumn<float>(capacity_, MISSING_VALUE_FLOAT, volumes_.reserved);
       if (!fresh) return false;
       c = fresh;
     } else if (!own[k] && c != &closes_) {
@@ -325,7 +329,7 @@ bool Security::setOpenIntAt(int32_t i, int32_t v) {
   if (!openInterests_) {
     if (v == MISSING_VALUE) return true;
     if (!isValidRecordIndex(i)) return false;
-    openInterests_ = newColumn<int32_t>(capacity_, MISSING_VALUE);
+    openInterests_ = newColumn<int32_t>(capacity_, MISSING_VALUE, volumes_.reserved);
     if (!openInterests_) return false;
   }
   if (!ensureIndex(i)) return false;

@@ -106,6 +106,12 @@ bool setup() {
   g.app->InitApplication();
   g.frame = new CMDIFrameWnd;
   if (!g.frame->LoadFrame(kFrameResource)) return false;
+  // The program's frame always has its menu: a window's own menu replaces
+  // it in the same strip and the MDI client keeps its size.
+  HMENU menu = ::CreateMenu();
+  ::AppendMenu(menu, MF_STRING, 1, "&File");
+  ::SetMenu(g.frame->m_hWnd, menu);
+  g.frame->m_hMenuDefault = menu;
   g.app->m_pMainWnd = g.frame;
   g.frame->MoveWindow(0, 0, 1280, 900);
   g.frame->ShowWindow(SW_SHOW);

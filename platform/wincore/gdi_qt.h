@@ -30,6 +30,9 @@ HWND windowOfDC(HDC dc);
 void markBlank(QImage* image);
 // Makes a blank image white now; false when it was not blank.
 bool settleBlank(QImage* image);
+// Forgets that an image is blank, leaving its pixels unset; false when it
+// was not blank.
+bool dropBlank(QImage* image);
 
 // The picture of an icon or cursor (ARGB32; null for a bad handle).
 QImage iconImage(HICON icon);

@@ -648,9 +648,11 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
   // pixel. Before an erase it stays blank (white to every reader), so that
   // an erase that fills it whole is its only fill.
   bool blank = false;
+  QImage shared;
   if (untouchedWhite(w->image)) {
     QImage own = erase ? ownImage(w->image.size()) : ownWhite(w->image.size());
     std::lock_guard lk(model().m);
+    if (erase) shared = w->image;
     w->image = std::move(own);
     for (auto& [open, paint] : w->dcs) target(open, w, paint);
     if (erase) platform::gdi::markBlank(&w->image);
@@ -662,8 +664,19 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
   ps->rcPaint = update.isEmpty() ? RECT{0, 0, 0, 0} : toRect(update.boundingRect());
   ps->fErase = FALSE;
   if (erase) ps->fErase = SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
-  // A window that went during its erase settled its image as it went.
-  if (blank && windowOfQuiet(hwnd) == w) settleImage(w);
+  // A window that went during its erase settled its image as it went. One
+  // whose erase drew nothing (its children cover it) goes back to the shared
+  // white: the paint's first pixel, if it draws one, makes the copy, and a
+  // paint that draws none fills nothing.
+  if (blank && windowOfQuiet(hwnd) == w) {
+    if (platform::gdi::dropBlank(&w->image)) {
+      std::lock_guard lk(model().m);
+      QImage own = std::move(w->image);
+      w->image = std::move(shared);
+      for (auto& [open, paint] : w->dcs) target(open, w, paint);
+      retire(std::move(own));
+    }
+  }
   return dc;
 }
 

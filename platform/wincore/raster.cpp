@@ -408,12 +408,27 @@ class RasterSurface : public Surface {
     // A solid line across or down the image, as in frames and rules, walks
     // only the part inside the clip: the pixels are those of the whole walk.
     const bool solid = dash.pattern.empty();
+    // Within a single clip rectangle the part inside it is every pixel of
+    // the span: written straight, without a test a pixel.
+    const bool oneRect = cr.rects.size() == 1;
+    auto pixelAt = [&](int x, int y) {
+      return reinterpret_cast<uint32_t*>(bits + qsizetype(y + org_.y()) * stride) + org_.x() + x;
+    };
+    auto put = [&](uint32_t* d) { *d = 0xFF000000u | (copy ? on : rop2Apply(ink.rop2, on, *d)); };
     auto segment = [&](QPoint a, QPoint b) {
       const QRect& c = cr.bounds;
       if (solid && a.y() == b.y() && a.x() != b.x()) {
         if (a.y() < c.top() || a.y() > c.bottom()) return;
         const int lo = std::max(a.x() < b.x() ? a.x() : b.x() + 1, c.left());
         const int hi = std::min(a.x() < b.x() ? b.x() - 1 : a.x(), c.right());
+        if (oneRect) {
+          uint32_t* d = pixelAt(0, a.y());
+          if (copy && lo <= hi)
+            std::fill(d + lo, d + hi + 1, 0xFF000000u | on);
+          else
+            for (int x = lo; x <= hi; ++x) put(d + x);
+          return;
+        }
         for (int x = lo; x <= hi; ++x) plot(x, a.y());
         return;
       }
@@ -421,6 +436,10 @@ class RasterSurface : public Surface {
         if (a.x() < c.left() || a.x() > c.right()) return;
         const int lo = std::max(a.y() < b.y() ? a.y() : b.y() + 1, c.top());
         const int hi = std::min(a.y() < b.y() ? b.y() - 1 : a.y(), c.bottom());
+        if (oneRect) {
+          for (int y = lo; y <= hi; ++y) put(pixelAt(a.x(), y));
+          return;
+        }
         for (int y = lo; y <= hi; ++y) plot(a.x(), y);
         return;
       }
@@ -1119,6 +1138,12 @@ bool settleBlank(QImage* image) {
   if (!isBlank(image)) return false;
   forgetBlank(image);
   image->fill(0xFFFFFFFFu);
+  return true;
+}
+
+bool dropBlank(QImage* image) {
+  if (!isBlank(image)) return false;
+  forgetBlank(image);
   return true;
 }
 

@@ -303,6 +303,9 @@ class DataSheet : public VView {
   VScrollBar* hbar_ = nullptr;
   int32_t viewW_ = 0, viewH_ = 0;
   bool ready_ = false;
+  // Until the first paint the whole window waits for it: a frame drawn
+  // before then would be painted over.
+  bool painted_ = false;
 
   // Undo record.
   float undoValue_ = 0.0f;

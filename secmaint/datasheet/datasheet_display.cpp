@@ -273,6 +273,7 @@ bool DataSheet::paint() {
     }
     x += cw;
   }
+  painted_ = true;
   if (showCellFrame) drawCellFrame(currentRow, currentColumn);
   return true;
 }
@@ -291,7 +292,7 @@ int16_t DataSheet::cellRect(int32_t row, int32_t column, RECT* out) const {
 
 int16_t DataSheet::drawCellFrame(int32_t row, int32_t column) {
   RECT r{0, 0, 0, 0};
-  if (!cellRect(row, column, &r)) return 0;
+  if (!painted_ || !cellRect(row, column, &r)) return 0;
   Opened open(port_);
   if (!open.ok()) return 0;
   VPen frame(kBlack, 3, 0);

@@ -412,6 +412,9 @@ bool storeRows(const SheetMdiDoc& w, Security& target, int32_t& failedRow, int32
   // Each field looked up once, when it gets its first value.
   std::vector<FundamentalContainer*> fields(fundamentals.size(), nullptr);
   std::vector<Security::FundamentalEntry> entries;
+  size_t values = 0;
+  for (const auto& h : held) values += h.size();
+  entries.reserve(values);
   for (;;) {
     int32_t row = INT32_MAX;
     for (size_t k = 0; k < held.size(); ++k)

@@ -271,6 +271,41 @@ TEST(AppendRecords, RunsAppendedOneAfterAnotherJoinAcrossTheirBorder) {
   for (int32_t i = 0; i < one.recordCount; ++i) EXPECT_EQ(bulk.closeAt(i), one.closeAt(i)) << i;
 }
 
+TEST(AppendRecords, AnOpenInterestColumnMadeByTheFirstRunHasTheRoomReservedForTheRest) {
+  // Made by the first run's values, the column gets the room the others
+  // have and is not moved while later runs fill it.
+  Security s;
+  ticks(s);
+  constexpr int32_t kRun = 4096, kRuns = 5;
+  ASSERT_TRUE(s.reserveRecords(uint32_t(kRun * kRuns)));
+  const DateValue start = eastern(2, 9, 30);
+  std::vector<DateValue> dates(kRun);
+  std::vector<float> closes(kRun);
+  std::vector<int32_t> interests(kRun);
+  const int32_t* column = nullptr;
+  for (int32_t run = 0; run < kRuns; ++run) {
+    for (int32_t i = 0; i < kRun; ++i) {
+      const int32_t record = run * kRun + i;
+      dates[size_t(i)] = start + DateValue(record);
+      closes[size_t(i)] = 10.0f + float(record % 50);
+      interests[size_t(i)] = record % 300 == 0 ? MISSING_VALUE : record;
+    }
+    RecordColumns c;
+    c.dates = dates.data();
+    c.closes = closes.data();
+    c.openInterests = interests.data();
+    int32_t failure = 0;
+    ASSERT_EQ(s.appendRecords(c, kRun, &failure), kRun);
+    ASSERT_EQ(failure, 0);
+    ASSERT_NE(s.openInterestData(), nullptr);
+    if (run == 0) column = s.openInterestData();
+    EXPECT_EQ(s.openInterestData(), column) << "run " << run;
+  }
+  ASSERT_EQ(s.recordCount, kRun * kRuns);
+  for (int32_t record : {1, kRun, kRun * kRuns - 1}) EXPECT_EQ(s.openInterestData()[record], record);
+  EXPECT_EQ(s.openInterestData()[300], MISSING_VALUE);
+}
+
 TEST(ExchangeRecords, EachSecurityTakesTheOthersRecordsAndHistoryAndKeepsItsOwnIdentity) {
   platform::ManualClock clock;
   platform::ScopedClock scoped(clock);

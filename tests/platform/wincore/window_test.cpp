@@ -501,11 +501,18 @@ std::function<LRESULT(HWND, HDC)>& eraseStep() {
   return step;
 }
 
+// What the paint after that erase draws.
+std::function<void(HDC)>& paintStep() {
+  static std::function<void(HDC)> step;
+  return step;
+}
+
 LRESULT erasingProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_ERASEBKGND) return eraseStep() ? eraseStep()(h, reinterpret_cast<HDC>(wp)) : 0;
   if (msg == WM_PAINT) {
     PAINTSTRUCT ps;
-    BeginPaint(h, &ps);
+    HDC dc = BeginPaint(h, &ps);
+    if (paintStep()) paintStep()(dc);
     EndPaint(h, &ps);
     return 0;
   }
@@ -527,6 +534,7 @@ TEST_F(WindowCore, AFirstEraseShowsWhatItFilledAndWhiteEverywhereElse) {
     const char* what;
     std::function<LRESULT(HWND, HDC)> erase;
     int blue, white;
+    std::function<void(HDC)> paint;
   };
   const Case cases[] = {
       {"fills the whole client", [](HWND, HDC dc) { fill(dc, RECT{0, 0, kW, kH}, kBlue); return LRESULT(1); },
@@ -546,6 +554,9 @@ TEST_F(WindowCore, AFirstEraseShowsWhatItFilledAndWhiteEverywhereElse) {
          return LRESULT(1);
        }, 0, kW * kH - 10},
       {"does nothing", [](HWND, HDC) { return LRESULT(0); }, 0, kW * kH},
+      {"draws nothing and says it erased", [](HWND, HDC) { return LRESULT(1); }, 0, kW * kH},
+      {"draws nothing, then the paint fills a corner", [](HWND, HDC) { return LRESULT(1); }, 100, kW * kH - 100,
+       [](HDC dc) { fill(dc, RECT{0, 0, 10, 10}, kBlue); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -557,6 +568,7 @@ TEST_F(WindowCore, AFirstEraseShowsWhatItFilledAndWhiteEverywhereElse) {
     platform::pumpMessages();
 
     eraseStep() = c.erase;
+    paintStep() = c.paint;
     seen = CLR_INVALID;
     RECT frame{0, 0, kW, kH};
     AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
@@ -566,6 +578,7 @@ TEST_F(WindowCore, AFirstEraseShowsWhatItFilledAndWhiteEverywhereElse) {
     windows.push_back(w);
     UpdateWindow(w);
     eraseStep() = nullptr;
+    paintStep() = nullptr;
     EXPECT_EQ(platform::countPixels(w, nullptr, kBlue), c.blue);
     EXPECT_EQ(platform::countPixels(w, nullptr, kWhite), c.white);
     EXPECT_EQ(platform::countPixels(w, nullptr, kRed), 0);

@@ -361,6 +361,39 @@ TEST(DataSheetPixels, TheFrameAndTheDragLineGoWhenDrawnAgain) {
   EXPECT_EQ(image(s.hwnd()), clean);
 }
 
+TEST(DataSheetPixels, ACellChosenBeforeTheFirstPaintIsFramedOnceByIt) {
+  // The same grid choosing its cell before its first paint and after it.
+  auto picture = [](bool before) {
+    VView host(VFrame::pixels(20, 20, 600, 400), nullptr);
+    host.show();
+    auto* grid = new CountingSheet(VFrame::pixels(0, 40, 560, 300), &host, vcl::StyleDefault, nullptr, 0, 0);
+    grid->show();
+    grid->setGridSize(40, 7);
+    for (int c = 0; c < 7; ++c) grid->setColumn(nullptr, "DOHLCVI"[c], c, nullptr, 0);
+    if (before) grid->setCurrentCell(3, 2, 1);
+    pump();
+    EXPECT_EQ(grid->painted.size(), 1u);
+    if (!before) {
+      grid->setCurrentCell(3, 2, 1);
+      pump();
+    }
+    RECT cell{};
+    EXPECT_TRUE(grid->cellRect(3, 2, &cell));
+    RECT client{};
+    GetClientRect(grid->hwnd(), &client);
+    auto pixels = image(grid->hwnd());
+    const auto at = [&](int x, int y) { return pixels[size_t(y) * size_t(client.right) + size_t(x)]; };
+    int black = 0;
+    for (int x = cell.left + 3; x < cell.right - 3; ++x) black += at(x, cell.top + 1) == at(cell.left + 1, cell.top + 1);
+    EXPECT_EQ(black, cell.right - cell.left - 6) << "the frame runs along the chosen cell's top";
+    EXPECT_NE(at(cell.left + 5, cell.top + 1), at(cell.left + 5, cell.top + 5)) << "the frame is not the cell's white";
+    grid->free();
+    pump();
+    return pixels;
+  };
+  EXPECT_EQ(picture(true), picture(false));
+}
+
 TEST(DataSheetPixels, PixelScrollsPaintTheStripAndMatchAFullRepaint) {
   struct Case {
     const char* what;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "canvas.h"
 #include "platform/wincore/window.h"
@@ -112,6 +113,50 @@ TEST(GdiLines, SegmentsExcludeTheirEndAndPolylinesJoinOnce) {
   EXPECT_EQ(c.row(2, kBlack), "..########..");
   EXPECT_EQ(c.row(5, kBlack), "..#......#..");
   SetROP2(c.dc(), R2_COPYPEN);
+}
+
+TEST(GdiLines, StraightLinesInOneClipRectangleMatchTheSameClipInTwoPieces) {
+  // A clip of one rectangle and the same area as two rectangles give the
+  // same pixels, for lines across and down, either way, cut by the clip,
+  // copied and inverted.
+  struct Case {
+    const char* what;
+    POINT from, to;
+  };
+  const Case cases[] = {
+      {"across", {2, 10}, {90, 10}},     {"across backwards", {90, 20}, {2, 20}},
+      {"down", {15, 2}, {15, 70}},       {"up", {25, 70}, {25, 2}},
+      {"across the clip", {-5, 30}, {200, 30}}, {"down past the clip", {40, -9}, {40, 200}},
+      {"outside the clip", {0, 1}, {90, 1}},
+  };
+  for (int rop : {R2_COPYPEN, R2_XORPEN, R2_NOTXORPEN}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.what) + " rop " + std::to_string(rop));
+      Canvas whole(100, 80), pieces(100, 80);
+      whole.noise(3);
+      pieces.noise(3);
+      const auto before = whole.snapshot();
+      HRGN one = CreateRectRgn(5, 5, 80, 60);
+      HRGN two = CreateRectRgn(5, 5, 80, 30);
+      HRGN lower = CreateRectRgn(5, 30, 80, 60);
+      CombineRgn(two, two, lower, RGN_OR);
+      SelectClipRgn(whole.dc(), one);
+      SelectClipRgn(pieces.dc(), two);
+      for (Canvas* c : {&whole, &pieces}) {
+        SetROP2(c->dc(), rop);
+        Selected pen(c->dc(), obj(CreatePen(PS_SOLID, 1, 0x00336699)));
+        MoveToEx(c->dc(), k.from.x, k.from.y, nullptr);
+        LineTo(c->dc(), k.to.x, k.to.y);
+        SetROP2(c->dc(), R2_COPYPEN);
+        SelectClipRgn(c->dc(), nullptr);
+      }
+      EXPECT_EQ(whole.snapshot(), pieces.snapshot());
+      EXPECT_EQ(whole.snapshot() == before, std::string(k.what) == "outside the clip");
+      DeleteObject(one);
+      DeleteObject(two);
+      DeleteObject(lower);
+    }
+  }
 }
 
 TEST(GdiLines, DashStylesAtOnePixelHaveTheirPatterns) {
