@@ -534,7 +534,7 @@ TEST_F(WindowCore, AFirstEraseShowsWhatItFilledAndWhiteEverywhereElse) {
     const char* what;
     std::function<LRESULT(HWND, HDC)> erase;
     int blue, white;
-    std::function<void(HDC)> paint;
+    std::function<void(HDC)> paint = nullptr;
   };
   const Case cases[] = {
       {"fills the whole client", [](HWND, HDC dc) { fill(dc, RECT{0, 0, kW, kH}, kBlue); return LRESULT(1); },
