@@ -33,7 +33,7 @@ namespace {
 
 constexpr const char* kTempFileName = "~SecFile.tmp";
 
-bool fileExists(const std::string& path) { return platform::path::exists(path) && !platform::path::isDirectory(path); }
+bool fileExists(const std::string& path) { return platform::path::existsNotDirectory(path); }
 
 // Opens an archive for reading; a data-CD file that does not open may be
 // retried once after the prompt. retried tells whether it opened only then.

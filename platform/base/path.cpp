@@ -264,4 +264,9 @@ bool isDirectory(std::string_view p) {
   return statOk(resolve(p), &st) && S_ISDIR(st.st_mode);
 }
 
+bool existsNotDirectory(std::string_view p) {
+  struct stat st;
+  return statOk(resolve(p), &st) && !S_ISDIR(st.st_mode);
+}
+
 }  // namespace platform::path

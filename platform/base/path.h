@@ -49,6 +49,9 @@ std::string resolve(std::string_view p);
 // Whether p (after resolve) names an existing file or folder.
 bool exists(std::string_view p);
 bool isDirectory(std::string_view p);
+// Whether p names something there that is not a folder: one look-up where
+// exists and isDirectory together make two.
+bool existsNotDirectory(std::string_view p);
 
 // The drive table. A letter maps to the folder that ZEV_DRIVE_<L> names, else
 // to the folder of its line "L=/folder" in the [Drives] section of

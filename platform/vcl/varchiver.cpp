@@ -86,28 +86,41 @@ struct FileSource : VArchiver::Source {
     while (n > 0) {
       if (pos >= winStart && pos < winStart + winLen) {
         const size_t k = std::min<uint64_t>(n, winStart + winLen - pos);
-        std::memcpy(out, window.data() + (pos - winStart), k);
+        std::memcpy(out, window.get() + (pos - winStart), k);
         out += k, pos += k, n -= k;
         continue;
       }
-      if (n >= window.size()) {  // large reads go straight to the caller
+      // Reads of a page or more go straight to the caller: through the
+      // window each byte of a record block would be copied twice.
+      if (n >= kPage) {
         const ssize_t got = ::pread(fd, out, n, off_t(pos));
         if (got <= 0) return false;
         out += got, pos += uint64_t(got), n -= size_t(got);
+        pageFill = true;
         continue;
       }
-      const ssize_t got = ::pread(fd, window.data(), window.size(), off_t(pos));
+      // The first small read (the archive's header) and one after a block
+      // (the next item's tag, most often that of the next block) fill a page
+      // of the window, so that the block behind is read straight; further
+      // small reads (a long header, a dictionary) fill the whole window.
+      const ssize_t got = ::pread(fd, window.get(), pageFill ? kPage : kWindow, off_t(pos));
       if (got <= 0) return false;
       winStart = pos;
       winLen = size_t(got);
+      pageFill = false;
     }
     return true;
   }
   int fd;
   uint64_t fileSize;
-  std::vector<uint8_t> window = std::vector<uint8_t>(64 * 1024);
+  // Left unset: every byte copied out was read into it first, and a file
+  // opened for its header alone would pay for clearing all of it.
+  static constexpr size_t kWindow = 64 * 1024;
+  static constexpr size_t kPage = 4096;
+  std::unique_ptr<uint8_t[]> window{new uint8_t[kWindow]};
   uint64_t winStart = 0;
   size_t winLen = 0;
+  bool pageFill = true;
 };
 
 }  // namespace

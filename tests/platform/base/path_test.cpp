@@ -79,6 +79,10 @@ TEST(Path, OpeningFallsBackToCaseInsensitiveLookup) {
   EXPECT_EQ(path::resolve(tmp.path() + "/DATA/NEW.SEC"), tmp.path() + "/Data/NEW.SEC");
   EXPECT_EQ(path::resolve(tmp.path() + "/NOPE/NEW.SEC"), tmp.path() + "/NOPE/NEW.SEC");
   EXPECT_FALSE(path::exists(tmp.path() + "/NOPE"));
+  // A file in any case is there and no folder; a folder or nothing is not.
+  EXPECT_TRUE(path::existsNotDirectory(tmp.path() + "/DATA/Security.IDX"));
+  EXPECT_FALSE(path::existsNotDirectory(tmp.path() + "/data"));
+  EXPECT_FALSE(path::existsNotDirectory(tmp.path() + "/DATA/NEW.SEC"));
 }
 
 TEST(AtomicFile, ReplacesTargetOnlyOnCommit) {

@@ -619,3 +619,45 @@ TEST(ArchiveFile, AReadGivesTheFilesSizeAndTimeAsItOpenedIt) {
   ASSERT_TRUE(fromMemory.openMemoryRead(memory.takeBytes()));
   EXPECT_FALSE(fromMemory.fileStamp(size, modified));
 }
+
+// Blocks of every size around the reader's page and window, each between
+// small items and some read in part, come back byte for byte from a file.
+TEST_P(Archive, BlocksAroundThePageAndWindowSizesReadBackWhole) {
+  const size_t sizes[] = {1, 4095, 4096, 4097, 8191, 65535, 65536, 65537, 80000, 200000, 3};
+  std::vector<Bytes> blocks;
+  for (size_t k = 0; k < std::size(sizes); ++k) {
+    Bytes b(sizes[k]);
+    for (size_t i = 0; i < b.size(); ++i) b[i] = uint8_t((i * 131 + k * 17) >> 3);
+    blocks.push_back(std::move(b));
+  }
+  roundTrip(
+      [&](VArchiver& a) {
+        for (size_t k = 0; k < blocks.size(); ++k) {
+          a << int32_t(k);
+          a.put(blocks[k].data(), blocks[k].size());
+        }
+        a << int32_t(-1);
+      },
+      [&](VArchiver& a) {
+        for (size_t k = 0; k < blocks.size(); ++k) {
+          int32_t mark = 0;
+          a >> mark;
+          EXPECT_EQ(mark, int32_t(k));
+          const size_t n = blocks[k].size();
+          if (k % 3 == 1 && n > 10) {
+            // The middle, with bytes passed over on either side.
+            const size_t before = n / 3, after = n / 4, middle = n - before - after;
+            Bytes part(middle);
+            ASSERT_TRUE(a.getRange(part.data(), before, middle, after)) << n;
+            EXPECT_TRUE(std::equal(part.begin(), part.end(), blocks[k].begin() + std::ptrdiff_t(before))) << n;
+          } else {
+            Bytes back(n);
+            ASSERT_TRUE(a.get(back.data(), n)) << n;
+            EXPECT_EQ(back, blocks[k]) << n;
+          }
+        }
+        int32_t end = 0;
+        a >> end;
+        EXPECT_EQ(end, -1);
+      });
+}
