@@ -337,7 +337,9 @@ bool Chart::zoomPanesVerticallyExcept(float top, float bottom, Graph* except) {
 
 int32_t Chart::freeRightMargin() {
   const int32_t blank = chartMdi ? chartMdi->blankBars : 0;
-  return blank - periodsBetween(calendarEnd, lastShown, static_cast<PeriodCode>(period));
+  // Saturated: the count is the extreme one when a date is not known.
+  const int64_t margin = int64_t(blank) - periodsBetween(calendarEnd, lastShown, static_cast<PeriodCode>(period));
+  return int32_t(std::clamp<int64_t>(margin, INT32_MIN, INT32_MAX));
 }
 
 bool Chart::beginScrollHold() {

@@ -548,11 +548,17 @@ int16_t DateAxis::walkIntraday(Walk& w) {
 
   w.dateWidth = dateLabelWidth(&port);
   const int32_t labelWidth = intradayDateLabelWidth(&port);
-  int32_t S = w.p < float(labelWidth) ? int32_t(float(labelWidth) / w.p) + 1 : 1;
+  // Bars per label or grid step. A view of very many bars a pixel would ask
+  // for steps past any count of bars; they are held where the phase
+  // arithmetic below cannot overflow.
+  auto barsPer = [&](double pixels) {
+    return w.p > 0.0f ? int32_t(std::min(pixels / double(w.p), double(1 << 24))) : (1 << 24);
+  };
+  int32_t S = w.p < float(labelWidth) ? barsPer(labelWidth) + 1 : 1;
   const double g = std::max(double(port.pixelsPerInch()) * 0.1, 10.0);
   int32_t G = 1;
   if (double(w.p) < g) {
-    const int32_t m = int32_t(g / double(w.p)) + 2;
+    const int32_t m = barsPer(g) + 2;
     S = std::max(S, m);
     G = S;
     if (S - m > 50) {
@@ -571,10 +577,12 @@ int16_t DateAxis::walkIntraday(Walk& w) {
   }
   const int32_t F = chart && chart->calendarStart.valid ? periodsBetween(first, chart->calendarStart, 0) : 0;
   const int32_t P = chart ? chart->labelPhase : 0;
-  const int32_t firstGrid = G == 1 ? 0 : G - ((F + G - P % G) % G);
-  const int32_t firstLabel = S == 1 ? 0 : S - ((F + S - P % S) % S);
+  // In 64 bits: F is the largest count when the first date is not known.
+  const int64_t F64 = F;
+  const int32_t firstGrid = G == 1 ? 0 : int32_t(G - ((F64 + G - P % G) % G));
+  const int32_t firstLabel = S == 1 ? 0 : int32_t(S - ((F64 + S - P % S) % S));
   const int32_t blank = chart ? chart->getLeadingBlankBars() : 0;
-  w.lowerBound = blank - ((blank + F + (G - P % G) + 1) % G);
+  w.lowerBound = int32_t(blank - ((blank + F64 + (G - P % G) + 1) % G));
 
   if (w.verticalGrid)
     for (int32_t j = firstGrid; j < w.bars; j += G)

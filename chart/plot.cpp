@@ -306,18 +306,20 @@ bool Plot::getVisibleRange(const Date* firstShown, int32_t barsShown, int32_t* f
   if (barsShown <= 0) return false;
   const char letter = graphWindow && graphWindow->getChart() ? graphWindow->getChart()->period : period;
   const int32_t n = periodsBetween(&startDate, firstShown, letter);
+  // In 64 bits, since all bars may be asked for as the largest count.
+  int64_t last64;
   if (*firstShown < startDate) {
     *leadBars = float(n);
     *first = 0;
     // The first record sits n bars into the view: the view's right edge is
     // n records sooner.
-    *last = barsShown - 1 - n;
+    last64 = int64_t(barsShown) - 1 - n;
   } else {
     *first = -n;
     *leadBars = 0.0f;
-    *last = barsShown + *first - 1;
+    last64 = int64_t(barsShown) + *first - 1;
   }
-  if (*last > recordCount - 1) *last = recordCount - 1;
+  *last = int32_t(std::clamp<int64_t>(last64, INT32_MIN, recordCount - 1));
   return *last >= *first && *first >= 0 && *last >= 0;
 }
 
