@@ -139,6 +139,26 @@ class NewsWindow : public LocalServerFrameTest {
     window->ScreenToClient(&p);
     return p;
   }
+  // The story shown in the body, its picture saved under a name, and the
+  // rows of ink on it.
+  struct Story {
+    HWND window = nullptr;
+    zevtest::Picture picture;
+    std::vector<RECT> lines;
+  };
+  Story showStory(CNewsBody& body, const char* text, const char* pictureName) {
+    Story st;
+    body.SetBodyText(text);
+    st.window = ::GetDlgItem(body.m_hWnd, 100);
+    if (!st.window) return st;
+    pump();
+    ::UpdateWindow(st.window);
+    st.picture = zevtest::saveWindowPicture(st.window, pictureName);
+    RECT client{};
+    ::GetClientRect(st.window, &client);
+    if (!st.picture.empty()) st.lines = st.picture.inkLines(::GetSysColor(COLOR_WINDOW), &client);
+    return st;
+  }
   std::unique_ptr<clienttest::DataServer> server;
 };
 
@@ -484,16 +504,13 @@ TEST_F(NewsWindow, ASymbolInTheStoryIsFollowedForTheToolTip) {
   platform::ManualClock clock(platform::currentClock().nowMs());
   platform::ScopedClock useClock(clock);
   CNewsBody& body = w->GetBodyView()->m_body;
-  body.SetBodyText("IBM");
-  const HWND story = ::GetDlgItem(body.m_hWnd, 100);
-  ASSERT_NE(story, nullptr);
-  pump();
-  ::UpdateWindow(story);
-  const zevtest::Picture page = zevtest::saveWindowPicture(story, "zev32_news_symbol_story");
-  ASSERT_FALSE(page.empty()) << page.error;
+  const Story st = showStory(body, "IBM", "zev32_news_symbol_story");
+  ASSERT_NE(st.window, nullptr);
+  ASSERT_FALSE(st.picture.empty()) << st.picture.error;
+  const HWND story = st.window;
+  const std::vector<RECT>& lines = st.lines;
   RECT client{};
   ::GetClientRect(story, &client);
-  const std::vector<RECT> lines = page.inkLines(::GetSysColor(COLOR_WINDOW), &client);
   ASSERT_EQ(lines.size(), 1u);
   POINT on{(lines[0].left + lines[0].right) / 2, (lines[0].top + lines[0].bottom) / 2};
   POINT screen = on;
@@ -557,16 +574,10 @@ TEST_F(NewsWindow, TheStoryIsDrawnInCourierNewWhereEveryLetterTakesTheSameRoom) 
   ASSERT_NE(w, nullptr);
   CNewsBody& body = w->GetBodyView()->m_body;
   EXPECT_EQ(std::string(body.GetFontName().GetString()), "Courier New");
-  body.SetBodyText("iiii#\r\nMMMM#\r\n....#");
-  const HWND story = ::GetDlgItem(body.m_hWnd, 100);
-  ASSERT_NE(story, nullptr);
-  pump();
-  ::UpdateWindow(story);
-  const zevtest::Picture p = zevtest::saveWindowPicture(story, "zev32_news_story_font");
-  ASSERT_FALSE(p.empty()) << p.error;
-  RECT client{};
-  ::GetClientRect(story, &client);
-  const std::vector<RECT> lines = p.inkLines(::GetSysColor(COLOR_WINDOW), &client);
+  const Story shown = showStory(body, "iiii#\r\nMMMM#\r\n....#", "zev32_news_story_font");
+  ASSERT_NE(shown.window, nullptr);
+  ASSERT_FALSE(shown.picture.empty()) << shown.picture.error;
+  const std::vector<RECT>& lines = shown.lines;
   ASSERT_EQ(lines.size(), 3u);
   for (int i = 1; i < 3; ++i) EXPECT_LE(std::abs(lines[i].right - lines[0].right), 1) << "line " << i;
   stop();
