@@ -20,6 +20,7 @@
 #include "secdb/derived/securityloader.h"
 #include "secdb/list/securitylist.h"
 #include "secdb/security.h"
+#include "secdb_util.h"
 #include "support/test_env.h"
 
 namespace {
@@ -275,16 +276,7 @@ TEST_F(LiveCallbacks, ALiveTickBarReplacesTheLastRecordOnlyWhenItSaysSo) {
 
 TEST_F(LiveCallbacks, LiveMinuteBarsUpdateExtendOrReplaceTrailingBars) {
   Security s("IBM", -5, 0, 0, LOAD_DEFAULT);
-  SESSION_INFO day{};
-  day.recordSize = SESSION_INFO_SIZE;
-  day.bSession[0] = 1;
-  day.tradeDays[0] = MASK_WEEKDAYS;
-  day.sStartTime[0] = sessionTime(9, 30);
-  day.sEndTime[0] = sessionTime(16, 0);
-  day.chTimeZone = ZONE_EASTERN;
-  day.bIsFirstSessionSameDay = 1;
-  day.bSingleSessionStandard = 1;
-  day.dailyPeriod = MASK_WEEKDAYS;
+  SESSION_INFO day = sectest::regularSession();
   // The exchange's sessions as the session reply brings them.
   s.ReqSessCallback(0, 0, &day, nullptr);
   ASSERT_EQ(s.sessionRulesAre()->sStartTime[0], sessionTime(9, 30));
@@ -320,16 +312,7 @@ TEST_F(LiveCallbacks, LiveMinuteBarsUpdateExtendOrReplaceTrailingBars) {
 
 // The sessions the exchange's reply brings: 9:30 to 16:00 Eastern.
 void regularSessions(Security& s) {
-  SESSION_INFO day{};
-  day.recordSize = SESSION_INFO_SIZE;
-  day.bSession[0] = 1;
-  day.tradeDays[0] = MASK_WEEKDAYS;
-  day.sStartTime[0] = sessionTime(9, 30);
-  day.sEndTime[0] = sessionTime(16, 0);
-  day.chTimeZone = ZONE_EASTERN;
-  day.bIsFirstSessionSameDay = 1;
-  day.bSingleSessionStandard = 1;
-  day.dailyPeriod = MASK_WEEKDAYS;
+  SESSION_INFO day = sectest::regularSession();
   s.ReqSessCallback(0, 0, &day, nullptr);
 }
 
