@@ -222,15 +222,7 @@ TEST(AppendRecords, StoresWhatPuttingEachRecordStoresOnATableOfCases) {
       EXPECT_EQ(bulk.emptyRecordEntries()[k].index, one.emptyRecordEntries()[k].index);
       EXPECT_EQ(bulk.emptyRecordEntries()[k].date, one.emptyRecordEntries()[k].date);
     }
-    for (int32_t i = 0; i < one.recordCount; ++i) {
-      EXPECT_EQ(bulk.dateAt(i), one.dateAt(i)) << i;
-      EXPECT_EQ(bulk.closeAt(i), one.closeAt(i)) << i;
-      EXPECT_EQ(bulk.openAt(i), one.openAt(i)) << i;
-      EXPECT_EQ(bulk.highAt(i), one.highAt(i)) << i;
-      EXPECT_EQ(bulk.lowAt(i), one.lowAt(i)) << i;
-      EXPECT_EQ(bulk.volumeAt(i), one.volumeAt(i)) << i;
-      EXPECT_EQ(bulk.openIntAt(i), one.openIntAt(i)) << i;
-    }
+    sectest::expectSameRecords(bulk, one);
     // The slots above the records read missing, as after any growth.
     for (uint32_t i = uint32_t(bulk.recordCount); i < bulk.capacity(); ++i) {
       ASSERT_EQ(bulk.dateData()[i], MISSING_DATE_VALUE) << i;

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers of the price-database tests: dates of January 2024 (the 1st is a
 // Monday), records, small daily securities and the regular session.
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
 
@@ -64,6 +66,19 @@ inline void makeDaily(Security& s) {
 }
 
 inline int32_t put(Security& s, PriceRecord r) { return s.putRec(s.recordCount, r); }
+
+// Every field of the first `want.recordCount` records of both, record by record.
+inline void expectSameRecords(const Security& got, const Security& want) {
+  for (int32_t i = 0; i < want.recordCount; ++i) {
+    EXPECT_EQ(got.dateAt(i), want.dateAt(i)) << i;
+    EXPECT_EQ(got.openAt(i), want.openAt(i)) << i;
+    EXPECT_EQ(got.highAt(i), want.highAt(i)) << i;
+    EXPECT_EQ(got.lowAt(i), want.lowAt(i)) << i;
+    EXPECT_EQ(got.closeAt(i), want.closeAt(i)) << i;
+    EXPECT_EQ(got.volumeAt(i), want.volumeAt(i)) << i;
+    EXPECT_EQ(got.openIntAt(i), want.openIntAt(i)) << i;
+  }
+}
 
 inline std::string text(DateValue v) {
   int mo, d, y, h, mi, sec;

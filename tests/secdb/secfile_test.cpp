@@ -8,6 +8,7 @@
 #include "platform/vcl/vcontainer.h"
 #include "platform/vcl/vdictionary.h"
 #include "pricefile_util.h"
+#include "secdb_util.h"
 #include "shell/msgbox.h"
 #include "shell/status_monitors.h"
 
@@ -69,15 +70,7 @@ TEST_F(PriceFile, TheCurrentFormKeepsEveryField) {
   EXPECT_EQ(r.period, MASK_WEEKDAYS);
   ASSERT_EQ(r.recordCount, s.recordCount);
   ASSERT_EQ(r.recordCount, 7);
-  for (int32_t i = 0; i < r.recordCount; ++i) {
-    EXPECT_EQ(r.dateAt(i), s.dateAt(i)) << i;
-    EXPECT_EQ(r.closeAt(i), s.closeAt(i)) << i;
-    EXPECT_EQ(r.openAt(i), s.openAt(i)) << i;
-    EXPECT_EQ(r.highAt(i), s.highAt(i)) << i;
-    EXPECT_EQ(r.lowAt(i), s.lowAt(i)) << i;
-    EXPECT_EQ(r.volumeAt(i), s.volumeAt(i)) << i;
-    EXPECT_EQ(r.openIntAt(i), s.openIntAt(i)) << i;
-  }
+  sectest::expectSameRecords(r, s);
   ASSERT_EQ(r.emptyRecordCount(), 1);
   EXPECT_EQ(r.emptyRecordEntries()[0].index, 5);
   EXPECT_EQ(r.emptyRecordEntries()[0].date, jan(9));

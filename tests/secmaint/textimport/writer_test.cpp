@@ -11,6 +11,7 @@
 #include "calendar/datetext.h"
 #include "calendar/datevalue.h"
 #include "platform/vcl/vstream.h"
+#include "tests/secdb/secdb_util.h"
 #include "textimport_env.h"
 
 using namespace importtest;
@@ -53,15 +54,7 @@ TEST_F(ImportTest, WrittenRecordsReadBackTheSame) {
   original.showEmptyRecs(0);
   back.showEmptyRecs(0);
   ASSERT_EQ(back.recordCount, original.recordCount);
-  for (int32_t i = 0; i < original.recordCount; ++i) {
-    EXPECT_EQ(back.dateAt(i), original.dateAt(i)) << i;
-    EXPECT_EQ(back.openAt(i), original.openAt(i)) << i;
-    EXPECT_EQ(back.highAt(i), original.highAt(i)) << i;
-    EXPECT_EQ(back.lowAt(i), original.lowAt(i)) << i;
-    EXPECT_EQ(back.closeAt(i), original.closeAt(i)) << i;
-    EXPECT_EQ(back.volumeAt(i), original.volumeAt(i)) << i;
-    EXPECT_EQ(back.openIntAt(i), original.openIntAt(i)) << i;
-  }
+  sectest::expectSameRecords(back, original);
   EXPECT_EQ(back.openAt(1), MISSING_VALUE_FLOAT);
   EXPECT_EQ(back.volumeAt(1), MISSING_VALUE);
   EXPECT_EQ(back.openIntAt(0), MISSING_VALUE);
