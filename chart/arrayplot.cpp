@@ -628,8 +628,7 @@ int16_t ArrayPlot::getViewRange(float* low, float* high, const Date* firstShown,
   const int32_t count = series->count();
   int32_t first = firstShown && mode != 1 ? periodsBetween(firstShown, &startDate, letter) : 0;
   if (first < 0) first = 0;
-  const int32_t last =
-      mode == 1 ? count - 1 : static_cast<int32_t>(std::min<int64_t>(int64_t(first) + barsShown - 1, count - 1));
+  const int32_t last = mode == 1 ? count - 1 : lastInView(first, barsShown, count - 1);
   Security* anchor = isAnchoredStyle(style) ? anchorSecurity() : nullptr;
   float hi = -FLT_MAX, lo = FLT_MAX;
   for (int32_t i = first; i <= last; ++i) {

@@ -306,20 +306,17 @@ bool Plot::getVisibleRange(const Date* firstShown, int32_t barsShown, int32_t* f
   if (barsShown <= 0) return false;
   const char letter = graphWindow && graphWindow->getChart() ? graphWindow->getChart()->period : period;
   const int32_t n = periodsBetween(&startDate, firstShown, letter);
-  // In 64 bits, since all bars may be asked for as the largest count.
-  int64_t last64;
   if (*firstShown < startDate) {
     *leadBars = float(n);
     *first = 0;
     // The first record sits n bars into the view: the view's right edge is
     // n records sooner.
-    last64 = int64_t(barsShown) - 1 - n;
+    *last = lastInView(-int64_t(n), barsShown, recordCount - 1);
   } else {
     *first = -n;
     *leadBars = 0.0f;
-    last64 = int64_t(barsShown) + *first - 1;
+    *last = lastInView(*first, barsShown, recordCount - 1);
   }
-  *last = int32_t(std::clamp<int64_t>(last64, INT32_MIN, recordCount - 1));
   return *last >= *first && *first >= 0 && *last >= 0;
 }
 

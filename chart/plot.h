@@ -37,6 +37,8 @@
 // list (-1 without one) and bound by the pane after reading; versions 1 to
 // 3 keep the constructor's alert kinds, version 1 also has no percent and
 // displacement (0.0 and 0).
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -239,6 +241,12 @@ class Plot : public VObject {
   // Record indexes in view and the bars before the first record; false
   // when nothing is in view.
   bool getVisibleRange(const Date* firstShown, int32_t barsShown, int32_t* first, int32_t* last, float* leadBars);
+  // The last record of `barsShown` bars from record `first` on, at most
+  // `lastRecord`; in 64 bits, since all bars may be asked for as the
+  // largest count.
+  static int32_t lastInView(int64_t first, int32_t barsShown, int32_t lastRecord) {
+    return int32_t(std::clamp<int64_t>(first + barsShown - 1, INT32_MIN, lastRecord));
+  }
   int32_t periodsBetween(const Date* a, const Date* b, char periodLetter, TimeZoneCode zone = ZONE_OWN);
   void addPeriods(Date* d, int32_t n, char periodLetter, TimeZoneCode zone = ZONE_OWN);
   void subPeriods(Date* d, int32_t n, char periodLetter, TimeZoneCode zone = ZONE_OWN);

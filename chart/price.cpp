@@ -341,8 +341,7 @@ int16_t Price::getViewRange(float* low, float* high, const Date* firstShown, int
   }
   const int32_t lastRecord = security ? security->recordCount - 1 : -1;
   int32_t first = firstShown ? std::max(0, periodsBetween(firstShown, &startDate, period)) : 0;
-  // All bars from the first may be asked for as the largest count.
-  int32_t last = static_cast<int32_t>(std::min<int64_t>(int64_t(first) + barsShown - 1, lastRecord));
+  int32_t last = lastInView(first, barsShown, lastRecord);
   if (graphWindow && mode == 1) {
     first = 0;
     last = lastRecord;
