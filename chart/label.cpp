@@ -415,10 +415,31 @@ int16_t Label::drawContents(VPort& port, VRectangle& area) {
   }
   const std::string S = C;
 
+  // A paint right after the measuring pass draws what that pass fitted,
+  // when nothing the fitting reads has changed since.
+  const bool fitting = isTitle() && pass_ != Pass::Output && !printingNow;
+  TitleFit::Inputs in;
+  if (fitting) {
+    in.text = text ? text->gets() : "";
+    in.symbol = symbol, in.name = name, in.security = sec;
+    in.face = font ? font->face() : "", in.points = font ? font->points() : 0;
+    in.x = X, in.y = Y, in.w = W, in.h = H, in.lh = lh, in.alignment = alignment;
+    in.first = firstShown.value, in.firstSequence = firstShown.sequence, in.last = lastShown.value;
+    in.showFirst = showFirstDate, in.showLast = showLastDate;
+    in.period = chart ? chart->period : 0;
+    in.zone = chart ? int32_t(chart->displayTimeZone) : 0;
+    in.hasData = sec && sec->recordCount > 0 && sec->isLoaded;
+    in.painting = chart && chart->paintingEnabled;
+    in.captions = captions;
+  }
+  const bool reuse = fitting && pass_ == Pass::Paint && fitKept_ && fit_.in == in;
+  if (pass_ == Pass::Paint) fitKept_ = false;
+
   int32_t th = 0, unused = 0;
-  port.textSize("Xg", &unused, &th);
+  if (reuse) th = fit_.th;
+  else port.textSize("Xg", &unused, &th);
   const int32_t textTop = Y + (H - lh) / 2;
-  const int32_t g = widthOf(port, "XX");
+  const int32_t g = reuse ? fit_.g : widthOf(port, "XX");
   int32_t freeWidth = W, start = X;
 
   bool reduced = false, noData = false;
@@ -429,144 +450,159 @@ int16_t Label::drawContents(VPort& port, VRectangle& area) {
   std::string firstText, lastText;
   int32_t firstW = 0, lastW = 0, lastLeft = X + W;
   if (showFirstDate) {
-    firstText = dateText(firstShown);
-    firstW = widthOf(port, firstText);
+    firstText = reuse ? fit_.firstText : dateText(firstShown);
+    firstW = reuse ? fit_.firstW : widthOf(port, firstText);
     start += firstW + g;
     freeWidth -= firstW + g;
   }
   if (showLastDate) {
-    lastText = dateText(lastShown);
-    lastW = widthOf(port, lastText);
+    lastText = reuse ? fit_.lastText : dateText(lastShown);
+    lastW = reuse ? fit_.lastW : widthOf(port, lastText);
     lastLeft = X + W - lastW - 2;
     freeWidth -= lastW + g + 2;
   }
 
   bool firstGivenUp = false, lastGivenUp = false;
+  if (isTitle() && reuse) {
+    C = fit_.title, icon = fit_.icon, start = fit_.start, freeWidth = fit_.freeWidth;
+    firstGivenUp = fit_.firstGivenUp, lastGivenUp = fit_.lastGivenUp;
+  }
   if (isTitle()) {
-    const std::string prefix = "(" + symbol + ")  ";
-    const bool symbolIsName = symbol.empty() || symbol == name;
-    auto fits = [&] { return widthOf(port, C) + (icon ? g / 2 + 12 : 0) < freeWidth; };
-    const std::string riseWord = app::loadString(chart::kIdsRiseWord),
-                      fallWord = app::loadString(chart::kIdsFallWord),
-                      sameWord = app::loadString(chart::kIdsUnchangedWord);
-    const std::string priceWord = app::loadString(chart::kIdsPriceWord),
-                      tradeWord = app::loadString(chart::kIdsLastTradeWord);
-    auto priceAt = [&](const std::string& s) {
-      size_t at = lastOf(s, priceWord);
-      if (at == std::string::npos) at = lastOf(s, tradeWord);
-      return at;
-    };
-    if (reduced) {
-      C = symbol.empty() ? name : symbol;
-      if (noData) C += " [NO DATA]";
-      icon = 0;
-    } else {
-      bool fitted = fits();
-      for (int stepNo = 1; !fitted && stepNo <= 8; ++stepNo) {
-        switch (stepNo) {
-          case 1: {
-            const std::string* word = &sameWord;
-            size_t at = lastOf(C, sameWord);
-            char sign = '+';
-            if (at == std::string::npos) {
-              at = lastOf(C, fallWord);
-              word = &fallWord;
-              sign = '-';
-            }
-            if (at == std::string::npos) {
-              at = lastOf(C, riseWord);
-              word = &riseWord;
-              sign = '+';
-            }
-            if (at != std::string::npos) {
-              const size_t after = at + word->size() + 1;
-              if (after < C.size() && (C[after] == '+' || C[after] == '-'))
-                C.erase(at, word->size() + 1);
-              else
-                C.replace(at, word->size(), 1, sign);
-            }
-            break;
-          }
-          case 2: {
-            size_t at = lastOf(C, priceWord);
-            size_t len = priceWord.size();
-            if (at == std::string::npos) {
-              at = lastOf(C, tradeWord);
-              len = tradeWord.size();
-            }
-            if (at != std::string::npos) C.erase(at, std::min(len + 1, C.size() - at));
-            break;
-          }
-          case 3: {
-            if (symbolIsName && !captions) {
-              if (C.compare(0, prefix.size(), prefix) == 0) C.erase(0, prefix.size());
-            } else {
-              size_t cut = priceAt(S);
-              if (!captions && cut != std::string::npos) {
-                const size_t delayed = S.rfind("(DELAYED)", cut);
-                const int code = sec ? chart::feedExchangeCode(sec) : 0;
-                const bool bracketed = code == 122 || code == 123 || code == 128 || code == 129;
-                if (delayed != std::string::npos) cut = delayed;
-                else if (bracketed && S.rfind('[', cut) != std::string::npos) cut = S.rfind('[', cut);
+    int32_t tw = reuse ? fit_.tw : 0;
+    if (!reuse) {
+      const std::string prefix = "(" + symbol + ")  ";
+      const bool symbolIsName = symbol.empty() || symbol == name;
+      auto fits = [&] { return widthOf(port, C) + (icon ? g / 2 + 12 : 0) < freeWidth; };
+      const std::string riseWord = app::loadString(chart::kIdsRiseWord),
+                        fallWord = app::loadString(chart::kIdsFallWord),
+                        sameWord = app::loadString(chart::kIdsUnchangedWord);
+      const std::string priceWord = app::loadString(chart::kIdsPriceWord),
+                        tradeWord = app::loadString(chart::kIdsLastTradeWord);
+      auto priceAt = [&](const std::string& s) {
+        size_t at = lastOf(s, priceWord);
+        if (at == std::string::npos) at = lastOf(s, tradeWord);
+        return at;
+      };
+      if (reduced) {
+        C = symbol.empty() ? name : symbol;
+        if (noData) C += " [NO DATA]";
+        icon = 0;
+      } else {
+        bool fitted = fits();
+        for (int stepNo = 1; !fitted && stepNo <= 8; ++stepNo) {
+          switch (stepNo) {
+            case 1: {
+              const std::string* word = &sameWord;
+              size_t at = lastOf(C, sameWord);
+              char sign = '+';
+              if (at == std::string::npos) {
+                at = lastOf(C, fallWord);
+                word = &fallWord;
+                sign = '-';
               }
-              if (C.compare(0, prefix.size(), prefix) == 0 && cut != std::string::npos && cut <= C.size() &&
-                  cut >= prefix.size())
-                C = symbol + " " + C.substr(cut);
-              else if (C.compare(0, prefix.size(), prefix) == 0)
-                C = symbol + " " + C.substr(prefix.size());
+              if (at == std::string::npos) {
+                at = lastOf(C, riseWord);
+                word = &riseWord;
+                sign = '+';
+              }
+              if (at != std::string::npos) {
+                const size_t after = at + word->size() + 1;
+                if (after < C.size() && (C[after] == '+' || C[after] == '-'))
+                  C.erase(at, word->size() + 1);
+                else
+                  C.replace(at, word->size(), 1, sign);
+              }
+              break;
             }
-            break;
+            case 2: {
+              size_t at = lastOf(C, priceWord);
+              size_t len = priceWord.size();
+              if (at == std::string::npos) {
+                at = lastOf(C, tradeWord);
+                len = tradeWord.size();
+              }
+              if (at != std::string::npos) C.erase(at, std::min(len + 1, C.size() - at));
+              break;
+            }
+            case 3: {
+              if (symbolIsName && !captions) {
+                if (C.compare(0, prefix.size(), prefix) == 0) C.erase(0, prefix.size());
+              } else {
+                size_t cut = priceAt(S);
+                if (!captions && cut != std::string::npos) {
+                  const size_t delayed = S.rfind("(DELAYED)", cut);
+                  const int code = sec ? chart::feedExchangeCode(sec) : 0;
+                  const bool bracketed = code == 122 || code == 123 || code == 128 || code == 129;
+                  if (delayed != std::string::npos) cut = delayed;
+                  else if (bracketed && S.rfind('[', cut) != std::string::npos) cut = S.rfind('[', cut);
+                }
+                if (C.compare(0, prefix.size(), prefix) == 0 && cut != std::string::npos && cut <= C.size() &&
+                    cut >= prefix.size())
+                  C = symbol + " " + C.substr(cut);
+                else if (C.compare(0, prefix.size(), prefix) == 0)
+                  C = symbol + " " + C.substr(prefix.size());
+              }
+              break;
+            }
+            case 4:
+              firstGivenUp = true;
+              start = X;
+              freeWidth = (showLastDate ? lastLeft : X + W) - X;
+              break;
+            case 5:
+              lastGivenUp = true;
+              freeWidth = W;
+              break;
+            case 6:
+              if (captions && !symbol.empty() && C.compare(0, symbol.size(), symbol) == 0)
+                C.erase(0, std::min(symbol.size() + 1, C.size()));
+              break;
+            case 7: {
+              const std::string* word = &sameWord;
+              size_t at = lastOf(S, sameWord);
+              if (at == std::string::npos) {
+                at = lastOf(S, fallWord);
+                word = &fallWord;
+              }
+              if (at == std::string::npos) {
+                at = lastOf(S, riseWord);
+                word = &riseWord;
+              }
+              if (at != std::string::npos) {
+                const size_t tail = S.size() - (at + word->size());
+                if (C.size() >= tail) C.erase(C.size() - tail);
+              }
+              break;
+            }
+            case 8:
+              if (!captions) {
+                C = symbol.empty() ? name : symbol;
+                icon = 0;
+              }
+              break;
           }
-          case 4:
-            firstGivenUp = true;
-            start = X;
-            freeWidth = (showLastDate ? lastLeft : X + W) - X;
-            break;
-          case 5:
-            lastGivenUp = true;
-            freeWidth = W;
-            break;
-          case 6:
-            if (captions && !symbol.empty() && C.compare(0, symbol.size(), symbol) == 0)
-              C.erase(0, std::min(symbol.size() + 1, C.size()));
-            break;
-          case 7: {
-            const std::string* word = &sameWord;
-            size_t at = lastOf(S, sameWord);
-            if (at == std::string::npos) {
-              at = lastOf(S, fallWord);
-              word = &fallWord;
-            }
-            if (at == std::string::npos) {
-              at = lastOf(S, riseWord);
-              word = &riseWord;
-            }
-            if (at != std::string::npos) {
-              const size_t tail = S.size() - (at + word->size());
-              if (C.size() >= tail) C.erase(C.size() - tail);
-            }
-            break;
-          }
-          case 8:
-            if (!captions) {
-              C = symbol.empty() ? name : symbol;
-              icon = 0;
-            }
-            break;
+          fitted = fits();
+          if (fitted && stepNo < 3 && symbolIsName && C.compare(0, prefix.size(), prefix) == 0)
+            C.erase(0, prefix.size());
         }
-        fitted = fits();
-        if (fitted && stepNo < 3 && symbolIsName && C.compare(0, prefix.size(), prefix) == 0)
+        if (fitted && !firstGivenUp && C == S && symbolIsName && sec && C.compare(0, prefix.size(), prefix) == 0)
           C.erase(0, prefix.size());
       }
-      if (fitted && !firstGivenUp && C == S && symbolIsName && sec && C.compare(0, prefix.size(), prefix) == 0)
-        C.erase(0, prefix.size());
+      tw = widthOf(port, C);
+      if (!firstGivenUp) {
+        const int32_t d = (freeWidth - tw) / 2;
+        if (alignment == 1) start += d;
+        else if (alignment == 2) start += 2 * d;
+        freeWidth -= d;
+      }
     }
-    const int32_t tw = widthOf(port, C);
-    if (!firstGivenUp) {
-      const int32_t d = (freeWidth - tw) / 2;
-      if (alignment == 1) start += d;
-      else if (alignment == 2) start += 2 * d;
-      freeWidth -= d;
+    if (fitting && pass_ == Pass::Measure) {
+      fit_.in = in;
+      fit_.title = C, fit_.firstText = firstText, fit_.lastText = lastText;
+      fit_.th = th, fit_.g = g, fit_.start = start, fit_.freeWidth = freeWidth, fit_.tw = tw, fit_.icon = icon;
+      fit_.firstW = firstW, fit_.lastW = lastW, fit_.lastLeft = lastLeft;
+      fit_.reduced = reduced, fit_.firstGivenUp = firstGivenUp, fit_.lastGivenUp = lastGivenUp;
+      fitKept_ = true;
     }
     VRectangle r(start, textTop, freeWidth, th);
     if (!drawing || !reaches(start, std::max(freeWidth, tw))) {

@@ -130,7 +130,28 @@ class Label : public ChartWindow {
     }
     bool operator==(const Layout&) const = default;
   };
+  // What a title's fitting worked out, with what it was worked out from: a
+  // paint right after the measuring pass of redrawChanges draws from it
+  // instead of fitting the same text again.
+  struct TitleFit {
+    struct Inputs {
+      std::string text, symbol, name, face;
+      const Security* security = nullptr;
+      int32_t x = 0, y = 0, w = 0, h = 0, lh = 0, points = 0, alignment = 0;
+      DateValue first = 0, last = 0;
+      int16_t firstSequence = 0, showFirst = 0, showLast = 0;
+      char period = 0;
+      int32_t zone = 0;
+      bool hasData = false, painting = false, captions = false;
+      bool operator==(const Inputs&) const = default;
+    } in;
+    std::string title, firstText, lastText;
+    int32_t th = 0, g = 0, start = 0, freeWidth = 0, tw = 0, icon = 0, firstW = 0, lastW = 0, lastLeft = 0;
+    bool reduced = false, firstGivenUp = false, lastGivenUp = false;
+  };
   enum class Pass { Output, Paint, Measure };
+  TitleFit fit_;
+  bool fitKept_ = false;
   bool overdrawn() const;
   Pass pass_ = Pass::Output;
   Layout laid_;   // what the current pass lays out
