@@ -42,6 +42,7 @@
 // loader once when it is destroyed. The chart window unregisters itself
 // from the securities before the chart goes.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "calendar/date.h"
@@ -501,6 +502,26 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   void recalculatePlots(Security* security, int32_t oldPeriods, int32_t newCount, bool revised);
   // 1 when the axis width changed and the chart was laid out again.
   int16_t refitPanes(int32_t oldAxisWidth, const Date& from, int32_t n, bool answered);
+  // What the axis width depends on: each pane's scale range and label form,
+  // and the label font. A live trade mostly leaves all of it as it was, so
+  // refitPanes measures again only when it changed.
+  struct AxisWidthInputs {
+    struct Scale {
+      const ChartWindow* axis = nullptr;
+      float low = 0.0f, high = 0.0f;
+      int16_t decimals = 0;
+      int32_t step = 0;
+      bool operator==(const Scale&) const = default;
+    };
+    std::vector<Scale> scales;
+    std::string face;
+    int32_t points = 0, fontHeight = 0, axisWidth = 0;
+    bool user = false, italic = false, printing = false;
+    bool operator==(const AxisWidthInputs&) const = default;
+  };
+  AxisWidthInputs axisWidthInputs() const;
+  AxisWidthInputs measuredAxisInputs_;
+  int32_t measuredAxisWidth_ = -1;
   // The last k bars of every pane and date axis are marked for repainting;
   // the axes only when the dates changed (a revised bar keeps its date).
   void invalidateLastBars(int32_t k, bool datesChanged = true);

@@ -16,6 +16,7 @@
 #include "chart/price.h"
 #include "chart/plot.h"
 #include "chart/securityplot.h"
+#include "chart/verticalaxis.h"
 #include "platform/win32/message.h"
 #include "platform/win32/msgbox.h"
 #include "secdb/security.h"
@@ -278,13 +279,40 @@ int16_t Chart::refitPanes(int32_t oldAxisWidth, const Date& from, int32_t n, boo
       if (g && g != dateAxis) g->setShowViewFrame(0);
     setShowViewFrame(0);
   }
-  VPort port(this);
-  const int32_t width = port.open() ? computeAxisWidth(port) : axisLabelWidth;
+  AxisWidthInputs inputs = axisWidthInputs();
+  int32_t width = measuredAxisWidth_;
+  if (width < 0 || !(inputs == measuredAxisInputs_)) {
+    VPort port(this);
+    const bool opened = port.open();
+    width = opened ? computeAxisWidth(port) : axisLabelWidth;
+    measuredAxisWidth_ = opened ? width : -1;
+    measuredAxisInputs_ = std::move(inputs);
+  }
   if (width != oldAxisWidth && chartMdi) {
     chartMdi->layoutChart();
     return 1;
   }
   return 0;
+}
+
+Chart::AxisWidthInputs Chart::axisWidthInputs() const {
+  AxisWidthInputs in;
+  in.scales.reserve(graphs.size());
+  for (Graph* g : graphs) {
+    AxisWidthInputs::Scale s;
+    s.axis = g ? g->getVerticalAxis() : nullptr;
+    if (auto* v = dynamic_cast<const VerticalAxis*>(s.axis))
+      s.low = v->valueLow, s.high = v->valueHigh, s.decimals = v->pane ? v->decimalLabels : int16_t(-1),
+      s.step = v->stepIndex;
+    in.scales.push_back(s);
+  }
+  in.user = userTextFont != 0;
+  if (in.user && textFont) in.face = textFont->face(), in.points = textFont->points(), in.italic = textFont->italic();
+  else in.face = chart::defaultFaceName();
+  in.fontHeight = labelFontHeight;
+  in.axisWidth = axisLabelWidth;
+  in.printing = chartPrinting();
+  return in;
 }
 
 void Chart::invalidateLastBars(int32_t k, bool datesChanged) {
