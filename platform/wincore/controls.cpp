@@ -311,8 +311,16 @@ void drawArrow(HDC dc, const RECT& box, bool vertical, bool up, bool pressed, bo
 
 }  // namespace
 
-void drawBar(HDC dc, const RECT& r, const ScrollModel& m, SbPart pressed, bool enabled) {
+bool barScrollable(const ScrollModel& m, bool enabled) {
+  return enabled && m.max > m.min && !(m.page && static_cast<int>(m.page) > m.max - m.min);
+}
+
+void drawBar(HDC dc, const RECT& r, const ScrollModel& m, SbPart pressed, bool enabled, const RECT* paint) {
   if (r.right <= r.left || r.bottom <= r.top) return;
+  auto reaches = [&](const RECT& part) {
+    RECT in;
+    return !paint || IntersectRect(&in, &part, paint);
+  };
   const Track t = trackOf(r, m);
   RECT up, down, trough;
   if (m.vertical) {
@@ -324,12 +332,15 @@ void drawBar(HDC dc, const RECT& r, const ScrollModel& m, SbPart pressed, bool e
     down = RECT{t.end, r.top, r.right, r.bottom};
     trough = RECT{t.start, r.top, t.end, r.bottom};
   }
-  fillRect(dc, trough, sys(COLOR_3DLIGHT));
-  const bool scrollable = enabled && m.max > m.min && !(m.page && static_cast<int>(m.page) > m.max - m.min);
-  drawArrow(dc, up, m.vertical, true, pressed == SbPart::LineUp,
-            scrollable && !(m.disabledArrows & ESB_DISABLE_LTUP));
-  drawArrow(dc, down, m.vertical, false, pressed == SbPart::LineDown,
-            scrollable && !(m.disabledArrows & ESB_DISABLE_RTDN));
+  RECT troughPart = trough;
+  if (!paint || IntersectRect(&troughPart, &trough, paint)) fillRect(dc, troughPart, sys(COLOR_3DLIGHT));
+  const bool scrollable = barScrollable(m, enabled);
+  if (reaches(up))
+    drawArrow(dc, up, m.vertical, true, pressed == SbPart::LineUp,
+              scrollable && !(m.disabledArrows & ESB_DISABLE_LTUP));
+  if (reaches(down))
+    drawArrow(dc, down, m.vertical, false, pressed == SbPart::LineDown,
+              scrollable && !(m.disabledArrows & ESB_DISABLE_RTDN));
   if (!scrollable) return;
   RECT th = thumbRectOf(r, m);
   if (th.right > th.left) {

@@ -126,7 +126,10 @@ enum class SbPart { None, LineUp, PageUp, Thumb, PageDown, LineDown };
 // The bar in `r` (arrows of the bar's breadth at both ends).
 RECT thumbRectOf(const RECT& r, const ScrollModel& m);
 SbPart hitBar(const RECT& r, const ScrollModel& m, POINT p);
-void drawBar(HDC dc, const RECT& r, const ScrollModel& m, SbPart pressed, bool enabled);
+// With `paint`, only the parts that reach it are drawn (a partial repaint).
+void drawBar(HDC dc, const RECT& r, const ScrollModel& m, SbPart pressed, bool enabled, const RECT* paint = nullptr);
+// Whether the arrows of the bar show as live: there is something to scroll.
+bool barScrollable(const ScrollModel& m, bool enabled);
 
 // Mouse tracking of one bar: the window that captures the mouse, the bar's
 // rectangle in its client area, and where WM_xSCROLL goes.

@@ -25,8 +25,23 @@ void sendToParent(HWND self, HWND target, bool vertical, WORD code, int pos) {
 
 POINT pointOf(LPARAM lp) { return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}; }
 
-void changed(HWND h, BOOL redrawNow) {
-  if (redrawNow) redraw(h);
+// After the bar's position, range or page changed: while no mouse tracks
+// it and its arrows stay as they were, only the thumb's old and new places
+// can look different (a live chart moves the thumb on every new bar).
+void changed(HWND h, const Bar& b, const ScrollModel& before, BOOL redrawNow) {
+  if (!redrawNow) return;
+  const ScrollModel& after = b.model;
+  const bool enabled = IsWindowEnabled(h);
+  if (b.tracker.active() || before.disabledArrows != after.disabledArrows ||
+      barScrollable(before, enabled) != barScrollable(after, enabled))
+    return redraw(h);
+  const RECT r = clientRectOf(h);
+  const RECT was = thumbRectOf(r, before), now = thumbRectOf(r, after);
+  if (EqualRect(&was, &now)) return;
+  RECT parts{0, 0, 0, 0};
+  UnionRect(&parts, &was, &now);
+  // The focus frame is drawn inside the thumb.
+  InvalidateRect(h, &parts, FALSE);
 }
 
 }  // namespace
@@ -58,7 +73,7 @@ LRESULT scrollBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         SbPart pressed = b->tracker.active() && b->tracker.inside ? b->tracker.part : SbPart::None;
         ScrollModel shown = m;
         if (b->tracker.part == SbPart::Thumb) shown.pos = m.trackPos;
-        drawBar(dc, r, shown, pressed, IsWindowEnabled(h));
+        drawBar(dc, r, shown, pressed, IsWindowEnabled(h), &ps.rcPaint);
         if (b->focus) {
           RECT th = thumbRectOf(r, shown);
           InflateRect(&th, -2, -2);
@@ -131,8 +146,9 @@ LRESULT scrollBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case SBM_SETPOS: {
       const int old = m.pos;
+      const ScrollModel before = m;
       m.pos = m.clamp(static_cast<int>(static_cast<intptr_t>(wp)));
-      changed(h, static_cast<BOOL>(lp));
+      changed(h, *b, before, static_cast<BOOL>(lp));
       return old;
     }
     case SBM_GETPOS:
@@ -140,10 +156,11 @@ LRESULT scrollBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case SBM_SETRANGE:
     case SBM_SETRANGEREDRAW: {
       const int old = m.pos;
+      const ScrollModel before = m;
       m.min = static_cast<int>(static_cast<intptr_t>(wp));
       m.max = std::max(m.min, static_cast<int>(lp));
       m.pos = m.clamp(m.pos);
-      changed(h, msg == SBM_SETRANGEREDRAW);
+      changed(h, *b, before, msg == SBM_SETRANGEREDRAW);
       return old;
     }
     case SBM_GETRANGE:
@@ -157,8 +174,9 @@ LRESULT scrollBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case SBM_SETSCROLLINFO: {
       const auto* si = reinterpret_cast<const SCROLLINFO*>(lp);
       if (!si) return m.pos;
+      const ScrollModel before = m;
       m.setInfo(*si);
-      changed(h, static_cast<BOOL>(wp));
+      changed(h, *b, before, static_cast<BOOL>(wp));
       return m.pos;
     }
     case SBM_GETSCROLLINFO: {

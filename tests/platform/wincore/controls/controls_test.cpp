@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -584,6 +585,56 @@ TEST_F(Controls, ScrollBarsReportTheirCodesAndMoveOnlyWhenTold) {
   SetFocus(s);
   SendMessage(s, WM_KEYDOWN, VK_END, 1);
   EXPECT_EQ(heard.scrolls.front(), (Step{SB_BOTTOM, 0}));
+}
+
+// A bar told a new position, range or page repaints only what changed
+// there; after each change it must look as the same bar painted whole.
+TEST_F(Controls, AScrollBarToldAChangeLooksAsTheSameBarPaintedWhole) {
+  HWND s = make("ScrollBar", SBS_HORZ, 91, "", 10, 10, 240, 16);
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_POS | SIF_PAGE, 0, 100, 10, 50, 0};
+  SetScrollInfo(s, SB_CTL, &si, TRUE);
+  UpdateWindow(s);
+  auto set = [&](int lo, int hi, int page, int pos) {
+    SCROLLINFO i{sizeof i, SIF_RANGE | SIF_POS | SIF_PAGE, lo, hi, UINT(page), pos, 0};
+    SetScrollInfo(s, SB_CTL, &i, TRUE);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Step> steps{
+      {"one step right", [&] { set(0, 100, 10, 51); }},
+      {"to the end", [&] { set(0, 100, 10, 91); }},
+      {"the range grows, the thumb shrinks", [&] { set(0, 400, 10, 391); }},
+      {"a bigger page", [&] { set(0, 400, 120, 100); }},
+      {"nothing to scroll", [&] { set(0, 10, 20, 0); }},
+      {"scrollable again", [&] { set(0, 100, 10, 20); }},
+      {"a position alone", [&] { SetScrollPos(s, SB_CTL, 70, TRUE); }},
+      {"the same position", [&] { SetScrollPos(s, SB_CTL, 70, TRUE); }},
+      {"with focus", [&] {
+         SetFocus(s);
+         UpdateWindow(s);
+         SetScrollPos(s, SB_CTL, 30, TRUE);
+       }},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    UpdateWindow(s);
+    std::vector<COLORREF> told, whole;
+    SIZE a{0, 0}, b{0, 0};
+    ASSERT_TRUE(platform::copyImage(s, told, a)) << step.what;
+    InvalidateRect(s, nullptr, FALSE);
+    UpdateWindow(s);
+    ASSERT_TRUE(platform::copyImage(s, whole, b)) << step.what;
+    ASSERT_EQ(a.cx, b.cx);
+    EXPECT_TRUE(told == whole) << step.what;
+  }
+  const zevtest::Picture p = zevtest::saveWindowPicture(s, "scrollbar_after_changes");
+  ASSERT_FALSE(p.empty()) << p.error;
+  // The thumb at 30 of 0..100 less the page: face colour near a quarter of
+  // the trough, the trough's light colour at its far end.
+  EXPECT_EQ(p.at(16 + (240 - 32) * 30 / 91 + 4, 8), GetSysColor(COLOR_3DFACE));
+  EXPECT_EQ(p.at(240 - 20, 8), GetSysColor(COLOR_3DLIGHT));
 }
 
 TEST_F(Controls, StaticsDrawTheirTextAndPictures) {
