@@ -122,7 +122,15 @@ void Chart::scrollTo(int32_t position) {
       if (graphs[i]) moved.emplace_back(graphs[i], graphs[i]->scrollBars(delta));
     int32_t dx = 0;
     const bool carried = axis && axis->scrollCarryingMarks(delta, dx);
-    for (auto& [pane, amount] : moved) pane->scrollPixels(amount);
+    // The strips the shifts uncovered, marked after each pane's edge is
+    // painted: a live trade paints them with its last bars, in one paint.
+    std::vector<std::pair<GraphWindow*, RECT>> strips;
+    for (auto& [pane, amount] : moved) {
+      GraphWindow* shifted = nullptr;
+      RECT strip{0, 0, 0, 0};
+      pane->scrollPixels(amount, &shifted, &strip);
+      if (shifted) strips.emplace_back(shifted, strip);
+    }
     if (carried) {
       // The labels move with the pixels: only the uncovered strip is walked
       // and painted, the new bars' marks first, before the panes' grids
@@ -158,8 +166,9 @@ void Chart::scrollTo(int32_t position) {
       axis->setNeedsRecompute(1);
       axis->updateNow();
     }
-    // Only what the shift uncovered is painted, then the edge it moved away
-    // from.
+    // The edge the shift moved away from is painted now (with anything
+    // else already waiting); then the uncovered strip is marked, to be
+    // painted by the next update, where it belongs.
     for (Graph* g : graphs) {
       if (!g) continue;
       int32_t amount = 0;
@@ -171,6 +180,7 @@ void Chart::scrollTo(int32_t position) {
           gw->repaintEdgeAfterScroll(amount);
         }
     }
+    for (auto& [gw, strip] : strips) gw->invalidate(&strip, false);
   }
   if (axis) {
     axis->setNeedsRecompute(1);

@@ -69,7 +69,9 @@ int32_t Graph::scrollBars(int32_t bars) {
   return 0;
 }
 
-int16_t Graph::scrollPixels(int32_t dx) {
+int16_t Graph::scrollPixels(int32_t dx, GraphWindow** window, RECT* uncovered) {
+  *window = nullptr;
+  *uncovered = RECT{0, 0, 0, 0};
   if (dx == 0) return 1;
   for (VWindow* c : children()) {
     auto* g = dynamic_cast<GraphWindow*>(c);
@@ -79,12 +81,14 @@ int16_t Graph::scrollPixels(int32_t dx) {
     g->getClientRel(r);
     const int w = r.right - r.left, h = r.bottom - r.top;
     VRectangle strip = dx > 0 ? VRectangle(0, 0, dx + 2, h) : VRectangle(w + dx - 2, 0, 2 - dx, h);
-    // Shift first, then mark the uncovered strip: it is painted once, by
-    // the next update, where it belongs.
-    g->scroll(dx, 0);
+    // Nothing is marked yet: the caller marks the strip (which holds what
+    // the shift uncovered) once the window's edge is painted.
+    RECT bare{0, 0, 0, 0};
+    ScrollWindowEx(g->hwnd(), dx, 0, nullptr, nullptr, nullptr, &bare, SW_SCROLLCHILDREN);
     g->setNeedsRecompute(1);
-    const RECT area = strip.toRect();
-    g->invalidate(&area, false);
+    *window = g;
+    const RECT s = strip.toRect();
+    UnionRect(uncovered, &s, &bare);
     break;
   }
   return 1;

@@ -72,7 +72,10 @@ class Graph : public ChartWindow {
 
   // ----- Forwarded to the graph windows
   int32_t scrollBars(int32_t bars);
-  int16_t scrollPixels(int32_t dx);
+  // Shifts the first graph window's pixels by dx; the strip the shift
+  // uncovered is returned for the caller to mark once the window's other
+  // paints are done (so that it is painted with the next update).
+  int16_t scrollPixels(int32_t dx, GraphWindow** window, RECT* uncovered);
   void resetScroll();
   void setPlotLabelColor(COLORREF c);
 
