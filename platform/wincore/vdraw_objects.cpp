@@ -301,6 +301,8 @@ VFont::~VFont() { drop(); }
 void VFont::drop() {
   for (auto& [dpi, h] : handles_) DeleteObject(h);
   handles_.clear();
+  lastKey_ = -1;
+  last_ = nullptr;
 }
 
 void VFont::face(const char* f) {
@@ -323,13 +325,17 @@ VFont* VFont::shallowCopy() const { return new VFont(*this); }
 HFONT VFont::getHndl(int32_t dpi) {
   dpi = dpi <= 0 ? 96 : std::min(dpi, 0xFFFF);
   const int32_t key = points_ << 16 | dpi;
+  if (key == lastKey_ && last_) return last_;
   auto it = handles_.find(key);
-  if (it != handles_.end()) return it->second;
+  if (it != handles_.end()) {
+    lastKey_ = key, last_ = it->second;
+    return last_;
+  }
   if (handles_.size() >= 32) drop();
   HFONT h = CreateFont(-MulDiv(points_, dpi, 72), 0, 0, 0, bold() ? FW_BOLD : FW_NORMAL, italic(), underline(),
                        strikeOut(), ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        DEFAULT_PITCH | FF_DONTCARE, face_.c_str());
-  if (h) handles_[key] = h;
+  if (h) handles_[key] = h, lastKey_ = key, last_ = h;
   return h;
 }
 

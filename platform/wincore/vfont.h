@@ -80,4 +80,7 @@ class VFont : public VObject {
   // back through its sizes finds its handles again. A new face or style
   // drops them.
   std::map<int32_t, HFONT> handles_;
+  // The last one asked for: a port asks at every drawing call.
+  int32_t lastKey_ = -1;
+  HFONT last_ = nullptr;
 };

@@ -124,6 +124,9 @@ class VPort : public VObject {
   class Asking;
   void applyClip();
   int32_t dpiY() const;
+  // The open DC's vertical resolution, asked once per opening: every
+  // drawing call needs it to find the font's handle.
+  mutable int32_t dpi_ = 0;
 
   VDisplay* display_ = nullptr;
   HDC dc_ = nullptr;
