@@ -12,6 +12,7 @@
 #include "chart/chartmdi.h"
 #include "chart/daterange.h"
 #include "frame_env.h"
+#include "platform/wincore/vport.h"
 #include "secdb/derived/securityloader.h"
 #include "secdb/security.h"
 #include "shell/app_strings.h"
@@ -82,6 +83,46 @@ TEST_F(LiveWindowTest, StoredDataReplacedRebuildsTheChartAndRegistersNothingTwic
   EXPECT_EQ(w->getChart()->getSecurities().front()->recordCount, s->recordCount);
   w->free();
   pump();
+}
+
+// A live trade that takes a scale's labels wider lays the chart out again
+// with the axis a fresh measure gives; trades inside the ranges keep it.
+TEST_F(LiveWindowTest, ATradeThatWidensTheScaleLabelsWidensTheAxis) {
+  ChartMdi* w = open(Kind::Daily);
+  ASSERT_EQ(w->loadStatus, 0);
+  Chart* chart = w->getChart();
+  Security* s = chart->getSecurities().front();
+  s->loadFlags &= ~(LOAD_RT_HISTORY | LOAD_RT_LIVE);
+  s->rtDisabled = 1;  // its request answered: trades go the live way
+  chart->scrollTo(chart->scrollMax);
+  pump();
+  auto measured = [&] {
+    VPort port(chart);
+    return port.open() ? chart->computeAxisWidth(port) : -1;
+  };
+  auto trade = [&](float close) {
+    const int32_t last = s->recordCount - 1;
+    PriceRecord r = charttest::record(s->dateAt(last), close, std::max(close, s->highAt(last)),
+                                      std::min(close, s->lowAt(last)), s->openAt(last), 1000);
+    s->putRec(last, r);
+    SecurityEventRecord e{s, 0, 0, 0};
+    chart->onSecurityEvent(SEC_EVENT_LAST_RECORD_UPDATED, &e);
+    pump();
+  };
+  // The first trade fits the axis to its labels as they are.
+  trade(s->closeAt(s->recordCount - 1));
+  const int32_t before = chart->getAxisWidth();
+  ASSERT_GT(before, 0);
+  EXPECT_EQ(before, measured());
+  trade(s->closeAt(s->recordCount - 1) + 0.01f);
+  EXPECT_EQ(chart->getAxisWidth(), before);
+  trade(123456.0f);
+  const int32_t wider = chart->getAxisWidth();
+  EXPECT_GT(wider, before);
+  EXPECT_EQ(wider, measured());
+  trade(123000.0f);
+  EXPECT_EQ(chart->getAxisWidth(), wider);
+  EXPECT_EQ(chart->getAxisWidth(), measured());
 }
 
 TEST_F(LiveWindowTest, ReplacingReleasesTheOldSecurityOnceAndItNoLongerCallsTheWindow) {
