@@ -221,6 +221,7 @@ std::atomic<bool> g_glyphMasks{true};
 struct GlyphMask {
   QImage mask;     // the glyph's marked pixels (255) in their tight box
   QPoint offset;   // the box's top left from the glyph's origin
+  int width = 0, height = 0;  // the mask's, at hand for every placing
   // The marked pixels as runs along the mask's rows: a glyph wholly inside
   // the clip is inked run by run, without a test a pixel.
   struct Span {
@@ -657,7 +658,9 @@ class RasterSurface : public Surface {
   // A level run without decorations inked from its glyphs' masks; false
   // when it must go through the painter.
   bool levelText(const TextRun& run, const QRegion* clip) {
-    const QRawFont raw = run.raw.isValid() ? run.raw : QRawFont::fromFont(run.font);
+    QRawFont fromFont;
+    if (!run.raw.isValid()) fromFont = QRawFont::fromFont(run.font);
+    const QRawFont& raw = run.raw.isValid() ? run.raw : fromFont;
     if (!raw.isValid()) return false;
     GlyphMasks& cache = GlyphMasks::forThread();
     FontGlyphs& masks = cache.font(raw);
@@ -705,20 +708,26 @@ class RasterSurface : public Surface {
     const ClipRects cr(clip, deviceRect());
     const uint32_t px = 0xFF000000u | toPixel(run.color);
     const Lines at = lines();
-    int x = 0;
+    const int left = cr.bounds.left(), top = cr.bounds.top(), right = cr.bounds.right(),
+              bottom = cr.bounds.bottom();
+    int x = run.origin.x();
+    const int y0 = run.origin.y();
+    const size_t advances = run.advances.size();
     for (qsizetype i = 0; i < n; ++i) {
-      const int advance = size_t(i) < run.advances.size() ? run.advances[size_t(i)] : 0;
+      const int advance = size_t(i) < advances ? run.advances[size_t(i)] : 0;
       const GlyphMask* g = glyphMasks[i];
-      if (g && !g->mask.isNull()) {
-        const QRect box(run.origin + QPoint(x, 0) + g->offset, g->mask.size());
-        if (box.intersects(cr.bounds)) {
-          if (cr.single && cr.bounds.contains(box)) {
+      if (g && g->width > 0) {
+        const int bx = x + g->offset.x(), by = y0 + g->offset.y();
+        const int bx2 = bx + g->width - 1, by2 = by + g->height - 1;
+        if (bx <= right && bx2 >= left && by <= bottom && by2 >= top) {
+          if (cr.single && bx >= left && bx2 <= right && by >= top && by2 <= bottom) {
             // Wholly inside the clip: the marked runs alone.
             for (const GlyphMask::Span& s : g->spans) {
-              uint32_t* dr = at(box.y() + s.y) + box.x() + s.x;
+              uint32_t* dr = at(by + s.y) + bx + s.x;
               for (int k = 0; k < s.n; ++k) dr[k] = px;
             }
           } else {
+            const QRect box(bx, by, g->width, g->height);
             const uchar* bits = g->mask.constBits();
             const qsizetype stride = g->mask.bytesPerLine();
             for (const QRect& r : cr.rects) {
@@ -774,6 +783,8 @@ class RasterSurface : public Surface {
     if (x2 >= 0) {
       out->mask = image.copy(x1, y1, x2 - x1 + 1, y2 - y1 + 1);
       out->offset = box.topLeft() + QPoint(x1, y1);
+      out->width = out->mask.width();
+      out->height = out->mask.height();
       for (int y = 0; y < out->mask.height(); ++y) {
         const uchar* row = out->mask.constScanLine(y);
         for (int x = 0; x < out->mask.width();) {
