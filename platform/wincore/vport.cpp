@@ -36,7 +36,6 @@ bool VPort::open() {
   HDC dc = display_->getHndl();
   if (!dc) return false;
   dc_ = dc;
-  dpiY_ = 0;
   fromDisplay_ = true;
   saved_ = SaveDC(dc_);
   if (GetObjectType(reinterpret_cast<HGDIOBJ>(dc_)) == OBJ_MEMDC) {
@@ -53,7 +52,6 @@ bool VPort::useMetaFile(HDC metaDc, const VRectangle* rect) {
   if (!metaDc) return false;
   close();
   dc_ = metaDc;
-  dpiY_ = 0;
   fromDisplay_ = false;
   kind_ = kMetaFile;
   saved_ = SaveDC(dc_);
@@ -73,7 +71,6 @@ void VPort::close() {
   saved_ = 0;
   if (fromDisplay_ && display_) display_->ungetHndl();
   dc_ = nullptr;
-  dpiY_ = 0;
   fromDisplay_ = false;
   // A clip lasts while the port is open.
   if (clip_) DeleteObject(clip_);
@@ -82,13 +79,7 @@ void VPort::close() {
   base_ = nullptr;
 }
 
-int32_t VPort::dpiY() const {
-  if (!dc_) return 96;
-  // A DC's resolution is its own for its life: asked once while it is open
-  // (every drawing call selects the font for it).
-  if (!dpiY_) dpiY_ = GetDeviceCaps(dc_, LOGPIXELSY);
-  return dpiY_;
-}
+int32_t VPort::dpiY() const { return dc_ ? GetDeviceCaps(dc_, LOGPIXELSY) : 96; }
 
 int32_t VPort::pixelsPerInch(int32_t* y) const {
   if (y) *y = dc_ ? GetDeviceCaps(dc_, LOGPIXELSY) : 0;

@@ -127,7 +127,6 @@ class VPort : public VObject {
 
   VDisplay* display_ = nullptr;
   HDC dc_ = nullptr;
-  mutable int32_t dpiY_ = 0;  // dc_'s, once asked
   bool fromDisplay_ = false;
   int saved_ = 0;
   int32_t kind_ = kWindow;
