@@ -41,8 +41,11 @@ struct BlockFlags {
 // Every test below is a plain compare taken as a 32-bit number and joined
 // with & (no short circuit, no branch, no bytes among the floats), so that
 // the loops run in vectors.
+// The opens, volumes and open interests are looked at only while one of
+// their flags is still unset (others).
 template <class Count>
-void passBlock(const BlockInput& in, Count m, float* __restrict highs, float* __restrict lows, BlockFlags& f) {
+void passBlock(const BlockInput& in, Count m, float* __restrict highs, float* __restrict lows, BlockFlags& f,
+               bool others) {
   constexpr float kMissing = MISSING_VALUE_FLOAT;
   uint32_t anyHigh = 0, anyLow = 0, anyOpen = 0, anyClose = 0, anyVolume = 0, anyOi = 0, noClose = 0;
   int32_t flat = 0;
@@ -66,11 +69,12 @@ void passBlock(const BlockInput& in, Count m, float* __restrict highs, float* __
   const float* __restrict opens = in.opens;
   const int32_t* __restrict volumes = in.volumes;
   const int32_t* __restrict openInterests = in.openInterests;
-  for (int32_t j = 0; j < int32_t(m); ++j) {
-    anyOpen |= uint32_t(opens[j] != kMissing) & uint32_t(opens[j] != 0.0f);
-    anyVolume |= uint32_t(volumes[j] != MISSING_VALUE) & uint32_t(volumes[j] != 0);
-    anyOi |= uint32_t(openInterests[j] != MISSING_VALUE) & uint32_t(openInterests[j] != 0);
-  }
+  if (others)
+    for (int32_t j = 0; j < int32_t(m); ++j) {
+      anyOpen |= uint32_t(opens[j] != kMissing) & uint32_t(opens[j] != 0.0f);
+      anyVolume |= uint32_t(volumes[j] != MISSING_VALUE) & uint32_t(volumes[j] != 0);
+      anyOi |= uint32_t(openInterests[j] != MISSING_VALUE) & uint32_t(openInterests[j] != 0);
+    }
   f.high |= anyHigh;
   f.low |= anyLow;
   f.open |= anyOpen;
@@ -124,10 +128,11 @@ void Security::storeRun(int32_t i0, const RecordColumns& c, int32_t k, int32_t l
     // that is the close column takes none.
     float* highsTo = highs_ != &closes_ ? highs_->data + i0 + b : highs;
     float* lowsTo = lows_ != &closes_ ? lows_->data + i0 + b : lows;
+    const bool others = !(open && volume && openInterest);
     if (m == kBlock)
-      passBlock(in, std::integral_constant<int32_t, kBlock>(), highsTo, lowsTo, flags);
+      passBlock(in, std::integral_constant<int32_t, kBlock>(), highsTo, lowsTo, flags, others);
     else
-      passBlock(in, m, highsTo, lowsTo, flags);
+      passBlock(in, m, highsTo, lowsTo, flags, others);
     if (!skipEmpty && flags.missingClose)
       for (int32_t j = 0; j < m; ++j)
         if (isMissing(in.closes[j])) emptyRecords_.push_back({i0 + b + j, c.dates[k + b + j]});

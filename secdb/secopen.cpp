@@ -488,8 +488,10 @@ int16_t Security::save(SecurityList* list) {
   if (!file.ok()) return 2;
 
   // The thread's archive is kept for its next save, with its room: saving
-  // one security after another (an export, an import) then touches no fresh
-  // memory for it; a room above 16 MB is given back. A save met while one
+  // one security after another (an export, an import) or one large security
+  // again and again (a data sheet) then touches no fresh memory for it; a
+  // room given back and grown again costs a page fault for every 4 KB of
+  // the file. Only a room above 64 MB is given back. A save met while one
   // is being written gets its own.
   static thread_local VArchiver kept;
   static thread_local bool keptInUse = false;
@@ -499,7 +501,7 @@ int16_t Security::save(SecurityList* list) {
     VArchiver* mine;
     ~InUse() {
       if (!mine) return;
-      if (mine->bytes().capacity() > (16u << 20)) (void)mine->takeBytes();
+      if (mine->bytes().capacity() > (64u << 20)) (void)mine->takeBytes();
       keptInUse = false;
     }
   } inUse{&a == &kept ? &a : nullptr};

@@ -263,6 +263,19 @@ int16_t DataArray::loadFieldFrom(Security* s, char letter, int32_t first) {
   return 1;
 }
 
+namespace {
+// A block of dates split into their halves: a count known when compiled
+// and separate arrays, so that the loop runs in vectors.
+constexpr int32_t kHalvesBlock = 1024;
+void halvesOfBlock(const DateValue* __restrict d, float* __restrict lo, float* __restrict hi) {
+  for (int32_t j = 0; j < kHalvesBlock; ++j) {
+    const auto v = int32_t(d[j]);
+    lo[j] = float(v & 0xFFFF);
+    hi[j] = float((v >> 16) & 0xFFFF);
+  }
+}
+}  // namespace
+
 int16_t DataArray::loadDateHalves(Security* s, DataArray& other, char letter) {
   if (!s || letter != 'D') return 0;
   EmptyRecordScope scope(s, this, 1);
@@ -283,16 +296,7 @@ int16_t DataArray::loadDateHalves(Security* s, DataArray& other, char letter) {
       // Straight from the column, in blocks of a known length that run in
       // vectors; both halves fit a float's whole numbers.
       const DateValue* dates = s->dateData();
-      constexpr int32_t kBlock = 1024;
-      for (; i + kBlock <= n; i += kBlock) {
-        const DateValue* __restrict d = dates + i;
-        float* __restrict lo = low + i;
-        float* __restrict hi = high + i;
-        for (int32_t j = 0; j < kBlock; ++j) {
-          lo[j] = float(int32_t(d[j] & 0xFFFFu));
-          hi[j] = float(int32_t(d[j] >> 16));
-        }
-      }
+      for (; i + kHalvesBlock <= n; i += kHalvesBlock) halvesOfBlock(dates + i, low + i, high + i);
     }
     for (; i < n; ++i) {
       const DateValue d = s->dateAt(i);

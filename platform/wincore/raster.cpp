@@ -10,8 +10,10 @@
 #include <QRawFont>
 #include <QTransform>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <memory>
 
 #include "platform/wincore/gdi_impl.h"
@@ -219,6 +221,28 @@ std::atomic<bool> g_glyphMasks{true};
 struct GlyphMask {
   QImage mask;     // the glyph's marked pixels (255) in their tight box
   QPoint offset;   // the box's top left from the glyph's origin
+  int width = 0, height = 0;  // the mask's, at hand for every placing
+  // The marked pixels as runs along the mask's rows: a glyph wholly inside
+  // the clip is inked run by run, without a test a pixel.
+  struct Span {
+    int16_t y, x, n;
+  };
+  std::vector<Span> spans;
+};
+
+// A realised font's glyph masks. The masks stay where they are as others
+// come, so that a character can keep its glyph's mask at hand.
+struct FontGlyphs {
+  const GlyphMask* find(quint32 glyph) const { return byGlyph.value(glyph, nullptr); }
+  const GlyphMask* add(quint32 glyph, GlyphMask&& made) {
+    store.push_back(std::move(made));
+    byGlyph.insert(glyph, &store.back());
+    return &store.back();
+  }
+  std::deque<GlyphMask> store;
+  QHash<quint32, const GlyphMask*> byGlyph;
+  // Latin-1 characters straight to their glyph's mask (null: not yet seen).
+  std::array<const GlyphMask*, 256> byChar{};
 };
 
 class GlyphMasks {
@@ -230,7 +254,7 @@ class GlyphMasks {
     return *masks;
   }
   // The glyphs of a realised font; mostly the one of the run before.
-  QHash<quint32, GlyphMask>& font(const QRawFont& raw) {
+  FontGlyphs& font(const QRawFont& raw) {
     if (count_ >= kMaxGlyphs) {
       fonts_.clear();
       last_ = nullptr;
@@ -238,7 +262,7 @@ class GlyphMasks {
     }
     if (last_ && lastFont_ == raw) return *last_;
     auto& glyphs = fonts_[raw];
-    if (!glyphs) glyphs = std::make_shared<QHash<quint32, GlyphMask>>();
+    if (!glyphs) glyphs = std::make_shared<FontGlyphs>();
     last_ = glyphs.get();
     lastFont_ = raw;
     return *last_;
@@ -247,8 +271,8 @@ class GlyphMasks {
 
  private:
   // Each font's glyphs apart, so that they stay where they are as fonts come.
-  QHash<QRawFont, std::shared_ptr<QHash<quint32, GlyphMask>>> fonts_;
-  QHash<quint32, GlyphMask>* last_ = nullptr;
+  QHash<QRawFont, std::shared_ptr<FontGlyphs>> fonts_;
+  FontGlyphs* last_ = nullptr;
   QRawFont lastFont_;
   qsizetype count_ = 0;
 };
@@ -634,41 +658,89 @@ class RasterSurface : public Surface {
   // A level run without decorations inked from its glyphs' masks; false
   // when it must go through the painter.
   bool levelText(const TextRun& run, const QRegion* clip) {
-    const QRawFont raw = run.raw.isValid() ? run.raw : QRawFont::fromFont(run.font);
+    QRawFont fromFont;
+    if (!run.raw.isValid()) fromFont = QRawFont::fromFont(run.font);
+    const QRawFont& raw = run.raw.isValid() ? run.raw : fromFont;
     if (!raw.isValid()) return false;
-    const QList<quint32> glyphs = raw.glyphIndexesForString(run.text);
     GlyphMasks& cache = GlyphMasks::forThread();
-    QHash<quint32, GlyphMask>& masks = cache.font(raw);
+    FontGlyphs& masks = cache.font(raw);
     // A glyph reaches at most a line's height either side of its place.
     const int reach = int(raw.ascent() + raw.descent()) + 2;
+    auto made = [&](quint32 glyph) -> const GlyphMask* {
+      if (const GlyphMask* known = masks.find(glyph)) return known;
+      GlyphMask mask;
+      if (!makeGlyphMask(raw, glyph, reach, &mask)) return nullptr;
+      cache.added();
+      return masks.add(glyph, std::move(mask));
+    };
+    // Each character's mask: Latin-1 text from the font's table, other text
+    // through its glyph indexes.
+    const qsizetype n = run.text.size();
+    const GlyphMask* inPlace[64];
+    std::vector<const GlyphMask*> more;
+    const GlyphMask** glyphMasks = inPlace;
+    if (n > qsizetype(std::size(inPlace))) {
+      more.resize(size_t(n));
+      glyphMasks = more.data();
+    }
+    const bool latin1 = std::all_of(run.text.begin(), run.text.end(), [](QChar c) { return c.unicode() < 256; });
+    if (latin1) {
+      for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = run.text[i].unicode();
+        const GlyphMask*& byChar = masks.byChar[c];
+        if (!byChar) {
+          quint32 glyph = 0;
+          int found = 1;
+          const QChar ch(c);
+          if (!raw.glyphIndexesForChars(&ch, 1, &glyph, &found) || found != 1) return false;
+          byChar = made(glyph);
+          if (!byChar) return false;
+        }
+        glyphMasks[i] = byChar;
+      }
+    } else {
+      const QList<quint32> glyphs = raw.glyphIndexesForString(run.text);
+      if (glyphs.size() > n) return false;
+      for (qsizetype i = 0; i < glyphs.size(); ++i)
+        if (!(glyphMasks[i] = made(glyphs[i]))) return false;
+      for (qsizetype i = glyphs.size(); i < n; ++i) glyphMasks[i] = nullptr;
+    }
     const ClipRects cr(clip, deviceRect());
     const uint32_t px = 0xFF000000u | toPixel(run.color);
     const Lines at = lines();
-    int x = 0;
-    for (qsizetype i = 0; i < glyphs.size(); ++i) {
-      const int advance = size_t(i) < run.advances.size() ? run.advances[size_t(i)] : 0;
-      const quint32 glyph = glyphs[i];
-      auto found = masks.constFind(glyph);
-      if (found == masks.constEnd()) {
-        GlyphMask made;
-        if (!makeGlyphMask(raw, glyph, reach, &made)) return false;
-        found = masks.insert(glyph, std::move(made));
-        cache.added();
-      }
-      const GlyphMask& g = found.value();
-      if (!g.mask.isNull()) {
-        const QRect box(run.origin + QPoint(x, 0) + g.offset, g.mask.size());
-        if (box.intersects(cr.bounds)) {
-          for (const QRect& r : cr.rects) {
-            const QRect a = r & box;
-            if (a.isEmpty()) continue;
-            const int n = a.width();
-            for (int y = a.top(); y <= a.bottom(); ++y) {
-              const uchar* mr = g.mask.constScanLine(y - box.y()) + (a.left() - box.x());
-              uint32_t* dr = at(y) + a.left();
-              for (int k = 0; k < n; ++k) {
-                const uint32_t on = 0u - uint32_t(mr[k] >> 7);
-                dr[k] = (px & on) | (dr[k] & ~on);
+    const int left = cr.bounds.left(), top = cr.bounds.top(), right = cr.bounds.right(),
+              bottom = cr.bounds.bottom();
+    int x = run.origin.x();
+    const int y0 = run.origin.y();
+    const size_t advances = run.advances.size();
+    for (qsizetype i = 0; i < n; ++i) {
+      const int advance = size_t(i) < advances ? run.advances[size_t(i)] : 0;
+      const GlyphMask* g = glyphMasks[i];
+      if (g && g->width > 0) {
+        const int bx = x + g->offset.x(), by = y0 + g->offset.y();
+        const int bx2 = bx + g->width - 1, by2 = by + g->height - 1;
+        if (bx <= right && bx2 >= left && by <= bottom && by2 >= top) {
+          if (cr.single && bx >= left && bx2 <= right && by >= top && by2 <= bottom) {
+            // Wholly inside the clip: the marked runs alone.
+            for (const GlyphMask::Span& s : g->spans) {
+              uint32_t* dr = at(by + s.y) + bx + s.x;
+              for (int k = 0; k < s.n; ++k) dr[k] = px;
+            }
+          } else {
+            const QRect box(bx, by, g->width, g->height);
+            const uchar* bits = g->mask.constBits();
+            const qsizetype stride = g->mask.bytesPerLine();
+            for (const QRect& r : cr.rects) {
+              const QRect a = r & box;
+              if (a.isEmpty()) continue;
+              const int w = a.width();
+              for (int y = a.top(); y <= a.bottom(); ++y) {
+                const uchar* mr = bits + stride * (y - box.y()) + (a.left() - box.x());
+                uint32_t* dr = at(y) + a.left();
+                for (int k = 0; k < w; ++k) {
+                  const uint32_t on = 0u - uint32_t(mr[k] >> 7);
+                  dr[k] = (px & on) | (dr[k] & ~on);
+                }
               }
             }
           }
@@ -711,6 +783,21 @@ class RasterSurface : public Surface {
     if (x2 >= 0) {
       out->mask = image.copy(x1, y1, x2 - x1 + 1, y2 - y1 + 1);
       out->offset = box.topLeft() + QPoint(x1, y1);
+      out->width = out->mask.width();
+      out->height = out->mask.height();
+      for (int y = 0; y < out->mask.height(); ++y) {
+        const uchar* row = out->mask.constScanLine(y);
+        for (int x = 0; x < out->mask.width();) {
+          if (row[x] < 128) {
+            ++x;
+            continue;
+          }
+          int end = x;
+          while (end < out->mask.width() && row[end] >= 128) ++end;
+          out->spans.push_back({int16_t(y), int16_t(x), int16_t(end - x)});
+          x = end;
+        }
+      }
     }
     return true;
   }

@@ -385,12 +385,11 @@ int toLogicalY(const DC& dc, int h) {
   return std::abs(dc.toLogical(QPoint(0, h)).y() - dc.toLogical(QPoint(0, 0)).y());
 }
 
-// Draws one run with its background; origin is the device point the text
-// alignment refers to. Answers the advance in device pixels.
-int drawRunAt(DC& dc, QPoint at, const QString& text, std::vector<int> adv, UINT align, const QRegion* clip,
-              bool fillCell) {
-  const auto rf = realizedFont(dc);
-  const Realized& q = *rf;
+// Draws one run in the DC's realised font q with its background; origin is
+// the device point the text alignment refers to. Answers the advance in
+// device pixels.
+int drawRunAt(DC& dc, const Realized& q, QPoint at, const QString& text, std::vector<int> adv, UINT align,
+              const QRegion* clip, bool fillCell) {
   const Realized& m = q;
   const int width = sum(adv);
   int x = at.x(), baseline = at.y();
@@ -419,14 +418,9 @@ int drawRunAt(DC& dc, QPoint at, const QString& text, std::vector<int> adv, UINT
     bk.color = dc.st.bkColor;
     dc.surface->fillArea(QRegion(x, baseline - m.ascent, width, m.height), bk, clip);
   }
-  TextRun run;
-  run.origin = QPoint(x, baseline);
-  run.text = text;
-  run.advances = std::move(adv);
-  run.font = q.font;
-  run.raw = q.raw;
-  run.color = dc.st.textColor;
-  run.angle = (dc.st.font ? dc.st.font->lf.lfEscapement : 0) / 10.0;
+  // Made whole: a default font would ask the application for its own.
+  const TextRun run{QPoint(x, baseline), text, std::move(adv), q.font, q.raw, dc.st.textColor,
+                    (dc.st.font ? dc.st.font->lf.lfEscapement : 0) / 10.0};
   dc.surface->text(run, clip);
   return width;
 }
@@ -460,7 +454,7 @@ BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count) {
   const QPoint at = (align & TA_UPDATECP) ? dc->toDevice(dc->st.pos) : dc->toDevice(x, y);
   const auto rf = realizedFont(*dc);
   const Realized& q = *rf;
-  const int w = drawRunAt(*dc, at, s, advancesOf(q, s, dc->st.charExtra), align, dc->effectiveClip(), true);
+  const int w = drawRunAt(*dc, q, at, s, advancesOf(q, s, dc->st.charExtra), align, dc->effectiveClip(), true);
   if (align & TA_UPDATECP) {
     const int dx = (align & TA_CENTER) == TA_RIGHT ? -w : (align & TA_CENTER) == TA_CENTER ? 0 : w;
     dc->st.pos = dc->toLogical(at + QPoint(dx, 0));
@@ -500,7 +494,7 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR te
   }
   const UINT align = dc->st.textAlign;
   const QPoint at = (align & TA_UPDATECP) ? dc->toDevice(dc->st.pos) : dc->toDevice(x, y);
-  const int w = drawRunAt(*dc, at, s, std::move(adv), align, clip, !(options & ETO_OPAQUE));
+  const int w = drawRunAt(*dc, q, at, s, std::move(adv), align, clip, !(options & ETO_OPAQUE));
   if (align & TA_UPDATECP) {
     const int d = (align & TA_CENTER) == TA_RIGHT ? -w : (align & TA_CENTER) == TA_CENTER ? 0 : w;
     dc->st.pos = dc->toLogical(at + QPoint(d, 0));
@@ -620,7 +614,7 @@ LONG TabbedTextOut(HDC hdc, int x, int y, LPCSTR text, int count, int tabs, cons
     for (int k = 0; k < tabs; ++k) note.tabStops.push_back(stops[k]);
   note.tabOrigin = origin;
   const NoteScope noted(*dc, note);
-  const int w = drawRunAt(*dc, at, shown, std::move(adv), dc->st.textAlign & ~TA_UPDATECP, dc->effectiveClip(), true);
+  const int w = drawRunAt(*dc, q, at, shown, std::move(adv), dc->st.textAlign & ~TA_UPDATECP, dc->effectiveClip(), true);
   return LONG(MAKELONG(WORD(toLogicalX(*dc, w)), WORD(toLogicalY(*dc, m.height))));
 }
 
@@ -769,14 +763,15 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
   // Paragraphs, then lines.
   QString all = fromAnsi(text ? text : "", count);
   std::vector<QString> paragraphs;
+  std::vector<QString> lines;
   if (format & DT_SINGLELINE) {
     all.replace(u'\r', u' ').replace(u'\n', u' ');
-    paragraphs.push_back(all);
+    // One line as it stands (a cell of a grid, a label): no paragraphs.
+    lines.push_back(std::move(all));
   } else {
     all.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     for (const QString& p : all.split(u'\n')) paragraphs.push_back(p);
   }
-  std::vector<QString> lines;
   for (const QString& para : paragraphs) {
     if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE)) {
       lines.push_back(para);
@@ -866,8 +861,10 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
     note.text = laid.text;
     if (format & DT_EXPANDTABS) note.tabStops.push_back(tabW);
     const NoteScope noted(*dc, note);
-    if (!(format & DT_PREFIXONLY)) drawRunAt(*dc, QPoint(x, y), shown, adv, TA_TOP | TA_LEFT, clip, true);
-    if (laid.underline >= 0 && size_t(laid.underline) < adv.size()) {
+    const bool underlined = laid.underline >= 0 && size_t(laid.underline) < adv.size();
+    if (!(format & DT_PREFIXONLY))
+      drawRunAt(*dc, q, QPoint(x, y), shown, underlined ? adv : std::move(adv), TA_TOP | TA_LEFT, clip, true);
+    if (underlined) {
       int ux = x;
       for (int i = 0; i < laid.underline; ++i) ux += adv[size_t(i)];
       Ink ink;

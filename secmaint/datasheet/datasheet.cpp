@@ -228,22 +228,20 @@ bool blockHoldsValue(const float* cells) {
 }
 
 // A block of dates from their halves as plain compares and conversions,
-// which the compiler turns into vector code; false when a half is neither
-// a mark nor within 0 to 65535, which only dateOfHalves reads right.
+// which the compiler turns into vector code: the halves are first checked
+// to be within 0 to 65535 (which excludes both marks), then joined; false,
+// with nothing written, when one is not, which only dateOfHalves reads right.
 template <class Count>
 bool blockOfDates(const float* __restrict low, const float* __restrict high, Count m, uint32_t* __restrict out) {
-  constexpr float kMissing = MISSING_VALUE_FLOAT, kNoResult = NO_RESULT_VALUE_FLOAT;
   uint32_t plain = 1;
   for (int32_t j = 0; j < int32_t(m); ++j) {
     const float l = low[j], h = high[j];
-    const uint32_t marked = uint32_t(l == kMissing) | uint32_t(l == kNoResult) | uint32_t(h == kMissing) |
-                            uint32_t(h == kNoResult);
-    plain &= marked | (uint32_t(l >= 0.0f) & uint32_t(l < 65536.0f) & uint32_t(h >= 0.0f) & uint32_t(h < 65536.0f));
-    const auto lowPart = uint32_t(int32_t(std::min(std::max(l, 0.0f), 65535.0f)));
-    const auto highPart = uint32_t(int32_t(std::min(std::max(h, 0.0f), 65535.0f)));
-    out[j] = marked ? static_cast<uint32_t>(MISSING_VALUE) : (highPart << 16 | lowPart);
+    plain &= uint32_t(l >= 0.0f) & uint32_t(l < 65536.0f) & uint32_t(h >= 0.0f) & uint32_t(h < 65536.0f);
   }
-  return plain != 0;
+  if (!plain) return false;
+  for (int32_t j = 0; j < int32_t(m); ++j)
+    out[j] = uint32_t(int32_t(high[j])) << 16 | uint32_t(int32_t(low[j]));
+  return true;
 }
 
 }  // namespace

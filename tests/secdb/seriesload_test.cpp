@@ -229,6 +229,29 @@ TEST(LoadDate, PartsAndHalves) {
   EXPECT_EQ(other.count(), 0);
 }
 
+// Whole blocks of dates and the rest after them: ticks a minute apart, the
+// low halves wrapping past 65535 on the way.
+TEST(LoadDate, HalvesOfManyRecordsJoinBackToEachDate) {
+  Security s;
+  s.setIntraday(1, 0);
+  s.clearData();
+  const int32_t n = 2500;
+  s.expandTo(uint32_t(n));
+  const DateValue start = dateValueFromFields(1, 4, 2021, 9, 30, 0, ZONE_NONE);
+  for (int32_t i = 0; i < n; ++i) {
+    PriceRecord r;
+    r.date = start + 60u * uint32_t(i);
+    r.close = 100.0f;
+    s.putRec(s.recordCount, r);
+  }
+  ASSERT_EQ(s.recordCount, n);
+  DataArray low, high;
+  ASSERT_EQ(low.loadDateHalves(&s, high, 'D'), 1);
+  ASSERT_EQ(low.count(), n);
+  for (int32_t i = 0; i < n; ++i)
+    ASSERT_EQ(DateValue(high.valueAt(i)) * 65536u + DateValue(low.valueAt(i)), s.dateAt(i)) << i;
+}
+
 TEST(LoadFundamental, PlacedAtTheRecordOfItsDate) {
   Security s;
   fourRecords(s);

@@ -437,18 +437,22 @@ TEST(DataSheetCells, DatesOfManyRowsAreWhatEachRowsHalvesGive) {
   const std::vector<std::pair<float, float>> halves = {
       {33456.0f, 65535.0f}, {0.0f, 0.0f}, {MISSING_VALUE_FLOAT, 5.0f}, {5.0f, NO_RESULT_VALUE_FLOAT},
       {-1.0f, 100.0f},      {70000.0f, 2.0f}, {12.75f, 3.5f}, {65535.5f, 1.0f}, {4.0f, -3.0f}};
-  for (int32_t rows : {9, 1024, 2051}) {
-    SCOPED_TRACE(rows);
-    std::vector<float> low(static_cast<size_t>(rows)), high(static_cast<size_t>(rows));
-    for (int32_t i = 0; i < rows; ++i) {
-      // The odd halves now and then, in full blocks and in the last part.
-      const auto& h = i % 97 == 0 || i >= rows - 9 ? halves[size_t(i) % halves.size()] : halves[0];
-      low[size_t(i)] = h.first + (i % 97 ? float(i % 1000) : 0.0f);
-      high[size_t(i)] = h.second;
+  // Blocks holding only halves within 16 bits (fractions among them) as well.
+  const std::vector<std::pair<float, float>> within = {halves[0], halves[1], halves[6], halves[7]};
+  for (const auto* odd : {&halves, &within}) {
+    for (int32_t rows : {9, 1024, 2051}) {
+      SCOPED_TRACE(rows);
+      std::vector<float> low(static_cast<size_t>(rows)), high(static_cast<size_t>(rows));
+      for (int32_t i = 0; i < rows; ++i) {
+        // The odd halves now and then, in full blocks and in the last part.
+        const auto& h = i % 97 == 0 || i >= rows - 9 ? (*odd)[size_t(i) % odd->size()] : halves[0];
+        low[size_t(i)] = h.first + (i % 97 ? float(i % 1000) : 0.0f);
+        high[size_t(i)] = h.second;
+      }
+      std::vector<uint32_t> dates(static_cast<size_t>(rows));
+      DataSheet::datesOfHalves(low.data(), high.data(), rows, dates.data());
+      for (int32_t i = 0; i < rows; ++i)
+        ASSERT_EQ(dates[size_t(i)], DataSheet::dateOfHalves(low[size_t(i)], high[size_t(i)])) << i;
     }
-    std::vector<uint32_t> dates(static_cast<size_t>(rows));
-    DataSheet::datesOfHalves(low.data(), high.data(), rows, dates.data());
-    for (int32_t i = 0; i < rows; ++i)
-      ASSERT_EQ(dates[size_t(i)], DataSheet::dateOfHalves(low[size_t(i)], high[size_t(i)])) << i;
   }
 }

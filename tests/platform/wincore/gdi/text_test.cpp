@@ -138,10 +138,12 @@ TEST(GdiText, TextInkedFromGlyphMasksIsThePaintersTextPixelForPixel) {
   };
   const Face faces[] = {{"MS Sans Serif", 8, FW_NORMAL, 0}, {"Arial", 8, FW_NORMAL, 0}, {"Arial", 11, FW_BOLD, 0},
                         {"Times New Roman", 14, FW_NORMAL, 1}, {"Courier New", 24, FW_NORMAL, 0}};
-  const char* texts[] = {"101.125", "-0.375 +1 1/8", "Wijfly AVA", "NO TRADES", "QXYZ (d)", "%&@#$"};
+  // Latin-1 accents and signs beyond it (a euro, a Greek letter) as well.
+  const char* texts[] = {"101.125",   "-0.375 +1 1/8", "Wijfly AVA",         "NO TRADES",
+                         "QXYZ (d)",  "%&@#$",         "D\xc3\xa9j\xc3\xa0 \xc2\xbd", "\xe2\x82\xac5 \xce\xa9m"};
   auto draw = [&](const Face& f, bool masks) {
     const bool was = platform::gdi::setGlyphMasks(masks);
-    Canvas c(420, 70);
+    Canvas c(420, 96);
     HFONT h = CreateFont(-MulDiv(f.points, 96, 72), 0, 0, 0, f.weight, f.italic, 0, 0, ANSI_CHARSET, 0, 0, 0, 0,
                          f.face);
     Selected sel(c.dc(), obj(h));
