@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -36,33 +37,47 @@ struct Row {
 
 // The rows in their order, each held by address: a row that comes or goes
 // in the middle, as a headline sorted in does, moves only addresses, and a
-// sort moves none of the rows.
+// sort moves none of the rows. The addresses are in a deque: a row that
+// comes near the top or goes near the bottom moves only the few addresses
+// on its side. A few rows gone are kept for the next to
+// come, with their cells' room: a list that drops its oldest row as each
+// new one arrives allocates nothing for it.
 class RowList {
  public:
   RowList() = default;
   RowList(const RowList&) = delete;
   RowList& operator=(const RowList&) = delete;
-  ~RowList() { clear(); }
+  ~RowList() {
+    clear();
+    for (Row* r : spare_) delete r;
+  }
 
   size_t size() const { return rows_.size(); }
   bool empty() const { return rows_.empty(); }
   Row& operator[](size_t i) { return *rows_[i]; }
   const Row& operator[](size_t i) const { return *rows_[i]; }
-  void insert(size_t at, Row&& row) {
-    auto made = std::make_unique<Row>(std::move(row));
-    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), made.get());
-    made.release();
+  // A blank row, owned by the caller until inserted or given back.
+  std::unique_ptr<Row> blank() {
+    if (spare_.empty()) return std::make_unique<Row>();
+    std::unique_ptr<Row> r(spare_.back());
+    spare_.pop_back();
+    return r;
+  }
+  void insert(size_t at, std::unique_ptr<Row> row) {
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), row.get());
+    row.release();
   }
   void erase(size_t at) {
-    std::unique_ptr<Row> doomed(rows_[at]);
+    Row* gone = rows_[at];
     rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(at));
+    keep(gone);
   }
   void clear() {
-    for (Row* r : rows_) delete r;
+    for (Row* r : rows_) keep(r);
     rows_.clear();
   }
   // The rows' addresses in their order, to be put back reordered.
-  std::vector<Row*>& order() { return rows_; }
+  std::deque<Row*>& order() { return rows_; }
 
   template <class F>
   void forEach(F&& f) {
@@ -70,7 +85,21 @@ class RowList {
   }
 
  private:
-  std::vector<Row*> rows_;  // owned
+  static constexpr size_t kSpare = 16;
+  void keep(Row* r) {
+    if (spare_.size() >= kSpare) {
+      delete r;
+      return;
+    }
+    // Texts go (a long one would hold its room), the cells' room stays.
+    std::vector<Cell> cells = std::move(r->cells);
+    cells.clear();
+    *r = Row{};
+    r->cells = std::move(cells);
+    spare_.push_back(r);
+  }
+  std::deque<Row*> rows_;    // owned
+  std::vector<Row*> spare_;  // owned, blank
 };
 
 struct ListView {
@@ -631,7 +660,8 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case LVM_INSERTITEMTEXTS: {
       const auto* it = reinterpret_cast<const LVITEM*>(lp);
       if (!it || it->iSubItem != 0) return -1;
-      Row row;
+      std::unique_ptr<Row> made = v->rows.blank();
+      Row& row = *made;
       applyItem(row, *it, std::max<size_t>(1, v->columns.size()));
       if (msg == LVM_INSERTITEMTEXTS && wp) {
         const auto& texts = *reinterpret_cast<const std::vector<const char*>*>(wp);
@@ -656,7 +686,7 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
           ++at;
         }
       }
-      v->rows.insert(static_cast<size_t>(at), std::move(row));
+      v->rows.insert(static_cast<size_t>(at), std::move(made));
       if (v->mark >= at) ++v->mark;
       invalidateFrom(h, *v, at);
       NMLISTVIEW nm{};
@@ -806,11 +836,11 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       const auto data = static_cast<LPARAM>(wp);
       // The rows' places are sorted; the rows stay where they are. The
       // comparison sees the order as it was.
-      std::vector<Row*> order = v->rows.order();
+      std::vector<Row*> order(v->rows.order().begin(), v->rows.order().end());
       std::stable_sort(order.begin(), order.end(),
                        [&](const Row* a, const Row* b) { return compare(a->param, b->param, data) < 0; });
       if (!(v = lists().get(h)) || v->rows.size() != order.size()) return FALSE;
-      v->rows.order().swap(order);
+      v->rows.order().assign(order.begin(), order.end());
       invalidate(h, *v);
       return TRUE;
     }
