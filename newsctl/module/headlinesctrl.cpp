@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <climits>
 #include <ctime>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -123,7 +122,9 @@ class CNewsHeadlinesCtrl : public COleControl {
     }
     std::unique_ptr<Row> row = BlankRow();
     *row = Row{headline, m_wall, m_nextTurn++};
-    const auto place = PlaceFor(row.get());
+    const auto place = std::upper_bound(m_rows.begin(), m_rows.end(), row.get(), [this](const Row* a, const Row* b) {
+      return CompareRows(a, b, m_sortColumn) < 0;
+    });
     LVITEM item{};
     item.mask = LVIF_TEXT | LVIF_PARAM;
     item.pszText = LPSTR_TEXTCALLBACK;
@@ -259,6 +260,9 @@ class CNewsHeadlinesCtrl : public COleControl {
                            client, this, kListId))
           return -1;
         m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
+        // The control keeps its own rows: a message per headline come or
+        // gone would tell it nothing.
+        m_list.SendMessage(LVM_SETROWNOTIFY, FALSE);
         m_list.InsertColumn(0, "Headlines", LVCFMT_LEFT, 250);
         m_list.InsertColumn(1, "Date", LVCFMT_LEFT, 100);
         m_list.InsertColumn(2, "Time", LVCFMT_LEFT, 100);
@@ -335,27 +339,10 @@ class CNewsHeadlinesCtrl : public COleControl {
       if (m_rows[i]->headline->GetArticleID() == id) return static_cast<ptrdiff_t>(i);
     return -1;
   }
-  // Where a row goes among the others: after those it does not sort before,
-  // as upper_bound says. New headlines sort near the top, so the place is
-  // searched outwards from it in growing steps, then by halves.
-  std::deque<Row*>::iterator PlaceFor(const Row* row) {
-    const auto before = [&](const Row* other) { return CompareRows(row, other, m_sortColumn) < 0; };
-    size_t low = 0, step = 1;
-    const size_t n = m_rows.size();
-    while (low < n && !before(m_rows[low])) {
-      low += step;
-      step *= 2;
-    }
-    // The place is in (low - step/2 .. low] when the loop moved, else 0.
-    const size_t from = step > 1 ? low - step / 2 + 1 : 0;
-    const size_t to = std::min(low, n);
-    return std::upper_bound(m_rows.begin() + static_cast<ptrdiff_t>(from), m_rows.begin() + static_cast<ptrdiff_t>(to),
-                            row, [this](const Row* a, const Row* b) { return CompareRows(a, b, m_sortColumn) < 0; });
-  }
   void Changed(int row) { m_firstChanged = std::min(m_firstChanged, row); }
-  // A conversation that keeps its newest headlines drops one as each new
-  // one comes: a few rows and index entries gone are kept for the next.
-  static constexpr size_t kSpare = 16;
+  // A conversation that keeps its newest headlines drops as many as a
+  // burst brings: rows and index entries gone are kept for the next.
+  static constexpr size_t kSpare = 1024;
   std::unique_ptr<Row> BlankRow() {
     if (m_spareRows.empty()) return std::make_unique<Row>();
     std::unique_ptr<Row> row(m_spareRows.back());
@@ -491,9 +478,7 @@ class CNewsHeadlinesCtrl : public COleControl {
   BOOL m_selected = FALSE;
   LONG m_sortColumn = 1;
   CListCtrl m_list;
-  // The listed rows' item data (owned), in the list's order; a deque, as
-  // rows come near the top and go near the bottom.
-  std::deque<Row*> m_rows;
+  std::vector<Row*> m_rows;  // the listed rows' item data (owned), in the list's order
   std::unordered_map<uint32_t, Row*> m_byArticle;  // each listed article's row
   std::vector<Row*> m_spareRows;  // owned, no longer listed
   std::vector<std::unordered_map<uint32_t, Row*>::node_type> m_spareEntries;

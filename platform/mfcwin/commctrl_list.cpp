@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -37,11 +36,9 @@ struct Row {
 
 // The rows in their order, each held by address: a row that comes or goes
 // in the middle, as a headline sorted in does, moves only addresses, and a
-// sort moves none of the rows. The addresses are in a deque: a row that
-// comes near the top or goes near the bottom moves only the few addresses
-// on its side. A few rows gone are kept for the next to
-// come, with their cells' room: a list that drops its oldest row as each
-// new one arrives allocates nothing for it.
+// sort moves none of the rows. Rows gone are kept for the next to come,
+// with their cells' room: a list that drops its oldest row as each new
+// one arrives allocates nothing for it.
 class RowList {
  public:
   RowList() = default;
@@ -77,7 +74,7 @@ class RowList {
     rows_.clear();
   }
   // The rows' addresses in their order, to be put back reordered.
-  std::deque<Row*>& order() { return rows_; }
+  std::vector<Row*>& order() { return rows_; }
 
   template <class F>
   void forEach(F&& f) {
@@ -85,7 +82,7 @@ class RowList {
   }
 
  private:
-  static constexpr size_t kSpare = 16;
+  static constexpr size_t kSpare = 1024;
   void keep(Row* r) {
     if (spare_.size() >= kSpare) {
       delete r;
@@ -98,7 +95,7 @@ class RowList {
     r->cells = std::move(cells);
     spare_.push_back(r);
   }
-  std::deque<Row*> rows_;    // owned
+  std::vector<Row*> rows_;   // owned
   std::vector<Row*> spare_;  // owned, blank
 };
 
@@ -112,6 +109,7 @@ struct ListView {
   COLORREF back = CLR_DEFAULT, text = CLR_DEFAULT, textBack = CLR_DEFAULT;
   HFONT font = nullptr;
   bool redraw = true;
+  bool rowNotify = true;  // LVN_INSERTITEM and LVN_DELETEITEM (LVM_SETROWNOTIFY)
   // The first row below the ones the last paint could show: a row that
   // comes, goes or changes from there on changes nothing on the screen.
   // Any change of the rows' places or sizes invalidates the whole list, so
@@ -416,7 +414,7 @@ void deleteRow(HWND h, ListView& v, int item) {
   nm.iItem = item;
   nm.lParam = v.rows[static_cast<size_t>(item)].param;
   // The parent hears of the row while its data is still there.
-  notify(h, LVN_DELETEITEM, &nm.hdr);
+  if (v.rowNotify) notify(h, LVN_DELETEITEM, &nm.hdr);
   ListView* again = lists().get(h);
   if (!again || item >= static_cast<int>(again->rows.size())) return;
   again->rows.erase(static_cast<size_t>(item));
@@ -692,7 +690,7 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       NMLISTVIEW nm{};
       nm.iItem = at;
       nm.lParam = param;
-      notify(h, LVN_INSERTITEM, &nm.hdr);
+      if (v->rowNotify) notify(h, LVN_INSERTITEM, &nm.hdr);
       return at;
     }
     case LVM_DELETEITEM: {
@@ -836,11 +834,11 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       const auto data = static_cast<LPARAM>(wp);
       // The rows' places are sorted; the rows stay where they are. The
       // comparison sees the order as it was.
-      std::vector<Row*> order(v->rows.order().begin(), v->rows.order().end());
+      std::vector<Row*> order = v->rows.order();
       std::stable_sort(order.begin(), order.end(),
                        [&](const Row* a, const Row* b) { return compare(a->param, b->param, data) < 0; });
       if (!(v = lists().get(h)) || v->rows.size() != order.size()) return FALSE;
-      v->rows.order().assign(order.begin(), order.end());
+      v->rows.order().swap(order);
       invalidate(h, *v);
       return TRUE;
     }
@@ -886,6 +884,11 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case LVM_GETEXTENDEDLISTVIEWSTYLE:
       return v->exStyle;
+    case LVM_SETROWNOTIFY: {
+      const bool was = v->rowNotify;
+      v->rowNotify = wp != 0;
+      return was ? TRUE : FALSE;
+    }
     case LVM_SETBKCOLOR:
       v->back = static_cast<COLORREF>(lp);
       invalidate(h, *v);
