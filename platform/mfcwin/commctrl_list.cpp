@@ -397,7 +397,11 @@ void applyItem(Row& row, const LVITEM& it, size_t cells) {
   const auto sub = static_cast<size_t>(std::max(0, it.iSubItem));
   if (it.mask & LVIF_TEXT) {
     if (row.cells.size() <= sub) row.cells.resize(sub + 1);
-    row.cells[sub] = it.pszText == LPSTR_TEXTCALLBACK ? Cell{{}, true} : Cell{textOf(it.pszText), false};
+    // In place: a row taken again keeps its texts' room.
+    Cell& cell = row.cells[sub];
+    cell.callback = it.pszText == LPSTR_TEXTCALLBACK;
+    if (cell.callback || !it.pszText) cell.text.clear();
+    else cell.text.assign(it.pszText);
   }
   if (sub == 0) {
     if (it.mask & LVIF_IMAGE) {
