@@ -135,16 +135,22 @@ DWORD styleOf(HWND h) { return static_cast<DWORD>(::GetWindowLong(h, GWL_STYLE))
 bool report(HWND h) { return (styleOf(h) & LVS_TYPEMASK) == LVS_REPORT; }
 bool hasHeader(HWND h) { return report(h) && !(styleOf(h) & LVS_NOCOLUMNHEADER); }
 
-int rowHeight(HWND h, const ListView& v) {
-  HDC dc = ::GetDC(h);
-  HGDIOBJ old = ::SelectObject(dc, fontOr(v.font));
+// The row height in a context that holds the list's font already.
+int rowHeightIn(HDC dc, const ListView& v) {
   TEXTMETRIC tm{};
   ::GetTextMetrics(dc, &tm);
-  ::SelectObject(dc, old);
-  ::ReleaseDC(h, dc);
   int height = static_cast<int>(tm.tmHeight) + 3;
   int cx = 0, cy = 0;
   if (v.images[LVSIL_SMALL] && ImageList_GetIconSize(v.images[LVSIL_SMALL], &cx, &cy)) height = std::max(height, cy + 1);
+  return height;
+}
+
+int rowHeight(HWND h, const ListView& v) {
+  HDC dc = ::GetDC(h);
+  HGDIOBJ old = ::SelectObject(dc, fontOr(v.font));
+  const int height = rowHeightIn(dc, v);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(h, dc);
   return height;
 }
 
@@ -219,7 +225,8 @@ void paint(HWND h, ListView& v) {
   fill(dc, due, back);
   HGDIOBJ oldFont = ::SelectObject(dc, fontOr(v.font));
   ::SetBkMode(dc, TRANSPARENT);
-  const int rh = rowHeight(h, v);
+  // Measured in the paint's own context, which holds the font now.
+  const int rh = rowHeightIn(dc, v);
   const int hh = hasHeader(h) ? rh + 4 : 0;  // as headerHeight, the font measured once
   const bool rep = report(h);
   const bool full = (v.exStyle & LVS_EX_FULLROWSELECT) != 0;
