@@ -120,7 +120,8 @@ class CNewsHeadlinesCtrl : public COleControl {
       m_wallOf = when;
       m_wallKnown = TRUE;
     }
-    auto row = std::make_unique<Row>(Row{headline, m_wall, m_nextTurn++});
+    std::unique_ptr<Row> row = BlankRow();
+    *row = Row{headline, m_wall, m_nextTurn++};
     const auto place = std::upper_bound(m_rows.begin(), m_rows.end(), row.get(), [this](const Row* a, const Row* b) {
       return CompareRows(a, b, m_sortColumn) < 0;
     });
@@ -134,7 +135,7 @@ class CNewsHeadlinesCtrl : public COleControl {
     const int at = m_list.InsertItem(&item, g_showSources ? kCallbacks4 : kCallbacks3);
     if (at < 0) return FALSE;
     const uint32_t id = headline->GetArticleID();
-    if (!m_byArticle.emplace(id, row.get()).second) m_articlesRepeat = TRUE;
+    if (!IndexArticle(id, row.get())) m_articlesRepeat = TRUE;
     m_rows.insert(m_rows.begin() + std::min<ptrdiff_t>(at, static_cast<ptrdiff_t>(m_rows.size())), row.release());
     // A row the list put elsewhere than asked: its order is read again.
     if (at != item.iItem) m_rowsInOrder = FALSE;
@@ -159,9 +160,7 @@ class CNewsHeadlinesCtrl : public COleControl {
     const BOOL deleted = m_list.DeleteItem(static_cast<int>(i));
     Changed(static_cast<int>(i));
     m_rows.erase(m_rows.begin() + i);
-    const auto known = m_byArticle.find(row->headline->GetArticleID());
-    if (known != m_byArticle.end() && known->second == row) m_byArticle.erase(known);
-    delete row;
+    ForgetRow(row);
     return deleted;
   }
   LONG GetCurrentSel() {
@@ -261,6 +260,9 @@ class CNewsHeadlinesCtrl : public COleControl {
                            client, this, kListId))
           return -1;
         m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
+        // The control keeps its own rows: a message per headline come or
+        // gone would tell it nothing.
+        m_list.SendMessage(LVM_SETROWNOTIFY, FALSE);
         m_list.InsertColumn(0, "Headlines", LVCFMT_LEFT, 250);
         m_list.InsertColumn(1, "Date", LVCFMT_LEFT, 100);
         m_list.InsertColumn(2, "Time", LVCFMT_LEFT, 100);
@@ -316,9 +318,7 @@ class CNewsHeadlinesCtrl : public COleControl {
       m_rows.push_back(row);
     }
     for (Row* lost : held) {
-      const auto known = m_byArticle.find(lost->headline->GetArticleID());
-      if (known != m_byArticle.end() && known->second == lost) m_byArticle.erase(known);
-      delete lost;
+      ForgetRow(lost);
     }
   }
   // The place of an article's row: by its key and turn, or, while an
@@ -340,8 +340,40 @@ class CNewsHeadlinesCtrl : public COleControl {
     return -1;
   }
   void Changed(int row) { m_firstChanged = std::min(m_firstChanged, row); }
+  // A conversation that keeps its newest headlines drops as many as a
+  // burst brings: rows and index entries gone are kept for the next.
+  static constexpr size_t kSpare = 1024;
+  std::unique_ptr<Row> BlankRow() {
+    if (m_spareRows.empty()) return std::make_unique<Row>();
+    std::unique_ptr<Row> row(m_spareRows.back());
+    m_spareRows.pop_back();
+    return row;
+  }
+  // False when the article has a row already.
+  bool IndexArticle(uint32_t id, Row* row) {
+    if (m_spareEntries.empty()) return m_byArticle.emplace(id, row).second;
+    auto entry = std::move(m_spareEntries.back());
+    m_spareEntries.pop_back();
+    entry.key() = id;
+    entry.mapped() = row;
+    auto placed = m_byArticle.insert(std::move(entry));
+    if (!placed.inserted) m_spareEntries.push_back(std::move(placed.node));
+    return placed.inserted;
+  }
+  // A row no longer listed, and its article's entry if it is that row's.
+  void ForgetRow(Row* row) {
+    const auto known = m_byArticle.find(row->headline->GetArticleID());
+    if (known != m_byArticle.end() && known->second == row) {
+      if (m_spareEntries.size() < kSpare) m_spareEntries.push_back(m_byArticle.extract(known));
+      else m_byArticle.erase(known);
+    }
+    if (m_spareRows.size() < kSpare) m_spareRows.push_back(row);
+    else delete row;
+  }
   void DropRows() {
     for (Row* row : m_rows) delete row;
+    for (Row* row : m_spareRows) delete row;
+    m_spareRows.clear();
     m_rows.clear();
     m_byArticle.clear();
     m_articlesRepeat = FALSE;
@@ -448,6 +480,8 @@ class CNewsHeadlinesCtrl : public COleControl {
   CListCtrl m_list;
   std::vector<Row*> m_rows;  // the listed rows' item data (owned), in the list's order
   std::unordered_map<uint32_t, Row*> m_byArticle;  // each listed article's row
+  std::vector<Row*> m_spareRows;  // owned, no longer listed
+  std::vector<std::unordered_map<uint32_t, Row*>::node_type> m_spareEntries;
   BOOL m_articlesRepeat = FALSE;  // an article listed twice since the last reset
   uint64_t m_nextTurn = 0;
   BOOL m_wallKnown = FALSE;  // m_wall is the local time of m_wallOf

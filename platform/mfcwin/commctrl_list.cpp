@@ -36,29 +36,41 @@ struct Row {
 
 // The rows in their order, each held by address: a row that comes or goes
 // in the middle, as a headline sorted in does, moves only addresses, and a
-// sort moves none of the rows.
+// sort moves none of the rows. Rows gone are kept for the next to come,
+// with their cells' room: a list that drops its oldest row as each new
+// one arrives allocates nothing for it.
 class RowList {
  public:
   RowList() = default;
   RowList(const RowList&) = delete;
   RowList& operator=(const RowList&) = delete;
-  ~RowList() { clear(); }
+  ~RowList() {
+    clear();
+    for (Row* r : spare_) delete r;
+  }
 
   size_t size() const { return rows_.size(); }
   bool empty() const { return rows_.empty(); }
   Row& operator[](size_t i) { return *rows_[i]; }
   const Row& operator[](size_t i) const { return *rows_[i]; }
-  void insert(size_t at, Row&& row) {
-    auto made = std::make_unique<Row>(std::move(row));
-    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), made.get());
-    made.release();
+  // A blank row, owned by the caller until inserted or given back.
+  std::unique_ptr<Row> blank() {
+    if (spare_.empty()) return std::make_unique<Row>();
+    std::unique_ptr<Row> r(spare_.back());
+    spare_.pop_back();
+    return r;
+  }
+  void insert(size_t at, std::unique_ptr<Row> row) {
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), row.get());
+    row.release();
   }
   void erase(size_t at) {
-    std::unique_ptr<Row> doomed(rows_[at]);
+    Row* gone = rows_[at];
     rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(at));
+    keep(gone);
   }
   void clear() {
-    for (Row* r : rows_) delete r;
+    for (Row* r : rows_) keep(r);
     rows_.clear();
   }
   // The rows' addresses in their order, to be put back reordered.
@@ -70,7 +82,21 @@ class RowList {
   }
 
  private:
-  std::vector<Row*> rows_;  // owned
+  static constexpr size_t kSpare = 1024;
+  void keep(Row* r) {
+    if (spare_.size() >= kSpare) {
+      delete r;
+      return;
+    }
+    // Texts go (a long one would hold its room), the cells' room stays.
+    std::vector<Cell> cells = std::move(r->cells);
+    cells.clear();
+    *r = Row{};
+    r->cells = std::move(cells);
+    spare_.push_back(r);
+  }
+  std::vector<Row*> rows_;   // owned
+  std::vector<Row*> spare_;  // owned, blank
 };
 
 struct ListView {
@@ -83,6 +109,7 @@ struct ListView {
   COLORREF back = CLR_DEFAULT, text = CLR_DEFAULT, textBack = CLR_DEFAULT;
   HFONT font = nullptr;
   bool redraw = true;
+  bool rowNotify = true;  // LVN_INSERTITEM and LVN_DELETEITEM (LVM_SETROWNOTIFY)
   // The first row below the ones the last paint could show: a row that
   // comes, goes or changes from there on changes nothing on the screen.
   // Any change of the rows' places or sizes invalidates the whole list, so
@@ -108,16 +135,22 @@ DWORD styleOf(HWND h) { return static_cast<DWORD>(::GetWindowLong(h, GWL_STYLE))
 bool report(HWND h) { return (styleOf(h) & LVS_TYPEMASK) == LVS_REPORT; }
 bool hasHeader(HWND h) { return report(h) && !(styleOf(h) & LVS_NOCOLUMNHEADER); }
 
-int rowHeight(HWND h, const ListView& v) {
-  HDC dc = ::GetDC(h);
-  HGDIOBJ old = ::SelectObject(dc, fontOr(v.font));
+// The row height in a context that holds the list's font already.
+int rowHeightIn(HDC dc, const ListView& v) {
   TEXTMETRIC tm{};
   ::GetTextMetrics(dc, &tm);
-  ::SelectObject(dc, old);
-  ::ReleaseDC(h, dc);
   int height = static_cast<int>(tm.tmHeight) + 3;
   int cx = 0, cy = 0;
   if (v.images[LVSIL_SMALL] && ImageList_GetIconSize(v.images[LVSIL_SMALL], &cx, &cy)) height = std::max(height, cy + 1);
+  return height;
+}
+
+int rowHeight(HWND h, const ListView& v) {
+  HDC dc = ::GetDC(h);
+  HGDIOBJ old = ::SelectObject(dc, fontOr(v.font));
+  const int height = rowHeightIn(dc, v);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(h, dc);
   return height;
 }
 
@@ -192,7 +225,8 @@ void paint(HWND h, ListView& v) {
   fill(dc, due, back);
   HGDIOBJ oldFont = ::SelectObject(dc, fontOr(v.font));
   ::SetBkMode(dc, TRANSPARENT);
-  const int rh = rowHeight(h, v);
+  // Measured in the paint's own context, which holds the font now.
+  const int rh = rowHeightIn(dc, v);
   const int hh = hasHeader(h) ? rh + 4 : 0;  // as headerHeight, the font measured once
   const bool rep = report(h);
   const bool full = (v.exStyle & LVS_EX_FULLROWSELECT) != 0;
@@ -370,7 +404,11 @@ void applyItem(Row& row, const LVITEM& it, size_t cells) {
   const auto sub = static_cast<size_t>(std::max(0, it.iSubItem));
   if (it.mask & LVIF_TEXT) {
     if (row.cells.size() <= sub) row.cells.resize(sub + 1);
-    row.cells[sub] = it.pszText == LPSTR_TEXTCALLBACK ? Cell{{}, true} : Cell{textOf(it.pszText), false};
+    // In place: a row taken again keeps its texts' room.
+    Cell& cell = row.cells[sub];
+    cell.callback = it.pszText == LPSTR_TEXTCALLBACK;
+    if (cell.callback || !it.pszText) cell.text.clear();
+    else cell.text.assign(it.pszText);
   }
   if (sub == 0) {
     if (it.mask & LVIF_IMAGE) {
@@ -387,7 +425,7 @@ void deleteRow(HWND h, ListView& v, int item) {
   nm.iItem = item;
   nm.lParam = v.rows[static_cast<size_t>(item)].param;
   // The parent hears of the row while its data is still there.
-  notify(h, LVN_DELETEITEM, &nm.hdr);
+  if (v.rowNotify) notify(h, LVN_DELETEITEM, &nm.hdr);
   ListView* again = lists().get(h);
   if (!again || item >= static_cast<int>(again->rows.size())) return;
   again->rows.erase(static_cast<size_t>(item));
@@ -631,7 +669,8 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case LVM_INSERTITEMTEXTS: {
       const auto* it = reinterpret_cast<const LVITEM*>(lp);
       if (!it || it->iSubItem != 0) return -1;
-      Row row;
+      std::unique_ptr<Row> made = v->rows.blank();
+      Row& row = *made;
       applyItem(row, *it, std::max<size_t>(1, v->columns.size()));
       if (msg == LVM_INSERTITEMTEXTS && wp) {
         const auto& texts = *reinterpret_cast<const std::vector<const char*>*>(wp);
@@ -656,13 +695,13 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
           ++at;
         }
       }
-      v->rows.insert(static_cast<size_t>(at), std::move(row));
+      v->rows.insert(static_cast<size_t>(at), std::move(made));
       if (v->mark >= at) ++v->mark;
       invalidateFrom(h, *v, at);
       NMLISTVIEW nm{};
       nm.iItem = at;
       nm.lParam = param;
-      notify(h, LVN_INSERTITEM, &nm.hdr);
+      if (v->rowNotify) notify(h, LVN_INSERTITEM, &nm.hdr);
       return at;
     }
     case LVM_DELETEITEM: {
@@ -856,6 +895,11 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case LVM_GETEXTENDEDLISTVIEWSTYLE:
       return v->exStyle;
+    case LVM_SETROWNOTIFY: {
+      const bool was = v->rowNotify;
+      v->rowNotify = wp != 0;
+      return was ? TRUE : FALSE;
+    }
     case LVM_SETBKCOLOR:
       v->back = static_cast<COLORREF>(lp);
       invalidate(h, *v);

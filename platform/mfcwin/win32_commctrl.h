@@ -189,6 +189,11 @@ constexpr UINT LVM_SETSELECTIONMARK = LVM_FIRST + 67;
 // text asked of the parent when drawn): one message for a row of a report
 // rather than one a column. Answers the item's index, or -1.
 constexpr UINT LVM_INSERTITEMTEXTS = LVM_FIRST + 240;
+// Not of the platform's API either: wParam FALSE stops LVN_INSERTITEM and
+// LVN_DELETEITEM, for a parent that keeps its own account of the rows and
+// has no use for a message per row come or gone; TRUE sends them again
+// (as at creation). Answers whether they were sent before.
+constexpr UINT LVM_SETROWNOTIFY = LVM_FIRST + 241;
 
 constexpr UINT LVIF_TEXT = 0x0001;
 constexpr UINT LVIF_IMAGE = 0x0002;

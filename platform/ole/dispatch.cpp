@@ -102,6 +102,17 @@ void ArgPack::freeStrings() {
 
 HRESULT storeVariantAs(const VARIANT& v, VARTYPE vt, void* out) {
   if (vt == VT_EMPTY || !out) return S_OK;
+  // A result of the type asked for, as most are: read straight.
+  if (v.vt == vt) {
+    switch (vt) {
+      case VT_I2: *static_cast<int16_t*>(out) = v.iVal; return S_OK;
+      case VT_I4: *static_cast<int32_t*>(out) = v.lVal; return S_OK;
+      case VT_INT_PTR: *static_cast<intptr_t*>(out) = v.intPtrVal; return S_OK;
+      case VT_BOOL: *static_cast<int32_t*>(out) = v.boolVal ? 1 : 0; return S_OK;
+      case VT_UI4: *static_cast<uint32_t*>(out) = v.ulVal; return S_OK;
+      default: break;
+    }
+  }
   if (vt == VT_VARIANT) return VariantCopy(static_cast<VARIANT*>(out), &v);
   VARIANT c;
   VariantInit(&c);

@@ -152,6 +152,40 @@ TEST(ListCtrl, ReportRowsWithTextsOnDemandSelectionSortingAndDeletion) {
   EXPECT_EQ(sink.count(LVN_DELETEITEM), 3);
 }
 
+TEST(ListCtrl, AParentThatNeedsNoMessagePerRowHearsOnlyOfTheRest) {
+  CSink sink;
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 300, 200), &sink, kList));
+  list.InsertColumn(0, "Count", LVCFMT_LEFT, 120);
+  // Sent by default; the answer is what held before.
+  EXPECT_TRUE(list.SendMessage(LVM_SETROWNOTIFY, FALSE));
+  EXPECT_FALSE(list.SendMessage(LVM_SETROWNOTIFY, FALSE));
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(list.InsertItem(LVIF_TEXT | LVIF_PARAM, i, LPSTR_TEXTCALLBACK, 0, 0, 0, i + 1), i);
+  EXPECT_EQ(list.GetItemText(1, 0), "n=2");
+  EXPECT_TRUE(list.DeleteItem(0));
+  EXPECT_EQ(list.GetItemCount(), 2);
+  EXPECT_EQ(list.GetItemText(0, 0), "n=2");
+  EXPECT_EQ(sink.count(LVN_INSERTITEM), 0);
+  EXPECT_EQ(sink.count(LVN_DELETEITEM), 0);
+  EXPECT_GT(sink.count(LVN_GETDISPINFO), 0);
+  // The rows' other messages still come.
+  CRect r;
+  ASSERT_TRUE(list.GetItemRect(1, &r, LVIR_BOUNDS));
+  click(list, r.CenterPoint());
+  EXPECT_EQ(sink.lastChange.iItem, 1);
+  EXPECT_EQ(sink.count(NM_CLICK), 1);
+  list.DeleteAllItems();
+  EXPECT_EQ(sink.count(LVN_DELETEALLITEMS), 1);
+  EXPECT_EQ(sink.count(LVN_DELETEITEM), 0);
+  // Asked for again, they come again.
+  EXPECT_FALSE(list.SendMessage(LVM_SETROWNOTIFY, TRUE));
+  list.InsertItem(LVIF_TEXT | LVIF_PARAM, 0, "x", 0, 0, 0, 7);
+  EXPECT_TRUE(list.DeleteItem(0));
+  EXPECT_EQ(sink.count(LVN_INSERTITEM), 1);
+  EXPECT_EQ(sink.count(LVN_DELETEITEM), 1);
+  EXPECT_EQ(sink.deletedParam, 7);
+}
+
 TEST(SpinButtonCtrl, StepsFromWhatTheBuddyShowsAndLetsTheParentDecide) {
   CSink sink;
   CEdit edit;
