@@ -502,15 +502,17 @@ HWND newHandle(platform::MessageTarget* target, std::unique_ptr<platform::Messag
 
 // Takes the handle out of the table with its timers, paint and queued
 // messages.
-void retireEntry(const std::shared_ptr<Entry>& e) {
+// True when the window had timers, so that the queue's next due time moved.
+bool retireEntry(const std::shared_ptr<Entry>& e) {
   forgetSeen(e->handle);
   std::lock_guard lk(st().m);
   st().windows.erase(e->handle);
   auto& q = *e->owner;
   std::erase_if(q.posted, [&](const MSG& m) { return reinterpret_cast<uintptr_t>(m.hwnd) == e->handle; });
-  std::erase_if(q.timers, [&](const Timer& t) { return t.hwnd == e->handle; });
+  const bool hadTimers = std::erase_if(q.timers, [&](const Timer& t) { return t.hwnd == e->handle; }) > 0;
   if (e->paintSeq) q.paints.erase(e->paintSeq);
   e->paintSeq = 0;
+  return hadTimers;
 }
 
 std::string lower(const char* s) {
@@ -836,9 +838,9 @@ BOOL DestroyWindow(HWND hwnd) {
   e->destroying = true;
   callTarget(e, WM_DESTROY, 0, 0);
   callTarget(e, WM_NCDESTROY, 0, 0);
-  retireEntry(e);
+  const bool hadTimers = retireEntry(e);
   e->target->targetDestroyed(hwnd);
-  scheduleQtTimer(e->owner);
+  if (hadTimers) scheduleQtTimer(e->owner);
   return TRUE;
 }
 
