@@ -225,16 +225,21 @@ void refreshPaintDue(Window* w) {
 }
 
 void invalidate(Window* w, const QRegion& region, bool erase) {
-  {
-    std::lock_guard lk(model().m);
-    const QRegion r = region & clientRect(w);
-    if (r.isEmpty()) return;
-    w->update |= r;
-    if (erase) w->erasePending = true;
-  }
   bool due;
   {
     std::lock_guard lk(model().m);
+    const QRect client = clientRect(w);
+    // A control redrawn again and again before it is painted is already
+    // invalid whole: only whether the new part is empty matters then.
+    const bool whole = w->update.rectCount() == 1 && w->update.boundingRect().contains(client);
+    if (whole) {
+      if (!region.intersects(client)) return;
+    } else {
+      const QRegion r = region & client;
+      if (r.isEmpty()) return;
+      w->update |= r;
+    }
+    if (erase) w->erasePending = true;
     due = visibleChain(w) && !w->destroying;
   }
   if (due) setPaintPending(w->hwnd, true);
