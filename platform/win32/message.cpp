@@ -23,6 +23,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/clock.h"
@@ -107,13 +108,16 @@ State& st() {
 }
 
 std::atomic<DWORD> nextThreadId{1};
-thread_local DWORD tlThreadId = 0;
+// The per-thread values read on every call are in the static TLS block
+// (initial-exec): no __tls_get_addr call each time. Each is a few bytes, so
+// even a late dlopen of this library finds room for them.
+[[gnu::tls_model("initial-exec")]] thread_local DWORD tlThreadId = 0;
 
 void retire(const std::shared_ptr<Queue>& q);
 
 // Trivially destructible, so still readable after the thread's queue went:
 // the main thread runs the static destructors of every library after that.
-thread_local bool tlQueueGone = false;
+[[gnu::tls_model("initial-exec")]] thread_local bool tlQueueGone = false;
 
 struct QueueHolder {
   std::shared_ptr<Queue> q;
@@ -123,19 +127,24 @@ struct QueueHolder {
     q.reset();
   }
 };
-thread_local QueueHolder tlQueue;
+[[gnu::tls_model("initial-exec")]] thread_local QueueHolder tlQueue;
 
 // The thread's own windows that it looked up lately. Only the owner's
 // thread takes a window out of the table, and it forgets it here as it
-// does, so a remembered entry is still in the table. Trivially destroyed:
-// still readable while the thread's other locals go.
+// does, so a remembered entry is still in the table. Made with the
+// thread's queue and freed with it; without one every slot reads empty.
 struct OwnSeen {
   uintptr_t handle;
   Entry* entry;
 };
-thread_local OwnSeen ownSeen[256] = {};
+constexpr size_t kOwnSeen = 256;
+[[gnu::tls_model("initial-exec")]] thread_local OwnSeen* ownSeen = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local OwnSeen noneSeen = {0, nullptr};
 
-OwnSeen& seenSlot(uintptr_t handle) { return ownSeen[(handle >> 1) & 255]; }
+OwnSeen& seenSlot(uintptr_t handle) {
+  if (!ownSeen) return noneSeen = OwnSeen{0, nullptr};
+  return ownSeen[(handle >> 1) & (kOwnSeen - 1)];
+}
 
 void forgetSeen(uintptr_t handle) {
   OwnSeen& s = seenSlot(handle);
@@ -159,6 +168,7 @@ std::shared_ptr<Queue> myQueue() {
     std::lock_guard lk(st().m);
     st().queues[q->threadId] = q;
     tlQueue.q = q;
+    if (!ownSeen) ownSeen = new OwnSeen[kOwnSeen]();
   }
   return tlQueue.q;
 }
@@ -167,7 +177,7 @@ std::shared_ptr<Queue> myQueue() {
 // waiting on a call into it are released with 0.
 void retire(const std::shared_ptr<Queue>& q) {
   std::vector<std::shared_ptr<Entry>> gone;
-  for (OwnSeen& s : ownSeen) s = OwnSeen{0, nullptr};
+  delete[] std::exchange(ownSeen, nullptr);
   {
     std::lock_guard lk(st().m);
     q->alive = false;
