@@ -40,6 +40,12 @@ struct White {
   QSize size;
   const uchar* bits;  // tells the shared image apart without calling into Qt
   QImage image;
+  // Kept in use order: moving one to the front swaps, never copies.
+  friend void swap(White& a, White& b) noexcept {
+    std::swap(a.size, b.size);
+    std::swap(a.bits, b.bits);
+    a.image.swap(b.image);
+  }
 };
 
 const QImage& imageOf(const QImage& image) { return image; }
