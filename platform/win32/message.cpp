@@ -85,7 +85,8 @@ struct Entry : std::enable_shared_from_this<Entry> {
   platform::MessageTarget* target = nullptr;
   std::unique_ptr<platform::MessageTarget> owned;
   bool destroying = false;  // owner's thread only
-  uint64_t paintSeq = 0;
+  // Written under the lock; read without it to skip a change that is no change.
+  std::atomic<uint64_t> paintSeq{0};
 };
 
 struct State {
@@ -976,6 +977,9 @@ HWND createMessageWindow(WindowProcedure proc) {
 }
 
 void setPaintPending(HWND hwnd, bool pending) {
+  // Most calls find the window as it already is (a hidden control redrawn
+  // again): no lock for those.
+  if (auto seen = find(hwnd); seen && (seen->paintSeq.load(std::memory_order_acquire) != 0) == pending) return;
   std::shared_ptr<Queue> q;
   {
     std::lock_guard lk(st().m);
