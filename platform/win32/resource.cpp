@@ -424,6 +424,8 @@ HINSTANCE setResourceHandle(HINSTANCE module, HandleOwner owner) {
   return old ? old : mainModule();
 }
 
+uint64_t imageChanges() { return imagesState(); }
+
 std::optional<ResourceBytes> findResource(HINSTANCE module, ResName type, ResName name) {
   if (!module) module = mainModule();
   for (const Image& i : imagesOf(module)) {
