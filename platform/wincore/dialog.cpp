@@ -112,6 +112,13 @@ void focusControl(HWND dialog, HWND c) {
 
 // Default push button look follows the focus: a focused push button is the
 // default; elsewhere the dialog's default id is.
+// Only the button class answers the push-button codes: a dialog's other
+// controls need not be asked each time its default button changes.
+bool isButton(HWND c) {
+  char cls[8] = {};
+  return GetClassName(c, cls, sizeof cls) == 6 && strcasecmp(cls, "Button") == 0;
+}
+
 void showDefault(HWND dialog, HWND focus) {
   auto info = dialogs().get(dialog);
   if (!info) return;
@@ -119,6 +126,7 @@ void showDefault(HWND dialog, HWND focus) {
   collect(dialog, all);
   const bool focusIsPush = focus && (SendMessage(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON));
   for (HWND c : all) {
+    if (!isButton(c)) continue;
     const LRESULT code = SendMessage(c, WM_GETDLGCODE, 0, 0);
     if (!(code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) continue;
     const bool want = focusIsPush ? c == focus : GetDlgCtrlID(c) == info->defId;
