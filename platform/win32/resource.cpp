@@ -1,4 +1,5 @@
 #include "platform/win32/resource.h"
+#include "platform/win32/resource_images.h"
 #include "platform/win32/resource_check.h"
 
 #include <dlfcn.h>

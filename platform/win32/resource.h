@@ -137,9 +137,6 @@ HINSTANCE findResourceHandle(ResName type, ResName name, HandleOwner owner = Han
 // ----- Look-ups ----------------------------------------------------------------
 
 std::optional<ResourceBytes> findResource(HINSTANCE module, ResName type, ResName name);
-// Moves on whenever a resource image (a library's or a registered one)
-// comes or goes: bytes found before stay where they are while it holds.
-uint64_t imageChanges();
 
 // A string of the module; false when it has none of that id.
 bool loadString(HINSTANCE module, UINT id, std::string* text);

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/win32/resource.h"
+#include "platform/win32/resource_images.h"
 
 namespace platform::res {
 namespace {
