@@ -23,6 +23,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/clock.h"
@@ -84,7 +85,8 @@ struct Entry : std::enable_shared_from_this<Entry> {
   platform::MessageTarget* target = nullptr;
   std::unique_ptr<platform::MessageTarget> owned;
   bool destroying = false;  // owner's thread only
-  uint64_t paintSeq = 0;
+  // Written under the lock; read without it to skip a change that is no change.
+  std::atomic<uint64_t> paintSeq{0};
 };
 
 struct State {
@@ -107,13 +109,16 @@ State& st() {
 }
 
 std::atomic<DWORD> nextThreadId{1};
-thread_local DWORD tlThreadId = 0;
+// The per-thread values read on every call are in the static TLS block
+// (initial-exec): no __tls_get_addr call each time. Each is a few bytes, so
+// even a late dlopen of this library finds room for them.
+[[gnu::tls_model("initial-exec")]] thread_local DWORD tlThreadId = 0;
 
 void retire(const std::shared_ptr<Queue>& q);
 
 // Trivially destructible, so still readable after the thread's queue went:
 // the main thread runs the static destructors of every library after that.
-thread_local bool tlQueueGone = false;
+[[gnu::tls_model("initial-exec")]] thread_local bool tlQueueGone = false;
 
 struct QueueHolder {
   std::shared_ptr<Queue> q;
@@ -123,19 +128,24 @@ struct QueueHolder {
     q.reset();
   }
 };
-thread_local QueueHolder tlQueue;
+[[gnu::tls_model("initial-exec")]] thread_local QueueHolder tlQueue;
 
 // The thread's own windows that it looked up lately. Only the owner's
 // thread takes a window out of the table, and it forgets it here as it
-// does, so a remembered entry is still in the table. Trivially destroyed:
-// still readable while the thread's other locals go.
+// does, so a remembered entry is still in the table. Made with the
+// thread's queue and freed with it; without one every slot reads empty.
 struct OwnSeen {
   uintptr_t handle;
   Entry* entry;
 };
-thread_local OwnSeen ownSeen[256] = {};
+constexpr size_t kOwnSeen = 256;
+[[gnu::tls_model("initial-exec")]] thread_local OwnSeen* ownSeen = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local OwnSeen noneSeen = {0, nullptr};
 
-OwnSeen& seenSlot(uintptr_t handle) { return ownSeen[(handle >> 1) & 255]; }
+OwnSeen& seenSlot(uintptr_t handle) {
+  if (!ownSeen) return noneSeen = OwnSeen{0, nullptr};
+  return ownSeen[(handle >> 1) & (kOwnSeen - 1)];
+}
 
 void forgetSeen(uintptr_t handle) {
   OwnSeen& s = seenSlot(handle);
@@ -159,6 +169,7 @@ std::shared_ptr<Queue> myQueue() {
     std::lock_guard lk(st().m);
     st().queues[q->threadId] = q;
     tlQueue.q = q;
+    if (!ownSeen) ownSeen = new OwnSeen[kOwnSeen]();
   }
   return tlQueue.q;
 }
@@ -167,7 +178,7 @@ std::shared_ptr<Queue> myQueue() {
 // waiting on a call into it are released with 0.
 void retire(const std::shared_ptr<Queue>& q) {
   std::vector<std::shared_ptr<Entry>> gone;
-  for (OwnSeen& s : ownSeen) s = OwnSeen{0, nullptr};
+  delete[] std::exchange(ownSeen, nullptr);
   {
     std::lock_guard lk(st().m);
     q->alive = false;
@@ -502,15 +513,17 @@ HWND newHandle(platform::MessageTarget* target, std::unique_ptr<platform::Messag
 
 // Takes the handle out of the table with its timers, paint and queued
 // messages.
-void retireEntry(const std::shared_ptr<Entry>& e) {
+// True when the window had timers, so that the queue's next due time moved.
+bool retireEntry(const std::shared_ptr<Entry>& e) {
   forgetSeen(e->handle);
   std::lock_guard lk(st().m);
   st().windows.erase(e->handle);
   auto& q = *e->owner;
   std::erase_if(q.posted, [&](const MSG& m) { return reinterpret_cast<uintptr_t>(m.hwnd) == e->handle; });
-  std::erase_if(q.timers, [&](const Timer& t) { return t.hwnd == e->handle; });
+  const bool hadTimers = std::erase_if(q.timers, [&](const Timer& t) { return t.hwnd == e->handle; }) > 0;
   if (e->paintSeq) q.paints.erase(e->paintSeq);
   e->paintSeq = 0;
+  return hadTimers;
 }
 
 std::string lower(const char* s) {
@@ -836,9 +849,9 @@ BOOL DestroyWindow(HWND hwnd) {
   e->destroying = true;
   callTarget(e, WM_DESTROY, 0, 0);
   callTarget(e, WM_NCDESTROY, 0, 0);
-  retireEntry(e);
+  const bool hadTimers = retireEntry(e);
   e->target->targetDestroyed(hwnd);
-  scheduleQtTimer(e->owner);
+  if (hadTimers) scheduleQtTimer(e->owner);
   return TRUE;
 }
 
@@ -964,6 +977,9 @@ HWND createMessageWindow(WindowProcedure proc) {
 }
 
 void setPaintPending(HWND hwnd, bool pending) {
+  // Most calls find the window as it already is (a hidden control redrawn
+  // again): no lock for those.
+  if (auto seen = find(hwnd); seen && (seen->paintSeq.load(std::memory_order_acquire) != 0) == pending) return;
   std::shared_ptr<Queue> q;
   {
     std::lock_guard lk(st().m);

@@ -1,4 +1,5 @@
 #include "platform/win32/resource.h"
+#include "platform/win32/resource_images.h"
 #include "platform/win32/resource_check.h"
 
 #include <dlfcn.h>
@@ -423,6 +424,8 @@ HINSTANCE setResourceHandle(HINSTANCE module, HandleOwner owner) {
   if (old != module) slot.store(module, std::memory_order_release);
   return old ? old : mainModule();
 }
+
+uint64_t imageChanges() { return imagesState(); }
 
 std::optional<ResourceBytes> findResource(HINSTANCE module, ResName type, ResName name) {
   if (!module) module = mainModule();

@@ -2,8 +2,11 @@
 // bitmaps and icons, read from their records with every length checked, so
 // that a damaged module gives "not found" rather than a crash.
 #include <cstdlib>
+#include <deque>
+#include <mutex>
 
 #include "platform/win32/resource.h"
+#include "platform/win32/resource_images.h"
 
 namespace platform::res {
 namespace {
@@ -229,7 +232,34 @@ std::optional<ToolBarResource> decodeToolBar(const unsigned char* data, size_t s
 }
 
 std::optional<DialogTemplate> loadDialogTemplate(HINSTANCE module, ResName name) {
-  return loadTyped<DialogTemplate>(module, fmt::kTypeDialog, name, decodeDialogTemplate);
+  auto found = findResource(module, ResName(static_cast<UINT>(fmt::kTypeDialog)), name);
+  if (!found) return std::nullopt;
+  // A dialog opened again decodes the same bytes again: the last few are
+  // kept, by where their bytes are, while no resource image comes or goes.
+  struct Kept {
+    const unsigned char* data;
+    size_t size;
+    uint64_t images;
+    DialogTemplate decoded;
+  };
+  struct Cache {
+    std::mutex m;
+    std::deque<Kept> kept;
+  };
+  static Cache* cache = new Cache;  // never destroyed: dialogs may open while the process exits
+  constexpr size_t kKept = 16;
+  const uint64_t images = imageChanges();
+  {
+    std::lock_guard lk(cache->m);
+    for (const Kept& k : cache->kept)
+      if (k.data == found->data && k.size == found->size && k.images == images) return k.decoded;
+  }
+  auto decoded = decodeDialogTemplate(found->data, found->size);
+  if (!decoded) return decoded;
+  std::lock_guard lk(cache->m);
+  cache->kept.push_front(Kept{found->data, found->size, images, *decoded});
+  if (cache->kept.size() > kKept) cache->kept.pop_back();
+  return decoded;
 }
 
 std::optional<MenuTemplate> loadMenuTemplate(HINSTANCE module, ResName name) {

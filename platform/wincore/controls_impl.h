@@ -2,6 +2,8 @@
 // Inside the standard controls: per-window state, the parent talk shared by
 // every control, the drawing of frames and marks, and the scroll-bar model
 // that the scroll-bar control and the bars inside list boxes and edits share.
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,15 +22,26 @@ namespace platform::ctl {
 template <class T>
 class StateTable {
  public:
+  // A thread's last look-up holds while no state came or went since (most
+  // messages go to the control that the one before went to).
   std::shared_ptr<T> get(HWND h) {
+    Seen& seen = lastSeen();
+    if (seen.h == h && seen.table == this && seen.changes == changes_.load(std::memory_order_acquire))
+      if (auto s = seen.state.lock()) return s;
     std::lock_guard lk(m_);
     auto it = map_.find(h);
-    return it == map_.end() ? nullptr : it->second;
+    if (it == map_.end()) return nullptr;
+    seen.table = this;
+    seen.h = h;
+    seen.changes = changes_.load(std::memory_order_relaxed);
+    seen.state = it->second;
+    return it->second;
   }
   std::shared_ptr<T> make(HWND h) {
     auto s = std::make_shared<T>();
     std::lock_guard lk(m_);
     map_[h] = s;
+    changes_.fetch_add(1, std::memory_order_acq_rel);
     return s;
   }
   void drop(HWND h) {
@@ -38,10 +51,23 @@ class StateTable {
     if (it == map_.end()) return;
     gone = std::move(it->second);
     map_.erase(it);
+    changes_.fetch_add(1, std::memory_order_acq_rel);
   }
 
  private:
+  struct Seen {
+    const StateTable* table = nullptr;
+    HWND h = nullptr;
+    uint64_t changes = 0;
+    std::weak_ptr<T> state;
+  };
+  // In the static TLS block: read without a __tls_get_addr call.
+  static Seen& lastSeen() {
+    [[gnu::tls_model("initial-exec")]] static thread_local Seen seen;
+    return seen;
+  }
   std::mutex m_;
+  std::atomic<uint64_t> changes_{0};
   std::unordered_map<HWND, std::shared_ptr<T>> map_;
 };
 

@@ -22,6 +22,7 @@
 #include "platform/wincore/help_info.h"
 #include "platform/wincore/icons.h"
 #include "platform/wincore/window_image.h"
+#include "platform/wincore/window_impl.h"
 
 namespace platform {
 
@@ -112,6 +113,26 @@ void focusControl(HWND dialog, HWND c) {
 
 // Default push button look follows the focus: a focused push button is the
 // default; elsewhere the dialog's default id is.
+// Puts a control below its siblings. In a dialog that is not shown yet
+// nothing on the screen moves, so the control is restacked without the
+// position messages (two full dispatches for each control of a template).
+void lowerControl(HWND dialog, HWND c) {
+  wincore::Window* w = wincore::windowOfQuiet(c);
+  if (!w || IsWindowVisible(dialog)) {
+    SetWindowPos(c, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return;
+  }
+  wincore::placeInZOrder(w, HWND_BOTTOM);
+  wincore::syncStackingOf(w);
+}
+
+// Only the button class answers the push-button codes: a dialog's other
+// controls need not be asked each time its default button changes.
+bool isButton(HWND c) {
+  char cls[8] = {};
+  return GetClassName(c, cls, sizeof cls) == 6 && strcasecmp(cls, "Button") == 0;
+}
+
 void showDefault(HWND dialog, HWND focus) {
   auto info = dialogs().get(dialog);
   if (!info) return;
@@ -119,6 +140,7 @@ void showDefault(HWND dialog, HWND focus) {
   collect(dialog, all);
   const bool focusIsPush = focus && (SendMessage(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON));
   for (HWND c : all) {
+    if (!isButton(c)) continue;
     const LRESULT code = SendMessage(c, WM_GETDLGCODE, 0, 0);
     if (!(code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) continue;
     const bool want = focusIsPush ? c == focus : GetDlgCtrlID(c) == info->defId;
@@ -310,14 +332,14 @@ HWND createDialog(HINSTANCE module, const res::DialogTemplate& t, HWND parent, D
     }
     // The template's order is the tab order: each control goes below the
     // ones before it.
-    SetWindowPos(ch, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    lowerControl(h, ch);
     SendMessage(ch, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     const LRESULT code = SendMessage(ch, WM_GETDLGCODE, 0, 0);
     if ((code & DLGC_DEFPUSHBUTTON) && !defId) defId = static_cast<int>(c.id);
     if (classIs(ch, "Button") && (c.style & BS_TYPEMASK) == BS_GROUPBOX) groups.push_back(ch);
   }
   // Group boxes lie under the controls they frame.
-  for (HWND g : groups) SetWindowPos(g, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  for (HWND g : groups) lowerControl(h, g);
   if (auto i = dialogs().get(h)) i->defId = defId ? defId : IDOK;
   HWND first = GetNextDlgTabItem(h, nullptr, FALSE);
   const LRESULT focusIt = SendMessage(h, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);

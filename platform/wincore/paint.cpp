@@ -36,16 +36,32 @@ QImage& screenImage() {
 // copies on the first write): a window that is made and never drawn, such as
 // a control of a dialog that is built and not shown, allocates and fills
 // nothing of its own. The recent sizes are kept, within a budget.
-std::vector<QImage>& recentWhites() {
-  thread_local std::vector<QImage> recent;
+struct White {
+  QSize size;
+  const uchar* bits;  // tells the shared image apart without calling into Qt
+  QImage image;
+  // Kept in use order: moving one to the front swaps, never copies.
+  friend void swap(White& a, White& b) noexcept {
+    std::swap(a.size, b.size);
+    std::swap(a.bits, b.bits);
+    a.image.swap(b.image);
+  }
+};
+
+const QImage& imageOf(const QImage& image) { return image; }
+const QImage& imageOf(const White& white) { return white.image; }
+
+std::vector<White>& recentWhites() {
+  [[gnu::tls_model("initial-exec")]] thread_local std::vector<White> recent;
   return recent;
 }
 
 // Whether the image is one of the shared white ones, never drawn into.
 bool untouchedWhite(const QImage& image) {
   if (image.isNull()) return false;
-  for (const QImage& w : recentWhites())
-    if (w.constBits() == image.constBits()) return true;
+  const uchar* bits = image.constBits();
+  for (const White& w : recentWhites())
+    if (w.bits == bits) return true;
   return false;
 }
 
@@ -54,15 +70,16 @@ bool untouchedWhite(const QImage& image) {
 // process already has instead of asking the kernel for new ones and
 // touching each for the first time.
 std::vector<QImage>& retiredImages() {
-  thread_local std::vector<QImage> retired;
+  [[gnu::tls_model("initial-exec")]] thread_local std::vector<QImage> retired;
   return retired;
 }
 
 // Drops the images past the first ones that fit the budget (newest first).
-void keepWithin(std::vector<QImage>& images, qsizetype budget) {
+template <class T>
+void keepWithin(std::vector<T>& images, qsizetype budget) {
   qsizetype total = 0;
   for (auto it = images.begin(); it != images.end(); ++it) {
-    total += it->sizeInBytes();
+    total += imageOf(*it).sizeInBytes();
     if (total > budget) {
       images.erase(it, images.end());
       return;
@@ -104,16 +121,16 @@ QImage ownWhite(const QSize& s) {
 
 QImage whiteImage(const QSize& s) {
   constexpr qsizetype kBudget = qsizetype(24) << 20;
-  std::vector<QImage>& recent = recentWhites();
+  std::vector<White>& recent = recentWhites();
   for (auto it = recent.begin(); it != recent.end(); ++it) {
-    if (it->size() != s) continue;
-    QImage hit = *it;
+    if (it->size != s) continue;
+    QImage hit = it->image;
     std::rotate(recent.begin(), it, it + 1);
     return hit;
   }
   QImage made = ownWhite(s);
   if (made.sizeInBytes() > kBudget / 4) return made;
-  recent.insert(recent.begin(), made);
+  recent.insert(recent.begin(), White{s, made.constBits(), made});
   keepWithin(recent, kBudget);
   return made;
 }
@@ -225,16 +242,21 @@ void refreshPaintDue(Window* w) {
 }
 
 void invalidate(Window* w, const QRegion& region, bool erase) {
-  {
-    std::lock_guard lk(model().m);
-    const QRegion r = region & clientRect(w);
-    if (r.isEmpty()) return;
-    w->update |= r;
-    if (erase) w->erasePending = true;
-  }
   bool due;
   {
     std::lock_guard lk(model().m);
+    const QRect client = clientRect(w);
+    // A control redrawn again and again before it is painted is already
+    // invalid whole: only whether the new part is empty matters then.
+    const bool whole = w->update.rectCount() == 1 && w->update.boundingRect().contains(client);
+    if (whole) {
+      if (!region.intersects(client)) return;
+    } else {
+      const QRegion r = region & client;
+      if (r.isEmpty()) return;
+      w->update |= r;
+    }
+    if (erase) w->erasePending = true;
     due = visibleChain(w) && !w->destroying;
   }
   if (due) setPaintPending(w->hwnd, true);

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "platform/win32/presence.h"
 #include "platform/wincore/icons.h"
@@ -28,26 +29,46 @@ std::string lower(const std::string& s) {
 namespace {
 
 // A thread's remembered look-ups hold while no window object has left the
-// table (`Model::removals`). Trivially destroyed, so still readable while
-// the thread's other locals go.
+// table (`Model::removals`). The table is on the heap and only its address
+// in the static TLS block (initial-exec: read without a __tls_get_addr
+// call, and small enough for a late dlopen). It goes when the thread ends;
+// look-ups after that are not remembered.
 struct SeenWindow {
   uintptr_t handle;
   Window* window;
   uint64_t gone;
 };
-thread_local SeenWindow seenWindows[256] = {};
+constexpr size_t kSeenWindows = 256;
+[[gnu::tls_model("initial-exec")]] thread_local SeenWindow* seenWindows = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local bool seenWindowsGone = false;
+
+struct SeenWindowsOwner {
+  ~SeenWindowsOwner() {
+    delete[] std::exchange(seenWindows, nullptr);
+    seenWindowsGone = true;
+  }
+};
+
+SeenWindow* seenTable() {
+  if (seenWindows || seenWindowsGone) return seenWindows;
+  thread_local SeenWindowsOwner owner;
+  seenWindows = new SeenWindow[kSeenWindows]();
+  return seenWindows;
+}
 
 }  // namespace
 
 Window* windowOfQuiet(HWND hwnd) {
   const auto key = reinterpret_cast<uintptr_t>(hwnd);
-  SeenWindow& seen = seenWindows[(key >> 1) & 255];
-  if (key && seen.handle == key && seen.gone == model().removals.load(std::memory_order_acquire)) return seen.window;
+  SeenWindow* table = seenTable();
+  SeenWindow* seen = table ? &table[(key >> 1) & (kSeenWindows - 1)] : nullptr;
+  if (key && seen && seen->handle == key && seen->gone == model().removals.load(std::memory_order_acquire))
+    return seen->window;
   std::lock_guard lk(model().m);
   auto it = model().windows.find(key);
   if (it == model().windows.end()) return nullptr;
-  seen = SeenWindow{key, it->second.get(), model().removals.load(std::memory_order_acquire)};
-  return seen.window;
+  if (seen) *seen = SeenWindow{key, it->second.get(), model().removals.load(std::memory_order_acquire)};
+  return it->second.get();
 }
 
 Window* windowOf(HWND hwnd) {

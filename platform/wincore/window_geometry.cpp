@@ -63,6 +63,19 @@ QPoint Window::clientOrigin() const {
 
 // Applies a new position, size, z-order and visibility; the messages go
 // out around it. Shared by SetWindowPos and the window manager's moves.
+void followClientSize(Window* w, const QSize& oldClient) {
+  const QSize newClient = w->clientSize();
+  resizeImage(w);
+  const UINT cs = w->cls ? w->cls->style : 0;
+  const bool all = ((cs & CS_HREDRAW) && newClient.width() != oldClient.width()) ||
+                   ((cs & CS_VREDRAW) && newClient.height() != oldClient.height());
+  if (all) {
+    invalidate(w, clientRect(w), true);
+  } else {
+    invalidate(w, QRegion(clientRect(w)) - QRegion(QRect(QPoint(0, 0), oldClient)), true);
+  }
+}
+
 BOOL setPos(Window* w, HWND after, int x, int y, int cx, int cy, UINT flags, bool fromWidget) {
   const HWND h = w->hwnd;
   WINDOWPOS wp{h, after, x, y, cx, cy, flags};
@@ -83,17 +96,7 @@ BOOL setPos(Window* w, HWND after, int x, int y, int cx, int cy, UINT flags, boo
   const QSize newClient = w->clientSize();
   const bool moved = next.topLeft() != oldRect.topLeft();
   const bool clientSized = newClient != oldClient;
-  if (clientSized) {
-    resizeImage(w);
-    const UINT cs = w->cls ? w->cls->style : 0;
-    const bool all = ((cs & CS_HREDRAW) && newClient.width() != oldClient.width()) ||
-                     ((cs & CS_VREDRAW) && newClient.height() != oldClient.height());
-    if (all) {
-      invalidate(w, clientRect(w), true);
-    } else {
-      invalidate(w, QRegion(clientRect(w)) - QRegion(QRect(QPoint(0, 0), oldClient)), true);
-    }
-  }
+  if (clientSized) followClientSize(w, oldClient);
   if (!(wp.flags & SWP_NOZORDER)) {
     if (wp.hwndInsertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
     if (wp.hwndInsertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;

@@ -184,6 +184,8 @@ void exposeParent(Window* child, const QRegion& area);
 
 // Geometry (window_geometry.cpp).
 BOOL setPos(Window* w, HWND after, int x, int y, int cx, int cy, UINT flags, bool fromWidget);
+// The image and the update region after the client area changed size.
+void followClientSize(Window* w, const QSize& oldClient);
 // The window manager moved or resized a top-level window.
 BOOL applyWidgetGeometry(Window* w, const QRect& rect);
 

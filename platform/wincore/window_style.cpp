@@ -14,13 +14,23 @@ void frameChanged(Window* w) {
     syncGeometry(w);
     return;
   }
+  // A window still being made hears its size after WM_CREATE: its client
+  // area just follows the style (a control dropping its bar styles).
+  if (!w->created) {
+    followClientSize(w, w->image.size());
+    syncGeometry(w);
+    refreshPaintDue(w);
+    return;
+  }
   setPos(w, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED, false);
 }
 
 LONG_PTR getLong(HWND hwnd, int index, size_t width) {
   Window* w = windowOf(hwnd);
   if (!w || w->desktop) return 0;
-  std::lock_guard lk(model().m);
+  // Only the window's own thread writes these, so it reads them unlocked.
+  std::unique_lock<std::recursive_mutex> lk;
+  if (w->thread != GetCurrentThreadId()) lk = std::unique_lock(model().m);
   switch (index) {
     case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
     case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);

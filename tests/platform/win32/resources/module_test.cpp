@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ids.h"
 #include "platform/win32/errors.h"
@@ -151,6 +152,37 @@ TEST(ProgramDialogs, TemplateCarriesWhatTheWindowCoreNeeds) {
   EXPECT_TRUE(loadDialogTemplate(nullptr, "#2020"));
   EXPECT_FALSE(loadDialogTemplate(nullptr, 2021));
   EXPECT_FALSE(loadDialogTemplate(nullptr, "Unnamed"));
+}
+
+// A template opened again comes from what was decoded the first time, yet
+// other bytes registered where the first ones were are decoded anew.
+TEST(ProgramDialogs, ATemplateRegisteredAgainInThePlaceOfAnotherIsReadAnew) {
+  static unsigned char image[4096];  // in the program's data, as the program's own images are
+  std::vector<unsigned char> compiled[2];
+  for (int k = 0; k < 2; ++k) {
+    platform::rescomp::Options o;
+    o.reader = [k](const std::string&, std::string* bytes) {
+      *bytes = k == 0 ? "dialog \"Late\" 0 0 80 40 {\n  caption \"First\"\n}\n"
+                      : "dialog \"Late\" 0 0 80 40 {\n  caption \"Other\"\n}\n";
+      return true;
+    };
+    const auto result = platform::rescomp::compile({"late.zrc"}, o);
+    ASSERT_TRUE(result.ok());
+    ASSERT_LE(result.image.size(), sizeof image);
+    compiled[k] = result.image;
+  }
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    std::memcpy(image, compiled[k].data(), compiled[k].size());
+    ModuleRegistration late(image, compiled[k].size());
+    for (int again = 0; again < 2; ++again) {
+      auto t = loadDialogTemplate(nullptr, "Late");
+      ASSERT_TRUE(t);
+      EXPECT_EQ(t->caption, k == 0 ? "First" : "Other");
+      EXPECT_EQ(t->cx, 80);
+    }
+  }
+  EXPECT_FALSE(loadDialogTemplate(nullptr, "Late"));
 }
 
 TEST(ProgramMenus, MenuTreeWithFlags) {
