@@ -693,7 +693,7 @@ bool Chart::resized(int width, int height) {
     RECT r{x0, paneTop, x0 + W - dataWindowWidth, dateTop};
     if (hwnd()) InvalidateRect(hwnd(), &r, TRUE);
   }
-  if (auto* axis = dynamic_cast<DateAxis*>(dateAxis)) axis->updateGridPositions();
+  if (auto* axis = dynamic_cast<DateAxis*>(dateAxis)) axis->gridPositionsDue();
   storeFirstPaneRatio();
   layingOut = 0;
   if (mode & 0x2) {

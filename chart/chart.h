@@ -635,6 +635,9 @@ class Chart : public ChartWindow, public RTSessSecurity, public RTServer_Event {
   CHolidaysInfo* holidaysInfo = nullptr;
   uint8_t serverReloadRequested = 0;
   int16_t loading = 0;
+  // While a window that was read starts its real-time data: the answers
+  // refit no pane, since the recompute and the layout that follow fit all.
+  int16_t refitHeld = 0;
   int32_t reservedLongs[4] = {0, 1, 0, 0};
   float reservedFloat = -1.0f;
   // Record members nothing else reads: written back as read.

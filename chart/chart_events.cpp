@@ -249,6 +249,7 @@ void Chart::recalculatePlots(Security* security, int32_t oldPeriods, int32_t new
 }
 
 int16_t Chart::refitPanes(int32_t oldAxisWidth, const Date& from, int32_t n, bool answered) {
+  if (refitHeld) return 0;
   const PeriodCode p = static_cast<PeriodCode>(period);
   bool anyWhole = false;
   for (GraphWindow* g : graphWindows) {

@@ -341,6 +341,7 @@ void ChartMdi::getFrom(VArchiver& a) {
   chart->loading = 0;
   chartReady = 1;
 
+  chart->refitHeld = 1;
   chart->openRealTime(primary, false, false);
   VString title;
   buildTitle(title, chart->getSecurities());
@@ -351,6 +352,7 @@ void ChartMdi::getFrom(VArchiver& a) {
   setBackgroundColor(background);
   chart->setColor(background, 0, 1, 0);
   if (!changePeriod(displayPeriod, primary->barLength, false)) recomputeAll();
+  chart->refitHeld = 0;
   resetToolMode();
   layoutEnabled = layout;
   RECT c{0, 0, 0, 0};

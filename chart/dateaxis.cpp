@@ -204,6 +204,7 @@ int32_t DateAxis::intradayDateLabelWidth(VPort* port) {
 }
 
 bool DateAxis::scrollCarryingMarks(int32_t bars, int32_t& dx) {
+  if (gridDue_) updateGridPositions();
   // The marks move with the pixels only while every bar has an x of its
   // own (a bar at least a pixel wide) and the walk stood on this view.
   const bool carry = lastWalkKnown_ && lastWalk_.first == firstDate.value && lastWalk_.originX == originX &&
@@ -331,6 +332,7 @@ int16_t DateAxis::drawPointFigureLabels(VPort* given, VRectangle* givenRect) {
 }
 
 void DateAxis::updateGridPositions() {
+  gridDue_ = false;
   if (chart && chart->pointFigurePlot) return;
   VPort port(this);
   if (!port.open()) return;
@@ -339,6 +341,15 @@ void DateAxis::updateGridPositions() {
   const VRectangle rect(0, 0, c.right - c.left - 1, c.bottom - c.top - 1);
   walk(port, rect, firstDate, barCount, false);
   port.close();
+}
+
+void DateAxis::settleGridMarks() {
+  if (!gridDue_) return;
+  // The panes paint before the axis: a paint of the axis that is due anyway
+  // goes first, so that the bars are walked once for both.
+  HWND h = hwnd();
+  if (h && !(chart && chart->printing) && !isPainting() && GetUpdateRect(h, nullptr, FALSE)) UpdateWindow(h);
+  if (gridDue_) updateGridPositions();
 }
 
 void DateAxis::redrawDateRow() {
@@ -357,6 +368,8 @@ void DateAxis::redrawDateRow() {
 
 int16_t DateAxis::walk(VPort& port, const VRectangle& rect, Date first, int32_t bars, bool drawing) {
   calendarSteps = 0;
+  gridDue_ = false;
+  ++walks;
   if (chart && chart->pointFigurePlot) return 1;
   if (!hasRecords()) return 0;
   Walk w{port, drawing, rect.left(), rect.top(), rect.width(), rect.height(), bars};

@@ -62,6 +62,10 @@ class DateAxis : public GraphWindow {
 
   // Both grid lists for the axis's own view, without drawing.
   void updateGridPositions();
+  // After a layout: the lists are made when first asked for, by the axis's
+  // own paint when one is due (its walk makes them), else without drawing.
+  void gridPositionsDue() { gridDue_ = true; }
+  void settleGridMarks() override;
   // Marks the lower label row for repainting.
   void redrawDateRow();
   // scrollBars(bars) that carries the marks of the last whole walk along
@@ -77,8 +81,14 @@ class DateAxis : public GraphWindow {
   int32_t dateLabelWidth(VPort* port);
   int32_t intradayDateLabelWidth(VPort* port);
 
-  const std::vector<int32_t>& verticalGridX() const { return gridMarks; }
-  const std::vector<int32_t>& demarcationGridX() const { return boundaryMarks; }
+  const std::vector<int32_t>& verticalGridX() {
+    if (gridDue_) updateGridPositions();
+    return gridMarks;
+  }
+  const std::vector<int32_t>& demarcationGridX() {
+    if (gridDue_) updateGridPositions();
+    return boundaryMarks;
+  }
 
   // ----- Members
   int32_t labelHeight = -1;
@@ -89,6 +99,8 @@ class DateAxis : public GraphWindow {
   // Bars the calendar stepped over in the last walk (a measure for the
   // benchmark).
   int64_t calendarSteps = 0;
+  // Walks over the bars so far, drawing or not (a measure for the tests).
+  int64_t walks = 0;
 
  private:
   struct Walk;
@@ -117,6 +129,8 @@ class DateAxis : public GraphWindow {
   bool lastWalkKnown_ = false;
   // How far right of its bar a label can reach, as the last paint measured.
   int32_t lastReach_ = 0;
+  // A layout came since the last walk: the lists are not yet its.
+  bool gridDue_ = false;
 };
 
 // Two-digit year: since 1900 below 2000, since 2000 up to 2999, else the year.

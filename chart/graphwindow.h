@@ -120,6 +120,8 @@ class GraphWindow : public ChartWindow {
   // The height that the window would like on the port; -1 for none.
   virtual int32_t preferredHeight(VPort&) { return -1; }
   virtual bool isDateAxis() const { return false; }
+  // The date axis brings its grid lists up to its layout before they are read.
+  virtual void settleGridMarks() {}
   int16_t clipGridStart(VPort& port, VRectangle& rect);
   // The drawing study that the mouse works on in this window, or null.
   Plot* activeStudy();

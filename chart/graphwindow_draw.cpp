@@ -21,7 +21,9 @@ bool monochromePrinter(VPort& port) {
 }  // namespace
 
 GraphWindow* GraphWindow::dateAxisWindow() const {
-  return chart ? dynamic_cast<GraphWindow*>(chart->dateAxis) : nullptr;
+  auto* axis = chart ? dynamic_cast<GraphWindow*>(chart->dateAxis) : nullptr;
+  if (axis) axis->settleGridMarks();
+  return axis;
 }
 
 bool GraphWindow::paint() {

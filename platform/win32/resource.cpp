@@ -521,6 +521,8 @@ std::vector<ResourceEntry> listResources(HINSTANCE module) {
   return out;
 }
 
+uint64_t resourceChanges() { return imagesState(); }
+
 }  // namespace platform::res
 
 // ----- The Win32 calls -------------------------------------------------------------

@@ -134,6 +134,10 @@ inline HINSTANCE exchangeRawResourceHandle(HINSTANCE module, HandleOwner owner =
 // then the program; null when neither does.
 HINSTANCE findResourceHandle(ResName type, ResName name, HandleOwner owner = HandleOwner::Framework);
 
+// Moves on with every library or registration of resources that comes or
+// goes: what was made from resources holds while this stays the same.
+uint64_t resourceChanges();
+
 // ----- Look-ups ----------------------------------------------------------------
 
 std::optional<ResourceBytes> findResource(HINSTANCE module, ResName type, ResName name);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <tuple>
 
 #include "shell/app_strings.h"
 #include "shell/msgbox.h"
@@ -97,11 +99,44 @@ bool BitmapButton::free() {
   return true;
 }
 
-void BitmapButton::freeFaces() {
-  for (VBitMap** b : {&normalFace, &downFace, &hoverFace, &downSource}) {
-    delete *b;
-    *b = nullptr;
+struct BitmapButton::Faces {
+  std::unique_ptr<VBitMap> normal, hover, downSource;
+  bool shiftDown = false;
+  int32_t width = 0, height = 0;
+};
+
+namespace {
+
+// What a button's faces are composed from. Bitmaps come from resources, so
+// faces made before a library or registration came or went are not reused.
+struct FaceKey {
+  HINSTANCE module[3];
+  std::string names[3], label, face;
+  int32_t points = 0, width = 0, height = 0;
+  bool bold = false, italic = false, showLabel = false;
+  COLORREF colours[3] = {0, 0, 0};
+  uint64_t resources = 0;
+  auto tie() const {
+    return std::tie(module[0], module[1], module[2], names[0], names[1], names[2], label, face, points, width,
+                    height, bold, italic, showLabel, colours[0], colours[1], colours[2], resources);
   }
+  bool operator<(const FaceKey& o) const { return tie() < o.tie(); }
+};
+
+std::map<FaceKey, std::shared_ptr<const BitmapButton::Faces>>& composedFaces() {
+  // Kept to the end of the run: the drawing layer goes before the thread's
+  // objects would.
+  thread_local auto* faces = new std::map<FaceKey, std::shared_ptr<const BitmapButton::Faces>>;
+  return *faces;
+}
+
+}  // namespace
+
+void BitmapButton::freeFaces() {
+  delete downFace;
+  downFace = nullptr;
+  faces_.reset();
+  normalFace = hoverFace = downSource = nullptr;
 }
 
 void BitmapButton::getInfo(VWinInfo& info) {
@@ -117,63 +152,104 @@ bool BitmapButton::setImages(const char* text, const char* normalName, const cha
                              bool showLabel, VFont* font, int width, int height) {
   if (!port) init(textId, border != 0, twoState != 0);
   freeFaces();
-  VBitMap* loaded[3] = {nullptr, nullptr, nullptr};
+  using platform::res::HandleOwner;
   const char* names[3] = {normalName, downName, hoverName};
+  VFont* labelFont = font ? font : defaultLabelFont();
+  std::string label;
+  if (showLabel && named(text)) {
+    label = text;
+    const size_t cut = label.find("::");
+    if (cut == 0) label.clear();
+    else if (cut != std::string::npos) label.resize(cut);
+  }
+  if (!label.empty()) putText(label.c_str());
+  FaceKey key;
   for (int i = 0; i < 3; ++i) {
     if (!named(names[i])) continue;
-    loaded[i] = loadNamedBitmap(names[i]);
-    if (!loaded[i]) {
-      for (VBitMap* b : loaded) delete b;
-      MsgBoxIds(kExclamationOk, getParent(), kIdsBitmapCaption, kIdsBitmapMissing, names[i]);
-      return false;
-    }
+    key.names[i] = names[i];
+    key.module[i] = platform::res::findResourceHandle(
+        platform::res::ResName(static_cast<UINT>(platform::res::format::kTypeBitmap)), names[i],
+        HandleOwner::ClassLibrary);
   }
-  VBitMap* normal = loaded[0];
-  VBitMap* down = loaded[1];
-  VBitMap* hover = loaded[2];
+  key.label = getText().str();
+  key.face = labelFont->face();
+  key.points = labelFont->points();
+  key.bold = labelFont->bold();
+  key.italic = labelFont->italic();
+  key.showLabel = showLabel;
+  key.width = width;
+  key.height = height;
+  key.colours[0] = Color::systemColor(Color::kButtonFace);
+  key.colours[1] = Color::systemColor(Color::kButtonShadow);
+  key.colours[2] = Color::systemColor(Color::kButtonText);
+  key.resources = platform::res::resourceChanges();
+  auto& known = composedFaces();
+  std::shared_ptr<const Faces> made;
+  if (auto it = known.find(key); it != known.end()) made = it->second;
+  if (!made) {
+    VBitMap* loaded[3] = {nullptr, nullptr, nullptr};
+    for (int i = 0; i < 3; ++i) {
+      if (!named(names[i])) continue;
+      loaded[i] = loadNamedBitmap(names[i]);
+      if (!loaded[i]) {
+        for (VBitMap* b : loaded) delete b;
+        MsgBoxIds(kExclamationOk, getParent(), kIdsBitmapCaption, kIdsBitmapMissing, names[i]);
+        return false;
+      }
+    }
+    VBitMap* normal = loaded[0];
+    VBitMap* down = loaded[1];
+    VBitMap* hover = loaded[2];
 
-  port->usePen(pen);
-  port->useBrush(brush);
-  port->useFont(font ? font : defaultLabelFont());
+    port->usePen(pen);
+    port->useBrush(brush);
+    port->useFont(labelFont);
 
-  int32_t tw = 0, th = 0;
-  if (showLabel && named(text)) {
-    std::string label = text;
-    const size_t cut = label.find("::");
-    if (cut != 0) {
-      if (cut != std::string::npos) label.resize(cut);
-      putText(label.c_str());
+    int32_t tw = 0, th = 0;
+    if (!label.empty()) {
       VBitMap probe(1, 1);
       port->openOn(&probe);
       port->textSize(label.c_str(), &tw, &th);
       port->close();
     }
-  }
-  int32_t bw = 0, bh = 0;
-  if (normal) normal->sizeOfImage(&bw, &bh);
-  int32_t fw = (showLabel ? std::max(bw, tw + 2) : bw) + 6;
-  int32_t fh = bh + (showLabel ? th + 2 : 0) + 6;
-  if (width > 0) fw = width - 2 * border;
-  if (height > 0) fh = height - 2 * border;
-  fw = std::max(fw, 1);
-  fh = std::max(fh, 1);
+    int32_t bw = 0, bh = 0;
+    if (normal) normal->sizeOfImage(&bw, &bh);
+    int32_t fw = (showLabel ? std::max(bw, tw + 2) : bw) + 6;
+    int32_t fh = bh + (showLabel ? th + 2 : 0) + 6;
+    if (width > 0) fw = width - 2 * border;
+    if (height > 0) fh = height - 2 * border;
+    fw = std::max(fw, 1);
+    fh = std::max(fh, 1);
 
-  normalFace = new VBitMap(fw, fh);
-  compose(normalFace, normal, false, true);
-  if (down) {
-    downSource = down;
-    shiftDown = 0;
+    auto faces = std::make_shared<Faces>();
+    faces->width = fw;
+    faces->height = fh;
+    faces->normal = std::make_unique<VBitMap>(fw, fh);
+    compose(faces->normal.get(), normal, false, true);
+    faces->shiftDown = down == nullptr;
+    VBitMap* source = down ? down : normal;
+    faces->downSource.reset(source);
+    if (hover) {
+      faces->hover = std::make_unique<VBitMap>(fw, fh);
+      compose(faces->hover.get(), hover, false, true);
+    }
+    for (VBitMap* b : loaded)
+      if (b != source) delete b;
+    // A handful of kinds a run; a run that makes many more starts afresh.
+    if (known.size() >= 64) known.clear();
+    known.emplace(key, faces);
+    made = std::move(faces);
   } else {
-    downSource = normal;
-    shiftDown = 1;
+    port->usePen(pen);
+    port->useBrush(brush);
+    port->useFont(labelFont);
   }
-  if (hover) {
-    hoverFace = new VBitMap(fw, fh);
-    compose(hoverFace, hover, false, true);
-  }
-  for (VBitMap* b : loaded)
-    if (b != downSource) delete b;
-  resize(fw + 2 * border, fh + 2 * border);
+  faces_ = made;
+  normalFace = made->normal.get();
+  hoverFace = made->hover.get();
+  downSource = made->downSource.get();
+  shiftDown = made->shiftDown ? 1 : 0;
+  resize(made->width + 2 * border, made->height + 2 * border);
   return true;
 }
 
@@ -258,8 +334,6 @@ VBitMap* BitmapButton::pressedFace() {
   const int fw = std::max<int>(1, r.right - 2 * border), fh = std::max<int>(1, r.bottom - 2 * border);
   downFace = new VBitMap(fw, fh);
   compose(downFace, downSource, shiftDown != 0, false);
-  delete downSource;
-  downSource = nullptr;
   return downFace;
 }
 

@@ -8,6 +8,7 @@
 // The button's text is a string resource "label::hint": the label is drawn
 // on the face, the hint goes to the owner when the pointer enters.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/vcl/vclass.h"
@@ -72,6 +73,10 @@ class BitmapButton : public VButton {
   // A red frame marks the button while the pointer is over it.
   void setHoverFrame(bool on) { hoverFrame = on ? 1 : 0; }
 
+  // Buttons of the same images, label, font and size share their composed
+  // faces and the picture their pressed face is composed from.
+  struct Faces;
+
   // Face sizes and what the faces are, for owners that lay buttons out.
   int32_t focusBorder() const { return border; }
   bool hasFaces() const { return normalFace != nullptr; }
@@ -94,10 +99,11 @@ class BitmapButton : public VButton {
   VPort* port = nullptr;
   VPen* pen = nullptr;
   VBrush* brush = nullptr;
-  VBitMap* normalFace = nullptr;
-  VBitMap* downFace = nullptr;
-  VBitMap* hoverFace = nullptr;
-  VBitMap* downSource = nullptr;
+  std::shared_ptr<const Faces> faces_;
+  VBitMap* normalFace = nullptr;  // faces_'s
+  VBitMap* hoverFace = nullptr;   // faces_'s
+  VBitMap* downSource = nullptr;  // faces_'s
+  VBitMap* downFace = nullptr;    // the button's own
   uint32_t textId = 0;
   int32_t border = 1;
   int16_t hoverFrame = 0;

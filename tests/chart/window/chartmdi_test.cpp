@@ -649,6 +649,49 @@ TEST_F(ChartWindowTest, TheGridCommandAppliesTheDialogOrChangesNothingWhenCancel
   EXPECT_EQ(w->isModified(), 1);
   close(w);
 }
+TEST_F(ChartWindowTest, AfterALayoutThePaintWalksTheDatesOnceAndThePanesDrawTheGridWhereTheAxisMarksIt) {
+  ChartMdi* w = open({Kind::Daily});
+  Chart* chart = w->getChart();
+  ASSERT_NE(chart, nullptr);
+  auto* axis = dynamic_cast<DateAxis*>(chart->dateAxis);
+  ASSERT_NE(axis, nullptr);
+  chart->showGrid = 1;
+  chart->showVerticalGrid = 1;
+  chart->showHorizontalGrid = 0;
+  chart->showDemarcationGrid = 0;
+  chart->gridStyle = 2;  // solid
+  chart->gridColor = RGB(0, 200, 100);
+  const int64_t before = axis->walks;
+  ::MoveWindow(w->m_hWnd, 0, 0, 700, 460, TRUE);
+  EXPECT_EQ(axis->walks, before) << "the layout leaves the walk to the paint";
+  ::RedrawWindow(w->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  EXPECT_EQ(axis->walks, before + 1) << "the panes and the axis share one walk";
+  GraphWindow* pane = nullptr;
+  for (GraphWindow* g : chart->getGraphWindows())
+    if (g && !g->isDateAxis() && g->hwnd()) {
+      pane = g;
+      break;
+    }
+  ASSERT_NE(pane, nullptr);
+  const std::vector<int32_t> marks = axis->verticalGridX();
+  ASSERT_GT(marks.size(), 3u);
+  RECT inPane{0, 0, 0, 0};
+  pane->getClientRel(inPane);
+  POINT origin{0, 0};
+  ::MapWindowPoints(pane->hwnd(), w->m_hWnd, &origin, 1);
+  const zevtest::Picture picture = zevtest::saveWindowPicture(w->m_hWnd, "chart_window_grid_after_layout");
+  ASSERT_FALSE(picture.empty()) << picture.error;
+  const int height = inPane.bottom - inPane.top;
+  int lined = 0;
+  for (int32_t x : marks) {
+    const RECT column{origin.x + x, origin.y + 2, origin.x + x + 1, origin.y + height - 2};
+    lined += picture.count(chart->gridColor, &column) > height / 2;
+  }
+  // Plots cross some lines; every line stands where the axis marks it.
+  EXPECT_GE(lined * 10, int(marks.size()) * 9) << lined << " of " << marks.size();
+  close(w);
+}
+
 TEST_F(ChartWindowTest, TheColourCommandOpensTheProgramsPaletteAndAppliesAtOnce) {
   ChartMdi* w = open({Kind::Daily});
   Chart* chart = w->getChart();

@@ -216,6 +216,39 @@ TEST_F(BitmapButtonTest, PressedAndReleasedFacesDifferExactlyWhereTheyShould) {
   EXPECT_EQ(differences(readFace(b.hwnd(), 1, 22, 22), releasedModel), 0);
 }
 
+TEST_F(BitmapButtonTest, ButtonsMadeAlikeOrApartEachShowTheirOwnFacesReleasedAndPressed) {
+  // Alike buttons share what they compose; one of another size must not
+  // take their faces, and faces outlive the button that made them.
+  struct Case {
+    int width, height;  // given sizes (0: computed)
+    int faceW, faceH;
+    bool dropFirst;     // the first button goes before this one is made
+  } cases[] = {{0, 0, 22, 22, false}, {0, 0, 22, 22, false}, {30, 26, 28, 24, false}, {0, 0, 22, 22, true},
+               {30, 26, 28, 24, false}};
+  std::vector<std::unique_ptr<BitmapButton>> made;
+  int y = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(made.size()) + ": " + std::to_string(c.faceW) + " x " + std::to_string(c.faceH));
+    if (c.dropFirst && !made.empty()) made.front().reset();
+    auto b = std::make_unique<BitmapButton>(2, y, &host, 0, "zoomin", nullptr, nullptr, false, nullptr, c.width,
+                                            c.height);
+    y += 2;
+    b->show();
+    UpdateWindow(b->hwnd());
+    EXPECT_EQ(windowSize(*b).cx, c.faceW + 2);
+    EXPECT_EQ(windowSize(*b).cy, c.faceH + 2);
+    EXPECT_EQ(differences(readFace(b->hwnd(), 1, c.faceW, c.faceH), modelFace(c.faceW, c.faceH, false)), 0);
+    SendMessage(b->hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    UpdateWindow(b->hwnd());
+    EXPECT_EQ(differences(readFace(b->hwnd(), 1, c.faceW, c.faceH), modelFace(c.faceW, c.faceH, true)), 0);
+    SendMessage(b->hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    UpdateWindow(b->hwnd());
+    EXPECT_EQ(differences(readFace(b->hwnd(), 1, c.faceW, c.faceH), modelFace(c.faceW, c.faceH, false)), 0);
+    b->hide();
+    made.push_back(std::move(b));
+  }
+}
+
 TEST_F(BitmapButtonTest, ADownBitmapGivesAPressedFaceOfItsOwnWithoutShift) {
   BitmapButton b(10, 10, &host, 0, "zoomin", "downpic");
   b.show();
