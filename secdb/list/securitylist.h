@@ -312,6 +312,10 @@ class SecurityList : public VObject {
   mutable std::shared_ptr<FolderNames> folderNames_;
   SecurityListItem* entryFromHeader(const std::string& relative);
   void appendJournalLines(const std::vector<std::string>& lines);
+  // While names are held, the journal stays open between appends (false:
+  // none held, the caller opens it).
+  bool appendToHeldJournal(std::string_view text);
+  void closeHeldJournal();
   // The filter of the list's kind (null for the own format or none made).
   ImportFilter* currentFilter() const;
   int16_t readForeignIndex(int16_t kind);
