@@ -134,12 +134,17 @@ DateValue nextTradingDayUtc(DateValue v, TradingDayMask mask) {
 
 // ---- growth ---------------------------------------------------------------------------
 
-bool Security::reserveAll(uint32_t n) {
+bool Security::reserveAll(uint32_t n, bool datesWritten) {
   const uint32_t physical = VContainer::size();
   if (!dateStorage() || physical < n) {
     uint64_t want = std::max<uint64_t>(n, uint64_t(physical) + physical / 2 + 64);
     want = std::min<uint64_t>(want, std::max<uint64_t>(n, MAX_RECORDS));
-    if (!VContainer::expandTo(uint32_t(want)) && !VContainer::expandTo(n)) return false;
+    auto grow = [&](uint32_t to) { return datesWritten ? expandToUninitialized(to) : VContainer::expandTo(to); };
+    if (!grow(uint32_t(want)) && !grow(n)) return false;
+    if (datesWritten && dateStorage()) {
+      const uint32_t from = std::max(physical, n), to = VContainer::size();
+      if (to > from) std::memset(static_cast<void*>(dateStorage() + from), 0, size_t(to - from) * sizeof(DateValue));
+    }
   }
   if (!reserveColumn(volumes_, n)) return false;
   if (openInterests_ && !reserveColumn(*openInterests_, n)) return false;

@@ -343,7 +343,7 @@ bool Security::readBlocks(VArchiver& a, int32_t total, int32_t skipBefore, int32
   // below fill every slot, and filling them with the missing values first
   // made a load touch each page twice (a read that fails empties it).
   const bool fresh = capacity_ == 0 && n > 0;
-  const bool sized = fresh ? reserveAll(uint32_t(n)) && VContainer::size() >= uint32_t(n) : expandTo(uint32_t(n));
+  const bool sized = fresh ? reserveAll(uint32_t(n), true) && VContainer::size() >= uint32_t(n) : expandTo(uint32_t(n));
   if (fresh && sized) capacity_ = uint32_t(n);
   if (!sized || (n > 0 && !dateStorage())) {
     a.error("out of memory");

@@ -826,8 +826,9 @@ class Security : public VContainer, public RTSessSecurity {
   // The missing values into the slots [from, capacity) of every column.
   void fillMissing(uint32_t from);
   // Reserves memory for n slots in every column without changing the
-  // capacity.
-  bool reserveAll(uint32_t n);
+  // capacity. With datesWritten the caller writes the first n dates before
+  // anything reads them, so only the room past them is cleared.
+  bool reserveAll(uint32_t n, bool datesWritten = false);
   // The close column and each of opens, highs, lows that is a column of
   // its own (an alias is never touched twice).
   template <class F>

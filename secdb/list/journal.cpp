@@ -32,12 +32,12 @@ std::string_view trimmed(std::string_view s) {
 
 void SecurityList::appendJournalLines(const std::vector<std::string>& lines) {
   if (readOnly_) return;
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  if (appendToHeldJournal(text)) return;
   VFile file;
   if (!file.open(pathInDirectory(JOURNAL_FILE_NAME), VFile::Append)) return;
-  for (const std::string& line : lines) {
-    file.write(line.data(), line.size());
-    file.write("\r\n", 2);
-  }
+  file.write(text.data(), text.size());
   file.close();
 }
 
@@ -50,6 +50,7 @@ void SecurityList::journal(const char* path, int16_t operation, const int16_t* c
   Lock hold(lock_);
   if (!path && !positions) {
     if (indexDirty_) {
+      closeHeldJournal();
       VFile::remove(pathInDirectory(JOURNAL_FILE_NAME));
       indexDirty_ = 0;
     }

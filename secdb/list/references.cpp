@@ -1,8 +1,11 @@
 // New price-file names, and references of a list's entries.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -89,7 +92,37 @@ class SecurityList::FolderNames {
     return true;
   }
 
+  ~FolderNames() { closeJournal(); }
+  FolderNames(const FolderNames&) = delete;
+  FolderNames& operator=(const FolderNames&) = delete;
+
   bool isFor(std::string_view directory) const { return directory == directory_; }
+
+  // Appends to the journal at path, kept open for the rest of the hold: a
+  // run that adds many securities journals each one without looking the
+  // journal up and opening it again. A journal removed meanwhile (its
+  // index written) is made again, as an open for each line would.
+  void appendJournal(const std::string& path, std::string_view text) {
+    struct stat st;
+    if (journalFd_ >= 0 && (::fstat(journalFd_, &st) != 0 || st.st_nlink == 0)) closeJournal();
+    if (journalFd_ < 0) {
+      const std::string native = platform::path::resolve(path);
+      journalFd_ = ::open(native.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+      if (journalFd_ < 0) return;
+      note(native);
+    }
+    while (!text.empty()) {
+      const ssize_t w = ::write(journalFd_, text.data(), text.size());
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return;
+      text.remove_prefix(size_t(w));
+    }
+  }
+
+  void closeJournal() {
+    if (journalFd_ >= 0) ::close(journalFd_);
+    journalFd_ = -1;
+  }
 
   bool has(std::string_view name) const { return top_.count(lowered(name)) != 0; }
 
@@ -156,6 +189,7 @@ class SecurityList::FolderNames {
   std::unordered_set<std::string> top_;
   mutable std::map<std::string, std::unordered_set<std::string>> subs_;
   mutable std::map<std::string, std::string> chosen_;
+  int journalFd_ = -1;
 };
 
 SecurityList::ScopedFolderNames::ScopedFolderNames(SecurityList& list) : list_(list), held_(!list.folderNames_) {
@@ -164,6 +198,16 @@ SecurityList::ScopedFolderNames::ScopedFolderNames(SecurityList& list) : list_(l
 
 SecurityList::ScopedFolderNames::~ScopedFolderNames() {
   if (held_) list_.folderNames_.reset();
+}
+
+bool SecurityList::appendToHeldJournal(std::string_view text) {
+  if (!folderNames_ || !folderNames_->isFor(directory_.view())) return false;
+  folderNames_->appendJournal(pathInDirectory(JOURNAL_FILE_NAME), text);
+  return true;
+}
+
+void SecurityList::closeHeldJournal() {
+  if (folderNames_) folderNames_->closeJournal();
 }
 
 void SecurityList::noteFileWritten(std::string_view path) {

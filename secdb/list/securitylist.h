@@ -213,9 +213,11 @@ class SecurityList : public VObject {
   VPathString makeFileName(const Security* security) const;
   // While held, makeFileName looks its candidates up in one reading of the
   // directory (and of the one-letter folders it looks into) instead of
-  // reading the directory for every candidate: for a run that adds many
-  // securities. The holder tells of every file it writes there
-  // (noteFileWritten); other writers are not seen until the next hold.
+  // reading the directory for every candidate, and the journal stays open
+  // between its lines: for a run that adds many securities. The holder
+  // tells of every file it writes there (noteFileWritten); other writers
+  // are not seen until the next hold (but a journal they removed is made
+  // again).
   class ScopedFolderNames {
    public:
     explicit ScopedFolderNames(SecurityList& list);
@@ -312,6 +314,10 @@ class SecurityList : public VObject {
   mutable std::shared_ptr<FolderNames> folderNames_;
   SecurityListItem* entryFromHeader(const std::string& relative);
   void appendJournalLines(const std::vector<std::string>& lines);
+  // While names are held, the journal stays open between appends (false:
+  // none held, the caller opens it).
+  bool appendToHeldJournal(std::string_view text);
+  void closeHeldJournal();
   // The filter of the list's kind (null for the own format or none made).
   ImportFilter* currentFilter() const;
   int16_t readForeignIndex(int16_t kind);

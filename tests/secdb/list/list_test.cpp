@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "platform/base/path.h"
 #include "secdb/derived/securitygroup.h"
@@ -554,6 +555,46 @@ TEST_F(Index, NewFileNamesAreFreeAsFilesAndAsIds) {
 // chooses are those of a look at the folder for every candidate, with files
 // whose names differ only in case, one-letter folders in either case and a
 // file where such a folder would be.
+// While the folder's names are held, the journal stays open between lines.
+// It must get what an open for each line gives: lines appended to a journal
+// named in another case, the journal made again after an index write or
+// another writer removed it.
+TEST_F(Journal, WhileTheNamesAreHeldItGetsTheLinesAnOpenForEachLineGives) {
+  auto journals = [&] {
+    std::string all;
+    for (const auto& e : fs::directory_iterator(dataDir)) {
+      const std::string name = e.path().filename().string();
+      if (platform::path::equalNoCase(name, "SECMOD.txn")) all += name + ":" + fileBytes(e.path().string()) + ";";
+    }
+    return all;
+  };
+  auto run = [&](bool hold) {
+    fs::remove_all(dataDir);
+    fs::create_directories(dataDir);
+    tmp.write("data/secmod.TXN", "A old0001.SEC\r\n");
+    std::vector<std::string> seen;
+    SecurityList list(dataDir.c_str(), FORMAT_OWN);
+    std::unique_ptr<SecurityList::ScopedFolderNames> names;
+    if (hold) names = std::make_unique<SecurityList::ScopedFolderNames>(list);
+    list.addItem(item("A", "Alpha", 1, 0, 0, "a0001.SEC"), 0, 1, 1, 1, 1, 1);
+    list.addItem(item("B", "Beta", 1, 0, 0, "b0001.SEC"), 0, 1, 1, 1, 1, 1);
+    seen.push_back(journals());
+    EXPECT_EQ(list.writeIndex(0), 1);
+    seen.push_back(journals());
+    list.addItem(item("C", "Gamma", 1, 0, 0, "c0001.SEC"), 0, 1, 1, 1, 1, 1);
+    seen.push_back(journals());
+    fs::remove(data("SECMOD.txn"));  // another writer's index write
+    list.addItem(item("D", "Delta", 1, 0, 0, "d0001.SEC"), 0, 1, 1, 1, 1, 1);
+    seen.push_back(journals());
+    return seen;
+  };
+  const std::vector<std::string> plain = run(false);
+  const std::vector<std::string> expected = {"secmod.TXN:A old0001.SEC\r\nA a0001.SEC\r\nA b0001.SEC\r\n;", "",
+                                             "SECMOD.txn:A c0001.SEC\r\n;", "SECMOD.txn:A d0001.SEC\r\n;"};
+  EXPECT_EQ(plain, expected);
+  EXPECT_EQ(run(true), plain);
+}
+
 TEST_F(Index, NewFileNamesWhileTheFolderNamesAreHeldAreThoseOfAFreshLook) {
   auto put = [&](const std::string& relative) {
     fs::create_directories(fs::path(data(relative)).parent_path());
