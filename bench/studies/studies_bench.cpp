@@ -351,6 +351,49 @@ void CycleLinesBaseline(benchmark::State& state) {
   state.counters["lines"] = double(xs.size());
 }
 
+// Both in turn into one image, five passes each between clock reads: the
+// two separate benchmarks above draw into images of their own, and where a
+// fresh image's pages land moved the drawing's time by a quarter from run to
+// run. The ratio is a counter, printed at the end.
+void CycleLinesAgainstBaseline(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  Scene& s = cycleScene();
+  ImageDisplay image(s.width, s.height);
+  std::vector<int32_t> xs;
+  s.lines[0]->cycleLineXs(VRectangle(0, 0, s.width, s.height), xs);
+  Clock::duration drawn{}, straight{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    {
+      VPort port(&image);
+      port.open();
+      for (int pass = 0; pass < 5; ++pass) {
+        s.drawAll(port);
+        benchmark::ClobberMemory();
+      }
+      port.close();
+    }
+    const auto t1 = Clock::now();
+    HDC dc = image.getHndl();
+    HGDIOBJ old = SelectObject(dc, s.lines[0]->pen.getHndl());
+    for (int pass = 0; pass < 5; ++pass) {
+      for (int32_t x : xs) {
+        MoveToEx(dc, x, 0, nullptr);
+        LineTo(dc, x, s.height);
+      }
+      benchmark::ClobberMemory();
+    }
+    SelectObject(dc, old);
+    const auto t2 = Clock::now();
+    drawn += t1 - t0;
+    straight += t2 - t1;
+  }
+  const double n = double(state.iterations()) * 5.0;
+  state.counters["draw_us"] = std::chrono::duration<double, std::micro>(drawn).count() / n;
+  state.counters["lines_us"] = std::chrono::duration<double, std::micro>(straight).count() / n;
+  state.counters["ratio"] = double(drawn.count()) / double(straight.count());
+}
+
 BENCHMARK(HitTest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(HitTestBaseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(HitTestAgainstLoop)->Unit(benchmark::kMicrosecond);
@@ -358,6 +401,7 @@ BENCHMARK(Redraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RedrawBaseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CycleLines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CycleLinesBaseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CycleLinesAgainstBaseline)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -375,6 +419,8 @@ int main(int argc, char** argv) {
   }
   if (const double r = keeper.counter("HitTestAgainstLoop", "ratio"); r > 0)
     std::printf("HitTest and the loop in turn: ratio %.2f\n", r);
+  if (const double r = keeper.counter("CycleLinesAgainstBaseline", "ratio"); r > 0)
+    std::printf("CycleLines and its baseline in turn, one image: ratio %.2f\n", r);
   benchmark::Shutdown();
   return 0;
 }

@@ -186,6 +186,23 @@ class TrendLine : public LineStudy {
   // The x of the first and last pointer whose date lies between the anchors.
   void keepDates(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   bool semiLogPane() const;
+  // The calendar walk behind cycleLineXs, and what its last answer on
+  // screen was found with: the pane's mapping stamp, the anchor, the count,
+  // and the calendar it stepped through (the security, its record count,
+  // the chart's calendar end), so that a repaint or a mouse move does not
+  // walk the calendar again.
+  void walkCycleLines(const VRectangle& clip, std::vector<int32_t>& xs);
+  struct CycleKey {
+    uint32_t mapping = 0;
+    DateValue anchor = 0, calendarEnd = 0;
+    int32_t bars = 0, records = 0, period = 0;
+    const Security* security = nullptr;
+    bool operator==(const CycleKey&) const = default;
+  };
+  CycleKey cycleKeyNow(const VRectangle& clip) const;
+  bool cycleValid_ = false;
+  CycleKey cycleKey_;
+  std::vector<int32_t> cycleXs_;
 };
 
 // The default-angle dialog: registered for the chart files that name it;

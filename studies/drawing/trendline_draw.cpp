@@ -21,6 +21,7 @@
 
 #include "chart/chart.h"
 #include "chart/graphwindow.h"
+#include "secdb/security.h"
 #include "platform/vcl/vstream.h"
 #include "platform/wincore/vpointarray.h"
 #include "platform/wincore/vport.h"
@@ -123,7 +124,31 @@ bool TrendLine::projectedEnds(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2
   return true;
 }
 
+TrendLine::CycleKey TrendLine::cycleKeyNow(const VRectangle& clip) const {
+  CycleKey k;
+  k.mapping = graphWindow->mappingStamp(clip.width(), clip.height());
+  k.anchor = anchorA.value;
+  k.bars = barCount;
+  k.period = period;
+  k.security = security;
+  k.records = security ? security->recordCount : 0;
+  if (const Chart* c = graphWindow->getChart()) k.calendarEnd = c->getCalendarEnd().value;
+  return k;
+}
+
 void TrendLine::cycleLineXs(const VRectangle& clip, std::vector<int32_t>& xs) {
+  // A page is laid out apart from the screen: it always walks.
+  if (!graphWindow || drawingOffScreen()) return walkCycleLines(clip, xs);
+  const CycleKey k = cycleKeyNow(clip);
+  if (!cycleValid_ || !(k == cycleKey_)) {
+    walkCycleLines(clip, cycleXs_);
+    cycleKey_ = k;
+    cycleValid_ = true;
+  }
+  xs = cycleXs_;
+}
+
+void TrendLine::walkCycleLines(const VRectangle& clip, std::vector<int32_t>& xs) {
   xs.clear();
   if (barCount == 0 || !graphWindow) return;
   const int32_t n = std::abs(barCount);

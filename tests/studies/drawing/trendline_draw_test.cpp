@@ -168,6 +168,51 @@ TEST_F(TrendLineDrawTest, CycleLinesStandEveryCountBarsAndVanishWhenTooClose) {
   }
 }
 
+// A cycle line keeps the x of its last walk on screen; after each kind of
+// change it answers what a line that never walked answers.
+TEST_F(TrendLineDrawTest, KeptCycleLinesAnswerAsAFreshWalkAfterEveryKindOfChange) {
+  struct Change {
+    const char* what;
+    std::function<void(GraphWindow&, VRectangle&, TrendLine&)> apply;
+    bool moves = true;
+  };
+  const Change changes[] = {
+      {"nothing", [](GraphWindow&, VRectangle&, TrendLine&) {}, false},
+      {"the first date", [this](GraphWindow& p, VRectangle&, TrendLine&) { p.firstDate = bar(7); }},
+      {"the bars shown", [](GraphWindow& p, VRectangle&, TrendLine&) { p.barCount = 60; }},
+      {"the origin", [](GraphWindow& p, VRectangle&, TrendLine&) { p.originX = 9; }},
+      {"the offset", [](GraphWindow& p, VRectangle&, TrendLine&) { p.barOffset = 0.5f; }},
+      {"the area", [](GraphWindow&, VRectangle& c, TrendLine&) { c = VRectangle(0, 0, 250, 200); }},
+      {"the anchor", [this](GraphWindow&, VRectangle&, TrendLine& l) { l.anchorA = bar(11); }},
+      {"the count", [](GraphWindow&, VRectangle&, TrendLine& l) { l.barCount = 13; }},
+      // Fewer records move no line in this view; the walk is still fresh.
+      {"the records", [this](GraphWindow&, VRectangle&, TrendLine&) { security->recordCount -= 250; }, false},
+  };
+  for (const Change& change : changes) {
+    open();
+    VRectangle clip = area();
+    auto make = [&] {
+      auto* l = put(new TrendLine(TrendLine::CycleLines));
+      l->setAnchors(bar(5), 50.0f, bar(5), 0.0f);
+      l->barCount = 20;
+      return l;
+    };
+    TrendLine* kept = make();
+    std::vector<int32_t> before, now, fresh;
+    kept->cycleLineXs(clip, before);
+    ASSERT_FALSE(before.empty());
+    change.apply(*g, clip, *kept);
+    TrendLine* other = make();
+    other->anchorA = kept->anchorA, other->barCount = kept->barCount;
+    kept->cycleLineXs(clip, now);
+    other->cycleLineXs(clip, fresh);
+    EXPECT_EQ(now, fresh) << change.what;
+    if (change.moves) {
+      EXPECT_NE(now, before) << change.what << " moves the lines";
+    }
+  }
+}
+
 TEST_F(TrendLineDrawTest, CycleLinesStopAtTheEndOfTheCalendar) {
   open();
   // A view that ends 9 days before the last moment a date can hold: the
