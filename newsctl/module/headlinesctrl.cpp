@@ -120,23 +120,26 @@ class CNewsHeadlinesCtrl : public COleControl {
       m_wallOf = when;
       m_wallKnown = TRUE;
     }
-    std::unique_ptr<Row> row = BlankRow();
+    Row* row = BlankRow();
     *row = Row{headline, m_wall, m_nextTurn++};
-    const auto place = std::upper_bound(m_rows.begin(), m_rows.end(), row.get(), [this](const Row* a, const Row* b) {
+    const auto place = std::upper_bound(m_rows.begin(), m_rows.end(), row, [this](const Row* a, const Row* b) {
       return CompareRows(a, b, m_sortColumn) < 0;
     });
     LVITEM item{};
     item.mask = LVIF_TEXT | LVIF_PARAM;
     item.pszText = LPSTR_TEXTCALLBACK;
     item.iItem = static_cast<int>(place - m_rows.begin());
-    item.lParam = reinterpret_cast<LPARAM>(row.get());
+    item.lParam = reinterpret_cast<LPARAM>(row);
     // Every column's text is asked for when drawn.
     static const std::vector<const char*> kCallbacks3(2, LPSTR_TEXTCALLBACK), kCallbacks4(3, LPSTR_TEXTCALLBACK);
     const int at = m_list.InsertItem(&item, g_showSources ? kCallbacks4 : kCallbacks3);
-    if (at < 0) return FALSE;
+    if (at < 0) {
+      m_spareRows.push_back(row);
+      return FALSE;
+    }
     const uint32_t id = headline->GetArticleID();
-    if (!IndexArticle(id, row.get())) m_articlesRepeat = TRUE;
-    m_rows.insert(m_rows.begin() + std::min<ptrdiff_t>(at, static_cast<ptrdiff_t>(m_rows.size())), row.release());
+    if (!IndexArticle(id, row)) m_articlesRepeat = TRUE;
+    m_rows.insert(m_rows.begin() + std::min<ptrdiff_t>(at, static_cast<ptrdiff_t>(m_rows.size())), row);
     // A row the list put elsewhere than asked: its order is read again.
     if (at != item.iItem) m_rowsInOrder = FALSE;
     Changed(at);
@@ -341,11 +344,18 @@ class CNewsHeadlinesCtrl : public COleControl {
   }
   void Changed(int row) { m_firstChanged = std::min(m_firstChanged, row); }
   // A conversation that keeps its newest headlines drops as many as a
-  // burst brings: rows and index entries gone are kept for the next.
+  // burst brings: rows and index entries gone are kept for the next. Rows
+  // come in blocks, so that a growing list allocates once per block of
+  // them rather than once a headline.
   static constexpr size_t kSpare = 1024;
-  std::unique_ptr<Row> BlankRow() {
-    if (m_spareRows.empty()) return std::make_unique<Row>();
-    std::unique_ptr<Row> row(m_spareRows.back());
+  static constexpr size_t kRowBlock = 64;
+  Row* BlankRow() {
+    if (m_spareRows.empty()) {
+      m_rowBlocks.push_back(std::make_unique<Row[]>(kRowBlock));
+      Row* block = m_rowBlocks.back().get();
+      for (size_t i = kRowBlock; i-- > 0;) m_spareRows.push_back(block + i);
+    }
+    Row* row = m_spareRows.back();
     m_spareRows.pop_back();
     return row;
   }
@@ -367,14 +377,12 @@ class CNewsHeadlinesCtrl : public COleControl {
       if (m_spareEntries.size() < kSpare) m_spareEntries.push_back(m_byArticle.extract(known));
       else m_byArticle.erase(known);
     }
-    if (m_spareRows.size() < kSpare) m_spareRows.push_back(row);
-    else delete row;
+    m_spareRows.push_back(row);
   }
   void DropRows() {
-    for (Row* row : m_rows) delete row;
-    for (Row* row : m_spareRows) delete row;
     m_spareRows.clear();
     m_rows.clear();
+    m_rowBlocks.clear();
     m_byArticle.clear();
     m_articlesRepeat = FALSE;
     m_rowsInOrder = TRUE;
@@ -478,9 +486,10 @@ class CNewsHeadlinesCtrl : public COleControl {
   BOOL m_selected = FALSE;
   LONG m_sortColumn = 1;
   CListCtrl m_list;
-  std::vector<Row*> m_rows;  // the listed rows' item data (owned), in the list's order
+  std::vector<std::unique_ptr<Row[]>> m_rowBlocks;  // every row, listed or spare
+  std::vector<Row*> m_rows;  // the listed rows' item data, in the list's order
   std::unordered_map<uint32_t, Row*> m_byArticle;  // each listed article's row
-  std::vector<Row*> m_spareRows;  // owned, no longer listed
+  std::vector<Row*> m_spareRows;  // no longer listed
   std::vector<std::unordered_map<uint32_t, Row*>::node_type> m_spareEntries;
   BOOL m_articlesRepeat = FALSE;  // an article listed twice since the last reset
   uint64_t m_nextTurn = 0;

@@ -38,32 +38,30 @@ struct Row {
 // in the middle, as a headline sorted in does, moves only addresses, and a
 // sort moves none of the rows. Rows gone are kept for the next to come,
 // with their cells' room: a list that drops its oldest row as each new
-// one arrives allocates nothing for it.
+// one arrives allocates nothing for it. Rows come in blocks, so that a
+// growing list allocates once per block of them rather than once a row.
 class RowList {
  public:
   RowList() = default;
   RowList(const RowList&) = delete;
   RowList& operator=(const RowList&) = delete;
-  ~RowList() {
-    clear();
-    for (Row* r : spare_) delete r;
-  }
 
   size_t size() const { return rows_.size(); }
   bool empty() const { return rows_.empty(); }
   Row& operator[](size_t i) { return *rows_[i]; }
   const Row& operator[](size_t i) const { return *rows_[i]; }
-  // A blank row, owned by the caller until inserted or given back.
-  std::unique_ptr<Row> blank() {
-    if (spare_.empty()) return std::make_unique<Row>();
-    std::unique_ptr<Row> r(spare_.back());
+  // A blank row, to be inserted.
+  Row* blank() {
+    if (spare_.empty()) {
+      blocks_.push_back(std::make_unique<Row[]>(kBlock));
+      Row* block = blocks_.back().get();
+      for (size_t i = kBlock; i-- > 0;) spare_.push_back(block + i);
+    }
+    Row* r = spare_.back();
     spare_.pop_back();
     return r;
   }
-  void insert(size_t at, std::unique_ptr<Row> row) {
-    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), row.get());
-    row.release();
-  }
+  void insert(size_t at, Row* row) { rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), row); }
   void erase(size_t at) {
     Row* gone = rows_[at];
     rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(at));
@@ -82,12 +80,8 @@ class RowList {
   }
 
  private:
-  static constexpr size_t kSpare = 1024;
+  static constexpr size_t kBlock = 64;
   void keep(Row* r) {
-    if (spare_.size() >= kSpare) {
-      delete r;
-      return;
-    }
     // Texts go (a long one would hold its room), the cells' room stays.
     std::vector<Cell> cells = std::move(r->cells);
     cells.clear();
@@ -95,8 +89,9 @@ class RowList {
     r->cells = std::move(cells);
     spare_.push_back(r);
   }
-  std::vector<Row*> rows_;   // owned
-  std::vector<Row*> spare_;  // owned, blank
+  std::vector<std::unique_ptr<Row[]>> blocks_;  // every row, listed or spare
+  std::vector<Row*> rows_;
+  std::vector<Row*> spare_;  // blank
 };
 
 struct ListView {
@@ -669,7 +664,7 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case LVM_INSERTITEMTEXTS: {
       const auto* it = reinterpret_cast<const LVITEM*>(lp);
       if (!it || it->iSubItem != 0) return -1;
-      std::unique_ptr<Row> made = v->rows.blank();
+      Row* made = v->rows.blank();
       Row& row = *made;
       applyItem(row, *it, std::max<size_t>(1, v->columns.size()));
       if (msg == LVM_INSERTITEMTEXTS && wp) {
@@ -695,7 +690,7 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
           ++at;
         }
       }
-      v->rows.insert(static_cast<size_t>(at), std::move(made));
+      v->rows.insert(static_cast<size_t>(at), made);
       if (v->mark >= at) ++v->mark;
       invalidateFrom(h, *v, at);
       NMLISTVIEW nm{};

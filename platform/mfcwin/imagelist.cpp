@@ -7,9 +7,19 @@
 
 namespace {
 
+// An image's pixels as last drawn: a list draws the same image row after
+// row in the same way. An image replaced comes with none.
+struct Prepared {
+  bool valid = false;
+  bool transparent = false, selected = false;
+  COLORREF background = CLR_NONE;
+  std::vector<uint32_t> ink, mask;  // mask empty: nothing clear shows through
+};
+
 struct Image {
   std::vector<COLORREF> pixels;
   std::vector<bool> clear;
+  Prepared drawn;
 };
 
 struct List {
@@ -175,31 +185,43 @@ BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style
     std::lock_guard lk(listsMutex);
     List* l = listOf(list);
     if (!l || index < 0 || index >= static_cast<int>(l->images.size())) return FALSE;
-    const Image& img = l->images[static_cast<size_t>(index)];
+    Image& img = l->images[static_cast<size_t>(index)];
     cx = l->cx;
     cy = l->cy;
     const bool transparent = (style & ILD_TRANSPARENT) || l->background == CLR_NONE;
-    // The image's pixels, its clear ones black over a mask that keeps what
-    // is under them: two transfers instead of a call a pixel.
-    ink.resize(img.pixels.size());
-    bool anyClear = false;
-    for (size_t i = 0; i < img.pixels.size(); ++i) {
-      COLORREF c = img.pixels[i];
-      if (img.clear[i]) {
-        if (transparent) {
-          anyClear = true;
-          ink[i] = 0;
-          continue;
+    const bool selected = (style & ILD_SELECTED) != 0;
+    Prepared& p = img.drawn;
+    if (!p.valid || p.transparent != transparent || p.selected != selected ||
+        (!transparent && p.background != l->background)) {
+      // The image's pixels, its clear ones black over a mask that keeps
+      // what is under them: two transfers instead of a call a pixel.
+      p.valid = true;
+      p.transparent = transparent;
+      p.selected = selected;
+      p.background = l->background;
+      p.ink.resize(img.pixels.size());
+      p.mask.clear();
+      bool anyClear = false;
+      for (size_t i = 0; i < img.pixels.size(); ++i) {
+        COLORREF c = img.pixels[i];
+        if (img.clear[i]) {
+          if (transparent) {
+            anyClear = true;
+            p.ink[i] = 0;
+            continue;
+          }
+          c = l->background;
         }
-        c = l->background;
+        if (selected) c = RGB((GetRValue(c) + 0) / 2, (GetGValue(c) + 0) / 2, (GetBValue(c) + 255) / 2);
+        p.ink[i] = dibPixel(c);
       }
-      if (style & ILD_SELECTED) c = RGB((GetRValue(c) + 0) / 2, (GetGValue(c) + 0) / 2, (GetBValue(c) + 255) / 2);
-      ink[i] = dibPixel(c);
+      if (anyClear) {
+        p.mask.resize(img.pixels.size());
+        for (size_t i = 0; i < img.pixels.size(); ++i) p.mask[i] = img.clear[i] ? 0xFFFFFFu : 0;
+      }
     }
-    if (anyClear) {
-      mask.resize(img.pixels.size());
-      for (size_t i = 0; i < img.pixels.size(); ++i) mask[i] = img.clear[i] ? 0xFFFFFFu : 0;
-    }
+    ink = p.ink;
+    mask = p.mask;
   }
   if (::GetMapMode(dc) != MM_TEXT || ::GetDeviceCaps(dc, TECHNOLOGY) != DT_RASDISPLAY) {
     // Pages and scaled contexts take the pixels one by one, as drawn there.

@@ -85,6 +85,19 @@ std::optional<DibImage> decodeDib(const BITMAPINFO* info, const void* bits, size
     return m ? ((v & mask) >> shift) * 255 / m : 0;
   };
   const auto* src = static_cast<const uint8_t*>(bits);
+  if (bpp == 32 && !fields) {
+    // The common case, as image lists draw: a loop the compiler can widen.
+    for (int y = 0; y < ht; ++y) {
+      const uint8_t* row = src + stride * size_t(h.biHeight > 0 ? ht - 1 - y : y);
+      auto* dst = reinterpret_cast<uint32_t*>(out.image.scanLine(y));
+      for (int x = 0; x < w; ++x) {
+        uint32_t v;
+        std::memcpy(&v, row + 4 * x, 4);
+        dst[x] = 0xFF000000u | (v & 0xFFFFFF);
+      }
+    }
+    return out;
+  }
   for (int y = 0; y < ht; ++y) {
     const uint8_t* row = src + stride * size_t(h.biHeight > 0 ? ht - 1 - y : y);
     auto* dst = reinterpret_cast<uint32_t*>(out.image.scanLine(y));

@@ -517,7 +517,8 @@ int StretchDIBits(HDC hdc, int x, int y, int w, int h, int srcX, int srcY, int s
   const int sy0 = info->bmiHeader.biHeight > 0 ? ht - (srcY + std::abs(srcH)) : srcY;
   const QRect from = QRect(std::min(srcX, srcX + srcW), sy0, std::abs(srcW), std::abs(srcH)) & dib->image.rect();
   if (from.isEmpty()) return 0;
-  QImage img = dib->image.copy(from);
+  // The whole picture, as an image list draws one, needs no copy of it.
+  QImage img = from == dib->image.rect() ? std::move(dib->image) : dib->image.copy(from);
   const QPoint a = dc->toDevice(x, y), b = dc->toDevice(x + w, y + h);
   const QRect to(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
                  QPoint(std::max(a.x(), b.x()) - 1, std::max(a.y(), b.y()) - 1));

@@ -500,6 +500,7 @@ TEST(ImageList, DrawingPutsEachPixelOfTheImageWhereTheContextMapsItAndKeepsWhatI
       {"transparent", ILD_TRANSPARENT, RGB(1, 2, 3)},
       {"normal without a background", ILD_NORMAL, CLR_NONE},
       {"normal over its background", ILD_NORMAL, RGB(1, 2, 3)},
+      {"normal over another background", ILD_NORMAL, RGB(200, 100, 50)},
       {"selected", ILD_SELECTED | ILD_TRANSPARENT, CLR_NONE},
   };
   for (const Case& c : cases) {
@@ -538,5 +539,45 @@ TEST(ImageList, DrawingPutsEachPixelOfTheImageWhereTheContextMapsItAndKeepsWhatI
     ::DeleteObject(target);
     ::DeleteDC(dc);
   }
+  ImageList_Destroy(list);
+}
+
+// An image drawn again after the list changed shows the picture now at its place.
+TEST(ImageList, AnImageDrawnAgainAfterTheListChangedShowsThePictureNowAtItsPlace) {
+  constexpr COLORREF kFirst = RGB(200, 30, 30), kSecond = RGB(30, 30, 200), kThird = RGB(30, 160, 30);
+  HIMAGELIST list = ImageList_Create(8, 8, ILC_COLOR32, 3, 0);
+  auto add = [&](COLORREF colour) {
+    HDC src = ::CreateCompatibleDC(nullptr);
+    HBITMAP one = ::CreateBitmap(8, 8, 1, 32, nullptr);
+    HGDIOBJ old = ::SelectObject(src, one);
+    HBRUSH b = ::CreateSolidBrush(colour);
+    const RECT all{0, 0, 8, 8};
+    ::FillRect(src, &all, b);
+    ::DeleteObject(b);
+    ::SelectObject(src, old);
+    ::DeleteDC(src);
+    const int at = ImageList_Add(list, one, nullptr);
+    ::DeleteObject(one);
+    return at;
+  };
+  ASSERT_EQ(add(kFirst), 0);
+  ASSERT_EQ(add(kSecond), 1);
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  HBITMAP target = ::CreateBitmap(8, 8, 1, 32, nullptr);
+  HGDIOBJ old = ::SelectObject(dc, target);
+  auto drawn = [&] {
+    EXPECT_TRUE(ImageList_Draw(list, 0, dc, 0, 0, ILD_NORMAL));
+    return ::GetPixel(dc, 4, 4);
+  };
+  EXPECT_EQ(drawn(), kFirst);
+  EXPECT_EQ(drawn(), kFirst);
+  ASSERT_TRUE(ImageList_Remove(list, 0));
+  EXPECT_EQ(drawn(), kSecond);
+  ASSERT_TRUE(ImageList_Remove(list, -1));
+  ASSERT_EQ(add(kThird), 0);
+  EXPECT_EQ(drawn(), kThird);
+  ::SelectObject(dc, old);
+  ::DeleteObject(target);
+  ::DeleteDC(dc);
   ImageList_Destroy(list);
 }
