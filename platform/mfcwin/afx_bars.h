@@ -6,6 +6,8 @@
 // items (CCmdUI), so buttons and panes follow the update handlers.
 // Commands and notifications of a bar and of the controls it carries go to
 // its owner, the frame.
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/mfcwin/afx_frame.h"
@@ -214,6 +216,10 @@ class CToolBar : public CControlBar {
   CSize m_sizeButton{23, 22};
   CSize m_sizeImage{16, 15};
   HBITMAP m_hbmImages = nullptr;
+  // The bitmap resource m_hbmImages was decoded from, while unchanged.
+  HINSTANCE m_imagesModule = nullptr;
+  std::string m_imagesName;
+  uint64_t m_imagesResources = 0;
   int m_nPressed = -1;
   BOOL m_bVertical = FALSE;
   CSize Layout(BOOL vertical, BOOL commit);

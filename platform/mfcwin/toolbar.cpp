@@ -162,15 +162,30 @@ BOOL CToolBar::LoadToolBar(LPCTSTR name) {
 BOOL CToolBar::LoadBitmap(UINT id) { return LoadBitmap(MAKEINTRESOURCE(id)); }
 
 BOOL CToolBar::LoadBitmap(LPCTSTR name) {
+  // A frame loads the same bar again on every activation of a window: the
+  // images it decoded last time serve while the resources stay the same.
+  HINSTANCE module = AfxFindResourceHandle(name, RT_BITMAP);
+  const std::string key = (IS_INTRESOURCE(name) ? platform::res::ResName(static_cast<UINT>(reinterpret_cast<uintptr_t>(name)))
+                                                : platform::res::ResName(name))
+                              .text();
+  const uint64_t resources = platform::res::resourceChanges();
+  if (m_hbmImages && module && m_imagesModule == module && m_imagesName == key && m_imagesResources == resources)
+    return TRUE;
   CBitmap bm;
   if (!bm.LoadBitmap(name)) return FALSE;
-  return SetBitmap(reinterpret_cast<HBITMAP>(bm.Detach()));
+  if (!SetBitmap(reinterpret_cast<HBITMAP>(bm.Detach()))) return FALSE;
+  m_imagesModule = module;
+  m_imagesName = key;
+  m_imagesResources = resources;
+  return TRUE;
 }
 
 BOOL CToolBar::SetBitmap(HBITMAP bitmap) {
   if (!bitmap) return FALSE;
   if (m_hbmImages && m_hbmImages != bitmap) ::DeleteObject(m_hbmImages);
   m_hbmImages = bitmap;
+  m_imagesModule = nullptr;
+  m_imagesName.clear();
   if (m_hWnd) Invalidate();
   return TRUE;
 }

@@ -48,7 +48,6 @@ struct White {
   }
 };
 
-const QImage& imageOf(const QImage& image) { return image; }
 const QImage& imageOf(const White& white) { return white.image; }
 
 std::vector<White>& recentWhites() {
@@ -69,8 +68,12 @@ bool untouchedWhite(const QImage& image) {
 // same size (within a budget): opening and closing windows reuses pages the
 // process already has instead of asking the kernel for new ones and
 // touching each for the first time.
-std::vector<QImage>& retiredImages() {
-  [[gnu::tls_model("initial-exec")]] thread_local std::vector<QImage> retired;
+struct Retired {
+  std::vector<QImage> images;  // newest last
+  qsizetype bytes = 0;
+};
+Retired& retiredImages() {
+  [[gnu::tls_model("initial-exec")]] thread_local Retired retired;
   return retired;
 }
 
@@ -89,21 +92,28 @@ void keepWithin(std::vector<T>& images, qsizetype budget) {
 
 constexpr qsizetype kRetiredBudget = qsizetype(32) << 20;
 
+// Newest last: a window made after others went finds their images near the
+// end, and taking one moves only the few retired after it.
 void retire(QImage&& image) {
   // Only an image no one else holds: a shared white stays shared.
   if (image.isNull() || !image.isDetached() || image.sizeInBytes() > kRetiredBudget / 4) return;
-  std::vector<QImage>& retired = retiredImages();
-  retired.insert(retired.begin(), std::move(image));
-  keepWithin(retired, kRetiredBudget);
+  Retired& retired = retiredImages();
+  retired.bytes += image.sizeInBytes();
+  retired.images.push_back(std::move(image));
+  // The oldest go first.
+  auto keep = retired.images.begin();
+  while (retired.bytes > kRetiredBudget) retired.bytes -= (keep++)->sizeInBytes();
+  retired.images.erase(retired.images.begin(), keep);
 }
 
 // An image of size s that no one else holds, its pixels not yet set.
 QImage ownImage(const QSize& s) {
-  std::vector<QImage>& retired = retiredImages();
-  for (auto it = retired.begin(); it != retired.end(); ++it) {
-    if (it->size() != s) continue;
+  Retired& retired = retiredImages();
+  for (auto it = retired.images.end(); it != retired.images.begin();) {
+    if ((--it)->size() != s) continue;
     QImage reused = std::move(*it);
-    retired.erase(it);
+    retired.images.erase(it);
+    retired.bytes -= reused.sizeInBytes();
     return reused;
   }
   QImage made(s, QImage::Format_RGB32);

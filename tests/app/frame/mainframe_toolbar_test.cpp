@@ -2,12 +2,14 @@
 // combo box riding on one of them, horizontal and vertical places, a
 // control's tool bar taken over, and the recoloured button bitmap.
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "app/mainframe_toolbar.h"
+#include "platform/win32/module.h"
 #include "platform/win32/resource.h"
 #include "platform/win32/resource_format.h"
 #include "platform/wincore/window_image.h"
@@ -91,6 +93,51 @@ TEST_F(MainToolBarTest, TheBarComesFromItsResourceWithSeparators) {
   EXPECT_EQ(bar.GetImageSize(), CSize(16, 15));
   EXPECT_TRUE(bar.GetBarStyle() & CBRS_SIZE_DYNAMIC);
   EXPECT_TRUE(bar.GetBarStyle() & CBRS_TOOLTIPS);
+}
+
+// The decoded button images, as the bar holds them.
+struct ImagesOf : Zev_ToolBar {
+  static HBITMAP of(const CToolBar& bar) { return static_cast<const ImagesOf&>(bar).m_hbmImages; }
+};
+
+COLORREF firstPixelOf(HBITMAP bitmap) {
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  HGDIOBJ old = ::SelectObject(dc, bitmap);
+  const COLORREF c = ::GetPixel(dc, 0, 0);
+  ::SelectObject(dc, old);
+  ::DeleteDC(dc);
+  return c;
+}
+
+TEST_F(MainToolBarTest, LoadingTheSameBarAgainKeepsItsImagesUntilTheResourcesOrTheImagesChange) {
+  const HBITMAP first = ImagesOf::of(bar);
+  ASSERT_NE(first, nullptr);
+  const COLORREF picture = firstPixelOf(first);
+
+  // Again, as a frame does on every activation: nothing decoded anew.
+  ASSERT_TRUE(bar.LoadToolBar(IDR_TOOLS));
+  EXPECT_EQ(ImagesOf::of(bar), first);
+  EXPECT_EQ(bar.GetCount(), 6);
+
+  // Images put in from elsewhere give way to the resource's on the next load.
+  HDC screen = ::GetDC(nullptr);
+  HBITMAP other = ::CreateCompatibleBitmap(screen, 16 * 4, 15);
+  ::ReleaseDC(nullptr, screen);
+  ASSERT_TRUE(bar.SetBitmap(other));
+  ASSERT_TRUE(bar.LoadToolBar(IDR_TOOLS));
+  const HBITMAP again = ImagesOf::of(bar);
+  EXPECT_NE(again, other);
+  EXPECT_EQ(firstPixelOf(again), picture);
+
+  // A library that comes and goes may change what the id names: decoded again.
+  Dl_info info{};
+  ASSERT_NE(::dladdr(reinterpret_cast<void*>(&::GetPixel), &info), 0);
+  HMODULE module = LoadLibrary(info.dli_fname);
+  ASSERT_NE(module, nullptr);
+  FreeLibrary(module);
+  ASSERT_TRUE(bar.LoadToolBar(IDR_TOOLS));
+  EXPECT_NE(ImagesOf::of(bar), again);
+  EXPECT_EQ(firstPixelOf(ImagesOf::of(bar)), picture);
 }
 
 TEST_F(MainToolBarTest, AComboBoxRidesOnItsSeparatorAndHidesInAVerticalBar) {

@@ -493,6 +493,29 @@ TEST_F(WindowCore, AWindowMadeAtTheSizeOfOneThatWentStartsWhite) {
   }
 }
 
+TEST_F(WindowCore, WindowsThatWentPastWhatThePoolKeepsLeaveTheNextOfTheirSizeWhite) {
+  constexpr COLORREF kWhite = RGB(255, 255, 255);
+  // Fifty painted windows of two sizes go, far more than the pool keeps:
+  // the oldest are let go, the newest serve the next windows of each size.
+  for (int i = 0; i < 50; ++i) {
+    const SIZE s = i % 2 ? SIZE{1000, 720} : SIZE{400, 300};
+    HWND old = client(s.cx, s.cy, kRed);
+    platform::pumpMessages();
+    DestroyWindow(old);
+  }
+  platform::pumpMessages();
+  for (const SIZE s : {SIZE{400, 300}, SIZE{1000, 720}, SIZE{400, 300}}) {
+    SCOPED_TRACE(s.cx);
+    HWND shown = client(s.cx, s.cy, kGreen);
+    ValidateRect(shown, nullptr);
+    const RECT corner{0, 0, 10, 10};
+    InvalidateRect(shown, &corner, FALSE);
+    UpdateWindow(shown);
+    EXPECT_EQ(platform::readPixel(shown, 5, 5), kGreen);
+    EXPECT_EQ(platform::countPixels(shown, nullptr, kWhite), s.cx * s.cy - 100);
+  }
+}
+
 // What a new window's erase does on its first paint, and what the window
 // shows after it: its own image is not made white first, so every pixel the
 // erase leaves must still come out white, never an old window's pixels.
