@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -40,7 +41,16 @@ float valueOf(const DataArray* a, int32_t row) {
 // "%1.3f" or "%1.6f" with trailing zeros and then a trailing point removed
 // (the first character stays).
 void formatDecimal(char* buf, size_t size, float v, bool precise) {
-  std::snprintf(buf, size, precise ? "%1.6f" : "%1.3f", static_cast<double>(v));
+  // A finite value is written by to_chars, which rounds the exact value as
+  // printf does and costs a fraction of it (every shown cell comes here).
+  const auto r = std::isfinite(v) && size > 1
+                     ? std::to_chars(buf, buf + size - 1, static_cast<double>(v), std::chars_format::fixed,
+                                     precise ? 6 : 3)
+                     : std::to_chars_result{nullptr, std::errc::value_too_large};
+  if (r.ec == std::errc())
+    *r.ptr = 0;
+  else
+    std::snprintf(buf, size, precise ? "%1.6f" : "%1.3f", static_cast<double>(v));
   size_t n = std::strlen(buf);
   while (n > 1 && buf[n - 1] == '0') buf[--n] = 0;
   if (n > 1 && buf[n - 1] == '.') buf[--n] = 0;

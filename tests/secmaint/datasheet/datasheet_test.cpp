@@ -3,7 +3,11 @@
 // source.
 #include "sheet_kit.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "calendar/date.h"
 #include "calendar/datetext.h"
@@ -76,6 +80,42 @@ TEST(DataSheetCells, EntryAndFormattingFollowTheColumnKind) {
       EXPECT_EQ(boxes.count(), 0u);
     }
   }
+}
+
+TEST(DataSheetCells, DecimalCellsReadAsPrintfRoundsThemWithTrailingZerosDropped) {
+  // Halfway cases, tiny and large values, signs, and a sweep of bit
+  // patterns: three places in the grid, six in the editor, as printf gives
+  // them with the trailing zeros and a bare point dropped.
+  std::vector<float> values = {0.0f,      -0.0f,      0.0005f,   0.0015f,    0.0025f,     1.0625f,     2.0005f,
+                               -0.0004f,  -0.0005f,   0.125f,    1e-7f,      -1e-7f,      9999999.0f,  -123456789.0f,
+                               1e9f,      3.4e38f,    -3.4e38f,  1.17549435e-38f, 1.4e-45f, 100.3125f,  0.1f};
+  uint32_t bits = 0x9E3779B9u;
+  for (int i = 0; i < 400; ++i) {
+    bits = bits * 1664525u + 1013904223u;
+    float v = 0.0f;
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v) && std::fabs(v) < 1e12f) values.push_back(v);
+    values.push_back(static_cast<float>(bits % 2000000) / 1024.0f);
+  }
+  auto printed = [](float v, const char* format) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, static_cast<double>(v));
+    std::string t = buf;
+    while (t.size() > 1 && t.back() == '0') t.pop_back();
+    if (t.size() > 1 && t.back() == '.') t.pop_back();
+    return t;
+  };
+  Sheet s(400, 300);
+  s.priceColumns(3);
+  int checked = 0;
+  for (float v : values) {
+    if (v == MISSING_VALUE_FLOAT || v == NO_RESULT_VALUE_FLOAT) continue;  // shown as missing
+    s.grid->setCellValue(v, 0, kClose, 0);
+    ASSERT_EQ(s.text(0, kClose), printed(v, "%1.3f")) << v;
+    ASSERT_EQ(s.text(0, kClose, true), printed(v, "%1.6f")) << v;
+    ++checked;
+  }
+  EXPECT_GT(checked, 600);
 }
 
 TEST(DataSheetCells, ADateColumnKeepsItsValueInTwoHalves) {
