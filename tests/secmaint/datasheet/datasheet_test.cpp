@@ -118,6 +118,41 @@ TEST(DataSheetCells, DecimalCellsReadAsPrintfRoundsThemWithTrailingZerosDropped)
   EXPECT_GT(checked, 600);
 }
 
+TEST(DataSheetCells, DateAndWholeCellsReadAsPrintfWritesTheirFields) {
+  // Dates with and without their times, across years and hours, and whole
+  // numbers of either sign, against the same fields put through printf.
+  struct When {
+    int mo, dy, y, h, mi, s;
+  };
+  const When dates[] = {{1, 1, 1900, 0, 0, 0},  {12, 31, 1999, 23, 59, 59}, {2, 29, 2000, 9, 5, 7},
+                        {7, 4, 2026, 12, 0, 1}, {10, 10, 2099, 18, 30, 45}, {3, 9, 1970, 1, 2, 3}};
+  for (int16_t times : {int16_t(0), int16_t(1)}) {
+    Sheet s(400, 300);
+    s.priceColumns(3);
+    s.grid->showTimes = times;
+    for (const When& w : dates) {
+      const DateValue v = dateValueFromFields(w.mo, w.dy, w.y, w.h, w.mi, w.s, ZONE_NONE);
+      s.grid->setCellDate(static_cast<int32_t>(v), 0, kDate, 0);
+      int mo = 0, dy = 0, y = 0, h = 0, mi = 0, sec = 0;
+      Date(v).getDateTime(mo, dy, y, h, mi, sec, static_cast<TimeZoneCode>(s.grid->zone));
+      char want[64];
+      if (times)
+        std::snprintf(want, sizeof want, "%02d/%02d/%04d %02d:%02d:%02d", mo, dy, y, h, mi, sec);
+      else
+        std::snprintf(want, sizeof want, "%02d/%02d/%04d", mo, dy, y);
+      EXPECT_EQ(s.text(0, kDate), want) << w.y << " " << w.h;
+    }
+  }
+  Sheet s(400, 300);
+  s.priceColumns(3);
+  for (float v : {0.0f, 7.0f, -7.0f, 1500.9f, -1500.9f, 2147483520.0f, -2147483648.0f, 65536.0f}) {
+    s.grid->setCellValue(v, 0, kVolume, 0);
+    char want[64];
+    std::snprintf(want, sizeof want, "%ld", static_cast<long>(std::trunc(static_cast<double>(v))));
+    EXPECT_EQ(s.text(0, kVolume), want) << v;
+  }
+}
+
 TEST(DataSheetCells, ADateColumnKeepsItsValueInTwoHalves) {
   Sheet s(400, 300);
   s.priceColumns(5);
