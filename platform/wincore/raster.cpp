@@ -488,7 +488,18 @@ class RasterSurface : public Surface {
     const QRect area = box & cr.bounds;
     if (area.isEmpty()) return;
     Marks m(area);
-    {
+    // A rectangle's wide frame of odd width without a fill is the ring
+    // around the line through its edge pixels, as the stroked path gives
+    // it: marked as two rectangles, without a path.
+    const int inset = pen.insideFrame ? (pen.width - 1) / 2 : 0;
+    const bool ring = s.kind == Shape::Rect && hasPen && brush.none && pen.width > 1 && (pen.width & 1) &&
+                      s.box.width() - 1 - 2 * inset > 0 && s.box.height() - 1 - 2 * inset > 0;
+    if (ring) {
+      const QRect line = s.box.adjusted(inset, inset, -inset, -inset);
+      const int reach = (pen.width - 1) / 2, hole = (pen.width + 1) / 2;
+      m.fill(QRegion(line.adjusted(-reach, -reach, reach, reach)) - QRegion(line.adjusted(hole, hole, -hole, -hole)),
+             kPenOn);
+    } else {
       QPainter p(&m.image);
       p.setRenderHint(QPainter::Antialiasing, false);
       p.translate(-area.x(), -area.y());
@@ -529,8 +540,8 @@ class RasterSurface : public Surface {
         }
       }
     }
-    const bool ring = (s.kind == Shape::Ellipse || s.kind == Shape::RoundRect) && pen.style == PS_SOLID;
-    if (hasPen && pen.width == 1 && !ring) {
+    const bool roundRing = (s.kind == Shape::Ellipse || s.kind == Shape::RoundRect) && pen.style == PS_SOLID;
+    if (hasPen && pen.width == 1 && !roundRing) {
       // Outlines walk the figure's edge, so styles run along it.
       DashWalker dash(dashPattern(pen.style));
       auto mark = [&](int x, int y) { m.set(x, y, dash.next() ? kPenOn : kPenGap); };

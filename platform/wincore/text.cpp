@@ -7,6 +7,7 @@
 #include <atomic>
 #include <list>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 
 #include "platform/wincore/gdi_impl.h"
@@ -763,23 +764,24 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
   // Paragraphs, then lines.
   QString all = fromAnsi(text ? text : "", count);
   std::vector<QString> paragraphs;
-  std::vector<QString> lines;
-  if (format & DT_SINGLELINE) {
+  std::vector<QString> broken;
+  const bool single = format & DT_SINGLELINE;
+  if (single) {
+    // One line as it stands (a cell of a grid, a label): no paragraphs, and
+    // it stays in `all` rather than in a list made for each call.
     all.replace(u'\r', u' ').replace(u'\n', u' ');
-    // One line as it stands (a cell of a grid, a label): no paragraphs.
-    lines.push_back(std::move(all));
   } else {
     all.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     for (const QString& p : all.split(u'\n')) paragraphs.push_back(p);
   }
   for (const QString& para : paragraphs) {
     if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE)) {
-      lines.push_back(para);
+      broken.push_back(para);
       continue;
     }
     QString current;
     qsizetype i = 0;
-    if (para.isEmpty()) lines.push_back(QString());
+    if (para.isEmpty()) broken.push_back(QString());
     while (i < para.size()) {
       qsizetype j = i;
       while (j < para.size() && para[j] != u' ' && para[j] != u'\t') ++j;
@@ -789,7 +791,7 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
       const QString trial = current + word;
       if (!current.isEmpty() && measure(stripPrefix(trial, format).text) > maxW) {
         while (current.endsWith(u' ') || current.endsWith(u'\t')) current.chop(1);
-        lines.push_back(current);
+        broken.push_back(current);
         current = word + para.mid(j, k - j);
       } else {
         current = trial + para.mid(j, k - j);
@@ -798,9 +800,10 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
     }
     if (!current.isEmpty()) {
       while (current.endsWith(u' ')) current.chop(1);
-      lines.push_back(current);
+      broken.push_back(current);
     }
   }
+  const std::span<QString> lines = single ? std::span<QString>(&all, 1) : std::span<QString>(broken);
   for (QString& l : lines)
     while (l.endsWith(u' ') && (format & DT_WORDBREAK)) l.chop(1);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -40,10 +41,50 @@ float valueOf(const DataArray* a, int32_t row) {
 // "%1.3f" or "%1.6f" with trailing zeros and then a trailing point removed
 // (the first character stays).
 void formatDecimal(char* buf, size_t size, float v, bool precise) {
-  std::snprintf(buf, size, precise ? "%1.6f" : "%1.3f", static_cast<double>(v));
+  // A finite value is written by to_chars, which rounds the exact value as
+  // printf does and costs a fraction of it (every shown cell comes here).
+  const auto r = std::isfinite(v) && size > 1
+                     ? std::to_chars(buf, buf + size - 1, static_cast<double>(v), std::chars_format::fixed,
+                                     precise ? 6 : 3)
+                     : std::to_chars_result{nullptr, std::errc::value_too_large};
+  if (r.ec == std::errc())
+    *r.ptr = 0;
+  else
+    std::snprintf(buf, size, precise ? "%1.6f" : "%1.3f", static_cast<double>(v));
   size_t n = std::strlen(buf);
   while (n > 1 && buf[n - 1] == '0') buf[--n] = 0;
   if (n > 1 && buf[n - 1] == '.') buf[--n] = 0;
+}
+
+// "mm/dd/yyyy", then " hh:mm:ss" with the time, as "%02d" and "%04d"
+// write them; false, with nothing written, for a field they would write
+// wider or with a sign.
+bool writeDate(char* buf, int mo, int dy, int y, bool time, int h, int mi, int s) {
+  auto fits = [](int v, int most) { return v >= 0 && v <= most; };
+  if (!fits(mo, 99) || !fits(dy, 99) || !fits(y, 9999) || (time && (!fits(h, 99) || !fits(mi, 99) || !fits(s, 99))))
+    return false;
+  auto two = [](char* at, int v) {
+    at[0] = char('0' + v / 10);
+    at[1] = char('0' + v % 10);
+  };
+  two(buf, mo);
+  buf[2] = '/';
+  two(buf + 3, dy);
+  buf[5] = '/';
+  two(buf + 6, y / 100);
+  two(buf + 8, y % 100);
+  if (!time) {
+    buf[10] = 0;
+    return true;
+  }
+  buf[10] = ' ';
+  two(buf + 11, h);
+  buf[13] = ':';
+  two(buf + 14, mi);
+  buf[16] = ':';
+  two(buf + 17, s);
+  buf[19] = 0;
+  return true;
 }
 
 // A whole number from a float, truncated towards zero and kept inside 32 bits.
@@ -377,6 +418,7 @@ bool DataSheet::formatCell(char* buf, int32_t row, int32_t column, bool precise)
       const Date d(static_cast<DateValue>(raw));
       int mo = 0, dy = 0, y = 0, h = 0, mi = 0, s = 0;
       d.getDateTime(mo, dy, y, h, mi, s, static_cast<TimeZoneCode>(zone));
+      if (writeDate(buf, mo, dy, y, showTimes, h, mi, s)) return true;
       if (showTimes)
         std::snprintf(buf, 64, "%02d/%02d/%04d %02d:%02d:%02d", mo, dy, y, h, mi, s);
       else
@@ -385,7 +427,7 @@ bool DataSheet::formatCell(char* buf, int32_t row, int32_t column, bool precise)
     }
     case KindWhole:
       if (isMissing(v)) break;
-      std::snprintf(buf, 64, "%ld", static_cast<long>(wholeOf(v)));
+      *std::to_chars(buf, buf + 63, wholeOf(v)).ptr = 0;
       return true;
     case KindDecimal:
       if (isMissing(v)) break;

@@ -1,6 +1,7 @@
 // The data sheet grid's display and input: measurements, layout, painting,
 // pixel scrolling, the current-cell frame, hit test, column drag and keys.
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -244,7 +245,7 @@ bool DataSheet::paint() {
     for (int32_t row = firstRow, y = firstY; row < gridRows && y < endY; ++row, y += rowHeight) {
       const RECT r{2, y + 2, rowNumberWidth - 2, y + rowHeight - 2};
       if (!meets(r, ex)) continue;
-      std::snprintf(text, sizeof text, "%d", row + 1);
+      *std::to_chars(text, text + sizeof text - 1, row + 1).ptr = 0;
       VRectangle box(r.left, r.top, r.right - r.left, r.bottom - r.top);
       port_.wrtText(text, &box, kLabelFlags);
     }

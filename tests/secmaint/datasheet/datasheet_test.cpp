@@ -3,7 +3,11 @@
 // source.
 #include "sheet_kit.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "calendar/date.h"
 #include "calendar/datetext.h"
@@ -75,6 +79,77 @@ TEST(DataSheetCells, EntryAndFormattingFollowTheColumnKind) {
     } else {
       EXPECT_EQ(boxes.count(), 0u);
     }
+  }
+}
+
+TEST(DataSheetCells, DecimalCellsReadAsPrintfRoundsThemWithTrailingZerosDropped) {
+  // Halfway cases, tiny and large values, signs, and a sweep of bit
+  // patterns: three places in the grid, six in the editor, as printf gives
+  // them with the trailing zeros and a bare point dropped.
+  std::vector<float> values = {0.0f,      -0.0f,      0.0005f,   0.0015f,    0.0025f,     1.0625f,     2.0005f,
+                               -0.0004f,  -0.0005f,   0.125f,    1e-7f,      -1e-7f,      9999999.0f,  -123456789.0f,
+                               1e9f,      3.4e38f,    -3.4e38f,  1.17549435e-38f, 1.4e-45f, 100.3125f,  0.1f};
+  uint32_t bits = 0x9E3779B9u;
+  for (int i = 0; i < 400; ++i) {
+    bits = bits * 1664525u + 1013904223u;
+    float v = 0.0f;
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v) && std::fabs(v) < 1e12f) values.push_back(v);
+    values.push_back(static_cast<float>(bits % 2000000) / 1024.0f);
+  }
+  auto printed = [](float v, const char* format) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, static_cast<double>(v));
+    std::string t = buf;
+    while (t.size() > 1 && t.back() == '0') t.pop_back();
+    if (t.size() > 1 && t.back() == '.') t.pop_back();
+    return t;
+  };
+  Sheet s(400, 300);
+  s.priceColumns(3);
+  int checked = 0;
+  for (float v : values) {
+    if (v == MISSING_VALUE_FLOAT || v == NO_RESULT_VALUE_FLOAT) continue;  // shown as missing
+    s.grid->setCellValue(v, 0, kClose, 0);
+    ASSERT_EQ(s.text(0, kClose), printed(v, "%1.3f")) << v;
+    ASSERT_EQ(s.text(0, kClose, true), printed(v, "%1.6f")) << v;
+    ++checked;
+  }
+  EXPECT_GT(checked, 600);
+}
+
+TEST(DataSheetCells, DateAndWholeCellsReadAsPrintfWritesTheirFields) {
+  // Dates with and without their times, across years and hours, and whole
+  // numbers of either sign, against the same fields put through printf.
+  struct When {
+    int mo, dy, y, h, mi, s;
+  };
+  const When dates[] = {{1, 1, 1900, 0, 0, 0},  {12, 31, 1999, 23, 59, 59}, {2, 29, 2000, 9, 5, 7},
+                        {7, 4, 2026, 12, 0, 1}, {10, 10, 2099, 18, 30, 45}, {3, 9, 1970, 1, 2, 3}};
+  for (int16_t times : {int16_t(0), int16_t(1)}) {
+    Sheet s(400, 300);
+    s.priceColumns(3);
+    s.grid->showTimes = times;
+    for (const When& w : dates) {
+      const DateValue v = dateValueFromFields(w.mo, w.dy, w.y, w.h, w.mi, w.s, ZONE_NONE);
+      s.grid->setCellDate(static_cast<int32_t>(v), 0, kDate, 0);
+      int mo = 0, dy = 0, y = 0, h = 0, mi = 0, sec = 0;
+      Date(v).getDateTime(mo, dy, y, h, mi, sec, static_cast<TimeZoneCode>(s.grid->zone));
+      char want[64];
+      if (times)
+        std::snprintf(want, sizeof want, "%02d/%02d/%04d %02d:%02d:%02d", mo, dy, y, h, mi, sec);
+      else
+        std::snprintf(want, sizeof want, "%02d/%02d/%04d", mo, dy, y);
+      EXPECT_EQ(s.text(0, kDate), want) << w.y << " " << w.h;
+    }
+  }
+  Sheet s(400, 300);
+  s.priceColumns(3);
+  for (float v : {0.0f, 7.0f, -7.0f, 1500.9f, -1500.9f, 2147483520.0f, -2147483648.0f, 65536.0f}) {
+    s.grid->setCellValue(v, 0, kVolume, 0);
+    char want[64];
+    std::snprintf(want, sizeof want, "%ld", static_cast<long>(std::trunc(static_cast<double>(v))));
+    EXPECT_EQ(s.text(0, kVolume), want) << v;
   }
 }
 

@@ -296,3 +296,68 @@ TEST(GdiFills, InvertAndFocusRectanglesUndoThemselves) {
 }
 
 }  // namespace
+
+TEST(GdiFigures, AWideSolidFrameIsTheRingAroundItsLineInEveryModeAndClip) {
+  // A rectangle with an odd-width pen and no brush inks the ring centred on
+  // the line through its edge pixels (inside the box for an inside-frame
+  // pen), combined with what was there and cut by the clip.
+  struct Box {
+    int l, t, w, h;
+  };
+  const Box boxes[] = {{10, 8, 30, 12}, {3, 3, 9, 7}, {20, 5, 4, 4}, {-3, 40, 20, 30}, {50, 20, 40, 9}};
+  for (int width : {3, 5, 7}) {
+    for (int style : {PS_SOLID, PS_INSIDEFRAME}) {
+      for (int rop : {R2_COPYPEN, R2_NOTXORPEN, R2_XORPEN}) {
+        for (bool clipped : {false, true}) {
+          for (const Box& b : boxes) {
+            const int inset = style == PS_INSIDEFRAME ? (width - 1) / 2 : 0;
+            // The line through the edge pixels must have a length each way.
+            if (b.w - 1 - 2 * inset <= 0 || b.h - 1 - 2 * inset <= 0) continue;
+            SCOPED_TRACE("width " + std::to_string(width) + " style " + std::to_string(style) + " rop " +
+                         std::to_string(rop) + (clipped ? " clipped" : "") + " box " + std::to_string(b.l) + "," +
+                         std::to_string(b.t) + " " + std::to_string(b.w) + "x" + std::to_string(b.h));
+            Canvas c(80, 60);
+            c.noise(7);
+            const auto before = c.snapshot();
+            HRGN clip = CreateRectRgn(0, 0, 45, 25);
+            HRGN lower = CreateRectRgn(12, 25, 70, 50);
+            CombineRgn(clip, clip, lower, RGN_OR);
+            if (clipped) SelectClipRgn(c.dc(), clip);
+            SetROP2(c.dc(), rop);
+            const COLORREF colour = 0x00336699;
+            Selected pen(c.dc(), obj(CreatePen(style, width, colour)));
+            SelectObject(c.dc(), GetStockObject(NULL_BRUSH));
+            Rectangle(c.dc(), b.l, b.t, b.l + b.w, b.t + b.h);
+            SetROP2(c.dc(), R2_COPYPEN);
+            SelectClipRgn(c.dc(), nullptr);
+            const int reach = (width - 1) / 2, hole = (width + 1) / 2;
+            const int left = b.l + inset, right = b.l + b.w - 1 - inset;
+            const int top = b.t + inset, bottom = b.t + b.h - 1 - inset;
+            const uint32_t pen24 = 0x00996633;  // the pen's colour as the pixel holds it
+            const auto after = c.snapshot();
+            int wrong = 0;
+            for (int y = 0; y < c.height(); ++y)
+              for (int x = 0; x < c.width(); ++x) {
+                const bool ring = x >= left - reach && x <= right + reach && y >= top - reach &&
+                                  y <= bottom + reach &&
+                                  !(x >= left + hole && x <= right - hole && y >= top + hole && y <= bottom - hole);
+                const bool inClip = !clipped || PtInRegion(clip, x, y);
+                const uint32_t was = before[size_t(y) * size_t(c.width()) + size_t(x)] & 0xFFFFFFu;
+                uint32_t expect = was;
+                if (ring && inClip) {
+                  if (rop == R2_COPYPEN) expect = pen24;
+                  if (rop == R2_XORPEN) expect = pen24 ^ was;
+                  if (rop == R2_NOTXORPEN) expect = ~(pen24 ^ was) & 0xFFFFFFu;
+                }
+                const uint32_t got = after[size_t(y) * size_t(c.width()) + size_t(x)] & 0xFFFFFFu;
+                if (got != expect && wrong++ < 3) ADD_FAILURE() << "pixel " << x << "," << y;
+              }
+            EXPECT_EQ(wrong, 0);
+            DeleteObject(clip);
+            DeleteObject(lower);
+          }
+        }
+      }
+    }
+  }
+}
