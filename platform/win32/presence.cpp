@@ -41,6 +41,7 @@ struct State {
   std::mutex m;
   std::vector<Own> windows;
   bool exitHook = false;
+  std::string listedIn;  // the folder this process's listing was last written to
 };
 
 State& st() {
@@ -148,12 +149,15 @@ void atExit() {
 
 // Under the lock.
 void rewriteLocked() {
-  const std::string dir = windowsFolder();
-  if (dir.empty()) return;
+  // With nothing left to list the file goes from where it was written, and
+  // no folder is made for it: at exit the runtime folder may be gone.
   if (st().windows.empty()) {
-    ::unlink(ownFile(dir).c_str());
+    if (!st().listedIn.empty()) ::unlink(ownFile(st().listedIn).c_str());
+    st().listedIn.clear();
     return;
   }
+  const std::string dir = windowsFolder();
+  if (dir.empty()) return;
   if (!st().exitHook) {
     st().exitHook = true;
     std::atexit(atExit);
@@ -177,6 +181,8 @@ void rewriteLocked() {
   // long as the process, and windows come and go often (a dialog per
   // security of an export).
   writeFileAtomically(ownFile(dir), out.str(), nullptr, /*flushToDisk=*/false);
+  if (st().listedIn != dir && !st().listedIn.empty()) ::unlink(ownFile(st().listedIn).c_str());
+  st().listedIn = dir;
 }
 
 // Reads one process's file; false when it is not a listing of a live process.

@@ -276,6 +276,36 @@ TEST_F(Presence, AnOwnedWindowIsListedOnceItHasShown) {
   EXPECT_FALSE(std::filesystem::exists(mine));
 }
 
+// The last window's going takes the listing back from the folder it was
+// written to, and makes no folder: at exit the runtime folder may be gone
+// (every test program removed its own before its exit hook ran, and the
+// hook made it again).
+TEST_F(Presence, TheLastWindowGoingMakesNoFolderAgainWhereTheListingWas) {
+  HWND w = CreateWindow(testClass(), "Lasting", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(std::filesystem::exists(listingOf(::getpid())));
+  std::filesystem::remove_all(runtime.path());
+  DestroyWindow(w);
+  EXPECT_FALSE(std::filesystem::exists(runtime.path()));
+  platform::presence::withdrawAll();
+  EXPECT_FALSE(std::filesystem::exists(runtime.path()));
+
+  // Listed again into a folder named anew, the listing leaves the old one.
+  std::filesystem::create_directories(runtime.path());
+  const std::string other = runtime.file("other");
+  HWND a = CreateWindow(testClass(), "First", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(a);
+  ::setenv("ZEV_RUNTIME_DIR", other.c_str(), 1);
+  HWND b = CreateWindow(testClass(), "Second", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(b);
+  const std::string moved = other + "/windows/" + std::to_string(::getpid()) + ".lst";
+  EXPECT_TRUE(std::filesystem::exists(moved));
+  EXPECT_FALSE(std::filesystem::exists(listingOf(::getpid())));
+  DestroyWindow(a);
+  DestroyWindow(b);
+  EXPECT_FALSE(std::filesystem::exists(moved));
+}
+
 }  // namespace
 
 }  // namespace wincoretest
