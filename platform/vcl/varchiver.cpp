@@ -173,8 +173,11 @@ bool VArchiver::open(const std::string& path, Mode mode) {
     mode_ = Mode::Write;
     return restart();
   }
-  const std::string native = platform::path::resolve(path);
-  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  // The exact name first: where it opens, resolve would have answered it
+  // after a stat of its own.
+  int fd = ::open(platform::path::toNative(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR))
+    fd = ::open(platform::path::resolve(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(std::string("cannot be opened: ") + std::strerror(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
