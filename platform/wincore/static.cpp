@@ -192,8 +192,7 @@ LRESULT staticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         return TRUE;
       }
       // The same text again leaves the picture as it is: no repaint.
-      const char* t = reinterpret_cast<const char*>(lp);
-      if (textOf(h) == (t ? t : "")) return TRUE;
+      if (storedTextIs(h, reinterpret_cast<const char*>(lp))) return TRUE;
       const LRESULT r = DefWindowProc(h, msg, wp, lp);
       redraw(h);
       return r;
