@@ -94,7 +94,8 @@ Security::Security(const char* path, const Date* from, const Date* to, int16_t p
   // Where the file is: the local path, else (a missing data-CD file) its
   // counterpart on the data CD.
   std::string openPath = filePath.str();
-  const bool cdFile = !fileExists(openPath) && secdb::isDataCdFile(openPath);
+  // The name's test first: only a data-CD name needs the look-up.
+  const bool cdFile = secdb::isDataCdFile(openPath) && !fileExists(openPath);
   if (cdFile) secdb::dataCdFilePath(filePath.view(), openPath);
   if (cdFile && withoutCdHistory) {
     if (entry) {
@@ -293,7 +294,7 @@ int16_t Security::readHeader(const char* path, SecurityListItem* entry, int16_t 
   cdPath.reset();
   const std::string given = secdb::absoluteFromProgramDirectory(path ? path : "");
   std::string openPath = given;
-  const bool cdFile = lookOnCd && !fileExists(given) && secdb::isDataCdFile(given);
+  const bool cdFile = lookOnCd && secdb::isDataCdFile(given) && !fileExists(given);
   if (cdFile) secdb::dataCdFilePath(given, openPath);
   if (!allowCd) ignoreCd = 1;
 

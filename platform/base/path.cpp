@@ -230,9 +230,8 @@ static bool matchInFolder(const std::string& dir, const std::string& name, std::
   return false;
 }
 
-std::string resolve(std::string_view p) {
-  std::string native = toNative(p);
-  if (statOk(native)) return native;
+// resolve for a native path whose exact name is known not to be there.
+static std::string resolveMissing(const std::string& native) {
   // Walk the names, matching each one without regard to case.
   bool absolute = native[0] == '/';
   std::string out = absolute ? "/" : "";
@@ -257,6 +256,12 @@ std::string resolve(std::string_view p) {
   return out;
 }
 
+std::string resolve(std::string_view p) {
+  std::string native = toNative(p);
+  if (statOk(native)) return native;
+  return resolveMissing(native);
+}
+
 bool exists(std::string_view p) { return statOk(resolve(p)); }
 
 bool isDirectory(std::string_view p) {
@@ -265,8 +270,11 @@ bool isDirectory(std::string_view p) {
 }
 
 bool existsNotDirectory(std::string_view p) {
+  // The exact name's stat answers most calls; only a miss looks further.
+  const std::string native = toNative(p);
   struct stat st;
-  return statOk(resolve(p), &st) && !S_ISDIR(st.st_mode);
+  if (!statOk(native, &st) && !statOk(resolveMissing(native), &st)) return false;
+  return !S_ISDIR(st.st_mode);
 }
 
 }  // namespace platform::path

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,9 +93,18 @@ struct FileSource : VArchiver::Source {
       }
       // Reads of a page or more go straight to the caller: through the
       // window each byte of a record block would be copied twice.
+      // The same call fills a page of the window with what follows (most
+      // often the next item's tag), which saves a read for each block.
       if (n >= kPage) {
-        const ssize_t got = ::pread(fd, out, n, off_t(pos));
+        iovec parts[2] = {{out, n}, {window.get(), kPage}};
+        const ssize_t got = ::preadv(fd, parts, 2, off_t(pos));
         if (got <= 0) return false;
+        if (size_t(got) > n) {
+          winStart = pos + n;
+          winLen = size_t(got) - n;
+          pageFill = true;
+          return true;
+        }
         out += got, pos += uint64_t(got), n -= size_t(got);
         pageFill = true;
         continue;
@@ -173,8 +183,11 @@ bool VArchiver::open(const std::string& path, Mode mode) {
     mode_ = Mode::Write;
     return restart();
   }
-  const std::string native = platform::path::resolve(path);
-  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  // The exact name first: where it opens, resolve would have answered it
+  // after a stat of its own.
+  int fd = ::open(platform::path::toNative(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR))
+    fd = ::open(platform::path::resolve(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(std::string("cannot be opened: ") + std::strerror(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -13,6 +13,7 @@
 
 #include "platform/base/path.h"
 #include "platform/wincore/controls_impl.h"
+#include "platform/wincore/window_impl.h"
 
 namespace platform::ctl {
 
@@ -131,6 +132,14 @@ std::string textOf(HWND hwnd) {
   const int got = GetWindowText(hwnd, s.data(), n + 1);
   s.resize(static_cast<size_t>(std::max(0, got)));
   return s;
+}
+
+bool storedTextIs(HWND hwnd, const char* t) {
+  using namespace platform::wincore;
+  Window* w = windowOfQuiet(hwnd);
+  if (!w) return false;
+  std::lock_guard lk(model().m);
+  return w->text == (t ? t : "");
 }
 
 RECT clientRectOf(HWND hwnd) {

@@ -98,6 +98,8 @@ HBRUSH controlColors(HWND control, HDC dc, UINT msg);
 
 // The text of a window (WM_GETTEXT through the window's own procedure).
 std::string textOf(HWND hwnd);
+// Whether the window's stored text is t (null: empty), without a message.
+bool storedTextIs(HWND hwnd, const char* t);
 
 RECT clientRectOf(HWND hwnd);
 void fillRect(HDC dc, const RECT& r, COLORREF colour);

@@ -191,6 +191,8 @@ LRESULT staticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         // The text of a picture static names its picture.
         return TRUE;
       }
+      // The same text again leaves the picture as it is: no repaint.
+      if (storedTextIs(h, reinterpret_cast<const char*>(lp))) return TRUE;
       const LRESULT r = DefWindowProc(h, msg, wp, lp);
       redraw(h);
       return r;

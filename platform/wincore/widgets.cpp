@@ -539,7 +539,9 @@ void syncStackingOf(Window* w) {
 void syncTitle(Window* w) {
   if (!w->frame) return;
   if (!w->isChild()) w->frame->setWindowTitle(QString::fromStdString(w->text));
-  else w->frame->update();
+  // A child shows its text in its caption bar only; a text drawn in its
+  // client area reaches the screen through its own invalidation and paint.
+  else if ((w->style & WS_CAPTION) == WS_CAPTION) w->frame->update();
 }
 
 void syncIcon(Window* w) {

@@ -563,6 +563,18 @@ TEST(ArchiveFile, AFailedWriteLeavesTheOldFile) {
     EXPECT_EQ(v, 3);
     EXPECT_TRUE(onlyTheTarget());
   }
+  {  // a read found without regard to case, the exact name tried first
+    for (const std::string& other : {tmp.file("chart.CHT"), tmp.file("CHART.cht")}) {
+      VArchiver in;
+      ASSERT_TRUE(in.openRead(other)) << other << ": " << in.errorMessage();
+      int32_t v = 0;
+      in >> v;
+      EXPECT_EQ(v, 3) << other;
+    }
+    VArchiver a;  // a path through a file names nothing
+    EXPECT_FALSE(a.openRead(path + "/x.cht"));
+    EXPECT_NE(a.errorMessage().find("cannot be opened"), std::string::npos) << a.errorMessage();
+  }
 }
 
 TEST(ArchiveRecords, TwoRecordsOfOneNameUseTheOneWithAFactory) {

@@ -127,14 +127,22 @@ TEST_F(ProgressTest, StatusWindowLinesAndCancel) {
   UpdateWindow(status->hwnd());
   UpdateWindow(status->firstLine()->hwnd());
   UpdateWindow(status->secondLine()->hwnd());
-  // The same first line again is not drawn again; the second always is.
+  // The same lines again are not drawn again; a new second line is, and
+  // only the second line.
   status->setText("First", "Second");
   RECT dirty;
   EXPECT_FALSE(GetUpdateRect(status->firstLine()->hwnd(), &dirty, FALSE));
-  EXPECT_TRUE(GetUpdateRect(status->secondLine()->hwnd(), &dirty, FALSE));
+  EXPECT_FALSE(GetUpdateRect(status->secondLine()->hwnd(), &dirty, FALSE));
   status->setText(nullptr, "Third");
   EXPECT_EQ(status->firstLine()->getText().str(), "First");
   EXPECT_EQ(status->secondLine()->getText().str(), "Third");
+  EXPECT_FALSE(GetUpdateRect(status->firstLine()->hwnd(), &dirty, FALSE));
+  EXPECT_FALSE(GetUpdateRect(status->hwnd(), &dirty, FALSE));
+  ASSERT_TRUE(GetUpdateRect(status->secondLine()->hwnd(), &dirty, FALSE));
+  RECT line;
+  GetClientRect(status->secondLine()->hwnd(), &line);
+  EXPECT_EQ(dirty.right - dirty.left, line.right - line.left);
+  EXPECT_EQ(dirty.bottom - dirty.top, line.bottom - line.top);
 
   status->cancelButton()->click();
   EXPECT_EQ(cancelled, 1);

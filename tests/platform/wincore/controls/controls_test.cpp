@@ -648,6 +648,34 @@ TEST_F(Controls, StaticsDrawTheirTextAndPictures) {
   EXPECT_EQ(SendMessage(icon, STM_GETICON, 0, 0), reinterpret_cast<LRESULT>(LoadIcon(nullptr, IDI_HAND)));
 }
 
+TEST_F(Controls, AStaticRepaintsItsOwnAreaOnlyForANewText) {
+  HWND t = make("Static", SS_LEFT, 95, "Text", 10, 10, 80, 20);
+  platform::pumpMessages();
+  const int before = platform::countPixels(t, nullptr, RGB(0, 0, 0));
+  ASSERT_GT(before, 10);
+  RECT dirty;
+  // The text it holds: nothing to paint, in it or in its parent.
+  SetWindowText(t, "Text");
+  EXPECT_FALSE(GetUpdateRect(t, &dirty, FALSE));
+  EXPECT_FALSE(GetUpdateRect(parent_, &dirty, FALSE));
+  EXPECT_FALSE(platform::isPaintPending(t));
+  // A new text: its whole client area and nothing of the parent's.
+  SetWindowText(t, "Longer text");
+  EXPECT_EQ(textOf(t), "Longer text");
+  ASSERT_TRUE(GetUpdateRect(t, &dirty, FALSE));
+  EXPECT_EQ(dirty.right - dirty.left, 80);
+  EXPECT_EQ(dirty.bottom - dirty.top, 20);
+  EXPECT_FALSE(GetUpdateRect(parent_, &dirty, FALSE));
+  platform::pumpMessages();
+  EXPECT_FALSE(GetUpdateRect(t, &dirty, FALSE));
+  EXPECT_GT(platform::countPixels(t, nullptr, RGB(0, 0, 0)), before);
+  // Back to an empty text clears the picture.
+  SetWindowText(t, nullptr);
+  platform::pumpMessages();
+  EXPECT_EQ(textOf(t), "");
+  EXPECT_EQ(platform::countPixels(t, nullptr, RGB(0, 0, 0)), 0);
+}
+
 TEST_F(Controls, MultiLineEditsWrapAtBlanksToTheirWidth) {
   HWND e = make("Edit", WS_BORDER | ES_MULTILINE, 41, "", 10, 10, 120, 200);
   std::string words;
