@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "newsctl/module/newsctl_ids.h"
+#include "platform/base/block_pool.h"
 #include "platform/ole/olectl.h"
 #include "platform/wincore/icons.h"
 #include "rt/rtnews.h"
@@ -134,7 +135,7 @@ class CNewsHeadlinesCtrl : public COleControl {
     static const std::vector<const char*> kCallbacks3(2, LPSTR_TEXTCALLBACK), kCallbacks4(3, LPSTR_TEXTCALLBACK);
     const int at = m_list.InsertItem(&item, g_showSources ? kCallbacks4 : kCallbacks3);
     if (at < 0) {
-      m_spareRows.push_back(row);
+      m_rowPool.giveBack(row);
       return FALSE;
     }
     const uint32_t id = headline->GetArticleID();
@@ -348,17 +349,7 @@ class CNewsHeadlinesCtrl : public COleControl {
   // come in blocks, so that a growing list allocates once per block of
   // them rather than once a headline.
   static constexpr size_t kSpare = 1024;
-  static constexpr size_t kRowBlock = 64;
-  Row* BlankRow() {
-    if (m_spareRows.empty()) {
-      m_rowBlocks.push_back(std::make_unique<Row[]>(kRowBlock));
-      Row* block = m_rowBlocks.back().get();
-      for (size_t i = kRowBlock; i-- > 0;) m_spareRows.push_back(block + i);
-    }
-    Row* row = m_spareRows.back();
-    m_spareRows.pop_back();
-    return row;
-  }
+  Row* BlankRow() { return m_rowPool.take(); }
   // False when the article has a row already.
   bool IndexArticle(uint32_t id, Row* row) {
     if (m_spareEntries.empty()) return m_byArticle.emplace(id, row).second;
@@ -377,12 +368,11 @@ class CNewsHeadlinesCtrl : public COleControl {
       if (m_spareEntries.size() < kSpare) m_spareEntries.push_back(m_byArticle.extract(known));
       else m_byArticle.erase(known);
     }
-    m_spareRows.push_back(row);
+    m_rowPool.giveBack(row);
   }
   void DropRows() {
-    m_spareRows.clear();
     m_rows.clear();
-    m_rowBlocks.clear();
+    m_rowPool.clear();
     m_byArticle.clear();
     m_articlesRepeat = FALSE;
     m_rowsInOrder = TRUE;
@@ -486,10 +476,9 @@ class CNewsHeadlinesCtrl : public COleControl {
   BOOL m_selected = FALSE;
   LONG m_sortColumn = 1;
   CListCtrl m_list;
-  std::vector<std::unique_ptr<Row[]>> m_rowBlocks;  // every row, listed or spare
+  platform::BlockPool<Row> m_rowPool;  // every row, listed or no longer listed
   std::vector<Row*> m_rows;  // the listed rows' item data, in the list's order
   std::unordered_map<uint32_t, Row*> m_byArticle;  // each listed article's row
-  std::vector<Row*> m_spareRows;  // no longer listed
   std::vector<std::unordered_map<uint32_t, Row*>::node_type> m_spareEntries;
   BOOL m_articlesRepeat = FALSE;  // an article listed twice since the last reset
   uint64_t m_nextTurn = 0;

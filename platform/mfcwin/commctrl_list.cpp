@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/block_pool.h"
 #include "platform/mfcwin/commctrl_impl.h"
 
 namespace platform::commctrl {
@@ -51,16 +52,7 @@ class RowList {
   Row& operator[](size_t i) { return *rows_[i]; }
   const Row& operator[](size_t i) const { return *rows_[i]; }
   // A blank row, to be inserted.
-  Row* blank() {
-    if (spare_.empty()) {
-      blocks_.push_back(std::make_unique<Row[]>(kBlock));
-      Row* block = blocks_.back().get();
-      for (size_t i = kBlock; i-- > 0;) spare_.push_back(block + i);
-    }
-    Row* r = spare_.back();
-    spare_.pop_back();
-    return r;
-  }
+  Row* blank() { return pool_.take(); }
   void insert(size_t at, Row* row) { rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), row); }
   void erase(size_t at) {
     Row* gone = rows_[at];
@@ -80,18 +72,16 @@ class RowList {
   }
 
  private:
-  static constexpr size_t kBlock = 64;
   void keep(Row* r) {
     // Texts go (a long one would hold its room), the cells' room stays.
     std::vector<Cell> cells = std::move(r->cells);
     cells.clear();
     *r = Row{};
     r->cells = std::move(cells);
-    spare_.push_back(r);
+    pool_.giveBack(r);
   }
-  std::vector<std::unique_ptr<Row[]>> blocks_;  // every row, listed or spare
+  platform::BlockPool<Row> pool_;  // every row, listed or blank
   std::vector<Row*> rows_;
-  std::vector<Row*> spare_;  // blank
 };
 
 struct ListView {

@@ -458,6 +458,17 @@ TEST_F(WindowCore, ResizingKeepsTheImageAndRepaintsOnlyWhatIsNew) {
 
 }  // namespace
 
+// A window of size s whose paint fills it with `colour`, asked to paint only
+// its 10-pixel corner, shows that corner and white everywhere else.
+void expectWhiteButItsPaintedCorner(HWND shown, SIZE s, COLORREF colour) {
+  ValidateRect(shown, nullptr);
+  const RECT corner{0, 0, 10, 10};
+  InvalidateRect(shown, &corner, FALSE);
+  UpdateWindow(shown);
+  EXPECT_EQ(platform::readPixel(shown, 5, 5), colour);
+  EXPECT_EQ(platform::countPixels(shown, nullptr, RGB(255, 255, 255)), s.cx * s.cy - 100);
+}
+
 // The image of a window that went serves a later window of its size: that
 // window must still start white, never with the old window's pixels.
 TEST_F(WindowCore, AWindowMadeAtTheSizeOfOneThatWentStartsWhite) {
@@ -481,12 +492,7 @@ TEST_F(WindowCore, AWindowMadeAtTheSizeOfOneThatWentStartsWhite) {
 
     // Painted in one corner only: the rest stays white.
     HWND shown = client(s.cx, s.cy, kGreen);
-    ValidateRect(shown, nullptr);
-    const RECT corner{0, 0, 10, 10};
-    InvalidateRect(shown, &corner, FALSE);
-    UpdateWindow(shown);
-    EXPECT_EQ(platform::readPixel(shown, 5, 5), kGreen);
-    EXPECT_EQ(platform::countPixels(shown, nullptr, kWhite), s.cx * s.cy - 100);
+    expectWhiteButItsPaintedCorner(shown, s, kGreen);
     DestroyWindow(shown);
     DestroyWindow(hidden);
     platform::pumpMessages();
@@ -494,7 +500,6 @@ TEST_F(WindowCore, AWindowMadeAtTheSizeOfOneThatWentStartsWhite) {
 }
 
 TEST_F(WindowCore, WindowsThatWentPastWhatThePoolKeepsLeaveTheNextOfTheirSizeWhite) {
-  constexpr COLORREF kWhite = RGB(255, 255, 255);
   // Fifty painted windows of two sizes go, far more than the pool keeps:
   // the oldest are let go, the newest serve the next windows of each size.
   for (int i = 0; i < 50; ++i) {
@@ -507,12 +512,7 @@ TEST_F(WindowCore, WindowsThatWentPastWhatThePoolKeepsLeaveTheNextOfTheirSizeWhi
   for (const SIZE s : {SIZE{400, 300}, SIZE{1000, 720}, SIZE{400, 300}}) {
     SCOPED_TRACE(s.cx);
     HWND shown = client(s.cx, s.cy, kGreen);
-    ValidateRect(shown, nullptr);
-    const RECT corner{0, 0, 10, 10};
-    InvalidateRect(shown, &corner, FALSE);
-    UpdateWindow(shown);
-    EXPECT_EQ(platform::readPixel(shown, 5, 5), kGreen);
-    EXPECT_EQ(platform::countPixels(shown, nullptr, kWhite), s.cx * s.cy - 100);
+    expectWhiteButItsPaintedCorner(shown, s, kGreen);
   }
 }
 
