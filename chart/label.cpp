@@ -600,8 +600,8 @@ int16_t Label::drawContents(VPort& port, VRectangle& area) {
       fit_.in = in;
       fit_.title = C, fit_.firstText = firstText, fit_.lastText = lastText;
       fit_.th = th, fit_.g = g, fit_.start = start, fit_.freeWidth = freeWidth, fit_.tw = tw, fit_.icon = icon;
-      fit_.firstW = firstW, fit_.lastW = lastW, fit_.lastLeft = lastLeft;
-      fit_.reduced = reduced, fit_.firstGivenUp = firstGivenUp, fit_.lastGivenUp = lastGivenUp;
+      fit_.firstW = firstW, fit_.lastW = lastW;
+      fit_.firstGivenUp = firstGivenUp, fit_.lastGivenUp = lastGivenUp;
       fitKept_ = true;
     }
     VRectangle r(start, textTop, freeWidth, th);

@@ -146,8 +146,8 @@ class Label : public ChartWindow {
       bool operator==(const Inputs&) const = default;
     } in;
     std::string title, firstText, lastText;
-    int32_t th = 0, g = 0, start = 0, freeWidth = 0, tw = 0, icon = 0, firstW = 0, lastW = 0, lastLeft = 0;
-    bool reduced = false, firstGivenUp = false, lastGivenUp = false;
+    int32_t th = 0, g = 0, start = 0, freeWidth = 0, tw = 0, icon = 0, firstW = 0, lastW = 0;
+    bool firstGivenUp = false, lastGivenUp = false;
   };
   enum class Pass { Output, Paint, Measure };
   TitleFit fit_;

@@ -111,8 +111,6 @@ void focusControl(HWND dialog, HWND c) {
   (void)dialog;
 }
 
-// Default push button look follows the focus: a focused push button is the
-// default; elsewhere the dialog's default id is.
 // Puts a control below its siblings. In a dialog that is not shown yet
 // nothing on the screen moves, so the control is restacked without the
 // position messages (two full dispatches for each control of a template).
@@ -126,13 +124,8 @@ void lowerControl(HWND dialog, HWND c) {
   wincore::syncStackingOf(w);
 }
 
-// Only the button class answers the push-button codes: a dialog's other
-// controls need not be asked each time its default button changes.
-bool isButton(HWND c) {
-  char cls[8] = {};
-  return GetClassName(c, cls, sizeof cls) == 6 && strcasecmp(cls, "Button") == 0;
-}
-
+// Default push button look follows the focus: a focused push button is the
+// default; elsewhere the dialog's default id is.
 void showDefault(HWND dialog, HWND focus) {
   auto info = dialogs().get(dialog);
   if (!info) return;
@@ -140,7 +133,8 @@ void showDefault(HWND dialog, HWND focus) {
   collect(dialog, all);
   const bool focusIsPush = focus && (SendMessage(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON));
   for (HWND c : all) {
-    if (!isButton(c)) continue;
+    // Only the button class answers the push-button codes.
+    if (!classIs(c, "Button")) continue;
     const LRESULT code = SendMessage(c, WM_GETDLGCODE, 0, 0);
     if (!(code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) continue;
     const bool want = focusIsPush ? c == focus : GetDlgCtrlID(c) == info->defId;

@@ -48,8 +48,6 @@ struct White {
   }
 };
 
-const QImage& imageOf(const White& white) { return white.image; }
-
 std::vector<White>& recentWhites() {
   [[gnu::tls_model("initial-exec")]] thread_local std::vector<White> recent;
   return recent;
@@ -77,14 +75,13 @@ Retired& retiredImages() {
   return retired;
 }
 
-// Drops the images past the first ones that fit the budget (newest first).
-template <class T>
-void keepWithin(std::vector<T>& images, qsizetype budget) {
+// Drops the whites past the first ones that fit the budget (newest first).
+void keepWithin(std::vector<White>& whites, qsizetype budget) {
   qsizetype total = 0;
-  for (auto it = images.begin(); it != images.end(); ++it) {
-    total += imageOf(*it).sizeInBytes();
+  for (auto it = whites.begin(); it != whites.end(); ++it) {
+    total += it->image.sizeInBytes();
     if (total > budget) {
-      images.erase(it, images.end());
+      whites.erase(it, whites.end());
       return;
     }
   }

@@ -61,8 +61,8 @@ QPoint Window::clientOrigin() const {
   return parent ? parent->clientOrigin() + own : own;
 }
 
-// Applies a new position, size, z-order and visibility; the messages go
-// out around it. Shared by SetWindowPos and the window manager's moves.
+// The window image and the invalid area after the client area changed size
+// (the whole area for a class that redraws on that change, else what is new).
 void followClientSize(Window* w, const QSize& oldClient) {
   const QSize newClient = w->clientSize();
   resizeImage(w);
@@ -76,6 +76,8 @@ void followClientSize(Window* w, const QSize& oldClient) {
   }
 }
 
+// Applies a new position, size, z-order and visibility; the messages go
+// out around it. Shared by SetWindowPos and the window manager's moves.
 BOOL setPos(Window* w, HWND after, int x, int y, int cx, int cy, UINT flags, bool fromWidget) {
   const HWND h = w->hwnd;
   WINDOWPOS wp{h, after, x, y, cx, cy, flags};

@@ -112,13 +112,13 @@ namespace {
 struct FaceKey {
   HINSTANCE module[3];
   std::string names[3], label, face;
-  int32_t points = 0, width = 0, height = 0;
+  int32_t points = 0, width = 0, height = 0, border = 0;
   bool bold = false, italic = false, showLabel = false;
   COLORREF colours[3] = {0, 0, 0};
   uint64_t resources = 0;
   auto tie() const {
     return std::tie(module[0], module[1], module[2], names[0], names[1], names[2], label, face, points, width,
-                    height, bold, italic, showLabel, colours[0], colours[1], colours[2], resources);
+                    height, border, bold, italic, showLabel, colours[0], colours[1], colours[2], resources);
   }
   bool operator<(const FaceKey& o) const { return tie() < o.tie(); }
 };
@@ -179,6 +179,7 @@ bool BitmapButton::setImages(const char* text, const char* normalName, const cha
   key.showLabel = showLabel;
   key.width = width;
   key.height = height;
+  key.border = border;  // a given size is the face's plus the border
   key.colours[0] = Color::systemColor(Color::kButtonFace);
   key.colours[1] = Color::systemColor(Color::kButtonShadow);
   key.colours[2] = Color::systemColor(Color::kButtonText);
